@@ -6,11 +6,26 @@
 //
 //   _Error.SetErrorLocation("FILES\\Fileman", __LINE__).FatalError("No file %s", name);
 //   _Error.SetErrorLocation("GENERAL\\tlxvalues", __LINE__).AppendErrorText("Bad key %s\n", key);
+//
+// Safe to call from any thread: the UI thread, the timer thread and the draw threads all
+// report through the same instance.
 
+#include <mutex>
 #include <string>
 
 class ErrorReporter {
  public:
+  // The collected text never holds more than this many characters; later pieces are cut.
+  static constexpr size_t kCollectedMax = 2047;
+  // A formatted fatal message or warning is cut to this many characters.
+  static constexpr size_t kMessageMax = 2047;
+  // A location line is cut to this many characters.
+  static constexpr size_t kLocationMax = 255;
+
+  // Called (outside the reporter's lock) by every fatal error so that a running 3D view
+  // ends; the 3D code installs it. Null removes it.
+  using ExitRequestHook = void (*)();
+
   // Keeps "File '<path>', line <line>:\n\n" as the pending location for the next fatal error.
   ErrorReporter& SetErrorLocation(const char* path, int line);
   // Reports a fatal error; always returns 1.
@@ -22,9 +37,28 @@ class ErrorReporter {
   bool FatalFlag() const;
   // The warnings and fatal errors collected so far.
   std::string CollectedText() const;
+  // True while a location waits for the next fatal error.
+  bool HasPendingLocation() const;
+
+  void SetExitRequestHook(ExitRequestHook hook);
 
   // Back to the state at start-up (tests).
   void Reset();
+
+ private:
+  void AppendLocked(const std::string& piece);
+
+  mutable std::mutex lock_;
+  std::string pending_location_;
+  bool has_location_ = false;
+  std::string collected_;
+  bool warning_ = false;
+  bool fatal_ = false;
+  ExitRequestHook exit_hook_ = nullptr;
 };
 
 extern ErrorReporter _Error;
+
+// Paths of the permanent error log and the error file that survives a crash.
+std::string ErrorLogPath();   // <install root>kav_err.txt
+std::string ErrorFilePath();  // <install root>tmp_err.txt

@@ -1,0 +1,72 @@
+#pragma once
+// The settings file "tlx.txt": lines of KEY = value with comments after a hash sign. It is read
+// once at start-up and written back at once, keeping four rotating backups "tlx.bu0" to
+// "tlx.bu3"; the per-mission preload list is read through the same reader as an additional
+// file that only adds to the values already read.
+
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+// The folder of "tlx.txt", its backups and "tlx_out.txt" (empty: the working folder).
+void SetSettingsFolder(const std::string& folder);
+std::string SettingsFolder();
+// A file name inside the settings folder.
+std::string SettingsPath(const char* name);
+
+// Reads the settings file (null path: "tlx.txt" in the settings folder). The main file is
+// read once per run: later calls that are not additional return at once.
+void LoadTLXValues(const char* path = nullptr, bool additional = false);
+// Writes "tlx.txt" and shifts the backups by one. The new file is written under a temporary
+// name first, so a failed write leaves the previous "tlx.txt" and backups as they were.
+bool SaveTLXValues();
+// Writes every setting to the path; false (after a warning) when it could not be written.
+bool WriteTLXValues(const char* path);
+// Every default, as before the main file is read.
+void ResetTLXValues();
+// The four label-fade coefficients from the three label settings.
+void UpdateLabelAlphas();
+// Removes leading blanks and tabs and trailing blanks, tabs, CR and LF in place; returns the
+// first kept character.
+char* TrimWhitespace(char* line);
+// True for an existing regular file (a folder gives false).
+bool FileExists(const char* path);
+
+// Start-up notices about performance-affecting settings (message boxes).
+void ShowSettingsStartupNotices();
+// At exit: names a settings file that could not be opened in "tlx_out.txt".
+void ReportSettingsOpenFailure();
+// The path of the settings file that failed to open, empty when none did.
+std::string FailedSettingsPath();
+
+// Object adds of the main file, kept so that they are written back.
+struct ObjectAddLine {
+  ULong x = 0;
+  ULong z = 0;
+  float heading = 0.0f;
+  ULong shape = 0;
+  std::string comment;
+};
+struct CharAnimAddLine {
+  ULong x = 0;
+  ULong z = 0;
+  ULong height = 0;
+  float heading = 0.0f;
+  std::string model;
+  std::string comment;
+};
+const std::vector<ObjectAddLine>& KeptObjectAdds();
+const std::vector<CharAnimAddLine>& KeptCharAnimAdds();
+
+// Receivers of what the reader hands to other subsystems; null for none. The two trailing
+// values of the object adds are always -2 and 0.
+using ObjectAddHook = void (*)(const ObjectAddLine& add, SLong kind, SLong flags);
+using CharAnimAddHook = void (*)(const CharAnimAddLine& add, SLong kind, SLong flags);
+using WaterColourHook = void (*)(const SLong colours[6]);
+void SetObjectAddHooks(ObjectAddHook objectAdd, CharAnimAddHook charAnimAdd);
+void SetWaterColourHook(WaterColourHook hook);
+
+// Back to the state at program start: every value default, nothing read, no hooks, the
+// working folder (tests).
+void ResetSettingsFileState();

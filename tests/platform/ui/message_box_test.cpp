@@ -1,0 +1,78 @@
+#include "platform/ui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::ui::MessageButtons;
+using platform::ui::MessageResult;
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+  static void ResetAll() {
+    platform::ui::SetMessageBoxes(nullptr);
+    platform::ui::SetTraceHook(nullptr);
+    platform::ui::Headless().Reset();
+    platform::ui::Headless().SetEcho(false);
+  }
+};
+
+std::vector<std::string> g_trace;
+
+TEST_F(MessageBoxTest, HeadlessBoxRecordsTracesAndAnswers) {
+  g_trace.clear();
+  platform::ui::SetTraceHook([](const std::string& line) { g_trace.push_back(line); });
+  EXPECT_EQ(platform::ui::ShowMessageBox("100% sure?", "Zarvenhold II"), MessageResult::kOk);
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
+  EXPECT_EQ(platform::ui::Headless().LastText(), "100% sure?");
+  EXPECT_EQ(platform::ui::Headless().LastTitle(), "Zarvenhold II");
+  ASSERT_EQ(g_trace.size(), 1u);
+  EXPECT_EQ(g_trace[0], "[message box] Zarvenhold II: 100% sure?\n");
+}
+
+TEST_F(MessageBoxTest, ConfiguredAnswerIsGivenOnlyWhenOffered) {
+  struct Case {
+    MessageResult configured;
+    MessageButtons buttons;
+    MessageResult answer;
+  } cases[] = {
+      {MessageResult::kNo, MessageButtons::kYesNo, MessageResult::kNo},
+      {MessageResult::kNo, MessageButtons::kOk, MessageResult::kOk},
+      {MessageResult::kCancel, MessageButtons::kOkCancel, MessageResult::kCancel},
+      {MessageResult::kCancel, MessageButtons::kYesNoCancel, MessageResult::kCancel},
+      {MessageResult::kOk, MessageButtons::kYesNo, MessageResult::kYes},
+      {MessageResult::kOk, MessageButtons::kRetryCancel, MessageResult::kRetry},
+  };
+  for (const Case& c : cases) {
+    platform::ui::Headless().SetAnswer(c.configured);
+    EXPECT_EQ(platform::ui::ShowMessageBox("q", "t", c.buttons), c.answer);
+  }
+}
+
+class CountingBoxes : public platform::ui::MessageBoxes {
+ public:
+  MessageResult Show(const std::string&, const std::string&, MessageButtons) override {
+    ++shown;
+    return MessageResult::kCancel;
+  }
+  int shown = 0;
+};
+
+TEST_F(MessageBoxTest, InstalledImplementationReplacesTheHeadlessOne) {
+  CountingBoxes boxes;
+  platform::ui::SetMessageBoxes(&boxes);
+  EXPECT_EQ(platform::ui::ShowMessageBox("x", "y", MessageButtons::kOkCancel),
+            MessageResult::kCancel);
+  EXPECT_EQ(boxes.shown, 1);
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
+  platform::ui::SetMessageBoxes(nullptr);
+  platform::ui::ShowMessageBox("x", "y");
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
+}
+
+}  // namespace
