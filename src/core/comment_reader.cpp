@@ -1,0 +1,211 @@
+#include "core/comment_reader.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+bool IsSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Length of the number at p in the form [sign] digits [. digits] [e [sign] digits], with at
+// least one digit before the exponent; 0 when there is none. Kept to this form so that words
+// such as "inf" or "nan" are not taken for numbers.
+size_t DoubleExtent(const char* p) {
+  size_t i = 0;
+  if (p[i] == '+' || p[i] == '-') ++i;
+  size_t digits = 0;
+  while (IsDigit(p[i])) ++i, ++digits;
+  if (p[i] == '.') {
+    ++i;
+    while (IsDigit(p[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (p[i] == 'e' || p[i] == 'E') {
+    size_t j = i + 1;
+    if (p[j] == '+' || p[j] == '-') ++j;
+    if (IsDigit(p[j])) {
+      while (IsDigit(p[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+// Parses an integer with the C library's base rules; false when no digit is at p.
+bool ParseInteger(const char*& p, long long& value, bool& overflow) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(p, &end, 0);
+  if (end == p) return false;
+  overflow = errno == ERANGE || value > std::numeric_limits<int32_t>::max() ||
+             value < std::numeric_limits<int32_t>::min();
+  p = end;
+  return true;
+}
+
+}  // namespace
+
+bool CommentReader::SkipToToken() {
+  for (;;) {
+    SkipWhitespace();
+    char c = *cursor_;
+    if (c != '#' && c != '\n' && c != '\0') return true;
+    if (!NextLine()) return false;
+  }
+}
+
+void CommentReader::SkipWhitespace() {
+  while (*cursor_ != '\0' && IsSpace(*cursor_)) ++cursor_;
+}
+
+bool CommentReader::ReadDouble(double& out) {
+  if (!SkipToToken()) return false;
+  size_t n = DoubleExtent(cursor_);
+  if (n == 0) return false;
+  const char* first = cursor_;
+  bool negative = *first == '-';
+  if (*first == '+' || *first == '-') ++first;
+  double value = 0;
+  std::errc ec = std::from_chars(first, cursor_ + n, value).ec;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the C library picks infinity or zero.
+    value = std::strtod(std::string(first, cursor_ + n).c_str(), nullptr);
+  } else if (ec != std::errc()) {
+    return false;
+  }
+  out = negative ? -value : value;
+  cursor_ += n;
+  return true;
+}
+
+bool CommentReader::ReadLong(SLong& out) {
+  if (!SkipToToken()) return false;
+  const char* p = cursor_;
+  long long value = 0;
+  bool overflow = false;
+  if (!ParseInteger(p, value, overflow)) return false;
+  if (overflow) {
+    value = value < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  }
+  out = static_cast<SLong>(value);
+  cursor_ = p;
+  return true;
+}
+
+bool CommentReader::ReadULong(ULong& out) {
+  if (!SkipToToken()) return false;
+  const char* p = cursor_;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(p, &end, 0);
+  if (end == p) return false;
+  bool negative = false;
+  for (const char* q = p; q < end; ++q) {
+    if (*q == '-') negative = true;
+  }
+  if (errno == ERANGE) {
+    value = std::numeric_limits<uint32_t>::max();
+  } else if (negative) {
+    // "-n" wraps to 2^32 - n as with a 32-bit strtoul, or clamps when n itself is too big.
+    unsigned long long magnitude = 0 - value;
+    value = magnitude > std::numeric_limits<uint32_t>::max()
+                ? std::numeric_limits<uint32_t>::max()
+                : static_cast<uint32_t>(0u - static_cast<uint32_t>(magnitude));
+  } else if (value > std::numeric_limits<uint32_t>::max()) {
+    value = std::numeric_limits<uint32_t>::max();
+  }
+  out = static_cast<ULong>(value);
+  cursor_ = end;
+  return true;
+}
+
+bool CommentReader::ReadWord(char* buffer, int len) {
+  if (len < 0) len = 0;
+  if (!SkipToToken()) {
+    buffer[0] = '\0';
+    return false;
+  }
+  const char* p = cursor_;
+  int n = 0;
+  if (*p == '"') {
+    ++p;
+    while (*p != '\0' && *p != '"' && n < len) buffer[n++] = *p++;
+    // Past the closing quote, or past one more character when the buffer filled up.
+    if (*p != '\0') ++p;
+  } else {
+    while (*p != '\0' && !IsSpace(*p) && n < len) buffer[n++] = *p++;
+  }
+  buffer[n] = '\0';
+  cursor_ = p;
+  return true;
+}
+
+bool CommentReader::ExpectChar(char c) {
+  SkipToToken();
+  if (c == '\0' || *cursor_ != c) return false;
+  ++cursor_;
+  return true;
+}
+
+bool CommentReader::SkipPastChar(char c) {
+  if (c == '\0') return false;
+  for (;;) {
+    if (*cursor_ == c) {
+      ++cursor_;
+      return true;
+    }
+    if (*cursor_ != '\0') ++cursor_;
+    if (!SkipToToken()) return false;
+  }
+}
+
+CommentReaderFile::CommentReaderFile(std::FILE* file) : file_(file) {
+  line_[0] = '\0';
+  cursor_ = line_;
+}
+
+CommentReaderFile::~CommentReaderFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::unique_ptr<CommentReaderFile> CommentReaderFile::Open(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  return std::make_unique<CommentReaderFile>(f);
+}
+
+bool CommentReaderFile::NextLine() {
+  if (file_ == nullptr || std::fgets(line_, kLineSize, file_) == nullptr) {
+    line_[0] = '\0';
+    cursor_ = line_;
+    return false;
+  }
+  cursor_ = line_;
+  return true;
+}
+
+CommentReaderMem::CommentReaderMem(const char* text) {
+  cursor_ = text != nullptr ? text : "";
+}
+
+CommentReaderMem::CommentReaderMem(const void* bytes, size_t size)
+    : owned_(static_cast<const char*>(bytes), bytes != nullptr ? size : 0) {
+  cursor_ = owned_.c_str();
+}
+
+bool CommentReaderMem::NextLine() {
+  // Standing on the terminating zero there is no next line; never step past it.
+  if (*cursor_ == '\0') return false;
+  while (*cursor_ != '\0' && *cursor_ != '\n') ++cursor_;
+  if (*cursor_ == '\n') ++cursor_;
+  return *cursor_ != '\0';
+}

@@ -1,0 +1,354 @@
+#include "core/crash_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/tlx_values.h"
+#include "platform/crash/crash_dump.h"
+#include "platform/crash/crash_modules.h"
+#include "platform/crash/crash_text.h"
+
+namespace {
+
+using platform::crash::FaultInfo;
+
+constexpr const char* kBuildDate = __DATE__ " " __TIME__;
+// The raw stack part covers at most this many bytes above the stack pointer.
+constexpr uintptr_t kRawStackBytes = 8192;
+// A report that hangs (a fault inside the allocator, say) is ended by this many seconds.
+constexpr unsigned kReportWatchdogSeconds = 30;
+
+// 0 nothing reported, 1 a report is being written, 2 written.
+std::atomic<int> g_state{0};
+std::atomic<int> g_writer_thread{0};
+
+std::string g_log_path;
+std::string g_dump_path;
+char g_card[256] = "";
+
+platform::crash::ModuleList g_modules;
+
+struct Described {
+  uint32_t code;
+  const char* text;
+};
+
+const Described kDescriptions[] = {
+    {0x40010005, "a Control-C"},
+    {0x40010008, "a Control-Break"},
+    {0x80000002, "a Datatype Misalignment"},
+    {0x80000003, "a Breakpoint"},
+    {0xC0000005, "an Access Violation"},
+    {0xC0000006, "an In Page Error"},
+    {0xC0000017, "a No Memory"},
+    {0xC000001D, "an Illegal Instruction"},
+    {0xC0000025, "a Noncontinuable Exception"},
+    {0xC0000026, "an Invalid Disposition"},
+    {0xC000008C, "a Array Bounds Exceeded"},
+    {0xC000008D, "a Float Denormal Operand"},
+    {0xC000008E, "a Float Divide by Zero"},
+    {0xC000008F, "a Float Inexact Result"},
+    {0xC0000090, "a Float Invalid Operation"},
+    {0xC0000091, "a Float Overflow"},
+    {0xC0000092, "a Float Stack Check"},
+    {0xC0000093, "a Float Underflow"},
+    {0xC0000094, "an Integer Divide by Zero"},
+    {0xC0000095, "an Integer Overflow"},
+    {0xC0000096, "a Privileged Instruction"},
+    {0xC00000FD, "a Stack Overflow"},
+    {0xC0000142, "a DLL Initialization Failed"},
+    {0xE06D7363, "a Software Exception"},
+};
+
+// The folder of the running program, ending in '/'.
+std::string ProgramFolder() {
+  std::string path = platform::crash::ProgramPath();
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Collects the report in a buffer and writes it out part by part: the log is opened
+// write-through, so every write waits for the disk, and a part that is written stays written
+// should the rest of the report fail.
+class LogWriter {
+ public:
+  explicit LogWriter(int fd) : fd_(fd) {}
+  ~LogWriter() { Flush(); }
+  void Add(const char* text) {
+    size_t len = std::strlen(text);
+    while (len > 0) {
+      if (used_ == sizeof(buffer_)) Flush();
+      size_t n = len < sizeof(buffer_) - used_ ? len : sizeof(buffer_) - used_;
+      std::memcpy(buffer_ + used_, text, n);
+      used_ += n;
+      text += n;
+      len -= n;
+    }
+  }
+  __attribute__((format(printf, 2, 3))) void Format(const char* format, ...) {
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    Add(line);
+  }
+  void Flush() {
+    size_t done = 0;
+    while (done < used_) {
+      ssize_t w = syscall(SYS_write, fd_, buffer_ + done, used_ - done);
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+    used_ = 0;
+  }
+
+ private:
+  int fd_;
+  char buffer_[16384];
+  size_t used_ = 0;
+};
+
+// "%d/%d/%d %02d:%02d:%02d": month, day, year and the time of day.
+void FormatTime(time_t t, char* out, size_t size) {
+  struct tm tm_local;
+  if (localtime_r(&t, &tm_local) == nullptr) {
+    std::snprintf(out, size, "Unknown");
+    return;
+  }
+  std::snprintf(out, size, "%d/%d/%d %02d:%02d:%02d", tm_local.tm_mon + 1, tm_local.tm_mday,
+                tm_local.tm_year + 1900, tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
+}
+
+void WriteCodeBytes(LogWriter& log, uintptr_t pc) {
+  log.Add("Code: ");
+  for (int i = 0; i < 16; ++i) {
+    unsigned char byte;
+    if (platform::crash::SafeRead(pc + static_cast<uintptr_t>(i), &byte, 1)) {
+      log.Format("%02x ", byte);
+    } else {
+      log.Add("?? ");
+    }
+  }
+  log.Add("\r\n");
+}
+
+void WriteRawStack(LogWriter& log, uintptr_t sp) {
+  uintptr_t top = platform::crash::MappingEnd(sp);
+  uintptr_t limit = sp + kRawStackBytes;
+  if (top == 0 || top > limit) top = limit;
+  int in_line = 0;
+  for (uintptr_t a = sp; a + 4 <= top; a += 4) {
+    uint32_t word;
+    if (!platform::crash::SafeRead(a, &word, sizeof(word))) {
+      if (in_line != 0) log.Add("\r\n");
+      log.Add("Exception encountered during stack dump (old format).\r\n");
+      return;
+    }
+    if (in_line == 0) log.Format("%08lx: ", static_cast<unsigned long>(a));
+    ++in_line;
+    bool last = a + 8 > top;
+    log.Format("%08x%s", word, (in_line == 8 || last) ? "\r\n" : " ");
+    if (in_line == 8) in_line = 0;
+  }
+}
+
+void WriteSystemPart(LogWriter& log) {
+  char when[64];
+  FormatTime(time(nullptr), when, sizeof(when));
+  log.Format("Error occurred at %s.\r\n", when);
+  const char* program = platform::crash::ProgramPath();
+  const char* user = std::getenv("USER");
+  if (user == nullptr || user[0] == '\0') user = std::getenv("LOGNAME");
+  log.Format("%s, run by %s.\r\n", program[0] != '\0' ? program : "Unknown",
+             (user != nullptr && user[0] != '\0') ? user : "Unknown");
+#if defined(__x86_64__)
+  const int processor_type = 8664;  // the AMD64 processor type number
+#else
+  const int processor_type = 0;
+#endif
+  log.Format("%ld processor(s), type %d.\r\n", sysconf(_SC_NPROCESSORS_ONLN), processor_type);
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_size = sysconf(_SC_PAGESIZE);
+  unsigned long long bytes =
+      (pages > 0 && page_size > 0) ? static_cast<unsigned long long>(pages) * page_size : 0;
+  log.Format("%llu MBytes physical memory.\r\n", (bytes + (1ull << 20) - 1) >> 20);
+  struct utsname names;
+  if (uname(&names) == 0) {
+    int major = 0, minor = 0, build = 0;
+    std::sscanf(names.release, "%d.%d.%d", &major, &minor, &build);
+    log.Format("OS: %d.%d build %d platform %d %s %s\r\n", major, minor, build, 0, names.sysname,
+               names.version);
+  } else {
+    log.Add("OS: Unknown\r\n");
+  }
+  if (g_card[0] != '\0') log.Format("Card: %s\r\n", g_card);
+
+  log.Add("\r\n\tModule list: names, addresses, sizes, time stamps and file times:\r\n");
+  platform::crash::ListProcessModules(g_modules);
+  for (int i = 0; i < g_modules.count; ++i) {
+    const platform::crash::ModuleInfo& m = g_modules.items[i];
+    char date[80] = "";
+    if (m.fileTime >= 0) {
+      char when_file[64];
+      FormatTime(static_cast<time_t>(m.fileTime), when_file, sizeof(when_file));
+      std::snprintf(date, sizeof(date), " - file date is %s", when_file);
+    }
+    log.Format("%s, loaded at 0x%08lx - %lld bytes - %08x%s\r\n", m.path,
+               static_cast<unsigned long>(m.base), static_cast<long long>(m.fileSize), m.buildId,
+               date);
+  }
+}
+
+// The line written when no symbol engine is at hand: program, exception and module.
+void WriteCausedLine(LogWriter& log, const FaultInfo& fault) {
+  std::string program = platform::crash::ModuleBaseName(platform::crash::ProgramPath());
+  size_t dot = program.rfind('.');
+  if (dot != std::string::npos && dot > 0) program.resize(dot);
+  if (program.empty()) program = "Unknown";
+  platform::crash::ListProcessModules(g_modules);
+  const platform::crash::ModuleInfo* module =
+      platform::crash::ModuleForAddress(g_modules, fault.pc);
+  log.Format("%s caused %s in module %s at %04x:%08lx.", program.c_str(),
+             CrashExceptionDescription(fault.code),
+             module != nullptr ? platform::crash::ModuleBaseName(module->path) : "Unknown",
+             fault.codeSegment, static_cast<unsigned long>(fault.pc));
+}
+
+void ReportTrampoline(const FaultInfo& fault, const char* place) {
+  WriteExceptionReport(&fault, place);
+}
+
+}  // namespace
+
+const char* CrashExceptionDescription(uint32_t code) {
+  for (const Described& d : kDescriptions) {
+    if (d.code == code) return d.text;
+  }
+  return "Unknown exception type";
+}
+
+void InstallCrashReporter(const std::string& logFolder, const std::string& dumpPath) {
+  std::string folder = logFolder.empty() ? ProgramFolder() : logFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  g_log_path = folder + CRASH_LOG_NAME;
+  g_dump_path = dumpPath.empty() ? std::string(CRASH_DUMP_NAME) : dumpPath;
+  platform::crash::Install(ReportTrampoline);
+}
+
+CrashGuard::CrashGuard(const char* place) : previous_(platform::crash::ThreadPlace()) {
+  platform::crash::PrepareThreadStack();
+  platform::crash::SetThreadPlace(place);
+}
+
+CrashGuard::~CrashGuard() {
+  platform::crash::SetThreadPlace(previous_);
+}
+
+void SetCrashCardDescription(const char* text) {
+  std::snprintf(g_card, sizeof(g_card), "%s", text != nullptr ? text : "");
+}
+
+std::string CrashLogPath() {
+  return g_log_path.empty() ? ProgramFolder() + CRASH_LOG_NAME : g_log_path;
+}
+
+void ResetCrashReporter() {
+  g_state.store(0);
+  g_writer_thread.store(0);
+  g_card[0] = '\0';
+}
+
+int WriteExceptionReport(const FaultInfo* fault, const char* place) {
+  int tid = static_cast<int>(syscall(SYS_gettid));
+  int expected = 0;
+  if (!g_state.compare_exchange_strong(expected, 1)) {
+    // Another thread is writing the one report: let it finish before this fault goes on and
+    // ends the process.
+    if (g_writer_thread.load() != tid) {
+      for (int i = 0; i < 3000 && g_state.load() == 1; ++i) {
+        struct timespec ten_ms = {0, 10 * 1000 * 1000};
+        nanosleep(&ten_ms, nullptr);
+      }
+    }
+    return 0;
+  }
+  g_writer_thread.store(tid);
+  if (fault == nullptr) {
+    g_state.store(2);
+    return 0;
+  }
+  // A watchdog, so that a report stuck on a lock the fault left held still ends the process.
+  struct sigaction alarm_action;
+  bool watchdog = sigaction(SIGALRM, nullptr, &alarm_action) == 0 &&
+                  !(alarm_action.sa_flags & SA_SIGINFO) && alarm_action.sa_handler == SIG_DFL;
+  if (watchdog) alarm(kReportWatchdogSeconds);
+
+  const bool symbols = platform::crash::InitCrashSymbols();
+  if (TLX_Values.MINIDUMPLOG_TYPE >= 0) {
+    platform::crash::WriteMiniDump(TLX_Values.MINIDUMPLOG_TYPE, g_dump_path.c_str(), tid, fault);
+  }
+
+  std::string log_path = CrashLogPath();
+  int fd = static_cast<int>(syscall(SYS_open, log_path.c_str(),
+                                    O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644));
+  if (fd < 0) {
+    const char kMessage[] = "Error creating exception report\n";
+    syscall(SYS_write, 2, kMessage, sizeof(kMessage) - 1);
+    if (watchdog) alarm(0);
+    g_state.store(2);
+    return 0;
+  }
+  LogWriter log(fd);
+  log.Add("\r\n\r\n\r\n");
+  log.Format(
+      "------------ Begin of section written with kav.exe, Build/Rebuild all date: %s "
+      "---------------------------\r\n",
+      kBuildDate);
+  if (!symbols) WriteCausedLine(log, *fault);
+  const char* fault_text = platform::crash::FaultText(fault);
+  log.Format("%s\r\n", fault_text != nullptr ? fault_text : "");
+  log.Flush();
+  log.Format("Exception handler called in %s.\r\n", place != nullptr ? place : "Unknown");
+  if (fault->code == platform::crash::kCodeAccessViolation && fault->hasAccess) {
+    log.Format("%s location %08lx caused an access violation.\r\n",
+               fault->isWrite ? "Write to" : "Read from",
+               static_cast<unsigned long>(fault->address));
+  }
+  WriteCodeBytes(log, fault->pc);
+  log.Flush();
+  if (symbols) {
+    log.Add("Stack dump:\r\n");
+    const char* line = platform::crash::FirstStackLine(platform::crash::STACK_ALL, fault);
+    for (int frames = 0; line != nullptr && frames < platform::crash::kMaxStackFrames; ++frames) {
+      log.Format("Stack: %s\r\n", line);
+      line = platform::crash::NextStackLine(platform::crash::STACK_ALL, fault);
+    }
+    log.Flush();
+    log.Add("\r\nStack dump (old format):\r\n");
+    WriteRawStack(log, fault->sp);
+    const char* registers = platform::crash::RegisterText(fault);
+    log.Format("%s\r\n", registers != nullptr ? registers : "");
+  }
+  log.Flush();
+  WriteSystemPart(log);
+  log.Format(
+      "\r\n------------ End of section written with kav.exe, Build/Rebuild all date: %s "
+      "---------------------------\r\n",
+      kBuildDate);
+  log.Flush();
+  syscall(SYS_close, fd);
+  if (watchdog) alarm(0);
+  g_state.store(2);
+  return 0;
+}
