@@ -1,0 +1,568 @@
+#include "core/file_man.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "core/debug_phrases.h"
+#include "core/error_reporter.h"
+#include "core/tlx_values.h"
+#include "platform/os/memory.h"
+#include "platform/os/shared_block.h"
+
+FileMan File_Man;
+
+namespace {
+
+const char kFileManSource[] = "FILES\\Fileman";
+
+FileMan* g_handlerOwner = nullptr;
+bool g_alive = false;
+
+// The allocator's hook: free cached blocks and try again, or give up.
+void FileManNewHandler() {
+  if (g_handlerOwner != nullptr && g_handlerOwner->HandleAllocationFailure(0)) return;
+  throw std::bad_alloc();
+}
+
+bool DebugBit(int bit) {
+  return (TLX_Values.DebugOutput & (1 << bit)) != 0;
+}
+
+}  // namespace
+
+FileMan::FileMan() {
+  previousHandler_ = std::set_new_handler(FileManNewHandler);
+  g_handlerOwner = this;
+  areaBuffer_ = static_cast<UByte*>(std::aligned_alloc(kAreaSector, kAreaBufferSize));
+  ResetNaming();
+  g_alive = true;
+}
+
+bool FileManAlive() {
+  return g_alive;
+}
+
+FileMan::~FileMan() {
+  g_alive = false;
+  std::set_new_handler(previousHandler_);
+  if (g_handlerOwner == this) g_handlerOwner = nullptr;
+  // At exit a thread may have been stopped inside a file operation: never wait for the lock,
+  // leave the memory to the process's end instead.
+  if (lock_.exchange(1) == 0) {
+    FreeAllLocked();
+    for (auto& d : dirs_) d.kept = KeptOpen();
+    for (auto& a : area_) a = AreaRecord();
+    lock_.exchange(0);
+  }
+  std::free(areaBuffer_);
+}
+
+void FileMan::Reset() {
+  TakeLock(113);
+  FreeAllLocked();
+  for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) rec->released = false;
+  for (auto& d : dirs_) {
+    d.kept = KeptOpen();
+  }
+  ResetNaming();
+  for (auto& a : area_) a = AreaRecord();
+  areaReading_ = 0;
+  ResetCurrentArea();
+  skipDistance_ = 0;
+  initialSkipCount_ = 0;
+  lastOpened_.clear();
+  for (int g = 0; g < 256; ++g) {
+    imageLists_[g].clear();
+    imageListLoaded_[g] = false;
+  }
+  budget_ = kMinBudget;
+  memoryK_ = 0;
+  memoryQuery_ = nullptr;
+  openCount_ = 0;
+  readCount_ = 0;
+  refuseLoads_ = false;
+  ReleaseLock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file lock: one flag exchanged atomically, with a 20 ms back-off.
+
+void FileMan::TakeLock(int waitPhrase) {
+  while (lock_.exchange(1) == 1) {
+    if (waitPhrase != 0 && DebugBit(2)) DebugOutputPhrase(waitPhrase);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  lockHolder_ = std::this_thread::get_id();
+}
+
+void FileMan::ReleaseLock() {
+  lockHolder_ = std::thread::id();
+  lock_.exchange(0);
+}
+
+bool FileMan::LockHeldByThisThread() const {
+  return lock_.load() == 1 && lockHolder_.load() == std::this_thread::get_id();
+}
+
+bool FileMan::TakeLockUnlessHeld(int waitPhrase) {
+  if (LockHeldByThisThread()) return false;
+  TakeLock(waitPhrase);
+  return true;
+}
+
+void FileMan::DebugWait(int phrase) {
+  if (DebugBit(2)) DebugOutputPhrase(phrase);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up.
+
+void FileMan::setup() {
+  MemoryQuery query = memoryQuery_ != nullptr ? memoryQuery_ : platform::os::QueryMemoryStatus;
+  platform::os::MemoryStatus status = query();
+  const SQuad physical = static_cast<SQuad>(status.totalPhysical);
+  SQuad budget = physical > 20000000 ? physical / 2 : static_cast<SQuad>(kMinBudget);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const SQuad units = budget >> 16;
+    const SQuad have =
+        static_cast<SQuad>((status.availablePageFile >> 16) + (status.availablePhysical >> 16));
+    if (units <= have) break;
+    if (attempt == 0) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Not Enough Virtual memory.\nWanted %iK, Got %iK phys and %iK virtual",
+                      static_cast<int>(budget >> 10),
+                      static_cast<int>(status.availablePhysical >> 10),
+                      static_cast<int>(status.availablePageFile >> 10));
+      status = query();
+    }
+  }
+  bytesInUse_ = 0;
+  memoryK_ = static_cast<ULong>(status.totalPhysical >> 10);
+  budget_ = budget;
+
+  loadroots();
+  // The companions are parsed under the lock: the parser files each definition under the
+  // number of the roots file named last. A data tree without a companion leaves its
+  // directories undefined, which naming reports.
+  TakeLock(105);
+  for (FileNum companion : {FileNum(0x0F02), FileNum(0x0F04), FileNum(0x0F06), FileNum(0x0F07)}) {
+    if (!ExistLocked(companion)) continue;
+    fileblock roots;
+    roots.makefileblock(companion, RootsParser, kWholeFile, 0, false);
+    roots.ReleaseLocked(true);
+  }
+  ReleaseLock();
+  areaReading_ = 70;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache lists.
+
+fileblocklink* FileMan::FindReleased(FileNum n, ULong offset, ULong size, FileConverter converter) {
+  for (fileblocklink* rec = dirs_[filenum::DirOf(n)].released; rec != nullptr; rec = rec->dirNext) {
+    if (rec->filenum > n) break;
+    // The size and the converter belong to the key: a larger or differently converted request
+    // must not get a block made for another.
+    if (rec->filenum == n && rec->key == offset && rec->requested == size &&
+        rec->converter == converter) {
+      return rec;
+    }
+  }
+  return nullptr;
+}
+
+void FileMan::LinkInUse(fileblocklink* rec) {
+  DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
+  rec->released = false;
+  rec->dirPrev = nullptr;
+  rec->dirNext = dir.inUse;
+  if (dir.inUse != nullptr) dir.inUse->dirPrev = rec;
+  dir.inUse = rec;
+  rec->globPrev = nullptr;
+  rec->globNext = inUse_;
+  if (inUse_ != nullptr) inUse_->globPrev = rec;
+  inUse_ = rec;
+}
+
+void FileMan::UnlinkInUse(fileblocklink* rec) {
+  DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
+  if (rec->dirPrev != nullptr) {
+    rec->dirPrev->dirNext = rec->dirNext;
+  } else {
+    dir.inUse = rec->dirNext;
+  }
+  if (rec->dirNext != nullptr) rec->dirNext->dirPrev = rec->dirPrev;
+  if (rec->globPrev != nullptr) {
+    rec->globPrev->globNext = rec->globNext;
+  } else {
+    inUse_ = rec->globNext;
+  }
+  if (rec->globNext != nullptr) rec->globNext->globPrev = rec->globPrev;
+  rec->dirNext = rec->dirPrev = rec->globNext = rec->globPrev = nullptr;
+}
+
+void FileMan::LinkReleased(fileblocklink* rec) {
+  rec->released = true;
+  DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
+  // Directory list: before the first record with a greater file number.
+  fileblocklink* prev = nullptr;
+  fileblocklink* at = dir.released;
+  while (at != nullptr && at->filenum <= rec->filenum) {
+    prev = at;
+    at = at->dirNext;
+  }
+  rec->dirPrev = prev;
+  rec->dirNext = at;
+  if (prev != nullptr) {
+    prev->dirNext = rec;
+  } else {
+    dir.released = rec;
+  }
+  if (at != nullptr) at->dirPrev = rec;
+  // Global list: before the first record more than 500 bytes larger, so that blocks of about
+  // the same size keep their release order.
+  prev = nullptr;
+  at = releasedBySize_;
+  while (at != nullptr && at->size <= rec->size + 500) {
+    prev = at;
+    at = at->globNext;
+  }
+  rec->globPrev = prev;
+  rec->globNext = at;
+  if (prev != nullptr) {
+    prev->globNext = rec;
+  } else {
+    releasedBySize_ = rec;
+  }
+  if (at != nullptr) at->globPrev = rec;
+}
+
+void FileMan::UnlinkReleased(fileblocklink* rec) {
+  DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
+  if (rec->dirPrev != nullptr) {
+    rec->dirPrev->dirNext = rec->dirNext;
+  } else {
+    dir.released = rec->dirNext;
+  }
+  if (rec->dirNext != nullptr) rec->dirNext->dirPrev = rec->dirPrev;
+  if (rec->globPrev != nullptr) {
+    rec->globPrev->globNext = rec->globNext;
+  } else {
+    releasedBySize_ = rec->globNext;
+  }
+  if (rec->globNext != nullptr) rec->globNext->globPrev = rec->globPrev;
+  rec->dirNext = rec->dirPrev = rec->globNext = rec->globPrev = nullptr;
+  rec->released = false;
+}
+
+void FileMan::FreeRecord(fileblocklink* rec) {
+  bytesInUse_ -= static_cast<SQuad>(rec->data.size());
+  delete rec;
+}
+
+void FileMan::FreeAllLocked() {
+  while (releasedBySize_ != nullptr) {
+    fileblocklink* rec = releasedBySize_;
+    UnlinkReleased(rec);
+    FreeRecord(rec);
+  }
+}
+
+void FileMan::FlushDirLocked(int dir) {
+  while (dirs_[dir].released != nullptr) {
+    fileblocklink* rec = dirs_[dir].released;
+    UnlinkReleased(rec);
+    FreeRecord(rec);
+  }
+}
+
+bool FileMan::FreeMemoryLocked(SLong wanted) {
+  if (wanted >= 0) {
+    for (fileblocklink* rec = releasedBySize_; rec != nullptr; rec = rec->globNext) {
+      if (rec->size >= static_cast<ULong>(wanted)) {
+        UnlinkReleased(rec);
+        FreeRecord(rec);
+        return true;
+      }
+    }
+  }
+  if (releasedBySize_ == nullptr) {
+    if (wanted == -2) return false;
+    // Ask the owners of long-held blocks to hand them back into the cache.
+    if (hooks_.unloadAllShapes != nullptr) hooks_.unloadAllShapes();
+    if (releasedBySize_ == nullptr && hooks_.releaseUsedImageMaps != nullptr) {
+      hooks_.releaseUsedImageMaps();
+    }
+    if (releasedBySize_ == nullptr) return false;
+  }
+  FreeAllLocked();
+  return true;
+}
+
+bool FileMan::freememory(SLong wanted) {
+  const bool took = TakeLockUnlessHeld(113);
+  const bool freed = FreeMemoryLocked(wanted);
+  if (took) ReleaseLock();
+  return freed;
+}
+
+void FileMan::flushcachedfiles() {
+  TakeLock(113);
+  FreeAllLocked();
+  ReleaseLock();
+}
+
+void FileMan::flushdirfiles(FileNum n) {
+  const bool took = TakeLockUnlessHeld(113);
+  FlushDirLocked(filenum::DirOf(n));
+  if (took) ReleaseLock();
+}
+
+bool FileMan::iscached(FileNum n, ULong key) {
+  const bool took = TakeLockUnlessHeld(113);
+  bool found = false;
+  for (fileblocklink* rec = dirs_[filenum::DirOf(n)].released; rec != nullptr; rec = rec->dirNext) {
+    if (rec->filenum == n && rec->key == key) found = true;
+  }
+  if (took) ReleaseLock();
+  return found;
+}
+
+std::vector<ULong> FileMan::ReleasedSizes() {
+  const bool took = TakeLockUnlessHeld(113);
+  std::vector<ULong> sizes;
+  for (fileblocklink* rec = releasedBySize_; rec != nullptr; rec = rec->globNext) {
+    sizes.push_back(rec->size);
+  }
+  if (took) ReleaseLock();
+  return sizes;
+}
+
+int FileMan::BlocksInUse() {
+  const bool took = TakeLockUnlessHeld(113);
+  int count = 0;
+  for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) ++count;
+  if (took) ReleaseLock();
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The budget.
+
+void FileMan::ChargeBudget(SQuad bytes, bool lockHeld) {
+  const SQuad before = bytesInUse_.fetch_add(bytes);
+  const SQuad after = before + bytes;
+  if (bytes <= 0 || before > budget_ || after <= budget_) return;
+  const bool took = lockHeld ? false : TakeLockUnlessHeld(105);
+  FreeMemoryLocked(budget_ == static_cast<SQuad>(kMinBudget) ? static_cast<SLong>(kMinBudget)
+                                                             : static_cast<SLong>(bytes));
+  if (took) ReleaseLock();
+}
+
+void FileMan::AdjustCacheUse(SLong bytes) {
+  ChargeBudget(bytes, false);
+}
+
+bool FileMan::HandleAllocationFailure(size_t size) {
+  if (previousHandler_ != nullptr && previousHandler_ != FileManNewHandler) {
+    previousHandler_();
+    return true;
+  }
+  const bool took = TakeLockUnlessHeld(105);
+  const bool freed = FreeMemoryLocked(static_cast<SLong>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size));
+  if (took) ReleaseLock();
+  if (freed) return true;
+  _Error.SetErrorLocation(kFileManSource, __LINE__)
+      .FatalError("Memory request failed for %ibytes (%2iM%4iK%4iB)", static_cast<int>(size),
+                  static_cast<int>(size >> 20), static_cast<int>((size >> 10) & 1023),
+                  static_cast<int>(size & 1023));
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and releasing blocks.
+
+bool FileMan::GroundMapActive() const {
+  return hooks_.groundMapOption != nullptr && hooks_.groundMapOption() != 0;
+}
+
+void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter converter, ULong size,
+                              ULong offset, bool lockHeld, std::string* ddsName,
+                              std::string* pcxName) {
+  if (refuseLoads_) return;
+  const bool took = lockHeld ? false : (TakeLock(105), true);
+  if (DebugBit(6)) DebugOutputPhrase(106);
+  auto unlock = [&] {
+    if (took && LockHeldByThisThread()) ReleaseLock();
+  };
+  const int dirNum = filenum::DirOf(n);
+  DirEntry& dir = dirs_[dirNum];
+
+  const bool fresh = (IsGroundMapFile(n) && GroundMapActive()) ||
+                     (TLX_Values.AUTO_SHAPE_CHANGE != 0 && n == TLX_Values.AUTO_SHAPE_CHANGE);
+  if (!fresh) {
+    if (fileblocklink* hit = FindReleased(n, offset, size, converter)) {
+      UnlinkReleased(hit);
+      LinkInUse(hit);
+      block.link_ = hit;
+      if (ddsName != nullptr) *ddsName = hit->ddsName;
+      if (pcxName != nullptr) *pcxName = hit->pcxName;
+      unlock();
+      return;
+    }
+  }
+  auto* rec = new fileblocklink;
+  rec->filenum = n;
+  rec->key = offset;
+  rec->requested = size;
+  rec->converter = converter;
+  LinkInUse(rec);
+
+  // Drops the half-made record: the caller gets an empty block.
+  auto fail = [&] {
+    const bool again = !LockHeldByThisThread() && (TakeLock(105), true);
+    bytesInUse_ -= static_cast<SQuad>(rec->data.size());
+    UnlinkInUse(rec);
+    delete rec;
+    if (again) {
+      ReleaseLock();
+    } else {
+      unlock();
+    }
+  };
+  auto allocate = [&](ULong bytes) -> bool {
+    ChargeBudget(bytes, LockHeldByThisThread());
+    try {
+      rec->data.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      bytesInUse_ -= bytes;
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Failed to allocate memory for file load (file %x, size %d)", n,
+                      static_cast<int>(bytes));
+      return false;
+    }
+    return true;
+  };
+
+  if (dirNum == filenum::kScratchDir) {
+    if (DebugBit(2)) DebugOutputPhrase(107);
+    unlock();
+    if (!allocate(size)) return fail();
+  } else if (dir.kept.num == n && dir.kept.file.IsOpen()) {
+    // Further parts of a file kept open: read under the lock, its handle is shared.
+    if (DebugBit(2)) DebugOutputPhrase(107);
+    if (static_cast<SQuad>(offset) > dir.kept.length) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__).FatalError("Index past end of file");
+      return fail();
+    }
+    const ULong count =
+        static_cast<ULong>(std::min<SQuad>(size, dir.kept.length - static_cast<SQuad>(offset)));
+    if (!allocate(count)) return fail();
+    const int64_t got = dir.kept.file.ReadAt(rec->data.data(), count, offset);
+    ++readCount_;
+    if (got < 0) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Failed to read file %x at %u", n, static_cast<unsigned>(offset));
+      return fail();
+    }
+    bytesInUse_ -= static_cast<SQuad>(count) - got;
+    rec->data.resize(static_cast<size_t>(got));
+    dir.kept.position = static_cast<SQuad>(offset) + got;
+    unlock();
+  } else {
+    platform::os::File file = easyopennumberedfile(n, ddsName, pcxName);
+    if (!file.IsOpen()) return fail();
+    ++openCount_;
+    // Reading another file of the directory ends the run of parts of the kept one.
+    if (dir.kept.num != FIL_NULL) dir.kept = KeptOpen();
+    if (ddsName != nullptr) rec->ddsName = *ddsName;
+    if (pcxName != nullptr) rec->pcxName = *pcxName;
+    unlock();
+    const SQuad length = std::max<SQuad>(file.Length(), 0);
+    if (static_cast<SQuad>(offset) > length) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__).FatalError("Index past end of file");
+      return fail();
+    }
+    const ULong count =
+        static_cast<ULong>(std::min<SQuad>(size, length - static_cast<SQuad>(offset)));
+    if (!allocate(count)) return fail();
+    const int64_t got = file.ReadAt(rec->data.data(), count, offset);
+    ++readCount_;
+    if (got < 0) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Failed to read file %x at %u", n, static_cast<unsigned>(offset));
+      return fail();
+    }
+    bytesInUse_ -= static_cast<SQuad>(count) - got;
+    rec->data.resize(static_cast<size_t>(got));
+    if (length > static_cast<SQuad>(size)) {
+      // More of this file is likely to follow: keep it as the directory's open file.
+      const bool again = TakeLockUnlessHeld(105);
+      dir.kept.file = std::move(file);
+      dir.kept.num = n;
+      dir.kept.length = length;
+      dir.kept.position = static_cast<SQuad>(offset) + got;
+      if (again) ReleaseLock();
+    }
+  }
+
+  if (converter != nullptr) {
+    const SQuad before = static_cast<SQuad>(rec->data.size());
+    converter(rec->data);
+    const SQuad delta = static_cast<SQuad>(rec->data.size()) - before;
+    if (delta > 0) {
+      ChargeBudget(delta, LockHeldByThisThread());
+    } else {
+      bytesInUse_ += delta;
+    }
+  }
+  rec->size = static_cast<ULong>(rec->data.size());
+  rec->hasData = true;
+  block.link_ = rec;
+}
+
+void FileMan::ReleaseBlock(fileblock& block, bool lockHeld) {
+  fileblocklink* rec = block.link_;
+  block.link_ = nullptr;
+  if (rec == nullptr) return;
+  const bool took = lockHeld ? false : TakeLockUnlessHeld(105);
+  UnlinkInUse(rec);
+  if (!rec->hasData) {
+    FreeRecord(rec);
+  } else {
+    LinkReleased(rec);
+  }
+  if (took) ReleaseLock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The single-instance block.
+
+namespace {
+platform::os::SharedBlock g_dataFileMapping;
+}
+
+void CreateDataFileMapping() {
+  using Result = platform::os::SharedBlock::Result;
+  switch (g_dataFileMapping.Create("KavDataFile", 4)) {
+    case Result::kCreated:
+    case Result::kAlreadyExists:
+      break;
+    case Result::kCreateFailed:
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Could not create the mem mapped file!");
+      break;
+    case Result::kMapFailed:
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Could not create the view of the mem mapped file!");
+      break;
+  }
+}
+
+void CloseDataFileMapping() {
+  g_dataFileMapping.Close();
+}
+
+bool HasDataFileMapping() {
+  return g_dataFileMapping.IsOpen();
+}

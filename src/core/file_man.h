@@ -1,0 +1,272 @@
+#pragma once
+// The file manager: names data files by number (ROOTS.DIR, DIR.DIR), loads them into file
+// blocks, keeps released blocks cached within a memory budget, opens textures with their
+// substitution rules and streams the two area files. One global instance, File_Man.
+//
+// Every public operation takes the file lock for its whole run; the lock is not re-entrant, so
+// code that runs inside a file operation (converters) uses the *Locked forms.
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/file_block.h"
+#include "core/file_num.h"
+#include "core/types.h"
+#include "platform/os/file.h"
+#include "platform/os/memory.h"
+
+// One loaded block (cached or in use).
+struct fileblocklink {
+  ULong filenum = FIL_NULL;
+  ULong key = 0;        // offset in the file at which the block starts
+  ULong requested = 0;  // the size asked for; part of the cache key with the offset
+  FileConverter converter = nullptr;
+  ULong size = 0;  // size after conversion
+  std::vector<UByte> data;
+  bool hasData = false;
+  bool released = false;
+  std::string ddsName;  // texture base names reported again on a cache hit
+  std::string pcxName;
+  fileblocklink* dirNext = nullptr;
+  fileblocklink* dirPrev = nullptr;
+  fileblocklink* globNext = nullptr;
+  fileblocklink* globPrev = nullptr;
+};
+
+// The converters the manager runs on its own files: ROOTS.DIR and its companions (storing the
+// directory definitions, or only rewriting the text into names) and DIR.DIR (text to slots).
+void RootsParser(std::vector<UByte>& data);
+void RootsNameConverter(std::vector<UByte>& data);
+void DirListConverter(std::vector<UByte>& data);
+
+// Up-calls into subsystems that core may not include; their owners install them.
+struct FileManHooks {
+  void (*unloadAllShapes)() = nullptr;       // ShapeTable::UnloadAll
+  void (*releaseUsedImageMaps)() = nullptr;  // ImageMapTable::ReleaseUsed
+  SLong (*groundMapOption)() = nullptr;      // the landscape's GroundMapOption
+  bool (*threeDDrawn)() = nullptr;           // ThreeDDrawnFlag
+  int (*gaugeTextureCount)() = nullptr;      // GaugeTextureNames
+  const char* (*gaugeTextureName)(int index) = nullptr;
+};
+
+class FileMan {
+ public:
+  static constexpr int kPathArea = 240;
+  static constexpr int kNameSlot = 16;
+  static constexpr int kFakeNameMax = 79;
+  static constexpr ULong kRootsReadMax = 2048;
+  static constexpr ULong kDirReadMax = 4096;
+  static constexpr ULong kMinBudget = 5000000;
+  static constexpr int kAreaSector = 2048;
+  static constexpr ULong kAreaRequestMax = 65176;
+  static constexpr int kAreaBufferSize = 65536;
+  static constexpr ULong kNameSourceUndefined = 0xFFFF;
+  static constexpr ULong kNameSourceRootPool = 0xFF00;
+  static constexpr ULong kNameOffsetDot = 0xFFFFFFFF;  // the name "."
+
+  FileMan();
+  ~FileMan();
+  FileMan(const FileMan&) = delete;
+  FileMan& operator=(const FileMan&) = delete;
+
+  // Start-up: memory budget, roots, companion roots files, area reading on.
+  void setup();
+  // Back to the state after construction (tests): frees every block, closes every file and
+  // forgets the roots; hooks stay installed.
+  void Reset();
+
+  // --- Naming (ROOTS.DIR, DIR.DIR) ---
+  // The full path of file n, valid until the next naming call; "//" (which opens nothing) when
+  // the path cannot be built.
+  const char* namenumberedfile(FileNum n);
+  // The same, copied into buffer under the lock.
+  const char* namenumberedfile(FileNum n, std::string& buffer);
+  bool existnumberedfile(FileNum n);
+  // Slots of the converted DIR.DIR of directory n >> 8 (index 0 included).
+  int filesindir(FileNum n);
+  // Makes slot 0x32 of directory n >> 8 name `name`; returns that file number.
+  FileNum fakefile(FileNum n, const char* name);
+  void loadroots();
+
+  // --- Blocks and the cache ---
+  bool freememory(SLong wanted);
+  void flushcachedfiles();
+  void flushdirfiles(FileNum n);
+  bool iscached(FileNum n, ULong key);
+  ULong memoryK() const { return memoryK_; }
+  // Charges (or with a negative count refunds) the cache's use counter, freeing cached blocks
+  // when the budget is crossed.
+  void AdjustCacheUse(SLong bytes);
+
+  // --- Opening ---
+  // Opens file n with the texture substitution rules and recovery (dummy texture or the
+  // missing-file question). Called with the file lock held. An unopened file means none.
+  platform::os::File easyopennumberedfile(FileNum n, std::string* ddsName, std::string* pcxName);
+  // Full path of image number `image` in the named image folders, or an "error: ..." text.
+  std::string dirname(int image);
+
+  // --- Area files ---
+  void SetupAreaFiles(const FileNum numbers[2]);
+  void CloseAreaFiles();
+  // The read buffer holding the requested bytes, or null when this call reads nothing.
+  const UByte* loadCDfile(FileNum n, ULong size, ULong offset, int mode);
+
+  // --- The file lock ---
+  void TakeLock(int waitPhrase);
+  void ReleaseLock();
+  // Takes the lock unless this thread already holds it; returns whether it took it.
+  bool TakeLockUnlessHeld(int waitPhrase);
+  bool LockHeldByThisThread() const;
+
+  // --- Wiring, state read by tests and tools ---
+  FileManHooks& Hooks() { return hooks_; }
+  // Where setup reads the machine's memory figures (null: the system).
+  using MemoryQuery = platform::os::MemoryStatus (*)();
+  void SetMemoryQuery(MemoryQuery query) { memoryQuery_ = query; }
+  SQuad BytesInUse() const { return bytesInUse_.load(); }
+  SQuad Budget() const { return budget_; }
+  void SetBudget(SQuad budget) { budget_ = budget; }
+  // Sizes of the released blocks in the global list's order (smallest-first policy).
+  std::vector<ULong> ReleasedSizes();
+  int BlocksInUse();
+  // Files opened and reads done since construction or Reset.
+  int OpenCount() const { return openCount_.load(); }
+  int ReadCount() const { return readCount_.load(); }
+  bool LoadRefused() const { return refuseLoads_.load(); }
+  void SetLoadRefused(bool on) { refuseLoads_ = on; }
+  // The path of the file most recently attempted (title of the missing-file question).
+  std::string LastOpenedName();
+  // The allocation-failure handler's decision for a failed request of `size` bytes: true asks
+  // the allocator to try again.
+  bool HandleAllocationFailure(size_t size);
+
+  // Internal forms for code that already holds the lock.
+  const char* NameNumberedFileLocked(FileNum n);
+  void LoadBlockLocked(fileblock& block, FileNum n, FileConverter converter, ULong size,
+                       ULong offset, bool lockHeld, std::string* ddsName, std::string* pcxName);
+  void ReleaseBlock(fileblock& block, bool lockHeld);
+
+ private:
+  struct KeptOpen {
+    FileNum num = FIL_NULL;
+    platform::os::File file;
+    SQuad length = 0;
+    SQuad position = 0;
+  };
+  struct DirEntry {
+    ULong nameSource = kNameSourceUndefined;
+    ULong nameOffset = 0;
+    UByte parent = 0xFF;
+    fileblocklink* released = nullptr;  // sorted by file number
+    fileblocklink* inUse = nullptr;
+    KeptOpen kept;
+  };
+  struct AreaRecord {
+    FileNum num = FIL_NULL;
+    platform::os::File file;
+    SQuad length = 0;
+  };
+
+  friend void RootsParser(std::vector<UByte>& data);
+  friend void RootsNameConverter(std::vector<UByte>& data);
+  friend void DirListConverter(std::vector<UByte>& data);
+
+  // Naming.
+  void ResetNaming();
+  // Builds dir's path so that it ends at `end` in the path area; returns its start or -1.
+  int DirPath(int dir, int end, bool quiet, int depth = 0);
+  void DirListOf(fileblock& list, int dir, bool quiet);
+  const char* NameLocked(FileNum n, bool quiet, bool* missing);
+  void ParseRoots(std::vector<UByte>& text, bool store);
+  bool ExistLocked(FileNum n);
+  const char* GaugeName(int index);
+  // Copies the name at `offset` of roots file `source` into out; false when there is none.
+  bool RootsName(ULong source, ULong offset, std::string& out, bool quiet);
+
+  // Cache.
+  fileblocklink* FindReleased(FileNum n, ULong offset, ULong size, FileConverter converter);
+  void UnlinkReleased(fileblocklink* rec);
+  void LinkReleased(fileblocklink* rec);
+  void LinkInUse(fileblocklink* rec);
+  void UnlinkInUse(fileblocklink* rec);
+  void FreeRecord(fileblocklink* rec);
+  bool FreeMemoryLocked(SLong wanted);
+  void ChargeBudget(SQuad bytes, bool lockHeld);
+  void FlushDirLocked(int dir);
+  void FreeAllLocked();
+  void DebugWait(int phrase);
+
+  // Opening.
+  platform::os::File OpenNumberedFileOnce(FileNum n, std::string* ddsName, std::string* pcxName);
+  void RecordForPreload(const std::string& name, bool isShape, FileNum n);
+  bool GroundMapActive() const;
+
+  // Area files.
+  void ResetCurrentArea();
+  bool ReadArea(SQuad offset, ULong size);
+
+  FileManHooks hooks_;
+
+  // Directory table and naming state.
+  DirEntry dirs_[256];
+  std::string rootPool_[4];
+  std::vector<UByte> rootsText_;  // ROOTS.DIR's names, kept for the base directories
+  char path_[kPathArea + kNameSlot] = {};
+  int pathStart_ = kPathArea;
+  int pathEnd_ = kPathArea;
+  int pathDir_ = 0xFF;
+  char fakePath_[kPathArea + 80] = {};
+  int fakeDir_ = 0xFF;
+  char fakeName_[kFakeNameMax + 1] = {};
+  ULong lastNamed_ = FIL_NULL;
+  FileNum rootsFile_ = FIL_NULL;  // the roots file whose text rootsText_ holds
+  bool listLoading_ = false;
+  bool quietOpen_ = false;  // existence probes: one open attempt, no recovery
+  std::string nameResult_;
+
+  // Cache.
+  fileblocklink* releasedBySize_ = nullptr;
+  fileblocklink* inUse_ = nullptr;
+  std::atomic<SQuad> bytesInUse_{0};
+  SQuad budget_ = kMinBudget;
+  ULong memoryK_ = 0;
+  std::atomic<int> lock_{0};
+  std::atomic<std::thread::id> lockHolder_{};
+  std::atomic<bool> refuseLoads_{false};
+  std::atomic<int> openCount_{0};
+  std::atomic<int> readCount_{0};
+  std::new_handler previousHandler_ = nullptr;
+  MemoryQuery memoryQuery_ = nullptr;
+
+  // Opening.
+  std::string lastOpened_;
+  std::vector<std::string> imageLists_[256];
+  bool imageListLoaded_[256] = {};
+
+  // Area files.
+  AreaRecord area_[2];
+  int areaReading_ = 0;
+  int currentArea_ = -1;
+  FileNum currentNum_ = FIL_NULL;
+  ULong pendingOffset_ = 0;
+  SQuad areaPosition_ = -1;
+  int skipCount_ = 0;
+  SLong skipDistance_ = 0;
+  int initialSkipCount_ = 0;
+  UByte* areaBuffer_ = nullptr;
+};
+
+extern FileMan File_Man;
+// False once the global manager has been destroyed at exit (late block releases then leak).
+bool FileManAlive();
+
+// The named 4-byte shared block that tells a second instance that one is running.
+void CreateDataFileMapping();
+void CloseDataFileMapping();
+// True while this process holds the block.
+bool HasDataFileMapping();

@@ -1,0 +1,18 @@
+#pragma once
+// The machine's memory figures, as the file cache sizes its budget from them.
+
+#include <cstdint>
+
+namespace platform::os {
+
+struct MemoryStatus {
+  uint64_t totalPhysical = 0;      // installed memory, bytes
+  uint64_t availablePhysical = 0;  // memory available without swapping, bytes
+  // The commit limit and headroom as a Windows page file counts them: swap plus memory.
+  uint64_t totalPageFile = 0;
+  uint64_t availablePageFile = 0;
+};
+
+MemoryStatus QueryMemoryStatus();
+
+}  // namespace platform::os

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/file_man.h"
+#include "engine3d/shape_table.h"
+#include "file_test_tree.h"
+#include "landscape/image_map_table.h"
+
+namespace {
+
+class FileCacheTest : public FileTreeTest {
+ protected:
+  void SetUp() override {
+    FileTreeTest::SetUp();
+    WriteStandardTree();
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred.push_back(static_cast<char>(i));
+    Write("Data/DIR.DIR", "DIR.DIR S100.BIN S10000.BIN OTHER.BIN S1200 S1000 S3000 EMPTY.BIN\n");
+    Write("Data/S100.BIN", hundred);
+    std::string big;
+    for (int i = 0; i < 10000; ++i) big.push_back(static_cast<char>(i * 7));
+    Write("Data/S10000.BIN", big);
+    Write("Data/OTHER.BIN", "other");
+    Write("Data/S1200", std::string(1200, 'x'));
+    Write("Data/S1000", std::string(1000, 'y'));
+    Write("Data/S3000", std::string(3000, 'z'));
+    Write("Data/EMPTY.BIN", "");
+    Write("ROOTS.DIR", "5 maps\n6 5 tiles\n9 data\n");
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    File_Man.SetBudget(100000000);
+    // Prime the list of directory 9 so that reads of the list do not blur the counts.
+    ASSERT_EQ(File_Man.filesindir(0x0900), 8);
+  }
+
+  // Released block sizes without directory 9's cached list (8 slots, 128 bytes), which every
+  // naming of its files brings back.
+  static std::vector<ULong> DataSizes() {
+    std::vector<ULong> sizes;
+    for (ULong s : File_Man.ReleasedSizes()) {
+      if (s != 128) sizes.push_back(s);
+    }
+    return sizes;
+  }
+
+  static std::string Bytes(const fileblock& b) {
+    return std::string(static_cast<const char*>(b.getdata()), b.getsize());
+  }
+};
+
+TEST_F(FileCacheTest, SecondLoadComesFromTheCache) {
+  const int reads = File_Man.ReadCount();
+  std::string first;
+  {
+    fileblock b(0x0901);
+    ASSERT_TRUE(b.loaded());
+    first = Bytes(b);
+  }
+  EXPECT_EQ(File_Man.ReadCount(), reads + 1);
+  EXPECT_TRUE(File_Man.iscached(0x0901, 0));
+  fileblock again(0x0901);
+  EXPECT_EQ(File_Man.ReadCount(), reads + 1);
+  EXPECT_EQ(Bytes(again), first);
+  EXPECT_EQ(again.getsize(), 100u);
+  EXPECT_FALSE(File_Man.iscached(0x0901, 0));  // in use now
+}
+
+TEST_F(FileCacheTest, KeptOpenFileServesFurtherParts) {
+  const int opens = File_Man.OpenCount();
+  fileblock part1(0x0902, nullptr, 4096, 0);
+  ASSERT_EQ(part1.getsize(), 4096u);
+  fileblock part2(0x0902, nullptr, 4096, 4096);
+  ASSERT_EQ(part2.getsize(), 4096u);
+  EXPECT_EQ(File_Man.OpenCount(), opens + 1);  // the second part did not open the file
+  for (int i = 0; i < 4096; ++i) {
+    ASSERT_EQ(static_cast<const UByte*>(part2.getdata())[i], static_cast<UByte>((4096 + i) * 7));
+  }
+  fileblock tail(0x0902, nullptr, 4096, 8192);
+  EXPECT_EQ(tail.getsize(), 10000u - 8192u);
+  // Another file of the directory closes the kept one: the next part opens the file again.
+  fileblock other(0x0903);
+  fileblock part3(0x0902, nullptr, 100, 200);
+  EXPECT_EQ(File_Man.OpenCount(), opens + 3);
+  EXPECT_EQ(static_cast<const UByte*>(part3.getdata())[0], static_cast<UByte>(200 * 7));
+}
+
+TEST_F(FileCacheTest, OffsetIsAppliedAndSizeIsPartOfTheKey) {
+  fileblock whole(0x0901);
+  EXPECT_EQ(whole.getsize(), 100u);
+  fileblock tail(0x0901, nullptr, 1000, 50);
+  ASSERT_EQ(tail.getsize(), 50u);
+  EXPECT_EQ(static_cast<const UByte*>(tail.getdata())[0], 50);
+  whole.release();
+  tail.release();
+  {
+    fileblock small(0x0902, nullptr, 16, 0);
+    EXPECT_EQ(small.getsize(), 16u);
+  }
+  // A larger request at the same offset must not get the 16-byte block.
+  fileblock larger(0x0902, nullptr, 4096, 0);
+  EXPECT_EQ(larger.getsize(), 4096u);
+  fileblock beyond(0x0901, nullptr, 10, 500);
+  EXPECT_FALSE(beyond.loaded());
+  EXPECT_NE(_Error.CollectedText().find("Index past end of file"), std::string::npos);
+}
+
+TEST_F(FileCacheTest, EmptyFileGivesAnEmptyBlock) {
+  fileblock empty(0x0907);
+  EXPECT_TRUE(empty.loaded());
+  EXPECT_EQ(empty.getsize(), 0u);
+  EXPECT_FALSE(_Error.FatalFlag());
+}
+
+TEST_F(FileCacheTest, ScratchBlocksAreCountedAndComeBack) {
+  const SQuad before = File_Man.BytesInUse();
+  void* first = nullptr;
+  {
+    fileblock scratch(0xFF01, nullptr, 256, 0);
+    ASSERT_TRUE(scratch.loaded());
+    EXPECT_EQ(scratch.getsize(), 256u);
+    EXPECT_EQ(File_Man.BytesInUse(), before + 256);
+    std::memset(scratch.getdata(), 0x5A, 256);
+    first = scratch.getdata();
+  }
+  fileblock again(0xFF01, nullptr, 256, 0);
+  EXPECT_EQ(again.getdata(), first);
+  EXPECT_EQ(static_cast<const UByte*>(again.getdata())[255], 0x5A);
+}
+
+void Halve(std::vector<UByte>& data) {
+  std::vector<UByte> half(data.begin(), data.begin() + data.size() / 2);
+  data.swap(half);
+}
+
+TEST_F(FileCacheTest, ConverterResultIsWhatTheBudgetCounts) {
+  const SQuad before = File_Man.BytesInUse();
+  fileblock b(0x0901, Halve);
+  EXPECT_EQ(b.getsize(), 50u);
+  EXPECT_EQ(File_Man.BytesInUse(), before + 50);
+}
+
+TEST_F(FileCacheTest, ReleasedBlocksAreFreedInSizeOrder) {
+  File_Man.flushcachedfiles();
+  for (FileNum n : {FileNum(0x0904), FileNum(0x0905), FileNum(0x0906)}) {
+    fileblock b(n);
+    ASSERT_TRUE(b.loaded());
+  }
+  EXPECT_EQ(DataSizes(), (std::vector<ULong>{1200, 1000, 3000}));
+  EXPECT_TRUE(File_Man.freememory(1100));
+  EXPECT_EQ(DataSizes(), (std::vector<ULong>{1000, 3000}));
+  EXPECT_TRUE(File_Man.freememory(-1));
+  EXPECT_TRUE(File_Man.ReleasedSizes().empty());
+}
+
+int g_shapeUnloads = 0;
+void CountingUnload() {
+  ++g_shapeUnloads;
+}
+
+TEST_F(FileCacheTest, FreeingAnEmptyCacheAsksTheShapesAndImageMaps) {
+  File_Man.flushcachedfiles();
+  g_shapeUnloads = 0;
+  File_Man.Hooks().unloadAllShapes = CountingUnload;
+  EXPECT_FALSE(File_Man.freememory(-2));
+  EXPECT_EQ(g_shapeUnloads, 0);
+
+  ShapeTable::InstallFileManHooks();
+  ImageMapTable::InstallFileManHooks();
+  ASSERT_TRUE(ShapeTable::LoadShape(7, 0x0904));
+  ASSERT_TRUE(ImageMapTable::MarkUsed(3, 0x0905));
+  File_Man.flushcachedfiles();
+  const SQuad held = File_Man.BytesInUse();
+  // The shapes alone refill the cache; the image maps stay in use.
+  EXPECT_TRUE(File_Man.freememory(100));
+  EXPECT_FALSE(ShapeTable::IsLoaded(7));
+  EXPECT_TRUE(ImageMapTable::IsUsed(3));
+  EXPECT_EQ(File_Man.BytesInUse(), held - 1200);
+  EXPECT_TRUE(File_Man.freememory(100));
+  EXPECT_FALSE(ImageMapTable::IsUsed(3));
+  EXPECT_FALSE(File_Man.freememory(100));
+}
+
+TEST_F(FileCacheTest, CrossingTheBudgetFreesCachedBlocks) {
+  File_Man.flushcachedfiles();
+  { fileblock b(0x0906); }
+  { fileblock b(0x0904); }
+  const SQuad used = File_Man.BytesInUse();
+  File_Man.SetBudget(used + 500);
+  fileblock load(0x0905);  // 1000 bytes: crosses the budget, frees a block of at least 1000
+  EXPECT_EQ(DataSizes(), (std::vector<ULong>{3000}));
+  File_Man.AdjustCacheUse(10000000);
+  EXPECT_TRUE(File_Man.ReleasedSizes().empty());
+  File_Man.AdjustCacheUse(-10000000);
+}
+
+TEST_F(FileCacheTest, RefusedLoadsOpenNothing) {
+  const int opens = File_Man.OpenCount();
+  File_Man.SetLoadRefused(true);
+  fileblock b(0x0901);
+  EXPECT_FALSE(b.loaded());
+  EXPECT_EQ(File_Man.OpenCount(), opens);
+  File_Man.SetLoadRefused(false);
+}
+
+TEST_F(FileCacheTest, MovedAndWrappedBlocks) {
+  fileblock a(0x0903);
+  fileblock b(std::move(a));
+  EXPECT_FALSE(a.loaded());
+  EXPECT_EQ(Bytes(b), "other");
+  static const char kText[] = "fixed";
+  fileblock wrapped(kText, 5);
+  EXPECT_EQ(Bytes(wrapped), "fixed");
+  const int inUse = File_Man.BlocksInUse();
+  wrapped.release();
+  EXPECT_EQ(File_Man.BlocksInUse(), inUse);
+}
+
+TEST_F(FileCacheTest, AllocationFailureFreesCacheThenGivesUp) {
+  { fileblock b(0x0904); }
+  std::new_handler mine = std::get_new_handler();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(File_Man.HandleAllocationFailure(100));  // frees a cached block
+  EXPECT_FALSE(_Error.FatalFlag());
+  File_Man.flushcachedfiles();
+  EXPECT_FALSE(File_Man.HandleAllocationFailure(3 * 1024 * 1024 + 5 * 1024 + 7));
+  EXPECT_NE(_Error.CollectedText().find("Memory request failed for 3150855bytes ( 3M   5K   7B)"),
+            std::string::npos)
+      << _Error.CollectedText();
+}
+
+TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
+  std::atomic<int> bad{0};
+  auto worker = [&](int seed) {
+    for (int i = 0; i < 60; ++i) {
+      const int pick = (seed + i) % 4;
+      if (pick == 0) {
+        fileblock b(0x0901);
+        const auto* d = static_cast<const UByte*>(b.getdata());
+        if (d == nullptr || b.getsize() != 100) {
+          ++bad;
+          continue;
+        }
+        for (int k = 0; k < 100; ++k) {
+          if (d[k] != k) ++bad;
+        }
+      } else if (pick == 1) {
+        const ULong offset = static_cast<ULong>((i % 3) * 1024);
+        fileblock b(0x0902, nullptr, 1024, offset);
+        const auto* d = static_cast<const UByte*>(b.getdata());
+        if (d == nullptr || b.getsize() != 1024) {
+          ++bad;
+          continue;
+        }
+        for (ULong k = 0; k < 1024; ++k) {
+          if (d[k] != static_cast<UByte>((offset + k) * 7)) ++bad;
+        }
+      } else if (pick == 2) {
+        fileblock b(0xFF10 + static_cast<FileNum>(seed), nullptr, 64, 0);
+        if (b.getsize() != 64) ++bad;
+      } else if (i % 10 == 3) {
+        File_Man.freememory(-1);
+      } else {
+        fileblock b(0x0906);
+        if (b.getsize() != 3000) ++bad;
+      }
+    }
+  };
+  std::thread t1(worker, 0), t2(worker, 1), t3(worker, 2);
+  t1.join();
+  t2.join();
+  t3.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(File_Man.BlocksInUse(), 0);
+  // Every byte counted was either freed or is in a cached block: flushing leaves nothing.
+  File_Man.flushcachedfiles();
+  EXPECT_EQ(File_Man.BytesInUse(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataFileMappingTest, CreatedOnceAndClosed) {
+  _Error.Reset();
+  CreateDataFileMapping();
+  EXPECT_TRUE(HasDataFileMapping());
+  EXPECT_FALSE(_Error.FatalFlag());
+  CloseDataFileMapping();
+  EXPECT_FALSE(HasDataFileMapping());
+}
+
+}  // namespace
+
+namespace {
+
+class FileManSetupTest : public FileTreeTest {};
+
+platform::os::MemoryStatus SmallMachine() {
+  platform::os::MemoryStatus s;
+  s.totalPhysical = 16000000;
+  s.availablePhysical = 12000000;
+  s.availablePageFile = 20000000;
+  return s;
+}
+
+platform::os::MemoryStatus StarvedMachine() {
+  platform::os::MemoryStatus s;
+  s.totalPhysical = 64ull << 20;
+  s.availablePhysical = 4ull << 20;
+  s.availablePageFile = 4ull << 20;
+  return s;
+}
+
+TEST_F(FileManSetupTest, BudgetFollowsInstalledMemory) {
+  WriteStandardTree();
+  File_Man.setup();
+  EXPECT_EQ(File_Man.Budget(), SQuad(1) << 29);
+  EXPECT_EQ(File_Man.memoryK(), 1u << 20);
+  File_Man.Reset();
+  File_Man.SetMemoryQuery(SmallMachine);
+  File_Man.setup();
+  EXPECT_EQ(File_Man.Budget(), 5000000);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(FileManSetupTest, TooLittleVirtualMemoryIsFatal) {
+  WriteStandardTree();
+  File_Man.SetMemoryQuery(StarvedMachine);
+  File_Man.setup();
+  EXPECT_NE(_Error.CollectedText().find(
+                "Not Enough Virtual memory.\nWanted 32768K, Got 4096K phys and 4096K virtual"),
+            std::string::npos)
+      << _Error.CollectedText();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// A small data tree in a temporary folder for the file manager's tests, with every singleton
+// the file manager touches put back to its start-up state.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/debug_phrases.h"
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "core/preload.h"
+#include "core/settings_file.h"
+#include "core/tlx_values.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+
+class FileTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zv_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    root_ += "/";
+    platform::os::SetDataRoot(root_);
+    platform::os::SetInstallRoot(root_);
+    platform::os::ForgetFolderCache();
+    SetSettingsFolder(root_);
+    ResetDebugPhrases();
+    TLX_Values = TLXValues{};
+    TLX_Values.AutomaticPreload = false;
+    _Error.Reset();
+    platform::ui::SetMessageBoxes(nullptr);
+    platform::ui::Headless().Reset();
+    platform::ui::Headless().SetEcho(false);
+    platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
+    File_Man.Reset();
+    File_Man.Hooks() = FileManHooks();
+    File_Man.SetMemoryQuery(PlentyOfMemory);
+    ResetPreload();
+  }
+
+  // A machine with 1 GB and most of it free, so that setup never depends on the test host.
+  static platform::os::MemoryStatus PlentyOfMemory() {
+    platform::os::MemoryStatus s;
+    s.totalPhysical = 1ull << 30;
+    s.availablePhysical = 900ull << 20;
+    s.totalPageFile = 2ull << 30;
+    s.availablePageFile = 1800ull << 20;
+    return s;
+  }
+
+  void TearDown() override {
+    File_Man.Reset();
+    File_Man.Hooks() = FileManHooks();
+    platform::ui::SetMessageBoxes(nullptr);
+    platform::ui::Headless().Reset();
+    _Error.Reset();
+    TLX_Values = TLXValues{};
+    ResetPreload();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    platform::os::SetDataRoot("");
+    platform::os::SetInstallRoot("");
+    SetSettingsFolder("");
+    ResetDebugPhrases();
+  }
+
+  // Writes a file under the tree's root (a relative Linux path), making its folders.
+  void Write(const std::string& rel, const std::string& bytes) {
+    const std::filesystem::path p = root_ + rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // A binary DIR.DIR of 16-byte slots.
+  static std::string BinaryList(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+      std::string slot = n.substr(0, 16);
+      slot.resize(16, '\0');
+      out += slot;
+    }
+    return out;
+  }
+
+  // The tree most tests use: base directory 5 "maps" with subdirectory 6 "tiles", base 7 the
+  // current directory, 8 the same as 5. Folder and file names on disk differ in case from the
+  // names in the lists.
+  void WriteStandardTree() {
+    Write("ROOTS.DIR", "5 maps\r\n6 5 tiles\n7 7 .\n8 5 .\n");
+    Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
+    Write("Maps/dir.dir", "DIR.DIR\nM1.TXT\n");
+    Write("Maps/m1.txt", "in maps");
+    Write("Maps/Tiles/DIR.DIR", "DIR.DIR ROOTS.DIR A.BIN B.BIN\n");
+    Write("Maps/Tiles/A.bin", "tile a");
+    Write("Maps/Tiles/b.BIN", std::string(10000, 'b'));
+  }
+
+  std::string Root() const { return root_; }
+
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(root_ + rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string root_;
+};

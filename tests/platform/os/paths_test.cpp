@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/os/file.h"
+#include "platform/os/install_root.h"
+#include "platform/os/memory.h"
+#include "platform/os/paths.h"
+#include "platform/os/shared_block.h"
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zv_paths_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = std::string(pattern) + "/";
+    platform::os::SetDataRoot(root_);
+    platform::os::ForgetFolderCache();
+    Write("Maps/Tiles/A.Bin", "tile");
+    Write("Maps/other.txt", "other");
+  }
+  void TearDown() override {
+    platform::os::SetDataRoot("");
+    platform::os::ForgetFolderCache();
+    std::filesystem::remove_all(root_);
+  }
+  void Write(const std::string& rel, const std::string& bytes) {
+    const std::filesystem::path p = root_ + rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string root_;
+};
+
+TEST_F(PathsTest, GamePathsResolveWithoutRegardToCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"maps\\tiles\\a.bin", "Maps/Tiles/A.Bin"},
+      {".\\MAPS\\TILES\\A.BIN", "Maps/Tiles/A.Bin"},
+      {"C:\\maps\\Other.TXT", "Maps/other.txt"},  // a drive means the data root
+      {"\\maps\\tiles\\", "Maps/Tiles/"},         // a leading backslash too
+      {"maps\\tiles\\..\\OTHER.txt", "Maps/other.txt"},
+      {"maps\\missing\\A.BIN", "Maps/missing/A.BIN"},  // kept as written after a miss
+      {"maps/tiles/a.bin", "Maps/Tiles/A.Bin"},
+  };
+  for (const auto& [game, disk] : cases) {
+    EXPECT_EQ(platform::os::ResolveDataPath(game), root_ + disk) << game;
+  }
+  EXPECT_EQ(platform::os::ResolveDataPath(root_ + "MAPS\\other.TXT"), root_ + "Maps/other.txt");
+}
+
+TEST_F(PathsTest, NewFilesAreFoundAfterTheFolderWasCached) {
+  EXPECT_FALSE(platform::os::FileReadable("maps\\NEW.DAT"));
+  Write("Maps/New.dat", "n");
+  EXPECT_TRUE(platform::os::FileReadable("maps\\NEW.DAT"));
+}
+
+TEST_F(PathsTest, PositionedReadsAndFolders) {
+  platform::os::File f = platform::os::File::OpenForRead("MAPS\\TILES\\A.BIN");
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.Length(), 4);
+  char buf[8] = {};
+  EXPECT_EQ(f.ReadAt(buf, 8, 1), 3);
+  EXPECT_EQ(std::string(buf, 3), "ile");
+  EXPECT_EQ(f.ReadAt(buf, 8, 10), 0);
+  EXPECT_FALSE(platform::os::File::OpenForRead("maps\\tiles\\").IsOpen());
+  EXPECT_FALSE(platform::os::File::OpenForRead("//").IsOpen());
+  EXPECT_FALSE(platform::os::File::OpenForRead("").IsOpen());
+}
+
+TEST(InstallRootTest, AlwaysEndsInASeparator) {
+  platform::os::SetInstallRoot("/tmp/some/where");
+  EXPECT_EQ(platform::os::InstallRoot(), "/tmp/some/where/");
+  platform::os::ResolveInstallRoot("/opt/zv");
+  EXPECT_EQ(platform::os::InstallRoot(), "/opt/zv/");
+  platform::os::SetInstallRoot("");
+  EXPECT_EQ(platform::os::InstallRoot().back(), '/');
+}
+
+TEST(MemoryTest, FiguresAreConsistent) {
+  const platform::os::MemoryStatus s = platform::os::QueryMemoryStatus();
+  EXPECT_GT(s.totalPhysical, 0u);
+  EXPECT_LE(s.availablePhysical, s.totalPhysical);
+  EXPECT_LE(s.availablePageFile, s.totalPageFile);
+}
+
+TEST(SharedBlockTest, SecondCreatorSeesTheFirst) {
+  const std::string name = "zv_test_block_" + std::to_string(getpid());
+  platform::os::SharedBlock first;
+  ASSERT_EQ(first.Create(name, 4), platform::os::SharedBlock::Result::kCreated);
+  *static_cast<float*>(first.Data()) = 1.5f;
+  platform::os::SharedBlock second;
+  EXPECT_EQ(second.Create(name, 4), platform::os::SharedBlock::Result::kAlreadyExists);
+  EXPECT_FALSE(second.IsOpen());
+  first.Close();
+  EXPECT_EQ(second.Create(name, 4), platform::os::SharedBlock::Result::kCreated);
+  second.Close();
+}
+
+}  // namespace
