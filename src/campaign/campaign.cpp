@@ -1,0 +1,9 @@
+#include "campaign/campaign.h"
+
+SLong Campaign::Sunrise = 0;
+SLong Campaign::Sunset = 0;
+
+void Campaign::Reset() {
+  Sunrise = 0;
+  Sunset = 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The world object: the ground plane sorted into 32 x 32 sectors of 2^20 units, a grid that
+// repeats every 2^25 units in X and Z, each sector a singly linked list threaded through the
+// items' sectorlink. Squares 2^25 apart share a list, so walkers test the distance themselves.
+// It also holds the sun direction of the 3D world.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/angles.h"
+#include "core/types.h"
+
+class item;
+
+constexpr int SECTOR_COUNT = 1024;
+constexpr int SECTOR_SHIFT = 20;
+constexpr SLong SUN_VECTOR_LENGTH = 294912;
+
+class World {
+ public:
+  World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static void SectorXZ(const item* it, UWord& column, UWord& row);
+  static UWord SectorNumber(UWord column, UWord row) {
+    return static_cast<UWord>(((row & 31) << 5) + (column & 31));
+  }
+  // True when the two items lie within 2^24 units of each other in both X and Z.
+  static bool AreNear(const item* a, const item* b);
+
+  // First item of a sector list; null for an empty sector or a number outside 0..1023.
+  item* SectorHead(int sector) const;
+  // True when the sector under (x, z) holds no item.
+  bool IsSectorEmptyAt(SLong x, SLong z) const;
+
+  // Pushes the item onto the front of the list of the sector under it.
+  void AddToSector(item* it);
+  // Unlinks the item from the list of the sector it was added under. An item missing from
+  // that list is dumped to "worldbug.txt" and reported as a fatal error; the list is kept.
+  void RemoveFromSector(item* it, UWord sector);
+  // Walks every item of every sector: start with sector -1; false when all are done.
+  bool NextWorldItem(SLong& sector, item*& it) const;
+
+  // The sun: angle across the day from the instance clock (centiseconds of the day) of the
+  // view point, or 0x2000 without one; then the sky's sun direction when the sky gives one.
+  void SetSun(std::optional<SLong> instanceClock);
+  // The sky model's unit sun direction; true when it gave one. Installed by the sky code.
+  using SkySunSource = bool (*)(float& x, float& y, float& z);
+  static void SetSkySunSource(SkySunSource source);
+
+  void SetRecord(void* record) { attachedRecord = record; }
+  void* Record() const { return attachedRecord; }
+
+  SLong reserved = 0;
+  SLong sunX = 0;
+  SLong sunY = 0;
+  SLong sunZ = 0;
+  Angles sunHdg = ANGLES_0Deg;
+  Angles sunPitch = ANGLES_0Deg;
+  UWord sunAngle = 0;  // 0 at sunrise, 0x8000 at sunset
+
+ private:
+  void* attachedRecord = nullptr;
+  std::array<item*, SECTOR_COUNT> sectorlist{};
+};
+
+// Sector number of the item's position.
+UWord SectorOfItem(const item* it);
+
+// The world of the running instance, which the free list operations below act on; the
+// instance sets it and clears it when it goes. Null: the operations do nothing.
+void SetCurrentWorld(World* world);
+World* CurrentWorld();
+void AddToSector(item* it);
+void RemoveFromSector(item* it, UWord sector);
+bool NextWorldItem(SLong& sector, item*& it);
+
+// Folder that receives "worldbug.txt"; empty for the working folder.
+void SetWorldBugFolder(const std::string& folder);
+std::string WorldBugPath();
+
+// Destroys and frees a record of any level, by its size class. The owners of waypoint and
+// transient records (size classes 1 and 8), and of the battlefield information records
+// (sectorlink -1; size classes 1, 2, 7 and 12), install the deleters of their own types.
+using ItemDeleter = void (*)(item*);
+void SetWorldItemDeleter(int sizeClass, ItemDeleter deleter);
+void SetInfoRecordDeleter(int sizeClass, ItemDeleter deleter);
+void DeleteWorldItem(item* it);
+// Removes every installed deleter (tests).
+void ResetItemDeleters();

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "flight/flight_model.h"
+#include "world/item.h"
+#include "world/item_air_struc.h"
+#include "world_test_support.h"
+
+namespace {
+
+class ItemRecordsTest : public WorldTestBase {
+ protected:
+  void SetUp() override {
+    WorldTestBase::SetUp();
+    ResetModelSerial();
+    AnimPool::Reset();
+    item::SetEffectListReleaser(nullptr);
+  }
+  void TearDown() override {
+    item::SetEffectListReleaser(nullptr);
+    WorldTestBase::TearDown();
+  }
+};
+
+template <class T>
+UWord StatusWordOfNew() {
+  T record;
+  return record.Status.Word();
+}
+
+struct LevelCase {
+  const char* name;
+  UWord (*statusOfNew)();
+  int size;
+};
+
+TEST_F(ItemRecordsTest, EachLevelWritesOnlyItsSizeClassIntoStatus) {
+  const LevelCase cases[] = {
+      {"item", StatusWordOfNew<item>, 2},
+      {"HeadingItem", StatusWordOfNew<HeadingItem>, 3},
+      {"HeadingPitchItem", StatusWordOfNew<HeadingPitchItem>, 4},
+      {"OrientedItem", StatusWordOfNew<OrientedItem>, 5},
+      {"MovingItem", StatusWordOfNew<MovingItem>, 6},
+      {"MobileItem", StatusWordOfNew<MobileItem>, MOBILESIZE},
+      {"FormationItem", StatusWordOfNew<FormationItem>, 10},
+      {"AirItemBase", StatusWordOfNew<AirItemBase>, 11},
+      {"AirStruc", StatusWordOfNew<AirStruc>, AIRSTRUCSIZE},
+  };
+  for (const LevelCase& c : cases) {
+    // Size class sits in bits 3-7; everything else is clear.
+    EXPECT_EQ(c.statusOfNew(), c.size << 3) << c.name;
+  }
+}
+
+TEST_F(ItemRecordsTest, HeadAndLevelDefaults) {
+  FormationItem f;
+  EXPECT_EQ(f.uniqueID.Word(), 0);
+  EXPECT_EQ(f.sectorlink, nullptr);
+  EXPECT_TRUE(f.Anim.IsNull());
+  EXPECT_EQ(f.shape, 0);
+  EXPECT_EQ(f.SGT, 0);
+  EXPECT_EQ(f.effects, nullptr);
+  EXPECT_EQ(f.waypoint, nullptr);
+  EXPECT_EQ(f.nextmobile, nullptr);
+  EXPECT_EQ(f.leader, nullptr);
+  EXPECT_EQ(f.follower, nullptr);
+  EXPECT_EQ(f.formationcleared, 0);
+}
+
+TEST_F(ItemRecordsTest, AirStrucHasAircraftDefaultsAndAModel) {
+  AirStruc ac;
+  EXPECT_EQ(ac.Status.size, AIRSTRUCSIZE);
+  EXPECT_EQ(ac.Status.Word() & ~0xf8, 0);
+  EXPECT_EQ(ac.World.X, 0);
+  EXPECT_EQ(ac.World.Y, 0);
+  EXPECT_EQ(ac.World.Z, 0);
+  EXPECT_FLOAT_EQ(ac.fly.lastheight, -100000.0f);
+  EXPECT_EQ(ac.ai.aistate, 1);
+  EXPECT_FALSE(ac.IsAIState11());
+  EXPECT_EQ(ac.ai.diaryptr, nullptr);
+  EXPECT_EQ(ac.ai.unfriendly, nullptr);
+  EXPECT_EQ(ac.ai.homebase, nullptr);
+  EXPECT_EQ(ac.ai.attacker, nullptr);
+  EXPECT_EQ(ac.ai.islimpinghome, 0);
+  EXPECT_EQ(ac.ai.spiralchosen, 0);
+  EXPECT_EQ(ac.fly.nextflight, nullptr);
+  EXPECT_EQ(ac.fly.leadflight, nullptr);
+  EXPECT_EQ(ac.fly.route, nullptr);
+
+  ASSERT_NE(ac.fly.pModel, nullptr);
+  EXPECT_EQ(ac.fly.pControlLaws, &ac.fly.pModel->controlLaws);
+  EXPECT_EQ(ac.fly.pInst, &ac.fly.pModel->Inst);
+  EXPECT_EQ(ac.fly.pModel->ModelSerial, 0u);
+}
+
+TEST_F(ItemRecordsTest, ModelsGetRisingSerialNumbersAndTheOwnersUID) {
+  AirStruc first;
+  AirStruc second;
+  EXPECT_EQ(second.fly.pModel->ModelSerial, first.fly.pModel->ModelSerial + 1);
+
+  second.uniqueID.count = 0x1305;
+  second.World = {5, 6, 7};
+  DeleteModel(second);
+  EXPECT_EQ(second.fly.pModel, nullptr);
+  EXPECT_EQ(second.fly.pControlLaws, nullptr);
+  EXPECT_EQ(second.fly.pInst, nullptr);
+  ASSERT_TRUE(CreateModel(second));
+  EXPECT_EQ(second.fly.pModel->StepCount, 0x1305);
+  EXPECT_EQ(second.World.X, 0);
+  EXPECT_EQ(second.World.Z, 0);
+  // Deleting twice is harmless: the aircraft destructor runs after an explicit delete.
+  DeleteModel(second);
+  DeleteModel(second);
+}
+
+TEST_F(ItemRecordsTest, DeadTimeKeepsOnlyFiveBitsAndTheOtherStatusBits) {
+  item it;
+  it.Status.deaded = 1;
+  it.SetDeadTime(33);
+  EXPECT_EQ(it.Status.deadtime, 1);
+  EXPECT_EQ(it.Status.size, ITEMSIZE);
+  EXPECT_EQ(it.Status.deaded, 1);
+  it.SetStatusField13(7);
+  EXPECT_EQ(it.Status.field13, 3);
+  EXPECT_EQ(it.Status.Word(), 0x8000 | 0x6000 | (1 << 8) | (ITEMSIZE << 3));
+}
+
+TEST_F(ItemRecordsTest, MovecodeByteHoldsCodeAndSide) {
+  MobileItem m;
+  m.SetNationality(2);
+  m.SetMoveCode(63);
+  EXPECT_EQ(m.movecodebyte, 0xbf);
+  m.SetMoveCode(0x45);  // only six bits count
+  EXPECT_EQ(m.MoveCode(), 0x05);
+  EXPECT_EQ(m.Nationality(), 2);
+}
+
+TEST_F(ItemRecordsTest, ReleaseAnimFreesHeapBlocksAndOnlyClearsPoolBlocks) {
+  item heap;
+  heap.Anim = AnimDataPtr::Allocate(200);
+  ASSERT_FALSE(heap.Anim.IsNull());
+  heap.ReleaseAnim();  // the sanitizer would report a leak if this did not free
+  EXPECT_TRUE(heap.Anim.IsNull());
+
+  item pooled;
+  pooled.Anim = AnimDataPtr::Allocate(1);
+  ASSERT_TRUE(AnimPool::Contains(pooled.Anim.Data()));
+  pooled.ReleaseAnim();  // freeing a pool byte would be reported as a bad free
+  EXPECT_TRUE(pooled.Anim.IsNull());
+}
+
+TEST_F(ItemRecordsTest, ReleaseAnimLeavesRecordsBelowSizeClassTwoAlone) {
+  UByte block[4] = {};
+  for (int size : {0, 1}) {
+    item it;
+    it.Status.size = size;
+    it.Anim = AnimDataPtr(block);
+    it.ReleaseAnim();
+    EXPECT_EQ(it.Anim.Data(), block) << "size class " << size;
+    it.Anim = AnimDataPtr();
+  }
+}
+
+TEST_F(ItemRecordsTest, PoolBoundsAreInclusive) {
+  UByte* first = AnimPool::TakeByte();
+  EXPECT_TRUE(AnimPool::Contains(first));
+  EXPECT_TRUE(AnimPool::Contains(first + AnimPool::kSize));
+  UByte outside = 0;
+  EXPECT_FALSE(AnimPool::Contains(&outside));
+}
+
+TEST_F(ItemRecordsTest, OffsetOfMeasuresInsideTheBlock) {
+  UByte block[160] = {};
+  AnimDataPtr anim(block);
+  EXPECT_EQ(anim.Data(), block);
+  EXPECT_EQ(anim.OffsetOf(&block[148]), 148);
+  EXPECT_EQ(anim.At(157), &block[157]);
+}
+
+int released_lists = 0;
+void CountRelease(ItemEffectList*) {
+  ++released_lists;
+}
+
+TEST_F(ItemRecordsTest, DestructorReleasesTheEffectList) {
+  released_lists = 0;
+  item::SetEffectListReleaser(CountRelease);
+  {
+    item it;
+    it.effects = reinterpret_cast<ItemEffectList*>(&it);  // any non-null marker
+  }
+  { item none; }
+  EXPECT_EQ(released_lists, 1);
+}
+
+}  // namespace
