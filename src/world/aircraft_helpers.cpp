@@ -1,0 +1,561 @@
+#include "world/aircraft_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/fixed_point.h"
+#include "core/math_lib.h"
+#include "core/math_tables.h"
+#include "core/tlx_values.h"
+#include "world/vehicle_types.h"
+
+SLong RangeIntercept = 0;
+Angles HdgIntercept = ANGLES_0Deg;
+Angles PitchIntercept = ANGLES_0Deg;
+DestinationCell Destination_Cell;
+
+namespace {
+
+constexpr SLong kNormalFrameTime = 4;
+// Longest chain of flights or followers walked; links that loop would otherwise never end.
+constexpr int kMaxChain = 1024;
+
+SLong g_frame_time = kNormalFrameTime;
+WindHdgSpeedFn g_wind = nullptr;
+PlayerAircraftTestFn g_player_test = nullptr;
+
+// Stand-in layouts: a vic, places alternating right and left, 50 m apart and 50 m back.
+void DefaultFormationLayout(int, int, int place, Coords3D& offset) {
+  const SLong rank = (place + 1) / 2;
+  offset.X = (place % 2 == 1 ? 5000 : -5000) * rank;
+  offset.Y = 0;
+  offset.Z = -5000 * rank;
+}
+
+FormationLayoutFn g_layouts = DefaultFormationLayout;
+
+SLong HeightOf(const AirStruc& aircraft) {
+  return std::clamp<SLong>(aircraft.World.Y, 0, kHeightTableTop);
+}
+
+// A per-kilometre table of the class type at a height, linear between the entries.
+template <typename Entry>
+double HeightTable(SLong height, Entry entry) {
+  const int km = height / 100000;
+  if (km >= kHeightSteps - 1) return entry(kHeightSteps - 1);
+  const double low = entry(km);
+  return low + (entry(km + 1) - low) * (height - 100000.0 * km) / 100000.0;
+}
+
+SWord SignedAngle(Angles a) {
+  return AngleSigned(a);
+}
+
+// Truncates towards zero, saturating: a correction near a vanishing divisor can exceed any int.
+SLong ToLong(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<SLong>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+SLong FrameTime() {
+  return g_frame_time;
+}
+void SetFrameTime(SLong centiseconds) {
+  g_frame_time = centiseconds;
+}
+void SetWindSource(WindHdgSpeedFn source) {
+  g_wind = source;
+}
+void SetPlayerAircraftTest(PlayerAircraftTestFn test) {
+  g_player_test = test;
+}
+void SetFormationLayouts(FormationLayoutFn layouts) {
+  g_layouts = layouts != nullptr ? layouts : DefaultFormationLayout;
+}
+
+void ResetAircraftHelpers() {
+  RangeIntercept = 0;
+  HdgIntercept = ANGLES_0Deg;
+  PitchIntercept = ANGLES_0Deg;
+  Destination_Cell = DestinationCell{};
+  g_frame_time = kNormalFrameTime;
+  g_wind = nullptr;
+  g_player_test = nullptr;
+  g_layouts = DefaultFormationLayout;
+}
+
+// ---- Geometry and intercepts ----
+
+SLong DistanceBetween(const Coords3D& a, const Coords3D& b) {
+  return Math_Lib.Distance3D(b.X - a.X, b.Y - a.Y, b.Z - a.Z);
+}
+
+SLong Distance(const item& from, const Coords3D& to) {
+  return DistanceBetween(from.World, to);
+}
+
+float DistanceSquared(const item& from, const Coords3D& to) {
+  const float dx = static_cast<float>(to.X - from.World.X);
+  const float dy = static_cast<float>(to.Y - from.World.Y);
+  const float dz = static_cast<float>(to.Z - from.World.Z);
+  return dx * dx + dy * dy + dz * dz;
+}
+
+float ApproxDistance3D(const Coords3D& a, const Coords3D& b) {
+  float d[3] = {std::fabs(static_cast<float>(b.X) - a.X), std::fabs(static_cast<float>(b.Y) - a.Y),
+                std::fabs(static_cast<float>(b.Z) - a.Z)};
+  std::sort(d, d + 3);
+  const float m = d[2];
+  if (m == 0) return 0;
+  return m + (d[0] * d[0] + d[1] * d[1]) * 0.385f / m;
+}
+
+void CalcRangeHdgPitch(const Coords3D& a, const Coords3D& b) {
+  Math_Lib.RangeHdgPitch(b.X - a.X, b.Y - a.Y, b.Z - a.Z, RangeIntercept, HdgIntercept,
+                         PitchIntercept);
+}
+
+void CalcRangeHdgPitch(const item& from, const Coords3D& to) {
+  CalcRangeHdgPitch(from.World, to);
+}
+
+SLong AddHeadingForOffset(SLong offset) {
+  if (offset != 0 && RangeIntercept != 0) {
+    const double b = std::clamp(static_cast<double>(offset) / RangeIntercept, -1.0, 1.0);
+    // About the arc sine of b in angle units.
+    HdgIntercept = ANGLES(HdgIntercept + static_cast<SLong>(2997.1 * b * b * b + 10172.9 * b));
+  }
+  return RangeIntercept;
+}
+
+bool IsWithinArrivalRange(const AirStruc& aircraft) {
+  SLong radius = Destination_Cell.radius;
+  if (radius == 0) {
+    if (RangeIntercept > 50000) return false;
+    radius = static_cast<SLong>(static_cast<SQuad>(aircraft.vel_) * g_frame_time / 3000);
+  }
+  return RangeIntercept < radius;
+}
+
+void RotateXZ(SLong x, SLong y, SLong z, Angles heading, Coords3D& out) {
+  double s, c;
+  Math_Lib.SinCos(heading, s, c);
+  out.X = static_cast<SLong>(x * c - z * s);
+  out.Y = y;
+  out.Z = static_cast<SLong>(x * s + z * c);
+}
+
+// ---- Speed, climb and turn ----
+
+void CalcVelXYZ(AirStruc& aircraft) {
+  double sp, cp, sh, ch;
+  Math_Lib.SinCos(aircraft.pitch, sp, cp);
+  Math_Lib.SinCos(aircraft.hdg, sh, ch);
+  const double horizontal = aircraft.vel_ * cp;
+  aircraft.vel_y = static_cast<SLong>(aircraft.vel_ * sp);
+  aircraft.vel_x = static_cast<SLong>(horizontal * sh);
+  aircraft.vel_z = static_cast<SLong>(horizontal * ch);
+}
+
+SLong Accelerate(AirStruc& aircraft, SLong a) {
+  const SLong step = a * g_frame_time / 10;
+  aircraft.vel_ += step;
+  return step;
+}
+
+SLong BestClimbSpeed(const AirStruc& aircraft) {
+  const VehicleInit* type = aircraft.classtype;
+  if (type == nullptr) return 0;
+  const double v = HeightTable(
+      HeightOf(aircraft), [type](int km) { return static_cast<double>(type->BestClimbSpeed(km)); });
+  return static_cast<SLong>(v * 0.98);
+}
+
+Angles CalcBestClimbPitch(const AirStruc& aircraft) {
+  const VehicleInit* type = aircraft.classtype;
+  if (type == nullptr) return ANGLES_0Deg;
+  const SLong height = HeightOf(aircraft);
+  const double table =
+      HeightTable(height, [type](int km) { return static_cast<double>(type->BestClimbAng(km)); });
+  double drag = 0;
+  for (const AirStrucStore& store : aircraft.stores.store) drag += store.drag;
+  const double reduced = table * (9000.0 - drag) / 9000.0 - drag / 10.0;
+  const double pitch = std::max(0.0, reduced * 90.0 / 100.0);
+  const TLXValues& tlx = TLX_Values;
+  if (tlx.Maneuvre_Testing == 23 || tlx.Maneuvre_Testing1 == 23 || tlx.Maneuvre_Testing2 == 23) {
+    if (std::FILE* log = std::fopen("test7.txt", "a")) {
+      std::fprintf(log,
+                   "CalcBestClimbPitch()  Height= %.2f h= %.2f p1= %.2f p2= %.2f StoresDrag= "
+                   "%.6f ClimbPitch= %.6f\n",
+                   static_cast<double>(aircraft.World.Y), static_cast<double>(height), table,
+                   reduced, drag, pitch);
+      std::fclose(log);
+    }
+  }
+  return ANGLES(static_cast<SLong>(pitch));
+}
+
+SLong MaxDiveVel(const AirStruc& aircraft) {
+  return aircraft.classtype != nullptr ? aircraft.classtype->MaxDiveVelAt(HeightOf(aircraft)) : 0;
+}
+
+double MaxVelAtHeight(const AirStruc& aircraft) {
+  return aircraft.classtype != nullptr ? aircraft.classtype->MaxVelAt(HeightOf(aircraft)) : 0.0;
+}
+
+SLong CalcClimbRate(const AirStruc& aircraft, SLong target) {
+  const VehicleInit* type = aircraft.classtype;
+  if (target < 0 || type == nullptr) return 0;
+  double weight = type->WeightEmpty();
+  for (SLong fuel : aircraft.fly.fuel_content) weight += 0.001 * fuel;
+  for (const AirStrucStore& store : aircraft.stores.store) weight += 0.001 * store.weight;
+  const SLong ceiling = type->AbsCeiling();
+  // A type without a ceiling or a speed table cannot climb; nothing is divided by zero.
+  const double top = MaxVelAtHeight(aircraft);
+  if (ceiling <= 0 || top <= 0) return 0;
+  const double m =
+      std::clamp(2.0 * (ceiling - static_cast<double>(aircraft.World.Y)) / ceiling, 0.0, 1.0);
+  const double o = weight > 0 ? type->WeightEmpty() / weight : 1.0;
+  const double v = aircraft.vel_;
+  const double u = std::max(v, 300000.0);
+  const double drag = v * v / (top * top * top);
+  const double c = v < target ? 1.0 / u - drag : -1.25 * drag;
+  double d = type->MaxAccel() * 300000.0 * o * m * c;
+  if (aircraft.pitch != 0 && aircraft.vel_ != 0) d -= aircraft.vel_y * 9806.5 / v;
+  const SLong result = ToLong(d);
+  if ((v < target && result > 0) || (v > target && result < 0)) return result;
+  return 0;
+}
+
+SLong CalcRollTurnRate(AirStruc& aircraft) {
+  double a = SignedAngle(aircraft.roll) / 16384.0;
+  if (a > 1) a = 2 - a;
+  if (a < -1) a = -2 - a;
+  const double a5 = a * a * a * a * a;
+  const double a15 = a5 * a5 * a5;
+  const SLong p =
+      std::clamp<SLong>(static_cast<SLong>(1250 * a5 + 400 * a + 2500 * a15), -2304, 2304);
+  if (aircraft.vel_ == 0) aircraft.vel_ = 1;
+  SQuad rate = static_cast<SQuad>(p) * 38000 * g_frame_time / aircraft.vel_;
+  rate = std::clamp<SQuad>(rate, -32767, 32767);
+  const SQuad limit =
+      aircraft.classtype != nullptr
+          ? static_cast<SQuad>(aircraft.classtype->MaxPitchRate()) * g_frame_time / 100
+          : 32767;
+  rate = std::clamp<SQuad>(rate, -limit, limit);
+  return static_cast<SLong>(rate);
+}
+
+bool TurnStep(AirStruc& aircraft, SLong a) {
+  aircraft.hdg = ANGLES(aircraft.hdg - a);
+  const SLong step =
+      aircraft.classtype != nullptr ? aircraft.classtype->MaxRollRate() * g_frame_time / 100 : 0;
+  const SLong roll = SignedAngle(aircraft.roll);
+  if (std::abs(roll) <= step) {
+    aircraft.roll = ANGLES_0Deg;
+    return true;
+  }
+  aircraft.roll = ANGLES(roll > 0 ? roll - step : roll + step);
+  return false;
+}
+
+void EngineRpmStep(AirStruc& aircraft) {
+  const VehicleInit* type = aircraft.classtype;
+  if (type == nullptr) return;
+  const SLong q = aircraft.fly.thrustpercent;
+  SLong target;
+  if (q > 1) {
+    const SQuad span = type->MaxRPM() - type->MinRPM();
+    const SQuad part = span * q / 100;
+    target = type->MinRPM() + (span != 0 ? static_cast<SLong>(part * part / span) : 0) +
+             (type->MaxDiveRPM() - type->MaxRPM()) * SignedAngle(aircraft.pitch) / -10923;
+  } else {
+    target = aircraft.vel_ >= 90001 ? type->FreeRPM() : 0;
+  }
+  const SLong speed = aircraft.fly.enginespeed;
+  const SLong next = speed > target ? std::max(target, speed - g_frame_time)
+                                    : std::min(target, speed + g_frame_time);
+  aircraft.fly.enginespeed = static_cast<SWord>(next);
+}
+
+SLong StoreScaledRate(AirStruc& aircraft, SLong a, SLong b, SLong c) {
+  SLong value = 0;
+  if (a != 0 && c != 0) {
+    value = static_cast<SLong>(-(static_cast<double>(a) * b / c * 1e-7));
+  }
+  aircraft.weap.scaledrate = static_cast<SWord>(value);
+  return value;
+}
+
+void GroundAttitudeStep(AirStruc& aircraft, Angles roll_target, Angles pitch_target) {
+  if (aircraft.fly.cpitch > 0x8000) aircraft.fly.cpitch = pitch_target;
+  Angles deck = ANGLES_0Deg;
+  if (aircraft.classtype != nullptr) aircraft.classtype->DeckAngle(deck);
+  const Angles sum = ANGLES(pitch_target + deck);
+  const bool nose_up = aircraft.pitch <= 0x8000;
+  aircraft.pitch = nose_up && aircraft.pitch > sum ? sum : pitch_target;
+  aircraft.roll = ANGLES(aircraft.roll == roll_target ? aircraft.roll + g_frame_time
+                                                      : aircraft.roll - g_frame_time);
+}
+
+// ---- Wind and aiming ----
+
+WindCorrectionResult WindCorrectionFor(SLong wind_speed, Angles wind_heading, SLong speed,
+                                       Angles heading, Angles pitch) {
+  WindCorrectionResult out;
+  if (wind_speed == 0) return out;
+  const Angles r = ANGLES(heading - wind_heading - 0x8000);
+  double sr, cr, sp, cp;
+  Math_Lib.SinCos(r, sr, cr);
+  Math_Lib.SinCos(pitch, sp, cp);
+  const double w = wind_speed;
+  // A wind that cancels the forward speed, or no speed at all, leaves nothing to correct.
+  const double across = (speed * cp + w * cr) * 3.14159265359;
+  if (across != 0) out.heading = ToLong(w * sr / across);
+  if (speed != 0) out.pitch = ToLong(w * 10429 * sp * cr / speed);
+  out.drift = ToLong(w * cr * cp);
+  return out;
+}
+
+WindCorrectionResult WindCorrection(const AirStruc& aircraft, SLong speed, Angles heading,
+                                    Angles pitch) {
+  Angles wind_heading = ANGLES_0Deg;
+  SLong wind_speed = 0;
+  if (g_wind != nullptr) g_wind(aircraft.World.Y, wind_heading, wind_speed);
+  return WindCorrectionFor(wind_speed, wind_heading, speed, heading, pitch);
+}
+
+void GunConvergenceVelocity(const AirStruc& aircraft, SLong muzzle_speed, SLong gx, SLong gy,
+                            SLong gz, Coords3D& velocity) {
+  const double range = std::clamp(TLX_Values.CONVERGENCE * 0.9144 * 100, 3000.0, 100000.0);
+  double sh, ch, sp, cp;
+  Math_Lib.SinCos(aircraft.hdg, sh, ch);
+  Math_Lib.SinCos(aircraft.pitch, sp, cp);
+  const double px = aircraft.World.X + range * cp * sh;
+  const double py = aircraft.World.Y + range * sp;
+  const double pz = aircraft.World.Z + range * cp * ch;
+  velocity.X = static_cast<SLong>((px - gx) * muzzle_speed / range) + aircraft.vel_x;
+  velocity.Y = static_cast<SLong>((py - gy) * muzzle_speed / range) + aircraft.vel_y;
+  velocity.Z = static_cast<SLong>((pz - gz) * muzzle_speed / range) + aircraft.vel_z;
+}
+
+// ---- Formation ----
+
+const DestinationCell& FormationPos(const AirStruc& aircraft, const AirStruc* reference) {
+  const UByte formation = aircraft.formation;
+  const FormationItem* ref = reference;
+  int kind;
+  int layout;
+  int place;
+  if (formation >= 16) {
+    kind = FORMATION_GROUP;
+    layout = aircraft.formpos & 7;
+    place = formation >> 4;
+    if (ref == nullptr) {
+      ref = aircraft.leader != nullptr ? static_cast<const FormationItem*>(aircraft.leader)
+                                       : aircraft.fly.leadflight;
+    }
+  } else {
+    kind = formation == 0 ? FORMATION_GROUP : FORMATION_FLIGHT;
+    layout = formation == 0 ? (aircraft.formpos & 7) : (aircraft.formpos & 63);
+    place = formation & 15;
+    if (ref == nullptr) ref = aircraft.fly.leadflight;
+  }
+  Destination_Cell.radius = 0;
+  if (ref == nullptr) {
+    // Nothing to keep station on: the aircraft's own position.
+    Destination_Cell.pos = aircraft.World;
+    return Destination_Cell;
+  }
+  Coords3D offset;
+  g_layouts(kind, layout, place, offset);
+  Coords3D turned;
+  RotateXZ(offset.X, offset.Y, offset.Z, ref->hdg, turned);
+  Destination_Cell.pos.X = ref->World.X + turned.X;
+  Destination_Cell.pos.Y = ref->World.Y + turned.Y;
+  Destination_Cell.pos.Z = ref->World.Z + turned.Z;
+  return Destination_Cell;
+}
+
+bool CopyLeaderAttitude(AirStruc& aircraft, const AirStruc& leader) {
+  const SLong dh = static_cast<SWord>(leader.hdg - aircraft.hdg);
+  const SLong dp = static_cast<SWord>(leader.pitch - aircraft.pitch);
+  if (dh < -909 || dh > 909 || dp < -909 || dp > 909) {
+    aircraft.formationword &= static_cast<UWord>(~0x00FC);
+    return true;
+  }
+  aircraft.pitch = leader.pitch;
+  aircraft.hdg = leader.hdg;
+  aircraft.roll = leader.roll;
+  aircraft.fly.cpitch = leader.fly.cpitch;
+  aircraft.vel_x = leader.vel_x;
+  aircraft.vel_y = leader.vel_y;
+  aircraft.vel_z = leader.vel_z;
+  aircraft.vel_ = leader.vel_;
+  if (g_player_test == nullptr || !g_player_test(aircraft)) {
+    aircraft.fly.aileron = leader.fly.aileron;
+    aircraft.fly.elevator = leader.fly.elevator;
+    aircraft.fly.rudder = leader.fly.rudder;
+  }
+  return aircraft.roll == ANGLES_0Deg;
+}
+
+const AirStruc* FindGroupLeader(const AirStruc& aircraft) {
+  const AirStruc* leader = &aircraft;
+  if (aircraft.leader != nullptr && aircraft.leader->Status.size == AIRSTRUCSIZE) {
+    leader = static_cast<const AirStruc*>(aircraft.leader);
+  }
+  if (leader->formpos != 0) {
+    for (int i = 0;
+         i < kMaxChain && leader->fly.leadflight != nullptr && leader->fly.leadflight != leader;
+         ++i) {
+      leader = leader->fly.leadflight;
+    }
+  }
+  return leader;
+}
+
+SLong SquadronAircraftCount(const AirStruc& aircraft) {
+  SLong count = 0;
+  const AirStruc* flight = FindGroupLeader(aircraft);
+  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+    const FormationItem* member = flight;
+    for (int m = 0; member != nullptr && m < kMaxChain; ++m, member = member->follower) ++count;
+  }
+  return count;
+}
+
+// ---- Manoeuvre countdown ----
+
+SLong ManoeuvreTimeLeft(AirStruc& aircraft) {
+  const SLong left = static_cast<SLong>(aircraft.manoeuvretime) - g_frame_time;
+  if (left < 0) {
+    aircraft.manoeuvretime = 0;
+    return static_cast<SLong>(0xFFFF0000u);
+  }
+  aircraft.manoeuvretime = static_cast<UWord>(left);
+  return left;
+}
+
+void ClearManoeuvreState(AirStruc& aircraft) {
+  if (aircraft.vel_ > 0) aircraft.fly.cpitch = aircraft.pitch;
+}
+
+// ---- Player control shaping ----
+
+void StickResponseSquare(SLong input, SLong& value, SLong dead_zone) {
+  if (input == 0) {
+    value = 0;
+    return;
+  }
+  const double span = 32768.0 - 2.0 * dead_zone;
+  const double magnitude = std::abs(static_cast<double>(input)) - dead_zone;
+  const double f = span > 0 ? std::clamp(magnitude / span, 0.0, 1.0) : (magnitude > 0 ? 1 : 0);
+  const SLong v = static_cast<SLong>(f * f * 32767);
+  value = input < 0 ? -v : v;
+}
+
+void StickResponseLinear(SLong input, SLong& value, SLong dead_zone) {
+  // Beyond a sixth of the travel the eased start would run past full deflection.
+  const double d = std::clamp<SLong>(dead_zone, 0, 5461);
+  const double x = std::abs(static_cast<double>(input));
+  double v;
+  if (x < d) {
+    v = 0;
+  } else if (x >= 32767 - d) {
+    v = 32767;
+  } else if (x < 5 * d) {
+    const double t = (x - d) / (4 * d);
+    v = (2 * d * 16383 / (32767 - 4 * d)) * t * t;
+  } else {
+    v = (x - 3 * d) * 16383 / (32767 - 4 * d);
+    if (x > 21845) {
+      const double t = (x - 21845) / (32767 - d - 21845);
+      v += (32767 - v) * t * t;
+    }
+  }
+  const SLong out = static_cast<SLong>(v);
+  value = input < 0 ? -out : out;
+}
+
+// ---- Noise, flags and small operations ----
+
+SWord SineWord(SLong phase) {
+  return math_tables::SINE_TABLE[(phase >> 3) & 1023];
+}
+
+SByte SineByte(SLong phase) {
+  return static_cast<SByte>(SineWord(phase) >> 8);
+}
+
+bool IsBeyondDiagonal(const Coords3D& point) {
+  return static_cast<SQuad>(point.X) - point.Z > 10000000;
+}
+
+SLong MulDivShift(SLong a, int n, SLong b) {
+  if (b == 0) return 0;
+  return static_cast<SLong>(static_cast<SQuad>(a) * (SQuad{1} << n) / b);
+}
+
+void AbsSignSplit(SWord a, SWord& magnitude, SWord& sign) {
+  sign = static_cast<SWord>(a >> 15);
+  magnitude = AbsSign(a);
+}
+
+SWord AbsAngle(SLong a) {
+  const SWord s = static_cast<SWord>(a);
+  if (s == -32768) return 32767;
+  return static_cast<SWord>(s < 0 ? -s : s);
+}
+
+SLong InterpSignedTable(SLong x, std::span<const SignedTablePoint> table) {
+  const SWord sx = static_cast<SWord>(x);
+  if (sx == -32768) return 12743;
+  if (table.empty()) return 0;
+  const SLong ax = sx < 0 ? -sx : sx;
+  SLong px = 0, py = 0;
+  SLong result = table.back().y;
+  for (const SignedTablePoint& point : table) {
+    if (ax <= point.x) {
+      const SLong dx = point.x - px;
+      result = dx > 0 ? py + (point.y - py) * (ax - px) / dx : point.y;
+      break;
+    }
+    px = point.x;
+    py = point.y;
+  }
+  return sx < 0 ? -result : result;
+}
+
+SLong PickDivisorDigit(SLong packed, SLong a) {
+  for (SLong rest = std::abs(packed); rest != 0; rest /= 10) {
+    const SLong digit = rest % 10;
+    if (digit != 0 && a % digit == 0) return digit;
+  }
+  return 1;
+}
+
+SLong RateScale(SLong value) {
+  return MulShift(Rnd(), value, 16);
+}
+
+double SquareSum(double x, double y) {
+  return x * x + y * y;
+}
+double SquareSum(double x, double y, double z) {
+  return x * x + y * y + z * z;
+}
+double SquareSumRoot(double x, double y) {
+  return std::sqrt(SquareSum(x, y));
+}
+double SquareSumRoot(double x, double y, double z) {
+  return std::sqrt(SquareSum(x, y, z));
+}
+
+const Coords3D* UnfriendlyWorld(const AirStruc& aircraft) {
+  return aircraft.ai.unfriendly != nullptr ? &aircraft.ai.unfriendly->World : nullptr;
+}

@@ -1,0 +1,180 @@
+#include "world/vehicle_manager.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/error_reporter.h"
+#include "platform/os/paths.h"
+#include "world/builtin_types.h"
+#include "world/plane_type_flags.h"
+
+VehicleManager Vehicle_Manager;
+
+namespace {
+
+// Index lines are read up to this many characters.
+constexpr size_t kIndexLineMax = 127;
+
+// The index names files inside the models folder only: a name that could lead elsewhere is
+// refused rather than followed.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." &&
+         name != ".." && name.find(':') == std::string::npos;
+}
+
+void TrimLineEnd(std::string& line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+}
+
+bool IsVersionLine(std::string line, int version) {
+  TrimLineEnd(line);
+  const size_t first = line.find_first_not_of(" \t");
+  const size_t last = line.find_last_not_of(" \t");
+  if (first == std::string::npos) return false;
+  return line.substr(first, last - first + 1) == std::to_string(version);
+}
+
+}  // namespace
+
+std::string VehicleManager::ModelsDir(const std::string& data_dir) {
+  return platform::os::ResolveDataPath(data_dir + "/models");
+}
+
+VehicleInit* VehicleManager::GetType(SLong index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return types_[index].get();
+}
+
+SLong VehicleManager::CountTypes(SLong side) const {
+  SLong count = 0;
+  for (const auto& type : types_) {
+    if (side == 255 || type->NationalityOf() == side) ++count;
+  }
+  return count;
+}
+
+VehicleInit* VehicleManager::FindPlaneBySideStatbin(SLong value,
+                                                    const VehicleInit* excluded) const {
+  for (const auto& type : types_) {
+    if (type->IsComplexPlane() && type.get() != excluded && type->SideStatbin() == value) {
+      return type.get();
+    }
+  }
+  return nullptr;
+}
+
+SLong VehicleManager::GetStatbin(SLong index) const {
+  const VehicleInit* type = GetType(index);
+  return type != nullptr ? type->Statbin() : -1;
+}
+
+SLong VehicleManager::GetSideStatbin(SLong index) const {
+  const VehicleInit* type = GetType(index);
+  return type != nullptr ? type->SideStatbin() : -1;
+}
+
+SLong VehicleManager::FindVehicleType(const char* name) const {
+  if (name == nullptr || *name == '\0') return -1;
+  for (SLong i = 0; i < Count(); ++i) {
+    if (strcasecmp(types_[i]->Name().c_str(), name) == 0) return i;
+  }
+  return -1;
+}
+
+void VehicleManager::AddType(std::unique_ptr<VehicleInit> type) {
+  if (type) types_.push_back(std::move(type));
+}
+
+void VehicleManager::BuildDefaultVehicleTypes(const std::string& data_dir) {
+  const std::string models = ModelsDir(data_dir);
+  for (SLong i = 0; i < PT_REFERENCE_COUNT; ++i) {
+    const bool aircraft = i < PT_FIRST_GROUND;
+    std::unique_ptr<VehicleInit> type = CreateVehicleType(aircraft ? "plane" : "tank", i);
+    const BuiltInTypeRecord* record = BuiltInTypeRecords(i);
+    if (!type || record == nullptr) break;
+    type->InitFromBuiltIn(*record, models);
+    type->SetName(ReferenceTypeName(i));
+    type->SetAllQavetFlags(i);
+    if (!aircraft) type->VehicleInitFields::Statbin = i - PT_FIRST_GROUND;
+    AddType(std::move(type));
+  }
+}
+
+bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
+  const std::string models = ModelsDir(data_dir);
+  std::error_code ignored;
+  std::filesystem::create_directories(models, ignored);
+  std::FILE* index = std::fopen((models + "/model.idx").c_str(), "w");
+  if (index == nullptr) {
+    _Error.AppendErrorText("Cannot write %s/model.idx\n", models.c_str());
+    return false;
+  }
+  bool ok = std::fprintf(index, "%d\n", kIndexVersion) >= 0;
+  for (SLong i = 0; ok && i < Count(); ++i) {
+    VehicleInit& type = *types_[i];
+    // Each type is written under its own name and as its own kind, so that the index reads
+    // back the same list whatever its length and order.
+    std::string name = type.Name();
+    if (!IsPlainFileName(name)) name = "type" + std::to_string(i);
+    if (!WriteVehicleTypeFile(models + "/" + name + ".acd", type)) {
+      _Error.AppendErrorText("Cannot write type file %s/%s.acd\n", models.c_str(), name.c_str());
+      ok = false;
+      break;
+    }
+    ok = std::fprintf(index, "%s.acd\n", name.c_str()) >= 0;
+  }
+  if (std::fputs("#Do not change anything before this line\n", index) < 0) ok = false;
+  if (std::fclose(index) != 0) ok = false;
+  return ok;
+}
+
+void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
+  const std::string models = ModelsDir(data_dir);
+  Clear();
+  std::error_code ignored;
+  std::filesystem::create_directories(models, ignored);
+  WriteQavetDoc(models);
+
+  std::ifstream index(platform::os::ResolveDataPath(models + "/model.idx"));
+  std::string line;
+  if (!index || !std::getline(index, line) || !IsVersionLine(line, kIndexVersion)) {
+    BuildDefaultVehicleTypes(data_dir);
+    WriteVehicleTypes(data_dir);
+    return;
+  }
+
+  bool rewrite = false;
+  SLong n = 0;
+  while (std::getline(index, line)) {
+    TrimLineEnd(line);
+    if (line.empty() || line[0] == '#') continue;
+    const bool plain = line.size() <= kIndexLineMax && IsPlainFileName(line);
+    std::unique_ptr<VehicleInit> type;
+    if (plain) {
+      type = ReadVehicleTypeFile(platform::os::ResolveDataPath(models + "/" + line), n);
+    } else {
+      _Error.AppendErrorText("model.idx: \"%.*s\" is not a type file name\n",
+                             static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str());
+    }
+    if (!type) {
+      // The types read so far stay; the rest of the index is ignored.
+      _Error.AppendErrorText("model.idx: type list cut short at \"%.*s\"; %d types loaded\n",
+                             static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str(),
+                             n);
+      break;
+    }
+    if (type->Version() == 0) rewrite = true;
+    type->SetName(line.substr(0, line.find('.')));
+    type->SetTypeIndex(n);
+    AddType(std::move(type));
+    ++n;
+  }
+  index.close();
+  if (rewrite) {
+    WriteVehicleTypes(data_dir);
+    WriteQavetDoc(models);
+  }
+}

@@ -1,0 +1,237 @@
+#include "world/vehicle_manager.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/error_reporter.h"
+#include "world/plane_type_flags.h"
+
+namespace {
+
+class VehicleManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _Error.Reset();
+    Vehicle_Manager.Clear();
+    char pattern[] = "/tmp/zv_vmgr_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    data_ = pattern;
+    models_ = data_ + "/models";
+    std::filesystem::create_directories(models_);
+  }
+  void TearDown() override {
+    Vehicle_Manager.Clear();
+    std::filesystem::remove_all(data_);
+    _Error.Reset();
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(models_ + "/" + name) << text;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(models_ + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> Lines(const std::string& name) const {
+    std::ifstream in(models_ + "/" + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // A ground type file with the fields the movement code divides by.
+  static std::string TankFile(const std::string& extra = "") {
+    return "tank\nCruisevel 41667\nBestClimbPitch 4551\nStatbin 1\n" + extra;
+  }
+  static std::string PlaneFile(const std::string& extra = "") {
+    return "plane\nBestClimbPitch 1600\nCruisevel 940000\nAbsCeiling 1036000\n"
+           "MaxPitchRate 7282\nFuelTankCap { 158 120 0 0 }\nNationality 1\n"
+           "MaxVelsl {1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21}\n" +
+           extra;
+  }
+
+  std::string data_;
+  std::string models_;
+};
+
+TEST_F(VehicleManagerTest, MissingIndexBuildsAndWritesTheBuiltInTypes) {
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+
+  const std::vector<std::string> index = Lines("model.idx");
+  ASSERT_EQ(index.size(), 2u + PT_REFERENCE_COUNT);
+  EXPECT_EQ(index.front(), "4");
+  EXPECT_EQ(index[1], "Spitfire1A.acd");
+  EXPECT_EQ(index[1 + PT_TransportShip], "TransportShip.acd");
+  EXPECT_EQ(index.back(), "#Do not change anything before this line");
+
+  for (int i = 0; i < PT_REFERENCE_COUNT; ++i) {
+    const std::string name = ReferenceTypeName(i);
+    const std::vector<std::string> lines = Lines(name + ".acd");
+    ASSERT_GE(lines.size(), 2u) << name;
+    EXPECT_EQ(lines[0], "# model file for " + name);
+    EXPECT_EQ(lines[1], i < PT_FIRST_GROUND ? "plane" : "tank");
+    const VehicleInit* type = Vehicle_Manager.GetType(i);
+    EXPECT_EQ(type->Name(), name);
+    EXPECT_EQ(type->TypeIndex(), i);
+    EXPECT_EQ(type->qavet_GermanPrimeEscort, i);
+    EXPECT_EQ(type->Version(), 1u) << "written types carry version 1";
+  }
+  EXPECT_EQ(Vehicle_Manager.GetStatbin(PT_Train), PT_Train - PT_FIRST_GROUND);
+  EXPECT_EQ(Lines("qavet_doc.txt").size(), 2u + QAVET_COUNT);
+}
+
+TEST_F(VehicleManagerTest, WrittenBuiltInsReadBackUnchanged) {
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  const std::string spitfire = Read("Spitfire1A.acd");
+  const std::string train = Read("Train.acd");
+
+  VehicleManager again;
+  again.LoadVehicleTypes(data_);
+  ASSERT_EQ(again.Count(), PT_REFERENCE_COUNT);
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  for (int i = 0; i < PT_REFERENCE_COUNT; ++i) {
+    const VehicleInit* a = Vehicle_Manager.GetType(i);
+    const VehicleInit* b = again.GetType(i);
+    SCOPED_TRACE(a->Name());
+    EXPECT_EQ(b->Name(), a->Name());
+    EXPECT_EQ(b->IsComplexPlane(), a->IsComplexPlane());
+    EXPECT_EQ(b->Cruisevel(), a->Cruisevel());
+    EXPECT_EQ(b->MaxVelAt(450000), a->MaxVelAt(450000));
+    EXPECT_EQ(b->SideStatbin(), a->SideStatbin());
+    EXPECT_EQ(b->qavet_HeavyBombers, a->qavet_HeavyBombers);
+  }
+  // Nothing was rewritten: no type had version 0.
+  EXPECT_EQ(Read("Spitfire1A.acd"), spitfire);
+  EXPECT_EQ(Read("Train.acd"), train);
+}
+
+TEST_F(VehicleManagerTest, OldIndexVersionIsReplacedByTheBuiltIns) {
+  Write("model.idx", "3\nMyPlane.acd\n");
+  Write("MyPlane.acd", PlaneFile("Version 1\n"));
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType("MyPlane"), -1);
+  EXPECT_EQ(Lines("model.idx").front(), "4");
+}
+
+TEST_F(VehicleManagerTest, IndexIsReadInOrderSkippingCommentsAndBlankLines) {
+  Write("model.idx", "4\r\n# my types\r\n\r\nMyPlane.acd\r\ntruck.ACD\r\n#Do not change\r\n");
+  Write("MyPlane.acd", PlaneFile("Version 1\n"));
+  Write("truck.ACD", TankFile());
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 2);
+  EXPECT_EQ(Vehicle_Manager.GetType(0)->Name(), "MyPlane");
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->Name(), "truck");
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->TypeIndex(), 1);
+  // Flags a file leaves unset name the type's own position in the index.
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->qavet_Spins, 1);
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+TEST_F(VehicleManagerTest, TypeFileNamesMatchWithoutRegardToCase) {
+  Write("model.idx", "4\nmyplane.acd\n");
+  Write("MyPlane.acd", PlaneFile("Version 1\n"));
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 1);
+  EXPECT_EQ(Vehicle_Manager.GetType(0)->Name(), "myplane");
+}
+
+TEST_F(VehicleManagerTest, VersionZeroRewritesEveryTypeUnderItsOwnNameAndKind) {
+  // A ground type before an aircraft, and more names than the reference list knows about.
+  Write("model.idx", "4\nLorry.acd\nGladiator.acd\n");
+  Write("Lorry.acd", TankFile());
+  Write("Gladiator.acd", PlaneFile("WeightEmpty 1560\n"));  // no Version line
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 2);
+
+  const std::vector<std::string> index = Lines("model.idx");
+  ASSERT_EQ(index.size(), 4u);
+  EXPECT_EQ(index[1], "Lorry.acd");
+  EXPECT_EQ(index[2], "Gladiator.acd");
+  const std::vector<std::string> lorry = Lines("Lorry.acd");
+  const std::vector<std::string> gladiator = Lines("Gladiator.acd");
+  EXPECT_EQ(lorry[0], "# model file for Lorry");
+  EXPECT_EQ(lorry[1], "tank");
+  EXPECT_EQ(gladiator[0], "# model file for Gladiator");
+  EXPECT_EQ(gladiator[1], "plane");
+  EXPECT_NE(Read("Gladiator.acd").find("\nVersion 1\n"), std::string::npos);
+  EXPECT_NE(Read("Gladiator.acd").find("\nWeightEmpty 1560\n"), std::string::npos);
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->Version(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(models_ + "/Spitfire1A.acd"));
+
+  // The rewritten set loads again as it was.
+  VehicleManager again;
+  again.LoadVehicleTypes(data_);
+  ASSERT_EQ(again.Count(), 2);
+  EXPECT_TRUE(again.GetType(1)->IsComplexPlane());
+  EXPECT_EQ(again.GetType(1)->WeightEmpty(), 1560);
+  EXPECT_FALSE(again.GetType(0)->IsPlane());
+}
+
+TEST_F(VehicleManagerTest, FailingTypeFileCutsTheListShortWithAWarning) {
+  Write("model.idx", "4\nGood.acd\nBad.acd\nLater.acd\n");
+  Write("Good.acd", TankFile());
+  Write("Bad.acd", TankFile("Wings 2\n"));
+  Write("Later.acd", TankFile());
+  const std::string index_before = Read("model.idx");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.Count(), 1);
+  const std::string warnings = _Error.CollectedText();
+  EXPECT_NE(warnings.find("unknown keyword \"Wings\""), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("type list cut short at \"Bad.acd\"; 1 types loaded"), std::string::npos)
+      << warnings;
+  EXPECT_EQ(Read("model.idx"), index_before) << "nothing is rewritten";
+}
+
+TEST_F(VehicleManagerTest, IndexLinesThatLeaveTheModelsFolderAreRefused) {
+  std::ofstream(data_ + "/Outside.acd") << TankFile();
+  for (const char* line : {"../Outside.acd", "/etc/hostname", "sub\\Outside.acd"}) {
+    SCOPED_TRACE(line);
+    _Error.Reset();
+    Write("model.idx", std::string("4\n") + line + "\n");
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    EXPECT_EQ(Vehicle_Manager.Count(), 0);
+    EXPECT_NE(_Error.CollectedText().find("is not a type file name"), std::string::npos);
+  }
+  _Error.Reset();
+  Write("model.idx", "4\n" + std::string(200, 'a') + ".acd\n");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.Count(), 0);
+  EXPECT_TRUE(_Error.WarningFlag());
+}
+
+TEST_F(VehicleManagerTest, Lookups) {
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType("spitfire1a"), PT_Spitfire1A);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType("HE111"), PT_He111);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType(""), -1);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType(nullptr), -1);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType("Gladiator"), -1);
+
+  EXPECT_EQ(Vehicle_Manager.GetType(-1), nullptr);
+  EXPECT_EQ(Vehicle_Manager.GetType(PT_REFERENCE_COUNT), nullptr);
+  EXPECT_EQ(Vehicle_Manager.TypeAt(PT_Do17), Vehicle_Manager.GetType(PT_Do17));
+  EXPECT_EQ(Vehicle_Manager.GetStatbin(99), -1);
+  EXPECT_EQ(Vehicle_Manager.GetSideStatbin(PT_Ju88), PT_Ju88);
+
+  EXPECT_EQ(Vehicle_Manager.CountTypes(255), Vehicle_Manager.Count());
+  EXPECT_EQ(Vehicle_Manager.CountTypes(1), 6);
+  EXPECT_EQ(Vehicle_Manager.CountTypes(2), 7);
+
+  VehicleInit* bf109 = Vehicle_Manager.GetType(PT_Bf109E4);
+  EXPECT_EQ(Vehicle_Manager.FindPlaneBySideStatbin(PT_Bf109E4, nullptr), bf109);
+  EXPECT_EQ(Vehicle_Manager.FindPlaneBySideStatbin(PT_Bf109E4, bf109), nullptr);
+  EXPECT_EQ(Vehicle_Manager.FindPlaneBySideStatbin(PT_Truck, nullptr), nullptr)
+      << "ground types are never found";
+}
+
+}  // namespace
