@@ -90,14 +90,14 @@ void EncodeArguments(const char* format, va_list args, std::vector<UByte>& out) 
   }
 }
 
-void AppendToLog(const std::string& text) {
-  if (std::FILE* f = std::fopen(SettingsPath("tlx_out.txt").c_str(), "a")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+// Appends to a record's text up to the decoding limit; the rest is dropped.
+void AppendCut(std::string& text, const char* piece, size_t length) {
+  if (text.size() >= kDecodeStop) return;
+  text.append(piece, std::min(length, kDecodeStop - text.size()));
 }
 
-// Decodes the record at pos into text; returns the position after it.
+// Decodes the record at pos into text; returns the position after it. A text that reaches the
+// limit is cut, but the record's arguments are still stepped over so the next record is found.
 size_t DecodeRecord(const std::vector<UByte>& buf, size_t pos, size_t end, std::string& text,
                     SLong& sum, SLong& count) {
   UWord number = static_cast<UWord>(buf[pos] | buf[pos + 1] << 8);
@@ -107,57 +107,57 @@ size_t DecodeRecord(const std::vector<UByte>& buf, size_t pos, size_t end, std::
   const char* format = number < kDebugPhraseCount ? DebugOutputPhrases[number] : nullptr;
   if (format == nullptr) return pos;  // never written: such records are refused
   char piece[64];
-  for (const char* p = format; *p != '\0' && text.size() < kDecodeStop; ++p) {
+  for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') {
-      text.push_back(*p);
+      AppendCut(text, p, 1);
       continue;
     }
     char c = p[1];
     if (c == '\0') break;
     ++p;
+    int n = 0;
     switch (c) {
       case 'd':
         if (pos + 4 > end) return end;
-        std::snprintf(piece, sizeof piece, "%d", static_cast<int>(GetU32(&buf[pos])));
+        n = std::snprintf(piece, sizeof piece, "%d", static_cast<int>(GetU32(&buf[pos])));
         pos += 4;
-        text += piece;
         break;
       case 'l':
         if (pos + 4 > end) return end;
         if (p[1] == 'd') {
-          std::snprintf(piece, sizeof piece, "%ld",
-                        static_cast<long>(static_cast<SLong>(GetU32(&buf[pos]))));
+          n = std::snprintf(piece, sizeof piece, "%ld",
+                            static_cast<long>(static_cast<SLong>(GetU32(&buf[pos]))));
         } else {
-          std::snprintf(piece, sizeof piece, "%lx", static_cast<unsigned long>(GetU32(&buf[pos])));
+          n = std::snprintf(piece, sizeof piece, "%lx",
+                            static_cast<unsigned long>(GetU32(&buf[pos])));
         }
         pos += 4;
         if (p[1] != '\0') ++p;
-        text += piece;
         break;
       case 'p':
         if (pos + 4 > end) return end;
-        std::snprintf(piece, sizeof piece, "%p",
-                      reinterpret_cast<void*>(static_cast<uintptr_t>(GetU32(&buf[pos]))));
+        n = std::snprintf(piece, sizeof piece, "%p",
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(GetU32(&buf[pos]))));
         pos += 4;
-        text += piece;
         break;
       case 'f':
         if (pos + 8 > end) return end;
-        std::snprintf(piece, sizeof piece, "%f", GetDouble(&buf[pos]));
+        n = std::snprintf(piece, sizeof piece, "%f", GetDouble(&buf[pos]));
         pos += 8;
-        text += piece;
         break;
       case 's': {
         if (pos >= end) return end;
         const char* s = reinterpret_cast<const char*>(&buf[pos]);
         size_t len = strnlen(s, end - pos);
-        text.append(s, std::min(len, kDecodeStop > text.size() ? kDecodeStop - text.size() : 0));
+        AppendCut(text, s, len);
         pos = std::min(end, pos + len + 1);
         break;
       }
       default:
         break;
     }
+    // A huge double is cut to the piece buffer rather than overrun it.
+    if (n > 0) AppendCut(text, piece, std::min(static_cast<size_t>(n), sizeof piece - 1));
   }
   return pos;
 }
@@ -230,9 +230,9 @@ void DebugOutputPhraseV(int number, va_list args) {
     char line[64];
     std::snprintf(line, sizeof line, "DebugOutputPhrases[%ld] == NULL !!\n",
                   static_cast<long>(number));
-    AppendToLog(line);
+    AppendToTlxOut(line);
     if (!TLX_Values.TLX_OUT_CACHING || g_cache.empty()) {
-      AppendToLog("written directly into tlx_out.txt:\n");
+      AppendToTlxOut("written directly into tlx_out.txt:\n");
     }
     return;
   }
@@ -266,7 +266,7 @@ void DebugOutputPhraseV(int number, va_list args) {
   SLong count = 0;
   DecodeRecord(record, 0, record.size(), text, sum, count);
   if (text.size() > kDirectTextMax) text.resize(kDirectTextMax);
-  AppendToLog("written directly into tlx_out.txt:\n" + text);
+  AppendToTlxOut("written directly into tlx_out.txt:\n" + text);
 }
 
 void FlushPhraseCache() {

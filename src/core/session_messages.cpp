@@ -21,13 +21,6 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return true;
 }
 
-void AppendToTlxOut(const std::string& text) {
-  if (std::FILE* f = std::fopen(SettingsPath("tlx_out.txt").c_str(), "a")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-}
-
 bool ShowAndDeleteErrorFile(const char* preface) {
   std::string path = ErrorFilePath();
   std::string text;

@@ -14,6 +14,8 @@ void SetSettingsFolder(const std::string& folder);
 std::string SettingsFolder();
 // A file name inside the settings folder.
 std::string SettingsPath(const char* name);
+// Appends text to "tlx_out.txt" in the settings folder; nothing when it cannot be opened.
+void AppendToTlxOut(const std::string& text);
 
 // Reads the settings file (null path: "tlx.txt" in the settings folder). The main file is
 // read once per run: later calls that are not additional return at once.

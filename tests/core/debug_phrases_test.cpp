@@ -28,12 +28,6 @@ class DebugPhrasesTest : public ::testing::Test {
   SettingsTempDir dir_;
 };
 
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 TEST(PhraseCacheSizeTest, GroupBitsSizeTheCache) {
   struct Case {
     SLong debugOutput;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 
 #include <thread>
 #include <vector>
@@ -37,12 +39,6 @@ class ErrorReporterTest : public ::testing::Test {
   SettingsTempDir dir_;
 };
 
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 // True when text holds a date and time line "mm/dd/yy, hh:mm:ss\n" at pos.
 bool IsEntryHead(const std::string& text, size_t pos) {
   const std::string shape = "00/00/00, 00:00:00\n";
@@ -67,7 +63,19 @@ std::vector<size_t> EntryHeads(const std::string& log) {
 
 constexpr size_t kHeadLength = 19;
 
+// The local time named by an entry head "mm/dd/yy, hh:mm:ss".
+std::time_t HeadTime(const std::string& log, size_t pos) {
+  std::tm t{};
+  std::sscanf(log.c_str() + pos, "%2d/%2d/%2d, %2d:%2d:%2d", &t.tm_mon, &t.tm_mday, &t.tm_year,
+              &t.tm_hour, &t.tm_min, &t.tm_sec);
+  t.tm_mon -= 1;
+  t.tm_year += 100;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
 TEST_F(ErrorReporterTest, WarningThenTwoFatalErrorsAreLoggedAndCollected) {
+  const std::time_t before = std::time(nullptr);
   _Error.SetErrorLocation("GENERAL\\tlxvalues", 101).AppendErrorText("Bad key %s\n", "FOO");
   EXPECT_TRUE(_Error.WarningFlag());
   EXPECT_FALSE(_Error.FatalFlag());
@@ -89,6 +97,12 @@ TEST_F(ErrorReporterTest, WarningThenTwoFatalErrorsAreLoggedAndCollected) {
   const std::vector<size_t> heads = EntryHeads(log);
   ASSERT_EQ(heads.size(), 2u);
   EXPECT_EQ(heads[0], 0u);
+  // Each entry is dated with the local date and time of its report.
+  const std::time_t after = std::time(nullptr);
+  for (size_t head : heads) {
+    EXPECT_GE(HeadTime(log, head), before) << log.substr(head, kHeadLength);
+    EXPECT_LE(HeadTime(log, head), after) << log.substr(head, kHeadLength);
+  }
   const std::string body = log.substr(kHeadLength);
   EXPECT_EQ(body.substr(0, body.find("\n__________________\n")),
             "File 'FILES\\Fileman', line 42:\n\nNo file a.bin");

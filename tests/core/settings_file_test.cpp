@@ -54,12 +54,6 @@ class SettingsFileTest : public ::testing::Test {
   SettingsTempDir dir_;
 };
 
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 TEST_F(SettingsFileTest, EveryRegisteredSettingHasItsDefault) {
   LoadTLXValues();  // no file: all defaults, the failure noted
   EXPECT_EQ(FailedSettingsPath(), "tlx.txt");
@@ -112,6 +106,10 @@ TEST_F(SettingsFileTest, FreshStartWritesDefaultsInOrderAndReadsThemBackUnchange
   size_t fixed = first.find("ENABLE_AUTO_TEXTURE_RES=ON # Change");
   ASSERT_NE(water, std::string::npos);
   ASSERT_NE(fixed, std::string::npos);
+  // One line per setting, and the empty lines after the three comments that end in a newline.
+  const std::string block = first.substr(water, fixed - water);
+  EXPECT_EQ(CountOf(block, "\n"), 1 + 261 + 3);
+  EXPECT_EQ(CountOf(block, "\n\n"), 3);
   size_t at = water;
   for (int i = 0; i < TLXVarCount(); ++i) {
     std::string key = std::string("\n") + TLXVar(i)->Key();
@@ -177,6 +175,16 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheFileAndBackups) {
   EXPECT_FALSE(dir_.Exists("tlx.bu1"));
 }
 
+TEST_F(SettingsFileTest, FileThatCannotBeReplacedLeavesNoTemporaryBehind) {
+  std::filesystem::create_directory(dir_.File("tlx.txt"));
+  std::filesystem::create_directory(dir_.File("tlx.txt/inside"));
+  EXPECT_FALSE(SaveTLXValues());
+  EXPECT_EQ(_Error.CollectedText(),
+            "Can't open tlx.txt for writing -> your tlx settings will be lost!\n");
+  EXPECT_FALSE(dir_.Exists("tlx.tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File("tlx.txt/inside")));
+}
+
 TEST_F(SettingsFileTest, LinesOfTheFile) {
   struct Case {
     const char* text;
@@ -192,6 +200,9 @@ TEST_F(SettingsFileTest, LinesOfTheFile) {
        "In a KAV_DITHER_LOOK_UP, the index has to be in the range 0..31.\nKAV_DITHER_LOOK_UP "
        "ignored.\nIn a KAV_DITHER_LOOK_UP, the index has to be in the range 0..31.\n"
        "KAV_DITHER_LOOK_UP ignored.\n"},
+      {"KAV_DITHER_LOOK_UP[4294967299]=1\n", [] { return TLX_Values.KAV_DITHER_LOOK_UP[3] == 0; },
+       "In a KAV_DITHER_LOOK_UP, the index has to be in the range 0..31.\nKAV_DITHER_LOOK_UP "
+       "ignored.\n"},
       {"KAV_DITHER_LOOK_UP[x]=1\n", [] { return true; },
        "Invalid syntax: 'KAV_DITHER_LOOK_UP[x]', maybe you used spaces?, ignored! "},
       {"FOV_SMALL = 80\nFOV_LARGE = 50\n",
@@ -238,6 +249,7 @@ TEST_F(SettingsFileTest, LinesOfTheFile) {
        ""},
       {"BULLET_LIFESPAN = 0.29\n", [] { return TLX_Values.BULLET_LIFESPAN == 29; }, ""},
       {"bullet_lifespan = 2\n", [] { return TLX_Values.BULLET_LIFESPAN == 200; }, ""},
+      {"BULLET_LIFESPAN = -0.29\n", [] { return TLX_Values.BULLET_LIFESPAN == -29; }, ""},
       {"SMOOTHEN_FRAMERATE_MODE = limited\nMULTI_SKIN_MODE = fx_files_only\n"
        "SPC_Skill_RAF = Veteran\n2DGAUGES_IN_PADLOCK_MODE = DISPLAY_PADLOCKED_PLANE_ALL_DATA\n",
        [] {
@@ -251,6 +263,11 @@ TEST_F(SettingsFileTest, LinesOfTheFile) {
       {"TEMP_AG_SN[31,3] = 4.5\nTEMP_AGTL_SN[0] = 2\n",
        [] { return TLX_Values.TEMP_AG_SN[31][3] == 4.5f && TLX_Values.TEMP_AGTL_SN[0] == 2.0f; },
        ""},
+      {"TEMP_AG_SN[ 2,1]=3\n", [] { return TLX_Values.TEMP_AG_SN[2][1] == 3.0f; }, ""},
+      {"TEMP_AG_SN[3,99999999999] = 1\nTEMP_AG_SN[1 = 2\n", [] { return true; },
+       "In a TEMP_AG_SN, the areaType has to be in the range 0..31 and the frequency has to be "
+       "in the range 0..3.\nTEMP_AG_SN ignored.\n"
+       "Invalid syntax: 'TEMP_AG_SN[1', maybe you used spaces?, ignored! "},
       {"TEMP_AG_SN[32,0] = 1\n", [] { return true; },
        "In a TEMP_AG_SN, the areaType has to be in the range 0..31 and the frequency has to be "
        "in the range 0..3.\nTEMP_AG_SN ignored.\n"},
@@ -379,11 +396,13 @@ ObjectAddLine g_last_add;
 SLong g_last_kind = 0;
 TEST_F(SettingsFileTest, ReadOnlyKeysSurviveTheRewrite) {
   dir_.Write("tlx.txt",
-             "OBJECT_ADD = 1000,2000,45.5,77 # barn near the field\n"
+             "OBJECT_ADD 1000,2000,45.5,77 # barn near the field\n"
              "CHAR_ANIM_ADD = 1,2,3,90.0,pilot\n"
              "NEAR_CLIP_COCKPIT = 12\nEYE_Z_POS_109 = -500\nJQ_DIAMOND_MULT = 2.5\n"
-             "JQ_INVERT_VIEW_PITCH = ON\nJQ_COLORED_DIAMOND = ON\nNEW_RADIO_VOICES = ON\n"
-             "ADD_BIN = 4660\n");
+             "EYE_Z_POS_110 = -20000\nEYE_Z_POS_87 = -100\nEYE_Z_POS_HURRICANE = 500\n"
+             "EYE_Z_POS_SPITFIRE = 9000\nJQ_INVERT_VIEW_PITCH = ON\nJQ_DEBUG_MAP = ON\n"
+             "JQ_NO_KEL_SIGHT = ON\nJQ_COLORED_DIAMOND = ON\nNEW_RADIO_VOICES = ON\n"
+             "SKIP_INTRO = ON\nADD_BIN = 4660\nADD_X8 = 17\n");
   SetObjectAddHooks(
       [](const ObjectAddLine& add, SLong kind, SLong) {
         g_last_add = add;
@@ -399,15 +418,27 @@ TEST_F(SettingsFileTest, ReadOnlyKeysSurviveTheRewrite) {
 
   for (int start = 0; start < 3; ++start) Start();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  // Written back in the form the reader has always taken, the values right after the name.
+  const std::string written = dir_.Read("tlx.txt");
+  EXPECT_NE(written.find("\nOBJECT_ADD 1000,2000,45.500000,77 # barn near the field\n"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("\nCHAR_ANIM_ADD 1,2,3,90.000000,pilot\n"), std::string::npos);
   const TLXValues& v = TLX_Values;
   EXPECT_FLOAT_EQ(v.NEAR_CLIP_COCKPIT, 12.0f);
   EXPECT_FLOAT_EQ(v.EYE_Z_POS_109, -500.0f);
+  EXPECT_FLOAT_EQ(v.EYE_Z_POS_110, -20000.0f);
+  EXPECT_FLOAT_EQ(v.EYE_Z_POS_87, -100.0f);
+  EXPECT_FLOAT_EQ(v.EYE_Z_POS_HURRICANE, 500.0f);
+  EXPECT_FLOAT_EQ(v.EYE_Z_POS_SPITFIRE, 9000.0f);
   EXPECT_FLOAT_EQ(v.JQ_DIAMOND_MULT, 2.5f);
-  EXPECT_TRUE(v.JQ_INVERT_VIEW_PITCH);
-  EXPECT_TRUE(v.JQ_COLORED_DIAMOND);
-  EXPECT_TRUE(v.NEW_RADIO_VOICES);
+  EXPECT_TRUE(v.JQ_INVERT_VIEW_PITCH && v.JQ_DEBUG_MAP && v.JQ_NO_KEL_SIGHT &&
+              v.JQ_COLORED_DIAMOND && v.NEW_RADIO_VOICES);
+  EXPECT_FALSE(v.INTRO_VIDEO);
   ASSERT_EQ(v.ADD_BIN.count, 1);
   EXPECT_EQ(v.ADD_BIN.numbers[0], 4660u);
+  ASSERT_EQ(v.ADD_X8.count, 1);
+  EXPECT_EQ(v.ADD_X8.numbers[0], 17u);
   ASSERT_EQ(KeptObjectAdds().size(), 1u);
   EXPECT_EQ(KeptObjectAdds()[0].comment, " barn near the field");
   EXPECT_FLOAT_EQ(KeptObjectAdds()[0].heading, 45.5f);

@@ -1,5 +1,6 @@
 #pragma once
-// A temporary folder for one test, removed with its contents afterwards.
+// A temporary folder for one test, removed with its contents afterwards, and a small text
+// helper shared by the tests of the logs and the settings file.
 
 #include <stdlib.h>
 
@@ -37,3 +38,10 @@ class SettingsTempDir {
  private:
   std::string path_;
 };
+
+// How often piece stands in text (overlapping matches counted).
+inline int CountOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}

@@ -186,6 +186,7 @@ TEST_F(TLXVarTest, WarningsNameTheSettingsSource) {
   TLXWarning("Float value '%s' ignored.\n", "x");
   _Error.FatalError("later");
   EXPECT_NE(_Error.CollectedText().find("File 'GENERAL\\tlxvalues', line 101:"), std::string::npos);
+  platform::os::SetInstallRoot("");
 }
 
 }  // namespace

@@ -35,6 +35,19 @@ TEST_F(MessageBoxTest, HeadlessBoxRecordsTracesAndAnswers) {
   EXPECT_EQ(g_trace[0], "[message box] Zarvenhold II: 100% sure?\n");
 }
 
+TEST_F(MessageBoxTest, HeadlessBoxEchoesToStandardErrorUnlessSilenced) {
+  platform::ui::Headless().SetEcho(true);
+  ::testing::internal::CaptureStderr();
+  platform::ui::ShowMessageBox("Closing down.", "Zarvenhold, fatal error:");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[message box] Zarvenhold, fatal error:: Closing down.\n");
+  platform::ui::Headless().SetEcho(false);
+  ::testing::internal::CaptureStderr();
+  platform::ui::ShowMessageBox("quiet", "t");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 2);
+}
+
 TEST_F(MessageBoxTest, ConfiguredAnswerIsGivenOnlyWhenOffered) {
   struct Case {
     MessageResult configured;
