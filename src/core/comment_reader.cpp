@@ -1,8 +1,9 @@
 #include "core/comment_reader.h"
 
+#include "core/decimal_number.h"
+
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -11,33 +12,6 @@ namespace {
 
 bool IsSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Length of the number at p in the form [sign] digits [. digits] [e [sign] digits], with at
-// least one digit before the exponent; 0 when there is none. Kept to this form so that words
-// such as "inf" or "nan" are not taken for numbers.
-size_t DoubleExtent(const char* p) {
-  size_t i = 0;
-  if (p[i] == '+' || p[i] == '-') ++i;
-  size_t digits = 0;
-  while (IsDigit(p[i])) ++i, ++digits;
-  if (p[i] == '.') {
-    ++i;
-    while (IsDigit(p[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  if (p[i] == 'e' || p[i] == 'E') {
-    size_t j = i + 1;
-    if (p[j] == '+' || p[j] == '-') ++j;
-    if (IsDigit(p[j])) {
-      while (IsDigit(p[j])) ++j;
-      i = j;
-    }
-  }
-  return i;
 }
 
 // Parses an integer with the C library's base rules; false when no digit is at p.
@@ -69,20 +43,8 @@ void CommentReader::SkipWhitespace() {
 
 bool CommentReader::ReadDouble(double& out) {
   if (!SkipToToken()) return false;
-  size_t n = DoubleExtent(cursor_);
-  if (n == 0) return false;
-  const char* first = cursor_;
-  bool negative = *first == '-';
-  if (*first == '+' || *first == '-') ++first;
-  double value = 0;
-  std::errc ec = std::from_chars(first, cursor_ + n, value).ec;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: the C library picks infinity or zero.
-    value = std::strtod(std::string(first, cursor_ + n).c_str(), nullptr);
-  } else if (ec != std::errc()) {
-    return false;
-  }
-  out = negative ? -value : value;
+  size_t n = 0;
+  if (!decimal_number::Parse(cursor_, out, n)) return false;
   cursor_ += n;
   return true;
 }

@@ -225,6 +225,38 @@ void WriteCausedLine(LogWriter& log, const FaultInfo& fault) {
              fault.codeSegment, static_cast<unsigned long>(fault.pc));
 }
 
+void (*g_system_part_hook)() = nullptr;
+
+// The pieces of the report that run outside the text helpers' own guards. A process that
+// faulted may well have a damaged heap, and each of these allocates or walks the process:
+// a fault inside one ends that piece, not the whole report.
+struct PieceArgs {
+  LogWriter* log;
+  const FaultInfo* fault;
+  int threadId;
+  bool symbols;
+};
+
+void InitSymbolsPiece(void* raw) {
+  static_cast<PieceArgs*>(raw)->symbols = platform::crash::InitCrashSymbols();
+}
+
+void MiniDumpPiece(void* raw) {
+  auto* args = static_cast<PieceArgs*>(raw);
+  platform::crash::WriteMiniDump(TLX_Values.MINIDUMPLOG_TYPE, g_dump_path.c_str(), args->threadId,
+                                 args->fault);
+}
+
+void CausedLinePiece(void* raw) {
+  auto* args = static_cast<PieceArgs*>(raw);
+  WriteCausedLine(*args->log, *args->fault);
+}
+
+void SystemPartPiece(void* raw) {
+  if (g_system_part_hook != nullptr) g_system_part_hook();
+  WriteSystemPart(*static_cast<PieceArgs*>(raw)->log);
+}
+
 void ReportTrampoline(const FaultInfo& fault, const char* place) {
   WriteExceptionReport(&fault, place);
 }
@@ -263,10 +295,15 @@ std::string CrashLogPath() {
   return g_log_path.empty() ? ProgramFolder() + CRASH_LOG_NAME : g_log_path;
 }
 
+void SetCrashSystemPartHook(void (*hook)()) {
+  g_system_part_hook = hook;
+}
+
 void ResetCrashReporter() {
   g_state.store(0);
   g_writer_thread.store(0);
   g_card[0] = '\0';
+  g_system_part_hook = nullptr;
 }
 
 int WriteExceptionReport(const FaultInfo* fault, const char* place) {
@@ -294,10 +331,10 @@ int WriteExceptionReport(const FaultInfo* fault, const char* place) {
                   !(alarm_action.sa_flags & SA_SIGINFO) && alarm_action.sa_handler == SIG_DFL;
   if (watchdog) alarm(kReportWatchdogSeconds);
 
-  const bool symbols = platform::crash::InitCrashSymbols();
-  if (TLX_Values.MINIDUMPLOG_TYPE >= 0) {
-    platform::crash::WriteMiniDump(TLX_Values.MINIDUMPLOG_TYPE, g_dump_path.c_str(), tid, fault);
-  }
+  PieceArgs pieces{nullptr, fault, tid, false};
+  platform::crash::RunGuarded(InitSymbolsPiece, &pieces);
+  const bool symbols = pieces.symbols;
+  if (TLX_Values.MINIDUMPLOG_TYPE >= 0) platform::crash::RunGuarded(MiniDumpPiece, &pieces);
 
   std::string log_path = CrashLogPath();
   int fd = static_cast<int>(syscall(SYS_open, log_path.c_str(),
@@ -310,12 +347,13 @@ int WriteExceptionReport(const FaultInfo* fault, const char* place) {
     return 0;
   }
   LogWriter log(fd);
+  pieces.log = &log;
   log.Add("\r\n\r\n\r\n");
   log.Format(
       "------------ Begin of section written with kav.exe, Build/Rebuild all date: %s "
       "---------------------------\r\n",
       kBuildDate);
-  if (!symbols) WriteCausedLine(log, *fault);
+  if (!symbols) platform::crash::RunGuarded(CausedLinePiece, &pieces);
   const char* fault_text = platform::crash::FaultText(fault);
   log.Format("%s\r\n", fault_text != nullptr ? fault_text : "");
   log.Flush();
@@ -341,7 +379,7 @@ int WriteExceptionReport(const FaultInfo* fault, const char* place) {
     log.Format("%s\r\n", registers != nullptr ? registers : "");
   }
   log.Flush();
-  WriteSystemPart(log);
+  if (!platform::crash::RunGuarded(SystemPartPiece, &pieces)) log.Add("\r\n");
   log.Format(
       "\r\n------------ End of section written with kav.exe, Build/Rebuild all date: %s "
       "---------------------------\r\n",

@@ -54,5 +54,9 @@ void SetCrashCardDescription(const char* text);
 // The path of the crash log the reporter writes.
 std::string CrashLogPath();
 
+// Runs hook at the start of the report's system part (tests fault there to check that a fault
+// inside the report ends only that part); null for none.
+void SetCrashSystemPartHook(void (*hook)());
+
 // Back to the state before the first report (tests).
 void ResetCrashReporter();

@@ -32,6 +32,16 @@ UQuad AbsQ(SQuad v) {
   return v < 0 ? 0ull - static_cast<UQuad>(v) : static_cast<UQuad>(v);
 }
 
+// Q15 sines and cosines of a heading, pitch and roll.
+struct TrigQ15 {
+  SWord sH, cH, sP, cP, sR, cR;
+  TrigQ15(const MathLib& m, SLong h, SLong p, SLong r) {
+    m.SinCosQ15(h, sH, cH);
+    m.SinCosQ15(p, sP, cP);
+    m.SinCosQ15(r, sR, cR);
+  }
+};
+
 struct Trig {
   double sH, cH, sP, cP, sR, cR;
 };
@@ -48,10 +58,7 @@ Trig AnglesTrig(SLong h, SLong p, SLong r) {
 // Q15 matrices (Math_Lib)
 
 void MathLib::RotationMatrixQ15(SLong h, SLong p, SLong r, SWord M[9]) const {
-  SWord sH, cH, sP, cP, sR, cR;
-  SinCosQ15(h, sH, cH);
-  SinCosQ15(p, sP, cP);
-  SinCosQ15(r, sR, cR);
+  const auto [sH, cH, sP, cP, sR, cR] = TrigQ15(*this, h, p, r);
   const SWord A = Q(sH, sR), B = Q(cH, sR), C = Q(cH, cR), D = Q(sH, cR);
   M[0] = W(C - Q(A, sP));
   M[1] = Q(sR, cP);
@@ -65,10 +72,7 @@ void MathLib::RotationMatrixQ15(SLong h, SLong p, SLong r, SWord M[9]) const {
 }
 
 void MathLib::ReverseRotationMatrixQ15(SLong h, SLong p, SLong r, SWord M[9]) const {
-  SWord sH, cH, sP, cP, sR, cR;
-  SinCosQ15(h, sH, cH);
-  SinCosQ15(p, sP, cP);
-  SinCosQ15(r, sR, cR);
+  const auto [sH, cH, sP, cP, sR, cR] = TrigQ15(*this, h, p, r);
   const SWord X = Q(sH, sP), Y = Q(cH, sR), Z = Q(cH, sP);
   M[0] = W(Q(cR, cH) + Q(X, sR));
   M[1] = W(Y - Q(cR, X));
@@ -82,10 +86,7 @@ void MathLib::ReverseRotationMatrixQ15(SLong h, SLong p, SLong r, SWord M[9]) co
 }
 
 void MathLib::TransposedRotationMatrixQ15(SLong h, SLong p, SLong r, SWord M[9]) const {
-  SWord sH, cH, sP, cP, sR, cR;
-  SinCosQ15(h, sH, cH);
-  SinCosQ15(p, sP, cP);
-  SinCosQ15(r, sR, cR);
+  const auto [sH, cH, sP, cP, sR, cR] = TrigQ15(*this, h, p, r);
   // Full 30-bit products shifted once at the end: the collision checks want the precision.
   const SLong sRsP = Q(sR, sP), cRsP = Q(cR, sP), cRcH = Q(cR, cH);
   M[0] = W((cR * cH - sRsP * sH) >> 15);

@@ -1,5 +1,7 @@
 #include "core/value_parsers.h"
 
+#include "core/decimal_number.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -25,7 +27,10 @@ bool IsSeparator(char c) {
 }
 
 // Moves to the next token (starting on text when it is given); false when there is none.
+// Every read clears the token source, so a source set before a read with a text of its own
+// is dropped and later reads go on in that text.
 bool NextToken(const char* text) {
+  g_tok.has_source = false;
   if (text != nullptr) {
     g_tok.text = text;
     g_tok.position = 0;
@@ -57,7 +62,11 @@ void SetTokenSource(const char* text) {
 
 float TokenFloat(const char* text, float def) {
   if (!NextToken(text)) return def;
-  return static_cast<float>(std::strtod(g_tok.token.c_str(), nullptr));
+  // The leading decimal number of the token; a token such as "nan" or "inf" is no number.
+  double value = 0;
+  size_t length = 0;
+  decimal_number::Parse(g_tok.token.c_str(), value, length);
+  return static_cast<float>(value);
 }
 
 SLong TokenInt(const char* text, SLong def) {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
-#include <unistd.h>
+
+#include "settings_temp_dir.h"
 
 namespace {
 
@@ -166,24 +165,9 @@ TEST(CommentReaderTest, BufferCopyNeedsNoTerminatingZero) {
 
 class CommentReaderFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_comment_reader_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  void Write(const std::string& text) {
-    path_ = dir_ + "/types.acd";
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-  std::string dir_;
-  std::string path_;
+  void Write(const std::string& text) { dir_.Write("types.acd", text); }
+  SettingsTempDir dir_;
+  const std::string path_ = dir_.File("types.acd");
 };
 
 TEST_F(CommentReaderFileTest, ReadsAcrossLinesWithCrLf) {

@@ -6,9 +6,12 @@
 // handler would otherwise take the fault first. That keeps one build for everything, with no
 // unsanitized copy of the libraries.
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,39 @@ __attribute__((noinline)) void CrashHelperJumpFault() {
   asm volatile("" ::: "memory");
 }
 
+// Integer division by zero in the machine's own instruction (the compiler would not leave a
+// division it can see is by zero, and the sanitizer would report it before the fault).
+__attribute__((noinline)) int CrashHelperDivideFault(int dividend, int divisor) {
+#if defined(__x86_64__)
+  int quotient = dividend;
+  asm volatile("cltd\n\tidivl %1" : "+a"(quotient) : "r"(divisor) : "edx", "cc");
+  return quotient;
+#else
+  raise(SIGFPE);
+  return dividend + divisor;
+#endif
+}
+
+__attribute__((noinline)) void CrashHelperIllegalFault() {
+#if defined(__x86_64__)
+  asm volatile("ud2");
+#else
+  raise(SIGILL);
+#endif
+}
+
+// Reads a page of a mapping that lies past the end of its (empty) file.
+__attribute__((noinline)) int CrashHelperBusFault(const std::string& folder) {
+  const std::string path = folder + "/empty.bin";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return -1;
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  unlink(path.c_str());
+  if (page == MAP_FAILED) return -1;
+  return *static_cast<volatile const char*>(page);
+}
+
 // Far deeper than any thread stack, so the recursion ends in the stack's guard page.
 volatile int g_depth_limit = 1 << 30;
 
@@ -50,10 +86,11 @@ __attribute__((noinline)) int CrashHelperRecurse(int depth) {
   return CrashHelperRecurse(depth + 1) + frame[0];
 }
 
-__attribute__((noinline)) void CrashHelperGuardedEntry(const std::string& mode) {
+__attribute__((noinline)) void CrashHelperGuardedEntry(const std::string& mode,
+                                                       const std::string& folder) {
   CrashGuard guard(CRASH_PLACE_DRAWLOOP);
   volatile int* bad = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10));
-  if (mode == "write" || mode == "twice") {
+  if (mode == "write" || mode == "twice" || mode == "system") {
     if (mode == "twice") {
       // Both threads fault as close together as they can.
       g_ready.fetch_add(1);
@@ -69,6 +106,12 @@ __attribute__((noinline)) void CrashHelperGuardedEntry(const std::string& mode) 
     std::printf("%d\n", CrashHelperRecurse(0));
   } else if (mode == "abort") {
     std::abort();
+  } else if (mode == "divide") {
+    std::printf("%d\n", CrashHelperDivideFault(7, static_cast<int>(folder.size() * 0)));
+  } else if (mode == "illegal") {
+    CrashHelperIllegalFault();
+  } else if (mode == "bus") {
+    std::printf("%d\n", CrashHelperBusFault(folder));
   }
   asm volatile("" ::: "memory");
 }
@@ -87,16 +130,21 @@ int main(int argc, char** argv) {
     platform::crash::DisableCrashSymbols(true);
   }
   InstallCrashReporter(folder, folder + "/" + CRASH_DUMP_NAME);
+  if (mode == "system") {
+    // A second fault inside the report itself, as a damaged process may give.
+    SetCrashSystemPartHook(
+        [] { *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x20)) = 2; });
+  }
 
   if (mode == "unguarded") {
     platform::crash::PrepareThreadStack();
     CrashHelperWriteFault(reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)));
   } else if (mode == "twice") {
-    std::thread other(CrashHelperGuardedEntry, mode);
-    CrashHelperGuardedEntry(mode);
+    std::thread other(CrashHelperGuardedEntry, mode, folder);
+    CrashHelperGuardedEntry(mode, folder);
     other.join();
   } else {
-    std::thread worker(CrashHelperGuardedEntry, mode);
+    std::thread worker(CrashHelperGuardedEntry, mode, folder);
     worker.join();
   }
   return 0;

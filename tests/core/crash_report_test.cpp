@@ -1,7 +1,6 @@
 #include "core/crash_report.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,45 +14,17 @@
 
 #include "core/tlx_values.h"
 #include "platform/crash/crash_dump.h"
+#include "settings_temp_dir.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::string out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
-
-int Count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 class CrashFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_crash_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::remove(LogPath().c_str());
-    std::remove(DumpPath().c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string LogPath() const { return dir_ + "/crashlog.txt"; }
-  std::string DumpPath() const { return dir_ + "/dumplog.dmp"; }
+  std::string LogPath() const { return dir_.File("crashlog.txt"); }
+  std::string DumpPath() const { return dir_.File("dumplog.dmp"); }
+  std::string ReadLog() const { return dir_.Read("crashlog.txt"); }
+  bool LogExists() const { return dir_.Exists("crashlog.txt"); }
+  bool DumpExists() const { return dir_.Exists("dumplog.dmp"); }
 
   // Runs the helper and returns its wait status.
   int RunHelper(const char* mode, int dump_type, bool symbols = true) {
@@ -66,7 +37,7 @@ class CrashFolder : public ::testing::Test {
              1);
       std::string type = std::to_string(dump_type);
       const char* argv[] = {
-          ZV_CRASH_HELPER, mode, dir_.c_str(), type.c_str(), symbols ? nullptr : "nosymbols",
+          ZV_CRASH_HELPER, mode, dir_.path().c_str(), type.c_str(), symbols ? nullptr : "nosymbols",
           nullptr};
       execv(ZV_CRASH_HELPER, const_cast<char* const*>(argv));
       _exit(127);
@@ -76,16 +47,16 @@ class CrashFolder : public ::testing::Test {
     return status;
   }
 
-  std::string dir_;
+  SettingsTempDir dir_;
 };
 
 TEST_F(CrashFolder, WriteFaultGivesOneSectionNamingTheFunction) {
   int status = RunHelper("write", -1);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  std::string log = ReadText(LogPath());
-  EXPECT_EQ(Count(log, "------------ Begin of section written with kav.exe"), 1) << log;
-  EXPECT_EQ(Count(log, "------------ End of section written with kav.exe"), 1);
+  std::string log = ReadLog();
+  EXPECT_EQ(CountOf(log, "------------ Begin of section written with kav.exe"), 1) << log;
+  EXPECT_EQ(CountOf(log, "------------ End of section written with kav.exe"), 1);
   EXPECT_EQ(log.rfind("\r\n\r\n\r\n------------ Begin", 0), 0u);
   EXPECT_NE(log.find("zv_crash_helper caused a EXCEPTION_ACCESS_VIOLATION in module "
                      "zv_crash_helper at "),
@@ -110,25 +81,25 @@ TEST_F(CrashFolder, WriteFaultGivesOneSectionNamingTheFunction) {
   EXPECT_NE(log.find("\r\n\tModule list: names, addresses, sizes, time stamps and file times:\r\n"),
             std::string::npos);
   EXPECT_NE(log.find(std::string(ZV_CRASH_HELPER) + ", loaded at 0x"), std::string::npos);
-  EXPECT_FALSE(Exists(DumpPath())) << "MINIDUMPLOG_TYPE -1 writes no dump";
+  EXPECT_FALSE(DumpExists()) << "MINIDUMPLOG_TYPE -1 writes no dump";
 }
 
 TEST_F(CrashFolder, SecondFaultInTheSameRunWritesNothingMore) {
   int status = RunHelper("twice", -1);
   ASSERT_TRUE(WIFSIGNALED(status));
-  std::string log = ReadText(LogPath());
-  EXPECT_EQ(Count(log, "Begin of section"), 1) << log;
-  EXPECT_EQ(Count(log, "End of section"), 1) << log;
-  EXPECT_EQ(Count(log, "Exception handler called in"), 1);
+  std::string log = ReadLog();
+  EXPECT_EQ(CountOf(log, "Begin of section"), 1) << log;
+  EXPECT_EQ(CountOf(log, "End of section"), 1) << log;
+  EXPECT_EQ(CountOf(log, "Exception handler called in"), 1);
   // A later run appends its own section.
   RunHelper("write", -1);
-  EXPECT_EQ(Count(ReadText(LogPath()), "End of section"), 2);
+  EXPECT_EQ(CountOf(ReadLog(), "End of section"), 2);
 }
 
 TEST_F(CrashFolder, DumpHoldsRegistersStackAndModules) {
   int status = RunHelper("write", 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  std::string bytes = ReadText(DumpPath());
+  std::string bytes = dir_.Read("dumplog.dmp");
   ASSERT_FALSE(bytes.empty());
   platform::crash::CrashDump dump;
   ASSERT_TRUE(
@@ -150,7 +121,7 @@ TEST_F(CrashFolder, DumpHoldsRegistersStackAndModules) {
   }
   EXPECT_TRUE(found_helper);
   // The text log is written all the same.
-  EXPECT_EQ(Count(ReadText(LogPath()), "End of section"), 1);
+  EXPECT_EQ(CountOf(ReadLog(), "End of section"), 1);
 }
 
 struct ModeCase {
@@ -172,8 +143,8 @@ TEST_P(CrashModes, SectionReflectsTheFault) {
   int status = RunHelper(c.mode, -1, c.symbols);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), c.signal);
-  std::string log = ReadText(LogPath());
-  ASSERT_EQ(Count(log, "End of section"), 1) << log;
+  std::string log = ReadLog();
+  ASSERT_EQ(CountOf(log, "End of section"), 1) << log;
   for (const char* p : c.present) EXPECT_NE(log.find(p), std::string::npos) << p << "\n" << log;
   for (const char* p : c.absent) EXPECT_EQ(log.find(p), std::string::npos) << p << "\n" << log;
 }
@@ -203,6 +174,21 @@ INSTANTIATE_TEST_SUITE_P(
                  SIGSEGV,
                  {"caused a EXCEPTION_STACK_OVERFLOW", "CrashHelperRecurse"},
                  {"Read from location", "Write to location"}},
+        ModeCase{"divide",
+                 true,
+                 SIGFPE,
+                 {"caused a EXCEPTION_INT_DIVIDE_BY_ZERO", "CrashHelperDivideFault"},
+                 {"access violation"}},
+        ModeCase{"illegal",
+                 true,
+                 SIGILL,
+                 {"caused a EXCEPTION_ILLEGAL_INSTRUCTION", "CrashHelperIllegalFault"},
+                 {"access violation"}},
+        ModeCase{"bus",
+                 true,
+                 SIGBUS,
+                 {"caused a EXCEPTION_IN_PAGE_ERROR", "CrashHelperBusFault"},
+                 {"access violation"}},
         ModeCase{
             "abort",
             true,
@@ -210,12 +196,26 @@ INSTANTIATE_TEST_SUITE_P(
             {"Exception handler called in drawloop.", "Stack dump:", "CrashHelperGuardedEntry"},
             {"access violation"}}));
 
+TEST_F(CrashFolder, FaultInsideTheReportEndsOnlyThatPart) {
+  int status = RunHelper("system", 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  std::string log = ReadLog();
+  EXPECT_EQ(CountOf(log, "Begin of section"), 1) << log;
+  EXPECT_NE(log.find("Write to location 00000010"), std::string::npos) << log;
+  EXPECT_NE(log.find("Stack dump:\r\nStack: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Module list"), std::string::npos) << log;
+  // The section is still closed, and the dump written before it stays.
+  EXPECT_EQ(CountOf(log, "End of section"), 1) << log;
+  EXPECT_TRUE(DumpExists());
+}
+
 TEST_F(CrashFolder, FaultOutsideAGuardedEntryIsNotReported) {
   int status = RunHelper("unguarded", 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  EXPECT_FALSE(Exists(LogPath()));
-  EXPECT_FALSE(Exists(DumpPath()));
+  EXPECT_FALSE(LogExists());
+  EXPECT_FALSE(DumpExists());
 }
 
 // The writer called directly, as a filter would: once per run, card line, no dump at -1.
@@ -225,7 +225,7 @@ class CrashWriterTest : public CrashFolder {
     CrashFolder::SetUp();
     saved_type_ = TLX_Values.MINIDUMPLOG_TYPE;
     ResetCrashReporter();
-    InstallCrashReporter(dir_, DumpPath());
+    InstallCrashReporter(dir_.path(), DumpPath());
   }
   void TearDown() override {
     platform::crash::Uninstall();
@@ -242,29 +242,29 @@ TEST_F(CrashWriterTest, WritesOncePerRunWithTheCard) {
   platform::crash::FaultInfo fault;
   fault.signal = SIGSEGV;
   fault.code = platform::crash::kCodeAccessViolation;
-  fault.pc = reinterpret_cast<uintptr_t>(&ReadText);
+  fault.pc = reinterpret_cast<uintptr_t>(&CountOf);
   int stack_word = 0;
   fault.sp = reinterpret_cast<uintptr_t>(&stack_word);
   EXPECT_EQ(CrashLogPath(), LogPath());
   EXPECT_EQ(WriteExceptionReport(&fault, CRASH_PLACE_MOVECYCLE), 0);
   EXPECT_EQ(WriteExceptionReport(&fault, CRASH_PLACE_RUN), 0);
-  std::string log = ReadText(LogPath());
-  EXPECT_EQ(Count(log, "End of section"), 1);
+  std::string log = ReadLog();
+  EXPECT_EQ(CountOf(log, "End of section"), 1);
   EXPECT_NE(log.find("Exception handler called in domovecycle.\r\n"), std::string::npos);
   EXPECT_NE(log.find("Card: Mesa llvmpipe\r\n"), std::string::npos);
   EXPECT_EQ(log.find("access violation"), std::string::npos) << "no direction known";
-  EXPECT_FALSE(Exists(DumpPath()));
+  EXPECT_FALSE(DumpExists());
 }
 
 TEST_F(CrashWriterTest, UnwritableLogIsNotFatal) {
-  InstallCrashReporter(dir_ + "/missing/folder", DumpPath());
+  InstallCrashReporter(dir_.File("missing/folder"), DumpPath());
   TLX_Values.MINIDUMPLOG_TYPE = 0;
   platform::crash::FaultInfo fault;
   fault.signal = SIGABRT;
   fault.code = platform::crash::kCodeSoftwareException;
   EXPECT_EQ(WriteExceptionReport(&fault, CRASH_PLACE_EXIT), 0);
   // The dump comes first and does not depend on the log.
-  EXPECT_TRUE(Exists(DumpPath()));
+  EXPECT_TRUE(DumpExists());
 }
 
 TEST(CrashDescriptionTest, KnownAndUnknownCodes) {

@@ -2,32 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
-#include <unistd.h>
+
+#include "settings_temp_dir.h"
 
 namespace {
 
 class IniStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/landscape.ini";
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  void Write(const std::string& text) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-  std::string dir_, path_;
+  void Write(const std::string& text) { dir_.Write("landscape.ini", text); }
+  SettingsTempDir dir_;
+  const std::string path_ = dir_.File("landscape.ini");
 };
 
 TEST_F(IniStoreTest, ReadsSectionsKeysAndComments) {
@@ -132,13 +118,13 @@ TEST_F(IniStoreTest, UnclosedBracketNamesTheSectionToTheLineEnd) {
 TEST_F(IniStoreTest, PathErrors) {
   IniFile none;
   EXPECT_EQ(none.Load(""), -1);
-  IniFile missing(dir_ + "/none.ini");
+  IniFile missing(dir_.File("none.ini"));
   EXPECT_EQ(missing.Load(""), -2);
   // A failed open keeps what an earlier load read.
   Write("[S]\na=1\n");
   IniFile ini(path_);
   ASSERT_EQ(ini.Load(""), 0);
-  EXPECT_EQ(ini.Load(dir_ + "/none.ini"), -2);
+  EXPECT_EQ(ini.Load(dir_.File("none.ini")), -2);
   EXPECT_NE(ini.FindSection("S"), nullptr);
 }
 

@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "settings_temp_dir.h"
 
 namespace {
 
@@ -71,29 +72,13 @@ const KeywordEntry kWithAngle[] = {
 // Writes through a FILE into a temporary folder and returns the text.
 class KeywordTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_keyword_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/out.acd";
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
   // Writes the table and returns {result, text}.
   std::pair<bool, std::string> Write(const KeywordEntry* table, const TypeRecord& r) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::FILE* f = std::fopen(dir_.File("out.acd").c_str(), "wb");
     EXPECT_NE(f, nullptr);
     bool ok = WriteKeywordValues(table, &r, f);
     std::fclose(f);
-    std::FILE* in = std::fopen(path_.c_str(), "rb");
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) text.append(buf, n);
-    std::fclose(in);
-    return {ok, text};
+    return {ok, dir_.Read("out.acd")};
   }
   // Reads keyword/value pairs as the type manager does; false on the first bad pair.
   static bool ReadPairs(const KeywordEntry* table, TypeRecord& r, CommentReader& reader) {
@@ -104,8 +89,7 @@ class KeywordTableTest : public ::testing::Test {
     }
     return true;
   }
-  std::string dir_;
-  std::string path_;
+  SettingsTempDir dir_;
 };
 
 TEST_F(KeywordTableTest, DefaultsFillEveryFieldType) {
@@ -282,25 +266,15 @@ TEST_F(LookupSymbolTest, UnknownWordGivesFallbackAndMessage) {
 }
 
 TEST(LookupSymbolPhraseTest, UnknownSymbolGoesToTheDebugLog) {
-  char tmpl[] = "/tmp/zv_symbol_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  SettingsTempDir dir;
   std::string saved_folder = SettingsFolder();
-  SetSettingsFolder(dir);
+  SetSettingsFolder(dir.path());
   ResetDebugPhrases();
   SetKeywordMessageSink(nullptr);
   EXPECT_EQ(LookupSymbol("FLAK", nullptr, 0, "no symbol %s\n", 3), 3);
-  std::string log_path = SettingsPath("tlx_out.txt");
-  std::string text;
-  if (std::FILE* f = std::fopen(log_path.c_str(), "rb")) {
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    std::fclose(f);
-  }
+  std::string text = dir.Read("tlx_out.txt");
   SetSettingsFolder(saved_folder);
-  std::remove(log_path.c_str());
-  rmdir(dir.c_str());
+  ResetDebugPhrases();
   EXPECT_NE(text.find("no symbol FLAK\n"), std::string::npos) << text;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "core/crt_random.h"
 
@@ -75,6 +76,31 @@ TEST_F(NoiseTest, DeterministicForASeedAndDifferentForAnother) {
   int differ = 0;
   for (int i = 0; i < 256; ++i) differ += a.Permutation(i) != c.Permutation(i);
   EXPECT_GT(differ, 200);
+}
+
+TEST_F(NoiseTest, ShuffleAndCornersFollowTheDrawOrder) {
+  GradientNoise noise;
+  const float v = noise.Noise2(0.25f, 0.75f);
+  // Six draws per gradient entry come first, then one draw per swap from the top down.
+  CrtSrand(1);
+  for (int i = 0; i < 256 * 6; ++i) CrtRand();
+  SLong perm[256];
+  for (int i = 0; i < 256; ++i) perm[i] = i;
+  for (int i = 255; i > 0; --i) std::swap(perm[i], perm[CrtRand() % 256]);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(noise.Permutation(i), perm[i]) << i;
+
+  // (0.25, 0.75) lies in lattice cell (4096 & 255, 4096 & 255) = (0, 0).
+  auto corner = [&](SLong g, float rx, float ry) {
+    return rx * noise.GradientX(g) + ry * noise.GradientY(g);
+  };
+  const SLong i = perm[0], j = perm[1];
+  const float u00 = corner(noise.Permutation(i), 0.25f, 0.75f);
+  const float u10 = corner(noise.Permutation(j), -0.75f, 0.75f);
+  const float u01 = corner(noise.Permutation(i + 1), 0.25f, -0.25f);
+  const float u11 = corner(noise.Permutation(j + 1), -0.75f, -0.25f);
+  const float sx = 0.25f * 0.25f * (3 - 2 * 0.25f), sy = 0.75f * 0.75f * (3 - 2 * 0.75f);
+  const float a = u00 + sx * (u10 - u00), b = u01 + sx * (u11 - u01);
+  EXPECT_NEAR(v, a + sy * (b - a), 1e-6f);
 }
 
 TEST_F(NoiseTest, ZeroAtLatticePointsAndBoundedBetween) {

@@ -3,60 +3,36 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "settings_temp_dir.h"
 
 namespace {
 
 class ScrambledTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_scrambled_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    plain_ = dir_ + "/particlesystem.ini";
-    scrambled_ = dir_ + "/OMQTRQ.bin";
-  }
-  void TearDown() override {
-    FreeScrambledText();
-    std::remove(plain_.c_str());
-    std::remove(scrambled_.c_str());
-    rmdir(dir_.c_str());
-  }
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::string out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-  }
+  void TearDown() override { FreeScrambledText(); }
   std::vector<std::string> ReadLines(int len) {
     std::vector<std::string> lines;
     std::vector<char> buf(len);
     while (ReadScrambledLine(buf.data(), len) == 1) lines.emplace_back(buf.data());
     return lines;
   }
-  std::string dir_, plain_, scrambled_;
+  SettingsTempDir dir_;
+  static constexpr const char* kPlain = "particlesystem.ini";
+  static constexpr const char* kScrambled = "OMQTRQ.bin";
+  const std::string plain_ = dir_.File(kPlain);
+  const std::string scrambled_ = dir_.File(kScrambled);
 };
 
 TEST_F(ScrambledTextTest, RoundTripKeepsEveryByteAndEndsWithTheMark) {
   std::string text = "[Emitters]\r\nemitter[0] = 1.5, 2, smoke\r\n\r\n# \xe9t\xe9\r\nlast";
   // Long enough to cross the key length and the writer's block size.
   for (int i = 0; i < 3000; ++i) text += "\r\nline " + std::to_string(i) + " = 1,2,3";
-  WriteFile(plain_, text);
+  dir_.Write(kPlain, text);
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
-  std::string scrambled = ReadFile(scrambled_);
+  std::string scrambled = dir_.Read(kScrambled);
   ASSERT_EQ(scrambled.size(), text.size());
   EXPECT_NE(scrambled.substr(0, 40), text.substr(0, 40));
   ASSERT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 1);
@@ -67,14 +43,14 @@ TEST_F(ScrambledTextTest, RoundTripKeepsEveryByteAndEndsWithTheMark) {
 }
 
 TEST_F(ScrambledTextTest, CrLfGivesTheLineThenAnEmptyLine) {
-  WriteFile(plain_, "alpha\r\nbeta\ngamma");
+  dir_.Write(kPlain, "alpha\r\nbeta\ngamma");
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
   ASSERT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 1);
   EXPECT_EQ(ReadLines(64), (std::vector<std::string>{"alpha", "", "beta", "gamma"}));
 }
 
 TEST_F(ScrambledTextTest, LongLineComesInTerminatedPieces) {
-  WriteFile(plain_, "abcdefghij\nk");
+  dir_.Write(kPlain, "abcdefghij\nk");
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
   ASSERT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 1);
   // Four characters and a zero per call.
@@ -82,7 +58,7 @@ TEST_F(ScrambledTextTest, LongLineComesInTerminatedPieces) {
 }
 
 TEST_F(ScrambledTextTest, EmptyFileHoldsOnlyTheEndMark) {
-  WriteFile(plain_, "");
+  dir_.Write(kPlain, "");
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
   ASSERT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 1);
   EXPECT_EQ(ScrambledTextBuffer(), std::vector<UByte>{SCRAMBLED_END_MARK});
@@ -93,46 +69,46 @@ TEST_F(ScrambledTextTest, EmptyFileHoldsOnlyTheEndMark) {
 
 TEST_F(ScrambledTextTest, MissingFilesGiveZero) {
   EXPECT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 0);
-  WriteFile(plain_, "x");
-  EXPECT_EQ(ScrambleTextFile(plain_.c_str(), (dir_ + "/no/such/dir.bin").c_str()), 0);
+  dir_.Write(kPlain, "x");
+  EXPECT_EQ(ScrambleTextFile(plain_.c_str(), dir_.File("no/such/dir.bin").c_str()), 0);
   EXPECT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 0);
   char line[8];
   EXPECT_EQ(ReadScrambledLine(line, sizeof(line)), 0);
 }
 
 TEST_F(ScrambledTextTest, FailedScrambleKeepsTheOldFile) {
-  WriteFile(plain_, "first = 1\n");
+  dir_.Write(kPlain, "first = 1\n");
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
-  std::string before = ReadFile(scrambled_);
+  std::string before = dir_.Read(kScrambled);
   // A plain "file" that cannot be read as one: a folder opens but fails to read.
-  EXPECT_EQ(ScrambleTextFile(dir_.c_str(), scrambled_.c_str()), 0);
-  EXPECT_EQ(ReadFile(scrambled_), before);
-  EXPECT_EQ(ReadFile(scrambled_ + ".tmp"), "");
+  EXPECT_EQ(ScrambleTextFile(dir_.path().c_str(), scrambled_.c_str()), 0);
+  EXPECT_EQ(dir_.Read(kScrambled), before);
+  EXPECT_EQ(dir_.Read(std::string(kScrambled) + ".tmp"), "");
 }
 
 TEST_F(ScrambledTextTest, DamagedFileIsRefusedNotRead) {
-  WriteFile(plain_, "emitter[0] = 1.5, 2, smoke\r\nemitter[1] = 3, 4, fire\r\n");
+  dir_.Write(kPlain, "emitter[0] = 1.5, 2, smoke\r\nemitter[1] = 3, 4, fire\r\n");
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
-  std::string bytes = ReadFile(scrambled_);
+  std::string bytes = dir_.Read(kScrambled);
   // A byte that unscrambles to the end mark where a letter stood.
   std::vector<UByte> plain(bytes.begin(), bytes.end());
   UnscrambleBytes(plain);
   plain[5] = SCRAMBLED_END_MARK;
   ScrambleBytes(plain);
-  WriteFile(scrambled_, std::string(plain.begin(), plain.end()));
+  dir_.Write(kScrambled, std::string(plain.begin(), plain.end()));
   EXPECT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 0);
   EXPECT_TRUE(ScrambledTextBuffer().empty());
   // Random bytes (a file that was never scrambled text) are refused too.
   std::string noise;
   for (int i = 0; i < 256; ++i) noise += static_cast<char>((i * 37 + 11) & 0xff);
-  WriteFile(scrambled_, noise);
+  dir_.Write(kScrambled, noise);
   EXPECT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 0);
   char line[8];
   EXPECT_EQ(ReadScrambledLine(line, sizeof(line)), 0);
 }
 
 TEST_F(ScrambledTextTest, TinyDestinationsNeverOverrun) {
-  WriteFile(plain_, "abc\n");
+  dir_.Write(kPlain, "abc\n");
   ASSERT_EQ(ScrambleTextFile(plain_.c_str(), scrambled_.c_str()), 1);
   ASSERT_EQ(LoadScrambledTextFile(scrambled_.c_str()), 1);
   char one[1] = {'x'};
@@ -171,6 +147,14 @@ TEST_F(ValueParsersTest, MixedReadersShareOnePlace) {
   EXPECT_EQ(NextTokenInt(-1), 4);
 }
 
+TEST_F(ValueParsersTest, AReadWithItsOwnTextDropsAPendingSource) {
+  SetTokenSource("7 8");
+  EXPECT_EQ(TokenInt("1 2", -1), 1);
+  // The source was cleared by that read: the next reads go on in its text.
+  EXPECT_EQ(NextTokenInt(-1), 2);
+  EXPECT_EQ(NextTokenInt(-1), -1);
+}
+
 TEST_F(ValueParsersTest, TokenReadersWithExplicitText) {
   const char* const kinds[] = {"smoke", "fire", nullptr};
   EXPECT_EQ(TokenChoice("SMOKE", -1, kinds), 0);
@@ -183,6 +167,15 @@ TEST_F(ValueParsersTest, TokenReadersWithExplicitText) {
   EXPECT_EQ(TokenInt(nullptr, 8), 8);
   EXPECT_EQ(TokenInt("99999999999", 0), 2147483647);
   EXPECT_STREQ(TokenWord(" , ", "dflt"), "dflt");
+}
+
+TEST_F(ValueParsersTest, TokenFloatTakesOnlyTheLeadingDecimalNumber) {
+  const struct {
+    const char* token;
+    float value;
+  } cases[] = {{"-2.5e2kg", -250.0f}, {".5", 0.5f},  {"3.", 3.0f},   {"1e", 1.0f},
+               {"nan", 0.0f},         {"inf", 0.0f}, {"0x10", 0.0f}, {"-", 0.0f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(TokenFloat(c.token, -1.0f), c.value) << c.token;
 }
 
 TEST_F(ValueParsersTest, FlagLettersBeyondThirtyTwoAreIgnored) {
