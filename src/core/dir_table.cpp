@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
@@ -77,6 +78,7 @@ void FileMan::ResetNaming() {
   }
   rootsText_.clear();
   rootsFile_ = FIL_NULL;
+  std::fill(std::begin(readingName_), std::end(readingName_), false);
   pathDir_ = 0xFF;
   pathStart_ = pathEnd_ = kPathArea;
   std::memset(path_, 0, sizeof path_);
@@ -166,22 +168,25 @@ void FileMan::ParseRoots(std::vector<UByte>& text, bool store) {
   text.swap(names);
 }
 
-bool FileMan::RootsName(ULong source, ULong offset, std::string& out, bool quiet) {
+bool FileMan::RootsName(int dir, ULong source, ULong offset, std::string& out, bool quiet) {
   const UByte* text = nullptr;
   size_t size = 0;
   fileblock roots;
   if (source == rootsFile_ && !rootsText_.empty()) {
     text = rootsText_.data();
     size = rootsText_.size();
-  } else {
+  } else if (!readingName_[dir]) {
+    // Naming the roots file may need this directory's path again (a companion that redefines
+    // the directory holding it): that inner attempt must fail, not recurse for ever.
+    readingName_[dir] = true;
     roots.makefileblock(static_cast<FileNum>(source), RootsNameConverter, kRootsReadMax, 0, false);
+    readingName_[dir] = false;
     text = static_cast<const UByte*>(roots.getdata());
     size = roots.getsize();
   }
   if (text == nullptr || offset >= size) {
     if (!quiet) {
-      _Error.SetErrorLocation(kSource, __LINE__)
-          .FatalError("Directory %02x not known!", static_cast<int>(source >> 8));
+      _Error.SetErrorLocation(kSource, __LINE__).FatalError("Directory %02x not known!", dir);
     }
     return false;
   }
@@ -218,7 +223,7 @@ int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
     if (entry.nameOffset == kNameOffsetDot) {
     } else if (entry.nameSource == kNameSourceRootPool) {
       name = rootPool_[entry.nameOffset & 3];
-    } else if (!RootsName(entry.nameSource, entry.nameOffset, name, quiet)) {
+    } else if (!RootsName(dir, entry.nameSource, entry.nameOffset, name, quiet)) {
       return -1;
     }
     if (!name.empty() && name.back() != '\\' && name.back() != ':') name.push_back('\\');
@@ -237,7 +242,7 @@ int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
     return start;
   }
   std::string name;
-  if (!RootsName(entry.nameSource, entry.nameOffset, name, quiet)) return -1;
+  if (!RootsName(dir, entry.nameSource, entry.nameOffset, name, quiet)) return -1;
   if (name.size() >= 127) {
     if (!quiet) {
       _Error.SetErrorLocation(kSource, __LINE__)

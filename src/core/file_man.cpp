@@ -171,87 +171,86 @@ fileblocklink* FileMan::FindReleased(FileNum n, ULong offset, ULong size, FileCo
   return nullptr;
 }
 
+namespace {
+
+// Every record is on two doubly linked lists at once, its directory's and a global one; these
+// work on either pair of links.
+using Link = fileblocklink* fileblocklink::*;
+
+template <Link Next, Link Prev>
+void InsertAfter(fileblocklink*& head, fileblocklink* prev, fileblocklink* rec) {
+  fileblocklink* next = prev != nullptr ? prev->*Next : head;
+  rec->*Prev = prev;
+  rec->*Next = next;
+  if (prev != nullptr) {
+    prev->*Next = rec;
+  } else {
+    head = rec;
+  }
+  if (next != nullptr) next->*Prev = rec;
+}
+
+template <Link Next, Link Prev>
+void Remove(fileblocklink*& head, fileblocklink* rec) {
+  if (rec->*Prev != nullptr) {
+    (rec->*Prev)->*Next = rec->*Next;
+  } else {
+    head = rec->*Next;
+  }
+  if (rec->*Next != nullptr) (rec->*Next)->*Prev = rec->*Prev;
+  rec->*Next = rec->*Prev = nullptr;
+}
+
+// The last record of a sorted list that `rec` goes after: the records for which `before` holds.
+template <Link Next, class Before>
+fileblocklink* LastBefore(fileblocklink* head, Before before) {
+  fileblocklink* prev = nullptr;
+  for (fileblocklink* at = head; at != nullptr && before(at); at = at->*Next) prev = at;
+  return prev;
+}
+
+constexpr Link kDirNext = &fileblocklink::dirNext;
+constexpr Link kDirPrev = &fileblocklink::dirPrev;
+constexpr Link kGlobNext = &fileblocklink::globNext;
+constexpr Link kGlobPrev = &fileblocklink::globPrev;
+
+}  // namespace
+
 void FileMan::LinkInUse(fileblocklink* rec) {
   DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
   rec->released = false;
-  rec->dirPrev = nullptr;
-  rec->dirNext = dir.inUse;
-  if (dir.inUse != nullptr) dir.inUse->dirPrev = rec;
-  dir.inUse = rec;
-  rec->globPrev = nullptr;
-  rec->globNext = inUse_;
-  if (inUse_ != nullptr) inUse_->globPrev = rec;
-  inUse_ = rec;
+  InsertAfter<kDirNext, kDirPrev>(dir.inUse, nullptr, rec);
+  InsertAfter<kGlobNext, kGlobPrev>(inUse_, nullptr, rec);
 }
 
 void FileMan::UnlinkInUse(fileblocklink* rec) {
   DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
-  if (rec->dirPrev != nullptr) {
-    rec->dirPrev->dirNext = rec->dirNext;
-  } else {
-    dir.inUse = rec->dirNext;
-  }
-  if (rec->dirNext != nullptr) rec->dirNext->dirPrev = rec->dirPrev;
-  if (rec->globPrev != nullptr) {
-    rec->globPrev->globNext = rec->globNext;
-  } else {
-    inUse_ = rec->globNext;
-  }
-  if (rec->globNext != nullptr) rec->globNext->globPrev = rec->globPrev;
-  rec->dirNext = rec->dirPrev = rec->globNext = rec->globPrev = nullptr;
+  Remove<kDirNext, kDirPrev>(dir.inUse, rec);
+  Remove<kGlobNext, kGlobPrev>(inUse_, rec);
 }
 
 void FileMan::LinkReleased(fileblocklink* rec) {
   rec->released = true;
   DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
   // Directory list: before the first record with a greater file number.
-  fileblocklink* prev = nullptr;
-  fileblocklink* at = dir.released;
-  while (at != nullptr && at->filenum <= rec->filenum) {
-    prev = at;
-    at = at->dirNext;
-  }
-  rec->dirPrev = prev;
-  rec->dirNext = at;
-  if (prev != nullptr) {
-    prev->dirNext = rec;
-  } else {
-    dir.released = rec;
-  }
-  if (at != nullptr) at->dirPrev = rec;
+  InsertAfter<kDirNext, kDirPrev>(
+      dir.released,
+      LastBefore<kDirNext>(dir.released,
+                           [&](fileblocklink* at) { return at->filenum <= rec->filenum; }),
+      rec);
   // Global list: before the first record more than 500 bytes larger, so that blocks of about
   // the same size keep their release order.
-  prev = nullptr;
-  at = releasedBySize_;
-  while (at != nullptr && at->size <= rec->size + 500) {
-    prev = at;
-    at = at->globNext;
-  }
-  rec->globPrev = prev;
-  rec->globNext = at;
-  if (prev != nullptr) {
-    prev->globNext = rec;
-  } else {
-    releasedBySize_ = rec;
-  }
-  if (at != nullptr) at->globPrev = rec;
+  InsertAfter<kGlobNext, kGlobPrev>(
+      releasedBySize_,
+      LastBefore<kGlobNext>(releasedBySize_,
+                            [&](fileblocklink* at) { return at->size <= rec->size + 500; }),
+      rec);
 }
 
 void FileMan::UnlinkReleased(fileblocklink* rec) {
   DirEntry& dir = dirs_[filenum::DirOf(static_cast<FileNum>(rec->filenum))];
-  if (rec->dirPrev != nullptr) {
-    rec->dirPrev->dirNext = rec->dirNext;
-  } else {
-    dir.released = rec->dirNext;
-  }
-  if (rec->dirNext != nullptr) rec->dirNext->dirPrev = rec->dirPrev;
-  if (rec->globPrev != nullptr) {
-    rec->globPrev->globNext = rec->globNext;
-  } else {
-    releasedBySize_ = rec->globNext;
-  }
-  if (rec->globNext != nullptr) rec->globNext->globPrev = rec->globPrev;
-  rec->dirNext = rec->dirPrev = rec->globNext = rec->globPrev = nullptr;
+  Remove<kDirNext, kDirPrev>(dir.released, rec);
+  Remove<kGlobNext, kGlobPrev>(releasedBySize_, rec);
   rec->released = false;
 }
 
@@ -260,20 +259,21 @@ void FileMan::FreeRecord(fileblocklink* rec) {
   delete rec;
 }
 
-void FileMan::FreeAllLocked() {
-  while (releasedBySize_ != nullptr) {
-    fileblocklink* rec = releasedBySize_;
+void FileMan::FreeReleased(fileblocklink* const& head) {
+  // Unlinking moves the head on, whichever of the two released lists it is.
+  while (head != nullptr) {
+    fileblocklink* rec = head;
     UnlinkReleased(rec);
     FreeRecord(rec);
   }
 }
 
+void FileMan::FreeAllLocked() {
+  FreeReleased(releasedBySize_);
+}
+
 void FileMan::FlushDirLocked(int dir) {
-  while (dirs_[dir].released != nullptr) {
-    fileblocklink* rec = dirs_[dir].released;
-    UnlinkReleased(rec);
-    FreeRecord(rec);
-  }
+  FreeReleased(dirs_[dir].released);
 }
 
 bool FileMan::FreeMemoryLocked(SLong wanted) {
@@ -444,6 +444,28 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
     return true;
   };
 
+  // Reads bytes [offset, offset + size) of a file of `length` bytes into the record; a short
+  // read leaves the block shorter, never with bytes that were not read.
+  auto readPart = [&](const platform::os::File& file, SQuad length) -> bool {
+    if (static_cast<SQuad>(offset) > length) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__).FatalError("Index past end of file");
+      return false;
+    }
+    const ULong count =
+        static_cast<ULong>(std::min<SQuad>(size, length - static_cast<SQuad>(offset)));
+    if (!allocate(count)) return false;
+    const int64_t got = file.ReadAt(rec->data.data(), count, offset);
+    ++readCount_;
+    if (got < 0) {
+      _Error.SetErrorLocation(kFileManSource, __LINE__)
+          .FatalError("Failed to read file %x at %u", n, static_cast<unsigned>(offset));
+      return false;
+    }
+    bytesInUse_ -= static_cast<SQuad>(count) - got;
+    rec->data.resize(static_cast<size_t>(got));
+    return true;
+  };
+
   if (dirNum == filenum::kScratchDir) {
     if (DebugBit(2)) DebugOutputPhrase(107);
     unlock();
@@ -451,23 +473,8 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
   } else if (dir.kept.num == n && dir.kept.file.IsOpen()) {
     // Further parts of a file kept open: read under the lock, its handle is shared.
     if (DebugBit(2)) DebugOutputPhrase(107);
-    if (static_cast<SQuad>(offset) > dir.kept.length) {
-      _Error.SetErrorLocation(kFileManSource, __LINE__).FatalError("Index past end of file");
-      return fail();
-    }
-    const ULong count =
-        static_cast<ULong>(std::min<SQuad>(size, dir.kept.length - static_cast<SQuad>(offset)));
-    if (!allocate(count)) return fail();
-    const int64_t got = dir.kept.file.ReadAt(rec->data.data(), count, offset);
-    ++readCount_;
-    if (got < 0) {
-      _Error.SetErrorLocation(kFileManSource, __LINE__)
-          .FatalError("Failed to read file %x at %u", n, static_cast<unsigned>(offset));
-      return fail();
-    }
-    bytesInUse_ -= static_cast<SQuad>(count) - got;
-    rec->data.resize(static_cast<size_t>(got));
-    dir.kept.position = static_cast<SQuad>(offset) + got;
+    if (!readPart(dir.kept.file, dir.kept.length)) return fail();
+    dir.kept.position = static_cast<SQuad>(offset + rec->data.size());
     unlock();
   } else {
     platform::os::File file = easyopennumberedfile(n, ddsName, pcxName);
@@ -479,29 +486,14 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
     if (pcxName != nullptr) rec->pcxName = *pcxName;
     unlock();
     const SQuad length = std::max<SQuad>(file.Length(), 0);
-    if (static_cast<SQuad>(offset) > length) {
-      _Error.SetErrorLocation(kFileManSource, __LINE__).FatalError("Index past end of file");
-      return fail();
-    }
-    const ULong count =
-        static_cast<ULong>(std::min<SQuad>(size, length - static_cast<SQuad>(offset)));
-    if (!allocate(count)) return fail();
-    const int64_t got = file.ReadAt(rec->data.data(), count, offset);
-    ++readCount_;
-    if (got < 0) {
-      _Error.SetErrorLocation(kFileManSource, __LINE__)
-          .FatalError("Failed to read file %x at %u", n, static_cast<unsigned>(offset));
-      return fail();
-    }
-    bytesInUse_ -= static_cast<SQuad>(count) - got;
-    rec->data.resize(static_cast<size_t>(got));
+    if (!readPart(file, length)) return fail();
     if (length > static_cast<SQuad>(size)) {
       // More of this file is likely to follow: keep it as the directory's open file.
       const bool again = TakeLockUnlessHeld(105);
       dir.kept.file = std::move(file);
       dir.kept.num = n;
       dir.kept.length = length;
-      dir.kept.position = static_cast<SQuad>(offset) + got;
+      dir.kept.position = static_cast<SQuad>(offset + rec->data.size());
       if (again) ReleaseLock();
     }
   }

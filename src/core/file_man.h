@@ -185,8 +185,9 @@ class FileMan {
   void ParseRoots(std::vector<UByte>& text, bool store);
   bool ExistLocked(FileNum n);
   const char* GaugeName(int index);
-  // Copies the name at `offset` of roots file `source` into out; false when there is none.
-  bool RootsName(ULong source, ULong offset, std::string& out, bool quiet);
+  // Copies the name of directory `dir`, at `offset` of roots file `source`, into out; false
+  // (reported unless quiet) when there is none.
+  bool RootsName(int dir, ULong source, ULong offset, std::string& out, bool quiet);
 
   // Cache.
   fileblocklink* FindReleased(FileNum n, ULong offset, ULong size, FileConverter converter);
@@ -195,6 +196,8 @@ class FileMan {
   void LinkInUse(fileblocklink* rec);
   void UnlinkInUse(fileblocklink* rec);
   void FreeRecord(fileblocklink* rec);
+  // Frees every record of a released list, given by its head.
+  void FreeReleased(fileblocklink* const& head);
   bool FreeMemoryLocked(SLong wanted);
   void ChargeBudget(SQuad bytes, bool lockHeld);
   void FlushDirLocked(int dir);
@@ -225,6 +228,7 @@ class FileMan {
   char fakeName_[kFakeNameMax + 1] = {};
   ULong lastNamed_ = FIL_NULL;
   FileNum rootsFile_ = FIL_NULL;  // the roots file whose text rootsText_ holds
+  bool readingName_[256] = {};    // directories whose name is being read from a roots file
   bool listLoading_ = false;
   bool quietOpen_ = false;  // existence probes: one open attempt, no recovery
   std::string nameResult_;

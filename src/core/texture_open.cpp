@@ -26,6 +26,8 @@ namespace {
 
 const char kSource[] = "FILES\\Fileman";
 const char kBlankTexture[] = "landmap2\\blank.dds";
+// The naming's answer when a file has no path.
+const char kNoOpenPath[] = "//";
 // With the headless message boxes nobody can supply the file: give up after a few retries.
 constexpr int kHeadlessRetries = 3;
 
@@ -99,7 +101,7 @@ platform::os::File FileMan::OpenNumberedFileOnce(FileNum n, std::string* ddsName
     name = NameLocked(n, quietOpen_, nullptr);
   }
   lastOpened_ = name.substr(0, 255);
-  if (name == "//") return platform::os::File();
+  if (name == kNoOpenPath) return platform::os::File();
 
   const std::string ext = LowerExtension(name);
   bool replaced = false;
@@ -147,6 +149,12 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
                                                  std::string* pcxName) {
   platform::os::File file = OpenNumberedFileOnce(n, ddsName, pcxName);
   if (file.IsOpen() || quietOpen_) return file;
+  if (lastOpened_ == kNoOpenPath) {
+    // No path could be built (already reported) or the list names nothing: no retry can open
+    // it, so asking the user would only repeat the question.
+    _Error.SetErrorLocation(kSource, __LINE__).FatalError(kMissingFileFatal, n, kNoOpenPath);
+    return file;
+  }
 
   if (TLX_Values.USE_DUMMY_IF_TEXTURE_MISSES && IsImageName(lastOpened_)) {
     const std::string dummy = ThePathToKav() + "TextureMap\\dummy";

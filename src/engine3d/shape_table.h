@@ -3,8 +3,6 @@
 // it. The file manager asks the table to unload everything when its cache is empty and it must
 // free memory.
 
-#include <map>
-
 #include "core/file_block.h"
 
 // Set by the frame drawer once a 3D view has drawn its first frames; cleared when the view and

@@ -1,31 +1,24 @@
 #include "landscape/image_map_table.h"
 
-#include <utility>
-
 #include "core/file_man.h"
+#include "core/held_blocks.h"
 
 SLong GroundMapOption = 0;
 
 namespace {
-std::map<int, fileblock> g_used;
+HeldBlocks g_used;
 }  // namespace
 
 bool ImageMapTable::MarkUsed(int image, FileNum file) {
-  if (g_used.count(image) != 0) return true;
-  fileblock block(file);
-  if (!block.loaded()) return false;
-  g_used.emplace(image, std::move(block));
-  return true;
+  return g_used.Load(image, file);
 }
 
 bool ImageMapTable::IsUsed(int image) {
-  return g_used.count(image) != 0;
+  return g_used.Holds(image);
 }
 
 void ImageMapTable::ReleaseUsed() {
-  std::map<int, fileblock> releasing;
-  releasing.swap(g_used);
-  releasing.clear();
+  g_used.ReleaseAll();
 }
 
 void ImageMapTable::InstallFileManHooks() {

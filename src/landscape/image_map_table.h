@@ -4,8 +4,6 @@
 // unloaded. Also the ground-map option, under which the four ground-map files are opened as
 // the blank ground texture.
 
-#include <map>
-
 #include "core/file_block.h"
 
 // Set from the detail-settings dialog; non-zero blanks the ground maps.

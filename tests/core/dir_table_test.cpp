@@ -19,25 +19,26 @@ struct PathCase {
 
 TEST_F(DirTableTest, PathsAreBuiltFromRootsAndLists) {
   WriteStandardTree();
-  Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
   File_Man.setup();
   ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  ASSERT_EQ(File_Man.fakefile(0x0500, "saves\\My Game.sav"), 0x0532);
   const PathCase cases[] = {
       {0x0001, ".\\ROOTS.DIR"},        // the current directory
       {0x0501, "maps\\M1.TXT"},        // base directory
       {0x0602, "maps\\tiles\\A.BIN"},  // subdirectory of a base directory
       {0x0603, "maps\\tiles\\B.BIN"},
-      {0x0700, "DIR.DIR"},               // "." as a base directory: the current directory
-      {0x0801, "maps\\M1.TXT"},          // "." as a subdirectory: its parent's path
-      {0x0600, "maps\\tiles\\DIR.DIR"},  // index 0 is the list itself
+      {0x0700, "DIR.DIR"},                   // "." as a base directory: the current directory
+      {0x0801, "maps\\M1.TXT"},              // "." as a subdirectory: its parent's path
+      {0x0600, "maps\\tiles\\DIR.DIR"},      // index 0 is the list itself
+      {0x0532, "maps\\saves\\My Game.sav"},  // the slot of the file opened by name
+      {0x0632, "//"},                        // another directory's slot 0x32 is past its list
   };
-  Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
   for (const PathCase& c : cases) {
     std::string path;
     File_Man.namenumberedfile(c.n, path);
     EXPECT_EQ(path, c.path) << std::hex << c.n;
   }
-  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_EQ(_Error.CollectedText().find("Directory"), std::string::npos) << _Error.CollectedText();
 }
 
 TEST_F(DirTableTest, FakeFileNamesTheDirectoryPathAndTheStoredName) {
@@ -111,6 +112,9 @@ TEST_F(DirTableTest, BadDefinitionsAndNumbersGiveTheirFatalErrors) {
       {"5 maps\n", 0x2001, "Directory 20 not known!"},
       {"5 maps\n", 0x0540, "File number (0540) past end of Dir.Dir file!"},
       {"5 maps\n6 5 nowhere\n6 6 .\n", 0x0501, nullptr},
+      {"", 0x0501, "Directory 05 not known!"},
+      {"5 maps\n6 5 a\n6 5 tiles\n", 0x0601, nullptr},  // a later line redefines a directory
+      {"5 maps\n6 5 a\n5 6 b\n", 0x0501, "Pathname limit exceeded!"},  // a loop
   };
   for (const FatalCase& c : cases) {
     TearDown();
@@ -130,6 +134,56 @@ TEST_F(DirTableTest, BadDefinitionsAndNumbersGiveTheirFatalErrors) {
   }
 }
 
+TEST_F(DirTableTest, OverlongPathsAreFatal) {
+  const std::string step(127, 'x');
+  const std::string fifty(50, 'y');
+  const std::string sixty(60, 'z');  // four steps of 61 pass the 240-byte path area
+  const FatalCase cases[] = {
+      {nullptr, 0x0601, "Path step too big: (xxxx"},
+      {nullptr, 0x0901, "Pathname limit exceeded!"},
+  };
+  const std::string roots[] = {
+      "5 maps\n6 5 " + step + "\n",
+      "5 maps\n6 5 " + sixty + "\n7 6 " + sixty + "\n8 7 " + sixty + "\n9 8 " + sixty + "\n",
+  };
+  for (int i = 0; i < 2; ++i) {
+    TearDown();
+    SetUp();
+    WriteStandardTree();
+    Write("ROOTS.DIR", roots[i]);
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    EXPECT_STREQ(File_Man.namenumberedfile(cases[i].named), "//");
+    EXPECT_NE(_Error.CollectedText().find(cases[i].message), std::string::npos)
+        << _Error.CollectedText();
+  }
+  // A long path that still fits is built whole.
+  TearDown();
+  SetUp();
+  WriteStandardTree();
+  Write("ROOTS.DIR", "5 maps\n6 5 " + fifty + "\n7 6 " + fifty + "\n");
+  Write("maps/" + fifty + "/" + fifty + "/DIR.DIR", "DIR.DIR F.DAT\n");
+  File_Man.setup();
+  EXPECT_EQ(std::string(File_Man.namenumberedfile(0x0701)),
+            "maps\\" + fifty + "\\" + fifty + "\\F.DAT");
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(DirTableTest, UnreadableCompanionNameReportsTheDirectory) {
+  // Paths read only the first 2048 bytes of a roots file: a definition beyond them has no name.
+  WriteStandardTree();
+  Write("ROOTS.DIR", "5 maps\n15 roots\n");
+  Write("roots/DIR.DIR", "DIR.DIR ROOTS.DIR COMP.DIR\n");
+  Write("roots/comp.dir", "19 5 near" + std::string(2100, ' ') + "ignored\n20 5 far\n");
+  Write("maps/near/DIR.DIR", "DIR.DIR N.DAT\n");
+  File_Man.setup();
+  ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_STREQ(File_Man.namenumberedfile(0x1301), "maps\\near\\N.DAT");
+  EXPECT_STREQ(File_Man.namenumberedfile(0x1401), "//");
+  EXPECT_NE(_Error.CollectedText().find("Directory 14 not known!"), std::string::npos)
+      << _Error.CollectedText();
+}
+
 TEST_F(DirTableTest, FailedPathsOpenNothing) {
   WriteStandardTree();
   File_Man.setup();
@@ -140,6 +194,11 @@ TEST_F(DirTableTest, FailedPathsOpenNothing) {
   EXPECT_STREQ(File_Man.namenumberedfile(0x0640), "//");
   fileblock past(0x0640);
   EXPECT_FALSE(past.loaded());
+  // No retry can open a file that has no path: the user is not asked about it.
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
+  EXPECT_NE(_Error.CollectedText().find("File does not exist for reading(640=//)."),
+            std::string::npos)
+      << _Error.CollectedText();
 }
 
 TEST_F(DirTableTest, DamagedListsAndRootsGiveErrorsNotCrashes) {
@@ -193,6 +252,22 @@ TEST_F(DirTableTest, CompanionRootsDefineMoreDirectories) {
   File_Man.setup();
   ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_STREQ(File_Man.namenumberedfile(0x1501), "maps\\extra\\deeper\\X.DAT");
+}
+
+TEST_F(DirTableTest, DirectoryNamedThroughItselfIsFatalNotEndless) {
+  // A companion redefines the directory that holds it: its name would have to be read from a
+  // file that only that name can find.
+  WriteStandardTree();
+  Write("ROOTS.DIR", "5 maps\n15 roots\n");
+  Write("roots/DIR.DIR", "DIR.DIR ROOTS.DIR COMP.DIR\n");
+  Write("roots/comp.dir", "15 5 roots\n");
+  File_Man.setup();
+  EXPECT_STREQ(File_Man.namenumberedfile(0x0F01), "//");
+  EXPECT_TRUE(_Error.FatalFlag());
+  EXPECT_NE(_Error.CollectedText().find("Directory 0f not known!"), std::string::npos)
+      << _Error.CollectedText();
+  // The manager is still usable.
+  EXPECT_STREQ(File_Man.namenumberedfile(0x0501), "maps\\M1.TXT");
 }
 
 TEST_F(DirTableTest, GaugeDirectoryNamesRegisteredTextures) {

@@ -234,10 +234,14 @@ TEST_F(FileCacheTest, AllocationFailureFreesCacheThenGivesUp) {
 }
 
 TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
+  // Freeing an empty cache calls the shape and image-map tables back from whichever thread
+  // needs the memory, while other threads load into them.
+  ShapeTable::InstallFileManHooks();
+  ImageMapTable::InstallFileManHooks();
   std::atomic<int> bad{0};
   auto worker = [&](int seed) {
     for (int i = 0; i < 60; ++i) {
-      const int pick = (seed + i) % 4;
+      const int pick = (seed + i) % 5;
       if (pick == 0) {
         fileblock b(0x0901);
         const auto* d = static_cast<const UByte*>(b.getdata());
@@ -262,8 +266,14 @@ TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
       } else if (pick == 2) {
         fileblock b(0xFF10 + static_cast<FileNum>(seed), nullptr, 64, 0);
         if (b.getsize() != 64) ++bad;
-      } else if (i % 10 == 3) {
-        File_Man.freememory(-1);
+      } else if (pick == 3) {
+        if (!ShapeTable::LoadShape(seed * 100 + i, 0x0904)) ++bad;
+        if (!ImageMapTable::MarkUsed(seed * 100 + i, 0x0905)) ++bad;
+        if (i % 3 == 0) {
+          // The second call usually finds the cache empty and asks the tables.
+          File_Man.freememory(-1);
+          File_Man.freememory(-1);
+        }
       } else {
         fileblock b(0x0906);
         if (b.getsize() != 3000) ++bad;
@@ -275,8 +285,38 @@ TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
   t2.join();
   t3.join();
   EXPECT_EQ(bad.load(), 0);
+  ShapeTable::UnloadAll();
+  ImageMapTable::ReleaseUsed();
   EXPECT_EQ(File_Man.BlocksInUse(), 0);
   // Every byte counted was either freed or is in a cached block: flushing leaves nothing.
+  File_Man.flushcachedfiles();
+  EXPECT_EQ(File_Man.BytesInUse(), 0);
+}
+
+TEST_F(FileCacheTest, TablesUnloadedFromAnotherThreadWhileLoading) {
+  ShapeTable::InstallFileManHooks();
+  ImageMapTable::InstallFileManHooks();
+  std::atomic<bool> loading{true};
+  std::atomic<int> bad{0};
+  std::thread loader([&] {
+    for (int i = 0; i < 300; ++i) {
+      if (!ShapeTable::LoadShape(i, 0x0904) || !ImageMapTable::MarkUsed(i, 0x0905)) ++bad;
+    }
+    loading = false;
+  });
+  int asked = 0;
+  while (loading) {
+    // An empty cache makes freeing ask the tables to give their blocks back.
+    File_Man.flushcachedfiles();
+    File_Man.freememory(100);
+    ++asked;
+  }
+  loader.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GT(asked, 0);
+  ShapeTable::UnloadAll();
+  ImageMapTable::ReleaseUsed();
+  EXPECT_EQ(File_Man.BlocksInUse(), 0);
   File_Man.flushcachedfiles();
   EXPECT_EQ(File_Man.BytesInUse(), 0);
 }

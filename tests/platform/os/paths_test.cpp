@@ -5,6 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/os/file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/memory.h"
@@ -72,13 +76,38 @@ TEST_F(PathsTest, PositionedReadsAndFolders) {
   EXPECT_FALSE(platform::os::File::OpenForRead("").IsOpen());
 }
 
-TEST(InstallRootTest, AlwaysEndsInASeparator) {
-  platform::os::SetInstallRoot("/tmp/some/where");
-  EXPECT_EQ(platform::os::InstallRoot(), "/tmp/some/where/");
-  platform::os::ResolveInstallRoot("/opt/zv");
-  EXPECT_EQ(platform::os::InstallRoot(), "/opt/zv/");
+TEST(InstallRootTest, CommandLineThenEnvironmentThenWorkingFolder) {
+  const char* saved = std::getenv("ZARVENHOLD_ROOT");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  struct Case {
+    const char* commandLine;
+    const char* environment;  // null: unset
+    std::string root;
+  };
+  const Case cases[] = {
+      {"/opt/zv", "/srv/kav/", "/opt/zv/"},
+      {"", "/srv/kav", "/srv/kav/"},
+      {nullptr, "/srv/kav/", "/srv/kav/"},
+      {nullptr, nullptr, std::string(cwd) + "/"},
+  };
+  for (const Case& c : cases) {
+    if (c.environment != nullptr) {
+      setenv("ZARVENHOLD_ROOT", c.environment, 1);
+    } else {
+      unsetenv("ZARVENHOLD_ROOT");
+    }
+    platform::os::ResolveInstallRoot(c.commandLine);
+    EXPECT_EQ(platform::os::InstallRoot(), c.root)
+        << (c.commandLine ? c.commandLine : "-") << " " << (c.environment ? c.environment : "-");
+  }
+  if (saved != nullptr) {
+    setenv("ZARVENHOLD_ROOT", savedValue.c_str(), 1);
+  } else {
+    unsetenv("ZARVENHOLD_ROOT");
+  }
   platform::os::SetInstallRoot("");
-  EXPECT_EQ(platform::os::InstallRoot().back(), '/');
 }
 
 TEST(MemoryTest, FiguresAreConsistent) {
@@ -99,6 +128,20 @@ TEST(SharedBlockTest, SecondCreatorSeesTheFirst) {
   first.Close();
   EXPECT_EQ(second.Create(name, 4), platform::os::SharedBlock::Result::kCreated);
   second.Close();
+}
+
+TEST(SharedBlockTest, BlockLeftByADeadInstanceIsTakenOver) {
+  // A name that exists with nobody holding it, as a crashed instance leaves it.
+  const std::string name = "zv_test_stale_" + std::to_string(getpid());
+  const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  platform::os::SharedBlock block;
+  EXPECT_EQ(block.Create(name, 4), platform::os::SharedBlock::Result::kCreated);
+  EXPECT_TRUE(block.IsOpen());
+  block.Close();
+  // Closing removed the name: nothing is left behind.
+  EXPECT_LT(shm_open(("/" + name).c_str(), O_RDWR, 0600), 0);
 }
 
 }  // namespace
