@@ -6,7 +6,18 @@
 
 namespace {
 ULong model_serial = 0;
+WindHdgSpeedSource wind_source = nullptr;
 }  // namespace
+
+void GetWindHdgSpeed(SLong height, Angles& heading, SLong& speed) {
+  heading = ANGLES_0Deg;
+  speed = 0;
+  if (wind_source != nullptr) wind_source(height, heading, speed);
+}
+
+void SetWindHdgSpeedSource(WindHdgSpeedSource source) {
+  wind_source = source;
+}
 
 ULong NextModelSerial() {
   return model_serial;

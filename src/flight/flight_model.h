@@ -1,7 +1,9 @@
 #pragma once
 // The flight model object behind a flown aircraft, as far as the aircraft record needs it:
-// creation with the record and deletion with it.
+// creation with the record and deletion with it, its smoothed turn rate, and the wind at a
+// height.
 
+#include "core/angles.h"
 #include "core/types.h"
 
 class AirStruc;
@@ -25,6 +27,7 @@ class Model {
   SLong Controlled = 0;
   SLong typeofloss = 0;
   SLong AutoDeathSequenceOverride = 0;
+  float TurnRate = 0.0f;  // radians per centisecond, smoothed over the turns the AI asks for
   ModelControlLaws controlLaws;
   ModelInstruments Inst;
 };
@@ -39,3 +42,10 @@ void DeleteModel(AirStruc& aircraft);
 // The serial number the next model gets; back to the start for tests.
 ULong NextModelSerial();
 void ResetModelSerial();
+
+// The wind at a height: the heading it blows towards and its speed (0.1 mm/s); speed 0 when
+// there is no wind. Calm until the weather installs the wind it models.
+void GetWindHdgSpeed(SLong height, Angles& heading, SLong& speed);
+using WindHdgSpeedSource = void (*)(SLong height, Angles& heading, SLong& speed);
+// Installs the wind; null for calm (also the start-up state).
+void SetWindHdgSpeedSource(WindHdgSpeedSource source);

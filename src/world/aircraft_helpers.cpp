@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/math_tables.h"
 #include "core/tlx_values.h"
+#include "flight/flight_model.h"
 #include "world/vehicle_types.h"
 
 SLong RangeIntercept = 0;
@@ -23,7 +25,6 @@ constexpr SLong kNormalFrameTime = 4;
 constexpr int kMaxChain = 1024;
 
 SLong g_frame_time = kNormalFrameTime;
-WindHdgSpeedFn g_wind = nullptr;
 PlayerAircraftTestFn g_player_test = nullptr;
 
 // Stand-in layouts: a vic, places alternating right and left, 50 m apart and 50 m back.
@@ -67,9 +68,6 @@ SLong FrameTime() {
 void SetFrameTime(SLong centiseconds) {
   g_frame_time = centiseconds;
 }
-void SetWindSource(WindHdgSpeedFn source) {
-  g_wind = source;
-}
 void SetPlayerAircraftTest(PlayerAircraftTestFn test) {
   g_player_test = test;
 }
@@ -83,7 +81,6 @@ void ResetAircraftHelpers() {
   PitchIntercept = ANGLES_0Deg;
   Destination_Cell = DestinationCell{};
   g_frame_time = kNormalFrameTime;
-  g_wind = nullptr;
   g_player_test = nullptr;
   g_layouts = DefaultFormationLayout;
 }
@@ -94,14 +91,14 @@ SLong DistanceBetween(const Coords3D& a, const Coords3D& b) {
   return Math_Lib.Distance3D(b.X - a.X, b.Y - a.Y, b.Z - a.Z);
 }
 
-SLong Distance(const item& from, const Coords3D& to) {
-  return DistanceBetween(from.World, to);
+SLong item::Distance(const Coords3D& to) const {
+  return DistanceBetween(World, to);
 }
 
-float DistanceSquared(const item& from, const Coords3D& to) {
-  const float dx = static_cast<float>(to.X - from.World.X);
-  const float dy = static_cast<float>(to.Y - from.World.Y);
-  const float dz = static_cast<float>(to.Z - from.World.Z);
+float item::DistanceSquared(const Coords3D& to) const {
+  const float dx = static_cast<float>(to.X - World.X);
+  const float dy = static_cast<float>(to.Y - World.Y);
+  const float dz = static_cast<float>(to.Z - World.Z);
   return dx * dx + dy * dy + dz * dz;
 }
 
@@ -119,8 +116,8 @@ void CalcRangeHdgPitch(const Coords3D& a, const Coords3D& b) {
                          PitchIntercept);
 }
 
-void CalcRangeHdgPitch(const item& from, const Coords3D& to) {
-  CalcRangeHdgPitch(from.World, to);
+void item::CalcRangeHdgPitch(const Coords3D& to) const {
+  ::CalcRangeHdgPitch(World, to);
 }
 
 SLong AddHeadingForOffset(SLong offset) {
@@ -132,11 +129,11 @@ SLong AddHeadingForOffset(SLong offset) {
   return RangeIntercept;
 }
 
-bool IsWithinArrivalRange(const AirStruc& aircraft) {
+bool AirStruc::IsWithinArrivalRange() const {
   SLong radius = Destination_Cell.radius;
   if (radius == 0) {
     if (RangeIntercept > 50000) return false;
-    radius = static_cast<SLong>(static_cast<SQuad>(aircraft.vel_) * g_frame_time / 3000);
+    radius = static_cast<SLong>(static_cast<SQuad>(vel_) * g_frame_time / 3000);
   }
   return RangeIntercept < radius;
 }
@@ -151,27 +148,27 @@ void RotateXZ(SLong x, SLong y, SLong z, Angles heading, Coords3D& out) {
 
 // ---- Speed, climb and turn ----
 
-void CalcVelXYZ(AirStruc& aircraft) {
+void AirStruc::CalcVelXYZ() {
   double sp, cp, sh, ch;
-  Math_Lib.SinCos(aircraft.pitch, sp, cp);
-  Math_Lib.SinCos(aircraft.hdg, sh, ch);
-  const double horizontal = aircraft.vel_ * cp;
-  aircraft.vel_y = static_cast<SLong>(aircraft.vel_ * sp);
-  aircraft.vel_x = static_cast<SLong>(horizontal * sh);
-  aircraft.vel_z = static_cast<SLong>(horizontal * ch);
+  Math_Lib.SinCos(pitch, sp, cp);
+  Math_Lib.SinCos(hdg, sh, ch);
+  const double horizontal = vel_ * cp;
+  vel_y = static_cast<SLong>(vel_ * sp);
+  vel_x = static_cast<SLong>(horizontal * sh);
+  vel_z = static_cast<SLong>(horizontal * ch);
 }
 
-SLong Accelerate(AirStruc& aircraft, SLong a) {
+SLong AirStruc::Accelerate(SLong a) {
   const SLong step = a * g_frame_time / 10;
-  aircraft.vel_ += step;
+  vel_ += step;
   return step;
 }
 
-SLong BestClimbSpeed(const AirStruc& aircraft) {
-  const VehicleInit* type = aircraft.classtype;
+SLong AirStruc::BestClimbSpeed() const {
+  const VehicleInit* type = classtype;
   if (type == nullptr) return 0;
   const double v = HeightTable(
-      HeightOf(aircraft), [type](int km) { return static_cast<double>(type->BestClimbSpeed(km)); });
+      HeightOf(*this), [type](int km) { return static_cast<double>(type->BestClimbSpeed(km)); });
   return static_cast<SLong>(v * 0.98);
 }
 
@@ -199,87 +196,89 @@ Angles CalcBestClimbPitch(const AirStruc& aircraft) {
   return ANGLES(static_cast<SLong>(pitch));
 }
 
-SLong MaxDiveVel(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->MaxDiveVelAt(HeightOf(aircraft)) : 0;
+SLong AirStruc::MaxDiveVel() const {
+  return classtype != nullptr ? classtype->MaxDiveVelAt(HeightOf(*this)) : 0;
 }
 
-double MaxVelAtHeight(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->MaxVelAt(HeightOf(aircraft)) : 0.0;
+double AirStruc::MaxVelAtHeight() const {
+  return classtype != nullptr ? classtype->MaxVelAt(HeightOf(*this)) : 0.0;
 }
 
-SLong CalcClimbRate(const AirStruc& aircraft, SLong target) {
-  const VehicleInit* type = aircraft.classtype;
+SLong AirStruc::CalcClimbRate(SLong target) const {
+  const VehicleInit* type = classtype;
   if (target < 0 || type == nullptr) return 0;
   double weight = type->WeightEmpty();
-  for (SLong fuel : aircraft.fly.fuel_content) weight += 0.001 * fuel;
-  for (const AirStrucStore& store : aircraft.stores.store) weight += 0.001 * store.weight;
+  for (SLong fuel : fly.fuel_content) weight += 0.001 * fuel;
+  for (const AirStrucStore& store : stores.store) weight += 0.001 * store.weight;
   const SLong ceiling = type->AbsCeiling();
   // A type without a ceiling or a speed table cannot climb; nothing is divided by zero.
-  const double top = MaxVelAtHeight(aircraft);
+  const double top = MaxVelAtHeight();
   if (ceiling <= 0 || top <= 0) return 0;
-  const double m =
-      std::clamp(2.0 * (ceiling - static_cast<double>(aircraft.World.Y)) / ceiling, 0.0, 1.0);
+  const double m = std::clamp(2.0 * (ceiling - static_cast<double>(World.Y)) / ceiling, 0.0, 1.0);
   const double o = weight > 0 ? type->WeightEmpty() / weight : 1.0;
-  const double v = aircraft.vel_;
+  const double v = vel_;
   const double u = std::max(v, 300000.0);
   const double drag = v * v / (top * top * top);
   const double c = v < target ? 1.0 / u - drag : -1.25 * drag;
   double d = type->MaxAccel() * 300000.0 * o * m * c;
-  if (aircraft.pitch != 0 && aircraft.vel_ != 0) d -= aircraft.vel_y * 9806.5 / v;
+  if (pitch != 0 && vel_ != 0) d -= vel_y * 9806.5 / v;
   const SLong result = ToLong(d);
   if ((v < target && result > 0) || (v > target && result < 0)) return result;
   return 0;
 }
 
-SLong CalcRollTurnRate(AirStruc& aircraft) {
-  double a = SignedAngle(aircraft.roll) / 16384.0;
+SLong AirStruc::CalcRollTurnRate() {
+  double a = SignedAngle(roll) / 16384.0;
   if (a > 1) a = 2 - a;
   if (a < -1) a = -2 - a;
   const double a5 = a * a * a * a * a;
   const double a15 = a5 * a5 * a5;
   const SLong p =
       std::clamp<SLong>(static_cast<SLong>(1250 * a5 + 400 * a + 2500 * a15), -2304, 2304);
-  if (aircraft.vel_ == 0) aircraft.vel_ = 1;
-  SQuad rate = static_cast<SQuad>(p) * 38000 * g_frame_time / aircraft.vel_;
+  if (vel_ == 0) vel_ = 1;
+  SQuad rate = static_cast<SQuad>(p) * 38000 * g_frame_time / vel_;
   rate = std::clamp<SQuad>(rate, -32767, 32767);
-  const SQuad limit =
-      aircraft.classtype != nullptr
-          ? static_cast<SQuad>(aircraft.classtype->MaxPitchRate()) * g_frame_time / 100
-          : 32767;
+  const SQuad limit = classtype != nullptr
+                          ? static_cast<SQuad>(classtype->MaxPitchRate()) * g_frame_time / 100
+                          : 32767;
   rate = std::clamp<SQuad>(rate, -limit, limit);
+  if (fly.pModel != nullptr && g_frame_time > 0) {
+    const double per_cs = static_cast<double>(rate) / g_frame_time * std::numbers::pi / 32768.0;
+    Model& model = *fly.pModel;
+    model.TurnRate = static_cast<float>((model.TurnRate + per_cs) / 2.0);
+  }
   return static_cast<SLong>(rate);
 }
 
-bool TurnStep(AirStruc& aircraft, SLong a) {
-  aircraft.hdg = ANGLES(aircraft.hdg - a);
-  const SLong step =
-      aircraft.classtype != nullptr ? aircraft.classtype->MaxRollRate() * g_frame_time / 100 : 0;
-  const SLong roll = SignedAngle(aircraft.roll);
-  if (std::abs(roll) <= step) {
-    aircraft.roll = ANGLES_0Deg;
+bool AirStruc::TurnStep(SLong a) {
+  hdg = ANGLES(hdg - a);
+  const SLong step = classtype != nullptr ? classtype->MaxRollRate() * g_frame_time / 100 : 0;
+  const SLong bank = SignedAngle(roll);
+  if (std::abs(bank) <= step) {
+    roll = ANGLES_0Deg;
     return true;
   }
-  aircraft.roll = ANGLES(roll > 0 ? roll - step : roll + step);
+  roll = ANGLES(bank > 0 ? bank - step : bank + step);
   return false;
 }
 
-void EngineRpmStep(AirStruc& aircraft) {
-  const VehicleInit* type = aircraft.classtype;
+void AirStruc::EngineRpmStep() {
+  const VehicleInit* type = classtype;
   if (type == nullptr) return;
-  const SLong q = aircraft.fly.thrustpercent;
+  const SLong q = fly.thrustpercent;
   SLong target;
   if (q > 1) {
     const SQuad span = type->MaxRPM() - type->MinRPM();
     const SQuad part = span * q / 100;
     target = type->MinRPM() + (span != 0 ? static_cast<SLong>(part * part / span) : 0) +
-             (type->MaxDiveRPM() - type->MaxRPM()) * SignedAngle(aircraft.pitch) / -10923;
+             (type->MaxDiveRPM() - type->MaxRPM()) * SignedAngle(pitch) / -10923;
   } else {
-    target = aircraft.vel_ >= 90001 ? type->FreeRPM() : 0;
+    target = vel_ >= 90001 ? type->FreeRPM() : 0;
   }
-  const SLong speed = aircraft.fly.enginespeed;
+  const SLong speed = fly.enginespeed;
   const SLong next = speed > target ? std::max(target, speed - g_frame_time)
                                     : std::min(target, speed + g_frame_time);
-  aircraft.fly.enginespeed = static_cast<SWord>(next);
+  fly.enginespeed = static_cast<SWord>(next);
 }
 
 SLong StoreScaledRate(AirStruc& aircraft, SLong a, SLong b, SLong c) {
@@ -321,54 +320,51 @@ WindCorrectionResult WindCorrectionFor(SLong wind_speed, Angles wind_heading, SL
   return out;
 }
 
-WindCorrectionResult WindCorrection(const AirStruc& aircraft, SLong speed, Angles heading,
-                                    Angles pitch) {
+WindCorrectionResult AirStruc::WindCorrection(SLong speed, Angles heading, Angles pitch) const {
   Angles wind_heading = ANGLES_0Deg;
   SLong wind_speed = 0;
-  if (g_wind != nullptr) g_wind(aircraft.World.Y, wind_heading, wind_speed);
+  GetWindHdgSpeed(World.Y, wind_heading, wind_speed);
   return WindCorrectionFor(wind_speed, wind_heading, speed, heading, pitch);
 }
 
-void GunConvergenceVelocity(const AirStruc& aircraft, SLong muzzle_speed, SLong gx, SLong gy,
-                            SLong gz, Coords3D& velocity) {
+void AirStruc::GunConvergenceVelocity(SLong muzzle_speed, SLong gx, SLong gy, SLong gz,
+                                      Coords3D& velocity) const {
   const double range = std::clamp(TLX_Values.CONVERGENCE * 0.9144 * 100, 3000.0, 100000.0);
   double sh, ch, sp, cp;
-  Math_Lib.SinCos(aircraft.hdg, sh, ch);
-  Math_Lib.SinCos(aircraft.pitch, sp, cp);
-  const double px = aircraft.World.X + range * cp * sh;
-  const double py = aircraft.World.Y + range * sp;
-  const double pz = aircraft.World.Z + range * cp * ch;
-  velocity.X = static_cast<SLong>((px - gx) * muzzle_speed / range) + aircraft.vel_x;
-  velocity.Y = static_cast<SLong>((py - gy) * muzzle_speed / range) + aircraft.vel_y;
-  velocity.Z = static_cast<SLong>((pz - gz) * muzzle_speed / range) + aircraft.vel_z;
+  Math_Lib.SinCos(hdg, sh, ch);
+  Math_Lib.SinCos(pitch, sp, cp);
+  const double px = World.X + range * cp * sh;
+  const double py = World.Y + range * sp;
+  const double pz = World.Z + range * cp * ch;
+  velocity.X = static_cast<SLong>((px - gx) * muzzle_speed / range) + vel_x;
+  velocity.Y = static_cast<SLong>((py - gy) * muzzle_speed / range) + vel_y;
+  velocity.Z = static_cast<SLong>((pz - gz) * muzzle_speed / range) + vel_z;
 }
 
 // ---- Formation ----
 
-const DestinationCell& FormationPos(const AirStruc& aircraft, const AirStruc* reference) {
-  const UByte formation = aircraft.formation;
+const DestinationCell& AirStruc::FormationPos(const AirStruc* reference) const {
   const FormationItem* ref = reference;
   int kind;
   int layout;
   int place;
   if (formation >= 16) {
     kind = FORMATION_GROUP;
-    layout = aircraft.formpos & 7;
+    layout = formpos & 7;
     place = formation >> 4;
     if (ref == nullptr) {
-      ref = aircraft.leader != nullptr ? static_cast<const FormationItem*>(aircraft.leader)
-                                       : aircraft.fly.leadflight;
+      ref = leader != nullptr ? static_cast<const FormationItem*>(leader) : fly.leadflight;
     }
   } else {
     kind = formation == 0 ? FORMATION_GROUP : FORMATION_FLIGHT;
-    layout = formation == 0 ? (aircraft.formpos & 7) : (aircraft.formpos & 63);
+    layout = formation == 0 ? (formpos & 7) : (formpos & 63);
     place = formation & 15;
-    if (ref == nullptr) ref = aircraft.fly.leadflight;
+    if (ref == nullptr) ref = fly.leadflight;
   }
   Destination_Cell.radius = 0;
   if (ref == nullptr) {
     // Nothing to keep station on: the aircraft's own position.
-    Destination_Cell.pos = aircraft.World;
+    Destination_Cell.pos = World;
     return Destination_Cell;
   }
   Coords3D offset;
@@ -381,27 +377,27 @@ const DestinationCell& FormationPos(const AirStruc& aircraft, const AirStruc* re
   return Destination_Cell;
 }
 
-bool CopyLeaderAttitude(AirStruc& aircraft, const AirStruc& leader) {
-  const SLong dh = static_cast<SWord>(leader.hdg - aircraft.hdg);
-  const SLong dp = static_cast<SWord>(leader.pitch - aircraft.pitch);
+bool AirStruc::CopyLeaderAttitude(const AirStruc& lead) {
+  const SLong dh = static_cast<SWord>(lead.hdg - hdg);
+  const SLong dp = static_cast<SWord>(lead.pitch - pitch);
   if (dh < -909 || dh > 909 || dp < -909 || dp > 909) {
-    aircraft.formationword &= static_cast<UWord>(~0x00FC);
+    formationword &= static_cast<UWord>(~0x00FC);
     return true;
   }
-  aircraft.pitch = leader.pitch;
-  aircraft.hdg = leader.hdg;
-  aircraft.roll = leader.roll;
-  aircraft.fly.cpitch = leader.fly.cpitch;
-  aircraft.vel_x = leader.vel_x;
-  aircraft.vel_y = leader.vel_y;
-  aircraft.vel_z = leader.vel_z;
-  aircraft.vel_ = leader.vel_;
-  if (g_player_test == nullptr || !g_player_test(aircraft)) {
-    aircraft.fly.aileron = leader.fly.aileron;
-    aircraft.fly.elevator = leader.fly.elevator;
-    aircraft.fly.rudder = leader.fly.rudder;
+  pitch = lead.pitch;
+  hdg = lead.hdg;
+  roll = lead.roll;
+  fly.cpitch = lead.fly.cpitch;
+  vel_x = lead.vel_x;
+  vel_y = lead.vel_y;
+  vel_z = lead.vel_z;
+  vel_ = lead.vel_;
+  if (g_player_test == nullptr || !g_player_test(*this)) {
+    fly.aileron = lead.fly.aileron;
+    fly.elevator = lead.fly.elevator;
+    fly.rudder = lead.fly.rudder;
   }
-  return aircraft.roll == ANGLES_0Deg;
+  return roll == ANGLES_0Deg;
 }
 
 const AirStruc* FindGroupLeader(const AirStruc& aircraft) {
@@ -419,9 +415,9 @@ const AirStruc* FindGroupLeader(const AirStruc& aircraft) {
   return leader;
 }
 
-SLong SquadronAircraftCount(const AirStruc& aircraft) {
+SLong AirStruc::SquadronAircraftCount() const {
   SLong count = 0;
-  const AirStruc* flight = FindGroupLeader(aircraft);
+  const AirStruc* flight = FindGroupLeader(*this);
   for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
     const FormationItem* member = flight;
     for (int m = 0; member != nullptr && m < kMaxChain; ++m, member = member->follower) ++count;
@@ -556,6 +552,6 @@ double SquareSumRoot(double x, double y, double z) {
   return std::sqrt(SquareSum(x, y, z));
 }
 
-const Coords3D* UnfriendlyWorld(const AirStruc& aircraft) {
-  return aircraft.ai.unfriendly != nullptr ? &aircraft.ai.unfriendly->World : nullptr;
+const Coords3D* AirStruc::UnfriendlyWorld() const {
+  return ai.unfriendly != nullptr ? &ai.unfriendly->World : nullptr;
 }

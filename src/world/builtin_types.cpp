@@ -14,8 +14,8 @@ struct AircraftFigures {
   SLong statbin;      // place among its side's types
   UByte engines;
   UByte crew;
-  UByte
-      flight_size;  // aircraft in a flight: three-aircraft vics and Ketten, four-aircraft Schwarme
+  // Aircraft in a flight: three-aircraft vics and Ketten, four-aircraft Schwarme.
+  UByte flight_size;
   UByte max_flights;
   double empty_kg;
   double tanks_kg[4];
@@ -53,216 +53,132 @@ struct AircraftFigures {
 // Published 1940 performance and loading figures for each type (manufacturers' and test
 // establishments' data for the marks in service in the summer of 1940), rounded; the tanks are
 // the normal internal fuel in kilograms of petrol.
+// clang-format off
 constexpr AircraftFigures kAircraft[] = {
     // Spitfire Mk I with two-pitch or constant-speed airscrew, eight Browning .303
-    {PT_Spitfire1A,
-     1,
-     0,
-     1,
-     1,
-     3,
-     4,
-     2180,
-     {158, 120, 0, 0},
-     470,
-     571,
-     5800,
-     338,
-     126,
-     135,
-     724,
-     12.9,
-     298,
-     9720,
-     10360,
-     90,
-     40,
-     3000,
-     8,
-     1150,
-     744,
-     2,
-     0,
-     0,
-     1,
-     1,
-     1,
-     1,
-     12,
-     3.6,
-     220,
-     0.33,
-     100},
+    {.index = PT_Spitfire1A, .nationality = 1, .statbin = 0, .engines = 1, .crew = 1,
+     .flight_size = 3, .max_flights = 4, .empty_kg = 2180, .tanks_kg = {158, 120, 0, 0},
+     .sea_level_kmh = 470, .max_kmh = 571, .max_at_m = 5800, .cruise_kmh = 338, .stall_kmh = 126,
+     .landing_kmh = 135, .dive_kmh = 724, .climb_ms = 12.9, .climb_kmh = 298,
+     .service_ceiling_m = 9720, .absolute_ceiling_m = 10360, .roll_dps = 90, .pitch_dps = 40,
+     .max_rpm = 3000, .guns = 8, .rounds_per_minute = 1150, .muzzle_ms = 744, .aerobatic = 2,
+     .role = 0, .large = 0, .retractable = 1, .engine_cutout = 1, .playable = 1, .cockpit = 1,
+     .deck_deg = 12, .accel_ms2 = 3.6, .turn_radius_m = 220, .turn_rate_rad_s = 0.33,
+     .damage = 100},
     // Spitfire Mk IB: two 20 mm Hispano cannon, slightly heavier and slower
-    {PT_Spitfire1B,
-     1,
-     1,
-     1,
-     1,
-     3,
-     4,
-     2230,
-     {158, 120, 0, 0},
-     465,
-     563,
-     5800,
-     335,
-     128,
-     137,
-     724,
-     12.5,
-     298,
-     9600,
-     10200,
-     88,
-     39,
-     3000,
-     2,
-     650,
-     880,
-     2,
-     0,
-     0,
-     1,
-     1,
-     1,
-     1,
-     12,
-     3.5,
-     225,
-     0.32,
-     105},
+    {.index = PT_Spitfire1B, .nationality = 1, .statbin = 1, .engines = 1, .crew = 1,
+     .flight_size = 3, .max_flights = 4, .empty_kg = 2230, .tanks_kg = {158, 120, 0, 0},
+     .sea_level_kmh = 465, .max_kmh = 563, .max_at_m = 5800, .cruise_kmh = 335, .stall_kmh = 128,
+     .landing_kmh = 137, .dive_kmh = 724, .climb_ms = 12.5, .climb_kmh = 298,
+     .service_ceiling_m = 9600, .absolute_ceiling_m = 10200, .roll_dps = 88, .pitch_dps = 39,
+     .max_rpm = 3000, .guns = 2, .rounds_per_minute = 650, .muzzle_ms = 880, .aerobatic = 2,
+     .role = 0, .large = 0, .retractable = 1, .engine_cutout = 1, .playable = 1, .cockpit = 1,
+     .deck_deg = 12, .accel_ms2 = 3.5, .turn_radius_m = 225, .turn_rate_rad_s = 0.32,
+     .damage = 105},
     // Hurricane Mk I, de Havilland two-pitch airscrew
-    {PT_Hurricane1A,
-     1,
-     2,
-     1,
-     1,
-     3,
-     4,
-     2120,
-     {113, 113, 92, 0},
-     430,
-     521,
-     5800,
-     335,
-     129,
-     135,
-     628,
-     12.7,
-     282,
-     10360,
-     10970,
-     75,
-     35,
-     3000,
-     8,
-     1150,
-     744,
-     2,
-     0,
-     0,
-     1,
-     1,
-     1,
-     2,
-     12,
-     3.4,
-     200,
-     0.34,
-     110},
+    {.index = PT_Hurricane1A, .nationality = 1, .statbin = 2, .engines = 1, .crew = 1,
+     .flight_size = 3, .max_flights = 4, .empty_kg = 2120, .tanks_kg = {113, 113, 92, 0},
+     .sea_level_kmh = 430, .max_kmh = 521, .max_at_m = 5800, .cruise_kmh = 335, .stall_kmh = 129,
+     .landing_kmh = 135, .dive_kmh = 628, .climb_ms = 12.7, .climb_kmh = 282,
+     .service_ceiling_m = 10360, .absolute_ceiling_m = 10970, .roll_dps = 75, .pitch_dps = 35,
+     .max_rpm = 3000, .guns = 8, .rounds_per_minute = 1150, .muzzle_ms = 744, .aerobatic = 2,
+     .role = 0, .large = 0, .retractable = 1, .engine_cutout = 1, .playable = 1, .cockpit = 2,
+     .deck_deg = 12, .accel_ms2 = 3.4, .turn_radius_m = 200, .turn_rate_rad_s = 0.34,
+     .damage = 110},
     // Hurricane Mk I with Rotol constant-speed airscrew
-    {PT_Hurricane1B,
-     1,
-     3,
-     1,
-     1,
-     3,
-     4,
-     2150,
-     {113, 113, 92, 0},
-     440,
-     528,
-     6100,
-     340,
-     129,
-     135,
-     628,
-     14.1,
-     282,
-     10430,
-     11000,
-     75,
-     35,
-     3000,
-     8,
-     1150,
-     744,
-     2,
-     0,
-     0,
-     1,
-     1,
-     1,
-     2,
-     12,
-     3.6,
-     200,
-     0.34,
-     110},
+    {.index = PT_Hurricane1B, .nationality = 1, .statbin = 3, .engines = 1, .crew = 1,
+     .flight_size = 3, .max_flights = 4, .empty_kg = 2150, .tanks_kg = {113, 113, 92, 0},
+     .sea_level_kmh = 440, .max_kmh = 528, .max_at_m = 6100, .cruise_kmh = 340, .stall_kmh = 129,
+     .landing_kmh = 135, .dive_kmh = 628, .climb_ms = 14.1, .climb_kmh = 282,
+     .service_ceiling_m = 10430, .absolute_ceiling_m = 11000, .roll_dps = 75, .pitch_dps = 35,
+     .max_rpm = 3000, .guns = 8, .rounds_per_minute = 1150, .muzzle_ms = 744, .aerobatic = 2,
+     .role = 0, .large = 0, .retractable = 1, .engine_cutout = 1, .playable = 1, .cockpit = 2,
+     .deck_deg = 12, .accel_ms2 = 3.6, .turn_radius_m = 200, .turn_rate_rad_s = 0.34,
+     .damage = 110},
     // Boulton Paul Defiant Mk I, four-gun dorsal turret
-    {PT_Defiant, 1,    4,    1,   2,    3,   4,    2760, {170, 170, 0, 0},
-     400,        489,  5180, 418, 135,  140, 644,  9.7,  265,
-     9250,       9700, 60,   30,  3000, 4,   1150, 744,  1,
-     0,          0,    1,    1,   0,    0,   12,   2.8,  260,
-     0.25,       120},
+    {.index = PT_Defiant, .nationality = 1, .statbin = 4, .engines = 1, .crew = 2, .flight_size = 3,
+     .max_flights = 4, .empty_kg = 2760, .tanks_kg = {170, 170, 0, 0}, .sea_level_kmh = 400,
+     .max_kmh = 489, .max_at_m = 5180, .cruise_kmh = 418, .stall_kmh = 135, .landing_kmh = 140,
+     .dive_kmh = 644, .climb_ms = 9.7, .climb_kmh = 265, .service_ceiling_m = 9250,
+     .absolute_ceiling_m = 9700, .roll_dps = 60, .pitch_dps = 30, .max_rpm = 3000, .guns = 4,
+     .rounds_per_minute = 1150, .muzzle_ms = 744, .aerobatic = 1, .role = 0, .large = 0,
+     .retractable = 1, .engine_cutout = 1, .playable = 0, .cockpit = 0, .deck_deg = 12,
+     .accel_ms2 = 2.8, .turn_radius_m = 260, .turn_rate_rad_s = 0.25, .damage = 120},
     // Bristol Blenheim Mk IV
-    {PT_Blenheim, 1,    5,    2,   3,    3,   4,    4440, {383, 383, 382, 382},
-     370,         428,  3600, 320, 145,  150, 547,  7.6,  260,
-     8310,        8800, 45,   20,  2750, 2,   1150, 744,  0,
-     1,           1,    1,    1,   0,    0,   10,   2.2,  350,
-     0.18,        200},
+    {.index = PT_Blenheim, .nationality = 1, .statbin = 5, .engines = 2, .crew = 3,
+     .flight_size = 3, .max_flights = 4, .empty_kg = 4440, .tanks_kg = {383, 383, 382, 382},
+     .sea_level_kmh = 370, .max_kmh = 428, .max_at_m = 3600, .cruise_kmh = 320, .stall_kmh = 145,
+     .landing_kmh = 150, .dive_kmh = 547, .climb_ms = 7.6, .climb_kmh = 260,
+     .service_ceiling_m = 8310, .absolute_ceiling_m = 8800, .roll_dps = 45, .pitch_dps = 20,
+     .max_rpm = 2750, .guns = 2, .rounds_per_minute = 1150, .muzzle_ms = 744, .aerobatic = 0,
+     .role = 1, .large = 1, .retractable = 1, .engine_cutout = 1, .playable = 0, .cockpit = 0,
+     .deck_deg = 10, .accel_ms2 = 2.2, .turn_radius_m = 350, .turn_rate_rad_s = 0.18,
+     .damage = 200},
     // Messerschmitt Bf 109 E-4, DB 601A, two MG 17 and two MG FF
-    {PT_Bf109E4, 2,   0,    1,   1,     4,     3,   2010, {288, 0, 0, 0}, 467, 560,  4440, 420, 140,
-     150,        750, 15.3, 270, 10500, 11000, 85,  40,   2400,           4,   1200, 755,  2,   0,
-     0,          1,   0,    1,   3,     12,    3.8, 230,  0.31,           100},
+    {.index = PT_Bf109E4, .nationality = 2, .statbin = 0, .engines = 1, .crew = 1, .flight_size = 4,
+     .max_flights = 3, .empty_kg = 2010, .tanks_kg = {288, 0, 0, 0}, .sea_level_kmh = 467,
+     .max_kmh = 560, .max_at_m = 4440, .cruise_kmh = 420, .stall_kmh = 140, .landing_kmh = 150,
+     .dive_kmh = 750, .climb_ms = 15.3, .climb_kmh = 270, .service_ceiling_m = 10500,
+     .absolute_ceiling_m = 11000, .roll_dps = 85, .pitch_dps = 40, .max_rpm = 2400, .guns = 4,
+     .rounds_per_minute = 1200, .muzzle_ms = 755, .aerobatic = 2, .role = 0, .large = 0,
+     .retractable = 1, .engine_cutout = 0, .playable = 1, .cockpit = 3, .deck_deg = 12,
+     .accel_ms2 = 3.8, .turn_radius_m = 230, .turn_rate_rad_s = 0.31, .damage = 100},
     // Messerschmitt Bf 110 C-4
-    {PT_Bf110C4, 2,     1,    2,   2,    4,   3,    5200, {228, 228, 229, 229},
-     470,        560,   7000, 400, 150,  160, 700,  11.0, 290,
-     10000,      10500, 50,   25,  2400, 6,   1200, 755,  2,
-     0,          0,     1,    0,   1,    4,   11,   3.0,  330,
-     0.24,       180},
+    {.index = PT_Bf110C4, .nationality = 2, .statbin = 1, .engines = 2, .crew = 2, .flight_size = 4,
+     .max_flights = 3, .empty_kg = 5200, .tanks_kg = {228, 228, 229, 229}, .sea_level_kmh = 470,
+     .max_kmh = 560, .max_at_m = 7000, .cruise_kmh = 400, .stall_kmh = 150, .landing_kmh = 160,
+     .dive_kmh = 700, .climb_ms = 11.0, .climb_kmh = 290, .service_ceiling_m = 10000,
+     .absolute_ceiling_m = 10500, .roll_dps = 50, .pitch_dps = 25, .max_rpm = 2400, .guns = 6,
+     .rounds_per_minute = 1200, .muzzle_ms = 755, .aerobatic = 2, .role = 0, .large = 0,
+     .retractable = 1, .engine_cutout = 0, .playable = 1, .cockpit = 4, .deck_deg = 11,
+     .accel_ms2 = 3.0, .turn_radius_m = 330, .turn_rate_rad_s = 0.24, .damage = 180},
     // Junkers Ju 87 B-2, Jumo 211Da, fixed undercarriage
-    {PT_Ju87B2, 2,    2,    1,   2,    3,   3,    2760, {173, 173, 0, 0},
-     340,       390,  4400, 290, 120,  125, 600,  5.2,  215,
-     8200,      8500, 50,   25,  2300, 2,   1200, 755,  1,
-     1,         0,    0,    0,   1,    5,   12,   2.2,  200,
-     0.22,      140},
+    {.index = PT_Ju87B2, .nationality = 2, .statbin = 2, .engines = 1, .crew = 2, .flight_size = 3,
+     .max_flights = 3, .empty_kg = 2760, .tanks_kg = {173, 173, 0, 0}, .sea_level_kmh = 340,
+     .max_kmh = 390, .max_at_m = 4400, .cruise_kmh = 290, .stall_kmh = 120, .landing_kmh = 125,
+     .dive_kmh = 600, .climb_ms = 5.2, .climb_kmh = 215, .service_ceiling_m = 8200,
+     .absolute_ceiling_m = 8500, .roll_dps = 50, .pitch_dps = 25, .max_rpm = 2300, .guns = 2,
+     .rounds_per_minute = 1200, .muzzle_ms = 755, .aerobatic = 1, .role = 1, .large = 0,
+     .retractable = 0, .engine_cutout = 0, .playable = 1, .cockpit = 5, .deck_deg = 12,
+     .accel_ms2 = 2.2, .turn_radius_m = 200, .turn_rate_rad_s = 0.22, .damage = 140},
     // Dornier Do 17 Z-2
-    {PT_Do17, 2,    3,    2,   4,    3,   3,    5210, {278, 278, 277, 277},
-     340,     410,  4000, 300, 135,  140, 520,  5.5,  230,
-     8200,    8600, 35,   15,  2500, 4,   1050, 755,  0,
-     1,       1,    1,    0,   0,    0,   11,   1.8,  400,
-     0.16,    250},
+    {.index = PT_Do17, .nationality = 2, .statbin = 3, .engines = 2, .crew = 4, .flight_size = 3,
+     .max_flights = 3, .empty_kg = 5210, .tanks_kg = {278, 278, 277, 277}, .sea_level_kmh = 340,
+     .max_kmh = 410, .max_at_m = 4000, .cruise_kmh = 300, .stall_kmh = 135, .landing_kmh = 140,
+     .dive_kmh = 520, .climb_ms = 5.5, .climb_kmh = 230, .service_ceiling_m = 8200,
+     .absolute_ceiling_m = 8600, .roll_dps = 35, .pitch_dps = 15, .max_rpm = 2500, .guns = 4,
+     .rounds_per_minute = 1050, .muzzle_ms = 755, .aerobatic = 0, .role = 1, .large = 1,
+     .retractable = 1, .engine_cutout = 0, .playable = 0, .cockpit = 0, .deck_deg = 11,
+     .accel_ms2 = 1.8, .turn_radius_m = 400, .turn_rate_rad_s = 0.16, .damage = 250},
     // Junkers Ju 88 A-1
-    {PT_Ju88, 2,    4,    2,   4,    3,   3,    7050, {302, 302, 303, 303},
-     390,     470,  5300, 370, 150,  155, 650,  6.5,  260,
-     8200,    8800, 40,   18,  2400, 3,   1050, 755,  0,
-     1,       1,    1,    0,   0,    0,   11,   2.0,  420,
-     0.17,    280},
+    {.index = PT_Ju88, .nationality = 2, .statbin = 4, .engines = 2, .crew = 4, .flight_size = 3,
+     .max_flights = 3, .empty_kg = 7050, .tanks_kg = {302, 302, 303, 303}, .sea_level_kmh = 390,
+     .max_kmh = 470, .max_at_m = 5300, .cruise_kmh = 370, .stall_kmh = 150, .landing_kmh = 155,
+     .dive_kmh = 650, .climb_ms = 6.5, .climb_kmh = 260, .service_ceiling_m = 8200,
+     .absolute_ceiling_m = 8800, .roll_dps = 40, .pitch_dps = 18, .max_rpm = 2400, .guns = 3,
+     .rounds_per_minute = 1050, .muzzle_ms = 755, .aerobatic = 0, .role = 1, .large = 1,
+     .retractable = 1, .engine_cutout = 0, .playable = 0, .cockpit = 0, .deck_deg = 11,
+     .accel_ms2 = 2.0, .turn_radius_m = 420, .turn_rate_rad_s = 0.17, .damage = 280},
     // Heinkel He 111 H-3
-    {PT_He111, 2,    5,    2,   5,    3,   3,    8680, {620, 620, 620, 620},
-     330,      405,  6000, 310, 140,  145, 500,  4.0,  220,
-     8390,     8800, 30,   12,  2400, 5,   1050, 755,  0,
-     1,        1,    1,    0,   0,    0,   11,   1.5,  450,
-     0.14,     300},
+    {.index = PT_He111, .nationality = 2, .statbin = 5, .engines = 2, .crew = 5, .flight_size = 3,
+     .max_flights = 3, .empty_kg = 8680, .tanks_kg = {620, 620, 620, 620}, .sea_level_kmh = 330,
+     .max_kmh = 405, .max_at_m = 6000, .cruise_kmh = 310, .stall_kmh = 140, .landing_kmh = 145,
+     .dive_kmh = 500, .climb_ms = 4.0, .climb_kmh = 220, .service_ceiling_m = 8390,
+     .absolute_ceiling_m = 8800, .roll_dps = 30, .pitch_dps = 12, .max_rpm = 2400, .guns = 5,
+     .rounds_per_minute = 1050, .muzzle_ms = 755, .aerobatic = 0, .role = 1, .large = 1,
+     .retractable = 1, .engine_cutout = 0, .playable = 0, .cockpit = 0, .deck_deg = 11,
+     .accel_ms2 = 1.5, .turn_radius_m = 450, .turn_rate_rad_s = 0.14, .damage = 300},
     // Heinkel He 59 B-2 floatplane, air-sea rescue
-    {PT_He59, 2,    6,  2,   4,    1,   1,    5000, {700, 700, 0, 0},
-     220,     220,  0,  185, 100,  105, 350,  3.0,  160,
-     3500,    4000, 20, 10,  1600, 3,   1050, 755,  0,
-     2,       1,    0,  0,   0,    0,   3,    1.0,  350,
-     0.12,    220},
+    {.index = PT_He59, .nationality = 2, .statbin = 6, .engines = 2, .crew = 4, .flight_size = 1,
+     .max_flights = 1, .empty_kg = 5000, .tanks_kg = {700, 700, 0, 0}, .sea_level_kmh = 220,
+     .max_kmh = 220, .max_at_m = 0, .cruise_kmh = 185, .stall_kmh = 100, .landing_kmh = 105,
+     .dive_kmh = 350, .climb_ms = 3.0, .climb_kmh = 160, .service_ceiling_m = 3500,
+     .absolute_ceiling_m = 4000, .roll_dps = 20, .pitch_dps = 10, .max_rpm = 1600, .guns = 3,
+     .rounds_per_minute = 1050, .muzzle_ms = 755, .aerobatic = 0, .role = 2, .large = 1,
+     .retractable = 0, .engine_cutout = 0, .playable = 0, .cockpit = 0, .deck_deg = 3,
+     .accel_ms2 = 1.0, .turn_radius_m = 350, .turn_rate_rad_s = 0.12, .damage = 220},
 };
+// clang-format on
 
 struct GroundFigures {
   ReferenceType index;
@@ -297,65 +213,93 @@ SWord DegreesToAngle(double deg) {
   return static_cast<SWord>(Round(deg * 65536.0 / 360.0));
 }
 
+// The cockpit, view and crew values every aircraft starts from before its own figures.
+SimplePlaneFields PlaneBase() {
+  SimplePlaneFields p;
+  p.MaxHeadLeftRightOpen = 25600;
+  p.MaxHeadLeftRightClosed = 25600;
+  p.MaxHeadUp = 8000;
+  p.MaxHeadDown = -12780;
+  p.MaxHeadForward = 14040;
+  p.MaxHeadBackward = -37620;
+  p.MaxViewHeading = 0x6000;
+  p.MaxViewPitchUp = 0x4000;
+  p.MaxViewPitchDown = 50972;
+  p.PanCutOffFactor = 0.25f;
+  p.NearClipCockpit = 8;
+  p.GunSightSize = 1;
+  p.NumEngines = 1;
+  p.NumPilots = 1;
+  p.MaxFlights = 4;
+  p.RetractableGear = 1;
+  p.Nationality = 1;
+  return p;
+}
+
 void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   r.aircraft = true;
-  r.WeightEmpty = Round(f.empty_kg);
-  r.MaxIntFuel = 0;
+  VehicleInitFields& v = r.vehicle;
+  WheeledVehicleFields& w = r.wheeled;
+  SimplePlaneFields& p = r.plane;
+  ComplexPlaneFields& c = r.complex;
+  p = PlaneBase();
+  v.WeightEmpty = Round(f.empty_kg);
+  v.MaxIntFuel = 0;
   for (int i = 0; i < 4; ++i) {
-    r.FuelTankCap[i] = Round(f.tanks_kg[i]);
-    r.MaxIntFuel += r.FuelTankCap[i];
+    v.FuelTankCap[i] = Round(f.tanks_kg[i]);
+    v.MaxIntFuel += v.FuelTankCap[i];
   }
   // Single tanks on the centre line, pairs in the wing roots.
-  if (r.FuelTankCap[2] != 0) {
-    r.FuelTankXPos[0] = -150;
-    r.FuelTankXPos[1] = 150;
-    r.FuelTankXPos[2] = -350;
-    r.FuelTankXPos[3] = 350;
-  } else if (r.FuelTankCap[1] != 0 && f.engines == 2) {
-    r.FuelTankXPos[0] = -200;
-    r.FuelTankXPos[1] = 200;
+  if (v.FuelTankCap[2] != 0) {
+    v.FuelTankXPos[0] = -150;
+    v.FuelTankXPos[1] = 150;
+    v.FuelTankXPos[2] = -350;
+    v.FuelTankXPos[3] = 350;
+  } else if (v.FuelTankCap[1] != 0 && f.engines == 2) {
+    v.FuelTankXPos[0] = -200;
+    v.FuelTankXPos[1] = 200;
   }
-  r.Statbin = f.statbin;
+  v.Statbin = f.statbin;
 
-  r.Maxvel = KmhToVel(f.max_kmh);
-  r.Minvel = KmhToVel(f.stall_kmh);
-  r.Cruisevel = KmhToVel(f.cruise_kmh);
-  r.BestClimbVel = KmhToVel(f.climb_kmh);
+  w.Maxvel = KmhToVel(f.max_kmh);
+  w.Minvel = KmhToVel(f.stall_kmh);
+  w.Cruisevel = KmhToVel(f.cruise_kmh);
+  w.BestClimbVel = KmhToVel(f.climb_kmh);
   const double climb_rad = std::asin(f.climb_ms / (f.climb_kmh / 3.6));
-  r.BestClimbPitch = static_cast<SWord>(Round(climb_rad * 32768.0 / std::numbers::pi));
-  r.MaxDiveVel = KmhToVel(f.dive_kmh);
-  r.MaxAccel = Round(f.accel_ms2 * 1000.0);
-  r.TurnPercs = static_cast<SWord>(DegreesPerSecond(f.turn_rate_rad_s * 180.0 / std::numbers::pi));
-  r.RadiusTurn = MetresToCm(f.turn_radius_m);
+  w.BestClimbPitch = static_cast<SWord>(Round(climb_rad * 32768.0 / std::numbers::pi));
+  w.MaxDiveVel = KmhToVel(f.dive_kmh);
+  w.MaxAccel = Round(f.accel_ms2 * 1000.0);
+  w.TurnPercs = static_cast<SWord>(DegreesPerSecond(f.turn_rate_rad_s * 180.0 / std::numbers::pi));
+  w.RadiusTurn = MetresToCm(f.turn_radius_m);
 
-  r.GunFrequency = f.rounds_per_minute;
-  r.NoGuns = f.guns;
-  r.MuzzleVelocity = Round(f.muzzle_ms * 10000.0);
-  r.AerobaticFactor = f.aerobatic;
-  r.DeckAngle = DegreesToAngle(f.deck_deg);
-  r.MaxRollRate = DegreesPerSecond(f.roll_dps);
-  r.MaxPitchRate = DegreesPerSecond(f.pitch_dps);
-  r.LandingSpeed = KmhToVel(f.landing_kmh);
-  r.MaxRPM = f.max_rpm;
-  r.MinRPM = f.max_rpm / 5;
-  r.FreeRPM = f.max_rpm * 2 / 5;
-  r.MaxDiveRPM = f.max_rpm * 23 / 20;
-  r.Damage = f.damage;
-  r.FightCeiling = MetresToCm(f.service_ceiling_m);
-  r.AbsCeiling = MetresToCm(f.absolute_ceiling_m);
-  r.MaxTurnRateAoaSL = f.turn_rate_rad_s;
-  r.RoleType = f.role;
-  r.IsLarge = f.large;
-  r.EngineCutout = f.engine_cutout;
+  p.GunFrequency = f.rounds_per_minute;
+  p.NoGuns = f.guns;
+  p.MuzzleVelocity = Round(f.muzzle_ms * 10000.0);
+  p.AerobaticFactor = f.aerobatic;
+  p.DeckAngle = DegreesToAngle(f.deck_deg);
+  p.MaxRollRate = DegreesPerSecond(f.roll_dps);
+  p.MaxPitchRate = DegreesPerSecond(f.pitch_dps);
+  p.LandingSpeed = KmhToVel(f.landing_kmh);
+  p.MaxRPM = f.max_rpm;
+  p.MinRPM = f.max_rpm / 5;
+  p.FreeRPM = f.max_rpm * 2 / 5;
+  p.MaxDiveRPM = f.max_rpm * 23 / 20;
+  p.Damage = f.damage;
+  p.FightCeiling = MetresToCm(f.service_ceiling_m);
+  p.AbsCeiling = MetresToCm(f.absolute_ceiling_m);
+  p.MaxTurnRateAoaSL = f.turn_rate_rad_s;
+  p.RoleType = f.role;
+  p.IsLarge = f.large;
+  p.EngineCutout = f.engine_cutout;
 
-  r.NumEngines = f.engines;
-  r.NumPilots = f.crew;
-  r.NumACinFlight = f.flight_size;
-  r.MaxFlights = f.max_flights;
-  r.RetractableGear = f.retractable;
-  r.Playable = f.playable;
-  r.Nationality = f.nationality;
-  r.Cockpit = f.cockpit;
+  p.NumEngines = f.engines;
+  p.NumPilots = f.crew;
+  p.NumACinFlight = f.flight_size;
+  p.MaxFlights = f.max_flights;
+  p.RetractableGear = f.retractable;
+  p.Playable = f.playable;
+  p.Nationality = f.nationality;
+  p.Cockpit = f.cockpit;
 
   // Level speed rises to its maximum at the full-throttle height, then falls to the best
   // climbing speed (true airspeed) at the absolute ceiling and stays there above it; every
@@ -372,44 +316,46 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
     } else {
       v = ceiling_kmh;
     }
-    r.MaxVelsl[k] = KmhToVel(v);
+    c.MaxVelsl[k] = KmhToVel(v);
     // The climbing speed is an indicated one: its true speed grows with height.
-    r.BestClimbSpeed[k] = std::min(KmhToVel(f.climb_kmh * std::exp(h / 19000.0)), r.MaxVelsl[k]);
+    c.BestClimbSpeed[k] = std::min(KmhToVel(f.climb_kmh * std::exp(h / 19000.0)), c.MaxVelsl[k]);
     const double left = 1.0 - h / f.absolute_ceiling_m;
-    r.BestClimbAng[k] = left > 0 ? Round(r.BestClimbPitch * left) : 0;
+    c.BestClimbAng[k] = left > 0 ? Round(w.BestClimbPitch * left) : 0;
   }
   // An indicated limit in the thinner air allows a higher true speed until compressibility
   // takes over.
-  r.MaxvelDive_0km = KmhToVel(f.dive_kmh);
-  r.MaxvelDive_11km = KmhToVel(f.dive_kmh * 1.15);
-  r.MaxvelDive_20km = KmhToVel(f.dive_kmh);
+  c.MaxvelDive_0km = KmhToVel(f.dive_kmh);
+  c.MaxvelDive_11km = KmhToVel(f.dive_kmh * 1.15);
+  c.MaxvelDive_20km = KmhToVel(f.dive_kmh);
 
   if (f.index == PT_Bf109E4) {
     // The Emil's cramped, heavily framed canopy.
-    r.MaxHeadLeftRightOpen = 32000;
-    r.MaxHeadLeftRightClosed = 13500;
-    r.MaxHeadUp = 3600;
-    r.MaxHeadDown = -10000;
-    r.MaxHeadForward = 20000;
-    r.MaxHeadBackward = -25000;
+    p.MaxHeadLeftRightOpen = 32000;
+    p.MaxHeadLeftRightClosed = 13500;
+    p.MaxHeadUp = 3600;
+    p.MaxHeadDown = -10000;
+    p.MaxHeadForward = 20000;
+    p.MaxHeadBackward = -25000;
   }
 }
 
 void BuildGround(const GroundFigures& f, BuiltInTypeRecord& r) {
   r.aircraft = false;
-  r.WeightEmpty = Round(f.empty_kg);
-  r.MaxIntFuel = Round(f.fuel_kg);
-  r.FuelTankCap[0] = r.MaxIntFuel;
-  r.Statbin = f.index - PT_FIRST_GROUND;
-  r.Maxvel = KmhToVel(f.max_kmh);
-  r.Minvel = 0;
-  r.Cruisevel = KmhToVel(f.cruise_kmh);
-  r.BestClimbVel = KmhToVel(f.climb_kmh);
-  r.BestClimbPitch = DegreesToAngle(f.climb_deg);
-  r.MaxDiveVel = KmhToVel(f.downhill_kmh);
-  r.MaxAccel = Round(f.accel_ms2 * 1000.0);
-  r.TurnPercs = static_cast<SWord>(DegreesPerSecond(f.turn_dps));
-  r.RadiusTurn = MetresToCm(f.turn_radius_m);
+  VehicleInitFields& v = r.vehicle;
+  WheeledVehicleFields& w = r.wheeled;
+  v.WeightEmpty = Round(f.empty_kg);
+  v.MaxIntFuel = Round(f.fuel_kg);
+  v.FuelTankCap[0] = v.MaxIntFuel;
+  v.Statbin = f.index - PT_FIRST_GROUND;
+  w.Maxvel = KmhToVel(f.max_kmh);
+  w.Minvel = 0;
+  w.Cruisevel = KmhToVel(f.cruise_kmh);
+  w.BestClimbVel = KmhToVel(f.climb_kmh);
+  w.BestClimbPitch = DegreesToAngle(f.climb_deg);
+  w.MaxDiveVel = KmhToVel(f.downhill_kmh);
+  w.MaxAccel = Round(f.accel_ms2 * 1000.0);
+  w.TurnPercs = static_cast<SWord>(DegreesPerSecond(f.turn_dps));
+  w.RadiusTurn = MetresToCm(f.turn_radius_m);
 }
 
 std::array<BuiltInTypeRecord, PT_REFERENCE_COUNT> BuildAll() {

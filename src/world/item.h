@@ -82,6 +82,14 @@ class item {
   // The UID without the flag bits.
   UWord UID() const { return uniqueID.count; }
 
+  // Exact rounded 3D distance from the item to the point.
+  SLong Distance(const Coords3D& to) const;
+  // Squared distance in single precision.
+  float DistanceSquared(const Coords3D& to) const;
+  // Range, heading and pitch from the item to the point into the intercept cells
+  // (RangeIntercept, HdgIntercept, PitchIntercept of aircraft_helpers.h).
+  void CalcRangeHdgPitch(const Coords3D& to) const;
+
   // Destroys an item's effect list; the particle system installs it. Without one the list
   // pointer is only cleared (no list can exist before the particle system does).
   using EffectListReleaser = void (*)(ItemEffectList*);

@@ -7,6 +7,9 @@
 #include "world/item.h"
 
 class Model;
+class VehicleInit;
+struct DestinationCell;
+struct WindCorrectionResult;
 class ModelControlLaws;
 class ModelInstruments;
 class SquadDiaryEntry;
@@ -106,6 +109,54 @@ class AirStruc : public AirItemBase {
   AirStruc& operator=(const AirStruc&) = default;
 
   bool IsAIState11() const { return ai.aistate == 11; }
+
+  // Shared helpers of the movement code, the AI and the flight model (aircraft_helpers.cpp;
+  // include aircraft_helpers.h for the result types and the shared cells they use).
+
+  // Whether RangeIntercept is inside the destination cell's arrival radius (a zero radius
+  // means the distance the aircraft covers in 3.3 ticks, and nothing beyond 50000).
+  bool IsWithinArrivalRange() const;
+  // Velocity components from hdg, pitch and vel_.
+  void CalcVelXYZ();
+  void CalcVelXYZ2() { CalcVelXYZ(); }
+  // vel_ += a * frame time / 10; returns the increment.
+  SLong Accelerate(SLong a);
+  // The type's best climbing speed at the aircraft's height, less 2%.
+  SLong BestClimbSpeed() const;
+  // The type's dive and level speed limits at the aircraft's height.
+  SLong MaxDiveVel() const;
+  double MaxVelAtHeight() const;
+  // Acceleration along the flight path towards target speed, from weight, height and speed;
+  // 0 when it would not drive vel_ towards the target, or the target is negative.
+  SLong CalcClimbRate(SLong target) const;
+  // Turn rate from the bank angle, limited by the type's pitch rate; vel_ 0 becomes 1. The
+  // model's turn-rate cell takes the mean of its old value and this rate.
+  SLong CalcRollTurnRate();
+  // Turns by a and rolls the wings level at the type's roll rate; true once level.
+  bool TurnStep(SLong a);
+  // Moves the engine speed one frame time towards what throttle, pitch and speed ask.
+  void EngineRpmStep();
+  // WindCorrectionFor with the wind at the aircraft's height (GetWindHdgSpeed).
+  WindCorrectionResult WindCorrection(SLong speed, Angles heading, Angles pitch) const;
+  // Launch velocity of a round from gun point (world position) that meets the aircraft's
+  // line of flight at the CONVERGENCE range, plus the aircraft's own velocity.
+  void GunConvergenceVelocity(SLong muzzle_speed, SLong gx, SLong gy, SLong gz,
+                              Coords3D& velocity) const;
+  // The aircraft's place in its formation (into Destination_Cell and returned): the layout by
+  // formation and formpos, turned by the reference's heading and added to its position. The
+  // reference defaults to the lead flight (or the leader, for a place in a flight).
+  const DestinationCell& FormationPos(const AirStruc* reference) const;
+  // Takes over the leader's attitude and speeds when within 5 degrees of it in heading and
+  // pitch (returning whether the wings are level); otherwise clears the reached bits.
+  bool CopyLeaderAttitude(const AirStruc& lead);
+  // Aircraft in the squadron: every flight from the group leader along fly.nextflight, each
+  // with its follower chain.
+  SLong SquadronAircraftCount() const;
+  void SetTimer(UWord value) { manoeuvretime = value; }
+  // The World of the item the aircraft attacks; null when none.
+  const Coords3D* UnfriendlyWorld() const;
+  // Always 0 (the ground movers' vertical speed).
+  static SLong ReturnZero(const VehicleInit* /*classtype*/) { return 0; }
 
   AirStrucAi ai;
   AirStrucStores stores;

@@ -124,6 +124,17 @@ UniqueID NewUID(UniqueID bandStart) {
   return static_cast<UniqueID>(u);
 }
 
+bool AssignNewUID(item& it, UniqueID bandStart) {
+  const UniqueID uid = NewUID(bandStart);
+  if (uid == UID_NONE || active_table == nullptr) {
+    it.uniqueID.count = UID_NULL;
+    return false;
+  }
+  it.uniqueID.count = uid;
+  active_table[uid] = &it;
+  return true;
+}
+
 UniqueID GetBandFromUID(UniqueID uid) {
   int band = FindBand(uid);
   return band < 0 ? UID_NULL : static_cast<UniqueID>(UIDBandTable[band]);

@@ -54,6 +54,10 @@ void ClearUIDEntry(UniqueID uid);
 // The next free UID of the band starting at bandStart, or 0 after reporting the fatal error
 // "UIDband table overlap! %04x" when the band is full, empty or no band starts there.
 [[nodiscard]] UniqueID NewUID(UniqueID bandStart);
+// Numbers a new item in the band and enters it into the table. When the band has no UID left
+// (NewUID has reported it) the item is marked unset (0x3fff), entered nowhere, and the result
+// is false: the creator drops the item instead of putting an item without a UID in the world.
+[[nodiscard]] bool AssignNewUID(item& it, UniqueID bandStart);
 
 // Start of the band holding uid (searching from the last band down); 0x3fff when none.
 UniqueID GetBandFromUID(UniqueID uid);

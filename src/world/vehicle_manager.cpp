@@ -40,7 +40,8 @@ bool IsVersionLine(std::string line, int version) {
 }  // namespace
 
 std::string VehicleManager::ModelsDir(const std::string& data_dir) {
-  return platform::os::ResolveDataPath(data_dir + "/models");
+  // No folder given means the data root, never the file system's root.
+  return platform::os::ResolveDataPath(data_dir.empty() ? "models" : data_dir + "/models");
 }
 
 VehicleInit* VehicleManager::GetType(SLong index) const {
@@ -107,9 +108,13 @@ bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
   const std::string models = ModelsDir(data_dir);
   std::error_code ignored;
   std::filesystem::create_directories(models, ignored);
-  std::FILE* index = std::fopen((models + "/model.idx").c_str(), "w");
+  // The index is written beside the old one and put in its place only when every type file
+  // and the whole index were written, so a failed write never leaves a shortened type list.
+  const std::string index_path = models + "/model.idx";
+  const std::string new_index_path = index_path + ".new";
+  std::FILE* index = std::fopen(new_index_path.c_str(), "w");
   if (index == nullptr) {
-    _Error.AppendErrorText("Cannot write %s/model.idx\n", models.c_str());
+    _Error.AppendErrorText("Cannot write %s\n", index_path.c_str());
     return false;
   }
   bool ok = std::fprintf(index, "%d\n", kIndexVersion) >= 0;
@@ -128,7 +133,14 @@ bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
   }
   if (std::fputs("#Do not change anything before this line\n", index) < 0) ok = false;
   if (std::fclose(index) != 0) ok = false;
-  return ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(new_index_path, index_path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(new_index_path, ec);
+    _Error.AppendErrorText("%s left as it was\n", index_path.c_str());
+    return false;
+  }
+  return true;
 }
 
 void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
@@ -147,6 +159,7 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
   }
 
   bool rewrite = false;
+  bool cut_short = false;
   SLong n = 0;
   while (std::getline(index, line)) {
     TrimLineEnd(line);
@@ -164,6 +177,7 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
       _Error.AppendErrorText("model.idx: type list cut short at \"%.*s\"; %d types loaded\n",
                              static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str(),
                              n);
+      cut_short = true;
       break;
     }
     if (type->Version() == 0) rewrite = true;
@@ -173,7 +187,8 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     ++n;
   }
   index.close();
-  if (rewrite) {
+  // A rewrite now would drop the failing type and those after it from the index for good.
+  if (rewrite && !cut_short) {
     WriteVehicleTypes(data_dir);
     WriteQavetDoc(models);
   }

@@ -42,8 +42,8 @@ class VehicleManager {
   // types when the index is missing or of another version. Writes the flag documentation.
   // Replaces whatever the manager held.
   void LoadVehicleTypes(const std::string& data_dir);
-  // Writes every type's file and the index into "<data_dir>/models". False when a file cannot
-  // be written (the index then lists the types written before it).
+  // Writes every type's file and the index into "<data_dir>/models". False, with a warning and
+  // the old index kept, when a file cannot be written.
   bool WriteVehicleTypes(const std::string& data_dir);
   // Appends the 18 built-in types (13 aircraft, 5 ground types).
   void BuildDefaultVehicleTypes(const std::string& data_dir);

@@ -345,13 +345,14 @@ void VehicleInit::CollectSegments(std::vector<KeywordSegment>& out) {
 
 void VehicleInit::InitFromBuiltIn(const BuiltInTypeRecord& record, const std::string&) {
   VehicleInitFields& f = VFields();
-  f.WeightEmpty = record.WeightEmpty;
-  f.MaxIntFuel = record.MaxIntFuel;
-  std::copy(std::begin(record.FuelTankCap), std::end(record.FuelTankCap), f.FuelTankCap);
-  std::copy(std::begin(record.FuelTankXPos), std::end(record.FuelTankXPos), f.FuelTankXPos);
-  std::copy(std::begin(record.FuelTankType), std::end(record.FuelTankType), f.FuelTankType);
+  const VehicleInitFields& from = record.vehicle;
+  f.WeightEmpty = from.WeightEmpty;
+  f.MaxIntFuel = from.MaxIntFuel;
+  std::copy(std::begin(from.FuelTankCap), std::end(from.FuelTankCap), f.FuelTankCap);
+  std::copy(std::begin(from.FuelTankXPos), std::end(from.FuelTankXPos), f.FuelTankXPos);
+  std::copy(std::begin(from.FuelTankType), std::end(from.FuelTankType), f.FuelTankType);
   f.FuelConsumption = 1.0;
-  f.Statbin = record.Statbin;
+  f.Statbin = from.Statbin;
 }
 
 SLong VehicleInit::MaxIntFuel() const {
@@ -402,20 +403,7 @@ void WheeledVehicleInit::CollectSegments(std::vector<KeywordSegment>& out) {
 void WheeledVehicleInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
                                          const std::string& models_dir) {
   VehicleInit::InitFromBuiltIn(record, models_dir);
-  WheeledVehicleFields& f = WFields();
-  f.ShadowShpNo = record.ShadowShpNo;
-  f.Visible = record.Visible;
-  f.SAGsubshape = record.SAGsubshape;
-  f.CommsVisible = record.CommsVisible;
-  f.Maxvel = record.Maxvel;
-  f.Minvel = record.Minvel;
-  f.Cruisevel = record.Cruisevel;
-  f.BestClimbVel = record.BestClimbVel;
-  f.BestClimbPitch = record.BestClimbPitch;
-  f.MaxDiveVel = record.MaxDiveVel;
-  f.MaxAccel = record.MaxAccel;
-  f.TurnPercs = record.TurnPercs;
-  f.RadiusTurn = record.RadiusTurn;
+  WFields() = record.wheeled;
 }
 
 const char* WheeledVehicleInit::ZeroDivisorField() const {
@@ -437,78 +425,9 @@ void SimplePlaneInit::CollectSegments(std::vector<KeywordSegment>& out) {
 void SimplePlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
                                       const std::string& models_dir) {
   WheeledVehicleInit::InitFromBuiltIn(record, models_dir);
-  SimplePlaneFields& f = PFields();
-  f.Cockpit1 = record.Cockpit1;
-  f.GunnerPit1 = record.GunnerPit[0];
-  f.GunnerPit2 = record.GunnerPit[1];
-  f.GunnerPit3 = record.GunnerPit[2];
-  f.GunnerPit4 = record.GunnerPit[3];
-  f.CockpitScale = record.CockpitScale;
-  f.HdgArc = record.HdgArc;
-  f.PitchMax = record.PitchMax;
-  f.PitchMin = record.PitchMin;
-  f.FinPitch = record.FinPitch;
-  f.FinlhdgMin = record.FinlhdgMin;
-  f.FinlhdgMax = record.FinlhdgMax;
-  f.FinrhdgMin = record.FinrhdgMin;
-  f.FinrhdgMax = record.FinrhdgMax;
-  f.PhraseName = record.PhraseName;
-  f.AerobaticFactor = record.AerobaticFactor;
-  f.DeckAngle = record.DeckAngle;
-  f.DeckShunt = record.DeckShunt;
-  f.MaxRollRate = record.MaxRollRate;
-  f.MaxPitchRate = record.MaxPitchRate;
-  f.LandingSpeed = record.LandingSpeed;
-  f.MaxDiveRPM = record.MaxDiveRPM;
-  f.FreeRPM = record.FreeRPM;
-  f.MaxRPM = record.MaxRPM;
-  f.MinRPM = record.MinRPM;
-  f.MovableFirezoneType = record.MovableFirezoneType;
-  f.Damage = record.Damage;
-  f.FightCeiling = record.FightCeiling;
-  f.AbsCeiling = record.AbsCeiling;
-  f.MaxTurnRateAoaSL = record.MaxTurnRateAoaSL;
-  f.MuzzleVelocity = record.MuzzleVelocity;
-  std::copy(std::begin(record.GunSnd), std::end(record.GunSnd), f.GunSnd);
-  f.EngineSnd = record.EngineSnd;
-  f.EngineSubSnd = record.EngineSubSnd;
-  f.EngineStartSnd = record.EngineStartSnd;
-  f.NoGuns = record.NoGuns;
-  f.GunIdx1 = record.GunIdx1;
-  f.GunIdx2 = record.GunIdx2;
-  f.GunDelay = record.GunDelay;
-  f.GunFrequency = record.GunFrequency;
-  f.RoleType = record.RoleType;
-  f.IsLarge = record.IsLarge;
-  f.EngineCutout = record.EngineCutout;
-
-  // Fixed head and view limits, then what the type changes.
-  f.MaxViewHeading = 0x6000;
-  f.MaxViewPitchUp = 0x4000;
-  f.MaxViewPitchDown = 50972;
-  f.PanCutOffFactor = 0.25f;
-  f.NearClipCockpit = 8;
-  f.GunSightSize = 1;
-  f.GunSightXPos = 0;
-  f.GunSightYPos = 0;
-  f.EyePosXOffset = 0;
-  f.EyePosYOffset = 0;
-  f.EyePosZOffset = 0;
-  f.AIType = 0;
-  f.MaxHeadLeftRightOpen = record.MaxHeadLeftRightOpen;
-  f.MaxHeadLeftRightClosed = record.MaxHeadLeftRightClosed;
-  f.MaxHeadUp = record.MaxHeadUp;
-  f.MaxHeadDown = record.MaxHeadDown;
-  f.MaxHeadForward = record.MaxHeadForward;
-  f.MaxHeadBackward = record.MaxHeadBackward;
-  f.NumEngines = record.NumEngines;
-  f.NumPilots = record.NumPilots;
-  f.MaxFlights = record.MaxFlights;
-  f.NumACinFlight = record.NumACinFlight;
-  f.RetractableGear = record.RetractableGear;
-  f.Nationality = record.Nationality;
-  f.Playable = record.Playable;
-  f.Cockpit = record.Cockpit;
+  // The record holds the fixed cockpit, view and crew values with its type's own laid over
+  // them, so it is taken whole.
+  PFields() = record.plane;
 }
 
 SLong SimplePlaneInit::SideStatbin() const {
@@ -565,14 +484,7 @@ void ComplexPlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
                                        const std::string& models_dir) {
   SimplePlaneInit::InitFromBuiltIn(record, models_dir);
   ComplexPlaneFields& f = CFields();
-  f.InstType = record.InstType;
-  f.ACFlags = record.ACFlags;
-  std::copy(std::begin(record.BestClimbAng), std::end(record.BestClimbAng), f.BestClimbAng);
-  std::copy(std::begin(record.BestClimbSpeed), std::end(record.BestClimbSpeed), f.BestClimbSpeed);
-  std::copy(std::begin(record.MaxVelsl), std::end(record.MaxVelsl), f.MaxVelsl);
-  f.MaxvelDive_0km = record.MaxvelDive_0km;
-  f.MaxvelDive_11km = record.MaxvelDive_11km;
-  f.MaxvelDive_20km = record.MaxvelDive_20km;
+  f = record.complex;
   SetVersion(record.version);
   VFields().FuelConsumption = record.version < 2 ? 1.0 : 0.65;
   const int ref = ReferenceTypeIndex(record.name);
@@ -608,8 +520,9 @@ double ComplexPlaneInit::MaxVelAt(SLong height) const {
   const int i = h / 100000;
   // At the top of the table there is no next entry to blend towards.
   if (i >= kHeightSteps - 1) return MaxVelsl[kHeightSteps - 1];
+  // The difference in double: two speeds from a type file can be 32 bits apart.
   return MaxVelsl[i] +
-         static_cast<double>(MaxVelsl[i + 1] - MaxVelsl[i]) * (h - 100000 * i) / 100000.0;
+         (static_cast<double>(MaxVelsl[i + 1]) - MaxVelsl[i]) * (h - 100000 * i) / 100000.0;
 }
 
 const char* ComplexPlaneInit::ZeroDivisorField() const {

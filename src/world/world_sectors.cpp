@@ -215,6 +215,11 @@ void ResetItemDeleters() {
 void DeleteWorldItem(item* it) {
   if (it == nullptr) return;
   int size = it->Status.size;
+  // A record without a level is freed whatever its sector link says.
+  if (size == 0) {
+    delete it;
+    return;
+  }
   if (it->sectorlink == item::NeverInSector()) {
     if (size == WAYPOINTSIZE || size == ITEMSIZE || size == MOBILESIZE || size == AIRSTRUCSIZE) {
       if (info_deleters[size] != nullptr) info_deleters[size](it);
@@ -230,7 +235,6 @@ void DeleteWorldItem(item* it) {
     return;
   }
   switch (size) {
-    case 0:
     case ITEMSIZE:
       delete it;
       break;

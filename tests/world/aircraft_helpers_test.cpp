@@ -8,6 +8,7 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "flight/flight_model.h"
 #include "world/vehicle_types.h"
 
 namespace {
@@ -34,6 +35,7 @@ class AircraftHelpersTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetAircraftHelpers();
+    SetWindHdgSpeedSource(nullptr);
     TLX_Values.CONVERGENCE = TLXValues{}.CONVERGENCE;
   }
 
@@ -45,8 +47,8 @@ TEST_F(AircraftHelpersTest, Distances) {
   const Coords3D origin{0, 0, 0};
   EXPECT_EQ(DistanceBetween(origin, {3, 4, 12}), 13);
   ac_->World = {10, 20, 30};
-  EXPECT_EQ(Distance(*ac_, {13, 24, 42}), 13);
-  EXPECT_FLOAT_EQ(DistanceSquared(*ac_, {13, 24, 42}), 169.0f);
+  EXPECT_EQ(ac_->Distance({13, 24, 42}), 13);
+  EXPECT_FLOAT_EQ(ac_->DistanceSquared({13, 24, 42}), 169.0f);
   // The largest difference plus the other two squared times 0.385 over it.
   EXPECT_NEAR(ApproxDistance3D(origin, {3, 4, 0}), 4 + 9 * 0.385 / 4, 1e-5);
   EXPECT_NEAR(ApproxDistance3D({0, -4, 0}, {3, 0, 0}), 4.87, 0.01);
@@ -59,9 +61,9 @@ TEST_F(AircraftHelpersTest, RangeHeadingAndPitchGoToTheInterceptCells) {
   EXPECT_EQ(HdgIntercept, 0);
   EXPECT_EQ(PitchIntercept, 0);
   ac_->World = {0, 0, 0};
-  CalcRangeHdgPitch(*ac_, Coords3D{100, 0, 0});
+  ac_->CalcRangeHdgPitch(Coords3D{100, 0, 0});
   EXPECT_EQ(HdgIntercept, 0x4000);
-  CalcRangeHdgPitch(*ac_, Coords3D{0, 100, 0});
+  ac_->CalcRangeHdgPitch(Coords3D{0, 100, 0});
   EXPECT_EQ(PitchIntercept, 0x4000);
 }
 
@@ -100,7 +102,7 @@ TEST_F(AircraftHelpersTest, ArrivalRange) {
   for (const Case& c : cases) {
     Destination_Cell.radius = c.radius;
     RangeIntercept = c.range;
-    EXPECT_EQ(IsWithinArrivalRange(*ac_), c.arrived) << c.radius << " " << c.range;
+    EXPECT_EQ(ac_->IsWithinArrivalRange(), c.arrived) << c.radius << " " << c.range;
   }
 }
 
@@ -126,34 +128,34 @@ TEST_F(AircraftHelpersTest, VelocityComponentsAndAcceleration) {
   ac_->vel_ = 1000000;
   ac_->hdg = ANGLES(0x4000);
   ac_->pitch = ANGLES_0Deg;
-  CalcVelXYZ(*ac_);
+  ac_->CalcVelXYZ();
   EXPECT_NEAR(ac_->vel_x, 1000000, 100);
   EXPECT_NEAR(ac_->vel_z, 0, 2);
   EXPECT_EQ(ac_->vel_y, 0);
   ac_->pitch = ANGLES(0x4000);
-  CalcVelXYZ2(*ac_);
+  ac_->CalcVelXYZ2();
   EXPECT_NEAR(ac_->vel_y, 1000000, 100);
   EXPECT_NEAR(ac_->vel_x, 0, 2);
   ac_->pitch = ANGLES(0x2000);
   ac_->hdg = ANGLES(0x8000);
-  CalcVelXYZ(*ac_);
+  ac_->CalcVelXYZ();
   EXPECT_NEAR(ac_->vel_y, 707107, 100);
   EXPECT_NEAR(ac_->vel_z, -707107, 100);
 
-  EXPECT_EQ(Accelerate(*ac_, 1000), 400);
+  EXPECT_EQ(ac_->Accelerate(1000), 400);
   EXPECT_EQ(ac_->vel_, 1000400);
 }
 
 TEST_F(AircraftHelpersTest, PerformanceAtHeight) {
   ac_->World.Y = 150000;
-  EXPECT_EQ(BestClimbSpeed(*ac_), static_cast<SLong>(815000 * 0.98));
+  EXPECT_EQ(ac_->BestClimbSpeed(), static_cast<SLong>(815000 * 0.98));
   ac_->World.Y = 5000000;  // clamped to the top of the tables
-  EXPECT_EQ(BestClimbSpeed(*ac_), static_cast<SLong>(1000000 * 0.98));
-  EXPECT_DOUBLE_EQ(MaxVelAtHeight(*ac_), 1500000);
+  EXPECT_EQ(ac_->BestClimbSpeed(), static_cast<SLong>(1000000 * 0.98));
+  EXPECT_DOUBLE_EQ(ac_->MaxVelAtHeight(), 1500000);
   type_->CFields().MaxvelDive_0km = 2000000;
   type_->CFields().MaxvelDive_11km = 2200000;
   ac_->World.Y = -500;
-  EXPECT_EQ(MaxDiveVel(*ac_), 2000000);
+  EXPECT_EQ(ac_->MaxDiveVel(), 2000000);
 }
 
 TEST_F(AircraftHelpersTest, BestClimbPitchFallsWithStoresDrag) {
@@ -192,20 +194,20 @@ TEST_F(AircraftHelpersTest, ClimbRate) {
     ac_->vel_ = c.vel;
     ac_->World.Y = c.height;
     ac_->fly.fuel_content = {c.fuel, 0, 0, 0};
-    EXPECT_EQ(CalcClimbRate(*ac_, c.target), c.rate);
+    EXPECT_EQ(ac_->CalcClimbRate(c.target), c.rate);
   }
 }
 
 TEST_F(AircraftHelpersTest, ClimbRateOfATypeWithoutCeilingOrSpeedsIsZero) {
   ac_->vel_ = 500000;
   type_->PFields().AbsCeiling = 0;
-  EXPECT_EQ(CalcClimbRate(*ac_, 1000000), 0);
+  EXPECT_EQ(ac_->CalcClimbRate(1000000), 0);
   type_->PFields().AbsCeiling = 1000000;
   for (SLong& v : type_->CFields().MaxVelsl) v = 0;
-  EXPECT_EQ(CalcClimbRate(*ac_, 1000000), 0);
+  EXPECT_EQ(ac_->CalcClimbRate(1000000), 0);
   type_->VehicleInitFields::WeightEmpty = 0;
   for (SLong& v : type_->CFields().MaxVelsl) v = 1500000;
-  EXPECT_GT(CalcClimbRate(*ac_, 1000000), 0);
+  EXPECT_GT(ac_->CalcClimbRate(1000000), 0);
 }
 
 TEST_F(AircraftHelpersTest, RollTurnRate) {
@@ -231,22 +233,36 @@ TEST_F(AircraftHelpersTest, RollTurnRate) {
     type_->PFields().MaxPitchRate = c.pitch_rate;
     ac_->roll = ANGLES(c.roll);
     ac_->vel_ = c.vel;
-    EXPECT_EQ(CalcRollTurnRate(*ac_), c.rate);
+    EXPECT_EQ(ac_->CalcRollTurnRate(), c.rate);
   }
   EXPECT_EQ(ac_->vel_, 1);
+}
+
+TEST_F(AircraftHelpersTest, RollTurnRateFeedsTheModelsSmoothedTurnRate) {
+  ASSERT_NE(ac_->fly.pModel, nullptr);
+  type_->PFields().MaxPitchRate = 1000000;
+  ac_->roll = ANGLES(0x4000);
+  ac_->vel_ = 1000000;
+  ac_->fly.pModel->TurnRate = 0.0f;
+  // 350 angle units in a 4 cs tick, in radians per centisecond.
+  const double per_cs = 350.0 / 4 * 3.14159265358979 / 32768;
+  ac_->CalcRollTurnRate();
+  EXPECT_NEAR(ac_->fly.pModel->TurnRate, per_cs / 2, 1e-7);
+  ac_->CalcRollTurnRate();
+  EXPECT_NEAR(ac_->fly.pModel->TurnRate, per_cs * 3 / 4, 1e-7);
 }
 
 TEST_F(AircraftHelpersTest, TurnStepRollsTheWingsLevel) {
   ac_->hdg = ANGLES(1000);
   ac_->roll = ANGLES(1000);
-  EXPECT_FALSE(TurnStep(*ac_, 100));  // roll rate 10000 x 4 / 100 = 400
+  EXPECT_FALSE(ac_->TurnStep(100));  // roll rate 10000 x 4 / 100 = 400
   EXPECT_EQ(ac_->hdg, 900);
   EXPECT_EQ(ac_->roll, 600);
   ac_->roll = ANGLES(-300);
-  EXPECT_TRUE(TurnStep(*ac_, 0));
+  EXPECT_TRUE(ac_->TurnStep(0));
   EXPECT_EQ(ac_->roll, 0);
   ac_->roll = ANGLES(-1000);
-  EXPECT_FALSE(TurnStep(*ac_, 0));
+  EXPECT_FALSE(ac_->TurnStep(0));
   EXPECT_EQ(AngleSigned(ac_->roll), -600);
 }
 
@@ -277,7 +293,7 @@ TEST_F(AircraftHelpersTest, EngineSpeedFollowsThrottleAndDive) {
     ac_->pitch = ANGLES(c.pitch);
     ac_->vel_ = c.vel;
     ac_->fly.enginespeed = c.start;
-    EngineRpmStep(*ac_);
+    ac_->EngineRpmStep();
     EXPECT_EQ(ac_->fly.enginespeed, c.end);
   }
 }
@@ -305,7 +321,7 @@ TEST_F(AircraftHelpersTest, WindCorrection) {
   const SLong S = 1000000, W = 100000;
   const Angles h = ANGLES(0x1000);
   // No wind: nothing to correct.
-  WindCorrectionResult r = WindCorrection(*ac_, S, h, ANGLES_0Deg);
+  WindCorrectionResult r = ac_->WindCorrection(S, h, ANGLES_0Deg);
   EXPECT_EQ(r.drift, 0);
   EXPECT_EQ(r.heading, 0);
   EXPECT_EQ(r.pitch, 0);
@@ -323,11 +339,11 @@ TEST_F(AircraftHelpersTest, WindCorrection) {
   r = WindCorrectionFor(W, h, 0, h, ANGLES(0x1000));
   EXPECT_EQ(r.pitch, 0);
 
-  SetWindSource([](SLong, Angles& heading, SLong& speed) {
+  SetWindHdgSpeedSource([](SLong, Angles& heading, SLong& speed) {
     heading = ANGLES(0x9000);
     speed = 100000;
   });
-  r = WindCorrection(*ac_, S, h, ANGLES_0Deg);
+  r = ac_->WindCorrection(S, h, ANGLES_0Deg);
   EXPECT_NEAR(r.drift, W, 10);
 }
 
@@ -340,14 +356,14 @@ TEST_F(AircraftHelpersTest, GunConvergence) {
   ac_->vel_z = 1000000;
   Coords3D v;
   // 250 yards is 22860 cm straight ahead.
-  GunConvergenceVelocity(*ac_, 8000000, 0, 0, 0, v);
+  ac_->GunConvergenceVelocity(8000000, 0, 0, 0, v);
   EXPECT_EQ(v.X, 7);
   EXPECT_EQ(v.Y, 8);
   EXPECT_NEAR(v.Z, 9000000, 2000);
-  GunConvergenceVelocity(*ac_, 8000000, 100, 0, 0, v);
+  ac_->GunConvergenceVelocity(8000000, 100, 0, 0, v);
   EXPECT_EQ(v.X, 7 + static_cast<SLong>(-100.0 * 8000000 / 22860));
   TLX_Values.CONVERGENCE = 10;  // below the 30 m the range is held to
-  GunConvergenceVelocity(*ac_, 8000000, 100, 0, 0, v);
+  ac_->GunConvergenceVelocity(8000000, 100, 0, 0, v);
   EXPECT_EQ(v.X, 7 + static_cast<SLong>(-100.0 * 8000000 / 3000));
 }
 
@@ -385,7 +401,7 @@ TEST_F(AircraftHelpersTest, FormationPositionPicksLayoutPlaceAndReference) {
     SCOPED_TRACE(c.formation);
     g_calls.clear();
     ac_->formation = c.formation;
-    const DestinationCell& cell = FormationPos(*ac_, nullptr);
+    const DestinationCell& cell = ac_->FormationPos(nullptr);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].kind, c.kind);
     EXPECT_EQ(g_calls[0].layout, c.layout);
@@ -396,9 +412,9 @@ TEST_F(AircraftHelpersTest, FormationPositionPicksLayoutPlaceAndReference) {
   }
   // An explicit reference wins; without any the aircraft keeps its own position.
   ac_->formation = 0x03;
-  EXPECT_NEAR(FormationPos(*ac_, &leader).pos.X, -5000 + 100, 1);
+  EXPECT_NEAR(ac_->FormationPos(&leader).pos.X, -5000 + 100, 1);
   ac_->fly.leadflight = nullptr;
-  EXPECT_EQ(FormationPos(*ac_, nullptr).pos.X, 7);
+  EXPECT_EQ(ac_->FormationPos(nullptr).pos.X, 7);
 }
 
 TEST_F(AircraftHelpersTest, CopyLeaderAttitudeWithinFiveDegrees) {
@@ -419,7 +435,7 @@ TEST_F(AircraftHelpersTest, CopyLeaderAttitudeWithinFiveDegrees) {
     ac_->fly.aileron = 0;
     ac_->formationword = 0xFFFF;
     leader.hdg = ANGLES(0x1000 + c.dh);
-    EXPECT_TRUE(CopyLeaderAttitude(*ac_, leader));
+    EXPECT_TRUE(ac_->CopyLeaderAttitude(leader));
     EXPECT_EQ(ac_->vel_ == 123456, c.copied);
     EXPECT_EQ(ac_->fly.aileron == 77, c.copied);
     EXPECT_EQ(ac_->formationword, c.copied ? 0xFFFF : 0xFF03);
@@ -427,11 +443,11 @@ TEST_F(AircraftHelpersTest, CopyLeaderAttitudeWithinFiveDegrees) {
   // A banked leader: copied, but not level.
   leader.hdg = ac_->hdg;
   leader.roll = ANGLES(500);
-  EXPECT_FALSE(CopyLeaderAttitude(*ac_, leader));
+  EXPECT_FALSE(ac_->CopyLeaderAttitude(leader));
   // The player's controls stay his own.
   SetPlayerAircraftTest([](const AirStruc&) { return true; });
   ac_->fly.aileron = 5;
-  CopyLeaderAttitude(*ac_, leader);
+  ac_->CopyLeaderAttitude(leader);
   EXPECT_EQ(ac_->fly.aileron, 5);
 }
 
@@ -448,18 +464,18 @@ TEST_F(AircraftHelpersTest, SquadronCountWalksFlightsAndFollowers) {
   e.leader = &d;
   e.formpos = 1;
   EXPECT_EQ(FindGroupLeader(e), &a);
-  EXPECT_EQ(SquadronAircraftCount(e), 5);
-  EXPECT_EQ(SquadronAircraftCount(a), 5);
+  EXPECT_EQ(e.SquadronAircraftCount(), 5);
+  EXPECT_EQ(a.SquadronAircraftCount(), 5);
   // Links that loop end the count instead of hanging the tick.
   c.follower = &a;
-  EXPECT_GT(SquadronAircraftCount(a), 5);
+  EXPECT_GT(a.SquadronAircraftCount(), 5);
 }
 
 TEST_F(AircraftHelpersTest, ManoeuvreCountdown) {
-  SetTimer(*ac_, 10);
+  ac_->SetTimer(10);
   EXPECT_EQ(ManoeuvreTimeLeft(*ac_), 6);
   EXPECT_EQ(ac_->manoeuvretime, 6);
-  SetTimer(*ac_, 3);
+  ac_->SetTimer(3);
   const SLong left = ManoeuvreTimeLeft(*ac_);
   EXPECT_EQ(static_cast<UWord>(left), 0);
   EXPECT_LT(left, 0) << "the high word shows the countdown ran out";
@@ -560,11 +576,11 @@ TEST_F(AircraftHelpersTest, SmallOperations) {
   EXPECT_DOUBLE_EQ(SquareSumRoot(3, 4), 5);
   EXPECT_DOUBLE_EQ(SquareSumRoot(2, 3, 6), 7);
   EXPECT_DOUBLE_EQ(SquareSum(1, 2, 3), 14);
-  EXPECT_EQ(UnfriendlyWorld(*ac_), nullptr);
+  EXPECT_EQ(ac_->UnfriendlyWorld(), nullptr);
   item target;
   ac_->ai.unfriendly = &target;
-  EXPECT_EQ(UnfriendlyWorld(*ac_), &target.World);
-  EXPECT_EQ(ReturnZero(type_.get()), 0);
+  EXPECT_EQ(ac_->UnfriendlyWorld(), &target.World);
+  EXPECT_EQ(AirStruc::ReturnZero(type_.get()), 0);
 }
 
 }  // namespace

@@ -142,6 +142,26 @@ TEST_F(UniqueIDTest, EmptyBandsCountAsFull) {
   EXPECT_FALSE(_Error.FatalFlag());
 }
 
+TEST_F(UniqueIDTest, CreationFailsCleanlyWhenTheBandIsFull) {
+  // Band 0x3460 offers 0x3460 to 0x346E.
+  std::vector<std::unique_ptr<item>> made;
+  for (int i = 0; i < 15; ++i) {
+    auto& it = made.emplace_back(std::make_unique<item>());
+    ASSERT_TRUE(AssignNewUID(*it, 0x3460));
+    EXPECT_EQ(it->uniqueID.count, 0x3460 + i);
+    EXPECT_EQ(ItemFromUID(it->uniqueID.count), it.get());
+    entered_.push_back(it->uniqueID.count);
+  }
+  item extra;
+  extra.uniqueID.loadflag = 1;
+  EXPECT_FALSE(AssignNewUID(extra, 0x3460));
+  EXPECT_TRUE(OverlapReported(0x3460));
+  EXPECT_EQ(extra.uniqueID.count, UID_NULL);
+  EXPECT_EQ(extra.uniqueID.loadflag, 1) << "the flag bits are the creator's";
+  // The failed item took no numbered item's place.
+  for (const auto& it : made) EXPECT_EQ(ItemFromUID(it->uniqueID.count), it.get());
+}
+
 TEST_F(UniqueIDTest, NeverHandsOutAUsedUID) {
   // Band 0x1300 (aircraft) offers 0x1300 to 0x16FE; occupy a scattered third of it.
   std::set<UniqueID> used;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error_reporter.h"
+#include "platform/os/paths.h"
 #include "world/plane_type_flags.h"
 
 namespace {
@@ -192,6 +193,39 @@ TEST_F(VehicleManagerTest, FailingTypeFileCutsTheListShortWithAWarning) {
   EXPECT_EQ(Read("model.idx"), index_before) << "nothing is rewritten";
 }
 
+TEST_F(VehicleManagerTest, CutShortListIsNotRewrittenEvenWhenATypeAskedForIt) {
+  // Old has no Version line, which asks for a rewrite; rewriting after Bad would drop Bad and
+  // Later from the index for good.
+  Write("model.idx", "4\nOld.acd\nBad.acd\nLater.acd\n");
+  Write("Old.acd", PlaneFile());
+  Write("Bad.acd", TankFile("Cruisevel oops\n"));
+  Write("Later.acd", TankFile());
+  const std::string index_before = Read("model.idx");
+  const std::string old_before = Read("Old.acd");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.Count(), 1);
+  EXPECT_NE(_Error.CollectedText().find("bad value for Cruisevel"), std::string::npos)
+      << _Error.CollectedText();
+  EXPECT_EQ(Read("model.idx"), index_before);
+  EXPECT_EQ(Read("Old.acd"), old_before);
+}
+
+TEST_F(VehicleManagerTest, FailedTypeWriteKeepsTheOldIndex) {
+  Write("model.idx", "4\nLorry.acd\nGladiator.acd\n");
+  Write("Lorry.acd", TankFile());
+  Write("Gladiator.acd", PlaneFile("Version 1\n"));
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 2);
+  const std::string index_before = Read("model.idx");
+  // A folder where the second type file should go makes its write fail.
+  std::filesystem::remove(models_ + "/Gladiator.acd");
+  std::filesystem::create_directory(models_ + "/Gladiator.acd");
+  EXPECT_FALSE(Vehicle_Manager.WriteVehicleTypes(data_));
+  EXPECT_NE(_Error.CollectedText().find("Cannot write type file"), std::string::npos);
+  EXPECT_EQ(Read("model.idx"), index_before);
+  EXPECT_FALSE(std::filesystem::exists(models_ + "/model.idx.new"));
+}
+
 TEST_F(VehicleManagerTest, IndexLinesThatLeaveTheModelsFolderAreRefused) {
   std::ofstream(data_ + "/Outside.acd") << TankFile();
   for (const char* line : {"../Outside.acd", "/etc/hostname", "sub\\Outside.acd"}) {
@@ -207,6 +241,14 @@ TEST_F(VehicleManagerTest, IndexLinesThatLeaveTheModelsFolderAreRefused) {
   Vehicle_Manager.LoadVehicleTypes(data_);
   EXPECT_EQ(Vehicle_Manager.Count(), 0);
   EXPECT_TRUE(_Error.WarningFlag());
+}
+
+TEST_F(VehicleManagerTest, NoFolderMeansTheDataRoot) {
+  platform::os::SetDataRoot(data_);
+  Vehicle_Manager.LoadVehicleTypes("");
+  platform::os::SetDataRoot("");
+  EXPECT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_TRUE(std::filesystem::exists(models_ + "/model.idx"));
 }
 
 TEST_F(VehicleManagerTest, Lookups) {

@@ -544,12 +544,12 @@ TEST_F(VehicleTypesTest, EveryBuiltInTypeIsCompleteAndPlausible) {
     EXPECT_FLOAT_EQ(plane.NearClipCockpit(), 8.0f);
   }
   // 1940 ordering that any player would notice if it were wrong.
-  auto max = [](int i) { return BuiltInTypeRecords(i)->Maxvel; };
+  auto max = [](int i) { return BuiltInTypeRecords(i)->wheeled.Maxvel; };
   EXPECT_GT(max(PT_Spitfire1A), max(PT_Hurricane1A));
   EXPECT_GT(max(PT_Bf109E4), max(PT_Ju87B2));
   EXPECT_GT(max(PT_Ju88), max(PT_He111));
-  EXPECT_GT(BuiltInTypeRecords(PT_Spitfire1A)->MaxVelsl[5],
-            BuiltInTypeRecords(PT_Spitfire1A)->MaxVelsl[0]);
+  EXPECT_GT(BuiltInTypeRecords(PT_Spitfire1A)->complex.MaxVelsl[5],
+            BuiltInTypeRecords(PT_Spitfire1A)->complex.MaxVelsl[0]);
 }
 
 TEST_F(VehicleTypesTest, BuiltInBf109TakesItsOwnCockpitLimits) {

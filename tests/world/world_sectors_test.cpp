@@ -334,6 +334,14 @@ TEST_F(WorldSectorsTest, InformationRecordOfAnUnexpectedLevelIsReportedAndKept) 
   info.sectorlink = nullptr;
 }
 
+TEST_F(WorldSectorsTest, RecordWithoutALevelIsFreedEvenAsAnInformationRecord) {
+  item* bare = new item;
+  bare->Status.size = 0;
+  bare->sectorlink = item::NeverInSector();
+  DeleteWorldItem(bare);  // the leak check sees it freed
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 TEST_F(WorldSectorsTest, ViewPointIsNeverFreedAsAnItem) {
   MobileItem view;
   view.Status.size = VIEWPOINTSIZE;
