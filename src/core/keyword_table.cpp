@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -19,6 +20,12 @@ const char* const KeywordTypeNames[KEYWORD_TYPE_NAME_COUNT] = {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951;
+
+// Real values are taken only when the field holds them finitely: an overflowing literal parses
+// as infinity, which would be written back as "inf" and could not be read again.
+bool FitsFloat(double d) {
+  return std::fabs(d) <= std::numeric_limits<float>::max();
+}
 
 template <typename T>
 T& Field(void* record, const KeywordEntry& entry) {
@@ -97,17 +104,20 @@ bool ReadKeywordValue(const KeywordEntry& entry, void* record, CommentReader& re
       Field<UWord>(record, entry) = static_cast<UWord>(u);
       return true;
     case KEYWORD_FLOAT:
-      if (!reader.ReadDouble(d)) return false;
+      if (!reader.ReadDouble(d) || !FitsFloat(d)) return false;
       Field<float>(record, entry) = static_cast<float>(d);
       return true;
     case KEYWORD_STRING: {
       std::vector<char> buffer(KEYWORD_STRING_MAX + 1);
       if (!reader.ReadWord(buffer.data(), KEYWORD_STRING_MAX)) return false;
+      // Strings are written in quotes, which they cannot hold: a word with a quote in it would
+      // not read back.
+      if (std::strchr(buffer.data(), '"') != nullptr) return false;
       Field<std::string>(record, entry) = buffer.data();
       return true;
     }
     case KEYWORD_DOUBLE:
-      if (!reader.ReadDouble(d)) return false;
+      if (!reader.ReadDouble(d) || !std::isfinite(d)) return false;
       Field<double>(record, entry) = d;
       return true;
     case KEYWORD_BYTE:
@@ -118,7 +128,7 @@ bool ReadKeywordValue(const KeywordEntry& entry, void* record, CommentReader& re
       if (entry.read == nullptr) return false;
       return entry.read(entry, static_cast<char*>(record) + entry.offset, reader);
     case KEYWORD_ANGLE:
-      if (!reader.ReadDouble(d)) return false;
+      if (!reader.ReadDouble(d) || !FitsFloat(d / kDegreesPerRadian)) return false;
       Field<float>(record, entry) = static_cast<float>(d / kDegreesPerRadian);
       return true;
     case KEYWORD_TYPE_INDEX: {

@@ -1,0 +1,274 @@
+// Runs a fuzz target without libFuzzer: every corpus file as it is, then a fixed number of
+// mutations of each (bit flips, interesting values, truncations, insertions, deletions,
+// repeats and splices with other corpus files) drawn from a fixed seed, so a run is the same
+// on every machine and a failure can be replayed.
+//
+//   <target> [-mutations=N] [-seed=S] <folder or file>...
+//
+// A single file argument runs that file alone (replaying a saved failure). When an input
+// crashes or hangs, its bytes are written to "fuzz-failure-input" in the working folder
+// before the process ends.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// The death callback lives in the sanitizer runtime, so only a sanitized build may call it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_HAVE_SANITIZER_INTERFACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_HAVE_SANITIZER_INTERFACE 1
+#endif
+#endif
+#ifdef ZV_HAVE_SANITIZER_INTERFACE
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+constexpr int kDefaultMutations = 2000;
+constexpr size_t kMaxInput = 1 << 20;
+// An input that runs this long is a hang.
+constexpr unsigned kHangSeconds = 20;
+const char kFailureFile[] = "fuzz-failure-input";
+
+// The input being run, for the failure handlers (which may only use async-signal-safe calls).
+const uint8_t* volatile g_current = nullptr;
+volatile size_t g_currentSize = 0;
+
+void SaveCurrentInput() {
+  const int fd = ::open(kFailureFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  const uint8_t* p = g_current;
+  size_t left = g_currentSize;
+  while (p != nullptr && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+void OnHang(int) {
+  static const char msg[] = "fuzz driver: input ran too long (hang); saved to fuzz-failure-input\n";
+  ssize_t ignored = ::write(2, msg, sizeof msg - 1);
+  (void)ignored;
+  SaveCurrentInput();
+  ::_exit(3);
+}
+
+void OnFatalSignal(int sig) {
+  SaveCurrentInput();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// SplitMix64: small, and the same sequence everywhere.
+struct Rng {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  size_t Below(size_t n) { return n == 0 ? 0 : static_cast<size_t>(Next() % n); }
+};
+
+uint64_t HashName(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+const uint8_t kInterestingBytes[] = {0,   1,   0x7F, 0x80, 0xFF, '\n', '\r', ' ', '\t', '"',
+                                     '#', ';', '=',  '[',  ']',  '{',  '}',  '0', '9',  '-'};
+const uint32_t kInterestingWords[] = {
+    0,       1,  0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu, 0x10000u, 0x1000u,
+    0x1001u, 64, 65,          1024,        1025,        256,     255,      0xFFFFFFFEu};
+
+void Mutate(std::vector<uint8_t>& d, Rng& rng, const std::vector<std::vector<uint8_t>>& pool) {
+  const int steps = 1 + static_cast<int>(rng.Below(4));
+  for (int s = 0; s < steps; ++s) {
+    switch (rng.Below(9)) {
+      case 0:  // flip a bit
+        if (!d.empty()) d[rng.Below(d.size())] ^= static_cast<uint8_t>(1u << rng.Below(8));
+        break;
+      case 1:  // an interesting byte
+        if (!d.empty()) {
+          d[rng.Below(d.size())] = kInterestingBytes[rng.Below(sizeof kInterestingBytes)];
+        }
+        break;
+      case 2:  // an interesting little-endian word, 1 to 4 bytes of it
+        if (!d.empty()) {
+          const uint32_t v = kInterestingWords[rng.Below(std::size(kInterestingWords))];
+          const size_t at = rng.Below(d.size());
+          const size_t width = 1 + rng.Below(4);
+          for (size_t i = 0; i < width && at + i < d.size(); ++i) {
+            d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+          }
+        }
+        break;
+      case 3:  // truncate
+        d.resize(rng.Below(d.size() + 1));
+        break;
+      case 4: {  // insert random bytes
+        const size_t at = rng.Below(d.size() + 1);
+        const size_t n = 1 + rng.Below(16);
+        std::vector<uint8_t> bytes(n);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng.Next());
+        d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+        break;
+      }
+      case 5:  // delete a range
+        if (!d.empty()) {
+          const size_t at = rng.Below(d.size());
+          const size_t n = 1 + rng.Below(std::min<size_t>(d.size() - at, 64));
+          d.erase(d.begin() + static_cast<std::ptrdiff_t>(at),
+                  d.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        break;
+      case 6:  // repeat a piece in place (long lines, long lists)
+        if (!d.empty()) {
+          const size_t at = rng.Below(d.size());
+          const size_t n = 1 + rng.Below(std::min<size_t>(d.size() - at, 256));
+          const size_t times = 1 + rng.Below(32);
+          std::vector<uint8_t> piece(d.begin() + static_cast<std::ptrdiff_t>(at),
+                                     d.begin() + static_cast<std::ptrdiff_t>(at + n));
+          for (size_t t = 0; t < times && d.size() + n <= kMaxInput; ++t) {
+            d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+          }
+        }
+        break;
+      case 7:  // splice: the head of this input, the tail of another
+        if (!pool.empty()) {
+          const auto& other = pool[rng.Below(pool.size())];
+          const size_t cut = rng.Below(d.size() + 1);
+          const size_t from = rng.Below(other.size() + 1);
+          d.resize(cut);
+          d.insert(d.end(), other.begin() + static_cast<std::ptrdiff_t>(from), other.end());
+        }
+        break;
+      default:  // a random byte
+        if (!d.empty()) d[rng.Below(d.size())] = static_cast<uint8_t>(rng.Next());
+        break;
+    }
+  }
+  if (d.size() > kMaxInput) d.resize(kMaxInput);
+}
+
+void RunOne(const std::vector<uint8_t>& input) {
+  // A copy of exactly the input's size, so reads past its end are caught.
+  uint8_t* copy = static_cast<uint8_t*>(std::malloc(input.empty() ? 1 : input.size()));
+  if (!input.empty()) std::memcpy(copy, input.data(), input.size());
+  g_current = copy;
+  g_currentSize = input.size();
+  ::alarm(kHangSeconds);
+  LLVMFuzzerTestOneInput(copy, input.size());
+  ::alarm(0);
+  g_current = nullptr;
+  g_currentSize = 0;
+  std::free(copy);
+}
+
+bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (out.size() > kMaxInput) out.resize(kMaxInput);
+  return true;
+}
+
+#ifdef ZV_HAVE_SANITIZER_INTERFACE
+void OnSanitizerDeath() {
+  SaveCurrentInput();
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int mutations = kDefaultMutations;
+  uint64_t seed = 1;
+  std::vector<std::filesystem::path> files;
+  bool single = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("-mutations=", 0) == 0) {
+      mutations = std::max(0, std::atoi(arg.c_str() + 11));
+    } else if (arg.rfind("-seed=", 0) == 0) {
+      seed = std::strtoull(arg.c_str() + 6, nullptr, 10);
+    } else if (std::filesystem::is_directory(arg)) {
+      for (const auto& e : std::filesystem::directory_iterator(arg)) {
+        if (e.is_regular_file()) files.push_back(e.path());
+      }
+    } else if (std::filesystem::is_regular_file(arg)) {
+      files.push_back(arg);
+      single = argc == 2;
+    } else {
+      std::fprintf(stderr, "fuzz driver: no such file or folder: %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: %s [-mutations=N] [-seed=S] <corpus folder or file>...\n",
+                 argv[0]);
+    return 2;
+  }
+  // Directory order is not fixed; the run must be.
+  std::sort(files.begin(), files.end());
+
+  ::signal(SIGALRM, OnHang);
+  ::signal(SIGSEGV, OnFatalSignal);
+  ::signal(SIGBUS, OnFatalSignal);
+  ::signal(SIGFPE, OnFatalSignal);
+  ::signal(SIGILL, OnFatalSignal);
+  ::signal(SIGABRT, OnFatalSignal);
+#ifdef ZV_HAVE_SANITIZER_INTERFACE
+  __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
+
+  std::vector<std::vector<uint8_t>> pool;
+  for (const auto& f : files) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(f, bytes)) {
+      std::fprintf(stderr, "fuzz driver: cannot read %s\n", f.string().c_str());
+      return 2;
+    }
+    pool.push_back(std::move(bytes));
+  }
+
+  size_t runs = 0;
+  for (size_t i = 0; i < pool.size(); ++i) {
+    RunOne(pool[i]);
+    ++runs;
+  }
+  if (!single) {
+    for (size_t i = 0; i < pool.size(); ++i) {
+      Rng rng{seed ^ HashName(files[i].filename().string())};
+      for (int m = 0; m < mutations; ++m) {
+        std::vector<uint8_t> input = pool[i];
+        Mutate(input, rng, pool);
+        RunOne(input);
+        ++runs;
+      }
+    }
+  }
+  std::printf("fuzz driver: %zu inputs from %zu corpus files, no failure\n", runs, pool.size());
+  return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Shared by the fuzz targets: one temporary folder per process, which receives every file a
+// target writes (the input under test, error logs, settings output), and the reset of the
+// globals the readers touch, so that no input depends on the ones before it.
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/debug_phrases.h"
+#include "core/error_reporter.h"
+#include "core/settings_file.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+
+namespace fuzz {
+
+// The process's temporary folder, ending in '/'; made on first use, removed at exit.
+inline const std::string& TempDir() {
+  // Never destroyed, so that the removal at exit can still read it.
+  static const std::string* const dir = [] {
+    char pattern[] = "/tmp/zv_fuzz_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    auto* d = new std::string(std::string(pattern) + "/");
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(TempDir(), ec);
+    });
+    return d;
+  }();
+  return *dir;
+}
+
+// Writes bytes to a file under the temporary folder (a relative Linux path, folders made);
+// returns the full path.
+inline std::string WriteTemp(const std::string& rel, const void* data, size_t size) {
+  const std::filesystem::path p = TempDir() + rel;
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  if (f == nullptr) {
+    std::perror(p.c_str());
+    std::abort();
+  }
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+  return p.string();
+}
+
+// Empties the temporary folder, keeping the folder itself.
+inline void ClearTemp() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(TempDir(), ec)) {
+    std::filesystem::remove_all(e.path(), ec);
+  }
+}
+
+// The error reporter, message boxes, debug phrases and every root folder back to their start
+// state, all roots pointing at the temporary folder.
+inline void ResetCommonState() {
+  platform::os::SetInstallRoot(TempDir());
+  platform::os::SetDataRoot(TempDir());
+  platform::os::ForgetFolderCache();
+  ResetSettingsFileState();
+  SetSettingsFolder(TempDir());
+  ResetDebugPhrases();
+  _Error.Reset();
+  platform::ui::SetMessageBoxes(nullptr);
+  platform::ui::Headless().Reset();
+  platform::ui::Headless().SetEcho(false);
+  platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
+}
+
+// With ZV_FUZZ_VERBOSE set, prints what the reader reported for the input (replaying one input
+// by hand to see why it was refused).
+inline void ReportIfVerbose() {
+  static const bool verbose = std::getenv("ZV_FUZZ_VERBOSE") != nullptr;
+  if (verbose) std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());
+}
+
+}  // namespace fuzz

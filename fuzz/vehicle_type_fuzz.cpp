@@ -1,0 +1,63 @@
+// Type files "models/<name>.acd": the kind word, the defaults, then keyword pairs through the
+// class levels' tables. A type that reads is asked for the values later code derives from it,
+// written back with the program's writer and read again to the same values.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz_support.h"
+#include "world/vehicle_types.h"
+
+namespace {
+
+const SLong kHeights[] = {-2147483647 - 1, -1,      0,       99999,   100000,
+                          1100000,         1999999, 2000000, 2100000, 2147483647};
+
+// The derived values two reads of the same type must agree on.
+std::string Summary(const VehicleInit& type) {
+  std::string s = std::to_string(type.MaxIntFuel()) + " " + std::to_string(type.Statbin()) + " " +
+                  std::to_string(type.SideStatbin()) + " " + std::to_string(type.NationalityOf()) +
+                  " " + std::to_string(type.Cruisevel());
+  for (int i = -1; i <= 4; ++i) {
+    s += " " + std::to_string(type.FuelTankCap(i)) + " " + std::to_string(type.FuelTankXPos(i)) +
+         " " + std::to_string(type.FuelTankType(i));
+  }
+  for (int km = -1; km <= 22; ++km) {
+    s +=
+        " " + std::to_string(type.BestClimbSpeed(km)) + " " + std::to_string(type.BestClimbAng(km));
+  }
+  for (SLong h : kHeights) {
+    s += " " + std::to_string(type.MaxDiveVelAt(h)) + " " + std::to_string(type.MaxVelAt(h));
+  }
+  for (int flag = -1; flag <= 30; ++flag) s += " " + std::to_string(type.QavetFlagValue(flag));
+  for (int gun = -1; gun <= 5; ++gun) s += " " + std::to_string(type.GunIdx(gun));
+  Angles a;
+  type.DeckAngle(a);
+  type.BestClimbPitch(a);
+  SWord turn;
+  type.TurnPercs(turn);
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ResetCommonState();
+  const std::string path = fuzz::WriteTemp("models/fuzz.acd", data, size);
+  std::unique_ptr<VehicleInit> type = ReadVehicleTypeFile(path, 3);
+  if (type) {
+    type->SetName("fuzz");
+    const std::string before = Summary(*type);
+    const std::string written = fuzz::TempDir() + "models/written.acd";
+    if (!WriteVehicleTypeFile(written, *type)) __builtin_trap();
+    std::unique_ptr<VehicleInit> again = ReadVehicleTypeFile(written, 3);
+    // The program must read back what it wrote, as the same type.
+    if (!again || again->IsPlane() != type->IsPlane() || Summary(*again) != before) {
+      __builtin_trap();
+    }
+  }
+  fuzz::ReportIfVerbose();
+  return 0;
+}
