@@ -1,0 +1,164 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/crash_report.h"
+#include "core/debug_phrases.h"
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "core/preload.h"
+#include "core/session_messages.h"
+#include "core/settings_file.h"
+#include "core/tlx_var.h"
+#include "core/tlx_values.h"
+#include "core/version.h"
+#include "engine3d/shape_table.h"
+#include "landscape/image_map_table.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "views/gauge_texture_names.h"
+#include "world/map_grid.h"
+#include "world/map_grid_files.h"
+#include "world/vehicle_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+const char kSource[] = "APP\\startup";
+// DEBUG_STUTTER bit that logs the end of start-up.
+constexpr SLong kStutterEndOfStartup = 1 << 3;
+constexpr int kEndOfStartupPhrase = 34;
+
+std::string AbsoluteFolder(const std::string& path) {
+  if (path.empty()) return std::string();
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+// DELETE_MODELS_FOLDER_CONTENTS: the type and model files are written again from the built-in
+// types. Hidden files stay, and so do folders.
+void DeleteModelsFolderContents() {
+  const std::string models = platform::os::ResolveDataPath("models");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(models, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name[0] == '.' || entry.is_directory(ec)) continue;
+    fs::remove(entry.path(), ec);
+  }
+}
+
+int LoadedGridCount() {
+  int count = 0;
+  for (int slot = 0; slot < GRID_SLOTS; ++slot) {
+    if (&GridOfSlot(slot) != &EmptyGrid()) ++count;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (&ExtraGrid(i) != &EmptyGrid()) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+StartupResult Startup(const StartupConfig& config) {
+  StartupResult result;
+  if (config.installCrashReporter) {
+    InstallCrashReporter(config.crashLogFolder, config.crashDumpPath);
+  }
+
+  // The roots come first: the error files live in the install root, the settings and the data
+  // tree in the data root.
+  platform::os::ResolveInstallRoot(config.installRoot);
+  // A relative root would move with the working folder.
+  platform::os::SetInstallRoot(AbsoluteFolder(platform::os::InstallRoot()));
+  platform::os::SetDataRoot(AbsoluteFolder(config.dataRoot));
+  platform::os::ForgetFolderCache();
+  result.installRoot = platform::os::InstallRoot();
+  result.dataRoot = platform::os::DataRoot();
+  SetSettingsFolder(result.dataRoot);
+
+  // Before this session can write an error file of its own.
+  result.leftoverErrorShown = ReportLeftoverErrorFile();
+
+  std::error_code ec;
+  if (!fs::is_directory(result.dataRoot, ec)) {
+    // Every later step would read nothing or write into a folder nobody asked for.
+    _Error.SetErrorLocation(kSource, __LINE__)
+        .FatalError("Can't find the data folder:\n%s\n", result.dataRoot.c_str());
+    return result;
+  }
+  SetPreloadStartDirectory(result.dataRoot);
+
+  // Read and written back at once, so that a new or old file gains every key.
+  LoadTLXValues();
+  result.settingsFileRead = FailedSettingsPath().empty();
+  SaveTLXValues();
+  result.settingsCount = TLXVarCount();
+  ShowSettingsStartupNotices();
+
+  BuildDebugPhrases();
+  CreateDataFileMapping();
+
+  if (TLX_Values.DELETE_MODELS_FOLDER_CONTENTS) DeleteModelsFolderContents();
+  // The manager creates "models" and falls back to the built-in types.
+  Vehicle_Manager.LoadVehicleTypes(result.dataRoot);
+  result.vehicleTypes = static_cast<int>(Vehicle_Manager.Count());
+
+  // The file side of the 3D master's set-up: the owners of cached blocks hook in, then the
+  // roots are read and the grids loaded.
+  ShapeTable::InstallFileManHooks();
+  ImageMapTable::InstallFileManHooks();
+  GaugeTextureNames::InstallFileManHooks();
+  File_Man.setup();
+  result.fileManagerReady = File_Man.existnumberedfile(FIL_ROOTS_DIR);
+  LoadGridsFromFiles();
+  result.gridsLoaded = LoadedGridCount();
+
+  if ((TLX_Values.DebugOutput & kStutterEndOfStartup) != 0) {
+    DebugOutputPhrase(kEndOfStartupPhrase);
+  }
+  result.completed = true;
+  return result;
+}
+
+int Shutdown() {
+  {
+    CrashGuard guard(CRASH_PLACE_EXIT);
+    CloseDataFileMapping();
+  }
+  WritePreloadAdditions();
+  const bool fatal = _Error.FatalFlag();
+  // After a fatal error the cache may hold the cause half-written; it stays unflushed.
+  if (!fatal) FlushPhraseCache();
+  const int exitCode = fatal ? kFatalExitCode : 0;
+  ReportSessionErrorsAtExit();
+  ReportSettingsOpenFailure();
+  return exitCode;
+}
+
+std::string StartupSummary(const StartupResult& result) {
+  char text[2048];
+  std::snprintf(text, sizeof text,
+                "%s %s\n"
+                "  install root:  %s\n"
+                "  data root:     %s\n"
+                "  settings:      %d (%s)\n"
+                "  vehicle types: %d\n"
+                "  file manager:  %s, %d map grid%s\n",
+                core::ProgramName(), core::ProgramVersion(), result.installRoot.c_str(),
+                result.dataRoot.c_str(), result.settingsCount,
+                result.settingsFileRead ? "read from tlx.txt" : "defaults, no tlx.txt",
+                result.vehicleTypes, result.fileManagerReady ? "roots read" : "no roots",
+                result.gridsLoaded, result.gridsLoaded == 1 ? "" : "s");
+  std::string out = text;
+  if (!result.completed) out += "  start-up stopped early\n";
+  if (_Error.FatalFlag()) out += "  a fatal error ends this session\n";
+  return out;
+}
+
+}  // namespace app

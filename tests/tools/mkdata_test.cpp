@@ -1,0 +1,340 @@
+#include "sample_tree.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/debug_phrases.h"
+#include "core/error_reporter.h"
+#include "core/file_block.h"
+#include "core/file_man.h"
+#include "core/preload.h"
+#include "core/settings_file.h"
+#include "core/texture_open.h"
+#include "core/tlx_values.h"
+#include "dds_placeholder.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+#include "world/map_grid.h"
+#include "world/map_grid_files.h"
+#include "world/plane_type_flags.h"
+#include "world/vehicle_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+platform::os::MemoryStatus PlentyOfMemory() {
+  platform::os::MemoryStatus s;
+  s.totalPhysical = 1ull << 30;
+  s.availablePhysical = 900ull << 20;
+  s.totalPageFile = 2ull << 30;
+  s.availablePageFile = 1800ull << 20;
+  return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
+
+// Every file under root, by relative path, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  }
+  return files;
+}
+
+class MkdataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zv_mkdata_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    root_ = base_ / "data";
+    ResetAll();
+    platform::ui::Headless().SetEcho(false);
+    File_Man.SetMemoryQuery(PlentyOfMemory);
+  }
+
+  void TearDown() override {
+    ResetAll();
+    File_Man.SetMemoryQuery(nullptr);
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  static void ResetAll() {
+    File_Man.Reset();
+    File_Man.Hooks() = FileManHooks();
+    FreeGrids();
+    Vehicle_Manager.Clear();
+    ResetSettingsFileState();
+    SetSettingsFolder("");
+    ResetDebugPhrases();
+    ResetPreload();
+    _Error.Reset();
+    platform::ui::SetMessageBoxes(nullptr);
+    platform::ui::Headless().Reset();
+    platform::os::SetDataRoot("");
+    platform::os::SetInstallRoot("");
+    platform::os::ForgetFolderCache();
+  }
+
+  // Writes the tree and points the program's roots at it.
+  void WriteTree() {
+    const mkdata::TreeResult result = mkdata::WriteSampleTree(root_.string());
+    ASSERT_TRUE(result.ok) << result.error;
+    platform::os::SetDataRoot(root_.string());
+    platform::os::SetInstallRoot(root_.string());
+    SetSettingsFolder(root_.string());
+    platform::os::ForgetFolderCache();
+  }
+
+  void SetUpFileManager() {
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  }
+
+  fs::path base_;
+  fs::path root_;
+};
+
+TEST_F(MkdataTest, FileManagerNamesAndLoadsTheTreeByNumber) {
+  WriteTree();
+  SetUpFileManager();
+  EXPECT_TRUE(File_Man.existnumberedfile(FIL_ROOTS_DIR));
+
+  std::string name;
+  File_Man.namenumberedfile(mkdata::FIL_SAMPLE_AREA_GRID, name);
+  EXPECT_EQ(platform::os::ResolveDataPath(name), (root_ / "mapgrids" / "AREA.GRD").string());
+  File_Man.namenumberedfile(mkdata::FIL_SAMPLE_HEIGHT_GRID, name);
+  EXPECT_EQ(platform::os::ResolveDataPath(name), (root_ / "mapgrids" / "HEIGHT.GRD").string());
+
+  // Twelve slots are listed; the grids the tree lacks are listed but absent.
+  EXPECT_EQ(File_Man.filesindir(filenum::Make(mkdata::kGridDir, 0)), 12);
+  EXPECT_TRUE(File_Man.existnumberedfile(mkdata::FIL_SAMPLE_AREA_GRID));
+  EXPECT_TRUE(File_Man.existnumberedfile(mkdata::FIL_SAMPLE_HEIGHT_GRID));
+  EXPECT_FALSE(File_Man.existnumberedfile(0x8F01));
+  EXPECT_FALSE(File_Man.existnumberedfile(0x8F08));
+
+  {
+    fileblock area(mkdata::FIL_SAMPLE_AREA_GRID);
+    ASSERT_TRUE(area.loaded());
+    const std::string disk = ReadFile(root_ / "mapgrids" / "AREA.GRD");
+    ASSERT_EQ(area.getsize(), disk.size());
+    EXPECT_EQ(std::memcmp(area.getdata(), disk.data(), disk.size()), 0);
+  }
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+TEST_F(MkdataTest, GridsLoadThroughTheGridTable) {
+  WriteTree();
+  SetUpFileManager();
+  LoadGridsFromFiles();
+
+  const Grid_Base& area = GridOfSlot(GRID_SLOT_AREA);
+  ASSERT_NE(&area, &EmptyGrid());
+  EXPECT_EQ(area.Kind(), 1);
+  EXPECT_EQ(area.Get(0, 0), mkdata::kAreaOutside);
+  EXPECT_EQ(area.Get(mkdata::kAreaBlockRow, mkdata::kAreaBlockColumn), mkdata::kAreaInside);
+  EXPECT_EQ(area.Get(mkdata::kAreaBlockRow + mkdata::kAreaBlockSize - 1,
+                     mkdata::kAreaBlockColumn + mkdata::kAreaBlockSize - 1),
+            mkdata::kAreaInside);
+  EXPECT_EQ(area.Get(mkdata::kAreaBlockRow + mkdata::kAreaBlockSize, mkdata::kAreaBlockColumn),
+            mkdata::kAreaOutside);
+
+  const Grid_Base& height = GridOfSlot(GRID_SLOT_HEIGHT);
+  ASSERT_NE(&height, &EmptyGrid());
+  EXPECT_EQ(height.Kind(), 2);
+  EXPECT_EQ(height.Get(mkdata::kHillRow, mkdata::kHillColumn), mkdata::kHillTop);
+  for (int d : {5, 17, 39, 40, 60}) {
+    EXPECT_EQ(height.Get(mkdata::kHillRow + d, mkdata::kHillColumn),
+              mkdata::SampleHeight(mkdata::kHillRow + d, mkdata::kHillColumn))
+        << d;
+  }
+  EXPECT_EQ(height.Get(mkdata::kHillRow + mkdata::kHillRadius, mkdata::kHillColumn), 0u);
+  EXPECT_GT(height.Get(mkdata::kHillRow, mkdata::kHillColumn + 20), 0u);
+  // The flat land is one tile stored once.
+  EXPECT_LT(height.TileCount(), 100u);
+
+  // The slots the tree has no file for stay empty.
+  EXPECT_EQ(&GridOfSlot(GRID_SLOT_FINE), &EmptyGrid());
+  EXPECT_EQ(&ExtraGrid(0), &EmptyGrid());
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+TEST_F(MkdataTest, SettingsReadBackWithoutWarningsAndWriteTheSameFile) {
+  WriteTree();
+  LoadTLXValues();
+  EXPECT_TRUE(FailedSettingsPath().empty());
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 0) << platform::ui::Headless().LastText();
+  // Every value is the default.
+  const TLXValues defaults;
+  EXPECT_EQ(TLX_Values.TLX_OUT_CACHING, defaults.TLX_OUT_CACHING);
+  EXPECT_EQ(TLX_Values.PERFORMANCE_TEST_MODE, defaults.PERFORMANCE_TEST_MODE);
+  EXPECT_EQ(TLX_Values.DebugOutput, defaults.DebugOutput);
+
+  // What was read writes back byte for byte.
+  const fs::path again = base_ / "again.txt";
+  ASSERT_TRUE(WriteTLXValues(again.c_str()));
+  EXPECT_EQ(ReadFile(again), ReadFile(root_ / "tlx.txt"));
+}
+
+TEST_F(MkdataTest, VehicleManagerLoadsEveryBuiltInTypeFromTheFiles) {
+  WriteTree();
+  const std::map<std::string, std::string> before = Snapshot(root_ / "models");
+  Vehicle_Manager.LoadVehicleTypes(root_.string());
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  for (int i = 0; i < PT_REFERENCE_COUNT; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Vehicle_Manager.FindVehicleType(ReferenceTypeName(i)), i);
+    ASSERT_NE(Vehicle_Manager.GetType(i), nullptr);
+    EXPECT_EQ(Vehicle_Manager.GetType(i)->IsComplexPlane(), i < PT_FIRST_GROUND);
+  }
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  // Loading rewrote nothing but the flag documentation, with the same text.
+  EXPECT_EQ(Snapshot(root_ / "models"), before);
+}
+
+TEST_F(MkdataTest, TypesComeFromTheIndexNotFromTheBuiltInTable) {
+  WriteTree();
+  // A type file missing from the tree cuts the list there: the manager read the index.
+  fs::remove(root_ / "models" / "Truck.acd");
+  Vehicle_Manager.LoadVehicleTypes(root_.string());
+  EXPECT_EQ(Vehicle_Manager.Count(), PT_FIRST_GROUND);
+  EXPECT_TRUE(_Error.WarningFlag());
+}
+
+TEST_F(MkdataTest, QavetDocumentationIsWritten) {
+  WriteTree();
+  const std::string doc = ReadFile(root_ / "models" / "qavet_doc.txt");
+  for (int flag = 0; flag < QAVET_COUNT; ++flag) {
+    EXPECT_NE(doc.find(QavetFlagDoc(flag)), std::string::npos) << QavetFlagName(flag);
+  }
+}
+
+TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
+  WriteTree();
+  struct Expect {
+    const char* rel;
+    uint32_t side;
+  };
+  for (const Expect& e : {Expect{"TextureMap/Dummy.dds", 8}, Expect{"landmap2/blank.dds", 4}}) {
+    SCOPED_TRACE(e.rel);
+    const std::string dds = ReadFile(root_ / e.rel);
+    ASSERT_EQ(dds.size(), mkdata::kDdsDataOffset + e.side * e.side * 4);
+    EXPECT_EQ(dds.substr(0, 4), "DDS ");
+    EXPECT_EQ(Le32(dds, 4), 124u);
+    EXPECT_EQ(Le32(dds, 12), e.side);      // height
+    EXPECT_EQ(Le32(dds, 16), e.side);      // width
+    EXPECT_EQ(Le32(dds, 20), e.side * 4);  // pitch
+    EXPECT_EQ(Le32(dds, 76), 32u);         // pixel format size
+    EXPECT_EQ(Le32(dds, 88), 32u);         // bits per pixel
+    EXPECT_EQ(Le32(dds, 108), mkdata::kDdsCapsTexture);
+  }
+
+  SetUpFileManager();
+  // A texture the tree lacks opens the dummy instead.
+  TLX_Values.USE_DUMMY_IF_TEXTURE_MISSES = true;
+  const FileNum missing = File_Man.fakefile(filenum::Make(mkdata::kGridDir, 0), "gone.dds");
+  {
+    fileblock texture(missing);
+    ASSERT_TRUE(texture.loaded());
+    const std::string dummy = ReadFile(root_ / "TextureMap" / "Dummy.dds");
+    ASSERT_EQ(texture.getsize(), dummy.size());
+    EXPECT_EQ(std::memcmp(texture.getdata(), dummy.data(), dummy.size()), 0);
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+
+  // With the ground maps blanked, a ground map opens the blank texture.
+  File_Man.Hooks().groundMapOption = [] { return SLong(1); };
+  {
+    fileblock ground(FIL_GROUNDMAP_1);
+    ASSERT_TRUE(ground.loaded());
+    const std::string blank = ReadFile(root_ / "landmap2" / "blank.dds");
+    ASSERT_EQ(ground.getsize(), blank.size());
+    EXPECT_EQ(std::memcmp(ground.getdata(), blank.data(), blank.size()), 0);
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(MkdataTest, WritingTwiceGivesTheSameTree) {
+  ASSERT_TRUE(mkdata::WriteSampleTree(root_.string()).ok);
+  const auto first = Snapshot(root_);
+  const mkdata::TreeResult second = mkdata::WriteSampleTree(root_.string());
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(Snapshot(root_), first);
+  // Every file the writer reports is in the tree.
+  for (const std::string& rel : second.written) EXPECT_EQ(first.count(rel), 1u) << rel;
+  EXPECT_EQ(second.written.size(), first.size());
+}
+
+TEST_F(MkdataTest, LeavesTheSingletonsEmpty) {
+  ASSERT_TRUE(mkdata::WriteSampleTree(root_.string()).ok);
+  EXPECT_EQ(Vehicle_Manager.Count(), 0);
+  // The settings reader still reads its file afterwards.
+  SetSettingsFolder(root_.string());
+  TLX_Values.PERFORMANCE_TEST_MODE = 7;
+  LoadTLXValues();
+  EXPECT_EQ(TLX_Values.PERFORMANCE_TEST_MODE, 0);
+}
+
+TEST_F(MkdataTest, RefusesAFolderThatIsAFileOrNothing) {
+  EXPECT_FALSE(mkdata::WriteSampleTree("").ok);
+  const fs::path file = base_ / "plain";
+  std::ofstream(file) << "keep";
+  const mkdata::TreeResult result = mkdata::WriteSampleTree(file.string());
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(ReadFile(file), "keep");
+}
+
+TEST_F(MkdataTest, RefusesToWriteThroughALinkOutOfTheFolder) {
+  const fs::path outside = base_ / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(root_);
+  for (const char* link : {"mapgrids", "models", "TextureMap"}) {
+    SCOPED_TRACE(link);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    fs::create_directories(root_);
+    fs::create_directory_symlink(outside, root_ / link);
+    const mkdata::TreeResult result = mkdata::WriteSampleTree(root_.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("outside"), std::string::npos) << result.error;
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+  // A link to a file outside is refused as well, and the file keeps its bytes.
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+  fs::create_directories(root_);
+  std::ofstream(outside / "victim.txt") << "keep";
+  fs::create_symlink(outside / "victim.txt", root_ / "tlx.txt");
+  EXPECT_FALSE(mkdata::WriteSampleTree(root_.string()).ok);
+  EXPECT_EQ(ReadFile(outside / "victim.txt"), "keep");
+}
+
+}  // namespace
