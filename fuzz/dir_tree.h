@@ -12,18 +12,9 @@
 #include "core/tlx_values.h"
 #include "fuzz_support.h"
 #include "platform/os/memory.h"
+#include "support/core_state.h"
 
 namespace fuzz {
-
-// A machine with plenty of memory, so that setup never depends on the host.
-inline platform::os::MemoryStatus PlentyOfMemory() {
-  platform::os::MemoryStatus s;
-  s.totalPhysical = 1ull << 30;
-  s.availablePhysical = 900ull << 20;
-  s.totalPageFile = 2ull << 30;
-  s.availablePageFile = 1800ull << 20;
-  return s;
-}
 
 inline void ResetFileManager() {
   ClearTemp();
@@ -32,7 +23,7 @@ inline void ResetFileManager() {
   TLX_Values.AutomaticPreload = false;
   File_Man.Reset();
   File_Man.Hooks() = FileManHooks();
-  File_Man.SetMemoryQuery(PlentyOfMemory);
+  File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   ResetPreload();
 }
 

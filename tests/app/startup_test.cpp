@@ -26,25 +26,14 @@
 #include "world/plane_type_flags.h"
 #include "world/vehicle_manager.h"
 
+#include "support/core_state.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-platform::os::MemoryStatus PlentyOfMemory() {
-  platform::os::MemoryStatus s;
-  s.totalPhysical = 1ull << 30;
-  s.availablePhysical = 900ull << 20;
-  s.totalPageFile = 2ull << 30;
-  s.availablePageFile = 1800ull << 20;
-  return s;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::PlentyOfMemory;
+using testsupport::ReadFile;
 
 bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
@@ -75,20 +64,9 @@ class StartupTest : public ::testing::Test {
 
   static void ResetAll() {
     CloseDataFileMapping();
-    File_Man.Reset();
-    File_Man.Hooks() = FileManHooks();
+    testsupport::ResetCoreState();
     FreeGrids();
     Vehicle_Manager.Clear();
-    ResetSettingsFileState();
-    SetSettingsFolder("");
-    ResetDebugPhrases();
-    ResetPreload();
-    _Error.Reset();
-    platform::ui::SetMessageBoxes(nullptr);
-    platform::ui::Headless().Reset();
-    platform::os::SetDataRoot("");
-    platform::os::SetInstallRoot("");
-    platform::os::ForgetFolderCache();
   }
 
   void WriteTree() {

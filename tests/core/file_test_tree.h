@@ -19,6 +19,7 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/core_state.h"
 
 class FileTreeTest : public ::testing::Test {
  protected:
@@ -41,18 +42,8 @@ class FileTreeTest : public ::testing::Test {
     platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
     File_Man.Reset();
     File_Man.Hooks() = FileManHooks();
-    File_Man.SetMemoryQuery(PlentyOfMemory);
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     ResetPreload();
-  }
-
-  // A machine with 1 GB and most of it free, so that setup never depends on the test host.
-  static platform::os::MemoryStatus PlentyOfMemory() {
-    platform::os::MemoryStatus s;
-    s.totalPhysical = 1ull << 30;
-    s.availablePhysical = 900ull << 20;
-    s.totalPageFile = 2ull << 30;
-    s.availablePageFile = 1800ull << 20;
-    return s;
   }
 
   void TearDown() override {
