@@ -1,0 +1,12 @@
+#pragma once
+// Calls from the simulated world (world, flight, sim, ai) into the front-end screens. frontend/
+// lies above the world, so it installs these at start-up (app/wiring.cpp); until then each call
+// does the safe nothing its default says. Tests install fakes and put the defaults back with
+// world_hooks::ResetForTests().
+
+#include "core/types.h"
+
+struct FrontendHooks {};
+
+void SetFrontendHooks(const FrontendHooks& hooks);
+const FrontendHooks& GetFrontendHooks();

@@ -1,0 +1,90 @@
+#include "world/world_hooks.h"
+
+#include "world/ai_hooks.h"
+#include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
+#include "world/frontend_hooks.h"
+#include "world/landscape_hooks.h"
+#include "world/net_hooks.h"
+#include "world/sound_hooks.h"
+#include "world/views_hooks.h"
+
+namespace {
+AiHooks g_aiHooks;
+CampaignHooks g_campaignHooks;
+Engine3dHooks g_engine3dHooks;
+FrontendHooks g_frontendHooks;
+LandscapeHooks g_landscapeHooks;
+NetHooks g_netHooks;
+SoundHooks g_soundHooks;
+ViewsHooks g_viewsHooks;
+}  // namespace
+
+void SetAiHooks(const AiHooks& hooks) {
+  g_aiHooks = hooks;
+}
+const AiHooks& GetAiHooks() {
+  return g_aiHooks;
+}
+
+void SetCampaignHooks(const CampaignHooks& hooks) {
+  g_campaignHooks = hooks;
+}
+const CampaignHooks& GetCampaignHooks() {
+  return g_campaignHooks;
+}
+
+void SetEngine3dHooks(const Engine3dHooks& hooks) {
+  g_engine3dHooks = hooks;
+}
+const Engine3dHooks& GetEngine3dHooks() {
+  return g_engine3dHooks;
+}
+
+void SetFrontendHooks(const FrontendHooks& hooks) {
+  g_frontendHooks = hooks;
+}
+const FrontendHooks& GetFrontendHooks() {
+  return g_frontendHooks;
+}
+
+void SetLandscapeHooks(const LandscapeHooks& hooks) {
+  g_landscapeHooks = hooks;
+}
+const LandscapeHooks& GetLandscapeHooks() {
+  return g_landscapeHooks;
+}
+
+void SetNetHooks(const NetHooks& hooks) {
+  g_netHooks = hooks;
+}
+const NetHooks& GetNetHooks() {
+  return g_netHooks;
+}
+
+void SetSoundHooks(const SoundHooks& hooks) {
+  g_soundHooks = hooks;
+}
+const SoundHooks& GetSoundHooks() {
+  return g_soundHooks;
+}
+
+void SetViewsHooks(const ViewsHooks& hooks) {
+  g_viewsHooks = hooks;
+}
+const ViewsHooks& GetViewsHooks() {
+  return g_viewsHooks;
+}
+
+namespace world_hooks {
+void ResetForTests() {
+  SetAiHooks(AiHooks{});
+  SetCampaignHooks(CampaignHooks{});
+  SetEngine3dHooks(Engine3dHooks{});
+  SetFrontendHooks(FrontendHooks{});
+  SetLandscapeHooks(LandscapeHooks{});
+  SetNetHooks(NetHooks{});
+  SetSoundHooks(SoundHooks{});
+  SetViewsHooks(ViewsHooks{});
+}
+}  // namespace world_hooks
