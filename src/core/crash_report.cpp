@@ -1,25 +1,23 @@
 #include "core/crash_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdarg>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <string>
+#include <thread>
 
 #include "core/tlx_values.h"
 #include "platform/crash/crash_dump.h"
+#include "platform/crash/crash_file.h"
 #include "platform/crash/crash_modules.h"
+#include "platform/crash/crash_system.h"
 #include "platform/crash/crash_text.h"
 
 namespace {
 
+using platform::crash::CrashFileWriter;
 using platform::crash::FaultInfo;
 
 constexpr const char* kBuildDate = __DATE__ " " __TIME__;
@@ -35,40 +33,9 @@ std::atomic<int> g_writer_thread{0};
 std::string g_log_path;
 std::string g_dump_path;
 char g_card[256] = "";
+CrashReportHooks g_hooks;
 
 platform::crash::ModuleList g_modules;
-
-struct Described {
-  uint32_t code;
-  const char* text;
-};
-
-const Described kDescriptions[] = {
-    {0x40010005, "a Control-C"},
-    {0x40010008, "a Control-Break"},
-    {0x80000002, "a Datatype Misalignment"},
-    {0x80000003, "a Breakpoint"},
-    {0xC0000005, "an Access Violation"},
-    {0xC0000006, "an In Page Error"},
-    {0xC0000017, "a No Memory"},
-    {0xC000001D, "an Illegal Instruction"},
-    {0xC0000025, "a Noncontinuable Exception"},
-    {0xC0000026, "an Invalid Disposition"},
-    {0xC000008C, "a Array Bounds Exceeded"},
-    {0xC000008D, "a Float Denormal Operand"},
-    {0xC000008E, "a Float Divide by Zero"},
-    {0xC000008F, "a Float Inexact Result"},
-    {0xC0000090, "a Float Invalid Operation"},
-    {0xC0000091, "a Float Overflow"},
-    {0xC0000092, "a Float Stack Check"},
-    {0xC0000093, "a Float Underflow"},
-    {0xC0000094, "an Integer Divide by Zero"},
-    {0xC0000095, "an Integer Overflow"},
-    {0xC0000096, "a Privileged Instruction"},
-    {0xC00000FD, "a Stack Overflow"},
-    {0xC0000142, "a DLL Initialization Failed"},
-    {0xE06D7363, "a Software Exception"},
-};
 
 // The folder of the running program, ending in '/'.
 std::string ProgramFolder() {
@@ -76,48 +43,6 @@ std::string ProgramFolder() {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
-
-// Collects the report in a buffer and writes it out part by part: the log is opened
-// write-through, so every write waits for the disk, and a part that is written stays written
-// should the rest of the report fail.
-class LogWriter {
- public:
-  explicit LogWriter(int fd) : fd_(fd) {}
-  ~LogWriter() { Flush(); }
-  void Add(const char* text) {
-    size_t len = std::strlen(text);
-    while (len > 0) {
-      if (used_ == sizeof(buffer_)) Flush();
-      size_t n = len < sizeof(buffer_) - used_ ? len : sizeof(buffer_) - used_;
-      std::memcpy(buffer_ + used_, text, n);
-      used_ += n;
-      text += n;
-      len -= n;
-    }
-  }
-  __attribute__((format(printf, 2, 3))) void Format(const char* format, ...) {
-    char line[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    Add(line);
-  }
-  void Flush() {
-    size_t done = 0;
-    while (done < used_) {
-      ssize_t w = syscall(SYS_write, fd_, buffer_ + done, used_ - done);
-      if (w <= 0) break;
-      done += static_cast<size_t>(w);
-    }
-    used_ = 0;
-  }
-
- private:
-  int fd_;
-  char buffer_[16384];
-  size_t used_ = 0;
-};
 
 // "%d/%d/%d %02d:%02d:%02d": month, day, year and the time of day.
 void FormatTime(time_t t, char* out, size_t size) {
@@ -130,7 +55,7 @@ void FormatTime(time_t t, char* out, size_t size) {
                 tm_local.tm_year + 1900, tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
 }
 
-void WriteCodeBytes(LogWriter& log, uintptr_t pc) {
+void WriteCodeBytes(CrashFileWriter& log, uintptr_t pc) {
   log.Add("Code: ");
   for (int i = 0; i < 16; ++i) {
     unsigned char byte;
@@ -143,7 +68,7 @@ void WriteCodeBytes(LogWriter& log, uintptr_t pc) {
   log.Add("\r\n");
 }
 
-void WriteRawStack(LogWriter& log, uintptr_t sp) {
+void WriteRawStack(CrashFileWriter& log, uintptr_t sp) {
   uintptr_t top = platform::crash::MappingEnd(sp);
   uintptr_t limit = sp + kRawStackBytes;
   if (top == 0 || top > limit) top = limit;
@@ -163,32 +88,20 @@ void WriteRawStack(LogWriter& log, uintptr_t sp) {
   }
 }
 
-void WriteSystemPart(LogWriter& log) {
+void WriteSystemPart(CrashFileWriter& log) {
   char when[64];
   FormatTime(time(nullptr), when, sizeof(when));
   log.Format("Error occurred at %s.\r\n", when);
   const char* program = platform::crash::ProgramPath();
-  const char* user = std::getenv("USER");
-  if (user == nullptr || user[0] == '\0') user = std::getenv("LOGNAME");
+  const platform::crash::SystemFacts facts = platform::crash::ReadSystemFacts();
   log.Format("%s, run by %s.\r\n", program[0] != '\0' ? program : "Unknown",
-             (user != nullptr && user[0] != '\0') ? user : "Unknown");
-#if defined(__x86_64__)
-  const int processor_type = 8664;  // the AMD64 processor type number
-#else
-  const int processor_type = 0;
-#endif
-  log.Format("%ld processor(s), type %d.\r\n", sysconf(_SC_NPROCESSORS_ONLN), processor_type);
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long page_size = sysconf(_SC_PAGESIZE);
-  unsigned long long bytes =
-      (pages > 0 && page_size > 0) ? static_cast<unsigned long long>(pages) * page_size : 0;
-  log.Format("%llu MBytes physical memory.\r\n", (bytes + (1ull << 20) - 1) >> 20);
-  struct utsname names;
-  if (uname(&names) == 0) {
-    int major = 0, minor = 0, build = 0;
-    std::sscanf(names.release, "%d.%d.%d", &major, &minor, &build);
-    log.Format("OS: %d.%d build %d platform %d %s %s\r\n", major, minor, build, 0, names.sysname,
-               names.version);
+             facts.user[0] != '\0' ? facts.user : "Unknown");
+  log.Format("%ld processor(s), type %d.\r\n", facts.processors, facts.processorType);
+  log.Format("%llu MBytes physical memory.\r\n",
+             static_cast<unsigned long long>((facts.physicalBytes + (1ull << 20) - 1) >> 20));
+  if (facts.hasOs) {
+    log.Format("OS: %d.%d build %d platform %d %s %s\r\n", facts.osMajor, facts.osMinor,
+               facts.osBuild, 0, facts.osName, facts.osVersion);
   } else {
     log.Add("OS: Unknown\r\n");
   }
@@ -211,7 +124,7 @@ void WriteSystemPart(LogWriter& log) {
 }
 
 // The line written when no symbol engine is at hand: program, exception and module.
-void WriteCausedLine(LogWriter& log, const FaultInfo& fault) {
+void WriteCausedLine(CrashFileWriter& log, const FaultInfo& fault) {
   std::string program = platform::crash::ModuleBaseName(platform::crash::ProgramPath());
   size_t dot = program.rfind('.');
   if (dot != std::string::npos && dot > 0) program.resize(dot);
@@ -220,18 +133,16 @@ void WriteCausedLine(LogWriter& log, const FaultInfo& fault) {
   const platform::crash::ModuleInfo* module =
       platform::crash::ModuleForAddress(g_modules, fault.pc);
   log.Format("%s caused %s in module %s at %04x:%08lx.", program.c_str(),
-             CrashExceptionDescription(fault.code),
+             platform::crash::ExceptionDescription(fault.code),
              module != nullptr ? platform::crash::ModuleBaseName(module->path) : "Unknown",
              fault.codeSegment, static_cast<unsigned long>(fault.pc));
 }
-
-void (*g_system_part_hook)() = nullptr;
 
 // The pieces of the report that run outside the text helpers' own guards. A process that
 // faulted may well have a damaged heap, and each of these allocates or walks the process:
 // a fault inside one ends that piece, not the whole report.
 struct PieceArgs {
-  LogWriter* log;
+  CrashFileWriter* log;
   const FaultInfo* fault;
   int threadId;
   bool symbols;
@@ -253,8 +164,60 @@ void CausedLinePiece(void* raw) {
 }
 
 void SystemPartPiece(void* raw) {
-  if (g_system_part_hook != nullptr) g_system_part_hook();
+  g_hooks.systemPart();
   WriteSystemPart(*static_cast<PieceArgs*>(raw)->log);
+}
+
+// The report proper: the dump, then the section of the crash log.
+void WriteReport(const FaultInfo& fault, const char* place, int tid) {
+  PieceArgs pieces{nullptr, &fault, tid, false};
+  platform::crash::RunGuarded(InitSymbolsPiece, &pieces);
+  const bool symbols = pieces.symbols;
+  if (TLX_Values.MINIDUMPLOG_TYPE >= 0) platform::crash::RunGuarded(MiniDumpPiece, &pieces);
+
+  const std::string log_path = CrashLogPath();
+  CrashFileWriter log(log_path.c_str(), CrashFileWriter::Mode::kAppendWriteThrough);
+  if (!log.IsOpen()) {
+    platform::crash::DebugOutput("Error creating exception report\n");
+    return;
+  }
+  pieces.log = &log;
+  log.Add("\r\n\r\n\r\n");
+  log.Format(
+      "------------ Begin of section written with kav.exe, Build/Rebuild all date: %s "
+      "---------------------------\r\n",
+      kBuildDate);
+  if (!symbols) platform::crash::RunGuarded(CausedLinePiece, &pieces);
+  const char* fault_text = platform::crash::FaultText(&fault);
+  log.Format("%s\r\n", fault_text != nullptr ? fault_text : "");
+  log.Flush();
+  log.Format("Exception handler called in %s.\r\n", place != nullptr ? place : "Unknown");
+  if (fault.code == platform::crash::kCodeAccessViolation && fault.hasAccess) {
+    log.Format("%s location %08lx caused an access violation.\r\n",
+               fault.isWrite ? "Write to" : "Read from", static_cast<unsigned long>(fault.address));
+  }
+  WriteCodeBytes(log, fault.pc);
+  log.Flush();
+  if (symbols) {
+    log.Add("Stack dump:\r\n");
+    const char* line = platform::crash::FirstStackLine(platform::crash::STACK_ALL, &fault);
+    for (int frames = 0; line != nullptr && frames < platform::crash::kMaxStackFrames; ++frames) {
+      log.Format("Stack: %s\r\n", line);
+      line = platform::crash::NextStackLine(platform::crash::STACK_ALL, &fault);
+    }
+    log.Flush();
+    log.Add("\r\nStack dump (old format):\r\n");
+    WriteRawStack(log, fault.sp);
+    const char* registers = platform::crash::RegisterText(&fault);
+    log.Format("%s\r\n", registers != nullptr ? registers : "");
+  }
+  log.Flush();
+  if (!platform::crash::RunGuarded(SystemPartPiece, &pieces)) log.Add("\r\n");
+  log.Format(
+      "\r\n------------ End of section written with kav.exe, Build/Rebuild all date: %s "
+      "---------------------------\r\n",
+      kBuildDate);
+  log.Close();
 }
 
 void ReportTrampoline(const FaultInfo& fault, const char* place) {
@@ -262,13 +225,6 @@ void ReportTrampoline(const FaultInfo& fault, const char* place) {
 }
 
 }  // namespace
-
-const char* CrashExceptionDescription(uint32_t code) {
-  for (const Described& d : kDescriptions) {
-    if (d.code == code) return d.text;
-  }
-  return "Unknown exception type";
-}
 
 void InstallCrashReporter(const std::string& logFolder, const std::string& dumpPath) {
   std::string folder = logFolder.empty() ? ProgramFolder() : logFolder;
@@ -295,27 +251,34 @@ std::string CrashLogPath() {
   return g_log_path.empty() ? ProgramFolder() + CRASH_LOG_NAME : g_log_path;
 }
 
-void SetCrashSystemPartHook(void (*hook)()) {
-  g_system_part_hook = hook;
+void SetCrashReportHooks(const CrashReportHooks& hooks) {
+  g_hooks = hooks;
 }
 
-void ResetCrashReporter() {
+const CrashReportHooks& GetCrashReportHooks() {
+  return g_hooks;
+}
+
+namespace crash_report {
+
+void ResetForTests() {
   g_state.store(0);
   g_writer_thread.store(0);
   g_card[0] = '\0';
-  g_system_part_hook = nullptr;
+  g_hooks = CrashReportHooks();
 }
 
+}  // namespace crash_report
+
 int WriteExceptionReport(const FaultInfo* fault, const char* place) {
-  int tid = static_cast<int>(syscall(SYS_gettid));
+  const int tid = platform::crash::CurrentThreadId();
   int expected = 0;
   if (!g_state.compare_exchange_strong(expected, 1)) {
     // Another thread is writing the one report: let it finish before this fault goes on and
     // ends the process.
     if (g_writer_thread.load() != tid) {
       for (int i = 0; i < 3000 && g_state.load() == 1; ++i) {
-        struct timespec ten_ms = {0, 10 * 1000 * 1000};
-        nanosleep(&ten_ms, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     }
     return 0;
@@ -325,68 +288,10 @@ int WriteExceptionReport(const FaultInfo* fault, const char* place) {
     g_state.store(2);
     return 0;
   }
-  // A watchdog, so that a report stuck on a lock the fault left held still ends the process.
-  struct sigaction alarm_action;
-  bool watchdog = sigaction(SIGALRM, nullptr, &alarm_action) == 0 &&
-                  !(alarm_action.sa_flags & SA_SIGINFO) && alarm_action.sa_handler == SIG_DFL;
-  if (watchdog) alarm(kReportWatchdogSeconds);
-
-  PieceArgs pieces{nullptr, fault, tid, false};
-  platform::crash::RunGuarded(InitSymbolsPiece, &pieces);
-  const bool symbols = pieces.symbols;
-  if (TLX_Values.MINIDUMPLOG_TYPE >= 0) platform::crash::RunGuarded(MiniDumpPiece, &pieces);
-
-  std::string log_path = CrashLogPath();
-  int fd = static_cast<int>(syscall(SYS_open, log_path.c_str(),
-                                    O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644));
-  if (fd < 0) {
-    const char kMessage[] = "Error creating exception report\n";
-    syscall(SYS_write, 2, kMessage, sizeof(kMessage) - 1);
-    if (watchdog) alarm(0);
-    g_state.store(2);
-    return 0;
+  {
+    platform::crash::ReportWatchdog watchdog(kReportWatchdogSeconds);
+    WriteReport(*fault, place, tid);
   }
-  LogWriter log(fd);
-  pieces.log = &log;
-  log.Add("\r\n\r\n\r\n");
-  log.Format(
-      "------------ Begin of section written with kav.exe, Build/Rebuild all date: %s "
-      "---------------------------\r\n",
-      kBuildDate);
-  if (!symbols) platform::crash::RunGuarded(CausedLinePiece, &pieces);
-  const char* fault_text = platform::crash::FaultText(fault);
-  log.Format("%s\r\n", fault_text != nullptr ? fault_text : "");
-  log.Flush();
-  log.Format("Exception handler called in %s.\r\n", place != nullptr ? place : "Unknown");
-  if (fault->code == platform::crash::kCodeAccessViolation && fault->hasAccess) {
-    log.Format("%s location %08lx caused an access violation.\r\n",
-               fault->isWrite ? "Write to" : "Read from",
-               static_cast<unsigned long>(fault->address));
-  }
-  WriteCodeBytes(log, fault->pc);
-  log.Flush();
-  if (symbols) {
-    log.Add("Stack dump:\r\n");
-    const char* line = platform::crash::FirstStackLine(platform::crash::STACK_ALL, fault);
-    for (int frames = 0; line != nullptr && frames < platform::crash::kMaxStackFrames; ++frames) {
-      log.Format("Stack: %s\r\n", line);
-      line = platform::crash::NextStackLine(platform::crash::STACK_ALL, fault);
-    }
-    log.Flush();
-    log.Add("\r\nStack dump (old format):\r\n");
-    WriteRawStack(log, fault->sp);
-    const char* registers = platform::crash::RegisterText(fault);
-    log.Format("%s\r\n", registers != nullptr ? registers : "");
-  }
-  log.Flush();
-  if (!platform::crash::RunGuarded(SystemPartPiece, &pieces)) log.Add("\r\n");
-  log.Format(
-      "\r\n------------ End of section written with kav.exe, Build/Rebuild all date: %s "
-      "---------------------------\r\n",
-      kBuildDate);
-  log.Flush();
-  syscall(SYS_close, fd);
-  if (watchdog) alarm(0);
   g_state.store(2);
   return 0;
 }

@@ -9,7 +9,6 @@
 //   InstallCrashReporter("", "");           // once, at start-up
 //   void DrawLoop() { CrashGuard guard(CRASH_PLACE_DRAWLOOP); ... }
 
-#include <cstdint>
 #include <string>
 
 #include "platform/crash/crash_handler.h"
@@ -44,19 +43,21 @@ class CrashGuard {
 // fault goes on to the next handler.
 int WriteExceptionReport(const platform::crash::FaultInfo* fault, const char* place);
 
-// The report's description of an exception code ("an Access Violation", ...), or
-// "Unknown exception type".
-const char* CrashExceptionDescription(uint32_t code);
-
 // The graphics card's description, shown in the report when set (the renderer sets it).
 void SetCrashCardDescription(const char* text);
 
 // The path of the crash log the reporter writes.
 std::string CrashLogPath();
 
-// Runs hook at the start of the report's system part (tests fault there to check that a fault
-// inside the report ends only that part); null for none.
-void SetCrashSystemPartHook(void (*hook)());
+// Calls out of the report. systemPart runs at the start of the report's system part (tests
+// fault there to check that a fault inside the report ends only that part).
+struct CrashReportHooks {
+  void (*systemPart)() = [] {};
+};
+void SetCrashReportHooks(const CrashReportHooks& hooks);
+const CrashReportHooks& GetCrashReportHooks();
 
-// Back to the state before the first report (tests).
-void ResetCrashReporter();
+namespace crash_report {
+// Back to the state before the first report: nothing reported, no card, the default hooks.
+void ResetForTests();
+}  // namespace crash_report

@@ -57,7 +57,7 @@ class StartupTest : public ::testing::Test {
     ResetAll();
     File_Man.SetMemoryQuery(nullptr);
     platform::crash::Uninstall();
-    ResetCrashReporter();
+    crash_report::ResetForTests();
     std::error_code ec;
     fs::remove_all(base_, ec);
   }

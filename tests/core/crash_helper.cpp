@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
   InstallCrashReporter(folder, folder + "/" + CRASH_DUMP_NAME);
   if (mode == "system") {
     // A second fault inside the report itself, as a damaged process may give.
-    SetCrashSystemPartHook(
-        [] { *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x20)) = 2; });
+    CrashReportHooks hooks;
+    hooks.systemPart = [] { *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x20)) = 2; };
+    SetCrashReportHooks(hooks);
   }
 
   if (mode == "unguarded") {

@@ -224,12 +224,12 @@ class CrashWriterTest : public CrashFolder {
   void SetUp() override {
     CrashFolder::SetUp();
     saved_type_ = TLX_Values.MINIDUMPLOG_TYPE;
-    ResetCrashReporter();
+    crash_report::ResetForTests();
     InstallCrashReporter(dir_.path(), DumpPath());
   }
   void TearDown() override {
     platform::crash::Uninstall();
-    ResetCrashReporter();
+    crash_report::ResetForTests();
     TLX_Values.MINIDUMPLOG_TYPE = saved_type_;
     CrashFolder::TearDown();
   }
@@ -265,14 +265,6 @@ TEST_F(CrashWriterTest, UnwritableLogIsNotFatal) {
   EXPECT_EQ(WriteExceptionReport(&fault, CRASH_PLACE_EXIT), 0);
   // The dump comes first and does not depend on the log.
   EXPECT_TRUE(DumpExists());
-}
-
-TEST(CrashDescriptionTest, KnownAndUnknownCodes) {
-  EXPECT_STREQ(CrashExceptionDescription(0xC0000005), "an Access Violation");
-  EXPECT_STREQ(CrashExceptionDescription(0xC00000FD), "a Stack Overflow");
-  EXPECT_STREQ(CrashExceptionDescription(0x40010005), "a Control-C");
-  EXPECT_STREQ(CrashExceptionDescription(0xE06D7363), "a Software Exception");
-  EXPECT_STREQ(CrashExceptionDescription(0x12345678), "Unknown exception type");
 }
 
 TEST(CrashGuardTest, NestedGuardsRestoreTheOuterPlace) {

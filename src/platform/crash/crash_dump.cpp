@@ -1,60 +1,14 @@
 #include "platform/crash/crash_dump.h"
 
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstring>
 
+#include "platform/crash/crash_file.h"
 #include "platform/crash/crash_modules.h"
 
 namespace platform::crash {
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'V', 'C', 'R', 'A', 'S', 'H', '\0'};
-
-// Buffered writer over a file descriptor; remembers the first failure.
-class DumpWriter {
- public:
-  explicit DumpWriter(int fd) : fd_(fd) {}
-  void Bytes(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-      if (used_ == sizeof(buffer_)) Flush();
-      size_t n = size < sizeof(buffer_) - used_ ? size : sizeof(buffer_) - used_;
-      std::memcpy(buffer_ + used_, p, n);
-      used_ += n;
-      p += n;
-      size -= n;
-    }
-  }
-  void U16(uint16_t v) { Le(v, 2); }
-  void U32(uint32_t v) { Le(v, 4); }
-  void U64(uint64_t v) { Le(v, 8); }
-  void Flush() {
-    size_t done = 0;
-    while (done < used_ && ok_) {
-      ssize_t w = syscall(SYS_write, fd_, buffer_ + done, used_ - done);
-      if (w <= 0)
-        ok_ = false;
-      else
-        done += static_cast<size_t>(w);
-    }
-    used_ = 0;
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  void Le(uint64_t v, int width) {
-    uint8_t b[8];
-    for (int i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-    Bytes(b, static_cast<size_t>(width));
-  }
-  int fd_;
-  uint8_t buffer_[4096];
-  size_t used_ = 0;
-  bool ok_ = true;
-};
 
 ModuleList g_dump_modules;
 
@@ -95,11 +49,9 @@ int WriteMiniDump(int32_t dumpType, const char* path, int threadId, const FaultI
   if (path == nullptr || fault == nullptr) return DUMP_BAD_ARGUMENTS;
   size_t len = strnlen(path, kDumpMaxPath + 1);
   if (len == 0 || len > kDumpMaxPath) return DUMP_BAD_ARGUMENTS;
-  int fd =
-      static_cast<int>(syscall(SYS_open, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd < 0) return DUMP_CANNOT_CREATE;
+  CrashFileWriter w(path, CrashFileWriter::Mode::kCreate);
+  if (!w.IsOpen()) return DUMP_CANNOT_CREATE;
 
-  DumpWriter w(fd);
   w.Bytes(kMagic, sizeof(kMagic));
   w.U32(kDumpVersion);
   w.U32(static_cast<uint32_t>(dumpType));
@@ -153,9 +105,7 @@ int WriteMiniDump(int32_t dumpType, const char* path, int threadId, const FaultI
     w.U16(path_len);
     w.Bytes(m.path, path_len);
   }
-  w.Flush();
-  bool closed = syscall(SYS_close, fd) == 0;
-  return (w.Ok() && closed) ? DUMP_WRITTEN : DUMP_WRITE_FAILED;
+  return w.Close() ? DUMP_WRITTEN : DUMP_WRITE_FAILED;
 }
 
 bool ReadCrashDump(const std::vector<uint8_t>& bytes, CrashDump& out) {

@@ -219,7 +219,7 @@ void CaptureFault(int signal, const siginfo_t* info, void* ucontext, FaultInfo& 
   out = FaultInfo();
   out.signal = signal;
   out.context = ucontext;
-  out.threadId = static_cast<int>(syscall(SYS_gettid));
+  out.threadId = CurrentThreadId();
   if (info != nullptr) {
     out.signalCode = info->si_code;
     if (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL) {
@@ -321,6 +321,21 @@ bool SafeRead(uintptr_t address, void* out, size_t size) {
   }
   g_pipe_busy.clear(std::memory_order_release);
   return ok;
+}
+
+int CurrentThreadId() {
+  return static_cast<int>(syscall(SYS_gettid));
+}
+
+ReportWatchdog::ReportWatchdog(unsigned seconds) {
+  struct sigaction alarm_action;
+  armed_ = sigaction(SIGALRM, nullptr, &alarm_action) == 0 &&
+           !(alarm_action.sa_flags & SA_SIGINFO) && alarm_action.sa_handler == SIG_DFL;
+  if (armed_) alarm(seconds);
+}
+
+ReportWatchdog::~ReportWatchdog() {
+  if (armed_) alarm(0);
 }
 
 }  // namespace platform::crash

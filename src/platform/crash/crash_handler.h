@@ -89,4 +89,21 @@ bool RunGuarded(void (*fn)(void*), void* arg);
 // Copies size bytes at address into out without faulting; false when any byte is unreadable.
 bool SafeRead(uintptr_t address, void* out, size_t size);
 
+// The kernel's id of the calling thread.
+int CurrentThreadId();
+
+// Ends the process with SIGALRM should a report hang (on a lock the fault left held, say)
+// for the given number of seconds. Armed only while nothing else uses the alarm signal;
+// disarmed when it goes out of scope.
+class ReportWatchdog {
+ public:
+  explicit ReportWatchdog(unsigned seconds);
+  ~ReportWatchdog();
+  ReportWatchdog(const ReportWatchdog&) = delete;
+  ReportWatchdog& operator=(const ReportWatchdog&) = delete;
+
+ private:
+  bool armed_ = false;
+};
+
 }  // namespace platform::crash

@@ -71,34 +71,42 @@ class TextBuilder {
   bool full_ = false;
 };
 
+// The exception codes the report knows: the code's name (the stack-walk pieces use it) and
+// the phrase the report describes it with; either may be missing. Searched in order.
 struct Known {
   uint32_t code;
   const char* name;
+  const char* description;
 };
 
-const Known kExceptionNames[] = {
-    {0x80000001, "EXCEPTION_GUARD_PAGE"},
-    {0x80000002, "EXCEPTION_DATATYPE_MISALIGNMENT"},
-    {0x80000003, "EXCEPTION_BREAKPOINT"},
-    {0x80000004, "EXCEPTION_SINGLE_STEP"},
-    {0xC0000005, "EXCEPTION_ACCESS_VIOLATION"},
-    {0xC0000006, "EXCEPTION_IN_PAGE_ERROR"},
-    {0xC0000008, "EXCEPTION_INVALID_HANDLE"},
-    {0xC000001D, "EXCEPTION_ILLEGAL_INSTRUCTION"},
-    {0xC0000025, "EXCEPTION_NONCONTINUABLE_EXCEPTION"},
-    {0xC0000026, "EXCEPTION_INVALID_DISPOSITION"},
-    {0xC000008C, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
-    {0xC000008D, "EXCEPTION_FLT_DENORMAL_OPERAND"},
-    {0xC000008E, "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
-    {0xC000008F, "EXCEPTION_FLT_INEXACT_RESULT"},
-    {0xC0000090, "EXCEPTION_FLT_INVALID_OPERATION"},
-    {0xC0000091, "EXCEPTION_FLT_OVERFLOW"},
-    {0xC0000092, "EXCEPTION_FLT_STACK_CHECK"},
-    {0xC0000093, "EXCEPTION_FLT_UNDERFLOW"},
-    {0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
-    {0xC0000095, "EXCEPTION_INT_OVERFLOW"},
-    {0xC0000096, "EXCEPTION_PRIV_INSTRUCTION"},
-    {0xC00000FD, "EXCEPTION_STACK_OVERFLOW"},
+const Known kExceptions[] = {
+    {0x40010005, nullptr, "a Control-C"},
+    {0x40010008, nullptr, "a Control-Break"},
+    {0x80000001, "EXCEPTION_GUARD_PAGE", nullptr},
+    {kCodeDatatypeMisalignment, "EXCEPTION_DATATYPE_MISALIGNMENT", "a Datatype Misalignment"},
+    {kCodeBreakpoint, "EXCEPTION_BREAKPOINT", "a Breakpoint"},
+    {0x80000004, "EXCEPTION_SINGLE_STEP", nullptr},
+    {kCodeAccessViolation, "EXCEPTION_ACCESS_VIOLATION", "an Access Violation"},
+    {kCodeInPageError, "EXCEPTION_IN_PAGE_ERROR", "an In Page Error"},
+    {0xC0000008, "EXCEPTION_INVALID_HANDLE", nullptr},
+    {0xC0000017, nullptr, "a No Memory"},
+    {kCodeIllegalInstruction, "EXCEPTION_ILLEGAL_INSTRUCTION", "an Illegal Instruction"},
+    {0xC0000025, "EXCEPTION_NONCONTINUABLE_EXCEPTION", "a Noncontinuable Exception"},
+    {0xC0000026, "EXCEPTION_INVALID_DISPOSITION", "an Invalid Disposition"},
+    {kCodeArrayBoundsExceeded, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED", "a Array Bounds Exceeded"},
+    {0xC000008D, "EXCEPTION_FLT_DENORMAL_OPERAND", "a Float Denormal Operand"},
+    {kCodeFltDivideByZero, "EXCEPTION_FLT_DIVIDE_BY_ZERO", "a Float Divide by Zero"},
+    {kCodeFltInexactResult, "EXCEPTION_FLT_INEXACT_RESULT", "a Float Inexact Result"},
+    {kCodeFltInvalidOperation, "EXCEPTION_FLT_INVALID_OPERATION", "a Float Invalid Operation"},
+    {kCodeFltOverflow, "EXCEPTION_FLT_OVERFLOW", "a Float Overflow"},
+    {0xC0000092, "EXCEPTION_FLT_STACK_CHECK", "a Float Stack Check"},
+    {kCodeFltUnderflow, "EXCEPTION_FLT_UNDERFLOW", "a Float Underflow"},
+    {kCodeIntDivideByZero, "EXCEPTION_INT_DIVIDE_BY_ZERO", "an Integer Divide by Zero"},
+    {kCodeIntOverflow, "EXCEPTION_INT_OVERFLOW", "an Integer Overflow"},
+    {kCodePrivInstruction, "EXCEPTION_PRIV_INSTRUCTION", "a Privileged Instruction"},
+    {kCodeStackOverflow, "EXCEPTION_STACK_OVERFLOW", "a Stack Overflow"},
+    {0xC0000142, nullptr, "a DLL Initialization Failed"},
+    {kCodeSoftwareException, nullptr, "a Software Exception"},
 };
 
 Dwfl_Module* ModuleOf(uintptr_t address) {
@@ -207,10 +215,17 @@ void BuildRegisterText(void* raw) {
 }  // namespace
 
 const char* ExceptionName(uint32_t code) {
-  for (const Known& k : kExceptionNames) {
+  for (const Known& k : kExceptions) {
     if (k.code == code) return k.name;
   }
   return nullptr;
+}
+
+const char* ExceptionDescription(uint32_t code) {
+  for (const Known& k : kExceptions) {
+    if (k.code == code && k.description != nullptr) return k.description;
+  }
+  return "Unknown exception type";
 }
 
 bool InitCrashSymbols() {

@@ -30,6 +30,9 @@ constexpr int kMaxStackFrames = 15;
 
 // "EXCEPTION_ACCESS_VIOLATION" and the other names of the exception codes; null for others.
 const char* ExceptionName(uint32_t code);
+// The report's description of an exception code ("an Access Violation", ...), or
+// "Unknown exception type".
+const char* ExceptionDescription(uint32_t code);
 
 // Sets up the symbol engine for the process once (later calls only answer). False when it
 // cannot be had; the pieces then leave out functions and lines.

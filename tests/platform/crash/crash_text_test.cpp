@@ -37,6 +37,16 @@ TEST(CrashTextTest, ExceptionNamesOfTheTable) {
   EXPECT_EQ(ExceptionName(0x12345678), nullptr);
 }
 
+TEST(CrashTextTest, ExceptionDescriptionsOfTheReport) {
+  EXPECT_STREQ(ExceptionDescription(0xC0000005), "an Access Violation");
+  EXPECT_STREQ(ExceptionDescription(0xC00000FD), "a Stack Overflow");
+  EXPECT_STREQ(ExceptionDescription(0x40010005), "a Control-C");
+  EXPECT_STREQ(ExceptionDescription(0xE06D7363), "a Software Exception");
+  EXPECT_STREQ(ExceptionDescription(0x12345678), "Unknown exception type");
+  // Codes with a name and no description of their own.
+  EXPECT_STREQ(ExceptionDescription(0x80000001), "Unknown exception type");
+}
+
 struct CodeCase {
   int signal;
   int code;
