@@ -1,5 +1,6 @@
 #include "core/crt_random.h"
 
+namespace core {
 namespace {
 thread_local ULong crt_state = 1;
 }
@@ -12,3 +13,5 @@ SLong CrtRand() {
   crt_state = crt_state * 214013u + 2531011u;
   return static_cast<SLong>((crt_state >> 16) & 0x7FFF);
 }
+
+}  // namespace core

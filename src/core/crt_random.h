@@ -7,9 +7,13 @@
 
 #include "core/types.h"
 
+namespace core {
+
 inline constexpr SLong CRT_RAND_MAX = 0x7FFF;
 
 // Seeds the calling thread's generator.
 void CrtSrand(ULong seed);
 // The next value of the calling thread's generator, 0..0x7FFF.
 SLong CrtRand();
+
+}  // namespace core

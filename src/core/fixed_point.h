@@ -31,6 +31,8 @@ constexpr ULong ShiftDiv(ULong a, int n, ULong b) {
   return static_cast<ULong>((static_cast<UQuad>(a) << n) / b);
 }
 
+namespace core {
+
 // Rounds a Q30 product back to Q15.
 constexpr SLong Q15Round(SLong a) {
   return (a + 0x4000) >> 15;
@@ -45,3 +47,5 @@ constexpr SLong Q15Mul(SLong a, SLong b) {
 constexpr SLong Q15MulRound(SLong a, SLong b) {
   return (a * b + 0x4000) >> 15;
 }
+
+}  // namespace core

@@ -2,17 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-
-std::string Trim(const std::string& s) {
-  const char* kBlank = " \t\r\n";
-  size_t first = s.find_first_not_of(kBlank);
-  if (first == std::string::npos) return std::string();
-  size_t last = s.find_last_not_of(kBlank);
-  return s.substr(first, last - first + 1);
-}
-
-}  // namespace
+#include "core/helpers.h"
 
 std::string& IniSection::Value(const std::string& key) {
   for (auto& pair : values_) {
@@ -53,12 +43,12 @@ SLong IniFile::Load(const std::string& path) {
   char buffer[kLineMax + 1];
   while (std::fgets(buffer, sizeof(buffer), f) != nullptr) {
     ++line_count_;
-    std::string line = Trim(buffer);
+    std::string line = core::Trim(buffer);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']', 1);
       std::string name =
-          Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+          core::Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       if (name.find('[') != std::string::npos) {
         result = line_count_;
         break;
@@ -71,10 +61,10 @@ SLong IniFile::Load(const std::string& path) {
       result = line_count_;
       break;
     }
-    std::string key = Trim(line.substr(0, equals));
-    std::string value = Trim(line.substr(equals + 1));
+    std::string key = core::Trim(line.substr(0, equals));
+    std::string value = core::Trim(line.substr(equals + 1));
     size_t comment = value.find(';');
-    if (comment != std::string::npos) value = Trim(value.substr(0, comment));
+    if (comment != std::string::npos) value = core::Trim(value.substr(0, comment));
     if (value.find('=') != std::string::npos) {
       result = line_count_;
       break;

@@ -9,7 +9,7 @@ namespace {
 
 // A table draw: a CRT value folded to -256..255.
 SLong Draw() {
-  return CrtRand() % 512 - 256;
+  return core::CrtRand() % 512 - 256;
 }
 
 // The lattice cell of a coordinate, and the fraction within it. A float beyond the int range is
@@ -27,19 +27,19 @@ void Lattice(float t, int& cell, float& frac) {
 void GradientNoise::BuildTables() {
   for (int i = 0; i < TABLE_SIZE; ++i) {
     permutation[i] = i;
-    CrtRand();
+    core::CrtRand();
     const float gx = static_cast<float>(Draw()) / 256.0f;
     const float gy = static_cast<float>(Draw()) / 256.0f;
     const float len = std::sqrt(gx * gx + gy * gy);
     // Two zero draws give no direction: keep that gradient zero instead of dividing by zero.
     gradient[i][0] = len > 0.0f ? gx / len : 0.0f;
     gradient[i][1] = len > 0.0f ? gy / len : 0.0f;
-    CrtRand();
-    CrtRand();
-    CrtRand();
+    core::CrtRand();
+    core::CrtRand();
+    core::CrtRand();
   }
   for (int i = TABLE_SIZE - 1; i > 0; --i) {
-    std::swap(permutation[i], permutation[CrtRand() % TABLE_SIZE]);
+    std::swap(permutation[i], permutation[core::CrtRand() % TABLE_SIZE]);
   }
   for (int i = 0; i < TABLE_SIZE + 2; ++i) {
     permutation[TABLE_SIZE + i] = permutation[i];

@@ -1,11 +1,8 @@
 #include "core/settings_file.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstring>
 
+#include "core/helpers.h"
 #include "core/settings_file_internal.h"
 #include "core/tlx_values.h"
 #include "core/tlx_var.h"
@@ -15,26 +12,11 @@ namespace {
 
 constexpr size_t kLineMax = 1023;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-bool IsTrailing(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 namespace settings_internal {
 
 ReaderState g_state;
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0;
-  while (begin < text.size() && IsTrailing(text[begin])) ++begin;
-  size_t end = text.size();
-  while (end > begin && IsTrailing(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
 
 }  // namespace settings_internal
 
@@ -77,19 +59,19 @@ void CheckExclusiveModes() {
 
 Line SplitLine(const std::string& raw) {
   Line line;
-  std::string text = Trim(raw);
+  std::string text = core::Trim(raw);
   size_t hash = text.find('#');
   if (hash != std::string::npos) {
     line.comment = text.substr(hash + 1);
     line.has_comment = true;
-    text = Trim(text.substr(0, hash));
+    text = core::Trim(text.substr(0, hash));
   }
   size_t eq = text.find('=');
   if (eq == std::string::npos) {
     line.key = text;
   } else {
-    line.key = Trim(text.substr(0, eq));
-    line.value = Trim(text.substr(eq + 1));
+    line.key = core::Trim(text.substr(0, eq));
+    line.value = core::Trim(text.substr(eq + 1));
   }
   return line;
 }
@@ -134,18 +116,6 @@ void AppendToTlxOut(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-}
-
-char* TrimWhitespace(char* line) {
-  while (IsBlank(*line)) ++line;
-  size_t len = std::strlen(line);
-  while (len > 0 && IsTrailing(line[len - 1])) line[--len] = '\0';
-  return line;
-}
-
-bool FileExists(const char* path) {
-  struct stat st;
-  return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void ResetTLXValues() {
@@ -206,7 +176,7 @@ void LoadTLXValues(const char* path, bool additional) {
   std::string raw;
   bool stop = false;
   while (!stop && ReadLine(f, raw)) {
-    std::string trimmed = Trim(raw);
+    std::string trimmed = core::Trim(raw);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     Line line = SplitLine(trimmed);
     if (line.key == "FOV_MINIMAL") namedMin = true;

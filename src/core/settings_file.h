@@ -29,11 +29,6 @@ bool WriteTLXValues(const char* path);
 void ResetTLXValues();
 // The four label-fade coefficients from the three label settings.
 void UpdateLabelAlphas();
-// Removes leading blanks and tabs and trailing blanks, tabs, CR and LF in place; returns the
-// first kept character.
-char* TrimWhitespace(char* line);
-// True for an existing regular file (a folder gives false).
-bool FileExists(const char* path);
 
 // Start-up notices about performance-affecting settings (message boxes).
 void ShowSettingsStartupNotices();

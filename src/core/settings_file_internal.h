@@ -32,9 +32,6 @@ struct Line {
   bool has_comment = false;
 };
 
-// Removes blanks, tabs, CR and LF at both ends.
-std::string Trim(const std::string& text);
-
 // The keys read before the registered settings. True when the key was one of them (handled or
 // rejected); sets stop when the rest of the file must be ignored.
 bool ReadEarlyKey(const Line& line, bool additional, bool& stop);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/debug_phrases.h"
+#include "core/helpers.h"
 #include "core/settings_file_internal.h"
 #include "core/tlx_values.h"
 #include "core/tlx_var.h"
@@ -91,7 +92,7 @@ bool ParseCharAnimAdd(const std::string& params, CharAnimAddLine& add) {
 // The parameters of an object-add line: what follows the prefix in the key, or the value
 // when the key is the prefix alone ("OBJECT_ADD = 1,2,3,4").
 std::string AddParams(const Line& line, size_t prefixLength) {
-  std::string params = Trim(line.key.substr(prefixLength));
+  std::string params = core::Trim(line.key.substr(prefixLength));
   if (params.empty()) return line.value;
   if (!line.value.empty()) params += "=" + line.value;
   return params;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/helpers.h"
 #include "core/settings_file_internal.h"
 #include "core/tlx_values.h"
 #include "core/tlx_var.h"
@@ -224,13 +225,13 @@ bool SaveTLXValues() {
     std::string name = "tlx.bu" + std::to_string(i);
     backup[i] = SettingsPath(name.c_str());
   }
-  if (FileExists(backup[3].c_str())) std::remove(backup[3].c_str());
+  if (core::FileExists(backup[3].c_str())) std::remove(backup[3].c_str());
   for (int i = 2; i >= 0; --i) {
-    if (FileExists(backup[i].c_str())) std::rename(backup[i].c_str(), backup[i + 1].c_str());
+    if (core::FileExists(backup[i].c_str())) std::rename(backup[i].c_str(), backup[i + 1].c_str());
   }
   // The old file becomes the first backup by a second name (or a copy), and the new one then
   // replaces it in one step: there is always a "tlx.txt", even when the last step fails.
-  if (FileExists(main.c_str())) {
+  if (core::FileExists(main.c_str())) {
     std::error_code ec;
     std::filesystem::create_hard_link(main, backup[0], ec);
     if (ec) std::filesystem::copy_file(main, backup[0], ec);

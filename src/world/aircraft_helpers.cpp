@@ -539,6 +539,8 @@ SLong RateScale(SLong value) {
   return MulShift(Rnd(), value, 16);
 }
 
+namespace world {
+
 double SquareSum(double x, double y) {
   return x * x + y * y;
 }
@@ -551,6 +553,8 @@ double SquareSumRoot(double x, double y) {
 double SquareSumRoot(double x, double y, double z) {
   return std::sqrt(SquareSum(x, y, z));
 }
+
+}  // namespace world
 
 const Coords3D* AirStruc::UnfriendlyWorld() const {
   return ai.unfriendly != nullptr ? &ai.unfriendly->World : nullptr;

@@ -130,7 +130,11 @@ SLong InterpSignedTable(SLong x, std::span<const SignedTablePoint> table);
 SLong PickDivisorDigit(SLong packed, SLong a);
 // value scaled by a draw of the shared random generator (0..value-1).
 SLong RateScale(SLong value);
+
+namespace world {
+// x * x + y * y (+ z * z), and its square root.
 double SquareSum(double x, double y);
 double SquareSum(double x, double y, double z);
 double SquareSumRoot(double x, double y);
 double SquareSumRoot(double x, double y, double z);
+}  // namespace world

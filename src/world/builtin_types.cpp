@@ -261,32 +261,33 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   }
   v.Statbin = f.statbin;
 
-  w.Maxvel = KmhToVel(f.max_kmh);
-  w.Minvel = KmhToVel(f.stall_kmh);
-  w.Cruisevel = KmhToVel(f.cruise_kmh);
-  w.BestClimbVel = KmhToVel(f.climb_kmh);
+  w.Maxvel = world::KmhToVel(f.max_kmh);
+  w.Minvel = world::KmhToVel(f.stall_kmh);
+  w.Cruisevel = world::KmhToVel(f.cruise_kmh);
+  w.BestClimbVel = world::KmhToVel(f.climb_kmh);
   const double climb_rad = std::asin(f.climb_ms / (f.climb_kmh / 3.6));
   w.BestClimbPitch = static_cast<SWord>(Round(climb_rad * 32768.0 / std::numbers::pi));
-  w.MaxDiveVel = KmhToVel(f.dive_kmh);
+  w.MaxDiveVel = world::KmhToVel(f.dive_kmh);
   w.MaxAccel = Round(f.accel_ms2 * 1000.0);
-  w.TurnPercs = static_cast<SWord>(DegreesPerSecond(f.turn_rate_rad_s * 180.0 / std::numbers::pi));
-  w.RadiusTurn = MetresToCm(f.turn_radius_m);
+  w.TurnPercs =
+      static_cast<SWord>(world::DegreesPerSecond(f.turn_rate_rad_s * 180.0 / std::numbers::pi));
+  w.RadiusTurn = world::MetresToCm(f.turn_radius_m);
 
   p.GunFrequency = f.rounds_per_minute;
   p.NoGuns = f.guns;
   p.MuzzleVelocity = Round(f.muzzle_ms * 10000.0);
   p.AerobaticFactor = f.aerobatic;
   p.DeckAngle = DegreesToAngle(f.deck_deg);
-  p.MaxRollRate = DegreesPerSecond(f.roll_dps);
-  p.MaxPitchRate = DegreesPerSecond(f.pitch_dps);
-  p.LandingSpeed = KmhToVel(f.landing_kmh);
+  p.MaxRollRate = world::DegreesPerSecond(f.roll_dps);
+  p.MaxPitchRate = world::DegreesPerSecond(f.pitch_dps);
+  p.LandingSpeed = world::KmhToVel(f.landing_kmh);
   p.MaxRPM = f.max_rpm;
   p.MinRPM = f.max_rpm / 5;
   p.FreeRPM = f.max_rpm * 2 / 5;
   p.MaxDiveRPM = f.max_rpm * 23 / 20;
   p.Damage = f.damage;
-  p.FightCeiling = MetresToCm(f.service_ceiling_m);
-  p.AbsCeiling = MetresToCm(f.absolute_ceiling_m);
+  p.FightCeiling = world::MetresToCm(f.service_ceiling_m);
+  p.AbsCeiling = world::MetresToCm(f.absolute_ceiling_m);
   p.MaxTurnRateAoaSL = f.turn_rate_rad_s;
   p.RoleType = f.role;
   p.IsLarge = f.large;
@@ -316,17 +317,18 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
     } else {
       v = ceiling_kmh;
     }
-    c.MaxVelsl[k] = KmhToVel(v);
+    c.MaxVelsl[k] = world::KmhToVel(v);
     // The climbing speed is an indicated one: its true speed grows with height.
-    c.BestClimbSpeed[k] = std::min(KmhToVel(f.climb_kmh * std::exp(h / 19000.0)), c.MaxVelsl[k]);
+    c.BestClimbSpeed[k] =
+        std::min(world::KmhToVel(f.climb_kmh * std::exp(h / 19000.0)), c.MaxVelsl[k]);
     const double left = 1.0 - h / f.absolute_ceiling_m;
     c.BestClimbAng[k] = left > 0 ? Round(w.BestClimbPitch * left) : 0;
   }
   // An indicated limit in the thinner air allows a higher true speed until compressibility
   // takes over.
-  c.MaxvelDive_0km = KmhToVel(f.dive_kmh);
-  c.MaxvelDive_11km = KmhToVel(f.dive_kmh * 1.15);
-  c.MaxvelDive_20km = KmhToVel(f.dive_kmh);
+  c.MaxvelDive_0km = world::KmhToVel(f.dive_kmh);
+  c.MaxvelDive_11km = world::KmhToVel(f.dive_kmh * 1.15);
+  c.MaxvelDive_20km = world::KmhToVel(f.dive_kmh);
 
   if (f.index == PT_Bf109E4) {
     // The Emil's cramped, heavily framed canopy.
@@ -347,15 +349,15 @@ void BuildGround(const GroundFigures& f, BuiltInTypeRecord& r) {
   v.MaxIntFuel = Round(f.fuel_kg);
   v.FuelTankCap[0] = v.MaxIntFuel;
   v.Statbin = f.index - PT_FIRST_GROUND;
-  w.Maxvel = KmhToVel(f.max_kmh);
+  w.Maxvel = world::KmhToVel(f.max_kmh);
   w.Minvel = 0;
-  w.Cruisevel = KmhToVel(f.cruise_kmh);
-  w.BestClimbVel = KmhToVel(f.climb_kmh);
+  w.Cruisevel = world::KmhToVel(f.cruise_kmh);
+  w.BestClimbVel = world::KmhToVel(f.climb_kmh);
   w.BestClimbPitch = DegreesToAngle(f.climb_deg);
-  w.MaxDiveVel = KmhToVel(f.downhill_kmh);
+  w.MaxDiveVel = world::KmhToVel(f.downhill_kmh);
   w.MaxAccel = Round(f.accel_ms2 * 1000.0);
-  w.TurnPercs = static_cast<SWord>(DegreesPerSecond(f.turn_dps));
-  w.RadiusTurn = MetresToCm(f.turn_radius_m);
+  w.TurnPercs = static_cast<SWord>(world::DegreesPerSecond(f.turn_dps));
+  w.RadiusTurn = world::MetresToCm(f.turn_radius_m);
 }
 
 std::array<BuiltInTypeRecord, PT_REFERENCE_COUNT> BuildAll() {

@@ -24,6 +24,8 @@ struct BuiltInTypeRecord {
 // The built-in type of reference index 0..17; null outside.
 const BuiltInTypeRecord* BuiltInTypeRecords(int index);
 
+namespace world {
+
 // Conversions used by the tables.
 constexpr SLong KmhToVel(double kmh) {
   return static_cast<SLong>(kmh / 3.6 * 10000.0 + 0.5);
@@ -34,3 +36,5 @@ constexpr SLong MetresToCm(double m) {
 constexpr SLong DegreesPerSecond(double deg) {
   return static_cast<SLong>(deg * 65536.0 / 360.0 + 0.5);
 }
+
+}  // namespace world

@@ -69,9 +69,9 @@ TEST(FixedPoint, Helpers) {
   EXPECT_EQ(MulDiv(2000000000, 3, 4), 1500000000);  // needs the 64-bit intermediate
   EXPECT_EQ(ShiftDiv(3, 16, 4), 49152u);
   EXPECT_EQ(ShiftDiv(0xFFFFFFFF, 16, 0x10000), 0xFFFFFFFFu);
-  EXPECT_EQ(Q15Round(0x4000), 1);
-  EXPECT_EQ(Q15Round(0x3FFF), 0);
-  EXPECT_EQ(Q15Mul(-1, 1), -1);  // floor shift
+  EXPECT_EQ(core::Q15Round(0x4000), 1);
+  EXPECT_EQ(core::Q15Round(0x3FFF), 0);
+  EXPECT_EQ(core::Q15Mul(-1, 1), -1);  // floor shift
 }
 
 TEST(SinCos, KnownValues) {

@@ -18,18 +18,18 @@ TEST(CrtRandom, KnownSequenceFromTheDefaultStateAndPerThread) {
   // The well-known first values of the C runtime generator from state 1.
   const SLong expected[] = {41, 18467, 6334, 26500, 19169, 15724};
   std::thread([&] {
-    for (SLong v : expected) EXPECT_EQ(CrtRand(), v);
+    for (SLong v : expected) EXPECT_EQ(core::CrtRand(), v);
   }).join();
-  CrtSrand(1);
-  for (SLong v : expected) EXPECT_EQ(CrtRand(), v);
+  core::CrtSrand(1);
+  for (SLong v : expected) EXPECT_EQ(core::CrtRand(), v);
   // Seeding one thread leaves another thread's state alone.
-  CrtSrand(12345);
-  std::thread([] { EXPECT_EQ(CrtRand(), 41); }).join();
+  core::CrtSrand(12345);
+  std::thread([] { EXPECT_EQ(core::CrtRand(), 41); }).join();
 }
 
 class NoiseTest : public ::testing::Test {
  protected:
-  void SetUp() override { CrtSrand(1); }
+  void SetUp() override { core::CrtSrand(1); }
 };
 
 TEST_F(NoiseTest, FirstValueBuildsTablesFromTheCrtDraws) {
@@ -64,14 +64,14 @@ TEST_F(NoiseTest, TablesAreAPermutationAndUnitGradientsRepeatedAfter256) {
 
 TEST_F(NoiseTest, DeterministicForASeedAndDifferentForAnother) {
   GradientNoise a, b, c;
-  CrtSrand(777);
+  core::CrtSrand(777);
   const float va = a.Noise2(12.3f, -45.6f);
-  CrtSrand(777);
+  core::CrtSrand(777);
   const float vb = b.Noise2(12.3f, -45.6f);
   EXPECT_EQ(va, vb);
   EXPECT_EQ(a.Noise2(12.3f, -45.6f), va);  // later calls reuse the tables
   for (int i = 0; i < 514; ++i) ASSERT_EQ(a.Permutation(i), b.Permutation(i));
-  CrtSrand(778);
+  core::CrtSrand(778);
   c.Noise2(0.0f, 0.0f);
   int differ = 0;
   for (int i = 0; i < 256; ++i) differ += a.Permutation(i) != c.Permutation(i);
@@ -82,11 +82,11 @@ TEST_F(NoiseTest, ShuffleAndCornersFollowTheDrawOrder) {
   GradientNoise noise;
   const float v = noise.Noise2(0.25f, 0.75f);
   // Six draws per gradient entry come first, then one draw per swap from the top down.
-  CrtSrand(1);
-  for (int i = 0; i < 256 * 6; ++i) CrtRand();
+  core::CrtSrand(1);
+  for (int i = 0; i < 256 * 6; ++i) core::CrtRand();
   SLong perm[256];
   for (int i = 0; i < 256; ++i) perm[i] = i;
-  for (int i = 255; i > 0; --i) std::swap(perm[i], perm[CrtRand() % 256]);
+  for (int i = 255; i > 0; --i) std::swap(perm[i], perm[core::CrtRand() % 256]);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(noise.Permutation(i), perm[i]) << i;
 
   // (0.25, 0.75) lies in lattice cell (4096 & 255, 4096 & 255) = (0, 0).
@@ -137,7 +137,7 @@ TEST_F(NoiseTest, TwoZeroDrawsGiveAZeroGradientNotNaN) {
   bool found = false;
   for (ULong seed = 1; seed < 50000 && !found; ++seed) {
     GradientNoise noise;
-    CrtSrand(seed);
+    core::CrtSrand(seed);
     noise.Noise2(0.5f, 0.5f);
     for (int i = 0; i < 256; ++i) {
       const float gx = noise.GradientX(i), gy = noise.GradientY(i);

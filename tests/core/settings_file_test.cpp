@@ -481,15 +481,6 @@ TEST_F(SettingsFileTest, StartupNoticesAndOpenFailures) {
                 dir_.File("none.txt") + "'\n");
 }
 
-TEST_F(SettingsFileTest, TrimAndFileExists) {
-  char line[] = " \t KEY = v \t\r\n";
-  EXPECT_STREQ(TrimWhitespace(line), "KEY = v");
-  dir_.Write("a.txt", "x");
-  EXPECT_TRUE(FileExists(dir_.File("a.txt").c_str()));
-  EXPECT_FALSE(FileExists(dir_.path().c_str()));
-  EXPECT_FALSE(FileExists(dir_.File("b.txt").c_str()));
-}
-
 TEST_F(SettingsFileTest, LabelAlphaCoefficients) {
   LoadText("LABEL_FULL_ALPHA = 2000\nLABEL_HALF_ALPHA = 6000\nLABEL_ZERO_ALPHA = 8000\n");
   EXPECT_FLOAT_EQ(TLX_Values.LabelAlphaNearSlope, 128.0f / 400000.0f);

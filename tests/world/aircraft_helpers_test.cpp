@@ -573,9 +573,9 @@ TEST_F(AircraftHelpersTest, SmallOperations) {
   }
   EXPECT_EQ(RateScale(0), 0);
 
-  EXPECT_DOUBLE_EQ(SquareSumRoot(3, 4), 5);
-  EXPECT_DOUBLE_EQ(SquareSumRoot(2, 3, 6), 7);
-  EXPECT_DOUBLE_EQ(SquareSum(1, 2, 3), 14);
+  EXPECT_DOUBLE_EQ(world::SquareSumRoot(3, 4), 5);
+  EXPECT_DOUBLE_EQ(world::SquareSumRoot(2, 3, 6), 7);
+  EXPECT_DOUBLE_EQ(world::SquareSum(1, 2, 3), 14);
   EXPECT_EQ(ac_->UnfriendlyWorld(), nullptr);
   item target;
   ac_->ai.unfriendly = &target;
