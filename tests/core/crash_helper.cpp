@@ -26,6 +26,15 @@ namespace {
 
 std::atomic<int> g_ready{0};
 
+// The unmapped addresses the faults use, read at run time so that the compiler sees no
+// constant null-page pointer to warn about.
+volatile uintptr_t g_bad_address = 0x10;
+volatile uintptr_t g_bad_report_address = 0x20;
+
+volatile int* BadPointer() {
+  return reinterpret_cast<volatile int*>(g_bad_address);
+}
+
 __attribute__((noinline)) void CrashHelperWriteFault(volatile int* target) {
   *target = 1;
   asm volatile("" ::: "memory");
@@ -38,7 +47,7 @@ __attribute__((noinline)) int CrashHelperReadFault(volatile int* source) {
 }
 
 __attribute__((noinline)) void CrashHelperJumpFault() {
-  auto* bad = reinterpret_cast<void (*)()>(static_cast<uintptr_t>(0x10));
+  auto* bad = reinterpret_cast<void (*)()>(g_bad_address);
   bad();
   asm volatile("" ::: "memory");
 }
@@ -89,7 +98,7 @@ __attribute__((noinline)) int CrashHelperRecurse(int depth) {
 __attribute__((noinline)) void CrashHelperGuardedEntry(const std::string& mode,
                                                        const std::string& folder) {
   CrashGuard guard(CRASH_PLACE_DRAWLOOP);
-  volatile int* bad = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10));
+  volatile int* bad = BadPointer();
   if (mode == "write" || mode == "twice" || mode == "system") {
     if (mode == "twice") {
       // Both threads fault as close together as they can.
@@ -133,13 +142,13 @@ int main(int argc, char** argv) {
   if (mode == "system") {
     // A second fault inside the report itself, as a damaged process may give.
     CrashReportHooks hooks;
-    hooks.systemPart = [] { *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x20)) = 2; };
+    hooks.systemPart = [] { *reinterpret_cast<volatile int*>(g_bad_report_address) = 2; };
     SetCrashReportHooks(hooks);
   }
 
   if (mode == "unguarded") {
     platform::crash::PrepareThreadStack();
-    CrashHelperWriteFault(reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)));
+    CrashHelperWriteFault(BadPointer());
   } else if (mode == "twice") {
     std::thread other(CrashHelperGuardedEntry, mode, folder);
     CrashHelperGuardedEntry(mode, folder);

@@ -66,9 +66,10 @@ int WriteMiniDump(int32_t dumpType, const char* path, int threadId, const FaultI
   int count = fault->registerCount < kMaxRegisters ? fault->registerCount : kMaxRegisters;
   w.U32(static_cast<uint32_t>(count));
   for (int i = 0; i < count; ++i) {
+    // Eight bytes, padded with zeros; a name of eight characters has no terminator.
     char name[8] = {};
     if (fault->registers[i].name != nullptr) {
-      std::strncpy(name, fault->registers[i].name, sizeof(name));
+      std::memcpy(name, fault->registers[i].name, strnlen(fault->registers[i].name, sizeof(name)));
     }
     w.Bytes(name, sizeof(name));
     w.U64(fault->registers[i].value);
