@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/wiring.h"
 #include "core/crash_report.h"
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
@@ -67,6 +68,7 @@ int LoadedGridCount() {
 
 StartupResult Startup(const StartupConfig& config) {
   StartupResult result;
+  InstallHooks();
   if (config.installCrashReporter) {
     InstallCrashReporter(config.crashLogFolder, config.crashDumpPath);
   }

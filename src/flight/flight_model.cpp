@@ -6,25 +6,17 @@
 
 namespace {
 ULong model_serial = 0;
-WindHdgSpeedSource wind_source = nullptr;
 }  // namespace
-
-void GetWindHdgSpeed(SLong height, Angles& heading, SLong& speed) {
-  heading = ANGLES_0Deg;
-  speed = 0;
-  if (wind_source != nullptr) wind_source(height, heading, speed);
-}
-
-void SetWindHdgSpeedSource(WindHdgSpeedSource source) {
-  wind_source = source;
-}
 
 ULong NextModelSerial() {
   return model_serial;
 }
-void ResetModelSerial() {
+
+namespace flight_model {
+void ResetForTests() {
   model_serial = 0;
 }
+}  // namespace flight_model
 
 bool CreateModel(AirStruc& aircraft) {
   aircraft.fly.pModel = nullptr;

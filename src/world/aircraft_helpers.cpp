@@ -10,7 +10,8 @@
 #include "core/math_lib.h"
 #include "core/math_tables.h"
 #include "core/tlx_values.h"
-#include "flight/flight_model.h"
+#include "world/flight_model_record.h"
+#include "world/landscape_hooks.h"
 #include "world/vehicle_types.h"
 
 SLong RangeIntercept = 0;

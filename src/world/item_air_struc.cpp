@@ -1,14 +1,15 @@
 #include "world/item_air_struc.h"
 
-#include "flight/flight_model.h"
+#include "world/flight_hooks.h"
 
 AirStruc::AirStruc() {
   fly.lastheight = kUnsetHeight;
   Status.size = AIRSTRUCSIZE;
-  // Without memory for a model the aircraft simply has none.
-  CreateModel(*this);
+  World = Coords3D{};
+  // Without a flight model to give (or memory for one) the aircraft simply has none.
+  GetFlightHooks().createModel(*this);
 }
 
 AirStruc::~AirStruc() {
-  DeleteModel(*this);
+  GetFlightHooks().deleteModel(*this);
 }

@@ -3,6 +3,7 @@
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
+#include "world/flight_hooks.h"
 #include "world/frontend_hooks.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
@@ -13,6 +14,7 @@ namespace {
 AiHooks g_aiHooks;
 CampaignHooks g_campaignHooks;
 Engine3dHooks g_engine3dHooks;
+FlightHooks g_flightHooks;
 FrontendHooks g_frontendHooks;
 LandscapeHooks g_landscapeHooks;
 NetHooks g_netHooks;
@@ -41,6 +43,13 @@ const Engine3dHooks& GetEngine3dHooks() {
   return g_engine3dHooks;
 }
 
+void SetFlightHooks(const FlightHooks& hooks) {
+  g_flightHooks = hooks;
+}
+const FlightHooks& GetFlightHooks() {
+  return g_flightHooks;
+}
+
 void SetFrontendHooks(const FrontendHooks& hooks) {
   g_frontendHooks = hooks;
 }
@@ -53,6 +62,12 @@ void SetLandscapeHooks(const LandscapeHooks& hooks) {
 }
 const LandscapeHooks& GetLandscapeHooks() {
   return g_landscapeHooks;
+}
+
+void GetWindHdgSpeed(SLong height, Angles& heading, SLong& speed) {
+  heading = ANGLES_0Deg;
+  speed = 0;
+  g_landscapeHooks.getWindHdgSpeed(height, heading, speed);
 }
 
 void SetNetHooks(const NetHooks& hooks) {
@@ -81,6 +96,7 @@ void ResetForTests() {
   SetAiHooks(AiHooks{});
   SetCampaignHooks(CampaignHooks{});
   SetEngine3dHooks(Engine3dHooks{});
+  SetFlightHooks(FlightHooks{});
   SetFrontendHooks(FrontendHooks{});
   SetLandscapeHooks(LandscapeHooks{});
   SetNetHooks(NetHooks{});

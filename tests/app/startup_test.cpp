@@ -22,9 +22,11 @@
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
 #include "sample_tree.h"
+#include "world/item_air_struc.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/vehicle_manager.h"
+#include "world/world_hooks.h"
 
 #include "support/core_state.h"
 
@@ -67,6 +69,7 @@ class StartupTest : public ::testing::Test {
     testsupport::ResetCoreState();
     FreeGrids();
     Vehicle_Manager.Clear();
+    world_hooks::ResetForTests();
   }
 
   void WriteTree() {
@@ -106,6 +109,11 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_EQ(Vehicle_Manager.FindVehicleType("He111"), PT_He111);
   EXPECT_TRUE(started.fileManagerReady);
   EXPECT_EQ(started.gridsLoaded, 2);
+  // The hooks are in: an aircraft built now has its flight model.
+  {
+    AirStruc aircraft;
+    EXPECT_NE(aircraft.fly.pModel, nullptr);
+  }
   EXPECT_EQ(GridOfSlot(GRID_SLOT_AREA).Get(mkdata::kAreaBlockRow, mkdata::kAreaBlockColumn),
             mkdata::kAreaInside);
   // The shared block is not checked here: another instance (a test running beside this one)

@@ -8,8 +8,10 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "flight/flight_model.h"
+#include "world/flight_model_record.h"
+#include "world/landscape_hooks.h"
 #include "world/vehicle_types.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ class AircraftHelpersTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetAircraftHelpers();
-    SetWindHdgSpeedSource(nullptr);
+    world_hooks::ResetForTests();
     TLX_Values.CONVERGENCE = TLXValues{}.CONVERGENCE;
   }
 
@@ -239,7 +241,8 @@ TEST_F(AircraftHelpersTest, RollTurnRate) {
 }
 
 TEST_F(AircraftHelpersTest, RollTurnRateFeedsTheModelsSmoothedTurnRate) {
-  ASSERT_NE(ac_->fly.pModel, nullptr);
+  // A bare model record; the aircraft frees it with itself.
+  ac_->fly.pModel = new Model();
   type_->PFields().MaxPitchRate = 1000000;
   ac_->roll = ANGLES(0x4000);
   ac_->vel_ = 1000000;
@@ -339,12 +342,38 @@ TEST_F(AircraftHelpersTest, WindCorrection) {
   r = WindCorrectionFor(W, h, 0, h, ANGLES(0x1000));
   EXPECT_EQ(r.pitch, 0);
 
-  SetWindHdgSpeedSource([](SLong, Angles& heading, SLong& speed) {
+  LandscapeHooks hooks;
+  hooks.getWindHdgSpeed = [](SLong, Angles& heading, SLong& speed) {
     heading = ANGLES(0x9000);
     speed = 100000;
-  });
+  };
+  SetLandscapeHooks(hooks);
   r = ac_->WindCorrection(S, h, ANGLES_0Deg);
   EXPECT_NEAR(r.drift, W, 10);
+}
+
+TEST_F(AircraftHelpersTest, WindAtAHeightIsCalmUntilTheWeatherGivesIt) {
+  Angles heading = ANGLES(0x1234);
+  SLong speed = 77;
+  GetWindHdgSpeed(100000, heading, speed);
+  EXPECT_EQ(heading, ANGLES_0Deg);
+  EXPECT_EQ(speed, 0);
+
+  // A weather that sets only the speed still hands back a calm heading, and it is asked at
+  // the caller's height.
+  static SLong asked_height;
+  asked_height = 0;
+  LandscapeHooks hooks;
+  hooks.getWindHdgSpeed = [](SLong height, Angles&, SLong& out_speed) {
+    asked_height = height;
+    out_speed = 4000;
+  };
+  SetLandscapeHooks(hooks);
+  heading = ANGLES(0x1234);
+  GetWindHdgSpeed(250000, heading, speed);
+  EXPECT_EQ(asked_height, 250000);
+  EXPECT_EQ(heading, ANGLES_0Deg);
+  EXPECT_EQ(speed, 4000);
 }
 
 TEST_F(AircraftHelpersTest, GunConvergence) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "flight/flight_model.h"
+#include "world/flight_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
+#include "world/world_hooks.h"
 #include "world_test_support.h"
 
 namespace {
@@ -11,12 +12,13 @@ class ItemRecordsTest : public WorldTestBase {
  protected:
   void SetUp() override {
     WorldTestBase::SetUp();
-    ResetModelSerial();
+    world_hooks::ResetForTests();
     AnimPool::Reset();
     item::SetEffectListReleaser(nullptr);
   }
   void TearDown() override {
     item::SetEffectListReleaser(nullptr);
+    world_hooks::ResetForTests();
     WorldTestBase::TearDown();
   }
 };
@@ -66,7 +68,7 @@ TEST_F(ItemRecordsTest, HeadAndLevelDefaults) {
   EXPECT_EQ(f.formationcleared, 0);
 }
 
-TEST_F(ItemRecordsTest, AirStrucHasAircraftDefaultsAndAModel) {
+TEST_F(ItemRecordsTest, AirStrucHasAircraftDefaults) {
   AirStruc ac;
   EXPECT_EQ(ac.Status.size, AIRSTRUCSIZE);
   EXPECT_EQ(ac.Status.Word() & ~0xf8, 0);
@@ -85,31 +87,63 @@ TEST_F(ItemRecordsTest, AirStrucHasAircraftDefaultsAndAModel) {
   EXPECT_EQ(ac.fly.nextflight, nullptr);
   EXPECT_EQ(ac.fly.leadflight, nullptr);
   EXPECT_EQ(ac.fly.route, nullptr);
-
-  ASSERT_NE(ac.fly.pModel, nullptr);
-  EXPECT_EQ(ac.fly.pControlLaws, &ac.fly.pModel->controlLaws);
-  EXPECT_EQ(ac.fly.pInst, &ac.fly.pModel->Inst);
-  EXPECT_EQ(ac.fly.pModel->ModelSerial, 0u);
+  // No flight model is installed in these tests, so the aircraft has none.
+  EXPECT_EQ(ac.fly.pModel, nullptr);
+  EXPECT_EQ(ac.fly.pControlLaws, nullptr);
+  EXPECT_EQ(ac.fly.pInst, nullptr);
 }
 
-TEST_F(ItemRecordsTest, ModelsGetRisingSerialNumbersAndTheOwnersUID) {
-  AirStruc first;
-  AirStruc second;
-  EXPECT_EQ(second.fly.pModel->ModelSerial, first.fly.pModel->ModelSerial + 1);
+// What the fake flight model saw: the record as it stood when asked, and the calls.
+struct FlightCalls {
+  int created = 0;
+  int deleted = 0;
+  UWord sizeWhenAsked = 0;
+  float heightWhenAsked = 0;
+  const AirStruc* lastDeleted = nullptr;
+};
+FlightCalls g_calls;
 
-  second.uniqueID.count = 0x1305;
-  second.World = {5, 6, 7};
-  DeleteModel(second);
-  EXPECT_EQ(second.fly.pModel, nullptr);
-  EXPECT_EQ(second.fly.pControlLaws, nullptr);
-  EXPECT_EQ(second.fly.pInst, nullptr);
-  ASSERT_TRUE(CreateModel(second));
-  EXPECT_EQ(second.fly.pModel->StepCount, 0x1305);
-  EXPECT_EQ(second.World.X, 0);
-  EXPECT_EQ(second.World.Z, 0);
-  // Deleting twice is harmless: the aircraft destructor runs after an explicit delete.
-  DeleteModel(second);
-  DeleteModel(second);
+TEST_F(ItemRecordsTest, AirStrucAsksTheFlightModelForItsModelLastAndGivesItBack) {
+  g_calls = FlightCalls{};
+  FlightHooks hooks;
+  hooks.createModel = [](AirStruc& aircraft) {
+    ++g_calls.created;
+    g_calls.sizeWhenAsked = aircraft.Status.size;
+    g_calls.heightWhenAsked = aircraft.fly.lastheight;
+    aircraft.fly.pModel = new Model();
+    return true;
+  };
+  hooks.deleteModel = [](AirStruc& aircraft) {
+    ++g_calls.deleted;
+    g_calls.lastDeleted = &aircraft;
+    delete aircraft.fly.pModel;
+    aircraft.fly.pModel = nullptr;
+  };
+  SetFlightHooks(hooks);
+  const AirStruc* address = nullptr;
+  {
+    AirStruc ac;
+    address = &ac;
+    EXPECT_EQ(g_calls.created, 1);
+    EXPECT_EQ(g_calls.sizeWhenAsked, AIRSTRUCSIZE) << "the record is complete when asked";
+    EXPECT_FLOAT_EQ(g_calls.heightWhenAsked, -100000.0f);
+    EXPECT_NE(ac.fly.pModel, nullptr);
+    EXPECT_EQ(g_calls.deleted, 0);
+  }
+  EXPECT_EQ(g_calls.deleted, 1);
+  EXPECT_EQ(g_calls.lastDeleted, address);
+}
+
+TEST_F(ItemRecordsTest, WithoutAFlightModelADyingAircraftStillFreesAModelGivenToIt) {
+  // A test (or an old hook) may leave a bare model on the record; the default frees it, which
+  // the leak checker of the sanitized build would otherwise report.
+  AirStruc ac;
+  ac.fly.pModel = new Model();
+  ac.fly.pControlLaws = &ac.fly.pModel->controlLaws;
+  GetFlightHooks().deleteModel(ac);
+  EXPECT_EQ(ac.fly.pModel, nullptr);
+  EXPECT_EQ(ac.fly.pControlLaws, nullptr);
+  GetFlightHooks().deleteModel(ac);  // and nothing without one
 }
 
 TEST_F(ItemRecordsTest, DeadTimeKeepsOnlyFiveBitsAndTheOtherStatusBits) {

@@ -1,0 +1,25 @@
+#pragma once
+// Calls from the world's own records into the flight model: an aircraft record gets its flight
+// model when it is built and gives it back when it is destroyed. flight/ lies above the world,
+// so it installs these at start-up (app/wiring.cpp). Until then an aircraft is built without a
+// model, and a model found on a dying record (one a test put there) is freed as a bare record.
+// Tests install what they need and put the defaults back with world_hooks::ResetForTests().
+
+#include "world/flight_model_record.h"
+#include "world/item_air_struc.h"
+
+struct FlightHooks {
+  // Gives the aircraft a new model (fly.pModel and the two pointers into it); false, with the
+  // aircraft left without one, when there is none to give.
+  bool (*createModel)(AirStruc& aircraft) = [](AirStruc&) { return false; };
+  // Frees the aircraft's model, if it has one, and clears the three pointers.
+  void (*deleteModel)(AirStruc& aircraft) = [](AirStruc& aircraft) {
+    delete aircraft.fly.pModel;
+    aircraft.fly.pModel = nullptr;
+    aircraft.fly.pControlLaws = nullptr;
+    aircraft.fly.pInst = nullptr;
+  };
+};
+
+void SetFlightHooks(const FlightHooks& hooks);
+const FlightHooks& GetFlightHooks();

@@ -1,0 +1,30 @@
+#pragma once
+// The flight model's record as the rest of the world shares it: the aircraft record owns one
+// through fly.pModel, the movement code and the aircraft helpers read and write the fields
+// below, and the flight model (flight/) creates, steps and deletes it.
+
+#include "core/types.h"
+
+// State of the control laws; the aircraft record keeps a pointer to it.
+class ModelControlLaws {
+ public:
+  SLong state = 0;
+};
+
+// The instrument record; the aircraft record keeps a pointer to it.
+class ModelInstruments {
+ public:
+  SLong state = 0;
+};
+
+class Model {
+ public:
+  ULong ModelSerial = 0;
+  UWord StepCount = 0;  // seeded with the owner's UID, one more per step
+  SLong Controlled = 0;
+  SLong typeofloss = 0;
+  SLong AutoDeathSequenceOverride = 0;
+  float TurnRate = 0.0f;  // radians per centisecond, smoothed over the turns the AI asks for
+  ModelControlLaws controlLaws;
+  ModelInstruments Inst;
+};
