@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <utility>
 
 #include "core/comment_reader.h"
 #include "core/error_reporter.h"
@@ -72,211 +74,110 @@ bool WriteQavet(const KeywordEntry& entry, const void* field, std::FILE* out) {
   return std::fprintf(out, "%s \"%s\"\n", entry.name, name) >= 0;
 }
 
-// ---- Keyword tables ----
+// ---- The keyword table, made from the field table ----
 
-#define ENTRY(S, F, T, D) \
-  { #F, T, static_cast < SLong>(offsetof(S, F)), D }
-#define LIST(S, F, N, D) \
-  { #F, KEYWORD_CUSTOM, static_cast < SLong>(offsetof(S, F)), D, ReadIntList, WriteIntList, N }
-#define QAVET(F)                                                                                 \
-  {                                                                                              \
-#F, KEYWORD_CUSTOM, static_cast < SLong>(offsetof(VehicleInitFields, F)), "Spitfire1Asosos", \
-        ReadQavet, WriteQavet                                                                    \
-  }
-#define PIT(F)                                                                            \
-  {                                                                                       \
-#F, KEYWORD_CUSTOM, static_cast < SLong>(offsetof(SimplePlaneFields, F)), "{ 0 0 0}", \
-        ReadGunnerPit, WriteGunnerPit                                                     \
-  }
-
-const KeywordEntry kVehicleTable[] = {
-    ENTRY(VehicleInitFields, WeightEmpty, KEYWORD_SLONG, "0"),
-    ENTRY(VehicleInitFields, MaxIntFuel, KEYWORD_SLONG, "0"),
-    LIST(VehicleInitFields, FuelTankCap, 4, "{ 0 0 0 0 }"),
-    LIST(VehicleInitFields, FuelTankXPos, 4, "{ 0 0 0 0 }"),
-    LIST(VehicleInitFields, FuelTankType, 4, "{ 0 0 0 0 }"),
-    ENTRY(VehicleInitFields, FuelConsumption, KEYWORD_DOUBLE, "0"),
-    ENTRY(VehicleInitFields, Statbin, KEYWORD_SLONG, "0"),
-    QAVET(qavet_UnfriendlyBuddy),
-    QAVET(qavet_ManualSimpleACM),
-    QAVET(qavet_TwoEngines),
-    QAVET(qavet_FighterWithBomb),
-    QAVET(qavet_SkinDamagePlaneType),
-    QAVET(qavet_109GunviewJu87Floorview),
-    QAVET(qavet_FighterOrRearGunnerOrBomber),
-    QAVET(qavet_RearGunner),
-    QAVET(qavet_TurningPerformanceFighter),
-    QAVET(qavet_NonRetractableGear),
-    QAVET(qavet_DiveClimbFighters),
-    QAVET(qavet_MidLevelBomber),
-    QAVET(qavet_RAFRearGunner),
-    QAVET(qavet_2EngineFighter),
-    QAVET(qavet_HasCANNON),
-    QAVET(qavet_OneEngineSimpleACM),
-    QAVET(qavet_PrintPlaneType),
-    QAVET(qavet_EngineCutsOutUnderNegativeG),
-    QAVET(qavet_TurningOrDiveClimbFighters),
-    QAVET(qavet_MaxPitchRate),
-    QAVET(qavet_Spins),
-    QAVET(qavet_ForceDamageTail),
-    QAVET(qavet_DesiredCustomHeadPosOffs),
-    QAVET(qavet_AlwaysGunSight),
-    QAVET(qavet_HeavyBombers),
-    QAVET(qavet_AutoDiveBomb),
-    QAVET(qavet_GermanPrimeEscort),
-    QAVET(qavet_FlyableSimpleACM),
-    QAVET(qavet_PlaneRelativeStrength),
-    QAVET(qavet_FlyableAirCraft),
-    {nullptr, 0, 0}};
-
-const KeywordEntry kWheeledTable[] = {
-    ENTRY(WheeledVehicleFields, ShadowShpNo, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, Visible, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, SAGsubshape, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, CommsVisible, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, FuelAboff, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, Maxvel, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, Minvel, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, Cruisevel, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, BestClimbVel, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, BestClimbPitch, KEYWORD_SWORD, "0"),
-    ENTRY(WheeledVehicleFields, MaxDiveVel, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, MaxAccel, KEYWORD_SLONG, "0"),
-    ENTRY(WheeledVehicleFields, TurnPercs, KEYWORD_SWORD, "0"),
-    ENTRY(WheeledVehicleFields, RadiusTurn, KEYWORD_SLONG, "0"),
-    {nullptr, 0, 0}};
-
-const KeywordEntry kSimplePlaneTable[] = {
-    ENTRY(SimplePlaneFields, Cockpit1, KEYWORD_SLONG, "0"),
-    PIT(GunnerPit1),
-    PIT(GunnerPit2),
-    PIT(GunnerPit3),
-    PIT(GunnerPit4),
-    ENTRY(SimplePlaneFields, CockpitScale, KEYWORD_DOUBLE, "0"),
-    ENTRY(SimplePlaneFields, HdgArc, KEYWORD_SWORD, "0"),
-    ENTRY(SimplePlaneFields, PitchMax, KEYWORD_SWORD, "0"),
-    ENTRY(SimplePlaneFields, PitchMin, KEYWORD_SWORD, "0"),
-    ENTRY(SimplePlaneFields, FinPitch, KEYWORD_SWORD, "0"),
-    ENTRY(SimplePlaneFields, FinlhdgMin, KEYWORD_UWORD, "0"),
-    ENTRY(SimplePlaneFields, FinlhdgMax, KEYWORD_UWORD, "0"),
-    ENTRY(SimplePlaneFields, FinrhdgMin, KEYWORD_UWORD, "0"),
-    ENTRY(SimplePlaneFields, FinrhdgMax, KEYWORD_UWORD, "0"),
-    ENTRY(SimplePlaneFields, PhraseName, KEYWORD_ULONG, "0"),
-    ENTRY(SimplePlaneFields, AerobaticFactor, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, DeckAngle, KEYWORD_SWORD, "0"),
-    ENTRY(SimplePlaneFields, DeckShunt, KEYWORD_UWORD, "0"),
-    ENTRY(SimplePlaneFields, MaxRollRate, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MaxPitchRate, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, LandingSpeed, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MaxDiveRPM, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, FreeRPM, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MaxRPM, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MinRPM, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MovableFirezoneType, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, Damage, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, FightCeiling, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, AbsCeiling, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MaxTurnRateAoaSL, KEYWORD_DOUBLE, "0"),
-    ENTRY(SimplePlaneFields, MuzzleVelocity, KEYWORD_SLONG, "0"),
-    LIST(SimplePlaneFields, GunSnd, 5, "{0 0 0 0 0}"),
-    ENTRY(SimplePlaneFields, EngineSnd, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, EngineSubSnd, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, EngineStartSnd, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, NoGuns, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, GunIdx1, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, GunIdx2, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, GunDelay, KEYWORD_SWORD, "0"),
-    ENTRY(SimplePlaneFields, GunFrequency, KEYWORD_UWORD, "0"),
-    ENTRY(SimplePlaneFields, NumACinFlight, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, MaxFlights, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, NumEngines, KEYWORD_BYTE, "1"),
-    ENTRY(SimplePlaneFields, NumPilots, KEYWORD_BYTE, "1"),
-    ENTRY(SimplePlaneFields, RoleType, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, IsLarge, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, EngineCutout, KEYWORD_BYTE, "0"),
-    ENTRY(SimplePlaneFields, RetractableGear, KEYWORD_BYTE, "1"),
-    ENTRY(SimplePlaneFields, Playable, KEYWORD_SLONG, "1"),
-    ENTRY(SimplePlaneFields, Nationality, KEYWORD_SLONG, "3"),
-    ENTRY(SimplePlaneFields, Cockpit, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, AIType, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, MaxHeadLeftRightOpen, KEYWORD_FLOAT, "25"),
-    ENTRY(SimplePlaneFields, MaxHeadLeftRightClosed, KEYWORD_FLOAT, "25"),
-    ENTRY(SimplePlaneFields, MaxHeadUp, KEYWORD_FLOAT, "25"),
-    ENTRY(SimplePlaneFields, MaxHeadDown, KEYWORD_FLOAT, "25"),
-    ENTRY(SimplePlaneFields, MaxHeadForward, KEYWORD_FLOAT, "25"),
-    ENTRY(SimplePlaneFields, MaxHeadBackward, KEYWORD_FLOAT, "25"),
-    ENTRY(SimplePlaneFields, MaxViewHeading, KEYWORD_SLONG, "16384"),
-    ENTRY(SimplePlaneFields, MaxViewPitchUp, KEYWORD_SLONG, "16384"),
-    ENTRY(SimplePlaneFields, MaxViewPitchDown, KEYWORD_SLONG, "50972"),
-    ENTRY(SimplePlaneFields, PanCutOffFactor, KEYWORD_FLOAT, "0.25"),
-    ENTRY(SimplePlaneFields, EyePosXOffset, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, EyePosYOffset, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, EyePosZOffset, KEYWORD_SLONG, "0"),
-    ENTRY(SimplePlaneFields, NearClipCockpit, KEYWORD_FLOAT, "8"),
-    ENTRY(SimplePlaneFields, GunSightXPos, KEYWORD_FLOAT, "0"),
-    ENTRY(SimplePlaneFields, GunSightYPos, KEYWORD_FLOAT, "0"),
-    ENTRY(SimplePlaneFields, GunSightSize, KEYWORD_FLOAT, "1"),
-    {nullptr, 0, 0}};
-
-#define ZEROS21 "{0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0}"
-
-const KeywordEntry kComplexPlaneTable[] = {
-    ENTRY(ComplexPlaneFields, InstType, KEYWORD_SLONG, "0"),
-    ENTRY(ComplexPlaneFields, ACFlags, KEYWORD_SLONG, "0"),
-    LIST(ComplexPlaneFields, BestClimbAng, kHeightSteps, ZEROS21),
-    LIST(ComplexPlaneFields, BestClimbSpeed, kHeightSteps, ZEROS21),
-    LIST(ComplexPlaneFields, MaxVelsl, kHeightSteps, ZEROS21),
-    ENTRY(ComplexPlaneFields, MaxvelDive_0km, KEYWORD_SLONG, "0"),
-    ENTRY(ComplexPlaneFields, MaxvelDive_11km, KEYWORD_SLONG, "0"),
-    ENTRY(ComplexPlaneFields, MaxvelDive_20km, KEYWORD_SLONG, "0"),
-    {nullptr, 0, 0}};
-
-// The aircraft's Version keyword sits among its own keywords in the file but fills the base
-// level's field, so it is a table of its own on that record.
-const KeywordEntry kComplexVersionTable[] = {ENTRY(VehicleInitFields, Version, KEYWORD_ULONG, "0"),
-                                             {nullptr, 0, 0}};
-
-const KeywordEntry kComplexAcmTable[] = {
-    ENTRY(ComplexPlaneFields, AcmName, KEYWORD_STRING, "dummy"), {nullptr, 0, 0}};
-
-#undef ENTRY
-#undef LIST
-#undef QAVET
-#undef PIT
-#undef ZEROS21
-
-constexpr SLong VehicleInitFields::*kQavetMembers[QAVET_COUNT] = {
-    &VehicleInitFields::qavet_UnfriendlyBuddy,
-    &VehicleInitFields::qavet_ManualSimpleACM,
-    &VehicleInitFields::qavet_TwoEngines,
-    &VehicleInitFields::qavet_FighterWithBomb,
-    &VehicleInitFields::qavet_SkinDamagePlaneType,
-    &VehicleInitFields::qavet_109GunviewJu87Floorview,
-    &VehicleInitFields::qavet_FighterOrRearGunnerOrBomber,
-    &VehicleInitFields::qavet_RearGunner,
-    &VehicleInitFields::qavet_TurningPerformanceFighter,
-    &VehicleInitFields::qavet_NonRetractableGear,
-    &VehicleInitFields::qavet_DiveClimbFighters,
-    &VehicleInitFields::qavet_MidLevelBomber,
-    &VehicleInitFields::qavet_RAFRearGunner,
-    &VehicleInitFields::qavet_2EngineFighter,
-    &VehicleInitFields::qavet_HasCANNON,
-    &VehicleInitFields::qavet_OneEngineSimpleACM,
-    &VehicleInitFields::qavet_PrintPlaneType,
-    &VehicleInitFields::qavet_EngineCutsOutUnderNegativeG,
-    &VehicleInitFields::qavet_TurningOrDiveClimbFighters,
-    &VehicleInitFields::qavet_MaxPitchRate,
-    &VehicleInitFields::qavet_Spins,
-    &VehicleInitFields::qavet_ForceDamageTail,
-    &VehicleInitFields::qavet_DesiredCustomHeadPosOffs,
-    &VehicleInitFields::qavet_AlwaysGunSight,
-    &VehicleInitFields::qavet_HeavyBombers,
-    &VehicleInitFields::qavet_AutoDiveBomb,
-    &VehicleInitFields::qavet_GermanPrimeEscort,
-    &VehicleInitFields::qavet_FlyableSimpleACM,
-    &VehicleInitFields::qavet_PlaneRelativeStrength,
-    &VehicleInitFields::qavet_FlyableAirCraft,
+// One keyword line of a type file: the level whose lines hold it, the level whose field record
+// holds the value, and how it is read and written.
+struct TypeKeyword {
+  VehicleTypeLevel level;
+  VehicleTypeLevel holder;
+  KeywordEntry entry;
 };
+
+// clang-format off
+#define VT_RECORD_VEHICLE VehicleInitFields
+#define VT_RECORD_WHEELED WheeledVehicleFields
+#define VT_RECORD_PLANE SimplePlaneFields
+#define VT_RECORD_COMPLEX ComplexPlaneFields
+#define VT_OFFSET(holder, name) static_cast<SLong>(offsetof(VT_RECORD_##holder, name))
+
+#define VT_ENTRY_SLONG(holder, name, def) {#name, KEYWORD_SLONG, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_ULONG(holder, name, def) {#name, KEYWORD_ULONG, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_SWORD(holder, name, def) {#name, KEYWORD_SWORD, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_UWORD(holder, name, def) {#name, KEYWORD_UWORD, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_BYTE(holder, name, def) {#name, KEYWORD_BYTE, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_FLOAT(holder, name, def) {#name, KEYWORD_FLOAT, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_DOUBLE(holder, name, def) {#name, KEYWORD_DOUBLE, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_STRING(holder, name, def) {#name, KEYWORD_STRING, VT_OFFSET(holder, name), def}
+#define VT_ENTRY_QAVET(holder, name, def) \
+  {#name, KEYWORD_CUSTOM, VT_OFFSET(holder, name), def, ReadQavet, WriteQavet}
+#define VT_ENTRY_PIT(holder, name, def) \
+  {#name, KEYWORD_CUSTOM, VT_OFFSET(holder, name), def, ReadGunnerPit, WriteGunnerPit}
+#define VT_ENTRY_LIST(holder, name, def, count) \
+  {#name, KEYWORD_CUSTOM, VT_OFFSET(holder, name), def, ReadIntList, WriteIntList, count}
+#define VT_ENTRY_LIST4(holder, name, def) VT_ENTRY_LIST(holder, name, def, 4)
+#define VT_ENTRY_LIST5(holder, name, def) VT_ENTRY_LIST(holder, name, def, 5)
+#define VT_ENTRY_LIST21(holder, name, def) VT_ENTRY_LIST(holder, name, def, kHeightSteps)
+
+#define VT_KEYWORD(level, holder, name, kind, def) \
+  {TYPE_LEVEL_##level, TYPE_LEVEL_##holder, VT_ENTRY_##kind(holder, name, def)},
+#define VT_KEYWORD_NONE(holder, name, kind, def)
+#define VT_KEYWORD_VEHICLE(holder, name, kind, def) VT_KEYWORD(VEHICLE, holder, name, kind, def)
+#define VT_KEYWORD_WHEELED(holder, name, kind, def) VT_KEYWORD(WHEELED, holder, name, kind, def)
+#define VT_KEYWORD_PLANE(holder, name, kind, def) VT_KEYWORD(PLANE, holder, name, kind, def)
+#define VT_KEYWORD_COMPLEX(holder, name, kind, def) VT_KEYWORD(COMPLEX, holder, name, kind, def)
+
+// Level by level, base first, each level's lines in file order.
+constexpr TypeKeyword kTypeKeywords[] = {
+#define VT_FIELD(level, holder, name, kind, def, access, ret, base) \
+  VT_KEYWORD_##level(holder, name, kind, def)
+#include "world/vehicle_type_fields.def"
+#undef VT_FIELD
+};
+// clang-format on
+
+#undef VT_RECORD_VEHICLE
+#undef VT_RECORD_WHEELED
+#undef VT_RECORD_PLANE
+#undef VT_RECORD_COMPLEX
+#undef VT_OFFSET
+#undef VT_ENTRY_SLONG
+#undef VT_ENTRY_ULONG
+#undef VT_ENTRY_SWORD
+#undef VT_ENTRY_UWORD
+#undef VT_ENTRY_BYTE
+#undef VT_ENTRY_FLOAT
+#undef VT_ENTRY_DOUBLE
+#undef VT_ENTRY_STRING
+#undef VT_ENTRY_QAVET
+#undef VT_ENTRY_PIT
+#undef VT_ENTRY_LIST
+#undef VT_ENTRY_LIST4
+#undef VT_ENTRY_LIST5
+#undef VT_ENTRY_LIST21
+#undef VT_KEYWORD
+#undef VT_KEYWORD_NONE
+#undef VT_KEYWORD_VEHICLE
+#undef VT_KEYWORD_WHEELED
+#undef VT_KEYWORD_PLANE
+#undef VT_KEYWORD_COMPLEX
+
+// The plane-type flags, in table order (QavetFlag numbers them): their offsets in the base
+// level's field record.
+constexpr int CountQavetKeywords() {
+  int count = 0;
+  for (const TypeKeyword& k : kTypeKeywords) count += k.entry.read == ReadQavet ? 1 : 0;
+  return count;
+}
+static_assert(CountQavetKeywords() == QAVET_COUNT, "one keyword per plane-type flag");
+
+constexpr std::array<SLong, QAVET_COUNT> kQavetOffsets = [] {
+  std::array<SLong, QAVET_COUNT> offsets{};
+  int n = 0;
+  for (const TypeKeyword& k : kTypeKeywords) {
+    if (k.entry.read == ReadQavet) offsets[n++] = k.entry.offset;
+  }
+  return offsets;
+}();
+
+const SLong& QavetField(const VehicleInitFields& fields, int flag) {
+  return *reinterpret_cast<const SLong*>(reinterpret_cast<const char*>(&fields) +
+                                         kQavetOffsets[flag]);
+}
+
+SLong& QavetField(VehicleInitFields& fields, int flag) {
+  return const_cast<SLong&>(QavetField(std::as_const(fields), flag));
+}
 
 SLong ClampHeight(SLong height) {
   return std::clamp<SLong>(height, 0, kHeightTableTop);
@@ -296,32 +197,34 @@ VehicleInit::VehicleInit(SLong type_index) {
 }
 
 void VehicleInit::SetDefaults() {
-  std::vector<KeywordSegment> segments;
-  CollectSegments(segments);
   // Own level first, then the levels above.
-  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-    ApplyKeywordDefaults(it->table, it->record);
+  for (int level = Level(); level >= TYPE_LEVEL_VEHICLE; --level) {
+    for (const TypeKeyword& k : kTypeKeywords) {
+      if (k.level != level || k.entry.defaultText == nullptr) continue;
+      CommentReaderMem reader(k.entry.defaultText);
+      ReadKeywordValue(k.entry, LevelFields(k.holder), reader);
+    }
   }
 }
 
 bool VehicleInit::Read(CommentReader& reader) {
-  std::vector<KeywordSegment> segments;
-  CollectSegments(segments);
   read_error_.clear();
+  const VehicleTypeLevel own = Level();
   char word[100];
   while (reader.ReadWord(word, sizeof(word) - 1)) {
-    const KeywordEntry* entry = nullptr;
-    void* record = nullptr;
-    for (auto it = segments.rbegin(); it != segments.rend() && entry == nullptr; ++it) {
-      entry = FindKeyword(word, it->table);
-      record = it->record;
+    const TypeKeyword* found = nullptr;
+    for (const TypeKeyword& k : kTypeKeywords) {
+      if (k.level <= own && strcasecmp(word, k.entry.name) == 0) {
+        found = &k;
+        break;
+      }
     }
-    if (entry == nullptr) {
+    if (found == nullptr) {
       read_error_ = std::string("unknown keyword \"") + word + "\"";
       return false;
     }
-    if (!ReadKeywordValue(*entry, record, reader)) {
-      read_error_ = std::string("bad value for ") + entry->name;
+    if (!ReadKeywordValue(found->entry, LevelFields(found->holder), reader)) {
+      read_error_ = std::string("bad value for ") + found->entry.name;
       return false;
     }
   }
@@ -331,16 +234,15 @@ bool VehicleInit::Read(CommentReader& reader) {
 
 bool VehicleInit::Write(std::FILE* out) {
   SetVersion(1);
-  std::vector<KeywordSegment> segments;
-  CollectSegments(segments);
-  for (const KeywordSegment& segment : segments) {
-    if (!WriteKeywordValues(segment.table, segment.record, out)) return false;
+  const VehicleTypeLevel own = Level();
+  for (const TypeKeyword& k : kTypeKeywords) {
+    if (k.level <= own && !WriteKeywordValue(k.entry, LevelFields(k.holder), out)) return false;
   }
   return std::ferror(out) == 0;
 }
 
-void VehicleInit::CollectSegments(std::vector<KeywordSegment>& out) {
-  out.push_back({kVehicleTable, &VFields()});
+void* VehicleInit::LevelFields(VehicleTypeLevel level) {
+  return level == TYPE_LEVEL_VEHICLE ? &VFields() : nullptr;
 }
 
 void VehicleInit::InitFromBuiltIn(const BuiltInTypeRecord& record, const std::string&) {
@@ -361,26 +263,14 @@ SLong VehicleInit::MaxIntFuel() const {
   return fuel;
 }
 
-SLong VehicleInit::FuelTankCap(int i) const {
-  return i >= 0 && i < 4 ? VehicleInitFields::FuelTankCap[i] : 0;
-}
-
-SLong VehicleInit::FuelTankXPos(int i) const {
-  return i >= 0 && i < 4 ? VehicleInitFields::FuelTankXPos[i] : 0;
-}
-
-SLong VehicleInit::FuelTankType(int i) const {
-  return i >= 0 && i < 4 ? VehicleInitFields::FuelTankType[i] : 0;
-}
-
 SLong VehicleInit::QavetFlagValue(int flag) const {
   if (flag < 0 || flag >= QAVET_COUNT) return 0;
-  return VFields().*kQavetMembers[flag];
+  return QavetField(VFields(), flag);
 }
 
 void VehicleInit::SetQavetFlag(int flag, SLong value) {
   if (flag < 0 || flag >= QAVET_COUNT) return;
-  VFields().*kQavetMembers[flag] = value;
+  QavetField(VFields(), flag) = value;
 }
 
 void VehicleInit::SetAllQavetFlags(SLong value) {
@@ -395,9 +285,8 @@ WheeledVehicleInit::WheeledVehicleInit(SLong type_index) : VehicleInit(type_inde
   SetVersion(1);
 }
 
-void WheeledVehicleInit::CollectSegments(std::vector<KeywordSegment>& out) {
-  VehicleInit::CollectSegments(out);
-  out.push_back({kWheeledTable, &WFields()});
+void* WheeledVehicleInit::LevelFields(VehicleTypeLevel level) {
+  return level == TYPE_LEVEL_WHEELED ? &WFields() : VehicleInit::LevelFields(level);
 }
 
 void WheeledVehicleInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
@@ -417,9 +306,8 @@ const char* WheeledVehicleInit::ZeroDivisorField() const {
 
 SimplePlaneInit::SimplePlaneInit(SLong type_index) : WheeledVehicleInit(type_index) {}
 
-void SimplePlaneInit::CollectSegments(std::vector<KeywordSegment>& out) {
-  WheeledVehicleInit::CollectSegments(out);
-  out.push_back({kSimplePlaneTable, &PFields()});
+void* SimplePlaneInit::LevelFields(VehicleTypeLevel level) {
+  return level == TYPE_LEVEL_PLANE ? &PFields() : WheeledVehicleInit::LevelFields(level);
 }
 
 void SimplePlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
@@ -462,11 +350,8 @@ bool SimplePlaneInit::IsPlayable(bool multiplayer_running) const {
 
 ComplexPlaneInit::ComplexPlaneInit(SLong type_index) : SimplePlaneInit(type_index) {}
 
-void ComplexPlaneInit::CollectSegments(std::vector<KeywordSegment>& out) {
-  SimplePlaneInit::CollectSegments(out);
-  out.push_back({kComplexPlaneTable, &CFields()});
-  out.push_back({kComplexVersionTable, &VFields()});
-  out.push_back({kComplexAcmTable, &CFields()});
+void* ComplexPlaneInit::LevelFields(VehicleTypeLevel level) {
+  return level == TYPE_LEVEL_COMPLEX ? &CFields() : SimplePlaneInit::LevelFields(level);
 }
 
 void ComplexPlaneInit::AfterRead() {

@@ -274,6 +274,29 @@ TEST_F(VehicleTypesTest, PlaneWritesAndReadsBackFieldForField) {
   EXPECT_EQ(ReadText(again), written);
 }
 
+TEST_F(VehicleTypesTest, EachPlaneTypeFlagIsWrittenUnderItsOwnKeyword) {
+  // Flag i set apart from the rest shows up on the line named for flag i, and reads back into
+  // flag i only.
+  for (int flag = 0; flag < QAVET_COUNT; ++flag) {
+    SCOPED_TRACE(QavetFlagName(flag));
+    WheeledVehicleInit tank(PT_Spitfire1A);
+    tank.SetDefaults();
+    tank.SetName("Flags");
+    tank.WFields().BestClimbPitch = 1;
+    tank.WFields().Cruisevel = 1;
+    tank.SetQavetFlag(flag, PT_Train);
+    const std::string path = dir_ + "/flags.acd";
+    ASSERT_TRUE(WriteVehicleTypeFile(path, tank));
+    const std::string written = ReadText(path);
+    EXPECT_NE(written.find(std::string(QavetFlagName(flag)) + " \"Train\"\n"), std::string::npos);
+    auto read = ReadVehicleTypeFile(path, PT_Spitfire1A);
+    ASSERT_NE(read, nullptr) << _Error.CollectedText();
+    for (int other = 0; other < QAVET_COUNT; ++other) {
+      EXPECT_EQ(read->QavetFlagValue(other), other == flag ? PT_Train : PT_Spitfire1A) << other;
+    }
+  }
+}
+
 TEST_F(VehicleTypesTest, GroundTypeWritesAndReadsBack) {
   WheeledVehicleInit tank(14);
   tank.SetDefaults();
