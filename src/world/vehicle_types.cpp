@@ -187,6 +187,14 @@ int ClampKm(int km) {
   return std::clamp(km, 0, kHeightSteps - 1);
 }
 
+// The type name a type file gives: its file name up to the first full stop, as the type
+// manager names the types of its index.
+std::string TypeNameOfPath(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  return file.substr(0, file.find('.'));
+}
+
 }  // namespace
 
 // ---- VehicleInit ----
@@ -293,13 +301,6 @@ void WheeledVehicleInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
                                          const std::string& models_dir) {
   VehicleInit::InitFromBuiltIn(record, models_dir);
   WFields() = record.wheeled;
-}
-
-const char* WheeledVehicleInit::ZeroDivisorField() const {
-  // The slope rule and the route code divide by these.
-  if (WFields().BestClimbPitch == 0) return "BestClimbPitch";
-  if (WFields().Cruisevel == 0) return "Cruisevel";
-  return nullptr;
 }
 
 // ---- SimplePlaneInit ----
@@ -410,17 +411,20 @@ double ComplexPlaneInit::MaxVelAt(SLong height) const {
          (static_cast<double>(MaxVelsl[i + 1]) - MaxVelsl[i]) * (h - 100000 * i) / 100000.0;
 }
 
-const char* ComplexPlaneInit::ZeroDivisorField() const {
-  if (const char* field = WheeledVehicleInit::ZeroDivisorField()) return field;
-  for (SLong v : MaxVelsl) {
-    if (v == 0) return "MaxVelsl";
+std::vector<const char*> ComplexPlaneInit::ZeroDivisorFields() const {
+  std::vector<const char*> zero;
+  if (WFields().BestClimbPitch == 0) zero.push_back("BestClimbPitch");
+  if (WFields().Cruisevel == 0) zero.push_back("Cruisevel");
+  if (std::find(std::begin(MaxVelsl), std::end(MaxVelsl), 0) != std::end(MaxVelsl)) {
+    zero.push_back("MaxVelsl");
   }
-  if (SimplePlaneFields::AbsCeiling == 0) return "AbsCeiling";
-  if (SimplePlaneFields::MaxPitchRate == 0) return "MaxPitchRate";
-  bool any_tank = false;
-  for (SLong cap : VFields().FuelTankCap) any_tank |= cap > 0;
-  if (!any_tank) return "FuelTankCap";
-  return nullptr;
+  if (SimplePlaneFields::AbsCeiling == 0) zero.push_back("AbsCeiling");
+  if (SimplePlaneFields::MaxPitchRate == 0) zero.push_back("MaxPitchRate");
+  const SLong* tanks = VFields().FuelTankCap;
+  if (std::none_of(tanks, tanks + 4, [](SLong cap) { return cap > 0; })) {
+    zero.push_back("FuelTankCap");
+  }
+  return zero;
 }
 
 // ---- Files ----
@@ -455,9 +459,12 @@ std::unique_ptr<VehicleInit> ReadVehicleTypeFile(const std::string& path, SLong 
     _Error.AppendErrorText("Type file %s: %s\n", path.c_str(), type->ReadError().c_str());
     return nullptr;
   }
-  if (const char* field = type->ZeroDivisorField()) {
-    _Error.AppendErrorText("Type file %s: %s must not be 0\n", path.c_str(), field);
-    return nullptr;
+  const std::vector<const char*> zero = type->ZeroDivisorFields();
+  if (!zero.empty()) {
+    std::string fields;
+    for (const char* field : zero) fields += std::string(fields.empty() ? "" : ", ") + field;
+    _Error.AppendErrorText("Type %s (%s): %s left at 0\n", TypeNameOfPath(path).c_str(),
+                           path.c_str(), fields.c_str());
   }
   return type;
 }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/angles.h"
 #include "core/types.h"
@@ -196,8 +197,11 @@ class VehicleInit : public VehicleInitFields {
   // Sets every plane-type flag to value.
   void SetAllQavetFlags(SLong value);
 
-  // The first field that later code divides by and that is 0, or null when there is none.
-  virtual const char* ZeroDivisorField() const { return nullptr; }
+  // The fields of an aircraft type that later code divides by and that are 0 (MaxVelsl when
+  // any entry is, FuelTankCap when no tank holds anything); empty for ground types and ships.
+  // Such a type is loaded all the same, with a warning: every division by one of these fields
+  // must keep its own guard (the climb rate gives 0, the turn rate stays within the limit).
+  virtual std::vector<const char*> ZeroDivisorFields() const { return {}; }
   // Why the last Read failed.
   const std::string& ReadError() const { return read_error_; }
 
@@ -237,8 +241,6 @@ class WheeledVehicleInit : public VehicleInit, public WheeledVehicleFields {
 
   bool IsVehicle() const override { return true; }
   void InitFromBuiltIn(const BuiltInTypeRecord& record, const std::string& models_dir) override;
-
-  const char* ZeroDivisorField() const override;
 
   WheeledVehicleFields& WFields() { return *this; }
   const WheeledVehicleFields& WFields() const { return *this; }
@@ -312,7 +314,7 @@ class ComplexPlaneInit : public SimplePlaneInit, public ComplexPlaneFields {
   AcmFileWriter AcmWriter() const { return acm_writer_; }
   void SetAcmWriter(AcmFileWriter writer) { acm_writer_ = writer; }
 
-  const char* ZeroDivisorField() const override;
+  std::vector<const char*> ZeroDivisorFields() const override;
 
   ComplexPlaneFields& CFields() { return *this; }
   const ComplexPlaneFields& CFields() const { return *this; }
@@ -387,9 +389,10 @@ class ComplexPlaneInit : public SimplePlaneInit, public ComplexPlaneFields {
 // WheeledVehicleInit (case ignored); null for anything else.
 std::unique_ptr<VehicleInit> CreateVehicleType(const char* kind, SLong type_index);
 
-// Reads a type file: kind word, defaults, keyword pairs. Null, with a warning naming the file,
-// when it cannot be opened, names no kind, holds a bad keyword or value, or leaves a field 0
-// that later code divides by.
+// Reads a type file: kind word, defaults, keyword pairs; what the file leaves out keeps its
+// default. Null, with a warning naming the file, when it cannot be opened, names no kind or
+// holds a bad keyword or value. An aircraft type that leaves fields 0 that later code divides
+// by is read all the same, with one warning naming the type and those fields.
 std::unique_ptr<VehicleInit> ReadVehicleTypeFile(const std::string& path, SLong type_index);
 
 // Writes a whole type file: the header, the kind line ("plane" for aircraft, "tank" for the

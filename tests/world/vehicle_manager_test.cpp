@@ -47,10 +47,10 @@ class VehicleManagerTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  // A ground type file with the fields the movement code divides by.
   static std::string TankFile(const std::string& extra = "") {
     return "tank\nCruisevel 41667\nBestClimbPitch 4551\nStatbin 1\n" + extra;
   }
+  // An aircraft type file with every field later code divides by.
   static std::string PlaneFile(const std::string& extra = "") {
     return "plane\nBestClimbPitch 1600\nCruisevel 940000\nAbsCeiling 1036000\n"
            "MaxPitchRate 7282\nFuelTankCap { 158 120 0 0 }\nNationality 1\n"
@@ -176,6 +176,28 @@ TEST_F(VehicleManagerTest, VersionZeroRewritesEveryTypeUnderItsOwnNameAndKind) {
   EXPECT_TRUE(again.GetType(1)->IsComplexPlane());
   EXPECT_EQ(again.GetType(1)->WeightEmpty(), 1560);
   EXPECT_FALSE(again.GetType(0)->IsPlane());
+}
+
+TEST_F(VehicleManagerTest, PartialTypesLoadAndSoDoTheTypesAfterThem) {
+  // A tank of three lines, an aircraft that leaves its divisors at 0, and a type after both.
+  Write("model.idx", "4\nLorry.acd\nGladiator.acd\nLater.acd\n");
+  Write("Lorry.acd", "tank\nMaxvel 100\nStatbin 2\n");
+  Write("Gladiator.acd", "plane\nWeightEmpty 1560\nVersion 1\n");
+  Write("Later.acd", PlaneFile("Version 1\n"));
+  const std::string index_before = Read("model.idx");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 3);
+  EXPECT_EQ(Vehicle_Manager.GetType(0)->Maxvel(), 100);
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->WeightEmpty(), 1560);
+  EXPECT_EQ(Vehicle_Manager.GetType(2)->Name(), "Later");
+  EXPECT_TRUE(Vehicle_Manager.GetType(2)->IsComplexPlane());
+  const std::string warnings = _Error.CollectedText();
+  EXPECT_NE(warnings.find("Type Gladiator "), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("MaxPitchRate"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("Lorry"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("Later"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("cut short"), std::string::npos) << warnings;
+  EXPECT_EQ(Read("model.idx"), index_before);
 }
 
 TEST_F(VehicleManagerTest, FailingTypeFileCutsTheListShortWithAWarning) {

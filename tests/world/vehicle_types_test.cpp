@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,8 @@
 
 namespace {
 
-// Every field that later code divides by, so that a partial file is accepted.
+// Every field of an aircraft that later code divides by, so that a partial file reads without
+// a warning.
 constexpr const char* kRequiredPlaneLines =
     "BestClimbPitch 1600\n"
     "Cruisevel 940000\n"
@@ -282,8 +284,6 @@ TEST_F(VehicleTypesTest, EachPlaneTypeFlagIsWrittenUnderItsOwnKeyword) {
     WheeledVehicleInit tank(PT_Spitfire1A);
     tank.SetDefaults();
     tank.SetName("Flags");
-    tank.WFields().BestClimbPitch = 1;
-    tank.WFields().Cruisevel = 1;
     tank.SetQavetFlag(flag, PT_Train);
     const std::string path = dir_ + "/flags.acd";
     ASSERT_TRUE(WriteVehicleTypeFile(path, tank));
@@ -363,8 +363,7 @@ TEST_F(VehicleTypesTest, BadFilesAreRefusedWithAWarning) {
       {"missing value", "plane\n" + ok + "MaxRPM\n", "bad value for MaxRPM"},
       {"no kind", "boat\n" + ok, "\"boat\" is no kind of type"},
       {"empty", "# only a comment\n", "is empty"},
-      {"aircraft keyword in tank", "tank\nCruisevel 1\nBestClimbPitch 1\nMaxRPM 100\n",
-       "unknown keyword \"MaxRPM\""},
+      {"aircraft keyword in tank", "tank\nMaxRPM 100\n", "unknown keyword \"MaxRPM\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,51 +410,82 @@ TEST_F(VehicleTypesTest, DamagedFilesNeverGiveAHalfCheckedType) {
       }
       if (damaged.empty()) damaged = "plane";
     }
+    _Error.Reset();
     auto type = ReadVehicleTypeFile(WriteFile("damaged.acd", damaged), 2);
-    if (type) {
-      EXPECT_EQ(type->ZeroDivisorField(), nullptr) << damaged;
+    if (!type) continue;
+    // A type that reads with a field left 0 that later code divides by has said so.
+    const std::string warnings = _Error.CollectedText();
+    for (const char* field : type->ZeroDivisorFields()) {
+      EXPECT_NE(warnings.find(field), std::string::npos) << damaged;
     }
   }
 }
 
-TEST_F(VehicleTypesTest, FieldsLaterDividedByMustNotBeZero) {
+TEST_F(VehicleTypesTest, AGroundTypeOfAFewLinesKeepsTheDefaultsForTheRest) {
+  for (const char* kind : {"tank", "ship"}) {
+    SCOPED_TRACE(kind);
+    _Error.Reset();
+    const std::string path =
+        WriteFile("Lorry.acd", std::string(kind) + "\nMaxvel 100\nStatbin 2\n");
+    auto type = ReadVehicleTypeFile(path, 13);
+    ASSERT_NE(type, nullptr) << _Error.CollectedText();
+    EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+    EXPECT_EQ(type->Maxvel(), 100);
+    EXPECT_EQ(type->Statbin(), 2);
+    EXPECT_EQ(type->Cruisevel(), 0);
+    Angles climb = ANGLES(9);
+    type->BestClimbPitch(climb);
+    EXPECT_EQ(climb, ANGLES_0Deg);
+    EXPECT_EQ(type->Version(), 1u);
+    EXPECT_TRUE(type->ZeroDivisorFields().empty()) << "only aircraft are checked";
+  }
+}
+
+TEST_F(VehicleTypesTest, AnAircraftLeavingADivisorAtZeroReadsWithOneWarningNamingIt) {
   struct Case {
-    const char* kind;
     const char* drop;  // the line removed from a complete file
     const char* field;
   };
   const Case cases[] = {
-      {"plane", "BestClimbPitch", "BestClimbPitch"},
-      {"plane", "Cruisevel", "Cruisevel"},
-      {"plane", "MaxVelsl", "MaxVelsl"},
-      {"plane", "AbsCeiling", "AbsCeiling"},
-      {"plane", "MaxPitchRate", "MaxPitchRate"},
-      {"plane", "FuelTankCap", "FuelTankCap"},
-      {"tank", "BestClimbPitch", "BestClimbPitch"},
-      {"tank", "Cruisevel", "Cruisevel"},
+      {"BestClimbPitch", "BestClimbPitch"},
+      {"Cruisevel", "Cruisevel"},
+      {"MaxVelsl", "MaxVelsl"},
+      {"AbsCeiling", "AbsCeiling"},
+      {"MaxPitchRate", "MaxPitchRate"},
+      {"FuelTankCap", "FuelTankCap"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " without " + c.drop);
-    std::string text = std::string(c.kind) + "\n";
+    SCOPED_TRACE(c.drop);
+    std::string text = "plane\n";
     std::istringstream lines(kRequiredPlaneLines);
     for (std::string line; std::getline(lines, line);) {
-      const bool plane_only =
-          line.rfind("BestClimbPitch", 0) != 0 && line.rfind("Cruisevel", 0) != 0;
-      if (line.rfind(c.drop, 0) == 0) continue;
-      if (std::string(c.kind) == "tank" && plane_only) continue;
-      text += line + "\n";
+      if (line.rfind(c.drop, 0) != 0) text += line + "\n";
     }
     _Error.Reset();
-    EXPECT_EQ(ReadVehicleTypeFile(WriteFile("zero.acd", text), 0), nullptr);
-    EXPECT_NE(_Error.CollectedText().find(std::string(c.field) + " must not be 0"),
-              std::string::npos)
-        << _Error.CollectedText();
+    auto type = ReadVehicleTypeFile(WriteFile("Gladiator.acd", text), 0);
+    ASSERT_NE(type, nullptr) << _Error.CollectedText();
+    const std::string warnings = _Error.CollectedText();
+    EXPECT_TRUE(_Error.WarningFlag());
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("Type Gladiator "), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(std::string(c.field) + " left at 0"), std::string::npos) << warnings;
+    ASSERT_EQ(type->ZeroDivisorFields().size(), 1u);
+    EXPECT_STREQ(type->ZeroDivisorFields()[0], c.field);
   }
-  // One zero entry in the speed table is enough to refuse it.
+
+  // One zero entry in the speed table is enough; several fields still make one warning.
   _Error.Reset();
-  std::string text = std::string("plane\n") + kRequiredPlaneLines +
-                     "MaxVelsl {1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 0}\n";
-  EXPECT_EQ(ReadVehicleTypeFile(WriteFile("zero.acd", text), 0), nullptr);
+  const std::string text =
+      "plane\nMaxVelsl {1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 0}\n";
+  auto type = ReadVehicleTypeFile(WriteFile("Sparse.acd", text), 0);
+  ASSERT_NE(type, nullptr);
+  const std::string warnings = _Error.CollectedText();
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+  EXPECT_NE(warnings.find("Type Sparse (" + dir_ +
+                          "/Sparse.acd): BestClimbPitch, Cruisevel, "
+                          "MaxVelsl, AbsCeiling, MaxPitchRate, FuelTankCap left at 0"),
+            std::string::npos)
+      << warnings;
 }
 
 TEST_F(VehicleTypesTest, SpeedLimitsAtHeight) {
@@ -538,7 +568,7 @@ TEST_F(VehicleTypesTest, EveryBuiltInTypeIsCompleteAndPlausible) {
     auto type = CreateVehicleType(aircraft ? "plane" : "tank", i);
     type->SetDefaults();
     type->InitFromBuiltIn(*record, dir_);
-    EXPECT_EQ(type->ZeroDivisorField(), nullptr);
+    EXPECT_TRUE(type->ZeroDivisorFields().empty());
     EXPECT_DOUBLE_EQ(type->FuelConsumption(), 1.0);
     EXPECT_GT(type->WeightEmpty(), 0);
     EXPECT_GT(type->Maxvel(), type->Cruisevel());
