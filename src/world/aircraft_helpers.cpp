@@ -24,6 +24,9 @@ namespace {
 constexpr SLong kNormalFrameTime = 4;
 // Longest chain of flights or followers walked; links that loop would otherwise never end.
 constexpr int kMaxChain = 1024;
+// The largest dead zone of the linear stick response whose eased start (d to 5d) ends within
+// the stick's travel.
+constexpr SLong kMaxLinearDeadZone = 32767 / 5;
 
 SLong g_frame_time = kNormalFrameTime;
 PlayerAircraftTestFn g_player_test = nullptr;
@@ -457,8 +460,9 @@ void StickResponseSquare(SLong input, SLong& value, SLong dead_zone) {
 }
 
 void StickResponseLinear(SLong input, SLong& value, SLong dead_zone) {
-  // Beyond a sixth of the travel the eased start would run past full deflection.
-  const double d = std::clamp<SLong>(dead_zone, 0, 5461);
+  // The eased start runs from d to 5d, which must end within the stick's travel: a larger
+  // dead zone (or a negative one) gives the formula no meaning, so it is held at the bound.
+  const double d = std::clamp<SLong>(dead_zone, 0, kMaxLinearDeadZone);
   const double x = std::abs(static_cast<double>(input));
   double v;
   if (x < d) {

@@ -100,7 +100,9 @@ void ClearManoeuvreState(AirStruc& aircraft);
 
 // Square response with a dead zone: 0..32767 with the input's sign.
 void StickResponseSquare(SLong input, SLong& value, SLong dead_zone);
-// Linear response with a dead zone, an eased start and a blend into full deflection.
+// Linear response with a dead zone d, an eased start from d to 5d and a blend into full
+// deflection from 32767 - d on. Dead zones beyond 6553 (where the eased start would end past
+// the stick's travel) count as 6553, negative ones as 0.
 void StickResponseLinear(SLong input, SLong& value, SLong dead_zone);
 
 // ---- Noise, flags and small operations ----

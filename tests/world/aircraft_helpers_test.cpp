@@ -548,10 +548,38 @@ TEST_F(AircraftHelpersTest, StickResponses) {
     EXPECT_LE(v - last, 60) << x;
     last = v;
   }
-  SLong v;
-  StickResponseLinear(20000, v, 50000);  // a dead zone too large for the formula
-  EXPECT_GE(v, 0);
-  EXPECT_LE(v, 32767);
+}
+
+TEST_F(AircraftHelpersTest, LinearStickResponseFollowsItsFormulaForEveryDeadZoneItHoldsFor) {
+  struct Case {
+    SLong input;
+    SLong dead_zone;
+    SLong value;
+  };
+  const Case cases[] = {
+      // Eased start, 2d x 16383 / (32767 - 4d) x ((x - d) / 4d)^2: 7630.57 for d 6000.
+      {20000, 6000, 7630},
+      {-20000, 6000, -7630},
+      {20000, 5461, 7257},
+      {6000, 6000, 0},       // the end of the dead zone
+      {26766, 6000, 16788},  // still easing in...
+      {26767, 6000, 32767},  // ...until full deflection from 32767 - d on
+      {20000, 6553, 8620},   // the largest dead zone the formula holds for
+      {20000, 6554, 8620},   // beyond it the dead zone is held there
+      {20000, 50000, 8620},
+      // No dead zone: straight x / 2, blended into full deflection above 21845.
+      {16384, 0, 8191},
+      {30000, 0, 24904},
+      {0, 0, 0},
+      {16384, -500, 8191},  // a negative dead zone counts as none
+      {25000, 1000, 14575},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.input << " with dead zone " << c.dead_zone);
+    SLong v = 99;
+    StickResponseLinear(c.input, v, c.dead_zone);
+    EXPECT_EQ(v, c.value);
+  }
 }
 
 TEST_F(AircraftHelpersTest, SmallOperations) {
