@@ -443,6 +443,12 @@ SLong ManoeuvreTimeLeft(AirStruc& aircraft) {
 
 void ClearManoeuvreState(AirStruc& aircraft) {
   if (aircraft.vel_ > 0) aircraft.fly.cpitch = aircraft.pitch;
+  // What a manoeuvre routine keeps between steps: the formation attack it flies (a byte), the
+  // height it holds (an int) and the control flags it has set (the flight record's byte).
+  // ManStep and manoeuvre are left to the callers, which clear only their own bits of them.
+  aircraft.ai.attackform = 0;
+  aircraft.ai.desiredalt = 0;
+  aircraft.fly.manoeuvrecontrol = 0;
 }
 
 // ---- Player control shaping ----

@@ -93,7 +93,8 @@ const AirStruc* FindGroupLeader(const AirStruc& aircraft);
 // Counts manoeuvretime down by the frame time; when it runs out the field becomes 0 and the
 // result's high word is negative (its low word 0). Otherwise the new value.
 SLong ManoeuvreTimeLeft(AirStruc& aircraft);
-// The commanded pitch follows the present one while the aircraft moves.
+// The commanded pitch follows the present one while the aircraft moves; the manoeuvre state
+// (ai.attackform, ai.desiredalt, fly.manoeuvrecontrol) is cleared.
 void ClearManoeuvreState(AirStruc& aircraft);
 
 // ---- Player control shaping ----

@@ -26,7 +26,11 @@ struct AirStrucAi {
   UByte manoeuvre = 0;  // bits 0-6 the manoeuvre code
   UByte state3 = 0;
   UByte morale = 0;
-  std::array<UByte, 25> state4{};
+  // The workspace of the manoeuvre routines starts here.
+  UByte attackform = 0;            // the formation attack chosen for the aircraft; 0 none
+  std::array<UByte, 18> state4{};  // held attitude and intercept history of the routines
+  SLong desiredalt = 0;            // height a routine holds, centimetres
+  std::array<UByte, 2> state4b{};
   UWord crashheading = 0;
   std::array<UByte, 16> state5{};
   SLong crashspeed = 0;
@@ -83,7 +87,8 @@ struct AirStrucFly {
   UWord propsetting = 0;
   UWord cpitch = 0;  // above 0x8000: not set
   item* route = nullptr;
-  std::array<UByte, 14> controlstate1{};
+  UByte manoeuvrecontrol = 0;  // control flags the manoeuvre in progress holds; 0 none
+  std::array<UByte, 13> controlstate1{};
   SWord aileron = 0;
   SWord elevator = 0;
   SWord rudder = 0;

@@ -509,11 +509,31 @@ TEST_F(AircraftHelpersTest, ManoeuvreCountdown) {
   EXPECT_EQ(static_cast<UWord>(left), 0);
   EXPECT_LT(left, 0) << "the high word shows the countdown ran out";
   EXPECT_EQ(ac_->manoeuvretime, 0);
+}
 
-  ac_->vel_ = 1;
-  ac_->pitch = ANGLES(321);
-  ClearManoeuvreState(*ac_);
-  EXPECT_EQ(ac_->fly.cpitch, 321);
+TEST_F(AircraftHelpersTest, ClearingTheManoeuvreStateKeepsTheStepBitsOfOthers) {
+  struct Case {
+    SLong vel;
+    UWord cpitch;  // afterwards
+  };
+  for (const Case& c : {Case{1, 321}, Case{0, 0x9000}, Case{-5, 0x9000}}) {
+    SCOPED_TRACE(c.vel);
+    ac_->vel_ = c.vel;
+    ac_->pitch = ANGLES(321);
+    ac_->fly.cpitch = 0x9000;
+    ac_->ai.attackform = 3;
+    ac_->ai.desiredalt = 182880;
+    ac_->fly.manoeuvrecontrol = 0x41;
+    ac_->ai.ManStep = 0x25;  // step 5 and the loader's AI flag
+    ac_->ai.manoeuvre = 22;
+    ClearManoeuvreState(*ac_);
+    EXPECT_EQ(ac_->fly.cpitch, c.cpitch);
+    EXPECT_EQ(ac_->ai.attackform, 0);
+    EXPECT_EQ(ac_->ai.desiredalt, 0);
+    EXPECT_EQ(ac_->fly.manoeuvrecontrol, 0);
+    EXPECT_EQ(ac_->ai.ManStep, 0x25);
+    EXPECT_EQ(ac_->ai.manoeuvre, 22);
+  }
 }
 
 TEST_F(AircraftHelpersTest, StickResponses) {
