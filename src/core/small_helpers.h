@@ -1,6 +1,6 @@
 #pragma once
-// Small inline helpers shared by the whole game: point arithmetic, 16-bit comparisons and sign
-// tests, the low status bits of an item and the per-index flag bytes.
+// Small inline helpers shared by the whole game: point arithmetic, 16-bit comparisons, sums and
+// sign tests, the low status bits of an item and the per-index flag bytes.
 // The item helpers are templates over the record (any type with a `World` point and a 3-bit
 // `Status.flags` field) so that the core needs no world headers.
 
@@ -37,6 +37,26 @@ constexpr SLong SLongSign(SLong a) {
 inline void SumWord(UWord& out, SLong a, SLong b) {
   out = static_cast<UWord>(a + b);
 }
+
+// ---- Signed 16-bit comparisons and sums (only the low 16 bits count, as signed numbers) ----
+namespace sword16 {
+constexpr bool Less(SLong a, SLong b) {
+  return static_cast<SWord>(a) < static_cast<SWord>(b);
+}
+constexpr bool Greater(SLong a, SLong b) {
+  return static_cast<SWord>(a) > static_cast<SWord>(b);
+}
+// word += value, wrapping in 16 bits; returns the new word.
+constexpr SWord Add(SWord& word, SLong value) {
+  word = static_cast<SWord>(static_cast<ULong>(word) + static_cast<ULong>(value));
+  return word;
+}
+// word -= value, wrapping in 16 bits; returns the new word.
+constexpr SWord Subtract(SWord& word, SLong value) {
+  word = static_cast<SWord>(static_cast<ULong>(word) - static_cast<ULong>(value));
+  return word;
+}
+}  // namespace sword16
 
 // ---- Low three bits of an item's status word; each returns the new three bits ----
 template <class Item>

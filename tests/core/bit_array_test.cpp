@@ -66,6 +66,57 @@ struct TestItem {
   TestPoint World{};
 };
 
+TEST(SmallHelpers, SignedWordComparisons) {
+  struct Case {
+    SLong a;
+    SLong b;
+    bool less;
+    bool greater;
+  };
+  const Case cases[] = {
+      {1, 2, true, false},
+      {2, 2, false, false},
+      {-1, 1, true, false},
+      {0xFFFF, 1, true, false},       // 0xFFFF is -1 as a signed word
+      {0x8000, 0x7FFF, true, false},  // the most negative against the most positive
+      {0x7FFF, 0x8000, false, true},
+      {0x10001, 0, false, true},  // only the low 16 bits count
+      {0x18000, -32767, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " against " << c.b);
+    EXPECT_EQ(sword16::Less(c.a, c.b), c.less);
+    EXPECT_EQ(sword16::Greater(c.a, c.b), c.greater);
+  }
+}
+
+TEST(SmallHelpers, SignedWordSums) {
+  struct Case {
+    SWord word;
+    SLong value;
+    SWord sum;
+    SWord difference;
+  };
+  const Case cases[] = {
+      {100, 20, 120, 80},
+      {32767, 1, -32768, 32766},   // wraps past the top
+      {-32768, 1, -32767, 32767},  // and past the bottom
+      {-5, -10, -15, 5},
+      {0, 0x12345, 0x2345, -0x2345},  // only the low 16 bits of the value count
+      {1, 2147483647, 0, 2},          // no overflow of the 32-bit sum
+      {-1, -2147483647 - 1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.word << " and " << c.value);
+    SWord w = c.word;
+    EXPECT_EQ(sword16::Add(w, c.value), c.sum);
+    EXPECT_EQ(w, c.sum);
+    w = c.word;
+    EXPECT_EQ(sword16::Subtract(w, c.value), c.difference);
+    EXPECT_EQ(w, c.difference);
+  }
+}
+
 TEST(SmallHelpers, Points) {
   TestPoint p{1, 2, 3};
   PointAdd(p, TestPoint{10, -20, 30});
