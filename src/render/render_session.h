@@ -1,0 +1,15 @@
+#pragma once
+// Steps of the rendering library around a 3D session: the geometry caches when a view becomes
+// interactive, and the texture bookkeeping dropped when a lost device is reset. The null
+// library keeps no caches, so these have nothing to do yet.
+
+class CLib3D;
+
+// Loads the geometry caches.
+void WKInitGeometry(CLib3D* lib);
+// The extra geometry set-up that cards with set-up word 1 or 3 need.
+void InitExtraGeometry(CLib3D* lib);
+// Forgets every texture's device information.
+void ResetTextureInfoTable();
+// Frees the formula-driven skins.
+void FreeSkins();
