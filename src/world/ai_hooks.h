@@ -6,7 +6,31 @@
 
 #include "core/types.h"
 
-struct AiHooks {};
+class AirStruc;
+class LiveList;
+class ViewPoint;
+class World;
+
+struct AiHooks {
+  // ArtInt: the AI global back to its start.
+  void (*resetArtInt)() = [] {};
+  // LiveListNew: the anti-aircraft live list of a world with its sleep list; null for none.
+  LiveList* (*liveListNew)(World* world) = [](World*) -> LiveList* { return nullptr; };
+  void (*liveListDelete)(LiveList* list) = [](LiveList*) {};
+  // The AI's global live-list pointer.
+  void (*setLiveList)(LiveList* list) = [](LiveList*) {};
+  // ArtIntInstanceStart, once the live list exists.
+  void (*instanceStart)() = [] {};
+  // When the player's aircraft has a flight, starts the flight's radio bookkeeping with the
+  // loaded aircraft count.
+  void (*flightRadioStart)(AirStruc* seen, SLong count) = [](AirStruc*, SLong) {};
+  // Art_Int's per-world-tick step.
+  void (*aiTick)() = [] {};
+  // SleepList::Event: wakes at most one sleeping gun.
+  void (*sleepListEvent)(LiveList* list) = [](LiveList*) {};
+  // The view point that the AI's view checks use; null when none.
+  void (*setViewPoint)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+};
 
 void SetAiHooks(const AiHooks& hooks);
 const AiHooks& GetAiHooks();

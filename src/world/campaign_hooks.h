@@ -6,7 +6,44 @@
 
 #include "core/types.h"
 
-struct CampaignHooks {};
+class AirStruc;
+class ViewPoint;
+class World;
+
+// The words of the game settings record that the 3D host reads.
+struct GameSettingsWords {
+  SLong driver = 0;
+  SLong mode = 0;  // 0xffff: choose the desktop's mode
+  SLong detail = 0;
+  SLong quality = 0;
+  SLong filtering = 0;
+  SLong zoom = 0;
+  SWord volumes[3] = {};
+};
+
+struct CampaignHooks {
+  // The game settings record: its words, a bit of the first or second option array, and
+  // the three sound-volume words.
+  GameSettingsWords (*gameSettings)() = [] { return GameSettingsWords{}; };
+  bool (*optionBit)(int bit) = [](int) { return false; };
+  bool (*optionBit2)(int bit) = [](int) { return false; };
+  void (*setSoundVolumes)(const SWord (&volumes)[3]) = [](const SWord (&)[3]) {};
+
+  // World damage kept across flights.
+  void (*applyWorldDamage)(World* world) = [](World*) {};
+  void (*storeWorldDamage)(World* world) = [](World*) {};
+  void (*clearBlockList)() = [] {};
+  // The snapshot table of the 3D results, freed at exit when one is left.
+  void (*freeSnapshotTable)() = [] {};
+
+  // Squadron diaries.
+  void (*diaryStartFlight)() = [] {};
+  void (*matchPlayerEntry)(AirStruc* aircraft) = [](AirStruc*) {};
+  void (*diarySetView)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+
+  // A start-record instance releases the start-record loader's state.
+  void (*releaseStartRecordState)() = [] {};
+};
 
 void SetCampaignHooks(const CampaignHooks& hooks);
 const CampaignHooks& GetCampaignHooks();

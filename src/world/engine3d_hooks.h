@@ -6,7 +6,50 @@
 
 #include "core/types.h"
 
-struct Engine3dHooks {};
+class AirStruc;
+class CLib3D;
+class ViewPoint;
+class World;
+class item;
+
+struct Engine3dHooks {
+  // The 3D frame drawer (Draw3d).
+  void (*initFrameDrawer)() = [] {};
+  void (*done3D)() = [] {};
+  // Restarts the frame statistics.
+  void (*delayFrameTiming)() = [] {};
+  void (*startSession)(CLib3D* lib, ViewPoint* viewPoint) = [](CLib3D*, ViewPoint*) {};
+  void (*setViewPoint)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // The aircraft the drawer follows; null for none.
+  void (*setViewedAircraft)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The reset when a view has been made interactive.
+  void (*resetDrawer)() = [] {};
+  // The two states reset when a view goes.
+  void (*resetViewStates)() = [] {};
+  void (*drawFrame)(CLib3D* lib, ViewPoint* viewPoint, World* world) = [](CLib3D*, ViewPoint*,
+                                                                          World*) {};
+  void (*renderEnvironmentCube)(ViewPoint* viewPoint, World* world) = [](ViewPoint*, World*) {};
+  void (*postPresent)() = [] {};
+  // Frames drawn since the program started.
+  ULong (*frameCount)() = [] { return ULong{0}; };
+  // The ground-height query's world.
+  void (*setGroundWorld)(World* world) = [](World*) {};
+
+  // Common3d.
+  void (*allocAnimData)(item* it) = [](item*) {};
+  void (*processTrailReleases)() = [] {};
+  void (*clearAllTrails)() = [] {};
+  // Whether a view exists (the trails keep their state for it).
+  void (*setTrailsView)(bool exists) = [](bool) {};
+  void (*selectGunPosition)(AirStruc* aircraft, SLong position) = [](AirStruc*, SLong) {};
+  void (*raiseGearOfFlyingAircraft)() = [] {};
+
+  // The shape table.
+  void (*unloadAllShapes)() = [] {};
+  void (*resetShapeRunState)() = [] {};
+  // Unloads the shape so that it is read again from its file.
+  void (*reloadShape)(ULong shape) = [](ULong) {};
+};
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);
 const Engine3dHooks& GetEngine3dHooks();

@@ -24,7 +24,8 @@ class Model {
   SLong Controlled = 0;
   SLong typeofloss = 0;
   SLong AutoDeathSequenceOverride = 0;
-  float TurnRate = 0.0f;  // radians per centisecond, smoothed over the turns the AI asks for
+  float TurnRate = 0.0f;    // radians per centisecond, smoothed over the turns the AI asks for
+  float TimeFactor = 1.0f;  // model time per frame time; the 3D host sets it back to 1
   ModelControlLaws controlLaws;
   ModelInstruments Inst;
 };

@@ -7,6 +7,8 @@
 #include "core/angles.h"
 #include "core/types.h"
 
+class CLib3D;
+
 struct LandscapeHooks {
   // The wind at a height: the heading it blows towards and its speed (0.1 mm/s). Calm until the
   // weather installs the wind it models.
@@ -15,6 +17,26 @@ struct LandscapeHooks {
     heading = ANGLES_0Deg;
     speed = 0;
   };
+
+  // LandScape::Init on the 3D library.
+  void (*init)(CLib3D* lib) = [](CLib3D*) {};
+  // The landscape's 3D-running flag.
+  void (*setRunning3D)(bool on) = [](bool) {};
+  // Before a view sets its display mode: the texture module's flag and the landscape's
+  // preparation step.
+  void (*prepareView)() = [] {};
+  void (*newInitTileManager)() = [] {};
+  void (*refreshLandscape)() = [] {};
+  // The weather's and the landscape's device objects.
+  void (*releaseDeviceObjects)() = [] {};
+  void (*reloadWeatherDeviceObjects)() = [] {};
+  // Reloads the textures and effects that changed on disk.
+  void (*reloadChangedTextures)() = [] {};
+
+  // The image-map table.
+  void (*initImageMaps)() = [] {};
+  void (*unloadImageMaps)() = [] {};
+  void (*releaseAllImageMaps)() = [] {};
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

@@ -6,7 +6,40 @@
 
 #include "core/types.h"
 
-struct SoundHooks {};
+class AirStruc;
+class ViewPoint;
+
+struct SoundHooks {
+  // The sound engine (_Miles).
+  void (*killAll)() = [] {};
+  void (*resetSoundState)() = [] {};
+  void (*selectMidiDevice)(void* window) = [](void*) {};
+  void (*setDirectSoundWindow)(void* window) = [](void*) {};
+  void (*init3D)() = [] {};
+  void (*setVolumes)(bool on) = [](bool) {};
+  void (*openSound)(void* window) = [](void*) {};
+  void (*stop3DSounds)() = [] {};
+  void (*stopActiveSounds)() = [] {};
+  void (*fadeSounds)(SLong milliseconds) = [](SLong) {};
+  void (*resetEngineMode)() = [] {};
+  // Places the 3D listener at the view point.
+  void (*setListener)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  void (*processSoundQueue)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // The engine's per-frame update of the move cycle.
+  void (*frameUpdate)() = [] {};
+  void (*shutdown)() = [] {};
+
+  // The radio chatter (_Radio).
+  void (*checkSpeechFiles)() = [] {};
+  void (*setUpRandomVoices)() = [] {};
+  void (*radioEnter3D)(bool entering) = [](bool) {};
+  // RadioMessageQueue::Init for the player's ghost and seen aircraft.
+  void (*radioQueueInit)(AirStruc* ghost, AirStruc* seen) = [](AirStruc*, AirStruc*) {};
+  // Advances the chatter by the move cycle's time (centiseconds).
+  void (*radioChatterTick)(SLong time) = [](SLong) {};
+  // After accelerated flight: ResumeChatter(86) and SetChatterFlag(1).
+  void (*resumeChatter)() = [] {};
+};
 
 void SetSoundHooks(const SoundHooks& hooks);
 const SoundHooks& GetSoundHooks();

@@ -6,7 +6,52 @@
 
 #include "core/types.h"
 
-struct ViewsHooks {};
+class AirStruc;
+class CLib3D;
+class View3d;
+class ViewPoint;
+
+struct ViewsHooks {
+  // The view point of a view: made when the view becomes interactive, destroyed with it.
+  ViewPoint* (*createViewPoint)(CLib3D* lib, View3d* view) = [](CLib3D*, View3d*) -> ViewPoint* {
+    return nullptr;
+  };
+  void (*destroyViewPoint)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // Adds to the view point's millisecond clock.
+  void (*addViewPointTime)(ViewPoint* viewPoint, SLong milliseconds) = [](ViewPoint*, SLong) {};
+  // The slow-acceleration flag word: non-zero gives 2 x level sub-cycles.
+  SLong (*slowAcceleration)(ViewPoint* viewPoint) = [](ViewPoint*) { return SLong{0}; };
+  void (*setViewedItem)(ViewPoint* viewPoint, AirStruc* aircraft,
+                        bool playback) = [](ViewPoint*, AirStruc*, bool) {};
+  void (*startRecordView)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // Withdraws an exit request: clears the view target, the exit request and the session's
+  // in-game flag.
+  void (*withdrawExit)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // Whether the mouse-mode key may toggle: the mouse is free and the view point is in the
+  // cockpit or a view mode that allows it.
+  bool (*mouseModeAllowed)(ViewPoint* viewPoint) = [](ViewPoint*) { return false; };
+
+  // The overlay (OverLay).
+  void (*clearOverlayFlags)() = [] {};
+  void (*resetOverlay)() = [] {};
+  // Points the overlay at the library and the view point and clears its text state.
+  void (*setOverlayScreen)(CLib3D* lib, ViewPoint* viewPoint) = [](CLib3D*, ViewPoint*) {};
+  // 0, 20, 30, 40, then 0xffff to end the loader screen.
+  void (*loaderScreen)(SLong progress) = [](SLong) {};
+  bool (*inFlightMenuOpen)() = [] { return false; };
+  void (*closeMenus)() = [] {};
+  void (*clearMenuPointers)() = [] {};
+  // Kinds 0 paused, 1 accelerated, 2 normal.
+  void (*showStatusMessage)(SLong kind) = [](SLong) {};
+  void (*toggleMouseMode)() = [] {};
+  void (*showReplayPauseMenu)() = [] {};
+  void (*showReplayPlayMenu)() = [] {};
+  void (*drawWaitingBox)(UByte counter) = [](UByte) {};
+
+  // The frame grabber: its per-frame step and a screenshot (tiled when it has a tile list).
+  void (*frameGrabberStep)(CLib3D* lib) = [](CLib3D*) {};
+  void (*screenshot)(CLib3D* lib, SLong counter) = [](CLib3D*, SLong) {};
+};
 
 void SetViewsHooks(const ViewsHooks& hooks);
 const ViewsHooks& GetViewsHooks();

@@ -7,6 +7,7 @@
 #include "world/frontend_hooks.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
+#include "world/shell_hooks.h"
 #include "world/sound_hooks.h"
 #include "world/views_hooks.h"
 
@@ -18,6 +19,7 @@ FlightHooks g_flightHooks;
 FrontendHooks g_frontendHooks;
 LandscapeHooks g_landscapeHooks;
 NetHooks g_netHooks;
+ShellHooks g_shellHooks;
 SoundHooks g_soundHooks;
 ViewsHooks g_viewsHooks;
 }  // namespace
@@ -77,6 +79,13 @@ const NetHooks& GetNetHooks() {
   return g_netHooks;
 }
 
+void SetShellHooks(const ShellHooks& hooks) {
+  g_shellHooks = hooks;
+}
+const ShellHooks& GetShellHooks() {
+  return g_shellHooks;
+}
+
 void SetSoundHooks(const SoundHooks& hooks) {
   g_soundHooks = hooks;
 }
@@ -100,6 +109,7 @@ void ResetForTests() {
   SetFrontendHooks(FrontendHooks{});
   SetLandscapeHooks(LandscapeHooks{});
   SetNetHooks(NetHooks{});
+  SetShellHooks(ShellHooks{});
   SetSoundHooks(SoundHooks{});
   SetViewsHooks(ViewsHooks{});
 }
