@@ -19,9 +19,9 @@
 #include "landscape/image_map_table.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
+#include "sim/master_3d.h"
 #include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
-#include "world/map_grid_files.h"
 #include "world/vehicle_manager.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +72,9 @@ StartupResult Startup(const StartupConfig& config) {
   if (config.installCrashReporter) {
     InstallCrashReporter(config.crashLogFolder, config.crashDumpPath);
   }
+  // The 3D master's construction: the 40 ms timer starts (its thread is guarded by the crash
+  // reporter installed just before) and the 3D library is created.
+  Master_3d.Create();
 
   // The roots come first: the error files live in the install root, the settings and the data
   // tree in the data root.
@@ -111,14 +114,13 @@ StartupResult Startup(const StartupConfig& config) {
   Vehicle_Manager.LoadVehicleTypes(result.dataRoot);
   result.vehicleTypes = static_cast<int>(Vehicle_Manager.Count());
 
-  // The file side of the 3D master's set-up: the owners of cached blocks hook in, then the
-  // roots are read and the grids loaded.
+  // The owners of cached blocks hook in before the 3D master's set-up reads the roots, opens
+  // the 3D library on the main window (none yet) and loads the grids.
   ShapeTable::InstallFileManHooks();
   ImageMapTable::InstallFileManHooks();
   GaugeTextureNames::InstallFileManHooks();
-  File_Man.setup();
+  Master_3d.Init(nullptr, nullptr);
   result.fileManagerReady = File_Man.existnumberedfile(FIL_ROOTS_DIR);
-  LoadGridsFromFiles();
   result.gridsLoaded = LoadedGridCount();
 
   if ((TLX_Values.DebugOutput & kStutterEndOfStartup) != 0) {
@@ -140,6 +142,9 @@ int Shutdown() {
   const int exitCode = fatal ? kFatalExitCode : 0;
   ReportSessionErrorsAtExit();
   ReportSettingsOpenFailure();
+  // Last, as the static destructors would: every instance deleted, the timer killed and the
+  // 3D library released.
+  Master_3d.Destroy();
   return exitCode;
 }
 

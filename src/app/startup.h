@@ -1,7 +1,8 @@
 #pragma once
 // The program's start-up and shut-down, as far as the services exist: the steps run in the
 // order of the application's own start-up and exit, so that the shell can take them over as
-// it grows (its window, 3D master, language library and input check come in between).
+// it grows (its window, language library and input check come in between). The 3D master is
+// created first and destroyed last.
 //
 //   app::StartupConfig config;           // roots from the command line
 //   app::StartupResult started = app::Startup(config);

@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
+#include "core/error_reporter.h"
 #include "flight/flight_model.h"
+#include "sim/host_state.h"
 #include "world/flight_hooks.h"
 
 namespace app {
@@ -11,6 +13,9 @@ void InstallHooks() {
   flight.createModel = CreateModel;
   flight.deleteModel = DeleteModel;
   SetFlightHooks(flight);
+
+  // A fatal error asks a running 3D view to end.
+  _Error.SetExitRequestHook(&RequestExit3d);
 }
 
 }  // namespace app
