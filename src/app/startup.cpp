@@ -30,10 +30,6 @@ namespace app {
 namespace {
 
 const char kSource[] = "APP\\startup";
-// DEBUG_STUTTER bit that logs the end of start-up.
-constexpr SLong kStutterEndOfStartup = 1 << 3;
-constexpr int kEndOfStartupPhrase = 34;
-
 std::string AbsoluteFolder(const std::string& path) {
   if (path.empty()) return std::string();
   std::error_code ec;
@@ -123,9 +119,7 @@ StartupResult Startup(const StartupConfig& config) {
   result.fileManagerReady = File_Man.existnumberedfile(FIL_ROOTS_DIR);
   result.gridsLoaded = LoadedGridCount();
 
-  if ((TLX_Values.DebugOutput & kStutterEndOfStartup) != 0) {
-    DebugOutputPhrase(kEndOfStartupPhrase);
-  }
+  if (DebugBitSet(DebugBit::kStartUpSteps)) DebugOutputPhrase(DebugPhrase::kEndOfInitInstance);
   result.completed = true;
   return result;
 }

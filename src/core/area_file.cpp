@@ -21,7 +21,7 @@ void FileMan::ResetCurrentArea() {
 }
 
 void FileMan::SetupAreaFiles(const FileNum numbers[2]) {
-  TakeLock(117);
+  TakeLock(DebugPhrase::kSleepInSetupAreaFiles);
   for (int i = 0; i < 2; ++i) {
     if (area_[i].num == numbers[i] && area_[i].file.IsOpen()) continue;
     const std::string path = NameLocked(numbers[i], false, nullptr);
@@ -34,7 +34,7 @@ void FileMan::SetupAreaFiles(const FileNum numbers[2]) {
 }
 
 void FileMan::CloseAreaFiles() {
-  TakeLock(114);
+  TakeLock(DebugPhrase::kSleepInCloseAreaFiles);
   for (auto& a : area_) a = AreaRecord();
   ResetCurrentArea();
   ReleaseLock();
@@ -63,7 +63,7 @@ bool FileMan::ReadArea(SQuad offset, ULong size) {
 }
 
 const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) {
-  TakeLock(116);
+  TakeLock(DebugPhrase::kSleepInLoadCdFile);
   const UByte* result = nullptr;
   const ULong rounded = (static_cast<uint64_t>(size) + kAreaSector - 1) / kAreaSector * kAreaSector;
   if (size > kAreaRequestMax || rounded > static_cast<ULong>(kAreaBufferSize) || offset >= kArmed) {

@@ -221,6 +221,17 @@ void DebugOutputPhrase(int number, ...) {
   va_end(args);
 }
 
+void DebugOutputPhrase(DebugPhrase phrase, ...) {
+  va_list args;
+  va_start(args, phrase);
+  DebugOutputPhraseV(static_cast<int>(phrase), args);
+  va_end(args);
+}
+
+bool DebugBitSet(DebugBit bit) {
+  return (TLX_Values.DebugOutput & DebugBitMask(bit)) != 0;
+}
+
 void DebugOutputPhraseV(int number, va_list args) {
   const char* format =
       number >= 0 && number < kDebugPhraseCount ? DebugOutputPhrases[number] : nullptr;

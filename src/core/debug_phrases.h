@@ -18,8 +18,49 @@
 #include "core/types.h"
 
 constexpr int kDebugPhraseCount = 176;
-constexpr int kFreeTextPhrase = 175;
 extern const char* const DebugOutputPhrases[kDebugPhraseCount];
+
+// The phrases the program logs, by their slot in DebugOutputPhrases.
+enum class DebugPhrase : int {
+  kEndOfInitInstance = 34,  // "End of InitInstance !"
+  kEasyOpenRetry = 104,     // "in while (!retval) in easyopennumberedfile": asking for a file
+  // The file lock's waits ("SLEEP 20 in ..."), one per operation that takes it.
+  kSleepInMakeFileBlock = 105,
+  kFileLock = 106,                 // "File lock": a block load took the lock
+  kFileOpenedOutOfRamCache = 107,  // a block made without opening a file
+  kSleepInFilesInDir = 110,
+  kSleepInExistNumberedFile = 111,
+  kSleepInFlushCachedFiles = 113,
+  kSleepInCloseAreaFiles = 114,
+  kSleepInLoadCdFile = 116,
+  kSleepInSetupAreaFiles = 117,
+  kSleepInNameNumberedFile = 118,
+  // "In easyopennumberedfile: ...": a file opened, a shape file whose number is unknown, a
+  // shape file with its number.
+  kOpenedFile = 121,
+  kOpenedUnknownShape = 122,
+  kOpenedShape = 123,
+  kFreeText = 175,  // "%s": the caller formats the text itself
+};
+
+// Groups of DebugOutput (the DEBUG_STUTTER setting): the bit a caller tests before it logs.
+enum class DebugBit : int {
+  kFrameTimes = 1,      // the time of each drawn frame
+  kFileWaits = 2,       // the file lock's waits, the files opened, radio file loading
+  kStartUpSteps = 3,    // "Reduce", "End of InitInstance !" and some free texts
+  kUsedSoundFiles = 4,  // the list of used sound files, written at exit
+  kKeys = 5,            // key held, key pressed
+  kTimings = 6,         // timing, landscape, sound, move-cycle and overlay traces
+  kShapeNumbers = 9,    // with kFileWaits: shape numbers in the open log, preload recording
+  kFrameText = 12,      // the frame text with DeltaTimeText
+  kTextureTimes = 13,   // texture loading times, added objects standing together
+};
+
+constexpr SLong DebugBitMask(DebugBit bit) {
+  return SLong(1) << static_cast<int>(bit);
+}
+// True when TLX_Values.DebugOutput has the bit.
+bool DebugBitSet(DebugBit bit);
 
 // The log is trimmed before a flush when it is longer than this ...
 constexpr long kPhraseLogTrimAbove = 2000000;
@@ -34,6 +75,7 @@ size_t PhraseCacheSizeFor(SLong debugOutput);
 // Creates the cache sized by TLX_Values.DebugOutput (run at start-up after the settings).
 void BuildDebugPhrases();
 void DebugOutputPhrase(int number, ...);
+void DebugOutputPhrase(DebugPhrase phrase, ...);
 void DebugOutputPhraseV(int number, va_list args);
 // Expands the cache into "tlx_out.txt" (trimming the log first) and empties it.
 void FlushPhraseCache();

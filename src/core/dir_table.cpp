@@ -343,14 +343,14 @@ const char* FileMan::NameNumberedFileLocked(FileNum n) {
 }
 
 const char* FileMan::namenumberedfile(FileNum n) {
-  TakeLock(118);
+  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
   const char* name = NameLocked(n, false, nullptr);
   ReleaseLock();
   return name;
 }
 
 const char* FileMan::namenumberedfile(FileNum n, std::string& buffer) {
-  TakeLock(118);
+  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
   buffer = NameLocked(n, false, nullptr);
   ReleaseLock();
   return buffer.c_str();
@@ -369,14 +369,14 @@ bool FileMan::ExistLocked(FileNum n) {
 }
 
 bool FileMan::existnumberedfile(FileNum n) {
-  TakeLock(111);
+  TakeLock(DebugPhrase::kSleepInExistNumberedFile);
   const bool found = ExistLocked(n);
   ReleaseLock();
   return found;
 }
 
 int FileMan::filesindir(FileNum n) {
-  TakeLock(110);
+  TakeLock(DebugPhrase::kSleepInFilesInDir);
   int count = 0;
   const int dir = filenum::DirOf(n);
   if (!listLoading_ && dir != filenum::kGaugeDir && dir != filenum::kScratchDir &&
@@ -393,7 +393,7 @@ int FileMan::filesindir(FileNum n) {
 }
 
 FileNum FileMan::fakefile(FileNum n, const char* name) {
-  TakeLock(118);
+  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
   const int dir = filenum::DirOf(n);
   const FileNum fake = filenum::Make(static_cast<UByte>(dir), filenum::kFakeFileIndex);
   fakeDir_ = dir;
@@ -407,7 +407,7 @@ FileNum FileMan::fakefile(FileNum n, const char* name) {
 }
 
 void FileMan::loadroots() {
-  TakeLock(118);
+  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
   fakeDir_ = 0xFF;
   rootPool_[0] = ".";
   for (int r = 0; r < 4; ++r) {

@@ -24,10 +24,6 @@ void FileManNewHandler() {
   throw std::bad_alloc();
 }
 
-bool DebugBit(int bit) {
-  return (TLX_Values.DebugOutput & (1 << bit)) != 0;
-}
-
 }  // namespace
 
 FileMan::FileMan() {
@@ -58,7 +54,7 @@ FileMan::~FileMan() {
 }
 
 void FileMan::Reset() {
-  TakeLock(113);
+  TakeLock(DebugPhrase::kSleepInFlushCachedFiles);
   FreeAllLocked();
   for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) rec->released = false;
   for (auto& d : dirs_) {
@@ -87,9 +83,9 @@ void FileMan::Reset() {
 // ---------------------------------------------------------------------------------------------
 // The file lock: one flag exchanged atomically, with a 20 ms back-off.
 
-void FileMan::TakeLock(int waitPhrase) {
+void FileMan::TakeLock(DebugPhrase waitPhrase) {
   while (lock_.exchange(1) == 1) {
-    if (waitPhrase != 0 && DebugBit(2)) DebugOutputPhrase(waitPhrase);
+    if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(waitPhrase);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   lockHolder_ = std::this_thread::get_id();
@@ -104,14 +100,10 @@ bool FileMan::LockHeldByThisThread() const {
   return lock_.load() == 1 && lockHolder_.load() == std::this_thread::get_id();
 }
 
-bool FileMan::TakeLockUnlessHeld(int waitPhrase) {
+bool FileMan::TakeLockUnlessHeld(DebugPhrase waitPhrase) {
   if (LockHeldByThisThread()) return false;
   TakeLock(waitPhrase);
   return true;
-}
-
-void FileMan::DebugWait(int phrase) {
-  if (DebugBit(2)) DebugOutputPhrase(phrase);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,7 +136,7 @@ void FileMan::setup() {
   // The companions are parsed under the lock: the parser files each definition under the
   // number of the roots file named last. A data tree without a companion leaves its
   // directories undefined, which naming reports.
-  TakeLock(105);
+  TakeLock(DebugPhrase::kSleepInMakeFileBlock);
   for (FileNum companion : {FileNum(0x0F02), FileNum(0x0F04), FileNum(0x0F06), FileNum(0x0F07)}) {
     if (!ExistLocked(companion)) continue;
     fileblock roots;
@@ -300,26 +292,26 @@ bool FileMan::FreeMemoryLocked(SLong wanted) {
 }
 
 bool FileMan::freememory(SLong wanted) {
-  const bool took = TakeLockUnlessHeld(113);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
   const bool freed = FreeMemoryLocked(wanted);
   if (took) ReleaseLock();
   return freed;
 }
 
 void FileMan::flushcachedfiles() {
-  TakeLock(113);
+  TakeLock(DebugPhrase::kSleepInFlushCachedFiles);
   FreeAllLocked();
   ReleaseLock();
 }
 
 void FileMan::flushdirfiles(FileNum n) {
-  const bool took = TakeLockUnlessHeld(113);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
   FlushDirLocked(filenum::DirOf(n));
   if (took) ReleaseLock();
 }
 
 bool FileMan::iscached(FileNum n, ULong key) {
-  const bool took = TakeLockUnlessHeld(113);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
   bool found = false;
   for (fileblocklink* rec = dirs_[filenum::DirOf(n)].released; rec != nullptr; rec = rec->dirNext) {
     if (rec->filenum == n && rec->key == key) found = true;
@@ -329,7 +321,7 @@ bool FileMan::iscached(FileNum n, ULong key) {
 }
 
 std::vector<ULong> FileMan::ReleasedSizes() {
-  const bool took = TakeLockUnlessHeld(113);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
   std::vector<ULong> sizes;
   for (fileblocklink* rec = releasedBySize_; rec != nullptr; rec = rec->globNext) {
     sizes.push_back(rec->size);
@@ -339,7 +331,7 @@ std::vector<ULong> FileMan::ReleasedSizes() {
 }
 
 int FileMan::BlocksInUse() {
-  const bool took = TakeLockUnlessHeld(113);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
   int count = 0;
   for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) ++count;
   if (took) ReleaseLock();
@@ -353,7 +345,7 @@ void FileMan::ChargeBudget(SQuad bytes, bool lockHeld) {
   const SQuad before = bytesInUse_.fetch_add(bytes);
   const SQuad after = before + bytes;
   if (bytes <= 0 || before > budget_ || after <= budget_) return;
-  const bool took = lockHeld ? false : TakeLockUnlessHeld(105);
+  const bool took = lockHeld ? false : TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
   FreeMemoryLocked(budget_ == static_cast<SQuad>(kMinBudget) ? static_cast<SLong>(kMinBudget)
                                                              : static_cast<SLong>(bytes));
   if (took) ReleaseLock();
@@ -368,7 +360,7 @@ bool FileMan::HandleAllocationFailure(size_t size) {
     previousHandler_();
     return true;
   }
-  const bool took = TakeLockUnlessHeld(105);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
   const bool freed = FreeMemoryLocked(static_cast<SLong>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size));
   if (took) ReleaseLock();
   if (freed) return true;
@@ -390,8 +382,8 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
                               ULong offset, bool lockHeld, std::string* ddsName,
                               std::string* pcxName) {
   if (refuseLoads_) return;
-  const bool took = lockHeld ? false : (TakeLock(105), true);
-  if (DebugBit(6)) DebugOutputPhrase(106);
+  const bool took = lockHeld ? false : (TakeLock(DebugPhrase::kSleepInMakeFileBlock), true);
+  if (DebugBitSet(DebugBit::kTimings)) DebugOutputPhrase(DebugPhrase::kFileLock);
   auto unlock = [&] {
     if (took && LockHeldByThisThread()) ReleaseLock();
   };
@@ -420,7 +412,8 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
 
   // Drops the half-made record: the caller gets an empty block.
   auto fail = [&] {
-    const bool again = !LockHeldByThisThread() && (TakeLock(105), true);
+    const bool again =
+        !LockHeldByThisThread() && (TakeLock(DebugPhrase::kSleepInMakeFileBlock), true);
     bytesInUse_ -= static_cast<SQuad>(rec->data.size());
     UnlinkInUse(rec);
     delete rec;
@@ -467,12 +460,12 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
   };
 
   if (dirNum == filenum::kScratchDir) {
-    if (DebugBit(2)) DebugOutputPhrase(107);
+    if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(DebugPhrase::kFileOpenedOutOfRamCache);
     unlock();
     if (!allocate(size)) return fail();
   } else if (dir.kept.num == n && dir.kept.file.IsOpen()) {
     // Further parts of a file kept open: read under the lock, its handle is shared.
-    if (DebugBit(2)) DebugOutputPhrase(107);
+    if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(DebugPhrase::kFileOpenedOutOfRamCache);
     if (!readPart(dir.kept.file, dir.kept.length)) return fail();
     dir.kept.position = static_cast<SQuad>(offset + rec->data.size());
     unlock();
@@ -489,7 +482,7 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
     if (!readPart(file, length)) return fail();
     if (length > static_cast<SQuad>(size)) {
       // More of this file is likely to follow: keep it as the directory's open file.
-      const bool again = TakeLockUnlessHeld(105);
+      const bool again = TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
       dir.kept.file = std::move(file);
       dir.kept.num = n;
       dir.kept.length = length;
@@ -517,7 +510,7 @@ void FileMan::ReleaseBlock(fileblock& block, bool lockHeld) {
   fileblocklink* rec = block.link_;
   block.link_ = nullptr;
   if (rec == nullptr) return;
-  const bool took = lockHeld ? false : TakeLockUnlessHeld(105);
+  const bool took = lockHeld ? false : TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
   UnlinkInUse(rec);
   if (!rec->hasData) {
     FreeRecord(rec);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/debug_phrases.h"
 #include "core/file_block.h"
 #include "core/file_num.h"
 #include "core/types.h"
@@ -117,10 +118,10 @@ class FileMan {
   const UByte* loadCDfile(FileNum n, ULong size, ULong offset, int mode);
 
   // --- The file lock ---
-  void TakeLock(int waitPhrase);
+  void TakeLock(DebugPhrase waitPhrase);
   void ReleaseLock();
   // Takes the lock unless this thread already holds it; returns whether it took it.
-  bool TakeLockUnlessHeld(int waitPhrase);
+  bool TakeLockUnlessHeld(DebugPhrase waitPhrase);
   bool LockHeldByThisThread() const;
 
   // --- Wiring, state read by tests and tools ---
@@ -202,7 +203,6 @@ class FileMan {
   void ChargeBudget(SQuad bytes, bool lockHeld);
   void FlushDirLocked(int dir);
   void FreeAllLocked();
-  void DebugWait(int phrase);
 
   // Opening.
   platform::os::File OpenNumberedFileOnce(FileNum n, std::string* ddsName, std::string* pcxName);

@@ -39,7 +39,7 @@ const T& Field(const void* record, const KeywordEntry& entry) {
 
 // Unknown symbols are logged as the free-text debug phrase.
 void PhraseSink(const char* text) {
-  DebugOutputPhrase(kFreeTextPhrase, text);
+  DebugOutputPhrase(DebugPhrase::kFreeText, text);
 }
 
 KeywordMessageSink g_message_sink = PhraseSink;

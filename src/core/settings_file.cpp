@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/debug_phrases.h"
 #include "core/helpers.h"
 #include "core/settings_file_internal.h"
 #include "core/tlx_values.h"
@@ -194,7 +195,7 @@ void LoadTLXValues(const char* path, bool additional) {
   if (reachedRegistered) CheckExclusiveModes();
   OrderFieldsOfView(additional, namedMin, namedMax);
   if (v.SKIP_VIDEOS) v.INTRO_VIDEO = false;
-  v.ListUsedSoundFiles = (v.DebugOutput & 0x10) != 0;
+  v.ListUsedSoundFiles = (v.DebugOutput & DebugBitMask(DebugBit::kUsedSoundFiles)) != 0;
   if (TLXFileVersion() < 2) {
     if (v.LABEL_FULL_ALPHA != 2000) v.LABEL_FULL_ALPHA /= 100;
     if (v.LABEL_HALF_ALPHA != 6000) v.LABEL_HALF_ALPHA /= 100;

@@ -30,7 +30,7 @@ float HoldWithin(float v, float lo, float hi) {
 }
 
 void Phrase175(const char* text) {
-  DebugOutputPhrase(kFreeTextPhrase, text);
+  DebugOutputPhrase(DebugPhrase::kFreeText, text);
 }
 
 bool ReadReal(float* field, const std::string& value) {

@@ -49,10 +49,6 @@ std::string BaseName(const std::string& name) {
   return WithoutExtension(slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
-bool DebugBit(int bit) {
-  return (TLX_Values.DebugOutput & (1 << bit)) != 0;
-}
-
 }  // namespace
 
 bool IsImageName(const std::string& name) {
@@ -66,7 +62,7 @@ std::string ThePathToKav() {
 }
 
 std::string FileMan::LastOpenedName() {
-  const bool took = TakeLockUnlessHeld(105);
+  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
   std::string name = lastOpened_;
   if (took) ReleaseLock();
   return name;
@@ -81,13 +77,14 @@ void FileMan::RecordForPreload(const std::string& name, bool isShape, FileNum n)
   if (known && drawn && TLX_Values.AutomaticPreload) {
     AppendPreloadEntry(isShape ? PreloadShapeList : PreloadTextureList, number, base);
   }
-  if (DebugBit(2)) {
-    if (isShape && DebugBit(9) && number > 0) {
-      DebugOutputPhrase(123, name.c_str(), static_cast<long>(n), static_cast<long>(number));
+  if (DebugBitSet(DebugBit::kFileWaits)) {
+    if (isShape && DebugBitSet(DebugBit::kShapeNumbers) && number > 0) {
+      DebugOutputPhrase(DebugPhrase::kOpenedShape, name.c_str(), static_cast<long>(n),
+                        static_cast<long>(number));
     } else if (isShape && number <= 0) {
-      DebugOutputPhrase(122, name.c_str(), static_cast<long>(n));
+      DebugOutputPhrase(DebugPhrase::kOpenedUnknownShape, name.c_str(), static_cast<long>(n));
     } else {
-      DebugOutputPhrase(121, name.c_str(), static_cast<long>(n));
+      DebugOutputPhrase(DebugPhrase::kOpenedFile, name.c_str(), static_cast<long>(n));
     }
   }
 }
@@ -111,7 +108,7 @@ platform::os::File FileMan::OpenNumberedFileOnce(FileNum n, std::string* ddsName
                   "An *.ASC object uses a effect file (*.fx), filenum (!) Id is %d, approximate(!) "
                   "name is '%s'.\n",
                   n, name.c_str());
-    DebugOutputPhrase(kFreeTextPhrase, text);
+    DebugOutputPhrase(DebugPhrase::kFreeText, text);
     name = ThePathToKav() + kBlankTexture;
   } else if (ext.rfind(".dds", 0) == 0) {
     if (ddsName != nullptr) *ddsName = WithoutExtension(name);
@@ -130,17 +127,19 @@ platform::os::File FileMan::OpenNumberedFileOnce(FileNum n, std::string* ddsName
     }
   }
 
-  const bool recording = (DebugBit(2) && DebugBit(9)) || TLX_Values.AutomaticPreload;
+  const bool recording =
+      (DebugBitSet(DebugBit::kFileWaits) && DebugBitSet(DebugBit::kShapeNumbers)) ||
+      TLX_Values.AutomaticPreload;
   if (recording && !ext.empty() && !replaced) {
     if (ext == ".bin") {
       RecordForPreload(name, true, n);
     } else if (ext.rfind(".x8", 0) == 0) {
       RecordForPreload(name, false, n);
-    } else if (DebugBit(2)) {
-      DebugOutputPhrase(121, name.c_str(), static_cast<long>(n));
+    } else if (DebugBitSet(DebugBit::kFileWaits)) {
+      DebugOutputPhrase(DebugPhrase::kOpenedFile, name.c_str(), static_cast<long>(n));
     }
-  } else if (DebugBit(2)) {
-    DebugOutputPhrase(121, name.c_str(), static_cast<long>(n));
+  } else if (DebugBitSet(DebugBit::kFileWaits)) {
+    DebugOutputPhrase(DebugPhrase::kOpenedFile, name.c_str(), static_cast<long>(n));
   }
   return platform::os::File::OpenForRead(name);
 }
@@ -170,7 +169,7 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
 
   const bool headless = &platform::ui::CurrentMessageBoxes() == &platform::ui::Headless();
   for (int attempt = 0;; ++attempt) {
-    DebugWait(104);
+    if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(DebugPhrase::kEasyOpenRetry);
     char savedPath[sizeof path_];
     std::memcpy(savedPath, path_, sizeof path_);
     const int savedDir = pathDir_, savedStart = pathStart_, savedEnd = pathEnd_;

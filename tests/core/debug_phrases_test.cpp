@@ -40,6 +40,45 @@ TEST(PhraseCacheSizeTest, GroupBitsSizeTheCache) {
     EXPECT_EQ(PhraseCacheSizeFor(c.debugOutput), c.bytes) << c.debugOutput;
 }
 
+TEST(DebugPhraseNamesTest, NamesPointAtTheirTexts) {
+  struct Case {
+    DebugPhrase phrase;
+    const char* text;
+  } cases[] = {
+      {DebugPhrase::kEndOfInitInstance, "End of InitInstance !\n"},
+      {DebugPhrase::kEasyOpenRetry, "in while (!retval) in easyopennumberedfile\n"},
+      {DebugPhrase::kSleepInMakeFileBlock, "SLEEP 20 in fileblock::makefileblock !!!\n"},
+      {DebugPhrase::kFileLock, "File lock\n"},
+      {DebugPhrase::kFileOpenedOutOfRamCache, "File opened out of ram cache\n"},
+      {DebugPhrase::kSleepInFilesInDir, "SLEEP 20 in FileMan::filesindir!!!\n"},
+      {DebugPhrase::kSleepInExistNumberedFile, "SLEEP 20 in FileMan::existnumberedfile!!!\n"},
+      {DebugPhrase::kSleepInFlushCachedFiles, "SLEEP 20 in FileMan::flushcachedfiles!!!\n"},
+      {DebugPhrase::kSleepInCloseAreaFiles, "SLEEP 20 in FileMan::CloseAreaFiles!!!\n"},
+      {DebugPhrase::kSleepInLoadCdFile, "SLEEP 20 in FileMan::loadCDfile!!!\n"},
+      {DebugPhrase::kSleepInSetupAreaFiles, "SLEEP 20 in FileMan::SetupAreaFiles!!!\n"},
+      {DebugPhrase::kSleepInNameNumberedFile, "SLEEP 20 in FileMan::namenumberedfile!!!\n"},
+      {DebugPhrase::kOpenedFile, "In easyopennumberedfile: %s. FileNumber: 0x%lx\n"},
+      {DebugPhrase::kOpenedUnknownShape,
+       "In easyopennumberedfile: %s. FileNumber: 0x%lx ShapeNumber: ???\n"},
+      {DebugPhrase::kOpenedShape,
+       "In easyopennumberedfile: %s. FileNumber: 0x%lx ShapeNumber: %ld\n"},
+      {DebugPhrase::kFreeText, "%s"},
+  };
+  for (const Case& c : cases) {
+    const int slot = static_cast<int>(c.phrase);
+    ASSERT_NE(DebugOutputPhrases[slot], nullptr) << slot;
+    EXPECT_STREQ(DebugOutputPhrases[slot], c.text) << slot;
+  }
+}
+
+TEST_F(DebugPhrasesTest, NamedPhraseIsLoggedUnderItsNumber) {
+  // No cache yet: written at once.
+  DebugOutputPhrase(DebugPhrase::kOpenedFile, "maps\\a.bin", 0x0603L);
+  EXPECT_NE(Log().find("In easyopennumberedfile: maps\\a.bin. FileNumber: 0x603\n"),
+            std::string::npos)
+      << Log();
+}
+
 TEST_F(DebugPhrasesTest, CachedPhrasesAreDecodedOnFlush) {
   TLX_Values.DebugOutput = 0x40;
   BuildDebugPhrases();
@@ -54,7 +93,7 @@ TEST_F(DebugPhrasesTest, CachedPhrasesAreDecodedOnFlush) {
   DebugOutputPhrase(69, 1.5, -0.25);
   DebugOutputPhrase(45, 3);
   DebugOutputPhrase(140, 9L, "lock", 1L, 2L);
-  DebugOutputPhrase(kFreeTextPhrase, "free 100% text\n");
+  DebugOutputPhrase(DebugPhrase::kFreeText, "free 100% text\n");
   EXPECT_FALSE(dir_.Exists("tlx_out.txt"));  // nothing formatted while cached
 
   FlushPhraseCache();
@@ -111,9 +150,9 @@ TEST_F(DebugPhrasesTest, EmptyAndUnknownNumbersAreRefused) {
 TEST_F(DebugPhrasesTest, LongStringsAreCutAndANearlyFullCacheFlushes) {
   BuildDebugPhrases();  // 50,000 bytes
   const std::string big(3 * kPhraseStringMax, 's');
-  DebugOutputPhrase(kFreeTextPhrase, big.c_str());
+  DebugOutputPhrase(DebugPhrase::kFreeText, big.c_str());
   EXPECT_EQ(PhraseCacheUsed(), 2 + kPhraseStringMax + 1);
-  for (int i = 0; i < 40; ++i) DebugOutputPhrase(kFreeTextPhrase, big.c_str());
+  for (int i = 0; i < 40; ++i) DebugOutputPhrase(DebugPhrase::kFreeText, big.c_str());
   EXPECT_TRUE(dir_.Exists("tlx_out.txt"));  // flushed on the way
   EXPECT_LE(PhraseCacheUsed(), PhraseCacheSize());
   FlushPhraseCache();
