@@ -21,7 +21,7 @@ void FileMan::ResetCurrentArea() {
 }
 
 void FileMan::SetupAreaFiles(const FileNum numbers[2]) {
-  TakeLock(DebugPhrase::kSleepInSetupAreaFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInSetupAreaFiles);
   for (int i = 0; i < 2; ++i) {
     if (area_[i].num == numbers[i] && area_[i].file.IsOpen()) continue;
     const std::string path = NameLocked(numbers[i], false, nullptr);
@@ -30,14 +30,12 @@ void FileMan::SetupAreaFiles(const FileNum numbers[2]) {
     area_[i].length = 0x7FFFFFFF;
   }
   ResetCurrentArea();
-  ReleaseLock();
 }
 
 void FileMan::CloseAreaFiles() {
-  TakeLock(DebugPhrase::kSleepInCloseAreaFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInCloseAreaFiles);
   for (auto& a : area_) a = AreaRecord();
   ResetCurrentArea();
-  ReleaseLock();
 }
 
 bool FileMan::ReadArea(SQuad offset, ULong size) {
@@ -63,14 +61,13 @@ bool FileMan::ReadArea(SQuad offset, ULong size) {
 }
 
 const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) {
-  TakeLock(DebugPhrase::kSleepInLoadCdFile);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInLoadCdFile);
   const UByte* result = nullptr;
   const ULong rounded = (static_cast<uint64_t>(size) + kAreaSector - 1) / kAreaSector * kAreaSector;
   if (size > kAreaRequestMax || rounded > static_cast<ULong>(kAreaBufferSize) || offset >= kArmed) {
     _Error.SetErrorLocation(kSource, __LINE__)
         .FatalError("Area file request too big (%u bytes at %u)", static_cast<unsigned>(size),
                     static_cast<unsigned>(offset));
-    ReleaseLock();
     return nullptr;
   }
   const SQuad at = static_cast<SQuad>(offset);
@@ -83,7 +80,6 @@ const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) 
       if (found < 0) {
         _Error.SetErrorLocation(kSource, __LINE__)
             .FatalError("Requested CD file is not in the current area");
-        ReleaseLock();
         return nullptr;
       }
       currentArea_ = found;
@@ -95,7 +91,6 @@ const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) 
         pendingOffset_ = offset;
         areaPosition_ = at;
         skipCount_ = initialSkipCount_;
-        ReleaseLock();
         return nullptr;
       }
     } else {
@@ -104,7 +99,6 @@ const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) 
   }
   if (skipCount_ > 0) {
     --skipCount_;
-    ReleaseLock();
     return nullptr;
   }
   if (mode == 0) {
@@ -126,6 +120,5 @@ const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) 
       ReadArea(areaPosition_, kAreaSector);
     }
   }
-  ReleaseLock();
   return result;
 }

@@ -179,7 +179,8 @@ bool FileMan::RootsName(int dir, ULong source, ULong offset, std::string& out, b
     // Naming the roots file may need this directory's path again (a companion that redefines
     // the directory holding it): that inner attempt must fail, not recurse for ever.
     readingName_[dir] = true;
-    roots.makefileblock(static_cast<FileNum>(source), RootsNameConverter, kRootsReadMax, 0, false);
+    roots.makefileblock(static_cast<FileNum>(source), RootsNameConverter, kRootsReadMax, 0,
+                        FileLock::kHeld);
     readingName_[dir] = false;
     text = static_cast<const UByte*>(roots.getdata());
     size = roots.getsize();
@@ -267,7 +268,7 @@ void FileMan::DirListOf(fileblock& list, int dir, bool quiet) {
   listLoading_ = true;
   quietOpen_ = quiet;
   list.makefileblock(filenum::Make(static_cast<UByte>(dir), 0), DirListConverter, kDirReadMax, 0,
-                     false);
+                     FileLock::kHeld);
   listLoading_ = savedLoading;
   quietOpen_ = savedQuiet;
 }
@@ -343,16 +344,13 @@ const char* FileMan::NameNumberedFileLocked(FileNum n) {
 }
 
 const char* FileMan::namenumberedfile(FileNum n) {
-  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
-  const char* name = NameLocked(n, false, nullptr);
-  ReleaseLock();
-  return name;
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInNameNumberedFile);
+  return NameLocked(n, false, nullptr);
 }
 
 const char* FileMan::namenumberedfile(FileNum n, std::string& buffer) {
-  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInNameNumberedFile);
   buffer = NameLocked(n, false, nullptr);
-  ReleaseLock();
   return buffer.c_str();
 }
 
@@ -369,14 +367,12 @@ bool FileMan::ExistLocked(FileNum n) {
 }
 
 bool FileMan::existnumberedfile(FileNum n) {
-  TakeLock(DebugPhrase::kSleepInExistNumberedFile);
-  const bool found = ExistLocked(n);
-  ReleaseLock();
-  return found;
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInExistNumberedFile);
+  return ExistLocked(n);
 }
 
 int FileMan::filesindir(FileNum n) {
-  TakeLock(DebugPhrase::kSleepInFilesInDir);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFilesInDir);
   int count = 0;
   const int dir = filenum::DirOf(n);
   if (!listLoading_ && dir != filenum::kGaugeDir && dir != filenum::kScratchDir &&
@@ -388,12 +384,11 @@ int FileMan::filesindir(FileNum n) {
       count = static_cast<int>(list.getsize() / 16);
     }
   }
-  ReleaseLock();
   return count;
 }
 
 FileNum FileMan::fakefile(FileNum n, const char* name) {
-  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInNameNumberedFile);
   const int dir = filenum::DirOf(n);
   const FileNum fake = filenum::Make(static_cast<UByte>(dir), filenum::kFakeFileIndex);
   fakeDir_ = dir;
@@ -402,12 +397,11 @@ FileNum FileMan::fakefile(FileNum n, const char* name) {
   FlushDirLocked(dir);
   // A file kept open under the slot's number belongs to the previous name.
   if (dirs_[dir].kept.num == fake) dirs_[dir].kept = KeptOpen();
-  ReleaseLock();
   return fake;
 }
 
 void FileMan::loadroots() {
-  TakeLock(DebugPhrase::kSleepInNameNumberedFile);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInNameNumberedFile);
   fakeDir_ = 0xFF;
   rootPool_[0] = ".";
   for (int r = 0; r < 4; ++r) {
@@ -428,7 +422,7 @@ void FileMan::loadroots() {
     }
   }
   if (found != FIL_NULL) {
-    roots.makefileblock(found, RootsParser, kWholeFile, 0, false);
+    roots.makefileblock(found, RootsParser, kWholeFile, 0, FileLock::kHeld);
   }
   listLoading_ = false;
   if (roots.loaded()) {
@@ -438,13 +432,12 @@ void FileMan::loadroots() {
   } else {
     _Error.SetErrorLocation(kSource, __LINE__).FatalError("Can't find ROOTS.DIR");
   }
-  roots.ReleaseLocked(true);
+  roots.release(FileLock::kHeld);
   for (int r = 1; r < 4; ++r) {
     if (dirs_[r].nameSource == kNameSourceRootPool && rootPool_[r].empty()) {
       dirs_[r].nameSource = kNameSourceUndefined;
     }
   }
-  ReleaseLock();
 }
 
 std::vector<UByte> MakeBinaryDirList(const std::vector<std::string>& names) {

@@ -8,11 +8,11 @@ UByte g_emptyData[1] = {0};
 }  // namespace
 
 fileblock::fileblock(FileNum n, FileConverter converter, ULong size, ULong offset) {
-  makefileblock(n, converter, size, offset, true);
+  makefileblock(n, converter, size, offset, FileLock::kTake);
 }
 
 fileblock::fileblock(FileNum n, std::string* ddsName, std::string* pcxName) {
-  makefileblock(n, nullptr, kWholeFile, 0, true, ddsName, pcxName);
+  makefileblock(n, nullptr, kWholeFile, 0, FileLock::kTake, ddsName, pcxName);
 }
 
 fileblock::fileblock(const void* data, ULong size) : external_(data), external_size_(size) {}
@@ -42,20 +42,16 @@ fileblock::~fileblock() {
 }
 
 void fileblock::makefileblock(FileNum n, FileConverter converter, ULong size, ULong offset,
-                              bool lock, std::string* ddsName, std::string* pcxName) {
-  ReleaseLocked(!lock);
-  File_Man.LoadBlockLocked(*this, n, converter, size, offset, !lock, ddsName, pcxName);
+                              FileLock lock, std::string* ddsName, std::string* pcxName) {
+  release(lock == FileLock::kHeld ? FileLock::kHeld : FileLock::kTakeUnlessHeld);
+  File_Man.LoadBlock(*this, n, converter, size, offset, lock, ddsName, pcxName);
 }
 
-void fileblock::release() {
-  ReleaseLocked(false);
-}
-
-void fileblock::ReleaseLocked(bool lockHeld) {
+void fileblock::release(FileLock lock) {
   external_ = nullptr;
   external_size_ = 0;
   if (link_ != nullptr && !FileManAlive()) link_ = nullptr;
-  if (link_ != nullptr) File_Man.ReleaseBlock(*this, lockHeld);
+  if (link_ != nullptr) File_Man.ReleaseBlock(*this, lock);
 }
 
 void* fileblock::getdata() {

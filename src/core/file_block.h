@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_lock.h"
 #include "core/file_num.h"
 #include "core/types.h"
 
@@ -40,12 +41,14 @@ class fileblock {
   fileblock& operator=(const fileblock&) = delete;
   ~fileblock();
 
-  // The full form. lock false means the caller already holds the file lock. Any block held
+  // The full form; `lock` says whether the caller already holds the file lock. Any block held
   // before is released first.
-  void makefileblock(FileNum n, FileConverter converter, ULong size, ULong offset, bool lock,
+  void makefileblock(FileNum n, FileConverter converter, ULong size, ULong offset, FileLock lock,
                      std::string* ddsName = nullptr, std::string* pcxName = nullptr);
-  // Hands the bytes back to the cache now; the block becomes empty.
-  void release();
+  // Hands the bytes back to the cache now; the block becomes empty. A block may be released
+  // from inside a file operation (a table handing its blocks back while the manager frees
+  // memory), hence the default.
+  void release(FileLock lock = FileLock::kTakeUnlessHeld);
 
   // The bytes, or null when nothing was loaded. A zero-length file gives a non-null pointer and
   // size 0.
@@ -58,7 +61,6 @@ class fileblock {
 
  private:
   friend class FileMan;
-  void ReleaseLocked(bool lockHeld);
 
   fileblocklink* link_ = nullptr;
   const void* external_ = nullptr;

@@ -44,17 +44,17 @@ FileMan::~FileMan() {
   if (g_handlerOwner == this) g_handlerOwner = nullptr;
   // At exit a thread may have been stopped inside a file operation: never wait for the lock,
   // leave the memory to the process's end instead.
-  if (lock_.exchange(1) == 0) {
+  FileLockGuard guard(fileLock_, std::try_to_lock);
+  if (guard.Owns()) {
     FreeAllLocked();
     for (auto& d : dirs_) d.kept = KeptOpen();
     for (auto& a : area_) a = AreaRecord();
-    lock_.exchange(0);
   }
   std::free(areaBuffer_);
 }
 
 void FileMan::Reset() {
-  TakeLock(DebugPhrase::kSleepInFlushCachedFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles);
   FreeAllLocked();
   for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) rec->released = false;
   for (auto& d : dirs_) {
@@ -77,33 +77,6 @@ void FileMan::Reset() {
   openCount_ = 0;
   readCount_ = 0;
   refuseLoads_ = false;
-  ReleaseLock();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The file lock: one flag exchanged atomically, with a 20 ms back-off.
-
-void FileMan::TakeLock(DebugPhrase waitPhrase) {
-  while (lock_.exchange(1) == 1) {
-    if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(waitPhrase);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  lockHolder_ = std::this_thread::get_id();
-}
-
-void FileMan::ReleaseLock() {
-  lockHolder_ = std::thread::id();
-  lock_.exchange(0);
-}
-
-bool FileMan::LockHeldByThisThread() const {
-  return lock_.load() == 1 && lockHolder_.load() == std::this_thread::get_id();
-}
-
-bool FileMan::TakeLockUnlessHeld(DebugPhrase waitPhrase) {
-  if (LockHeldByThisThread()) return false;
-  TakeLock(waitPhrase);
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,14 +109,15 @@ void FileMan::setup() {
   // The companions are parsed under the lock: the parser files each definition under the
   // number of the roots file named last. A data tree without a companion leaves its
   // directories undefined, which naming reports.
-  TakeLock(DebugPhrase::kSleepInMakeFileBlock);
-  for (FileNum companion : {FileNum(0x0F02), FileNum(0x0F04), FileNum(0x0F06), FileNum(0x0F07)}) {
-    if (!ExistLocked(companion)) continue;
-    fileblock roots;
-    roots.makefileblock(companion, RootsParser, kWholeFile, 0, false);
-    roots.ReleaseLocked(true);
+  {
+    FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock);
+    for (FileNum companion : {FileNum(0x0F02), FileNum(0x0F04), FileNum(0x0F06), FileNum(0x0F07)}) {
+      if (!ExistLocked(companion)) continue;
+      fileblock roots;
+      roots.makefileblock(companion, RootsParser, kWholeFile, 0, FileLock::kHeld);
+      roots.release(FileLock::kHeld);
+    }
   }
-  ReleaseLock();
   areaReading_ = 70;
 }
 
@@ -292,67 +266,59 @@ bool FileMan::FreeMemoryLocked(SLong wanted) {
 }
 
 bool FileMan::freememory(SLong wanted) {
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
-  const bool freed = FreeMemoryLocked(wanted);
-  if (took) ReleaseLock();
-  return freed;
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles, FileLock::kTakeUnlessHeld);
+  return FreeMemoryLocked(wanted);
 }
 
 void FileMan::flushcachedfiles() {
-  TakeLock(DebugPhrase::kSleepInFlushCachedFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles);
   FreeAllLocked();
-  ReleaseLock();
 }
 
 void FileMan::flushdirfiles(FileNum n) {
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles, FileLock::kTakeUnlessHeld);
   FlushDirLocked(filenum::DirOf(n));
-  if (took) ReleaseLock();
 }
 
 bool FileMan::iscached(FileNum n, ULong key) {
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles, FileLock::kTakeUnlessHeld);
   bool found = false;
   for (fileblocklink* rec = dirs_[filenum::DirOf(n)].released; rec != nullptr; rec = rec->dirNext) {
     if (rec->filenum == n && rec->key == key) found = true;
   }
-  if (took) ReleaseLock();
   return found;
 }
 
 std::vector<ULong> FileMan::ReleasedSizes() {
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles, FileLock::kTakeUnlessHeld);
   std::vector<ULong> sizes;
   for (fileblocklink* rec = releasedBySize_; rec != nullptr; rec = rec->globNext) {
     sizes.push_back(rec->size);
   }
-  if (took) ReleaseLock();
   return sizes;
 }
 
 int FileMan::BlocksInUse() {
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInFlushCachedFiles);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles, FileLock::kTakeUnlessHeld);
   int count = 0;
   for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) ++count;
-  if (took) ReleaseLock();
   return count;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The budget.
 
-void FileMan::ChargeBudget(SQuad bytes, bool lockHeld) {
+void FileMan::ChargeBudget(SQuad bytes) {
   const SQuad before = bytesInUse_.fetch_add(bytes);
   const SQuad after = before + bytes;
   if (bytes <= 0 || before > budget_ || after <= budget_) return;
-  const bool took = lockHeld ? false : TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock, FileLock::kTakeUnlessHeld);
   FreeMemoryLocked(budget_ == static_cast<SQuad>(kMinBudget) ? static_cast<SLong>(kMinBudget)
                                                              : static_cast<SLong>(bytes));
-  if (took) ReleaseLock();
 }
 
 void FileMan::AdjustCacheUse(SLong bytes) {
-  ChargeBudget(bytes, false);
+  ChargeBudget(bytes);
 }
 
 bool FileMan::HandleAllocationFailure(size_t size) {
@@ -360,10 +326,10 @@ bool FileMan::HandleAllocationFailure(size_t size) {
     previousHandler_();
     return true;
   }
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
-  const bool freed = FreeMemoryLocked(static_cast<SLong>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size));
-  if (took) ReleaseLock();
-  if (freed) return true;
+  {
+    FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock, FileLock::kTakeUnlessHeld);
+    if (FreeMemoryLocked(static_cast<SLong>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size))) return true;
+  }
   _Error.SetErrorLocation(kFileManSource, __LINE__)
       .FatalError("Memory request failed for %ibytes (%2iM%4iK%4iB)", static_cast<int>(size),
                   static_cast<int>(size >> 20), static_cast<int>((size >> 10) & 1023),
@@ -378,15 +344,13 @@ bool FileMan::GroundMapActive() const {
   return hooks_.groundMapOption != nullptr && hooks_.groundMapOption() != 0;
 }
 
-void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter converter, ULong size,
-                              ULong offset, bool lockHeld, std::string* ddsName,
-                              std::string* pcxName) {
+void FileMan::LoadBlock(fileblock& block, FileNum n, FileConverter converter, ULong size,
+                        ULong offset, FileLock lock, std::string* ddsName, std::string* pcxName) {
   if (refuseLoads_) return;
-  const bool took = lockHeld ? false : (TakeLock(DebugPhrase::kSleepInMakeFileBlock), true);
+  // Released early once the lists are updated: a file is opened under the lock but read outside
+  // it (but for the kept-open file, whose position is shared).
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock, lock);
   if (DebugBitSet(DebugBit::kTimings)) DebugOutputPhrase(DebugPhrase::kFileLock);
-  auto unlock = [&] {
-    if (took && LockHeldByThisThread()) ReleaseLock();
-  };
   const int dirNum = filenum::DirOf(n);
   DirEntry& dir = dirs_[dirNum];
 
@@ -399,7 +363,6 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
       block.link_ = hit;
       if (ddsName != nullptr) *ddsName = hit->ddsName;
       if (pcxName != nullptr) *pcxName = hit->pcxName;
-      unlock();
       return;
     }
   }
@@ -412,19 +375,13 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
 
   // Drops the half-made record: the caller gets an empty block.
   auto fail = [&] {
-    const bool again =
-        !LockHeldByThisThread() && (TakeLock(DebugPhrase::kSleepInMakeFileBlock), true);
+    FileLockGuard again(fileLock_, DebugPhrase::kSleepInMakeFileBlock, FileLock::kTakeUnlessHeld);
     bytesInUse_ -= static_cast<SQuad>(rec->data.size());
     UnlinkInUse(rec);
     delete rec;
-    if (again) {
-      ReleaseLock();
-    } else {
-      unlock();
-    }
   };
   auto allocate = [&](ULong bytes) -> bool {
-    ChargeBudget(bytes, LockHeldByThisThread());
+    ChargeBudget(bytes);
     try {
       rec->data.resize(bytes);
     } catch (const std::bad_alloc&) {
@@ -461,14 +418,14 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
 
   if (dirNum == filenum::kScratchDir) {
     if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(DebugPhrase::kFileOpenedOutOfRamCache);
-    unlock();
+    guard.Release();
     if (!allocate(size)) return fail();
   } else if (dir.kept.num == n && dir.kept.file.IsOpen()) {
     // Further parts of a file kept open: read under the lock, its handle is shared.
     if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(DebugPhrase::kFileOpenedOutOfRamCache);
     if (!readPart(dir.kept.file, dir.kept.length)) return fail();
     dir.kept.position = static_cast<SQuad>(offset + rec->data.size());
-    unlock();
+    guard.Release();
   } else {
     platform::os::File file = easyopennumberedfile(n, ddsName, pcxName);
     if (!file.IsOpen()) return fail();
@@ -477,17 +434,16 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
     if (dir.kept.num != FIL_NULL) dir.kept = KeptOpen();
     if (ddsName != nullptr) rec->ddsName = *ddsName;
     if (pcxName != nullptr) rec->pcxName = *pcxName;
-    unlock();
+    guard.Release();
     const SQuad length = std::max<SQuad>(file.Length(), 0);
     if (!readPart(file, length)) return fail();
     if (length > static_cast<SQuad>(size)) {
       // More of this file is likely to follow: keep it as the directory's open file.
-      const bool again = TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
+      FileLockGuard again(fileLock_, DebugPhrase::kSleepInMakeFileBlock, FileLock::kTakeUnlessHeld);
       dir.kept.file = std::move(file);
       dir.kept.num = n;
       dir.kept.length = length;
       dir.kept.position = static_cast<SQuad>(offset + rec->data.size());
-      if (again) ReleaseLock();
     }
   }
 
@@ -496,7 +452,7 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
     converter(rec->data);
     const SQuad delta = static_cast<SQuad>(rec->data.size()) - before;
     if (delta > 0) {
-      ChargeBudget(delta, LockHeldByThisThread());
+      ChargeBudget(delta);
     } else {
       bytesInUse_ += delta;
     }
@@ -506,18 +462,17 @@ void FileMan::LoadBlockLocked(fileblock& block, FileNum n, FileConverter convert
   block.link_ = rec;
 }
 
-void FileMan::ReleaseBlock(fileblock& block, bool lockHeld) {
+void FileMan::ReleaseBlock(fileblock& block, FileLock lock) {
   fileblocklink* rec = block.link_;
   block.link_ = nullptr;
   if (rec == nullptr) return;
-  const bool took = lockHeld ? false : TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock, lock);
   UnlinkInUse(rec);
   if (!rec->hasData) {
     FreeRecord(rec);
   } else {
     LinkReleased(rec);
   }
-  if (took) ReleaseLock();
 }
 
 // ---------------------------------------------------------------------------------------------

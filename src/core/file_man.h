@@ -3,19 +3,20 @@
 // blocks, keeps released blocks cached within a memory budget, opens textures with their
 // substitution rules and streams the two area files. One global instance, File_Man.
 //
-// Every public operation takes the file lock for its whole run; the lock is not re-entrant, so
-// code that runs inside a file operation (converters) uses the *Locked forms.
+// Every public operation takes the file lock (core/file_lock.h, which gives the lock order) for
+// its whole run; the lock is not re-entrant, so code that runs inside a file operation
+// (converters) uses the *Locked forms or passes FileLock::kHeld.
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/debug_phrases.h"
 #include "core/file_block.h"
+#include "core/file_lock.h"
 #include "core/file_num.h"
 #include "core/types.h"
 #include "platform/os/file.h"
@@ -117,13 +118,6 @@ class FileMan {
   // The read buffer holding the requested bytes, or null when this call reads nothing.
   const UByte* loadCDfile(FileNum n, ULong size, ULong offset, int mode);
 
-  // --- The file lock ---
-  void TakeLock(DebugPhrase waitPhrase);
-  void ReleaseLock();
-  // Takes the lock unless this thread already holds it; returns whether it took it.
-  bool TakeLockUnlessHeld(DebugPhrase waitPhrase);
-  bool LockHeldByThisThread() const;
-
   // --- Wiring, state read by tests and tools ---
   FileManHooks& Hooks() { return hooks_; }
   // Where setup reads the machine's memory figures (null: the system).
@@ -148,9 +142,9 @@ class FileMan {
 
   // Internal forms for code that already holds the lock.
   const char* NameNumberedFileLocked(FileNum n);
-  void LoadBlockLocked(fileblock& block, FileNum n, FileConverter converter, ULong size,
-                       ULong offset, bool lockHeld, std::string* ddsName, std::string* pcxName);
-  void ReleaseBlock(fileblock& block, bool lockHeld);
+  void LoadBlock(fileblock& block, FileNum n, FileConverter converter, ULong size, ULong offset,
+                 FileLock lock, std::string* ddsName, std::string* pcxName);
+  void ReleaseBlock(fileblock& block, FileLock lock);
 
  private:
   struct KeptOpen {
@@ -200,7 +194,9 @@ class FileMan {
   // Frees every record of a released list, given by its head.
   void FreeReleased(fileblocklink* const& head);
   bool FreeMemoryLocked(SLong wanted);
-  void ChargeBudget(SQuad bytes, bool lockHeld);
+  // Reached from inside and outside file operations: takes the lock unless this thread holds
+  // it.
+  void ChargeBudget(SQuad bytes);
   void FlushDirLocked(int dir);
   void FreeAllLocked();
 
@@ -239,8 +235,9 @@ class FileMan {
   std::atomic<SQuad> bytesInUse_{0};
   SQuad budget_ = kMinBudget;
   ULong memoryK_ = 0;
-  std::atomic<int> lock_{0};
-  std::atomic<std::thread::id> lockHolder_{};
+  // Guards the directory table, the path area, the cache lists, the kept-open files and the area
+  // files.
+  FileLockFlag fileLock_;
   std::atomic<bool> refuseLoads_{false};
   std::atomic<int> openCount_{0};
   std::atomic<int> readCount_{0};

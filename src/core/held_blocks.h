@@ -1,8 +1,9 @@
 #pragma once
 // File blocks held by number (the shapes, the image maps in use) until their owner lets them all
 // go. The file manager asks the owners to let go from whichever thread needs memory, while it
-// holds the file lock; so the table has its own lock and never holds it while it takes the file
-// lock (the other order would deadlock).
+// holds the file lock; so the table has its own lock, the table lock, which comes after the file
+// lock in the lock order (core/file_lock.h): a thread holding the table lock never takes the
+// file lock, so blocks are loaded and released only outside it.
 
 #include <map>
 #include <mutex>
@@ -17,7 +18,7 @@ class HeldBlocks {
     if (Holds(key)) return true;
     fileblock block(file);
     if (!block.loaded()) return false;
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(tableLock_);
     // When another thread was first, try_emplace leaves the block alone and it is released
     // after the table's lock.
     blocks_.try_emplace(key, std::move(block));
@@ -25,12 +26,12 @@ class HeldBlocks {
   }
 
   bool Holds(int key) const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(tableLock_);
     return blocks_.count(key) != 0;
   }
 
   int Count() const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(tableLock_);
     return static_cast<int>(blocks_.size());
   }
 
@@ -38,12 +39,12 @@ class HeldBlocks {
   void ReleaseAll() {
     std::map<int, fileblock> releasing;
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::lock_guard<std::mutex> hold(tableLock_);
       releasing.swap(blocks_);
     }
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable std::mutex tableLock_;
   std::map<int, fileblock> blocks_;
 };

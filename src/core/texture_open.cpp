@@ -62,10 +62,8 @@ std::string ThePathToKav() {
 }
 
 std::string FileMan::LastOpenedName() {
-  const bool took = TakeLockUnlessHeld(DebugPhrase::kSleepInMakeFileBlock);
-  std::string name = lastOpened_;
-  if (took) ReleaseLock();
-  return name;
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock, FileLock::kTakeUnlessHeld);
+  return lastOpened_;
 }
 
 void FileMan::RecordForPreload(const std::string& name, bool isShape, FileNum n) {
