@@ -26,11 +26,11 @@ class Tree {
     Write("data/B.BIN", std::string(100, 'b'));
     platform::os::SetDataRoot(root_);
     platform::os::SetInstallRoot(root_);
-    File_Man.Reset();
+    File_Man.ResetForTests();
     File_Man.setup();
   }
   ~Tree() {
-    File_Man.Reset();
+    File_Man.ResetForTests();
     std::filesystem::remove_all(root_);
   }
 

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int index = 0; index < 256; index += 17) {
     File_Man.namenumberedfile(static_cast<FileNum>(0x0600 | index), path);
   }
-  File_Man.Reset();
+  File_Man.ResetForTests();
   fuzz::ReportIfVerbose();
   return 0;
 }

@@ -21,7 +21,7 @@ inline void ResetFileManager() {
   ResetCommonState();
   TLX_Values = TLXValues{};
   TLX_Values.AutomaticPreload = false;
-  File_Man.Reset();
+  File_Man.ResetForTests();
   File_Man.Hooks() = FileManHooks();
   File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   ResetPreload();

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<UByte> text(data, data + size);
   RootsNameConverter(text);
 
-  File_Man.Reset();
+  File_Man.ResetForTests();
   fuzz::ReportIfVerbose();
   return 0;
 }

@@ -139,6 +139,8 @@ int Shutdown() {
   // Last, as the static destructors would: every instance deleted, the timer killed and the
   // 3D library released.
   Master_3d.Destroy();
+  // Then the file manager's allocation-failure handler stays until nothing more is loaded.
+  File_Man.ShutDown();
   return exitCode;
 }
 

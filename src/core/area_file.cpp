@@ -40,6 +40,7 @@ void FileMan::CloseAreaFiles() {
 
 bool FileMan::ReadArea(SQuad offset, ULong size) {
   const ULong rounded = (size + kAreaSector - 1) / kAreaSector * kAreaSector;
+  if (areaBuffer_ == nullptr) return false;  // the manager was never started, or is shut down
   if (currentArea_ < 0 || !area_[currentArea_].file.IsOpen()) {
     _Error.SetErrorLocation(kSource, __LINE__)
         .AppendErrorText("Area file %x is not open\n", static_cast<unsigned>(currentNum_));

@@ -70,12 +70,8 @@ void FileMan::ResetNaming() {
     d.nameOffset = 0;
     d.parent = 0xFF;
   }
-  rootPool_[0] = ".";
-  for (int r = 1; r < 4; ++r) rootPool_[r].clear();
-  for (int r = 0; r < 4; ++r) {
-    dirs_[r].nameSource = kNameSourceRootPool;
-    dirs_[r].nameOffset = static_cast<ULong>(r);
-  }
+  // The root pool and directories 0 to 3 are preset when the roots are loaded.
+  for (auto& root : rootPool_) root.clear();
   rootsText_.clear();
   rootsFile_ = FIL_NULL;
   std::fill(std::begin(readingName_), std::end(readingName_), false);

@@ -15,8 +15,9 @@ namespace {
 
 const char kFileManSource[] = "FILES\\Fileman";
 
+// The manager whose handler is installed (StartUp to ShutDown).
 FileMan* g_handlerOwner = nullptr;
-bool g_alive = false;
+bool g_destroyed = false;
 
 // The allocator's hook: free cached blocks and try again, or give up.
 void FileManNewHandler() {
@@ -26,44 +27,58 @@ void FileManNewHandler() {
 
 }  // namespace
 
-FileMan::FileMan() {
-  previousHandler_ = std::set_new_handler(FileManNewHandler);
-  g_handlerOwner = this;
-  areaBuffer_ = static_cast<UByte*>(std::aligned_alloc(kAreaSector, kAreaBufferSize));
-  ResetNaming();
-  g_alive = true;
-}
-
 bool FileManAlive() {
-  return g_alive;
+  return !g_destroyed;
 }
 
 FileMan::~FileMan() {
-  g_alive = false;
-  std::set_new_handler(previousHandler_);
-  if (g_handlerOwner == this) g_handlerOwner = nullptr;
+  if (this == &File_Man) g_destroyed = true;
+  RestoreNewHandler();
   // At exit a thread may have been stopped inside a file operation: never wait for the lock,
   // leave the memory to the process's end instead.
   FileLockGuard guard(fileLock_, std::try_to_lock);
-  if (guard.Owns()) {
-    FreeAllLocked();
-    for (auto& d : dirs_) d.kept = KeptOpen();
-    for (auto& a : area_) a = AreaRecord();
-  }
-  std::free(areaBuffer_);
+  if (guard.Owns()) FreeResourcesLocked();
 }
 
-void FileMan::Reset() {
-  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles);
-  FreeAllLocked();
-  for (fileblocklink* rec = inUse_; rec != nullptr; rec = rec->globNext) rec->released = false;
-  for (auto& d : dirs_) {
-    d.kept = KeptOpen();
+void FileMan::StartUp() {
+  if (g_handlerOwner != this) {
+    previousHandler_ = std::set_new_handler(FileManNewHandler);
+    g_handlerOwner = this;
   }
-  ResetNaming();
+  if (areaBuffer_ == nullptr) {
+    areaBuffer_ = static_cast<UByte*>(std::aligned_alloc(kAreaSector, kAreaBufferSize));
+  }
+}
+
+void FileMan::ShutDown() {
+  RestoreNewHandler();
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles);
+  FreeResourcesLocked();
+}
+
+void FileMan::RestoreNewHandler() {
+  if (g_handlerOwner != this) return;
+  // A handler installed over ours stays; ours just stops acting.
+  if (std::get_new_handler() == FileManNewHandler) std::set_new_handler(previousHandler_);
+  previousHandler_ = nullptr;
+  g_handlerOwner = nullptr;
+}
+
+void FileMan::FreeResourcesLocked() {
+  FreeAllLocked();
+  std::vector<UByte>().swap(rootsText_);
+  for (auto& d : dirs_) d.kept = KeptOpen();
   for (auto& a : area_) a = AreaRecord();
-  areaReading_ = 0;
   ResetCurrentArea();
+  std::free(areaBuffer_);
+  areaBuffer_ = nullptr;
+}
+
+void FileMan::ResetForTests() {
+  ShutDown();
+  FileLockGuard guard(fileLock_, DebugPhrase::kSleepInFlushCachedFiles);
+  ResetNaming();
+  areaReading_ = 0;
   skipDistance_ = 0;
   initialSkipCount_ = 0;
   lastOpened_.clear();
@@ -83,6 +98,7 @@ void FileMan::Reset() {
 // Start-up.
 
 void FileMan::setup() {
+  StartUp();
   MemoryQuery query = memoryQuery_ != nullptr ? memoryQuery_ : platform::os::QueryMemoryStatus;
   platform::os::MemoryStatus status = query();
   const SQuad physical = static_cast<SQuad>(status.totalPhysical);

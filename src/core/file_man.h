@@ -71,16 +71,27 @@ class FileMan {
   static constexpr ULong kNameSourceRootPool = 0xFF00;
   static constexpr ULong kNameOffsetDot = 0xFFFFFFFF;  // the name "."
 
-  FileMan();
+  // Construction does no work: no handler is installed and nothing is allocated until StartUp.
+  FileMan() = default;
+  // Restores the allocation-failure handler and, unless a thread was stopped holding the file
+  // lock, frees what ShutDown frees.
   ~FileMan();
   FileMan(const FileMan&) = delete;
   FileMan& operator=(const FileMan&) = delete;
 
-  // Start-up: memory budget, roots, companion roots files, area reading on.
+  // Installs the allocation-failure handler (keeping the one installed before) and allocates
+  // the area files' read buffer; run by setup, a second call does nothing.
+  void StartUp();
+  // The manager's start-up: StartUp, memory budget, roots, companion roots files, area reading
+  // on.
   void setup();
-  // Back to the state after construction (tests): frees every block, closes every file and
-  // forgets the roots; hooks stay installed.
-  void Reset();
+  // The program's exit: restores the handler installed before StartUp, frees every cached
+  // block, ROOTS.DIR's text and the read buffer, and closes the kept-open and area files.
+  // Blocks still in use stay with their users.
+  void ShutDown();
+  // Back to the state after construction (tests): ShutDown, then every directory undefined and
+  // every figure and counter at its start; hooks stay installed.
+  void ResetForTests();
 
   // --- Naming (ROOTS.DIR, DIR.DIR) ---
   // The full path of file n, valid until the next naming call; "//" (which opens nothing) when
@@ -129,7 +140,7 @@ class FileMan {
   // Sizes of the released blocks in the global list's order (smallest-first policy).
   std::vector<ULong> ReleasedSizes();
   int BlocksInUse();
-  // Files opened and reads done since construction or Reset.
+  // Files opened and reads done since construction or ResetForTests.
   int OpenCount() const { return openCount_.load(); }
   int ReadCount() const { return readCount_.load(); }
   bool LoadRefused() const { return refuseLoads_.load(); }
@@ -170,6 +181,9 @@ class FileMan {
   friend void RootsParser(std::vector<UByte>& data);
   friend void RootsNameConverter(std::vector<UByte>& data);
   friend void DirListConverter(std::vector<UByte>& data);
+
+  void RestoreNewHandler();
+  void FreeResourcesLocked();
 
   // Naming.
   void ResetNaming();
@@ -213,7 +227,7 @@ class FileMan {
 
   // Directory table and naming state.
   DirEntry dirs_[256];
-  std::string rootPool_[4];
+  std::string rootPool_[4];       // root 0 is "." once the roots are loaded
   std::vector<UByte> rootsText_;  // ROOTS.DIR's names, kept for the base directories
   char path_[kPathArea + kNameSlot] = {};
   int pathStart_ = kPathArea;

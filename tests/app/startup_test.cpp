@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -97,9 +98,12 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   WriteTree();
   const std::string settingsBefore = ReadFile(data_ / "tlx.txt");
+  const std::new_handler handlerBefore = std::get_new_handler();
   const app::StartupResult started = app::Startup(Config());
 
   EXPECT_TRUE(started.completed);
+  // The file manager's allocation-failure handler is in place until shut-down.
+  EXPECT_NE(std::get_new_handler(), handlerBefore);
   EXPECT_EQ(started.installRoot, install_.string() + "/");
   EXPECT_EQ(started.dataRoot, data_.string() + "/");
   EXPECT_TRUE(started.settingsFileRead);
@@ -134,6 +138,7 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
 
   EXPECT_EQ(app::Shutdown(), 0);
   EXPECT_FALSE(HasDataFileMapping());
+  EXPECT_EQ(std::get_new_handler(), handlerBefore);
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0) << platform::ui::Headless().LastText();
   EXPECT_FALSE(fs::exists(install_ / "kav_err.txt"));
   EXPECT_FALSE(fs::exists(install_ / "tmp_err.txt"));

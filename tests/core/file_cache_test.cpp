@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -361,11 +363,62 @@ TEST_F(FileManSetupTest, BudgetFollowsInstalledMemory) {
   File_Man.setup();
   EXPECT_EQ(File_Man.Budget(), SQuad(1) << 29);
   EXPECT_EQ(File_Man.memoryK(), 1u << 20);
-  File_Man.Reset();
+  File_Man.ResetForTests();
   File_Man.SetMemoryQuery(SmallMachine);
   File_Man.setup();
   EXPECT_EQ(File_Man.Budget(), 5000000);
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST(FileManLifeTest, ConstructionInstallsNoHandler) {
+  const std::new_handler before = std::get_new_handler();
+  auto manager = std::make_unique<FileMan>();
+  EXPECT_EQ(std::get_new_handler(), before);
+  manager.reset();
+  EXPECT_EQ(std::get_new_handler(), before);
+}
+
+int g_previousHandlerCalls = 0;
+void PreviousHandler() {
+  ++g_previousHandlerCalls;
+}
+
+TEST_F(FileManSetupTest, StartUpKeepsThePreviousHandlerAndShutDownPutsItBack) {
+  WriteStandardTree();
+  g_previousHandlerCalls = 0;
+  std::set_new_handler(PreviousHandler);
+  File_Man.setup();
+  const std::new_handler mine = std::get_new_handler();
+  EXPECT_NE(mine, PreviousHandler);
+  File_Man.setup();  // a second start-up installs nothing more
+  EXPECT_EQ(std::get_new_handler(), mine);
+  // The handler installed before is asked first, and its answer is to try again.
+  EXPECT_TRUE(File_Man.HandleAllocationFailure(100));
+  EXPECT_EQ(g_previousHandlerCalls, 1);
+  File_Man.ShutDown();
+  EXPECT_EQ(std::get_new_handler(), PreviousHandler);
+  std::set_new_handler(nullptr);
+}
+
+TEST_F(FileManSetupTest, ShutDownFreesTheCacheAndResetForgetsTheRoots) {
+  WriteStandardTree();
+  File_Man.setup();
+  ASSERT_TRUE(File_Man.existnumberedfile(0x0602));
+  fileblock held(0x0603);
+  ASSERT_TRUE(held.loaded());
+  { fileblock cached(0x0602); }
+  ASSERT_FALSE(File_Man.ReleasedSizes().empty());
+  File_Man.ShutDown();
+  EXPECT_TRUE(File_Man.ReleasedSizes().empty());
+  EXPECT_EQ(File_Man.BlocksInUse(), 1);  // a block in use stays with its user
+  EXPECT_EQ(File_Man.BytesInUse(), 10000);
+  held.release();
+  File_Man.ResetForTests();
+  EXPECT_EQ(std::get_new_handler(), nullptr);
+  EXPECT_FALSE(File_Man.existnumberedfile(0x0602));  // no directory is defined any more
+  EXPECT_FALSE(File_Man.existnumberedfile(FIL_ROOTS_DIR));
+  EXPECT_EQ(File_Man.OpenCount(), 0);
+  EXPECT_EQ(File_Man.Budget(), SQuad(FileMan::kMinBudget));
 }
 
 TEST_F(FileManSetupTest, TooLittleVirtualMemoryIsFatal) {

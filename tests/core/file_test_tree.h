@@ -40,14 +40,14 @@ class FileTreeTest : public ::testing::Test {
     platform::ui::Headless().Reset();
     platform::ui::Headless().SetEcho(false);
     platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
-    File_Man.Reset();
+    File_Man.ResetForTests();
     File_Man.Hooks() = FileManHooks();
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     ResetPreload();
   }
 
   void TearDown() override {
-    File_Man.Reset();
+    File_Man.ResetForTests();
     File_Man.Hooks() = FileManHooks();
     platform::ui::SetMessageBoxes(nullptr);
     platform::ui::Headless().Reset();

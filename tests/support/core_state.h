@@ -40,7 +40,7 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 // The file manager, settings file, debug phrases, preload list, error reporter, message boxes
 // and both roots as at start-up.
 inline void ResetCoreState() {
-  File_Man.Reset();
+  File_Man.ResetForTests();
   File_Man.Hooks() = FileManHooks();
   ResetSettingsFileState();
   SetSettingsFolder("");

@@ -401,10 +401,10 @@ class GridFilesTest : public MapGridTest {
     std::filesystem::create_directories(Path("data/grids"));
     WriteText("ROOTS.DIR", "2 data\n143 2 grids\n");
     WriteText("data/grids/DIR.DIR", "DIR.DIR X1.GRD X2.GRD X3.GRD AREA.GRD\n");
-    File_Man.Reset();
+    File_Man.ResetForTests();
   }
   void TearDown() override {
-    File_Man.Reset();
+    File_Man.ResetForTests();
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
     MapGridTest::TearDown();
   }
