@@ -19,11 +19,27 @@ const char kFileManSource[] = "FILES\\Fileman";
 FileMan* g_handlerOwner = nullptr;
 bool g_destroyed = false;
 
-// The allocator's hook: free cached blocks and try again, or give up.
+// Set while the manager makes an allocation of its own: that allocation knows its size and
+// runs the decision itself, so the handler only reports the failure to it.
+thread_local bool t_ownAllocation = false;
+
+// The allocator's hook, which is not told the size: free cached blocks and try again, or give
+// up.
 void FileManNewHandler() {
-  if (g_handlerOwner != nullptr && g_handlerOwner->HandleAllocationFailure(0)) return;
+  if (!t_ownAllocation && g_handlerOwner != nullptr &&
+      g_handlerOwner->HandleAllocationFailure(FileMan::kSizeUnknown)) {
+    return;
+  }
   throw std::bad_alloc();
 }
+
+class OwnAllocation {
+ public:
+  OwnAllocation() { t_ownAllocation = true; }
+  ~OwnAllocation() { t_ownAllocation = false; }
+  OwnAllocation(const OwnAllocation&) = delete;
+  OwnAllocation& operator=(const OwnAllocation&) = delete;
+};
 
 }  // namespace
 
@@ -46,7 +62,10 @@ void FileMan::StartUp() {
     g_handlerOwner = this;
   }
   if (areaBuffer_ == nullptr) {
-    areaBuffer_ = static_cast<UByte*>(std::aligned_alloc(kAreaSector, kAreaBufferSize));
+    AllocateOrFree(kAreaBufferSize, [&] {
+      areaBuffer_ = static_cast<UByte*>(std::aligned_alloc(kAreaSector, kAreaBufferSize));
+      return areaBuffer_ != nullptr;
+    });
   }
 }
 
@@ -89,6 +108,7 @@ void FileMan::ResetForTests() {
   budget_ = kMinBudget;
   memoryK_ = 0;
   memoryQuery_ = nullptr;
+  allocationGate_ = nullptr;
   openCount_ = 0;
   readCount_ = 0;
   refuseLoads_ = false;
@@ -344,13 +364,37 @@ bool FileMan::HandleAllocationFailure(size_t size) {
   }
   {
     FileLockGuard guard(fileLock_, DebugPhrase::kSleepInMakeFileBlock, FileLock::kTakeUnlessHeld);
-    if (FreeMemoryLocked(static_cast<SLong>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size))) return true;
+    // Without the size, wanting 0 bytes frees the smallest cached block; the allocator tries
+    // again after each, so blocks go one by one until the request succeeds.
+    const SLong wanted = static_cast<SLong>(std::min<size_t>(size, 0x7FFFFFFF));
+    if (FreeMemoryLocked(wanted)) return true;
   }
-  _Error.SetErrorLocation(kFileManSource, __LINE__)
-      .FatalError("Memory request failed for %ibytes (%2iM%4iK%4iB)", static_cast<int>(size),
-                  static_cast<int>(size >> 20), static_cast<int>((size >> 10) & 1023),
-                  static_cast<int>(size & 1023));
+  if (size == kSizeUnknown) {
+    _Error.SetErrorLocation(kFileManSource, __LINE__)
+        .FatalError("Memory request failed for an unknown number of bytes");
+  } else {
+    _Error.SetErrorLocation(kFileManSource, __LINE__)
+        .FatalError("Memory request failed for %zubytes (%2zuM%4zuK%4zuB)", size, size >> 20,
+                    (size >> 10) & 1023, size & 1023);
+  }
   return false;
+}
+
+template <class Attempt>
+bool FileMan::AllocateOrFree(size_t size, Attempt attempt) {
+  for (;;) {
+    bool done = false;
+    if (allocationGate_ == nullptr || allocationGate_(size)) {
+      OwnAllocation own;
+      try {
+        done = attempt();
+      } catch (const std::bad_alloc&) {
+        done = false;
+      }
+    }
+    if (done) return true;
+    if (!HandleAllocationFailure(size)) return false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,16 +442,17 @@ void FileMan::LoadBlock(fileblock& block, FileNum n, FileConverter converter, UL
   };
   auto allocate = [&](ULong bytes) -> bool {
     ChargeBudget(bytes);
-    try {
-      rec->data.resize(bytes);
-    } catch (const std::bad_alloc&) {
-      bytesInUse_ -= bytes;
-      _Error.SetErrorLocation(kFileManSource, __LINE__)
-          .FatalError("Failed to allocate memory for file load (file %x, size %d)", n,
-                      static_cast<int>(bytes));
-      return false;
+    if (AllocateOrFree(bytes, [&] {
+          rec->data.resize(bytes);
+          return true;
+        })) {
+      return true;
     }
-    return true;
+    bytesInUse_ -= bytes;
+    _Error.SetErrorLocation(kFileManSource, __LINE__)
+        .FatalError("Failed to allocate memory for file load (file %x, size %d)", n,
+                    static_cast<int>(bytes));
+    return false;
   };
 
   // Reads bytes [offset, offset + size) of a file of `length` bytes into the record; a short

@@ -147,9 +147,17 @@ class FileMan {
   void SetLoadRefused(bool on) { refuseLoads_ = on; }
   // The path of the file most recently attempted (title of the missing-file question).
   std::string LastOpenedName();
-  // The allocation-failure handler's decision for a failed request of `size` bytes: true asks
-  // the allocator to try again.
+  // The allocation-failure decision for a failed request of `size` bytes (kSizeUnknown from
+  // the allocator's handler, which is not told the size): the handler installed before the
+  // manager's, else freeing cached blocks (freememory with the size), else the fatal error.
+  // True asks for another try. The manager's own allocations (blocks, the area buffer) run it
+  // with their size until they succeed or it gives up.
+  static constexpr size_t kSizeUnknown = 0;
   bool HandleAllocationFailure(size_t size);
+  // A fake memory in front of the manager's own allocations (tests): an attempt the gate
+  // refuses fails as on a full memory. Null: none.
+  using AllocationGate = bool (*)(size_t bytes);
+  void SetAllocationGate(AllocationGate gate) { allocationGate_ = gate; }
 
   // Internal forms for code that already holds the lock.
   const char* NameNumberedFileLocked(FileNum n);
@@ -208,6 +216,10 @@ class FileMan {
   // Frees every record of a released list, given by its head.
   void FreeReleased(fileblocklink* const& head);
   bool FreeMemoryLocked(SLong wanted);
+  // Runs attempt() until it succeeds, running the allocation-failure decision for `size`
+  // between attempts; false when the decision gives up (it has reported the failure).
+  template <class Attempt>
+  bool AllocateOrFree(size_t size, Attempt attempt);
   // Reached from inside and outside file operations: takes the lock unless this thread holds
   // it.
   void ChargeBudget(SQuad bytes);
@@ -257,6 +269,7 @@ class FileMan {
   std::atomic<int> readCount_{0};
   std::new_handler previousHandler_ = nullptr;
   MemoryQuery memoryQuery_ = nullptr;
+  AllocationGate allocationGate_ = nullptr;
 
   // Opening.
   std::string lastOpened_;

@@ -54,6 +54,23 @@ TEST_F(AreaFileTest, AnnouncedReadArmsThenReads) {
   EXPECT_EQ(std::memcmp(data, cols_.data() + 6144, 512), 0);
 }
 
+bool NoRoomForTheAreaBuffer(size_t bytes) {
+  return bytes != static_cast<size_t>(FileMan::kAreaBufferSize);
+}
+
+TEST_F(AreaFileTest, WithoutTheReadBufferReadsGiveNothing) {
+  // Started again with no memory for the buffer: the failure names its size, reads give none.
+  File_Man.ShutDown();
+  File_Man.SetAllocationGate(NoRoomForTheAreaBuffer);
+  File_Man.StartUp();
+  File_Man.SetAllocationGate(nullptr);
+  EXPECT_NE(_Error.CollectedText().find("Memory request failed for 65536bytes ( 0M  64K   0B)"),
+            std::string::npos)
+      << _Error.CollectedText();
+  OpenLandscapeAreaFiles();
+  EXPECT_EQ(File_Man.loadCDfile(FIL_AREA_ROWS, 100, 4096, 0), nullptr);
+}
+
 TEST_F(AreaFileTest, FileOutsideTheAreaIsFatal) {
   EXPECT_EQ(File_Man.loadCDfile(0x8C03, 10, 0, 0), nullptr);
   EXPECT_NE(_Error.CollectedText().find("Requested CD file is not in the current area"),

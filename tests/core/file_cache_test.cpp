@@ -235,6 +235,79 @@ TEST_F(FileCacheTest, AllocationFailureFreesCacheThenGivesUp) {
       << _Error.CollectedText();
 }
 
+// A fake memory for the manager's own allocations of one size: full until the bytes in use
+// have dropped to the limit.
+size_t g_gatedSize = 0;
+SQuad g_memoryLimit = 0;
+int g_gateRefusals = 0;
+bool FakeMemory(size_t bytes) {
+  if (bytes != g_gatedSize || File_Man.BytesInUse() <= g_memoryLimit) return true;
+  ++g_gateRefusals;
+  return false;
+}
+
+TEST_F(FileCacheTest, FailedLoadAllocationFreesCachedBlocksUntilItSucceeds) {
+  File_Man.flushcachedfiles();
+  for (FileNum n : {FileNum(0x0904), FileNum(0x0905), FileNum(0x0906)}) {
+    fileblock b(n);
+  }
+  ASSERT_EQ(DataSizes(), (std::vector<ULong>{1200, 1000, 3000}));
+  // Loading 100 bytes needs 2000 cached bytes to go: the list's 128, then 1200, then 1000.
+  g_gatedSize = 100;
+  g_memoryLimit = File_Man.BytesInUse() + 100 - 2000;
+  g_gateRefusals = 0;
+  File_Man.SetAllocationGate(FakeMemory);
+  fileblock b(0x0901);
+  File_Man.SetAllocationGate(nullptr);
+  ASSERT_TRUE(b.loaded());
+  EXPECT_EQ(b.getsize(), 100u);
+  EXPECT_EQ(g_gateRefusals, 3);
+  EXPECT_TRUE(File_Man.ReleasedSizes() == (std::vector<ULong>{3000}));
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(FileCacheTest, FailedLoadAllocationNamesItsSize) {
+  File_Man.flushcachedfiles();
+  g_gatedSize = 100;
+  g_memoryLimit = -1;  // never enough
+  File_Man.SetAllocationGate(FakeMemory);
+  const SQuad before = File_Man.BytesInUse();
+  fileblock b(0x0901);
+  File_Man.SetAllocationGate(nullptr);
+  EXPECT_FALSE(b.loaded());
+  EXPECT_EQ(File_Man.BytesInUse(), before);
+  EXPECT_EQ(File_Man.BlocksInUse(), 0);
+  const std::string text = _Error.CollectedText();
+  EXPECT_NE(text.find("Memory request failed for 100bytes ( 0M   0K 100B)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Failed to allocate memory for file load (file 901, size 100)"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(FileCacheTest, AllocatorsHandlerFreesOneBlockPerRetryAndSaysWhenTheSizeIsUnknown) {
+  File_Man.flushcachedfiles();
+  for (FileNum n : {FileNum(0x0904), FileNum(0x0905)}) {
+    fileblock b(n);
+  }
+  const std::new_handler handler = std::get_new_handler();
+  ASSERT_NE(handler, nullptr);
+  // Each call is one retry of the allocator: the smallest cached block goes first.
+  ASSERT_EQ(File_Man.ReleasedSizes(), (std::vector<ULong>{128, 1200, 1000}));
+  handler();
+  EXPECT_EQ(File_Man.ReleasedSizes(), (std::vector<ULong>{1200, 1000}));
+  handler();
+  EXPECT_EQ(File_Man.ReleasedSizes(), (std::vector<ULong>{1000}));
+  handler();
+  EXPECT_TRUE(File_Man.ReleasedSizes().empty());
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_THROW(handler(), std::bad_alloc);
+  const std::string text = _Error.CollectedText();
+  EXPECT_NE(text.find("Memory request failed for an unknown number of bytes"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("0bytes"), std::string::npos) << text;
+}
+
 TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
   // Freeing an empty cache calls the shape and image-map tables back from whichever thread
   // needs the memory, while other threads load into them.
