@@ -110,7 +110,9 @@ int BuoyResultEntry(int answer, int occupied, UWord r) {
     if (r < 21843) return 61223;
     return 61224;
   }
-  if (occupied < 0) return r < 16384 ? 61226 : 61227;
+  // Only a buoy known to be empty (-1) makes the named one a false alarm; before the world has
+  // chosen one (-2) the answer counts as another buoy than the occupied one.
+  if (occupied == -1) return r < 16384 ? 61226 : 61227;
   return r < 43686 ? 61228 : 61218;
 }
 

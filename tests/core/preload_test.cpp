@@ -56,10 +56,31 @@ struct BuoyCase {
 };
 
 TEST_F(PreloadTest, BuoyResultsByAnswerAndDraw) {
+  // One group per row of the result table: answer (-1 none, else a buoy counted from 1), the
+  // occupied buoy (-1 none, -2 not chosen yet), the draw and the entry shown.
   const BuoyCase cases[] = {
-      {-1, -1, 43686, 61220}, {-1, -2, 43685, 61221}, {-1, 2, 0, 61225},     {3, 2, 6552, 61222},
-      {3, 2, 6553, 61223},    {3, 2, 21843, 61224},   {1, -1, 16383, 61226}, {1, -1, 16384, 61227},
-      {1, 2, 43685, 61228},   {1, 2, 43686, 61218},
+      // None, and no buoy was occupied.
+      {-1, -1, 43686, 61220},
+      {-1, -1, 43685, 61221},
+      {-1, -2, 65535, 61220},
+      {-1, -2, 0, 61221},
+      // The occupied buoy.
+      {3, 2, 6552, 61222},
+      {3, 2, 6553, 61223},
+      {3, 2, 21842, 61223},
+      {3, 2, 21843, 61224},
+      {1, 0, 65535, 61224},
+      // None, but a buoy was occupied.
+      {-1, 2, 0, 61225},
+      {-1, 0, 65535, 61225},
+      // A buoy, but none was occupied.
+      {1, -1, 16383, 61226},
+      {1, -1, 16384, 61227},
+      // Another buoy than the occupied one, or none chosen yet.
+      {1, 2, 43685, 61228},
+      {1, 2, 43686, 61218},
+      {3, -2, 0, 61228},
+      {3, -2, 43686, 61218},
   };
   for (const BuoyCase& c : cases) {
     EXPECT_EQ(BuoyResultEntry(c.answer, c.occupied, c.r), c.entry)
