@@ -57,6 +57,29 @@ bool IsImageName(const std::string& name) {
   return ext == ".dds" || ext == ".bmp" || ext == ".pcx" || ext == ".x8";
 }
 
+bool ParseImageDirList(const char* data, size_t size, std::vector<std::string>& names) {
+  names.clear();
+  size = std::min(size, kImageListReadMax);
+  if (size <= 12 || data[12] != 0) {
+    size_t i = 0;
+    while (i < size) {
+      // More names than an image number can index: stop before keeping them all.
+      if (names.size() == kImageListNamesMax) return false;
+      const size_t start = i;
+      while (i < size && data[i] != '\n' && data[i] != '\r') ++i;
+      names.emplace_back(data + start, i - start);
+      if (i < size) {
+        const char first = data[i++];
+        if (i < size && (data[i] == '\n' || data[i] == '\r') && data[i] != first) ++i;
+      }
+    }
+    return true;
+  }
+  if (size % 16 != 0 || size / 16 > kImageListNamesMax) return false;
+  for (size_t s = 0; s < size; s += 16) names.emplace_back(data + s, strnlen(data + s, 16));
+  return true;
+}
+
 std::string ThePathToKav() {
   return platform::os::InstallRoot();
 }
@@ -228,33 +251,13 @@ std::string FileMan::dirname(int image) {
       platform::ui::ShowMessageBox("Can't find file mentioned in the title", listPath);
       return "error: NotThere";
     }
-    constexpr int64_t kListMax = 1 << 20;
-    const int64_t length = std::min<int64_t>(std::max<int64_t>(file.Length(), 0), kListMax);
+    const int64_t length =
+        std::min<int64_t>(std::max<int64_t>(file.Length(), 0), kImageListReadMax);
     std::vector<char> data(static_cast<size_t>(length));
     const int64_t got = file.ReadAt(data.data(), data.size(), 0);
     data.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
     std::vector<std::string> names;
-    bool valid = true;
-    if (data.size() <= 12 || data[12] != 0) {
-      size_t i = 0;
-      while (i < data.size()) {
-        size_t start = i;
-        while (i < data.size() && data[i] != '\n' && data[i] != '\r') ++i;
-        names.emplace_back(data.data() + start, i - start);
-        if (i < data.size()) {
-          const char first = data[i++];
-          if (i < data.size() && (data[i] == '\n' || data[i] == '\r') && data[i] != first) ++i;
-        }
-      }
-    } else if (data.size() % 16 != 0) {
-      valid = false;
-    } else {
-      for (size_t s = 0; s < data.size(); s += 16) {
-        names.emplace_back(data.data() + s, strnlen(data.data() + s, 16));
-      }
-    }
-    // A list of more than 256 names cannot be indexed by the low byte of an image number.
-    if (!valid || names.size() > 256) {
+    if (!ParseImageDirList(data.data(), data.size(), names)) {
       platform::ui::ShowMessageBox("Invalid dir.dir", listPath);
       return "error: Invalid dir.dir";
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/file_man.h"
 #include "core/preload.h"
@@ -186,6 +187,59 @@ TEST_F(TextureOpenTest, ImageNamesByExtension) {
       {"a.dds", true},     {"A.DDS", true}, {"x.X8", true}, {"p.pcx", true}, {"b.Bmp", true},
       {"a.x8.bin", false}, {".x8", false},  {"sky", false}, {"s.tga", false}};
   for (const auto& [name, image] : cases) EXPECT_EQ(IsImageName(name), image) << name;
+}
+
+TEST(ImageDirListTest, TextAndSlotListsAndTheirLimits) {
+  auto lines = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "N" + std::to_string(i) + ".dds\n";
+    return text;
+  };
+  auto slots = [](int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+      std::string slot = "S" + std::to_string(i);
+      slot.resize(16, '\0');
+      bytes += slot;
+    }
+    return bytes;
+  };
+  // A slot whose name fills it has no terminating zero (byte 12 of the first slot is still
+  // zero, which tells slots from text).
+  const std::string full16 = std::string("A.pcx\0\0\0\0\0\0\0\0\0\0\0", 16) + "ABCDEFGHIJKLMNOP";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool valid;
+    std::vector<std::string> first;  // the first names (all of them when few)
+    size_t count;
+  } cases[] = {
+      {"empty", "", true, {}, 0},
+      {"short text", "A.dds", true, {"A.dds"}, 1},
+      {"line ends", "A\r\n\r\nB\n\rC\r\rD", true, {"A", "", "B", "C", "", "D"}, 6},
+      {"256 lines", lines(256), true, {"N0.dds", "N1.dds"}, 256},
+      {"257 lines", lines(257), false, {}, 0},
+      {"slots", slots(3), true, {"S0", "S1", "S2"}, 3},
+      {"full slot", full16, true, {"A.pcx", "ABCDEFGHIJKLMNOP"}, 2},
+      {"256 slots", slots(256), true, {"S0"}, 256},
+      {"257 slots", slots(257), false, {}, 0},
+      {"slots and a tail", slots(2) + "tail", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    EXPECT_EQ(ParseImageDirList(c.bytes.data(), c.bytes.size(), names), c.valid) << c.what;
+    if (!c.valid) continue;
+    EXPECT_EQ(names.size(), c.count) << c.what;
+    for (size_t i = 0; i < c.first.size() && i < names.size(); ++i) {
+      EXPECT_EQ(names[i], c.first[i]) << c.what << " " << i;
+    }
+  }
+  // Only the first kImageListReadMax bytes count.
+  const std::string huge = "A\n" + std::string(kImageListReadMax, 'x');
+  std::vector<std::string> names;
+  ASSERT_TRUE(ParseImageDirList(huge.data(), huge.size(), names));
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1].size(), kImageListReadMax - 2);
 }
 
 TEST_F(TextureOpenTest, ImageFolderPaths) {
