@@ -399,7 +399,7 @@ FileNum FileMan::fakefile(FileNum n, const char* name) {
 void FileMan::loadroots() {
   FileLockGuard guard(fileLock_, DebugPhrase::kSleepInNameNumberedFile);
   fakeDir_ = 0xFF;
-  rootPool_[0] = ".";
+  rootPool_[0].assign(1, '.');
   for (int r = 0; r < 4; ++r) {
     dirs_[r].nameSource = kNameSourceRootPool;
     dirs_[r].nameOffset = static_cast<ULong>(r);
@@ -447,9 +447,18 @@ std::vector<UByte> MakeBinaryDirList(const std::vector<std::string>& names) {
 }
 
 std::string MakeRootsLine(int dir, int parent, const std::string& name) {
+  // Appended piece by piece: g++ -O3 sees overlapping copies (-Wrestrict) in the temporaries of
+  // a chain of string additions.
   std::string line = std::to_string(dir);
-  if (parent >= 0) line += " " + std::to_string(parent);
+  if (parent >= 0) {
+    line += ' ';
+    line += std::to_string(parent);
+  }
+  line += ' ';
   const bool quote = name.find_first_of(" \t") != std::string::npos;
-  line += " " + (quote ? "\"" + name + "\"" : name) + "\r\n";
+  if (quote) line += '"';
+  line += name;
+  if (quote) line += '"';
+  line += "\r\n";
   return line;
 }
