@@ -159,8 +159,10 @@ class FileMan {
   using AllocationGate = bool (*)(size_t bytes);
   void SetAllocationGate(AllocationGate gate) { allocationGate_ = gate; }
 
-  // Internal forms for code that already holds the lock.
+  // For code that already holds the lock.
   const char* NameNumberedFileLocked(FileNum n);
+  // The work of fileblock's loading and releasing; `lock` says whether the caller holds the
+  // file lock.
   void LoadBlock(fileblock& block, FileNum n, FileConverter converter, ULong size, ULong offset,
                  FileLock lock, std::string* ddsName, std::string* pcxName);
   void ReleaseBlock(fileblock& block, FileLock lock);
