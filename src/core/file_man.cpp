@@ -1,6 +1,7 @@
 #include "core/file_man.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/debug_phrases.h"
