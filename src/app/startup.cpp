@@ -136,10 +136,10 @@ int Shutdown() {
   const int exitCode = fatal ? kFatalExitCode : 0;
   ReportSessionErrorsAtExit();
   ReportSettingsOpenFailure();
-  // Last, as the static destructors would: every instance deleted, the timer killed and the
-  // 3D library released.
+  // As the static destructors would: every instance deleted, the timer killed and the 3D
+  // library released.
   Master_3d.Destroy();
-  // Then the file manager's allocation-failure handler stays until nothing more is loaded.
+  // Last: the file manager's allocation-failure handler stays until nothing more is loaded.
   File_Man.ShutDown();
   return exitCode;
 }
