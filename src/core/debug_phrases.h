@@ -23,6 +23,7 @@ extern const char* const DebugOutputPhrases[kDebugPhraseCount];
 // The phrases the program logs, by their slot in DebugOutputPhrases.
 enum class DebugPhrase : int {
   kEndOfInitInstance = 34,  // "End of InitInstance !"
+  kNewLine = 74,            // ends a line of the instance lock's trace
   kEasyOpenRetry = 104,     // "in while (!retval) in easyopennumberedfile": asking for a file
   // The file lock's waits ("SLEEP 20 in ..."), one per operation that takes it.
   kSleepInMakeFileBlock = 105,
@@ -40,7 +41,18 @@ enum class DebugPhrase : int {
   kOpenedFile = 121,
   kOpenedUnknownShape = 122,
   kOpenedShape = 123,
-  kFreeText = 175,  // "%s": the caller formats the text itself
+  // The move cycle and the instance lock's trace.
+  kAccelCountdown = 131,    // "OverLay.accelcountdown = %ld"
+  kMoveCycleTiming = 132,   // the moves of one cycle and their time
+  kBlockTickSleep = 133,    // the lock was held: waiting for it
+  kLockSetNoMapView = 134,  // "!mapview. setit. "
+  kOuterBlockTick = 135,    // "outer bt = %ld. "
+  kInnerBlockTickSleep = 136,
+  kInnerBlockTick = 137,
+  kLockNotSetNoMapView = 138,  // "!mapview. !setit. "
+  kDoMoveCycle = 139,          // a queued tick run at the release
+  kBlockTickTiming = 140,      // the time the lock was waited for
+  kFreeText = 175,             // "%s": the caller formats the text itself
 };
 
 // Groups of DebugOutput (the DEBUG_STUTTER setting): the bit a caller tests before it logs.
@@ -52,6 +64,7 @@ enum class DebugBit : int {
   kKeys = 5,            // key held, key pressed
   kTimings = 6,         // timing, landscape, sound, move-cycle and overlay traces
   kShapeNumbers = 9,    // with kFileWaits: shape numbers in the open log, preload recording
+  kTeardown = 11,       // the steps of deleting the 3D master and its instances
   kFrameText = 12,      // the frame text with DeltaTimeText
   kTextureTimes = 13,   // texture loading times, added objects standing together
 };

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr SLong kStutterTiming = 0x40;
 constexpr SLong kSmoothen = 2;
 constexpr SLong kLimitAndSmoothen = 3;
 // A multiplayer exit is withdrawn before this game phase.
@@ -61,13 +60,13 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
     const ULong now = view.GetFrameClock();
     const ULong sleepMs = locals.pacer->AfterFrame(locals.frameStart, now, engine.frameCount());
     if (sleepMs > 0) {
-      if ((TLX_Values.DebugOutput & kStutterTiming) != 0) {
+      if (DebugBitSet(DebugBit::kTimings)) {
         const float smooth = locals.pacer->SmoothFrameTime();
         char text[96];
         std::snprintf(text, sizeof text, "Sleeping PLOV %d; smoothFrameTime = %d\n",
                       static_cast<int>(smooth - static_cast<float>(now - locals.frameStart)),
                       static_cast<int>(smooth));
-        DebugOutputPhrase(kFreeTextPhrase, text);
+        DebugOutputPhrase(DebugPhrase::kFreeText, text);
       }
       Master_3d.Clock().SleepMs(sleepMs);
     }

@@ -42,10 +42,9 @@ constexpr int kSettleSleepEvents = 160;
 constexpr int kOptionRecord = 17;
 constexpr int kOptionRecordNoResume = 18;
 constexpr int kOption2FreeMemory = 10;
-constexpr SLong kStutterTeardown = 0x800;
 
 void TeardownPhrase(const char* text) {
-  if ((TLX_Values.DebugOutput & kStutterTeardown) != 0) DebugOutputPhrase(kFreeTextPhrase, text);
+  if (DebugBitSet(DebugBit::kTeardown)) DebugOutputPhrase(DebugPhrase::kFreeText, text);
 }
 
 bool AerobaticClassIsZero(const AirStruc* aircraft) {

@@ -17,10 +17,9 @@ namespace {
 
 const char kSource[] = "STUB3D";
 // DEBUG_STUTTER bit that writes the timing phrases of the lock and the move cycle.
-constexpr SLong kStutterTiming = 0x40;
 
 bool Stutter() {
-  return (TLX_Values.DebugOutput & kStutterTiming) != 0;
+  return DebugBitSet(DebugBit::kTimings);
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ void Inst3d::Semaphore(bool acquire) {
   const bool stutter = Stutter();
   const ULong start = clock.NowMs();
   while (InTimerFlag.load() == 1) {
-    if (stutter) DebugOutputPhrase(133);
+    if (stutter) DebugOutputPhrase(DebugPhrase::kBlockTickSleep);
     clock.SleepMs(0);
   }
   const ULong waited = clock.NowMs() - start;
@@ -46,36 +45,38 @@ void Inst3d::Semaphore(bool acquire) {
   if (acquire) {
     SLong previous = lockWord.exchange(1);
     if (stutter) {
-      DebugOutputPhrase(134);
-      DebugOutputPhrase(135, static_cast<long>(previous));
+      DebugOutputPhrase(DebugPhrase::kLockSetNoMapView);
+      DebugOutputPhrase(DebugPhrase::kOuterBlockTick, static_cast<long>(previous));
     }
     while (previous == 1) {
-      if (stutter) DebugOutputPhrase(136, static_cast<long>(previous));
+      if (stutter)
+        DebugOutputPhrase(DebugPhrase::kInnerBlockTickSleep, static_cast<long>(previous));
       clock.SleepMs(1);
       previous = lockWord.exchange(1);
     }
   } else {
-    if (stutter) DebugOutputPhrase(138);
+    if (stutter) DebugOutputPhrase(DebugPhrase::kLockNotSetNoMapView);
     std::shared_lock<std::shared_mutex> lock(Master_3d.listLock);
     ReleaseWithListLocked();
   }
 
   if (stutter) {
-    DebugOutputPhrase(74);
+    DebugOutputPhrase(DebugPhrase::kNewLine);
     const ULong now = clock.NowMs();
-    DebugOutputPhrase(140, static_cast<long>(now - start), acquire ? "TRUE" : "FALSE",
-                      static_cast<long>(waited), static_cast<long>(now - start - waited));
+    DebugOutputPhrase(DebugPhrase::kBlockTickTiming, static_cast<long>(now - start),
+                      acquire ? "TRUE" : "FALSE", static_cast<long>(waited),
+                      static_cast<long>(now - start - waited));
   }
 }
 
 void Inst3d::DrainPendingTicks() {
   const NetHooks& net = GetNetHooks();
   for (SLong count = pendingTicks.exchange(0); count != 0; count = pendingTicks.exchange(0)) {
-    if (Stutter()) DebugOutputPhrase(137, static_cast<long>(count));
+    if (Stutter()) DebugOutputPhrase(DebugPhrase::kInnerBlockTick, static_cast<long>(count));
     for (SLong i = 0; i < count; ++i) {
       // Ticks of a multiplayer game that is not running are dropped.
       if (net.isMultiplayer() && !net.isRunning()) continue;
-      if (Stutter()) DebugOutputPhrase(139);
+      if (Stutter()) DebugOutputPhrase(DebugPhrase::kDoMoveCycle);
       domovecycle(*this);
     }
   }

@@ -32,10 +32,9 @@ namespace {
 
 const char kSource[] = "STUB3D";
 // DEBUG_STUTTER bit that names the steps of the master's and the instance's destruction.
-constexpr SLong kStutterTeardown = 0x800;
 
 void TeardownPhrase(const char* text) {
-  if ((TLX_Values.DebugOutput & kStutterTeardown) != 0) DebugOutputPhrase(kFreeTextPhrase, text);
+  if (DebugBitSet(DebugBit::kTeardown)) DebugOutputPhrase(DebugPhrase::kFreeText, text);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr SLong kStutterTiming = 0x40;
 // Simulation allowed since the draw thread's last frame before the cycle runs no sub-cycle.
 constexpr SLong kLimitNormal = 20;
 constexpr SLong kLimitAccelerated = 100;
@@ -162,7 +161,7 @@ void domovecycle(Inst3d& instance) {
   const SoundHooks& sound = GetSoundHooks();
   const ViewsHooks& views = GetViewsHooks();
   platform::os::Clock& clock = Master_3d.Clock();
-  const bool stutter = (TLX_Values.DebugOutput & kStutterTiming) != 0;
+  const bool stutter = DebugBitSet(DebugBit::kTimings);
   const ULong start = stutter ? clock.NowMs() : 0;
 
   SLong moves = 1;
@@ -236,7 +235,7 @@ void domovecycle(Inst3d& instance) {
   }
 
   if (!skipped) {
-    if (stutter) DebugOutputPhrase(131, static_cast<long>(moves));
+    if (stutter) DebugOutputPhrase(DebugPhrase::kAccelCountdown, static_cast<long>(moves));
     for (SLong i = 0; i < moves; ++i) {
       instance.FrameStep(instance.world);
       if (i + 1 < moves && SignificantKeyPressed()) views.closeMenus();
@@ -244,8 +243,8 @@ void domovecycle(Inst3d& instance) {
   }
   if (stutter) {
     const ULong now = clock.NowMs();
-    DebugOutputPhrase(132, static_cast<long>(moves), static_cast<long>(start),
-                      static_cast<long>(now - start));
+    DebugOutputPhrase(DebugPhrase::kMoveCycleTiming, static_cast<long>(moves),
+                      static_cast<long>(start), static_cast<long>(now - start));
   }
 }
 
