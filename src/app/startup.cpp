@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/wiring.h"
+#include "campaign/battle_globals.h"
 #include "core/crash_report.h"
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
@@ -104,6 +105,8 @@ StartupResult Startup(const StartupConfig& config) {
 
   BuildDebugPhrases();
   CreateDataFileMapping();
+  // The battlefield global variables name the campaign's words from here on.
+  InitGlobalVarTable();
 
   if (TLX_Values.DELETE_MODELS_FOLDER_CONTENTS) DeleteModelsFolderContents();
   // The manager creates "models" and falls back to the built-in types.

@@ -1,0 +1,46 @@
+#pragma once
+// Battlefield global variables: 207 numbered slots, each naming a bit field of a 32-bit word of
+// the campaign's block of battlefield globals. Battlefields read them through global references
+// and set them with set-value statements; the campaign sets them for the package being flown.
+// The campaign fills the table once at start-up (InitGlobalVarTable); slot 206 names no word.
+//
+// A slot's bit information: bits 0-4 w, bits 5-9 s. The field is the w - 1 bits from bit s;
+// w = 0 means the whole word.
+//
+// No lock: the table and the words are used by the thread that runs the campaign and the
+// battlefield loads.
+
+#include "core/types.h"
+
+constexpr int GLOBAL_VAR_COUNT = 207;
+// The mission's start time in seconds of the day, which starts the instance clock.
+constexpr int GLOBAL_MISSION_START_SECONDS = 194;
+
+struct GlobalVarSlot {
+  SLong* word = nullptr;  // null for a slot without a word
+  UWord bitinfo = 0;
+};
+
+// True for an index of the table (0 to 206).
+constexpr bool IsGlobalVarIndex(ULong index) {
+  return index < static_cast<ULong>(GLOBAL_VAR_COUNT);
+}
+
+// Points a slot at a word; false (nothing changed) for an index outside the table.
+bool SetGlobalVarSlot(ULong index, SLong* word, UWord bitinfo = 0);
+GlobalVarSlot GetGlobalVarSlot(ULong index);
+
+// Stores v into the slot's field; false (nothing written) for an index outside the table or a
+// slot without a word.
+bool SetGlobalVar(ULong index, SLong v);
+// The address of a shared cell holding the field's value, read at once (the next call overwrites
+// it); for a slot without a word or an index outside the table, the constant unset cell.
+const SLong* GetGlobalVar(ULong index);
+inline SLong GlobalVarValue(ULong index) {
+  return *GetGlobalVar(index);
+}
+
+namespace global_vars {
+// Every slot without a word, the result cell cleared.
+void ResetForTests();
+}  // namespace global_vars
