@@ -1,0 +1,550 @@
+// The position expressions: world positions, offsets, rotations and intercepts.
+
+#include "core/math_lib.h"
+#include "world/bf_codes.h"
+#include "world/bf_stream.h"
+#include "world/expr_classes.h"
+#include "world/expr_tree.h"
+
+namespace {
+
+using expr_tree::Add;
+using expr_tree::Sub;
+
+bool SetAndNonZero(SLong v) {
+  return v != EXPR_UNSET && v != 0;
+}
+
+void AddTo(Coords3D& a, const Coords3D& b) {
+  a.X = Add(a.X, b.X);
+  a.Y = Add(a.Y, b.Y);
+  a.Z = Add(a.Z, b.Z);
+}
+
+// The position of an intercept's end: through its expression, or its plain value as a UID.
+ULong EndPosition(const ExprHolder& end, Coords3D& out) {
+  if (end.HasExpr()) return end.GetExpr()->EvalPosition(out);
+  return UIDExpr::PositionOfUID(end.StoredValue(), end, out);
+}
+
+// An intercept's end as the position reader takes it: an expression as it is, a plain value
+// behind the UID code (the reader wants a code before the value).
+void WriteEnd(BOStream& out, const ExprHolder& end) {
+  if (!end.HasExpr()) out.WriteByte(BF_UID);
+  end.WriteTokens(out);
+}
+
+}  // namespace
+
+// ---- WorldExpr ----
+
+XyzExpr* WorldExpr::Offset() const {
+  return ExprAs<XyzExpr>(offset.GetExpr());
+}
+RotExpr* WorldExpr::Rotation() const {
+  return ExprAs<RotExpr>(rotation.GetExpr());
+}
+XyzExpr& WorldExpr::MakeOffset() {
+  if (Offset() == nullptr) offset.SetExpr(std::make_unique<XyzExpr>());
+  return *Offset();
+}
+RotExpr& WorldExpr::MakeRotation() {
+  if (Rotation() == nullptr) rotation.SetExpr(std::make_unique<RotExpr>());
+  return *Rotation();
+}
+
+int WorldExpr::PresentParams(ExprHolder* out[3]) {
+  int n = 0;
+  if (location.HasExpr() || location.StoredValue() != EXPR_UNSET) out[n++] = &location;
+  if (offset.HasExpr()) out[n++] = &offset;
+  if (rotation.HasExpr()) out[n++] = &rotation;
+  return n;
+}
+
+const char* WorldExpr::Title() const {
+  return "COORDS";
+}
+int WorldExpr::ParamCount() const {
+  ExprHolder* present[3];
+  return const_cast<WorldExpr*>(this)->PresentParams(present);
+}
+SLong WorldExpr::EvalValue(SLong) const {
+  return location.Value();
+}
+ULong WorldExpr::EvalPosition(Coords3D& out) const {
+  out = Coords3D{};
+  Coords3D at;
+  if (location.HasExpr()) {
+    const ULong code = location.GetExpr()->EvalPosition(at);
+    if (code != EXPR_DONE) return code;
+  } else if (location.StoredValue() != EXPR_UNSET) {
+    const ULong code = UIDExpr::PositionOfUID(location.StoredValue(), location, at);
+    if (code != EXPR_DONE) return code;
+  }
+  const XyzExpr* off = Offset();
+  if (absolute != 0 && off != nullptr) {
+    // Each set, non-zero coordinate replaces the location's.
+    const SLong x = off->X.Value();
+    const SLong y = off->Y.Value();
+    const SLong z = off->Z.Value();
+    if (SetAndNonZero(x)) at.X = x;
+    if (SetAndNonZero(y)) at.Y = y;
+    if (SetAndNonZero(z)) at.Z = z;
+  } else if (offset.HasExpr()) {
+    Coords3D delta;
+    offset.GetExpr()->EvalPosition(delta);
+    AddTo(at, delta);
+  }
+  if (rotation.HasExpr()) {
+    Coords3D delta;
+    const ULong code = rotation.GetExpr()->EvalPosition(delta);
+    if (code != EXPR_DONE) return code;
+    AddTo(at, delta);
+  }
+  out = at;
+  return EXPR_DONE;
+}
+
+void WorldExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
+  // Each holder is evaluated once, so that the counts always match what is written.
+  const XyzExpr* off = Offset();
+  const RotExpr* rot = Rotation();
+  const bool abs = absolute != 0;
+  const bool loc = location.Value() != EXPR_UNSET;
+  bool coord[3] = {false, false, false};
+  if (off != nullptr) {
+    coord[0] = SetAndNonZero(off->X.Value());
+    coord[1] = SetAndNonZero(off->Y.Value());
+    coord[2] = SetAndNonZero(off->Z.Value());
+  }
+  const bool anyCoord = coord[0] || coord[1] || coord[2];
+  const bool icpt = rot != nullptr && rot->use.HasExpr();
+  const bool range = rot != nullptr && rot->range.Value() != EXPR_UNSET;
+  const bool bearing = rot != nullptr && rot->bearing.Value() != EXPR_UNSET;
+  const bool pitch = rot != nullptr && rot->pitch.Value() != EXPR_UNSET;
+  const bool relative = rot != nullptr || (!abs && anyCoord);
+
+  const ExprHolder* coordHolder[3] = {off ? &off->X : nullptr, off ? &off->Y : nullptr,
+                                      off ? &off->Z : nullptr};
+  const UByte coordCode[3] = {BF_X, BF_Y, BF_Z};
+
+  int first = (loc ? 1 : 0) + (relative ? 1 : 0);
+  if (abs) first += coord[0] + coord[1] + coord[2];
+  out.WriteByte(BF_POSITION);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(static_cast<UByte>(first));
+  if (loc) {
+    out.WriteByte(BF_UID);
+    location.WriteTokens(out);
+  }
+  if (abs) {
+    for (int i = 0; i < 3; ++i) {
+      if (!coord[i]) continue;
+      out.WriteByte(coordCode[i]);
+      coordHolder[i]->WriteTokens(out);
+    }
+  }
+  if (!relative) return;
+  int second = (icpt ? 1 : 0) + (range ? 1 : 0) + (bearing ? 1 : 0) + (pitch ? 1 : 0);
+  if (!abs) second += coord[0] + coord[1] + coord[2];
+  out.WriteByte(BF_RELATIVE);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(static_cast<UByte>(second));
+  if (!abs) {
+    for (int i = 0; i < 3; ++i) {
+      if (!coord[i]) continue;
+      out.WriteByte(coordCode[i]);
+      coordHolder[i]->WriteTokens(out);
+    }
+  }
+  if (icpt) {
+    out.WriteByte(BF_INTERCEPT);
+    rot->use.WriteTokens(out);
+  }
+  if (range) {
+    out.WriteByte(rot->rangekind == 1 ? BF_PROPORTION : BF_RANGE);
+    rot->range.WriteTokens(out);
+  }
+  if (bearing) {
+    out.WriteByte(BF_HEADING);
+    rot->bearing.WriteTokens(out);
+  }
+  if (pitch) {
+    out.WriteByte(BF_PITCH_ALT);
+    rot->pitch.WriteTokens(out);
+  }
+}
+
+const char* WorldExpr::ParamName(int n) const {
+  if (n < 0 || n >= ParamCount()) return "";
+  return n == 0 ? "location" : "offset";
+}
+ExprHolder* WorldExpr::ParamHolder(int n) {
+  ExprHolder* present[3];
+  const int count = PresentParams(present);
+  return n >= 0 && n < count ? present[n] : nullptr;
+}
+int WorldExpr::ParamKind(int n) const {
+  return n == 0 && location.HasExpr() ? 2 : 3;
+}
+GlobRefExpr* WorldExpr::FindGlobalRef(ULong globalIndex) {
+  return expr_tree::FindGlobalRef({&location, &offset, &rotation}, globalIndex);
+}
+const ULong* WorldExpr::FirstGlobalIndex() const {
+  return expr_tree::FirstGlobalIndex({&location, &offset, &rotation});
+}
+ExprHolder* WorldExpr::FindUIDHolder(SLong u) {
+  if (ExprHolder* hit = location.FindUIDHolder(u, true)) return hit;
+  return expr_tree::FindUIDHolder({&offset, &rotation}, u);
+}
+SLong WorldExpr::FreezeGlobals() {
+  return expr_tree::Freeze({&location, &offset, &rotation});
+}
+std::unique_ptr<Expr> WorldExpr::Clone() const {
+  auto e = std::make_unique<WorldExpr>();
+  location.CloneInto(e->location);
+  offset.CloneInto(e->offset);
+  e->absolute = absolute;
+  rotation.CloneInto(e->rotation);
+  return e;
+}
+bool WorldExpr::Equals(const Expr& other) const {
+  const auto* o = ExprAs<WorldExpr>(&other);
+  return o != nullptr && absolute == o->absolute &&
+         expr_tree::Equal(
+             {{&location, &o->location}, {&offset, &o->offset}, {&rotation, &o->rotation}});
+}
+
+// ---- XyzExpr ----
+
+const char* XyzExpr::Title() const {
+  return "POSITION {X,Y,Z}";
+}
+int XyzExpr::ParamCount() const {
+  return 3;
+}
+SLong XyzExpr::EvalValue(SLong) const {
+  return EXPR_UNSET;
+}
+ULong XyzExpr::EvalPosition(Coords3D& out) const {
+  out.X = X.Value();
+  out.Y = Y.Value();
+  out.Z = Z.Value();
+  return EXPR_DONE;
+}
+// Written as part of the WorldExpr that holds it.
+void XyzExpr::WriteTokens(BOStream&, SLong, SLong, SLong) const {}
+const char* XyzExpr::ParamName(int n) const {
+  switch (n) {
+    case 0:
+      return "X (E-W)";
+    case 1:
+      return "Y (alt)";
+    case 2:
+      return "Z (N-S)";
+    default:
+      return nullptr;
+  }
+}
+ExprHolder* XyzExpr::ParamHolder(int n) {
+  switch (n) {
+    case 0:
+      return &X;
+    case 1:
+      return &Y;
+    case 2:
+      return &Z;
+    default:
+      return nullptr;
+  }
+}
+int XyzExpr::ParamKind(int) const {
+  return 0;
+}
+GlobRefExpr* XyzExpr::FindGlobalRef(ULong globalIndex) {
+  return expr_tree::FindGlobalRef({&X, &Y, &Z}, globalIndex);
+}
+const ULong* XyzExpr::FirstGlobalIndex() const {
+  return expr_tree::FirstGlobalIndex({&X, &Y, &Z});
+}
+ExprHolder* XyzExpr::FindUIDHolder(SLong u) {
+  return expr_tree::FindUIDHolder({&X, &Y, &Z}, u);
+}
+SLong XyzExpr::FreezeGlobals() {
+  return expr_tree::Freeze({&X, &Y, &Z});
+}
+std::unique_ptr<Expr> XyzExpr::Clone() const {
+  auto e = std::make_unique<XyzExpr>();
+  X.CloneInto(e->X);
+  Y.CloneInto(e->Y);
+  Z.CloneInto(e->Z);
+  return e;
+}
+bool XyzExpr::Equals(const Expr& other) const {
+  const auto* o = ExprAs<XyzExpr>(&other);
+  return o != nullptr && expr_tree::Equal({{&X, &o->X}, {&Y, &o->Y}, {&Z, &o->Z}});
+}
+
+// ---- RotExpr ----
+
+const char* RotExpr::Title() const {
+  return "ROTATION {Hdg,Pitch,Range}";
+}
+int RotExpr::ParamCount() const {
+  return use.HasExpr() ? 4 : 3;
+}
+
+SLong RotExpr::Range(bool& ok, const SLong* useLength) const {
+  ok = true;
+  const SLong r = range.Value();
+  if (r == EXPR_UNSET) {
+    ok = false;
+    return r;
+  }
+  if (rangekind == 0) return r;
+  const SLong u = useLength != nullptr ? *useLength : use.Value();
+  if (u == EXPR_UNSET) {
+    ok = false;
+    return u;
+  }
+  const ULong bits = static_cast<ULong>(r);
+  if ((bits & 0x80000000u) != 0 && (bits & 0x40000000u) == 0) {
+    // A proportion in 1/65536 in the low 30 bits.
+    return MulShift(static_cast<SLong>(bits << 2), u, 18);
+  }
+  // A percentage.
+  return static_cast<SLong>(static_cast<SQuad>(u) * r / 100);
+}
+
+SLong RotExpr::EvalValue(SLong) const {
+  bool ok;
+  return Range(ok);
+}
+
+void RotExpr::Turn(Angles useHdg, Angles usePitch, Angles& hdg, Angles& pitchOut) const {
+  const SLong b = bearing.Value();
+  const SLong p = pitch.Value();
+  if (b != EXPR_UNSET) hdg = ANGLES(Add(b, useHdg));
+  if (p != EXPR_UNSET) pitchOut = ANGLES(Add(p, usePitch));
+}
+
+ULong RotExpr::EvalAngles(Angles& hdg, Angles& pitchOut) const {
+  Angles h = ANGLES_0Deg;
+  Angles p = ANGLES_0Deg;
+  if (use.HasExpr()) {
+    const ULong code = use.GetExpr()->EvalAngles(h, p);
+    if (code != EXPR_DONE) return code;
+  }
+  Turn(h, p, hdg, pitchOut);
+  return EXPR_DONE;
+}
+
+ULong RotExpr::EvalPosition(Coords3D& out) const {
+  Angles hdg = ANGLES_0Deg;
+  Angles p = ANGLES_0Deg;
+  bool ok;
+  SLong r;
+  if (const IcptExpr* icpt = ExprAs<IcptExpr>(use.GetExpr())) {
+    // The intercept is evaluated once for its angles and its length, so that nested intercepts
+    // cost time in proportion to their size.
+    Coords3D d;
+    const ULong code = icpt->EvalPosition(d);
+    if (code != EXPR_DONE) return code;
+    Angles useHdg, usePitch;
+    SLong length;
+    Math_Lib.RangeHdgPitch(d.X, d.Y, d.Z, length, useHdg, usePitch);
+    Turn(useHdg, usePitch, hdg, p);
+    r = Range(ok, &length);
+  } else {
+    const ULong code = EvalAngles(hdg, p);
+    if (code != EXPR_DONE) return code;
+    r = Range(ok);
+  }
+  if (!ok) return EXPR_CANNOT;
+  SWord sin, cos;
+  Math_Lib.SinCosQ15(p, sin, cos);
+  const SLong horizontal = MulShift(r, cos, 15);
+  out.Y = MulShift(r, sin, 15);
+  Math_Lib.SinCosQ15(hdg, sin, cos);
+  out.X = MulShift(horizontal, sin, 15);
+  out.Z = MulShift(horizontal, cos, 15);
+  return EXPR_DONE;
+}
+
+// Written as part of the WorldExpr that holds it.
+void RotExpr::WriteTokens(BOStream&, SLong, SLong, SLong) const {}
+
+const char* RotExpr::ParamName(int n) const {
+  if (!use.HasExpr()) {
+    switch (n) {
+      case 0:
+        return "range";
+      case 1:
+        return "bearing";
+      case 2:
+        return "pitch";
+      default:
+        return "";
+    }
+  }
+  switch (n) {
+    case 0:
+      return "use";
+    case 1:
+      if (range.IsEmpty()) return "ignore range";
+      return rangekind == 1 ? "per1000 of range" : "range M";
+    case 2:
+      return bearing.IsEmpty() ? "ignore bearing" : "add to bearing";
+    case 3:
+      return pitch.IsEmpty() ? "ignore pitch" : "add to pitch";
+    default:
+      return "";
+  }
+}
+ExprHolder* RotExpr::ParamHolder(int n) {
+  ExprHolder* withUse[] = {&use, &range, &bearing, &pitch};
+  const int first = use.HasExpr() ? 0 : 1;
+  const int i = n + first;
+  return n >= 0 && i < 4 ? withUse[i] : nullptr;
+}
+int RotExpr::ParamKind(int n) const {
+  const int i = use.HasExpr() ? n : n + 1;
+  switch (i) {
+    case 0:
+      return 2;
+    case 1:
+    case 2:
+      return 5;
+    case 3:
+      return rangekind == 1 ? 4 : 0;
+    default:
+      return 6;
+  }
+}
+GlobRefExpr* RotExpr::FindGlobalRef(ULong globalIndex) {
+  return expr_tree::FindGlobalRef({&use, &range, &bearing, &pitch}, globalIndex);
+}
+const ULong* RotExpr::FirstGlobalIndex() const {
+  return expr_tree::FirstGlobalIndex({&use, &range, &bearing, &pitch});
+}
+ExprHolder* RotExpr::FindUIDHolder(SLong u) {
+  return expr_tree::FindUIDHolder({&use, &range, &bearing, &pitch}, u);
+}
+SLong RotExpr::FreezeGlobals() {
+  return expr_tree::Freeze({&use, &range, &bearing, &pitch});
+}
+bool RotExpr::CanInsertParam(int n) const {
+  return n == 0 && !use.HasExpr();
+}
+bool RotExpr::CanDeleteParam(int n) const {
+  return n == 0 && use.HasExpr();
+}
+bool RotExpr::InsertParam(int n, ExprHolder&& holder) {
+  if (!CanInsertParam(n)) {
+    holder.Release();
+    return false;
+  }
+  use.TakeFrom(holder);
+  return true;
+}
+bool RotExpr::DeleteParam(int n) {
+  if (!CanDeleteParam(n)) return false;
+  use.SetValue(EXPR_UNSET);
+  return true;
+}
+std::unique_ptr<Expr> RotExpr::Clone() const {
+  auto e = std::make_unique<RotExpr>();
+  use.CloneInto(e->use);
+  range.CloneInto(e->range);
+  e->rangekind = rangekind;
+  bearing.CloneInto(e->bearing);
+  pitch.CloneInto(e->pitch);
+  return e;
+}
+bool RotExpr::Equals(const Expr& other) const {
+  const auto* o = ExprAs<RotExpr>(&other);
+  return o != nullptr && rangekind == o->rangekind &&
+         expr_tree::Equal(
+             {{&use, &o->use}, {&range, &o->range}, {&bearing, &o->bearing}, {&pitch, &o->pitch}});
+}
+
+// ---- IcptExpr ----
+
+const char* IcptExpr::Title() const {
+  return "INTERCEPT {A - B}";
+}
+int IcptExpr::ParamCount() const {
+  return 2;
+}
+ULong IcptExpr::EvalPosition(Coords3D& out) const {
+  Coords3D a;
+  Coords3D b;
+  ULong code = EndPosition(from, a);
+  if (code != EXPR_DONE) return code;
+  code = EndPosition(to, b);
+  if (code != EXPR_DONE) return code;
+  out.X = Sub(b.X, a.X);
+  out.Y = Sub(b.Y, a.Y);
+  out.Z = Sub(b.Z, a.Z);
+  return EXPR_DONE;
+}
+ULong IcptExpr::EvalAngles(Angles& hdg, Angles& pitch) const {
+  Coords3D d;
+  const ULong code = EvalPosition(d);
+  if (code != EXPR_DONE) return code;
+  SLong range;
+  Math_Lib.RangeHdgPitch(d.X, d.Y, d.Z, range, hdg, pitch);
+  return EXPR_DONE;
+}
+SLong IcptExpr::EvalValue(SLong) const {
+  Coords3D d;
+  if (EvalPosition(d) != EXPR_DONE) return EXPR_UNSET;
+  SLong range;
+  Angles hdg, pitch;
+  Math_Lib.RangeHdgPitch(d.X, d.Y, d.Z, range, hdg, pitch);
+  return range;
+}
+void IcptExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(2);
+  WriteEnd(out, from);
+  WriteEnd(out, to);
+}
+const char* IcptExpr::ParamName(int n) const {
+  switch (n) {
+    case 0:
+      return "from";
+    case 1:
+      return "to";
+    default:
+      return "";
+  }
+}
+ExprHolder* IcptExpr::ParamHolder(int n) {
+  return n == 0 ? &from : &to;
+}
+int IcptExpr::ParamKind(int) const {
+  return 0;
+}
+GlobRefExpr* IcptExpr::FindGlobalRef(ULong globalIndex) {
+  return expr_tree::FindGlobalRef({&from, &to}, globalIndex);
+}
+const ULong* IcptExpr::FirstGlobalIndex() const {
+  return expr_tree::FirstGlobalIndex({&from, &to});
+}
+ExprHolder* IcptExpr::FindUIDHolder(SLong u) {
+  return expr_tree::FindUIDHolder({&from, &to}, u);
+}
+SLong IcptExpr::FreezeGlobals() {
+  return expr_tree::Freeze({&from, &to});
+}
+std::unique_ptr<Expr> IcptExpr::Clone() const {
+  auto e = std::make_unique<IcptExpr>();
+  from.CloneInto(e->from);
+  to.CloneInto(e->to);
+  return e;
+}
+bool IcptExpr::Equals(const Expr& other) const {
+  const auto* o = ExprAs<IcptExpr>(&other);
+  return o != nullptr && expr_tree::Equal({{&from, &o->from}, {&to, &o->to}});
+}
