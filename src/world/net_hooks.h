@@ -40,6 +40,9 @@ struct NetHooks {
   bool (*waitingBoxWanted)() = [] { return false; };
   // The multiplayer event flag raised when accelerated flight ends.
   void (*setEventFlag)() = [] {};
+  // SyncGamePrefs: start-of-game synchronisation of preferences and the random table between
+  // the players, run at the start of every battlefield load. A single player agrees alone.
+  void (*syncGamePrefs)() = [] {};
 
   // The replay (_Replay).
   void (*setReplayInstance)(Inst3d* instance) = [](Inst3d*) {};

@@ -1,15 +1,5 @@
 #pragma once
-// The player's aircraft pair, made at the end of every 3D load: the seen aircraft that the
-// player flies and the world shows, and the ghost, a second record of the same aircraft outside
-// the world's lists that keeps the route state. The 3D instance frees the ghost when it goes.
+// The player's aircraft pair (Persons2::PlayerSeenAC and Persons2::PlayerGhostAC) belongs to the
+// battlefield reader, whose 3D load makes it; its definitions are in player_aircraft.cpp.
 
-class AirStruc;
-
-class Persons2 {
- public:
-  static AirStruc* PlayerSeenAC;
-  static AirStruc* PlayerGhostAC;
-
-  // Both pointers null; owns nothing (tests free what they made).
-  static void ResetForTests();
-};
+#include "world/persons2.h"
