@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +19,9 @@
 #include "core/settings_file.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
+#include "world/bf_codes.h"
+#include "world/bf_stream.h"
+#include "world/expr_classes.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/vehicle_manager.h"
@@ -131,6 +136,174 @@ void TypeFiles(const std::string& tmp) {
   Vehicle_Manager.Clear();
 }
 
+// ---- Battlefields ----
+
+ExprHolder Uid(SLong v) {
+  return ExprHolder(std::make_unique<UIDExpr>(ExprHolder(v)));
+}
+
+ExprHolder Glob(ULong g) {
+  return ExprHolder(std::make_unique<GlobRefExpr>(g));
+}
+
+// A position on item 0x2A00 at an absolute height, turned along the line to item 0x2A01.
+ExprHolder InterceptPosition() {
+  auto icpt = std::make_unique<IcptExpr>();
+  icpt->from = Uid(0x2A00);
+  icpt->to = ExprHolder(std::make_unique<UIDExpr>(Glob(4)));
+  auto rot = std::make_unique<RotExpr>();
+  rot->use = ExprHolder(std::move(icpt));
+  rot->range = ExprHolder(static_cast<SLong>(0x80008000u));
+  rot->rangekind = 1;
+  rot->bearing = ExprHolder(0x100);
+  auto w = std::make_unique<WorldExpr>();
+  w->location = Uid(0x2A00);
+  w->MakeOffset().Y = ExprHolder(5000);
+  w->absolute = 1;
+  w->rotation = ExprHolder(std::move(rot));
+  return ExprHolder(std::move(w));
+}
+
+// A relative offset from a global's item.
+ExprHolder OffsetPosition() {
+  auto w = std::make_unique<WorldExpr>();
+  w->location = ExprHolder(std::make_unique<UIDExpr>(Glob(3)));
+  XyzExpr& off = w->MakeOffset();
+  off.X = ExprHolder(-250);
+  off.Z = ExprHolder(400);
+  return ExprHolder(std::move(w));
+}
+
+ExprHolder Lists() {
+  auto inner = std::make_unique<ListFormExpr>();
+  inner->Append(ExprHolder(7));
+  inner->Append(Glob(6));
+  auto form = std::make_unique<ListFormExpr>();
+  form->Append(ExprHolder(1));
+  form->Append(ExprHolder(std::move(inner)));
+  auto rnd = std::make_unique<RndExpr>();
+  rnd->base = ExprHolder(10);
+  rnd->stepsize = ExprHolder(5);
+  rnd->steps = ExprHolder(std::move(form));
+  return ExprHolder(std::move(rnd));
+}
+
+ExprHolder Select() {
+  auto list = std::make_unique<ListExpr>();
+  list->index = Glob(9);
+  list->Append(ExprHolder(100));
+  list->Append(ExprHolder(200));
+  auto sel = std::make_unique<SelExpr>();
+  sel->base = ExprHolder(std::move(list));
+  sel->stepsize = ExprHolder(3);
+  sel->steps = ExprHolder(5);
+  sel->divisor = ExprHolder(2);
+  return ExprHolder(std::move(sel));
+}
+
+void WriteSetVal(BOStream& out, SLong g, const ExprHolder& value) {
+  out.WriteByte(BF_SETVAL);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(2);
+  out.WriteByte(BF_GLOBREF);
+  out.WriteInt(g);
+  value.WriteTokens(out);
+}
+
+void WriteText(BOStream& out, UByte code, const char* text) {
+  out.WriteByte(code);
+  out.WriteByte(static_cast<UByte>(std::strlen(text)));
+  out.WriteString(text);
+}
+
+// Every top-level construct the reader takes, with every expression class.
+std::vector<UByte> FullBattlefield() {
+  BOStream out;
+  out.WriteByte(BFSAVE);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(7);
+  WriteSetVal(out, 20, Select());
+  WriteSetVal(out, 21, Lists());
+  // Events: times, set-values around conditions, a nested body, a text.
+  out.WriteByte(BF_EVENTS);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(6);
+  out.WriteByte(BF_START_TIME);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(3);
+  out.WriteByte(BF_HOURS);
+  out.WriteInt(10);
+  out.WriteByte(BF_MINS);
+  out.WriteInt(30);
+  out.WriteByte(BF_SECS);
+  out.WriteInt(0);
+  WriteSetVal(out, 22, ExprHolder(1));
+  WriteText(out, BF_TEXT_B, "odd");
+  out.WriteByte(BF_EVENTS);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(1);
+  WriteSetVal(out, 23, Glob(22));
+  WriteText(out, BF_TEXT_B, "even");
+  WriteText(out, BF_TEXT_A, "event text");
+  // An air group and an item, passed over whole by the top level.
+  out.WriteByte(BF_AIRGRP);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(3);
+  out.WriteByte(BF_COUNT);
+  out.WriteInt(4);
+  InterceptPosition().WriteTokens(out);
+  out.WriteByte(BF_AIRDATA);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(1);
+  out.WriteByte(BF_ANGLES);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(2);
+  out.WriteLong(BF_PITCH_ALT);
+  out.WriteInt(0);
+  out.WriteLong(BF_BEARING);
+  out.WriteInt(0x4000);
+  out.WriteByte(BF_ITEM);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(2);
+  out.WriteByte(BF_OWNUID);
+  out.WriteInt(0x2A10);
+  OffsetPosition().WriteTokens(out);
+  WriteText(out, BF_TEXT_C, "Battle of the corpus");
+  out.WriteByte(BF_EVENTS);
+  out.WriteInt(77);
+  return out.Bytes();
+}
+
+std::vector<UByte> ValueRun() {
+  BOStream out;
+  Select().WriteTokens(out);
+  Lists().WriteTokens(out);
+  InterceptPosition().WriteTokens(out);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(3);
+  out.WriteByte(BF_BEARING);
+  out.WriteInt(0x2000);
+  out.WriteByte(BF_PROPORTION);
+  out.WriteInt(50);
+  out.WriteByte(BF_INTERCEPT);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(2);
+  Uid(0x2A00).WriteTokens(out);
+  OffsetPosition().WriteTokens(out);
+  return out.Bytes();
+}
+
+void Battlefields() {
+  const std::vector<UByte> full = FullBattlefield();
+  Save("battlefield/full.bf", full);
+  Save("battlefield/cut.bf", Head(full, full.size() / 2));
+  Save("battlefield/values.bin", ValueRun());
+  Save("battlefield/empty.bf", {BFSAVE, BF_LIST_PREFIX, 0});
+  Save("battlefield/no_bfsave.bf", {BF_BLOCK, BF_LIST_PREFIX, 1, BF_TEXT_A, 0});
+  // Lists nested past the reader's depth.
+  Save("battlefield/deep.bin", std::vector<UByte>(100, BF_LIST));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +322,7 @@ int main(int argc, char** argv) {
   Scrambled(tmp);
   Settings(tmp);
   TypeFiles(tmp);
+  Battlefields();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());
