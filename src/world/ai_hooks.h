@@ -8,6 +8,7 @@
 
 class AirStruc;
 class LiveList;
+class item;
 class ViewPoint;
 class World;
 
@@ -30,6 +31,22 @@ struct AiHooks {
   void (*sleepListEvent)(LiveList* list) = [](LiveList*) {};
   // The view point that the AI's view checks use; null when none.
   void (*setViewPoint)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+
+  // The world tick's calls.
+  // CheckCollisions: the collision avoidance over the aircraft near the player.
+  void (*checkCollisions)() = [] {};
+  // LiveList::Event: aims and fires every live gun of the list.
+  void (*liveListEvent)(LiveList* list) = [](LiveList*) {};
+
+  // The movement code's calls.
+  // AIGroupRelease: the group checks and the removal from the group that come before a
+  // movecode change.
+  void (*groupRelease)(AirStruc* aircraft) = [](AirStruc*) {};
+  // RemoveAcFromGroup: unlinks the aircraft from its formation, handing its links, targets
+  // and known-aircraft slots to its successor.
+  void (*removeFromGroup)(AirStruc* aircraft) = [](AirStruc*) {};
+  // SetUnfriendly: the aircraft's target and the target's attacker link; null breaks off.
+  void (*setUnfriendly)(AirStruc* aircraft, item* target) = [](AirStruc*, item*) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

@@ -9,6 +9,7 @@
 class AirStruc;
 class ViewPoint;
 class World;
+class item;
 
 // The words of the game settings record that the 3D host reads.
 struct GameSettingsWords {
@@ -43,6 +44,13 @@ struct CampaignHooks {
 
   // A start-record instance releases the start-record loader's state.
   void (*releaseStartRecordState)() = [] {};
+
+  // The campaign map's movement code in the 3D world.
+  // CampaignAircraftCheck: the periodic check of a dead or dying aircraft in a campaign game.
+  void (*campaignAircraftCheck)(AirStruc* aircraft) = [](AirStruc*) {};
+  // MapMoveStep and MapPeriodicUpdate of a grouped-aircraft record.
+  void (*mapMoveStep)(item* group) = [](item*) {};
+  void (*mapPeriodicUpdate)(item* group) = [](item*) {};
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

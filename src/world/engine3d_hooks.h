@@ -49,6 +49,19 @@ struct Engine3dHooks {
   void (*resetShapeRunState)() = [] {};
   // Unloads the shape so that it is read again from its file.
   void (*reloadShape)(ULong shape) = [](ULong) {};
+
+  // The movement code's calls.
+  // GroundQuery::GroundContact: the contact of an aircraft near the ground at its pitch and
+  // roll (0 none, 1 touching, else the kind of impact); the ground levels go into its flight
+  // model.
+  SLong (*groundContact)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
+  // The engine kind of a shape (1 two propellers, 2 one); 0 for none.
+  SLong (*shapeEngineKind)(UWord shape) = [](UWord) { return SLong{0}; };
+  // The animation sequences of a person item: SetBlokeAnimation (true when started),
+  // BlokeAnimationRunning and BlokeAnimationDiffers (the current sequence is not n).
+  bool (*setBlokeAnimation)(item* man, SLong sequence) = [](item*, SLong) { return false; };
+  bool (*blokeAnimationRunning)(item* man, SLong sequence) = [](item*, SLong) { return false; };
+  bool (*blokeAnimationDiffers)(item* man, SLong sequence) = [](item*, SLong) { return true; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

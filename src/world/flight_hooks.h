@@ -19,6 +19,18 @@ struct FlightHooks {
     aircraft.fly.pControlLaws = nullptr;
     aircraft.fly.pInst = nullptr;
   };
+
+  // The movement code's calls.
+  // AeroDevice::Action(aircraft, 1, 0) for every aerodynamic device of the aircraft's model.
+  void (*runAeroDevices)(AirStruc& aircraft) = [](AirStruc&) {};
+  // Model::IsDevice6Out: the model's device of type 6 reports out.
+  bool (*isDevice6Out)(const AirStruc& aircraft) = [](const AirStruc&) { return false; };
+  // GetAtmosphere: the standard atmosphere with the weather at a height.
+  void (*getAtmosphere)(SLong height, float& temperature, float& pressure,
+                        float& density) = [](SLong, float&, float&, float&) {};
+  // Model::SelectFuelTanks: the row of tanks holding the most fuel into the use flags
+  // (nothing when the flag is set and the fuel is managed by hand).
+  void (*selectFuelTanks)(AirStruc& aircraft, bool flag) = [](AirStruc&, bool) {};
 };
 
 void SetFlightHooks(const FlightHooks& hooks);

@@ -6,7 +6,16 @@
 
 #include "core/types.h"
 
-struct FrontendHooks {};
+struct FrontendHooks {
+  // GetGameMode: 0 main menu, 1 quick shots, 2 quick mission, 3 multiplayer, 4 campaign as
+  // pilot, 5 campaign as commander.
+  SLong (*gameMode)() = [] { return SLong{0}; };
+};
+
+// Game modes 4 and 5.
+inline bool IsCampaignMode(SLong mode) {
+  return mode == 4 || mode == 5;
+}
 
 void SetFrontendHooks(const FrontendHooks& hooks);
 const FrontendHooks& GetFrontendHooks();

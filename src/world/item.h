@@ -147,6 +147,15 @@ class MobileItem : public MovingItem {
     movecodebyte = static_cast<UByte>((movecodebyte & 0x3f) | ((side & 3) << 6));
   }
 
+  // Pushes the item on the front of the ground-mobile list (mobile_lists.cpp).
+  void PushOnList();
+
+  // The heads of the mobile lists, threaded through nextmobile (mobile_lists.cpp): the
+  // aircraft, the grouped-aircraft records and the ground mobiles.
+  static MobileItem* ACList;
+  static MobileItem* SAGList;
+  static MobileItem* MobileList;
+
   MobileItem* nextmobile = nullptr;
   item* waypoint = nullptr;  // current route record, null when none
   UByte movecodebyte = 0;

@@ -32,7 +32,11 @@ struct AirStrucAi {
   SLong desiredalt = 0;            // height a routine holds, centimetres
   std::array<UByte, 2> state4b{};
   UWord crashheading = 0;
-  std::array<UByte, 16> state5{};
+  // Rendezvous timing of the route: the waypoint time it was worked out for, and the speed
+  // that arrives then.
+  SLong rendezvoustime = 0;
+  SLong rendezvousspeed = 0;
+  std::array<UByte, 8> state5{};
   SLong crashspeed = 0;
   std::array<UByte, 16> state6{};
   SLong aistate = 1;  // 11 is tested by IsAIState11
@@ -45,7 +49,8 @@ struct AirStrucAi {
   std::array<UByte, 3> flags1{};
   UByte bombingdone = 0;
   UByte spiralchosen = 0;
-  std::array<UByte, 4> flags2{};
+  UByte formationnear = 0;  // near its formation slot; cleared when the slot is far
+  std::array<UByte, 3> flags2{};
 };
 
 struct AirStrucStore {
@@ -57,7 +62,7 @@ struct AirStrucStore {
 struct AirStrucStores {
   std::array<UByte, 4> state1{};
   std::array<AirStrucStore, 3> store{};
-  std::array<UByte, 2> state2{};
+  UWord countdown = 0;  // of the stores and gunners, centiseconds; every move takes a step
 };
 
 struct AirStrucWeap {
@@ -96,10 +101,11 @@ struct AirStrucFly {
   Model* pModel = nullptr;
   ModelControlLaws* pControlLaws = nullptr;
   ModelInstruments* pInst = nullptr;
-  std::array<UByte, 8> enginestate{};
+  double turnstep = 0;                  // the heading change of the last move, as a signed angle
   std::array<SLong, 4> fuel_content{};  // thousandths of the class type's weight unit
   std::array<UByte, 4> use_this_tank{};
-  std::array<UByte, 6> state1{};
+  SWord enginespeed2 = 0;  // second engine speed word
+  std::array<UByte, 4> state1{};
   float lastheight = 0.0f;  // -100000.0 until first set
 };
 
@@ -158,6 +164,14 @@ class AirStruc : public AirItemBase {
   // with its follower chain.
   SLong SquadronAircraftCount() const;
   void SetTimer(UWord value) { manoeuvretime = value; }
+  // Where the aircraft is heading for (into Destination_Cell and returned): its waypoint's
+  // position (offset from the waypoint's target or the route record when it has one) with the
+  // waypoint's arrival radius, or without a waypoint 80000 above its home base with radius
+  // 160000. A height of 0 or less is taken as that much above the ground.
+  const DestinationCell& CurrentDesPos() const;
+  // On the ground with a damaged wheel the aircraft drags: vel_ and value lose 2%. Returns
+  // value, reduced or not.
+  SLong SlowOnGround(SLong value);
   // The World of the item the aircraft attacks; null when none.
   const Coords3D* UnfriendlyWorld() const;
   // Always 0 (the ground movers' vertical speed).

@@ -8,6 +8,7 @@
 #include "core/types.h"
 
 class CLib3D;
+struct Coords3D;
 
 struct LandscapeHooks {
   // The wind at a height: the heading it blows towards and its speed (0.1 mm/s). Calm until the
@@ -37,6 +38,27 @@ struct LandscapeHooks {
   void (*initImageMaps)() = [] {};
   void (*unloadImageMaps)() = [] {};
   void (*releaseAllImageMaps)() = [] {};
+
+  // The movement code's calls.
+  // GroundLevelAt: the ground height under a point; sea level until the landscape answers.
+  SLong (*groundLevelAt)(const Coords3D& point) = [](const Coords3D&) { return SLong{0}; };
+  // TileManager::GroundAttitude: the ground's pitch and roll under a point for a heading;
+  // level until the landscape answers.
+  void (*groundAttitude)(const Coords3D& point, Angles heading, Angles& pitch,
+                         Angles& roll) = [](const Coords3D&, Angles, Angles& pitch, Angles& roll) {
+    pitch = ANGLES_0Deg;
+    roll = ANGLES_0Deg;
+  };
+  // GetWindAtAlt: the wind at a height in velocity units (with its gusts); calm until the
+  // weather answers.
+  void (*getWindAtAlt)(SLong height, SLong& x, SLong& y, SLong& z) = [](SLong, SLong& x, SLong& y,
+                                                                        SLong& z) {
+    x = 0;
+    y = 0;
+    z = 0;
+  };
+  // The attitude of the player's aircraft kept for the landscape before it moves.
+  void (*savePlayerAttitude)(Angles hdg, Angles pitch, Angles roll) = [](Angles, Angles, Angles) {};
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

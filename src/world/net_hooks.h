@@ -8,6 +8,7 @@
 
 #include "core/types.h"
 
+class AirStruc;
 class Inst3d;
 
 struct NetHooks {
@@ -85,6 +86,66 @@ struct NetHooks {
   void (*advanceFrame)() = [] {};
   bool (*postFrameFlag)() = [] { return false; };
   void (*postFrame)() = [] {};
+
+  // The frame loop of a multiplayer game.
+  // This machine plays as a guest of another's session.
+  bool (*isGuest)() = [] { return false; };
+  // The session's frame exchange: receives and handles the players' packets of the frame.
+  void (*frameExchange)() = [] {};
+  // MakeAndSendPacket: builds and sends this machine's packet of the frame.
+  void (*makeAndSendPacket)() = [] {};
+  // QueueExtraPacket: a 6-byte extra packet (the code and five bytes) on the outgoing ring.
+  void (*queueExtraPacket)(UByte code, const UByte (&bytes)[5]) = [](UByte, const UByte (&)[5]) {};
+  // The state accumulator of the player's aircraft: subtracts (flag 0) or adds (flag 1) its
+  // position, angles and speed into the delta sums.
+  void (*accumulateACState)(AirStruc* aircraft, SLong flag, SLong kind) = [](AirStruc*, SLong,
+                                                                             SLong) {};
+  // The ghost aircraft's packet step while the flight model flies the seen aircraft.
+  void (*ghostPacketStep)(AirStruc* ghost) = [](AirStruc*) {};
+  // Adds an AI aircraft to the positions this machine sends (game phase 2).
+  void (*queueAIPosition)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The player's pilotless aircraft: after a wait (or at once when asked) starts its
+  // resurrection.
+  void (*pilotlessStep)(AirStruc* aircraft) = [](AirStruc*) {};
+  // Moves another player's aircraft from its packets.
+  void (*remoteAircraftStep)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The send state of the player's seen aircraft around its move.
+  void (*sendStateBegin)(AirStruc* seen) = [](AirStruc*) {};
+  void (*sendStateEnd)(AirStruc* seen) = [](AirStruc*) {};
+  // The per-step bookkeeping of the player's seen aircraft (null when there is none).
+  void (*stepBookkeeping)(AirStruc* seen) = [](AirStruc*) {};
+
+  // The replay's frame records (the frame loop of a single-player game).
+  // The record toggle requested by the key, read and cleared.
+  bool (*takeRecordToggle)() = [] { return false; };
+  // Restarts the running recording with the current state.
+  void (*restartRecording)() = [] {};
+  // The request to start recording at the end of the frame.
+  void (*setStartRecordRequest)() = [] {};
+  bool (*takeStartRecordRequest)() = [] { return false; };
+  // The frame's record of the ghost aircraft: written, read back in playback (false at the
+  // end of the recording or on an error), or encoded without writing.
+  bool (*writeFrame)(AirStruc* ghost) = [](AirStruc*) { return true; };
+  bool (*readFrame)(AirStruc* ghost) = [](AirStruc*) { return true; };
+  void (*encodeFrame)(AirStruc* ghost) = [](AirStruc*) {};
+  // Block boundaries: the flag that asks for one, read and cleared, and the block written or
+  // read (keeping the playback's position when the read fails). False on failure.
+  bool (*takeWriteBlock)() = [] { return false; };
+  bool (*writeBlock)() = [] { return true; };
+  bool (*takeReadBlock)() = [] { return false; };
+  bool (*readBlock)() = [] { return true; };
+  // Opens the record log, prepares its header unless prepared and writes the first block;
+  // false when any of them fails.
+  bool (*beginRecording)() = [] { return false; };
+  void (*clearNewRecording)() = [] {};
+  // ResetPacketBuffers.
+  void (*resetPacketBuffers)() = [] {};
+  // The pending special event (0 or more), read and set back to -1; -1 when none.
+  SLong (*takeSpecialEvent)() = [] { return SLong{-1}; };
+  void (*queueSpecialEvent)(SLong kind, SLong event) = [](SLong, SLong) {};
+  // The extra-event flag, read and cleared; QueueExtra209.
+  bool (*takeExtraEventFlag)() = [] { return false; };
+  void (*queueExtra209)() = [] {};
 };
 
 void SetNetHooks(const NetHooks& hooks);

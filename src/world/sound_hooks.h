@@ -8,6 +8,18 @@
 
 class AirStruc;
 class ViewPoint;
+class item;
+
+// A radio message as the movement code makes one (RadioMessage): the script or phrase, its
+// priority and kind, who speaks, what it is about and to whom. Null items are left out.
+struct RadioCall {
+  SLong script = 0;
+  SLong priority = 0;
+  SLong kind = 0;
+  item* caller = nullptr;
+  item* target = nullptr;
+  item* callee = nullptr;
+};
 
 struct SoundHooks {
   // The sound engine (_Miles).
@@ -39,6 +51,16 @@ struct SoundHooks {
   void (*radioChatterTick)(SLong time) = [](SLong) {};
   // After accelerated flight: ResumeChatter(86) and SetChatterFlag(1).
   void (*resumeChatter)() = [] {};
+
+  // The world tick's and the movement code's calls.
+  // PlayerAircraftSoundStep: the player's aircraft sound while he does not fly by hand.
+  void (*playerAircraftSoundStep)() = [] {};
+  // UpdateEngineSound: the engine of the player's aircraft, its engine rate scaled to 0-255 of
+  // the type's top speed, the rate itself and the aircraft's speed.
+  void (*updateEngineSound)(AirStruc* aircraft, SLong scaledRate, SLong rate,
+                            SLong speed) = [](AirStruc*, SLong, SLong, SLong) {};
+  // QueueRadioMessage.
+  void (*queueRadioMessage)(const RadioCall& call) = [](const RadioCall&) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -4,6 +4,7 @@
 // call does the safe nothing its default says. Tests install fakes and put the defaults back with
 // world_hooks::ResetForTests().
 
+#include "core/angles.h"
 #include "core/types.h"
 
 class AirStruc;
@@ -51,6 +52,11 @@ struct ViewsHooks {
   // The frame grabber: its per-frame step and a screenshot (tiled when it has a tile list).
   void (*frameGrabberStep)(CLib3D* lib) = [](CLib3D*) {};
   void (*screenshot)(CLib3D* lib, SLong counter) = [](CLib3D*, SLong) {};
+
+  // OverLay::SetHudValues: the HUD's read-outs of the player's aircraft, in the record's own
+  // units (speed, height, heading, throttle percentage); the overlay converts them.
+  void (*setHudValues)(SLong speed, SLong height, Angles heading,
+                       SLong throttle) = [](SLong, SLong, Angles, SLong) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
