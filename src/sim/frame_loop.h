@@ -1,7 +1,10 @@
 #pragma once
-// One frame step of an instance: the world tick, then the instance clock advances by the time
-// step. A single-player clock wraps at midnight (8640000 centiseconds); a multiplayer clock
-// goes on past it. The multiplayer packet exchange and the replay's frame records join here.
+// One frame step of an instance, as the multiplayer and replay code sees it. It keeps the shared
+// random generator in step (64 draws before the exchange and again before the world moves, so
+// every machine and every playback advances the table alike), exchanges the multiplayer packets
+// of the frame or writes and reads the replay's frame records, runs the world tick and advances
+// the instance clock by the time step. A single-player clock wraps at midnight (8640000
+// centiseconds, the excess kept); a multiplayer clock goes on past it.
 
 #include "core/types.h"
 
@@ -10,4 +13,11 @@ class World;
 
 constexpr SLong kCentisecondsPerDay = 8640000;
 
+// The time of day after the last single-player frame step, in centiseconds.
+extern double DayTime;
+
 void WinMoveFrame(Inst3d& instance, World* world);
+
+namespace frame_loop {
+void ResetForTests();
+}  // namespace frame_loop

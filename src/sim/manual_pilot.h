@@ -11,7 +11,13 @@ class ManualPilot {
  public:
   // Changes the control mode.
   void SetMode(SLong mode) { controlmode = static_cast<UByte>(mode); }
+  // Hands the controlled aircraft to the given control mode (the player's damage takes him
+  // to flying by hand).
+  void SetControlMode(AirStruc* aircraft, SLong mode);
   void SetWorld(World* w) { world = w; }
+  // Flies the player's seen aircraft for one frame step: by hand through the flight model, or
+  // by its movecode in the accelerated and automatic modes.
+  void MovePlayer();
 
   AirStruc* ControlledAC2 = nullptr;
   UByte controlmode = 0;
@@ -19,6 +25,9 @@ class ManualPilot {
 };
 
 extern ManualPilot Manual_Pilot;
+
+// The landing state of the player's aircraft; 6 once it has hit the ground.
+extern SLong PlayerLandingState;
 
 namespace manual_pilot {
 void ResetForTests();

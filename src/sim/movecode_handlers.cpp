@@ -1,0 +1,29 @@
+#include "sim/movecode_handlers.h"
+
+// Each behaviour replaces its body here as it is built.
+void AutoFollowWp(MobileItem&, World&) {}
+void AutoWait4Time(MobileItem&, World&) {}
+void AutoTakeOff(MobileItem&, World&) {}
+void GroundTaxi(MobileItem&, World&) {}
+void AutoFollowTheLeader(MobileItem&, World&) {}
+void AutoDeathSequence(MobileItem&, World&) {}
+void AutoResurrect(MobileItem&, World&) {}
+void AutoDeathGlide(MobileItem&, World&) {}
+void GroundCornerUpTo(MobileItem&, World&) {}
+void GroundCornerTurn(MobileItem&, World&) {}
+void AutoCrashSkid(MobileItem&, World&) {}
+void AutoCrashRoll(MobileItem&, World&) {}
+void AutoCrashOneWheel(MobileItem&, World&) {}
+void AutoCrashNose(MobileItem&, World&) {}
+void AutoCrashFlip(MobileItem&, World&) {}
+void AutoCrashTumble(MobileItem&, World&) {}
+void AutoBomb(MobileItem&, World&) {}
+void AutoPreCombat(MobileItem&, World&) {}
+void AutoLanding(MobileItem&, World&) {}
+void AutoAccelerate(MobileItem&, World&) {}
+void AutoMissionDiceThrow(MobileItem&, World&) {}
+void AutoCommsAccel(MobileItem&, World&) {}
+void GroundToGlobRef(MobileItem&, World&) {}
+void GroundBloke(MobileItem&, World&) {}
+void GroundEmergency(MobileItem&, World&) {}
+void GroundHaltTruck(MobileItem&, World&) {}

@@ -1,0 +1,38 @@
+#pragma once
+// Steps of the world tick and the movement code that belong to the routes, the death and damage
+// sequences, the transient items, the weapons and the collisions. Each is called in its place
+// and does its part; until that part is built a step does nothing (and a step that answers
+// says no).
+
+#include "core/types.h"
+
+class AirStruc;
+class World;
+
+// Transient items: moves every live transient once (the world tick, after the guns).
+void MoveAllTransients(World& world);
+// The crew of the aircraft bails out.
+void BailOut(AirStruc& aircraft, World& world);
+// The alert list's countdown: every record loses one time step; the expired ones go.
+void AlertListTick();
+// What a landing or a crash of the given contact kind leads to.
+void LandedEffect(AirStruc& aircraft, SLong kind);
+
+// Collisions: the player's aircraft near the ground and near other items.
+void PlayerGroundProximity(World& world);
+
+// Weapons: the player's weapon keys while he flies by hand.
+void PlayerWeapons(AirStruc& aircraft, World& world);
+
+// Routes: the route step of an aircraft (arrival, straggler calls, training score), the fuel
+// check for the way home with a reserve, and breaking off for home.
+void RouteCheck(AirStruc& aircraft);
+bool FuelLowForRoute(AirStruc& aircraft, SLong reserve);
+void BreakOffForHome(AirStruc& aircraft);
+
+// Death and damage: the death switch with the diary's bookkeeping (true when the movecode was
+// set), and the damage behaviour of fighters, bombers and rear gunners.
+bool KillAircraftAndLog(AirStruc& aircraft, UByte movecode);
+void FighterDamageBehaviour(AirStruc& aircraft);
+void BomberDamageBehaviour(AirStruc& aircraft);
+void RearGunnerCheck(AirStruc& aircraft);
