@@ -14,6 +14,7 @@
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
 #include "input/key_state.h"
+#include "sim/formation_keeping.h"
 #include "sim/frame_loop.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode_table.h"
@@ -55,6 +56,7 @@ inline void ResetMovementState() {
   movecode_table::ResetForTests();
   world_tick::ResetForTests();
   frame_loop::ResetForTests();
+  formation_keeping::ResetForTests();
   manual_pilot::ResetForTests();
   mobile_lists::ResetForTests();
   key_state::ResetForTests();
