@@ -292,7 +292,10 @@ TEST_P(EjectTest, BailOutGoesThroughThePacketStreamWhereOthersMustSeeIt) {
   net.gamePhase = [] { return g_phase; };
   net.queueExtraPacket = [](UByte code, const UByte(&bytes)[5]) {
     std::string text = "packet " + std::to_string(code);
-    for (UByte b : bytes) text += " " + std::to_string(b);
+    for (UByte b : bytes) {
+      text += ' ';
+      text += std::to_string(b);
+    }
     Note(text);
   };
   SetNetHooks(net);
