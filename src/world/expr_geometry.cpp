@@ -15,6 +15,17 @@ bool SetAndNonZero(SLong v) {
   return v != EXPR_UNSET && v != 0;
 }
 
+// Whether the position construct writes a holder. An expression is always written: its value
+// now (a random draw, a global not set yet) says nothing about the value it gives when the
+// battlefield is loaded. A plain value is written when it is set (for a coordinate: set and not
+// 0, which adds nothing).
+bool Written(const ExprHolder& h) {
+  return h.HasExpr() || h.StoredValue() != EXPR_UNSET;
+}
+bool CoordWritten(const ExprHolder& h) {
+  return h.HasExpr() || SetAndNonZero(h.StoredValue());
+}
+
 void AddTo(Coords3D& a, const Coords3D& b) {
   a.X = Add(a.X, b.X);
   a.Y = Add(a.Y, b.Y);
@@ -106,22 +117,22 @@ ULong WorldExpr::EvalPosition(Coords3D& out) const {
 }
 
 void WorldExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
-  // Each holder is evaluated once, so that the counts always match what is written.
+  // Nothing is evaluated: writing draws no random number and depends on no global's value now.
   const XyzExpr* off = Offset();
   const RotExpr* rot = Rotation();
   const bool abs = absolute != 0;
-  const bool loc = location.Value() != EXPR_UNSET;
+  const bool loc = Written(location);
   bool coord[3] = {false, false, false};
   if (off != nullptr) {
-    coord[0] = SetAndNonZero(off->X.Value());
-    coord[1] = SetAndNonZero(off->Y.Value());
-    coord[2] = SetAndNonZero(off->Z.Value());
+    coord[0] = CoordWritten(off->X);
+    coord[1] = CoordWritten(off->Y);
+    coord[2] = CoordWritten(off->Z);
   }
   const bool anyCoord = coord[0] || coord[1] || coord[2];
   const bool icpt = rot != nullptr && rot->use.HasExpr();
-  const bool range = rot != nullptr && rot->range.Value() != EXPR_UNSET;
-  const bool bearing = rot != nullptr && rot->bearing.Value() != EXPR_UNSET;
-  const bool pitch = rot != nullptr && rot->pitch.Value() != EXPR_UNSET;
+  const bool range = rot != nullptr && Written(rot->range);
+  const bool bearing = rot != nullptr && Written(rot->bearing);
+  const bool pitch = rot != nullptr && Written(rot->pitch);
   const bool relative = rot != nullptr || (!abs && anyCoord);
 
   const ExprHolder* coordHolder[3] = {off ? &off->X : nullptr, off ? &off->Y : nullptr,

@@ -288,7 +288,6 @@ TEST_F(BfTokensTest, ValuesReadBackEqual) {
 }
 
 TEST_F(BfTokensTest, PositionsReadBackEqual) {
-  // Holders are written when their value is set: the globals have values.
   SetGlobal(3, 0x2A00);
   SetGlobal(7, 500);
   SetGlobal(8, 77);
@@ -343,6 +342,39 @@ TEST_F(BfTokensTest, PositionsReadBackEqual) {
     // What was read writes the same bytes again.
     EXPECT_EQ(Tokens(back), bytes);
   }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(BfTokensTest, AnExpressionInAPositionIsWrittenWhateverItGivesNow) {
+  // Globals 9 and 10 are unset, and a RND of one step gives its base, 0: a plain value in their
+  // place would not be written, an expression always is, and writing evaluates nothing.
+  struct Case {
+    const char* name;
+    ExprHolder (*make)();
+  };
+  const Case cases[] = {
+      {"location of an unset global", [] { return Pos(Uid(Glob(9)), None(), 0, None()); }},
+      {"relative coordinate drawn as 0",
+       [] { return Pos(None(), Xyz(Rnd(Val(0), Val(1), Val(1)), Val(0), Val(5)), 0, None()); }},
+      {"absolute coordinate of an unset global",
+       [] { return Pos(Uid(Val(0x2A00)), Xyz(Val(0), Glob(10), Val(0)), 1, None()); }},
+      {"range, bearing and pitch of unset globals",
+       [] { return Pos(Uid(Val(0x2A00)), None(), 0, Rot(None(), Glob(9), 0, Glob(10), Glob(9))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExprHolder original = c.make();
+    const std::vector<UByte> bytes = Tokens(original);
+    EXPECT_EQ(Math_Lib.drawCount, 0);
+    size_t consumed = 0;
+    const ExprHolder back = ReadPosition(bytes, &consumed);
+    EXPECT_EQ(consumed, bytes.size());
+    EXPECT_TRUE(back.Equals(original));
+  }
+  // The plain values in the same places are left out.
+  EXPECT_EQ(
+      Tokens(Pos(None(), Xyz(Val(0), None(), Val(5)), 0, Rot(None(), None(), 0, None(), Val(1)))),
+      Cat({{30, 80, 1, 32, 80, 2, 44}, Int(5), {60}, Int(1)}));
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
