@@ -145,7 +145,9 @@ void WorldExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
   out.WriteByte(BF_LIST_PREFIX);
   out.WriteByte(static_cast<UByte>(first));
   if (loc) {
-    out.WriteByte(BF_UID);
+    // A location that is itself a position (a level the reader pushed down) is written as a
+    // nested body, which the reader takes in the place of a UID; its own code 30 leads it.
+    if (ExprAs<WorldExpr>(location.GetExpr()) == nullptr) out.WriteByte(BF_UID);
     location.WriteTokens(out);
   }
   if (abs) {

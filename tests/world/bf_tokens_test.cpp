@@ -413,6 +413,42 @@ TEST_F(BfTokensTest, ARelativePartThatCollidesPushesThePositionDown) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+TEST_F(BfTokensTest, APositionPushedDownWritesItsLevelsAndReadsBack) {
+  const std::vector<UByte> positions[] = {
+      // Absolute X, then a relative part starting with X.
+      Cat({{30, 80, 2, 42}, Int(100), {32, 80, 2, 42}, Int(5), {58}, Int(70)}),
+      // A second range over an item.
+      Cat({{30, 80, 3, 29}, Int(9), {32, 58}, Int(10), {32, 91}, Int(20)}),
+      // Three levels: an absolute height, a relative height, then a second rotation.
+      Cat({{30, 80, 4, 29},
+           Int(9),
+           {43},
+           Int(500),
+           {32, 80, 2, 43},
+           Int(50),
+           {58},
+           Int(10),
+           {32, 80, 2, 90, 80, 2, 29},
+           Int(1),
+           {29},
+           Int(2),
+           {91},
+           Int(20)}),
+  };
+  for (const auto& bytes : positions) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const ExprHolder read = ReadPosition(bytes);
+    ASSERT_NE(ExprAs<WorldExpr>(ExprAs<WorldExpr>(read.GetExpr())->location.GetExpr()), nullptr);
+    const std::vector<UByte> written = Tokens(read);
+    size_t consumed = 0;
+    const ExprHolder back = ReadPosition(written, &consumed);
+    EXPECT_EQ(consumed, written.size());
+    EXPECT_TRUE(back.Equals(read));
+    EXPECT_EQ(Tokens(back), written);
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 TEST_F(BfTokensTest, PositionMessages) {
   struct Case {
     const char* name;
