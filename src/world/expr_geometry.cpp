@@ -38,10 +38,12 @@ ULong EndPosition(const ExprHolder& end, Coords3D& out) {
   return UIDExpr::PositionOfUID(end.StoredValue(), end, out);
 }
 
-// An intercept's end as the position reader takes it: an expression as it is, a plain value
-// behind the UID code (the reader wants a code before the value).
+// An intercept's end as the position reader takes it: a UID or a position writes its own code
+// (29 or 30); anything else, a plain value or another expression, goes behind the UID code,
+// which is where the end's value is taken as a UID.
 void WriteEnd(BOStream& out, const ExprHolder& end) {
-  if (!end.HasExpr()) out.WriteByte(BF_UID);
+  const Expr* e = end.GetExpr();
+  if (ExprAs<UIDExpr>(e) == nullptr && ExprAs<WorldExpr>(e) == nullptr) out.WriteByte(BF_UID);
   end.WriteTokens(out);
 }
 

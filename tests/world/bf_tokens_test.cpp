@@ -227,6 +227,9 @@ TEST_F(BfTokensTest, WrittenForms) {
        Cat({{66, 80, 4}, Int(1), Int(3), Int(2), Int(4)})},
       {"intercept", [] { return Icpt(Uid(Val(1)), Val(2)); },
        Cat({{80, 2, 29}, Int(1), {29}, Int(2)})},
+      {"intercept of a global and a position",
+       [] { return Icpt(Glob(3), Pos(None(), Xyz(Val(0), Val(7), Val(0)), 1, None())); },
+       Cat({{80, 2, 29, 19}, Int(3), {30, 80, 1, 43}, Int(7)})},
       {"offset alone writes nothing", [] { return Xyz(Val(1), Val(2), Val(3)); }, {}},
       {"rotation alone writes nothing", [] { return Rot(None(), Val(1), 0, None(), None()); }, {}},
       {"absolute height over an item",
@@ -410,6 +413,54 @@ TEST_F(BfTokensTest, ARelativePartThatCollidesPushesThePositionDown) {
   EXPECT_TRUE(
       rotated.Equals(Pos(Pos(Uid(Val(9)), None(), 0, Rot(None(), Val(10), 0, None(), None())),
                          None(), 0, Rot(None(), Val(20), 1, None(), None()))));
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(BfTokensTest, InterceptEndsOfEveryKindReadBack) {
+  Place(0x2A00, 1000, 200, 3000);
+  Place(0x2A01, 1000, 200, 4000);
+  SetGlobal(3, 0x2A00);
+  SetGlobal(4, 0x2A01);
+  SetGlobal(5, 1);
+  struct Case {
+    const char* name;
+    ExprHolder (*end)();
+    // The end reads back as a UID holding what it held.
+    bool asUID;
+  };
+  const Case cases[] = {
+      {"plain UID", [] { return Val(0x2A01); }, true},
+      {"global", [] { return Glob(4); }, true},
+      {"select", [] { return Sel(Val(0x2A00), Val(1), Val(1), None()); }, true},
+      {"list", [] { return List(Glob(5), Val(0x2A00), Val(0x2A01)); }, true},
+      {"UID of a global", [] { return Uid(Glob(4)); }, false},
+      {"position", [] { return Pos(Uid(Val(0x2A00)), Xyz(Val(0), Val(0), Val(1000)), 0, None()); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExprHolder original = Pos(
+        None(), None(), 0,
+        Rot(Icpt(Uid(Glob(3)), c.end()), Val(static_cast<SLong>(0x80008000u)), 1, Val(0), None()));
+    const std::vector<UByte> bytes = Tokens(original);
+    size_t consumed = 0;
+    const ExprHolder back = ReadPosition(bytes, &consumed);
+    EXPECT_EQ(consumed, bytes.size());
+    const auto& icpt =
+        *ExprAs<IcptExpr>(ExprAs<WorldExpr>(back.GetExpr())->Rotation()->use.GetExpr());
+    if (c.asUID) {
+      const UIDExpr* uid = ExprAs<UIDExpr>(icpt.to.GetExpr());
+      ASSERT_NE(uid, nullptr);
+      EXPECT_TRUE(uid->uid.Equals(c.end()));
+    } else {
+      EXPECT_TRUE(back.Equals(original));
+    }
+    // Half way between the two items.
+    Coords3D out;
+    ASSERT_EQ(back.EvalPosition(out), EXPR_DONE);
+    EXPECT_EQ(out.X, 0);
+    EXPECT_NEAR(out.Z, 500, 3);
+  }
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
