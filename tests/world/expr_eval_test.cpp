@@ -16,6 +16,8 @@ constexpr UniqueID kUnknown = 0x3000;  // no item
 constexpr UniqueID kHidden = 0x2A02;   // position not known yet (bit 30 of Y)
 constexpr UniqueID kWaypoint = 0x0100;
 constexpr UniqueID kPendingWaypoint = 0x0101;
+constexpr UniqueID kHeadingOnly = 0x2A03;  // size class 3: a heading and no pitch
+constexpr UniqueID kInfoRecord = 0x2A04;   // a battlefield information record (never in a sector)
 constexpr SLong kUnset = EXPR_UNSET;
 
 // The Q15 offset of a range turned by heading and pitch, as the rotation gives it.
@@ -56,6 +58,8 @@ class ExprEvalTest : public ExprTestBase, public ::testing::WithParamInterface<E
     Place(kHidden, 5, 0x40000000 | 7, 5);
     PlaceWaypoint(kWaypoint, 10, 20, 30, &base);
     PlaceWaypoint(kPendingWaypoint, 1, 2, 3, WayPoint::PendingTarget());
+    Place(kHeadingOnly, 7, 8, 9, ANGLES(0x1000)).Status.size = HEADINGSIZE;
+    Place(kInfoRecord, 4, 5, 6, ANGLES(0x1000), ANGLES(0x0200)).sectorlink = item::NeverInSector();
     SetGlobal(3, kBase);
     SetGlobal(4, kNorth);
     SetGlobal(5, 42);
@@ -132,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kWaypoint, kDone, Coords3D{1010, 220, 3030}, kWaypoint},
         EvalCase{"waypoint whose target is pending", [] { return Uid(Val(kPendingWaypoint)); }, 0,
                  kPendingWaypoint, kPendingWaypoint},
+        EvalCase{"UID of an item without pitch", [] { return Uid(Val(kHeadingOnly)); }, 0,
+                 kHeadingOnly, kDone, Coords3D{7, 8, 9}, kHeadingOnly},
+        EvalCase{"UID of an information record", [] { return Uid(Val(kInfoRecord)); }, 0,
+                 kInfoRecord, kDone, Coords3D{4, 5, 6}, kInfoRecord},
         // SELECT.
         EvalCase{"select", [] { return Sel(Val(10), Val(3), Val(5), Val(2)); }, 0, 17, kCannot},
         EvalCase{"select, divisor unset", [] { return Sel(Val(10), Val(3), Val(5), None()); }, 0,
