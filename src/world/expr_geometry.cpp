@@ -1,5 +1,7 @@
 // The position expressions: world positions, offsets, rotations and intercepts.
 
+#include <algorithm>
+
 #include "core/math_lib.h"
 #include "world/bf_codes.h"
 #include "world/bf_stream.h"
@@ -30,6 +32,84 @@ void AddTo(Coords3D& a, const Coords3D& b) {
   a.X = Add(a.X, b.X);
   a.Y = Add(a.Y, b.Y);
   a.Z = Add(a.Z, b.Z);
+}
+
+// One element of a position construct: its code and the holder written after it.
+struct PositionElement {
+  UByte code = 0;
+  const ExprHolder* holder = nullptr;
+};
+
+// What the position construct writes of a WorldExpr besides its location: the absolute
+// coordinates of the first list, and the relative part (relative coordinates, intercept, range,
+// bearing, pitch, in that order).
+struct PositionParts {
+  bool location = false;
+  PositionElement absolute[3];
+  int absoluteCount = 0;
+  bool hasRelative = false;
+  PositionElement relative[7];
+  int relativeCount = 0;
+};
+
+PositionParts WrittenParts(const WorldExpr& w) {
+  PositionParts p;
+  p.location = Written(w.location);
+  if (const XyzExpr* off = w.Offset()) {
+    const PositionElement coords[3] = {{BF_X, &off->X}, {BF_Y, &off->Y}, {BF_Z, &off->Z}};
+    for (const PositionElement& e : coords) {
+      if (!CoordWritten(*e.holder)) continue;
+      if (w.absolute != 0) {
+        p.absolute[p.absoluteCount++] = e;
+      } else {
+        p.relative[p.relativeCount++] = e;
+      }
+    }
+  }
+  const RotExpr* rot = w.Rotation();
+  if (rot != nullptr) {
+    if (rot->use.HasExpr()) p.relative[p.relativeCount++] = {BF_INTERCEPT, &rot->use};
+    if (Written(rot->range)) {
+      p.relative[p.relativeCount++] = {rot->rangekind == 1 ? BF_PROPORTION : BF_RANGE, &rot->range};
+    }
+    if (Written(rot->bearing)) p.relative[p.relativeCount++] = {BF_HEADING, &rot->bearing};
+    if (Written(rot->pitch)) p.relative[p.relativeCount++] = {BF_PITCH_ALT, &rot->pitch};
+  }
+  p.hasRelative = rot != nullptr || p.relativeCount > 0;
+  return p;
+}
+
+// The reader's test, on a level read from these parts, of whether a relative part that starts
+// with the code pushes the level down.
+bool PushesDown(const PositionParts& level, UByte code) {
+  const bool flag = level.absoluteCount > 0;
+  bool offset = flag;
+  bool rotation = false;
+  bool coord[3] = {false, false, false};
+  for (int i = 0; i < level.absoluteCount; ++i) coord[level.absolute[i].code - BF_X] = true;
+  for (int i = 0; i < level.relativeCount; ++i) {
+    const UByte c = level.relative[i].code;
+    if (c >= BF_X && c <= BF_Z) {
+      offset = true;
+      coord[c - BF_X] = true;
+    } else {
+      rotation = true;
+    }
+  }
+  switch (code) {
+    case BF_X:
+      return offset && (coord[0] || flag);
+    case BF_Y:
+      return offset && (coord[1] || flag);
+    case BF_Z:
+      return flag;
+    case BF_INTERCEPT:
+    case BF_RANGE:
+    case BF_PROPORTION:
+      return rotation;
+    default:
+      return false;
+  }
 }
 
 // The position of an intercept's end: through its expression, or its plain value as a UID.
@@ -119,74 +199,42 @@ ULong WorldExpr::EvalPosition(Coords3D& out) const {
 }
 
 void WorldExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
-  // Nothing is evaluated: writing draws no random number and depends on no global's value now.
-  const XyzExpr* off = Offset();
-  const RotExpr* rot = Rotation();
-  const bool abs = absolute != 0;
-  const bool loc = Written(location);
-  bool coord[3] = {false, false, false};
-  if (off != nullptr) {
-    coord[0] = CoordWritten(off->X);
-    coord[1] = CoordWritten(off->Y);
-    coord[2] = CoordWritten(off->Z);
+  PositionParts parts = WrittenParts(*this);
+  const WorldExpr* below = ExprAs<WorldExpr>(location.GetExpr());
+  if (below != nullptr) {
+    // The reader makes a new level only when the first element of a relative part collides with
+    // what the level holds: an element that collides with the level below goes first.
+    const PositionParts belowParts = WrittenParts(*below);
+    PositionElement* rel = parts.relative;
+    for (int i = 0; i < parts.relativeCount; ++i) {
+      if (PushesDown(belowParts, rel[i].code)) {
+        std::rotate(rel, rel + i, rel + i + 1);
+        break;
+      }
+    }
   }
-  const bool anyCoord = coord[0] || coord[1] || coord[2];
-  const bool icpt = rot != nullptr && rot->use.HasExpr();
-  const bool range = rot != nullptr && Written(rot->range);
-  const bool bearing = rot != nullptr && Written(rot->bearing);
-  const bool pitch = rot != nullptr && Written(rot->pitch);
-  const bool relative = rot != nullptr || (!abs && anyCoord);
 
-  const ExprHolder* coordHolder[3] = {off ? &off->X : nullptr, off ? &off->Y : nullptr,
-                                      off ? &off->Z : nullptr};
-  const UByte coordCode[3] = {BF_X, BF_Y, BF_Z};
-
-  int first = (loc ? 1 : 0) + (relative ? 1 : 0);
-  if (abs) first += coord[0] + coord[1] + coord[2];
+  const int first = (parts.location ? 1 : 0) + parts.absoluteCount + (parts.hasRelative ? 1 : 0);
   out.WriteByte(BF_POSITION);
   out.WriteByte(BF_LIST_PREFIX);
   out.WriteByte(static_cast<UByte>(first));
-  if (loc) {
+  if (parts.location) {
     // A location that is itself a position (a level the reader pushed down) is written as a
     // nested body, which the reader takes in the place of a UID; its own code 30 leads it.
-    if (ExprAs<WorldExpr>(location.GetExpr()) == nullptr) out.WriteByte(BF_UID);
+    if (below == nullptr) out.WriteByte(BF_UID);
     location.WriteTokens(out);
   }
-  if (abs) {
-    for (int i = 0; i < 3; ++i) {
-      if (!coord[i]) continue;
-      out.WriteByte(coordCode[i]);
-      coordHolder[i]->WriteTokens(out);
-    }
+  for (int i = 0; i < parts.absoluteCount; ++i) {
+    out.WriteByte(parts.absolute[i].code);
+    parts.absolute[i].holder->WriteTokens(out);
   }
-  if (!relative) return;
-  int second = (icpt ? 1 : 0) + (range ? 1 : 0) + (bearing ? 1 : 0) + (pitch ? 1 : 0);
-  if (!abs) second += coord[0] + coord[1] + coord[2];
+  if (!parts.hasRelative) return;
   out.WriteByte(BF_RELATIVE);
   out.WriteByte(BF_LIST_PREFIX);
-  out.WriteByte(static_cast<UByte>(second));
-  if (!abs) {
-    for (int i = 0; i < 3; ++i) {
-      if (!coord[i]) continue;
-      out.WriteByte(coordCode[i]);
-      coordHolder[i]->WriteTokens(out);
-    }
-  }
-  if (icpt) {
-    out.WriteByte(BF_INTERCEPT);
-    rot->use.WriteTokens(out);
-  }
-  if (range) {
-    out.WriteByte(rot->rangekind == 1 ? BF_PROPORTION : BF_RANGE);
-    rot->range.WriteTokens(out);
-  }
-  if (bearing) {
-    out.WriteByte(BF_HEADING);
-    rot->bearing.WriteTokens(out);
-  }
-  if (pitch) {
-    out.WriteByte(BF_PITCH_ALT);
-    rot->pitch.WriteTokens(out);
+  out.WriteByte(static_cast<UByte>(parts.relativeCount));
+  for (int i = 0; i < parts.relativeCount; ++i) {
+    out.WriteByte(parts.relative[i].code);
+    parts.relative[i].holder->WriteTokens(out);
   }
 }
 

@@ -470,6 +470,19 @@ TEST_F(BfTokensTest, APositionPushedDownWritesItsLevelsAndReadsBack) {
       Cat({{30, 80, 2, 42}, Int(100), {32, 80, 2, 42}, Int(5), {58}, Int(70)}),
       // A second range over an item.
       Cat({{30, 80, 3, 29}, Int(9), {32, 58}, Int(10), {32, 91}, Int(20)}),
+      // A second rotation whose range comes first in the file but after X when written.
+      Cat({{30, 80, 3, 29},
+           Int(9),
+           {32, 80, 2, 58},
+           Int(1000),
+           {56},
+           Int(16),
+           {32, 80, 2, 58},
+           Int(500),
+           {42},
+           Int(100)}),
+      // A relative Y, then a relative part of Y and X: Y goes first again.
+      Cat({{30, 80, 2, 32, 43}, Int(7), {32, 80, 2, 43}, Int(8), {42}, Int(9)}),
       // Three levels: an absolute height, a relative height, then a second rotation.
       Cat({{30, 80, 4, 29},
            Int(9),
