@@ -75,11 +75,16 @@ bool ExprHolder::SetWorldPosition(SLong x, SLong y, SLong z) {
   RotExpr* rot = w->Rotation();
   if (off == nullptr && rot == nullptr) return false;
 
-  // The point becomes relative to the location.
+  // The point becomes relative to the location: its expression's position, or the position of
+  // the item a plain location names, as the position's evaluation takes it.
   SLong yb = 0;
-  if (w->location.HasExpr()) {
+  if (w->location.HasExpr() || w->location.StoredValue() != EXPR_UNSET) {
     Coords3D base;
-    w->location.GetExpr()->EvalPosition(base);
+    if (w->location.HasExpr()) {
+      w->location.GetExpr()->EvalPosition(base);
+    } else {
+      UIDExpr::PositionOfUID(w->location.StoredValue(), w->location, base);
+    }
     x = expr_tree::Sub(x, base.X);
     z = expr_tree::Sub(z, base.Z);
     yb = expr_tree::Sub(0, base.Y);

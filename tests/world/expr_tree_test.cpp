@@ -432,6 +432,22 @@ TEST_F(ExprTreeTest, SetWorldPositionOffsetsFromTheLocation) {
   EXPECT_EQ(out.Z, 3600);
 }
 
+TEST_F(ExprTreeTest, SetWorldPositionOffsetsFromAPlainLocation) {
+  // The home-airfield position the writer builds names its item by a plain UID.
+  ExprHolder h;
+  h.MakeUIDPosition(0x2A00);
+  ASSERT_TRUE(h.SetWorldPosition(1500, 700, 3600));
+  const XyzExpr& off = *ExprAs<WorldExpr>(h.GetExpr())->Offset();
+  EXPECT_TRUE(off.X.Equals(Val(500)));
+  EXPECT_TRUE(off.Y.Equals(Val(500)));
+  EXPECT_TRUE(off.Z.Equals(Val(600)));
+  Coords3D out;
+  ASSERT_EQ(h.EvalPosition(out), EXPR_DONE);
+  EXPECT_EQ(out.X, 1500);
+  EXPECT_EQ(out.Y, 700);
+  EXPECT_EQ(out.Z, 3600);
+}
+
 TEST_F(ExprTreeTest, SetWorldPositionTurnsAPointIntoARangeAndBearing) {
   ExprHolder h;
   h.MakeGlobRefPosition(3, 5000);
