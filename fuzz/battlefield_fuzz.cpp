@@ -1,7 +1,7 @@
 // Battlefield token streams: the whole stream through the reader's top level (events, set-values,
 // texts, constructs passed over), then the same bytes read as a run of values, positions and
 // angles. Every holder read is evaluated, cloned (the clone must be equal), queried and written;
-// a value written reads back to an equal holder.
+// a value written reads back to an equal holder, a position written reads back whole.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "core/math_lib.h"
 #include "fuzz_support.h"
+#include "world/bf_codes.h"
 #include "world/bf_cursor.h"
 #include "world/bf_stream.h"
 #include "world/expr_classes.h"
@@ -121,6 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (again.Failed() || again.Offset() != written.size() || !back.Equals(h)) {
         __builtin_trap();
       }
+    }
+    if (turn % 4 == 2 && !c.Failed()) {
+      // A position written reads back whole, from its code 30 to its last byte.
+      BOStream out;
+      h.WriteTokens(out);
+      const std::vector<UByte> written = out.Bytes();
+      BfCursor again(written);
+      if (again.Byte() != BF_POSITION) __builtin_trap();
+      reader.getposition(again);
+      if (again.Failed() || again.Offset() != written.size()) __builtin_trap();
     }
     Exercise(h);
   }
