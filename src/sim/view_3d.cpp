@@ -249,11 +249,13 @@ bool View3d::SetDrawing(bool on) {
 }
 
 void View3d::SetDrawState(SLong state) {
-  if (drawState.load() == DRAW_DRAWING && !armed_.load() && drawThreadAlive_.load()) {
-    armedAt_ = passes_.load();
+  const SLong previous = drawState.exchange(state);
+  // The passes are counted after the new state is in place: a pass that read the old state
+  // ends after this count, so a waiter never returns while such a pass still draws.
+  if (previous == DRAW_DRAWING && drawThreadAlive_.load()) {
     armed_.store(true);
+    armedAt_ = passes_.load();
   }
-  drawState.store(state);
 }
 
 SLong View3d::WaitEndDraw(SLong state, ULong timeoutMs) {

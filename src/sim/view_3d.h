@@ -59,7 +59,7 @@ class View3d {
   SLong SetMode(SLong newMode, const Rect* newRect);
   // States 0 and 1 become 1 (on) or 0 (off); returns whether the state was 1.
   bool SetDrawing(bool on);
-  // Sets the state; from state 1 it first arms the end-of-frame signal.
+  // Sets the state; from state 1 it then arms the end-of-frame signal.
   void SetDrawState(SLong state);
   // SetDrawState, then waits until the draw thread ends the pass it is in. 1 when done, or when
   // there is nothing to wait for; 0 on time-out (the signal stays armed).

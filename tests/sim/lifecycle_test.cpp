@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/file_man.h"
 #include "platform/os/event.h"
@@ -293,6 +294,40 @@ TEST_F(LifecycleTest, ExitKeyLeavesThe3dWorld) {
   EXPECT_TRUE(Inst3d::IsPaused(instance));
   EXPECT_EQ(LiveViewPoints().load(), 0);
   Manual_Pilot.ControlledAC2 = nullptr;
+  delete instance;
+}
+
+std::atomic<bool> g_suspended{false};
+std::atomic<int> g_drawsWhileSuspended{0};
+
+TEST_F(LifecycleTest, NoFrameIsDrawnAfterWaitEndDrawHasSuspendedTheView) {
+  Engine3dHooks engine;
+  engine.drawFrame = [](CLib3D*, ViewPoint*, World*) {
+    if (g_suspended.load()) g_drawsWhileSuspended.fetch_add(1);
+    std::this_thread::yield();
+    if (g_suspended.load()) g_drawsWhileSuspended.fetch_add(1);
+  };
+  SetEngine3dHooks(engine);
+  g_suspended = false;
+  g_drawsWhileSuspended = 0;
+  Inst3d* instance = new Inst3d;
+  View3d* view = new View3d(instance, nullptr, &g_host);
+  ASSERT_EQ(view->MakeInteractive(View3d::kHostMode, nullptr, false, false), 1);
+  for (int round = 0; round < 300; ++round) {
+    // What the main frame relies on before it resets a lost device.
+    ASSERT_EQ(view->WaitEndDraw(View3d::DRAW_SUSPENDED, View3d::kInfinite), 1);
+    g_suspended = true;
+    // Two more passes of the suspended thread, which must not draw.
+    for (int pass = 0; pass < 2; ++pass) {
+      view->frameDone = 0;
+      while (view->frameDone.load() == 0) std::this_thread::yield();
+    }
+    g_suspended = false;
+    ASSERT_EQ(view->WaitEndDraw(View3d::DRAW_DRAWING, View3d::kInfinite), 1);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(g_drawsWhileSuspended.load(), 0);
+  delete view;
   delete instance;
 }
 
