@@ -49,14 +49,6 @@ View3d::View3d(Inst3d* owner, void* viewWindow, void* viewHost, bool startDrawTh
   const SLong screenshotMode = TLX_Values.KAV_SCREENSHOT_MODE;
   ScreenshotCounter.store(screenshotMode == 3 || screenshotMode == 4 ? 0 : -1);
   instance->LinkView(this, instance->GetActiveView());
-  if (startDrawThread) {
-    drawThreadAlive_.store(true);
-    drawThread_.Start("zv-draw", [this] {
-      drawloop(this);
-      drawThreadAlive_.store(false);
-      endOfFrame_.Set();  // a waiter armed after the last pass stops waiting
-    });
-  }
 
   const std::string preload = PreloadFileName();
   if (!preload.empty()) LoadTLXValues(preload.c_str(), true);
@@ -68,6 +60,16 @@ View3d::View3d(Inst3d* owner, void* viewWindow, void* viewHost, bool startDrawTh
   AirStruc* seen = Persons2::PlayerSeenAC;
   if (seen != nullptr && (seen->classtype == nullptr || seen->classtype->AerobaticClass() == 0)) {
     GetEngine3dHooks().selectGunPosition(seen, 0);
+  }
+
+  // Started last: the thread reads the settings that the preload file may just have changed.
+  if (startDrawThread) {
+    drawThreadAlive_.store(true);
+    drawThread_.Start("zv-draw", [this] {
+      drawloop(this);
+      drawThreadAlive_.store(false);
+      endOfFrame_.Set();  // a waiter armed after the last pass stops waiting
+    });
   }
 }
 

@@ -331,6 +331,33 @@ TEST_F(LifecycleTest, NoFrameIsDrawnAfterWaitEndDrawHasSuspendedTheView) {
   delete instance;
 }
 
+TEST_F(LifecycleTest, DrawThreadStartsOnceTheViewIsSetUp) {
+  Engine3dHooks engine;
+  engine.selectGunPosition = [](AirStruc*, SLong) { Log().Add("selectGunPosition"); };
+  SetEngine3dHooks(engine);
+  NetHooks net;
+  // Asked by every pass of the draw loop while an aircraft is controlled.
+  net.isPlayback = [] {
+    Log().Add("pass");
+    return false;
+  };
+  SetNetHooks(net);
+  Inst3d* instance = new Inst3d;
+  auto aircraft = std::make_unique<AirStruc>();
+  Persons2::PlayerSeenAC = aircraft.get();
+  Manual_Pilot.ControlledAC2 = aircraft.get();
+  Log().Clear();
+
+  View3d* view = new View3d(instance, nullptr, &g_host);
+  while (Log().Count("pass") == 0) std::this_thread::yield();
+  // The settings reloaded by the constructor are in place before the thread reads them.
+  EXPECT_EQ(Log().First("selectGunPosition"), 0);
+  delete view;
+  Manual_Pilot.ControlledAC2 = nullptr;
+  Persons2::PlayerSeenAC = nullptr;
+  delete instance;
+}
+
 TEST_F(LifecycleTest, MasterInitReportsALibraryThatCannotStart) {
   File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   platform::os::SetDataRoot(dir_);
