@@ -144,11 +144,21 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
   }
 
   Trace("before InputClass", __LINE__);
-  pInput = new Analogue(window);
-  pInput->Initialise();
-  pInput->LoadInputConfig();
+  Analogue* input = new Analogue(window);
+  input->Initialise();
+  input->LoadInputConfig();
   Trace("before pInput->Enter3d", __LINE__);
-  pInput->Enter3d(windowed);
+  input->Enter3d(windowed);
+  // Published whole under the instance lock, as the move cycle's pause key reads it; one left
+  // by another view is shut down rather than lost.
+  instance->Semaphore(true);
+  Analogue* previousInput = pInput;
+  pInput = input;
+  instance->Semaphore(false);
+  if (previousInput != nullptr) {
+    previousInput->Shutdown();
+    delete previousInput;
+  }
 
   ApplyRendererSettings(*lib, settings);
 

@@ -358,6 +358,23 @@ TEST_F(LifecycleTest, DrawThreadStartsOnceTheViewIsSetUp) {
   delete instance;
 }
 
+TEST_F(LifecycleTest, SecondInteractiveViewTakesOverTheInputObject) {
+  Inst3d* instance = new Inst3d;
+  View3d* first = new View3d(instance, nullptr, &g_host);
+  ASSERT_EQ(first->MakeInteractive(View3d::kHostMode, nullptr, false, false), 1);
+  View3d* second = new View3d(instance, nullptr, &g_host);
+  ASSERT_EQ(second->MakeInteractive(View3d::kHostMode, nullptr, false, false), 1);
+  EXPECT_EQ(instance->GetActiveView(), second);
+  ASSERT_NE(pInput, nullptr);
+  EXPECT_TRUE(pInput->In3d());
+  delete second;
+  delete first;
+  // The one input object is gone with the active view; none was left behind (the leak
+  // checker would say so).
+  EXPECT_EQ(pInput, nullptr);
+  delete instance;
+}
+
 TEST_F(LifecycleTest, MasterInitReportsALibraryThatCannotStart) {
   File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   platform::os::SetDataRoot(dir_);
