@@ -91,7 +91,7 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
 }
 
 // The exit request: leave the 3D world, or in a running multiplayer game withdraw it.
-void HandleExitRequest(View3d& view) {
+void HandleExitRequest(View3d& view, DrawLoopLocals& locals) {
   const NetHooks& net = GetNetHooks();
   if (net.isMultiplayer() && net.inGame()) {
     AirStruc* seen = Persons2::PlayerSeenAC;
@@ -102,6 +102,10 @@ void HandleExitRequest(View3d& view) {
     GetViewsHooks().withdrawExit(view.viewPoint.load());
     return;
   }
+  // A view that was not drawing keeps passing after it has been left (its mode does not end
+  // it): the host is told once, not on every pass.
+  if (locals.leaving) return;
+  locals.leaving = true;
   net.clearInGame();
   view.instance->SetPaused(true);
   net.leaveGame();
@@ -151,7 +155,7 @@ bool DrawLoopPass(View3d& view, DrawLoopLocals& locals) {
       Key_Tests.KeyPressed(KeyBit(EXITKEY))) {
     ExitRequest3d.store(true);
   }
-  if (ExitRequest3d.load()) HandleExitRequest(view);
+  if (ExitRequest3d.load()) HandleExitRequest(view, locals);
   return true;
 }
 

@@ -15,6 +15,7 @@ struct DrawLoopLocals {
   std::optional<FramePacer> pacer;  // only when pacing is on
   ULong frameStart = 0;
   UByte waitingCounter = 0;  // the waiting box's frame counter
+  bool leaving = false;      // the exit request was carried out: the host has its IDOK
 };
 
 // Whether the settings ask for pacing: PERFORMANCE_TEST_MODE 0 and SMOOTHEN_FRAMERATE_MODE 2

@@ -173,6 +173,19 @@ TEST_F(DrawLoopTest, ExitKeyPausesEndsTheViewAndTellsTheHost) {
   Manual_Pilot.ControlledAC2 = nullptr;
 }
 
+TEST_F(DrawLoopTest, ExitRequestOnAViewThatIsNotDrawingTellsTheHostOnce) {
+  // A fatal error while the view is still passive: its mode does not end the thread, which
+  // keeps passing until the host deletes the view.
+  NetHooks net;
+  net.leaveGame = [] { Log().Add("leaveGame"); };
+  SetNetHooks(net);
+  ExitRequest3d = true;
+  for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(Pass()) << "pass " << pass;
+  EXPECT_EQ(Log().Count("post 1"), 1);
+  EXPECT_EQ(Log().Count("leaveGame"), 1);
+  EXPECT_TRUE(Inst3d::IsPaused(instance_));
+}
+
 TEST_F(DrawLoopTest, ExitKeyDoesNothingWithoutAnAircraftOrDuringPlayback) {
   StartDrawing();
   Key_Tests.SetKeyState(KeyBit(EXITKEY), false, true);
