@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 
 namespace platform::os {
 namespace {
@@ -20,11 +21,17 @@ Thread::~Thread() {
 bool Thread::Start(const std::string& name, std::function<void()> body) {
   if (thread_.joinable()) return false;
   g_live.fetch_add(1);
-  thread_ = std::thread([name, body = std::move(body)] {
+  // The body waits until this object holds its thread, so that it may ask IsCurrent or
+  // Joinable (a timer's callback stopping its own timer) at once.
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([name, body = std::move(body), held] {
+    held->wait(false);
     SetCurrentThreadName(name);
     body();
     g_live.fetch_sub(1);
   });
+  held->store(true);
+  held->notify_one();
   return true;
 }
 

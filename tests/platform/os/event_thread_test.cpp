@@ -86,6 +86,22 @@ TEST(ThreadTest, RunsBodyUnderItsNameAndJoins) {
   EXPECT_EQ(seen, "zv-named-thread");
 }
 
+TEST(ThreadTest, BodySeesItsOwnThreadObjectFromItsFirstStep) {
+  // A timer's callback may stop its own timer on the first tick: the body asks its object.
+  for (int round = 0; round < 200; ++round) {
+    Thread thread;
+    std::atomic<bool> current{false};
+    std::atomic<bool> joinable{false};
+    ASSERT_TRUE(thread.Start("zv-self", [&] {
+      current = thread.IsCurrent();
+      joinable = thread.Joinable();
+    }));
+    thread.Join();
+    ASSERT_TRUE(current.load()) << "round " << round;
+    ASSERT_TRUE(joinable.load()) << "round " << round;
+  }
+}
+
 TEST(ThreadTest, DestructorJoinsAndObjectCanBeReused) {
   const int before = Thread::LiveCount();
   std::atomic<int> runs{0};
