@@ -281,11 +281,12 @@ TEST_F(LifecycleTest, StopAndResumeAllFollowTheDrawStates) {
 
 TEST_F(LifecycleTest, ExitKeyLeavesThe3dWorld) {
   Inst3d* instance = new Inst3d;
+  // Controlled before the draw thread starts, which reads it on every pass.
+  auto controlled = std::make_unique<AirStruc>();
+  Manual_Pilot.ControlledAC2 = controlled.get();
   View3d* view = new View3d(instance, nullptr, &g_host);
   ASSERT_EQ(view->MakeInteractive(View3d::kHostMode, nullptr, false, false), 1);
   instance->SetPaused(false);
-  auto controlled = std::make_unique<AirStruc>();
-  Manual_Pilot.ControlledAC2 = controlled.get();
   Key_Tests.SetKeyState(KeyBit(EXITKEY), false, true);
   ASSERT_TRUE(simtest::HostCommandPosted().Wait(60000));
   EXPECT_EQ(simtest::LastHostCommand().load(), View3d::IDOK);
