@@ -77,6 +77,32 @@ TEST_F(LifecycleTest, FiftyCyclesLeaveNoThreadEventOrViewPointBehind) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+TEST_F(LifecycleTest, SessionsRunOnThePeriodicTimerAndLeaveNothingBehind) {
+  // The timer thread, the draw thread and this (UI) thread together, as in the program.
+  Master_3d.ResetForTests();
+  Mast3dParts parts;
+  parts.lib = &lib_;
+  Master_3d.Create(parts);
+  const int threads = platform::os::Thread::LiveCount();
+  const int events = platform::os::Event::LiveCount();
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    Inst3d* instance = new Inst3d;
+    View3d* view = new View3d(instance, nullptr, &g_host);
+    ASSERT_EQ(view->MakeInteractive(View3d::kHostMode, nullptr, false, false), 1);
+    instance->SetPaused(false);
+    // Two frame steps of the timer's move cycles.
+    const SLong start = instance->clock.load();
+    while (instance->clock.load() < start + 8) std::this_thread::yield();
+    delete view;
+    delete instance;
+  }
+  EXPECT_EQ(platform::os::Thread::LiveCount(), threads);
+  EXPECT_EQ(platform::os::Event::LiveCount(), events);
+  EXPECT_EQ(LiveViewPoints().load(), 0);
+  EXPECT_EQ(pInput, nullptr);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 TEST_F(LifecycleTest, FailedDeviceStopsMakingTheViewInteractive) {
   lib_.setModeResult = CLib3D::kFailed;
   Inst3d* instance = new Inst3d;
