@@ -65,6 +65,39 @@ TEST_F(MoveCycleTest, SixthCycleWithoutAFrameRunsNothing) {
   EXPECT_EQ(view_->sinceFrame.load(), 4);
 }
 
+struct LimitCase {
+  const char* name;
+  bool accelerated;
+  bool multiplayer;
+  SLong limit;
+};
+
+class FrameLimitTest : public MoveCycleTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FrameLimitTest, CyclesStopWhenTheLimitIsReachedWithoutAFrame) {
+  const LimitCase c = GetParam();
+  if (c.multiplayer) {
+    NetHooks net;
+    net.isMultiplayer = [] { return true; };
+    net.isRunning = [] { return true; };
+    SetNetHooks(net);
+  }
+  if (c.accelerated) AccelerationByte = ACCEL_REQUEST_ON | 1;
+  view_->MarkFrameDone();
+  const SLong cycles = c.limit / 4;
+  for (SLong i = 0; i < cycles; ++i) timer_.Fire();
+  EXPECT_EQ(view_->sinceFrame.load(), c.limit) << c.name;
+  const SLong before = instance_->clock.load();
+  timer_.Fire();
+  EXPECT_EQ(instance_->clock.load(), before) << c.name;
+  EXPECT_EQ(view_->sinceFrame.load(), c.limit) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FrameLimitTest,
+                         ::testing::Values(LimitCase{"normal", false, false, 20},
+                                           LimitCase{"accelerated", true, false, 100},
+                                           LimitCase{"multiplayer", false, true, 5000}));
+
 TEST_F(MoveCycleTest, NewInstanceIsPausedAndRunsNoFrameStep) {
   Inst3d* fresh = new Inst3d;
   EXPECT_TRUE(Inst3d::IsPaused(fresh));
