@@ -485,7 +485,8 @@ void StickResponseLinear(SLong input, SLong& value, SLong dead_zone) {
       v += (32767 - v) * t * t;
     }
   }
-  const SLong out = static_cast<SLong>(v);
+  // To the nearest step: 20000 with dead zone 6000 is 7630.57, so 7631.
+  const SLong out = static_cast<SLong>(std::lround(v));
   value = input < 0 ? -out : out;
 }
 

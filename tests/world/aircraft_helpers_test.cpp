@@ -545,8 +545,8 @@ TEST_F(AircraftHelpersTest, StickResponses) {
   const Case cases[] = {
       {0, 0, 0},
       {500, 0, 0},       // inside the dead zone
-      {3000, 138, 284},  // the eased start of the linear response
-      {-3000, -138, -284},
+      {3000, 138, 285},  // the eased start of the linear response
+      {-3000, -138, -285},
       {16384, 8191, 7622},  // (16384 - 3000) x 16383 / 28767
       {32767, 32767, 32767},
       {-32768, -32767, -32767},
@@ -577,21 +577,22 @@ TEST_F(AircraftHelpersTest, LinearStickResponseFollowsItsFormulaForEveryDeadZone
     SLong value;
   };
   const Case cases[] = {
-      // Eased start, 2d x 16383 / (32767 - 4d) x ((x - d) / 4d)^2: 7630.57 for d 6000.
-      {20000, 6000, 7630},
-      {-20000, 6000, -7630},
+      // Eased start, 2d x 16383 / (32767 - 4d) x ((x - d) / 4d)^2: 7630.57 for d 6000, to the
+      // nearest step.
+      {20000, 6000, 7631},
+      {-20000, 6000, -7631},
       {20000, 5461, 7257},
       {6000, 6000, 0},       // the end of the dead zone
       {26766, 6000, 16788},  // still easing in...
       {26767, 6000, 32767},  // ...until full deflection from 32767 - d on
-      {20000, 6553, 8620},   // the largest dead zone the formula holds for
-      {20000, 6554, 8620},   // beyond it the dead zone is held there
-      {20000, 50000, 8620},
+      {20000, 6553, 8621},   // the largest dead zone the formula holds for
+      {20000, 6554, 8621},   // beyond it the dead zone is held there
+      {20000, 50000, 8621},
       // No dead zone: straight x / 2, blended into full deflection above 21845.
-      {16384, 0, 8191},
-      {30000, 0, 24904},
+      {16384, 0, 8192},
+      {30000, 0, 24905},
       {0, 0, 0},
-      {16384, -500, 8191},  // a negative dead zone counts as none
+      {16384, -500, 8192},  // a negative dead zone counts as none
       {25000, 1000, 14575},
   };
   for (const Case& c : cases) {
