@@ -112,6 +112,24 @@ bool PushesDown(const PositionParts& level, UByte code) {
   }
 }
 
+void WriteAbsolute(BOStream& out, const PositionParts& parts) {
+  for (int i = 0; i < parts.absoluteCount; ++i) {
+    out.WriteByte(parts.absolute[i].code);
+    parts.absolute[i].holder->WriteTokens(out);
+  }
+}
+
+void WriteRelative(BOStream& out, const PositionParts& parts) {
+  if (!parts.hasRelative) return;
+  out.WriteByte(BF_RELATIVE);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(static_cast<UByte>(parts.relativeCount));
+  for (int i = 0; i < parts.relativeCount; ++i) {
+    out.WriteByte(parts.relative[i].code);
+    parts.relative[i].holder->WriteTokens(out);
+  }
+}
+
 // The position of an intercept's end: through its expression, or its plain value as a UID.
 ULong EndPosition(const ExprHolder& end, Coords3D& out) {
   if (end.HasExpr()) return end.GetExpr()->EvalPosition(out);
@@ -224,18 +242,12 @@ void WorldExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
     if (below == nullptr) out.WriteByte(BF_UID);
     location.WriteTokens(out);
   }
-  for (int i = 0; i < parts.absoluteCount; ++i) {
-    out.WriteByte(parts.absolute[i].code);
-    parts.absolute[i].holder->WriteTokens(out);
-  }
-  if (!parts.hasRelative) return;
-  out.WriteByte(BF_RELATIVE);
-  out.WriteByte(BF_LIST_PREFIX);
-  out.WriteByte(static_cast<UByte>(parts.relativeCount));
-  for (int i = 0; i < parts.relativeCount; ++i) {
-    out.WriteByte(parts.relative[i].code);
-    parts.relative[i].holder->WriteTokens(out);
-  }
+  // Over a pushed-down level the relative part comes before the absolute coordinates: the
+  // reader makes the new level at the relative part, and the coordinates after it belong to
+  // that level instead of replacing those of the level below.
+  if (below == nullptr) WriteAbsolute(out, parts);
+  WriteRelative(out, parts);
+  if (below != nullptr) WriteAbsolute(out, parts);
 }
 
 const char* WorldExpr::ParamName(int n) const {

@@ -483,6 +483,8 @@ TEST_F(BfTokensTest, APositionPushedDownWritesItsLevelsAndReadsBack) {
            Int(100)}),
       // A relative Y, then a relative part of Y and X: Y goes first again.
       Cat({{30, 80, 2, 32, 43}, Int(7), {32, 80, 2, 43}, Int(8), {42}, Int(9)}),
+      // A second rotation, then an absolute height that belongs to the upper level.
+      Cat({{30, 80, 4, 29}, Int(9), {32, 58}, Int(1000), {32, 58}, Int(500), {43}, Int(5000)}),
       // Three levels: an absolute height, a relative height, then a second rotation.
       Cat({{30, 80, 4, 29},
            Int(9),
