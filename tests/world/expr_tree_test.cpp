@@ -153,6 +153,36 @@ TEST_F(ExprTreeTest, ACloneEqualsItsOriginalAndAnyChangeBreaksEquality) {
   }
 }
 
+// ---- Titles ----
+
+TEST_F(ExprTreeTest, EveryClassCarriesItsKindAndTitle) {
+  struct Case {
+    ExprHolder (*make)();
+    ExprKind kind;
+    std::string title;
+  };
+  const Case cases[] = {
+      {[] { return Glob(5); }, EXPR_GLOBREF, "GLOBAL REFERENCE"},
+      {[] { return Uid(Val(1)); }, EXPR_UID, "UID"},
+      {[] { return Rnd(None(), None(), None()); }, EXPR_RND,
+       "RANDOM {Base + stepsize * RND(steps)}"},
+      {[] { return Sel(None(), None(), None(), None()); }, EXPR_SEL,
+       "SELECT {Base + (stepsize * steps) / div }"},
+      {[] { return List(None()); }, EXPR_LIST, "LIST {Index, Entries...}"},
+      {[] { return Form(); }, EXPR_LISTFORM, "LIST {<FormPos>, Entries...}"},
+      {[] { return Pos(None(), None(), 0, None()); }, EXPR_WORLD, "COORDS"},
+      {[] { return Xyz(None(), None(), None()); }, EXPR_XYZ, "POSITION {X,Y,Z}"},
+      {[] { return Rot(None(), None(), 0, None(), None()); }, EXPR_ROT,
+       "ROTATION {Hdg,Pitch,Range}"},
+      {[] { return Icpt(None(), None()); }, EXPR_ICPT, "INTERCEPT {A - B}"},
+  };
+  for (const Case& c : cases) {
+    const ExprHolder h = c.make();
+    EXPECT_EQ(h.GetExpr()->kind, c.kind);
+    EXPECT_EQ(std::string(h.GetExpr()->Title()), c.title);
+  }
+}
+
 // ---- Parameters ----
 
 // A name, or "<none>" for a null one.
