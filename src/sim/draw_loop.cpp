@@ -94,11 +94,14 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
 void HandleExitRequest(View3d& view, DrawLoopLocals& locals) {
   const NetHooks& net = GetNetHooks();
   if (net.isMultiplayer() && net.inGame()) {
+    // The move cycles move the seen aircraft: its movecode changes under the instance lock.
+    view.instance->Semaphore(true);
     AirStruc* seen = Persons2::PlayerSeenAC;
     if (net.gamePhase() < kPhaseCanLeave && seen != nullptr && seen->MoveCode() != AUTO_NOPPILOT &&
         seen->MoveCode() != AUTO_RESURRECT) {
       seen->SetMoveCode(AUTO_NOPPILOT);
     }
+    view.instance->Semaphore(false);
     GetViewsHooks().withdrawExit(view.viewPoint.load());
     return;
   }

@@ -204,13 +204,17 @@ TEST_F(DrawLoopTest, ExitKeyDoesNothingWithoutAnAircraftOrDuringPlayback) {
 }
 
 SLong g_phase = 0;
+SLong g_lockWordAtPhase = -1;
 
 TEST_F(DrawLoopTest, MultiplayerExitIsWithdrawnAndThePlayerStays) {
   NetHooks net;
   net.isMultiplayer = [] { return true; };
   net.isRunning = [] { return true; };
   net.inGame = [] { return true; };
-  net.gamePhase = [] { return g_phase; };
+  net.gamePhase = [] {
+    g_lockWordAtPhase = g_instance->lockWord.load();
+    return g_phase;
+  };
   net.leaveGame = [] { Log().Add("leaveGame"); };
   SetNetHooks(net);
   ViewsHooks views = simtest::FakeViewPointHooks();
@@ -225,12 +229,16 @@ TEST_F(DrawLoopTest, MultiplayerExitIsWithdrawnAndThePlayerStays) {
   Persons2::PlayerSeenAC = seen.get();
   StartDrawing();
 
+  g_lockWordAtPhase = -1;
   g_phase = 1;
   ExitRequest3d = true;
   EXPECT_TRUE(Pass());
   EXPECT_EQ(seen->MoveCode(), AUTO_NOPPILOT);
   EXPECT_EQ(seen->Nationality(), 2);
   EXPECT_EQ(Log().Count("withdrawExit"), 1);
+  // Decided and written while no move cycle runs, and the lock is free again.
+  EXPECT_EQ(g_lockWordAtPhase, 1);
+  EXPECT_EQ(instance_->lockWord.load(), 0);
 
   g_phase = 2;
   seen->SetMoveCode(AUTO_COMBAT);
