@@ -190,7 +190,12 @@ TEST_F(InstanceLockTest, ReleasingAFreeLockIsAFatalError) {
 
 TEST_F(InstanceLockTest, MinimisedWindowPassesOneTickInEight) {
   MainWindowMinimised = true;
-  timer_.Fire(16);
+  // The eighth tick of each run of eight gets through, not the first.
+  timer_.Fire(7);
+  EXPECT_EQ(Master_3d.tickCount.load(), 0u);
+  timer_.Fire();
+  EXPECT_EQ(Cycles(), 1);
+  timer_.Fire(8);
   EXPECT_EQ(Master_3d.tickCount.load(), 2u);
   EXPECT_EQ(Cycles(), 2);
   MainWindowMinimised = false;
