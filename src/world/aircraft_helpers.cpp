@@ -143,11 +143,14 @@ bool AirStruc::IsWithinArrivalRange() const {
 }
 
 void RotateXZ(SLong x, SLong y, SLong z, Angles heading, Coords3D& out) {
+  // Heading turns clockwise seen from above (0 along +Z, 0x4000 along +X), so the offset's
+  // forward axis z goes to (sin h, cos h) and its lateral axis x to (cos h, -sin h): a slot
+  // behind the reference stays behind it whichever way the reference flies.
   double s, c;
   Math_Lib.SinCos(heading, s, c);
-  out.X = static_cast<SLong>(x * c - z * s);
+  out.X = static_cast<SLong>(x * c + z * s);
   out.Y = y;
-  out.Z = static_cast<SLong>(x * s + z * c);
+  out.Z = static_cast<SLong>(z * c - x * s);
 }
 
 // ---- Speed, climb and turn ----

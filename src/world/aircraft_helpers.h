@@ -58,7 +58,8 @@ float ApproxDistance3D(const Coords3D& a, const Coords3D& b);
 
 // Aims off to one side by offset (world units) at the last range; returns RangeIntercept.
 SLong AddHeadingForOffset(SLong offset);
-// (x cos h - z sin h, y, x sin h + z cos h).
+// An offset in the axes of something flying along heading h (x to its right, z ahead) turned
+// into world axes: (x cos h + z sin h, y, z cos h - x sin h).
 void RotateXZ(SLong x, SLong y, SLong z, Angles heading, Coords3D& out);
 
 // ---- Speed, climb and turn ----

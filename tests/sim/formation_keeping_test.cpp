@@ -111,6 +111,38 @@ TEST_F(FormationTest, LockedFollowerAsksItsLeaderToSlowDown) {
   EXPECT_EQ(follower_->uniqueID.loadflag, 1);
 }
 
+TEST_F(FormationTest, SlotKeepsItsPlaceAroundTheLeaderOnEveryHeading) {
+  // The first place behind the leader lies behind it and to its right (the side its heading
+  // turns toward) whichever way it flies, and a follower locks there.
+  for (UWord heading : {0x0000, 0x4000, 0x8000, 0xC000, 0x2000}) {
+    SCOPED_TRACE(heading);
+    leader_->hdg = ANGLES(heading);
+    leader_->CalcVelXYZ();
+    AirStruc right;
+    right.vel_ = kLeaderSpeed;
+    right.hdg = ANGLES(heading + 0x4000);
+    right.CalcVelXYZ();
+    const Coords3D slot = Slot();
+    const double dx = static_cast<double>(slot.X) - leader_->World.X;
+    const double dz = static_cast<double>(slot.Z) - leader_->World.Z;
+    EXPECT_LT(dx * leader_->vel_x + dz * leader_->vel_z, 0);  // behind
+    EXPECT_GT(dx * right.vel_x + dz * right.vel_z, 0);        // to the right
+
+    follower_->formationword = 0;
+    follower_->SetTimer(0);
+    follower_->hdg = leader_->hdg;
+    // Twice as far out as the slot, behind and to the right.
+    follower_->World = {slot.X + static_cast<SLong>(dx), kHeight, slot.Z + static_cast<SLong>(dz)};
+    int frames = 0;
+    while (Reached(*follower_) != FORMATION_LOCKED && frames < 5000) {
+      Frame();
+      ++frames;
+    }
+    EXPECT_LT(frames, 5000);
+    EXPECT_LT(SlotError(), 100.0);
+  }
+}
+
 TEST_F(FormationTest, FollowerFiveDegreesOffItsLeaderUnlocksAndCatchesUp) {
   PlaceInSlotLocked();
   Frame();

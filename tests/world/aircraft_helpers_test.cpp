@@ -109,21 +109,33 @@ TEST_F(AircraftHelpersTest, ArrivalRange) {
 }
 
 TEST_F(AircraftHelpersTest, RotateXZTurnsByTheHeading) {
-  Coords3D out;
-  // The table sine of 90 degrees is 32767 / 32768 short of 1, so results may fall one short.
-  RotateXZ(10000, 5, 0, ANGLES(0x4000), out);
-  EXPECT_EQ(out.X, 0);
-  EXPECT_EQ(out.Y, 5);
-  EXPECT_NEAR(out.Z, 10000, 1);
-  RotateXZ(0, 0, 10000, ANGLES(0x4000), out);
-  EXPECT_NEAR(out.X, -10000, 1);
-  EXPECT_EQ(out.Z, 0);
-  RotateXZ(7000, 0, -3000, ANGLES_0Deg, out);
-  EXPECT_NEAR(out.X, 7000, 1);
-  EXPECT_NEAR(out.Z, -3000, 1);
-  RotateXZ(10000, 0, 0, ANGLES(0x2000), out);
-  EXPECT_NEAR(out.X, 7071, 2);
-  EXPECT_NEAR(out.Z, 7071, 2);
+  // An offset in the axes of something flying along the heading (x across, z ahead) in world
+  // axes: ahead is always along the heading (0 along +Z, 0x4000 along +X), so a slot behind
+  // its reference stays behind it on every heading. The table sine of 90 degrees is
+  // 32767 / 32768 short of 1, so results may fall one short.
+  struct Case {
+    SLong x, z;
+    UWord heading;
+    SLong outX, outZ;
+  };
+  const Case cases[] = {
+      {0, 10000, 0x0000, 0, 10000},   // ahead, flying north
+      {0, 10000, 0x4000, 10000, 0},   // ahead, flying east
+      {0, 10000, 0x8000, 0, -10000},  // ahead, flying south
+      {0, 10000, 0xC000, -10000, 0},  // ahead, flying west
+      {0, -5000, 0x4000, -5000, 0},   // behind, flying east
+      {10000, 0, 0x4000, 0, -10000},  // across, flying east
+      {7000, -3000, 0x0000, 7000, -3000},
+      {0, 10000, 0x2000, 7071, 7071},  // ahead, flying north-east
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.z << " at " << c.heading);
+    Coords3D out;
+    RotateXZ(c.x, 5, c.z, ANGLES(c.heading), out);
+    EXPECT_NEAR(out.X, c.outX, 2);
+    EXPECT_EQ(out.Y, 5);
+    EXPECT_NEAR(out.Z, c.outZ, 2);
+  }
 }
 
 TEST_F(AircraftHelpersTest, VelocityComponentsAndAcceleration) {
@@ -423,8 +435,8 @@ TEST_F(AircraftHelpersTest, FormationPositionPicksLayoutPlaceAndReference) {
   };
   const Case cases[] = {
       {0x21, FORMATION_GROUP, 0x2D & 7, 2, {-5000 + 100, 10, 0}},   // place in the flight: leader
-      {0x03, FORMATION_FLIGHT, 0x2D, 3, {1000, 2010, 3000 + 100}},  // flight: the lead flight
-      {0x00, FORMATION_GROUP, 0x2D & 7, 0, {1000, 2010, 3000 + 100}},
+      {0x03, FORMATION_FLIGHT, 0x2D, 3, {1000, 2010, 3000 - 100}},  // flight: the lead flight
+      {0x00, FORMATION_GROUP, 0x2D & 7, 0, {1000, 2010, 3000 - 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formation);
