@@ -267,14 +267,14 @@ void FormationKeep(AirStruc& aircraft, AirStruc& leader) {
   if (HardToFollow(aircraft, leader, leaderSquared)) SetReached(aircraft, 0);
 
   if (Reached(aircraft) == FORMATION_LOCKED) {
-    if ((aircraft.formationword & FORMATION_SLOWDOWN_BITS) != 0 && HeavyBomber(leader) &&
-        !HeavyBomber(aircraft)) {
-      ClearSlowDown(aircraft);
-    } else {
-      AskLeaderToSlow(leader);
-      ClearSlowDown(aircraft);
-      FormationSnap(aircraft, leader);
-    }
+    // A heavy bomber flies its own pace: its followers' requests to slow down go no further
+    // up. Either way the follower stays in its slot (held back, it would hang in the air while
+    // its followers ask it again every frame).
+    const bool ownPace = (aircraft.formationword & FORMATION_SLOWDOWN_BITS) != 0 &&
+                         HeavyBomber(leader) && !HeavyBomber(aircraft);
+    if (!ownPace) AskLeaderToSlow(leader);
+    ClearSlowDown(aircraft);
+    FormationSnap(aircraft, leader);
     return;
   }
 

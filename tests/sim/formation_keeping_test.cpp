@@ -111,6 +111,24 @@ TEST_F(FormationTest, LockedFollowerAsksItsLeaderToSlowDown) {
   EXPECT_EQ(follower_->uniqueID.loadflag, 1);
 }
 
+TEST_F(FormationTest, LockedFollowerOfAHeavyBomberKeepsItsSlotAndPassesNoRequestUp) {
+  // The heavy bomber flies its own pace: its follower, asked every frame by its own followers
+  // to slow down, passes nothing up, and still flies in its slot.
+  auto heavy = movetest::MakeType(0);
+  heavy->VehicleInitFields::qavet_HeavyBombers = 9;  // the reference type of code 19
+  leader_->classtype = heavy.get();
+  PlaceInSlotLocked();
+  for (int i = 0; i < 50; ++i) {
+    follower_->formationword |= 1;
+    Frame();
+    ASSERT_EQ(Reached(*follower_), FORMATION_LOCKED) << i;
+    EXPECT_EQ(follower_->formationword & FORMATION_SLOWDOWN_BITS, 0);
+  }
+  EXPECT_EQ(leader_->formationword & FORMATION_SLOWDOWN_BITS, 0);
+  EXPECT_LT(SlotError(), 100.0);
+  leader_->classtype = fighter_.get();
+}
+
 TEST_F(FormationTest, SlotKeepsItsPlaceAroundTheLeaderOnEveryHeading) {
   // The first place behind the leader lies behind it and to its right (the side its heading
   // turns toward) whichever way it flies, and a follower locks there.
