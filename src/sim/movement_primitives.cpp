@@ -330,9 +330,12 @@ bool TurnByHdgDelta(AirStruc& aircraft, SLong delta) {
   if (std::abs(delta) > kDirectTurn || aircraft.roll != ANGLES_0Deg) {
     BankStep(aircraft, delta);
     const SLong rate = aircraft.CalcRollTurnRate();
-    // A bank too shallow to turn at all would hold the aircraft a few units off its heading
-    // for ever; it then takes the heading directly.
-    if (rate != 0 && std::abs(rate) < std::abs(delta)) {
+    // The full bank for a small difference can be too shallow to turn at all, which would hold
+    // the aircraft a few units off its heading for ever; once it has that bank it takes the
+    // heading directly. While it is still rolling in, a turn of 0 is kept (a fast aircraft
+    // rolling slowly into a large turn must not swing onto the new heading at once).
+    const bool fullBank = aircraft.roll == ANGLES(BankForTurn(delta));
+    if (std::abs(rate) < std::abs(delta) && (rate != 0 || !fullBank)) {
       aircraft.hdg = ANGLES(aircraft.hdg - rate);
       return false;
     }

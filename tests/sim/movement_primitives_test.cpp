@@ -184,6 +184,52 @@ TEST_F(PrimitivesTest, TurnBanksOntoTheNewHeadingAndLevelsOut) {
   EXPECT_EQ(aircraft_->roll, 0);
 }
 
+TEST_F(PrimitivesTest, TurnRollsInBeforeItTurnsAndNeverStallsShortOfTheHeading) {
+  // A fast aircraft with slow ailerons turns nothing while its first degrees of bank are too
+  // shallow to turn it; it never swings onto the new heading at once. A bank that stays too
+  // shallow to turn (a few units of difference at speed) gives way to the heading itself.
+  struct Case {
+    SLong speed;
+    SLong rollRate;
+    UWord hdg, wanted;
+    SLong roll;  // at the start
+    bool turnsAtOnce;
+  };
+  const Case cases[] = {
+      {1000000, 5000, 0x0000, 0x2000, 0, false},  // slow roll into a large turn
+      {2000000, 5000, 0xF000, 0x2000, 0, false},  // the same, faster
+      {1000000, 20000, 0xF000, 0x2000, 0, true},  // quick roll: turning from the first step
+      {2000000, 5000, 1040, 1000, 298, true},     // full shallow bank for 40 units
+      {3000000, 5000, 0x0000, 100, 0, false},     // a small turn at high speed
+  };
+  // No step turns faster than the type's pitch rate allows.
+  const SLong maxStep = 10000 * FrameTime() / 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.speed << " " << c.rollRate << " " << c.hdg << "->" << c.wanted);
+    fighter_->PFields().MaxRollRate = c.rollRate;
+    aircraft_->vel_ = c.speed;
+    aircraft_->hdg = ANGLES(c.hdg);
+    aircraft_->roll = ANGLES(c.roll);
+    HdgIntercept = ANGLES(c.wanted);
+    Angles before = aircraft_->hdg;
+    bool done = TurnToHdgIntercept(*aircraft_);
+    EXPECT_EQ(aircraft_->hdg != ANGLES(c.hdg), c.turnsAtOnce);
+    int frames = 1;
+    SLong largest = std::abs(AngleSigned(ANGLES(aircraft_->hdg - before)));
+    while (!done && frames < 5000) {
+      before = aircraft_->hdg;
+      done = TurnToHdgIntercept(*aircraft_);
+      largest = std::max<SLong>(largest, std::abs(AngleSigned(ANGLES(aircraft_->hdg - before))));
+      ++frames;
+    }
+    EXPECT_LT(frames, 5000);
+    EXPECT_EQ(aircraft_->hdg, c.wanted);
+    EXPECT_EQ(aircraft_->roll, 0);
+    EXPECT_LE(largest, maxStep);
+  }
+}
+
 // ---- Speed ----
 
 TEST_F(PrimitivesTest, SpeedTowardReachesTheWantedSpeedWithoutPassingIt) {
