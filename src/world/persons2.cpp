@@ -135,29 +135,6 @@ void Persons2::ReadTopLevel(BfCursor& c) {
   }
 }
 
-// ---- Level readers ----
-
-void Persons2::ReadBlock(BfCursor& c) {
-  SkipValue(c);
-}
-
-void Persons2::ReadItem(BfCursor& c, int) {
-  SkipValue(c);
-}
-
-void Persons2::ReadGrndGrp(BfCursor& c) {
-  SkipValue(c);
-}
-
-void Persons2::ReadAirGrp(BfCursor& c) {
-  SkipValue(c);
-}
-
-UniqueID Persons2::ReadRoute(BfCursor& c) {
-  SkipValue(c);
-  return UID_NULL;
-}
-
 // ---- Default steps ----
 
 FileNum Persons2::NextBattlefield(ULong& position) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/angles.h"
 #include "core/types.h"
@@ -50,6 +52,12 @@ class World {
   using SkySunSource = bool (*)(float& x, float& y, float& z);
   static void SetSkySunSource(SkySunSource source);
 
+  // The routes of the battlefields loaded into the world, by the UID of each route's first
+  // waypoint, so that their waypoints can be freed with the world.
+  void NoteRoute(UWord firstWaypoint) { routes.push_back(firstWaypoint); }
+  std::vector<UWord> TakeRoutes() { return std::exchange(routes, {}); }
+  size_t RouteCount() const { return routes.size(); }
+
   void SetRecord(void* record) { attachedRecord = record; }
   void* Record() const { return attachedRecord; }
 
@@ -63,6 +71,7 @@ class World {
 
  private:
   void* attachedRecord = nullptr;
+  std::vector<UWord> routes;
   std::array<item*, SECTOR_COUNT> sectorlist{};
 };
 
