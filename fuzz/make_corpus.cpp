@@ -304,6 +304,133 @@ void Battlefields() {
   Save("battlefield/deep.bin", std::vector<UByte>(100, BF_LIST));
 }
 
+// ---- Battlefields for the reader's levels ----
+
+// Writes constructs of the levels.
+class LevelWriter {
+ public:
+  explicit LevelWriter(int topLevel) {
+    out_.WriteByte(BFSAVE);
+    List(topLevel);
+  }
+  LevelWriter& Code(UByte c) {
+    out_.WriteByte(c);
+    return *this;
+  }
+  LevelWriter& List(int n) {
+    out_.WriteByte(BF_LIST_PREFIX);
+    out_.WriteByte(static_cast<UByte>(n));
+    return *this;
+  }
+  LevelWriter& Val(UByte c, SLong v) {
+    out_.WriteByte(c);
+    out_.WriteInt(v);
+    return *this;
+  }
+  LevelWriter& Hold(UByte c, const ExprHolder& h) {
+    out_.WriteByte(c);
+    h.WriteTokens(out_);
+    return *this;
+  }
+  LevelWriter& Tokens(const ExprHolder& h) {
+    h.WriteTokens(out_);
+    return *this;
+  }
+  std::vector<UByte> Bytes() const { return out_.Bytes(); }
+
+ private:
+  BOStream out_;
+};
+
+// A position at an offset from the item uid, or absolute without one.
+ExprHolder PositionOn(SLong uid, SLong x, SLong y, SLong z) {
+  auto w = std::make_unique<WorldExpr>();
+  if (uid != 0) w->location = Uid(uid);
+  XyzExpr& off = w->MakeOffset();
+  off.X = ExprHolder(x);
+  off.Y = ExprHolder(y);
+  off.Z = ExprHolder(z);
+  w->absolute = uid == 0 ? 1 : 0;
+  return ExprHolder(std::move(w));
+}
+
+// Every level: a block with an owner and a limit, items, a ground group with its data and a
+// route, an air group with its data, a data group and a route of special waypoints.
+std::vector<UByte> LevelsBattlefield() {
+  LevelWriter w(4);
+  w.Code(BF_BLOCK).List(5).Val(BF_UID, 0x3970).Val(BF_COUNT, 1);
+  w.Code(BF_ITEM).List(4).Val(BF_OWNUID, 0x2A05).Tokens(PositionOn(0, 100, -50, 200));
+  w.Val(BF_SHAPE, 300).Val(BF_HEADING, 0x4000);
+  w.Code(BF_ITEM).List(2).Val(BF_OWNUID, -5).Tokens(PositionOn(0x2A05, 10, 0, 10));
+  w.Code(BF_ITEM).Val(BF_SHAPE, 1);
+  w.Code(BF_GRNDGRP).List(4).Val(BF_COUNT, 3).Tokens(PositionOn(0x2A05, 500, 0, 0));
+  w.Code(BF_ROUTE).List(2);
+  w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x150).Tokens(PositionOn(0, 1000, 0, 0));
+  w.Code(BF_WAYPOINT).List(3).Val(BF_UID, 0x2A05).Val(BF_RANGE, 300).Val(BF_ACTION, 2);
+  w.Code(BF_GRNDDATA).List(5).Code(BF_ANGLES).List(1).Val(BF_BEARING, 0x2000);
+  w.Val(BF_OWNUID, 0x2990).Hold(BF_NATIONALITY, Lists()).Val(BF_SPEED, 900);
+  w.Code(BF_EVENTS).List(2).Code(BF_SETVAL).List(2).Hold(BF_GLOBREF, ExprHolder(40));
+  w.Tokens(ExprHolder(7));
+  w.Code(BF_TEXT_B).Code(3).Code('y').Code('e').Code('s');
+  w.Code(BF_AIRGRP).List(5).Val(BF_COUNT, 2).Val(BF_ELEMENTSIZE, 2).Val(BF_SKILLWORD, 16);
+  w.Code(BF_ROUTE).List(3);
+  w.Code(BF_WAYPOINT).List(3).Val(BF_OWNUID, -13).Val(BF_ACTION, 1).Val(BF_WPGROUP, 0);
+  w.Code(BF_WAYPOINT)
+      .List(3)
+      .Val(BF_PROPORTION, 50)
+      .Val(BF_ROLE, 3)
+      .Tokens(PositionOn(0, 90000, 0, 0));
+  w.Code(BF_WAYPOINT).List(2).Val(BF_ACTION, 3).Val(BF_UID, 0x3970);
+  w.Code(BF_AIRDATA).List(8).Val(BF_ROLE, 3).Val(BF_HOMEBASE, 0x3970).Val(BF_SLOT, 1);
+  w.Val(BF_SKILL, 200).Val(BF_UID, 0x2990).Val(BF_WEAPONS, 2);
+  w.Code(BF_AIRGRPGROUP).List(2).Val(BF_TYPE, 3).Val(BF_SLOT, 2);
+  w.Code(BF_TEXT_B).Code(4).Code('F').Code('0').Code('1').Code('2');
+  w.Code(BF_ROUTE).Val(BF_OWNUID, 0x150);
+  return w.Bytes();
+}
+
+// References that point forward: a chain of items each placed on the next, a waypoint whose
+// target comes later, waypoints placed on each other, and a group placed on a global's item.
+std::vector<UByte> ForwardBattlefield() {
+  LevelWriter w(8);
+  for (SLong i = 0; i < 4; ++i) {
+    w.Code(BF_ITEM).List(2).Val(BF_OWNUID, 0x2B00 + i);
+    w.Tokens(i < 3 ? PositionOn(0x2B01 + i, 1000, 0, 0) : PositionOn(0, 5000, 0, 5000));
+  }
+  w.Code(BF_ROUTE).List(3);
+  w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x160).Val(BF_UID, 0x2C00);
+  w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x161).Tokens(PositionOn(0x162, 1, 0, 0));
+  w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x162).Tokens(PositionOn(0x161, 2, 0, 0));
+  w.Code(BF_GRNDGRP).List(3).Val(BF_COUNT, 2).Code(BF_ROUTE).Val(BF_OWNUID, 0x160);
+  auto onGlobal = std::make_unique<WorldExpr>();
+  onGlobal->location = ExprHolder(std::make_unique<UIDExpr>(Glob(14)));
+  onGlobal->MakeOffset().X = ExprHolder(50);
+  w.Tokens(ExprHolder(std::move(onGlobal)));
+  w.Code(BF_ROUTE).Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, -14);
+  w.Code(BF_ITEM).List(2).Val(BF_OWNUID, 0x2C00).Tokens(PositionOn(0, 7, 0, 7));
+  return w.Bytes();
+}
+
+// Routes that share, nest and loop.
+std::vector<UByte> RoutesBattlefield() {
+  LevelWriter w(3);
+  w.Code(BF_ROUTE).List(3);
+  for (SLong uid : {0x170, 0x171, 0x172}) w.Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, uid);
+  w.Code(BF_ROUTE).List(2).Code(BF_ROUTE).List(2);
+  w.Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, 0x180).Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, 0x181);
+  w.List(1).Val(BF_OWNUID, 0x182);
+  w.Code(BF_WAYPOINT).Val(BF_OWNUID, 0x171);
+  w.Code(BF_ROUTE).List(2).Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, 0x190);
+  w.Code(BF_WAYPOINT).Val(BF_OWNUID, 0x190);
+  return w.Bytes();
+}
+
+void ReaderBattlefields() {
+  Save("battlefield_reader/levels.bf", LevelsBattlefield());
+  Save("battlefield_reader/forward.bf", ForwardBattlefield());
+  Save("battlefield_reader/routes.bf", RoutesBattlefield());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +450,7 @@ int main(int argc, char** argv) {
   Settings(tmp);
   TypeFiles(tmp);
   Battlefields();
+  ReaderBattlefields();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

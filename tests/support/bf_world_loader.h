@@ -74,6 +74,7 @@ class WorldLoader : public Persons2 {
   }
 
   const std::vector<item*>& Made() const { return made_; }
+  const std::vector<WayPoint*>& Waypoints() const { return waypoints_; }
 
   void make_item(InfoItem& info, int loadFlag) override {
     ++itemsRead;
