@@ -24,6 +24,7 @@
 #include "world/expr_classes.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
+#include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
 
 namespace {
@@ -431,6 +432,26 @@ void ReaderBattlefields() {
   Save("battlefield_reader/routes.bf", RoutesBattlefield());
 }
 
+void QuickMissionFiles() {
+  std::vector<QuickMissionRecord> records(QUICK_V0_RECORDS);
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].SetLong(QuickMissionRecord::kName, static_cast<ULong>(i));
+    records[i].SetBattlefield(0, static_cast<FileNum>(0x8A10 + i));
+    records[i].SetFlight(0, 0, 0, QuickFlightEntry{0, 3, 90, 300000, 0, 0x80});
+  }
+  std::vector<UByte> bytes;
+  if (WriteQuickFile(0, records, {}, bytes)) Save("quick_missions/v0.dat", bytes);
+  records.resize(3);
+  if (WriteQuickFile(1, records, {}, bytes)) Save("quick_missions/v1.dat", bytes);
+  if (WriteQuickFile(2, records, {"Sample", "", "A mission"}, bytes)) {
+    Save("quick_missions/v2.dat", bytes);
+    Save("quick_missions/v2_cut_text.dat", Head(bytes, bytes.size() - 1));
+    Save("quick_missions/v2_cut_record.dat", Head(bytes, 8 + QUICK_RECORD_SIZE * 2 + 100));
+    bytes[4] = 3;
+    Save("quick_missions/v3.dat", bytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -451,6 +472,7 @@ int main(int argc, char** argv) {
   TypeFiles(tmp);
   Battlefields();
   ReaderBattlefields();
+  QuickMissionFiles();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

@@ -216,7 +216,11 @@ bool WriteQuickFile(UWord version, std::span<const QuickMissionRecord> records,
   if (version > QUICK_NEWEST_VERSION || records.size() > 0xFFFF || texts.size() > 0xFFFF) {
     return false;
   }
-  if (version == 0 && records.size() != static_cast<size_t>(QUICK_V0_RECORDS)) return false;
+  if (version == 0) {
+    // Without a header the file is read as headed when its first record begins "QUIC".
+    if (records.size() != static_cast<size_t>(QUICK_V0_RECORDS)) return false;
+    if (std::memcmp(records[0].bytes.data(), kMagic, sizeof(kMagic)) == 0) return false;
+  }
   if (version < 2 && !texts.empty()) return false;
   for (const std::string& t : texts) {
     if (t.find('\0') != std::string::npos) return false;

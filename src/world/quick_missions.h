@@ -125,8 +125,9 @@ struct QuickFileLayout {
 QuickFileLayout InterpretQuickFile(std::span<const UByte> data);
 
 // The file image of records (and, for version 2, texts). False (out emptied) when the file
-// cannot hold them: a version above 2, a version 0 file of other than 34 records, texts in a
-// version below 2, more than 65535 records or texts, or a text holding a zero byte.
+// cannot hold them: a version above 2, a version 0 file of other than 34 records or whose first
+// record begins "QUIC" (it would read as headed), texts in a version below 2, more than 65535
+// records or texts, or a text holding a zero byte.
 bool WriteQuickFile(UWord version, std::span<const QuickMissionRecord> records,
                     const std::vector<std::string>& texts, std::vector<UByte>& out);
 

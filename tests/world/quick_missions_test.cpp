@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,9 @@ TEST(QuickFileWriterTest, RefusesWhatTheFormatCannotHold) {
   EXPECT_FALSE(WriteQuickFile(3, two, {}, out));
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(WriteQuickFile(0, two, {}, out));
+  std::vector<QuickMissionRecord> old = NumberedRecords(QUICK_V0_RECORDS);
+  std::copy_n("QUIC", 4, old[0].bytes.begin());
+  EXPECT_FALSE(WriteQuickFile(0, old, {}, out));
   EXPECT_FALSE(WriteQuickFile(1, two, {"text"}, out));
   EXPECT_FALSE(WriteQuickFile(2, two, {std::string("a\0b", 3)}, out));
   EXPECT_FALSE(WriteQuickFile(2, std::vector<QuickMissionRecord>(0x10000), {}, out));
