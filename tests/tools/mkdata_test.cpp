@@ -27,6 +27,7 @@
 #include "world/map_grid.h"
 #include "world/map_grid_files.h"
 #include "world/plane_type_flags.h"
+#include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
 
 #include "support/core_state.h"
@@ -266,8 +267,39 @@ TEST_F(MkdataTest, WritingTwiceGivesTheSameTree) {
   ASSERT_TRUE(second.ok) << second.error;
   EXPECT_EQ(Snapshot(root_), first);
   // Every file the writer reports is in the tree.
-  for (const std::string& rel : second.written) EXPECT_EQ(first.count(rel), 1u) << rel;
+  for (const mkdata::TreeFile& f : second.written) EXPECT_EQ(first.count(f.path), 1u) << f.path;
   EXPECT_EQ(second.written.size(), first.size());
+  EXPECT_EQ(second.written.back().path, mkdata::kManifestName);
+}
+
+TEST_F(MkdataTest, TheManifestListsWhatWasWrittenAndReadsBack) {
+  const mkdata::TreeResult result = mkdata::WriteSampleTree(root_.string());
+  ASSERT_TRUE(result.ok) << result.error;
+  std::vector<mkdata::TreeFile> listed;
+  ASSERT_TRUE(mkdata::ParseManifest(ReadFile(root_ / mkdata::kManifestName), listed));
+  std::vector<mkdata::TreeFile> expected(result.written.begin(), result.written.end() - 1);
+  EXPECT_EQ(listed, expected);
+  const auto find = [&listed](const std::string& path) {
+    return std::find_if(listed.begin(), listed.end(),
+                        [&path](const mkdata::TreeFile& f) { return f.path == path; });
+  };
+  ASSERT_NE(find("bfields/quick.dat"), listed.end());
+  EXPECT_EQ(find("bfields/quick.dat")->file, FIL_QUICK_MISSIONS);
+  EXPECT_EQ(find("bfields/quick.dat")->kind, mkdata::kKindQuickMissions);
+  ASSERT_NE(find("tlx.txt"), listed.end());
+  EXPECT_EQ(find("tlx.txt")->file, FIL_NULL);
+}
+
+TEST(ManifestTest, LinesThatAreNoManifestLinesAreRefused) {
+  std::vector<mkdata::TreeFile> files;
+  EXPECT_TRUE(mkdata::ParseManifest("grid 8F04 mapgrids/AREA.GRD\nsettings - tlx.txt\n", files));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].file, 0x8F04);
+  EXPECT_EQ(files[1].file, FIL_NULL);
+  for (const char* bad :
+       {"grid 8F04\n", "grid 8f04 a\n", "grid 18F04 a\n", "grid 8F04 a b\n", "grid x a\n"}) {
+    EXPECT_FALSE(mkdata::ParseManifest(bad, files)) << bad;
+  }
 }
 
 TEST_F(MkdataTest, LeavesTheSingletonsEmpty) {
@@ -294,7 +326,7 @@ TEST_F(MkdataTest, RefusesToWriteThroughALinkOutOfTheFolder) {
   const fs::path outside = base_ / "outside";
   fs::create_directories(outside);
   fs::create_directories(root_);
-  for (const char* link : {"mapgrids", "models", "TextureMap"}) {
+  for (const char* link : {"mapgrids", "models", "TextureMap", "bfields"}) {
     SCOPED_TRACE(link);
     std::error_code ec;
     fs::remove_all(root_, ec);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <system_error>
 
@@ -9,8 +10,10 @@
 #include "core/settings_file.h"
 #include "dds_placeholder.h"
 #include "platform/os/paths.h"
+#include "sample_missions.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
+#include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
 
 namespace fs = std::filesystem;
@@ -52,25 +55,27 @@ class TreeWriter {
     return p;
   }
 
-  bool Bytes(const std::string& rel, const void* data, size_t size) {
+  bool Bytes(const char* kind, FileNum file, const std::string& rel, const void* data,
+             size_t size) {
     const fs::path p = Target(rel);
     if (p.empty()) return false;
     std::FILE* f = std::fopen(p.c_str(), "wb");
     if (f == nullptr) return Refuse(rel + ": cannot be written");
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fclose(f) == 0 && ok;
-    return Done(rel, ok);
+    return Done(kind, file, rel, ok);
   }
-  bool Bytes(const std::string& rel, const std::vector<UByte>& data) {
-    return Bytes(rel, data.data(), data.size());
+  bool Bytes(const char* kind, FileNum file, const std::string& rel,
+             const std::vector<UByte>& data) {
+    return Bytes(kind, file, rel, data.data(), data.size());
   }
-  bool Text(const std::string& rel, const std::string& text) {
-    return Bytes(rel, text.data(), text.size());
+  bool Text(const char* kind, FileNum file, const std::string& rel, const std::string& text) {
+    return Bytes(kind, file, rel, text.data(), text.size());
   }
 
-  bool Done(const std::string& rel, bool ok) {
+  bool Done(const char* kind, FileNum file, const std::string& rel, bool ok) {
     if (!ok) return Refuse(rel + ": cannot be written");
-    result_.written.push_back(rel);
+    result_.written.push_back(TreeFile{kind, file, rel});
     return true;
   }
 
@@ -93,10 +98,29 @@ class TreeWriter {
 };
 
 bool WriteDirectoryTables(TreeWriter& w) {
-  const std::string roots = MakeRootsLine(kGridDir, 0, "mapgrids");
-  return w.Text("ROOTS.DIR", roots) &&
-         w.Bytes("DIR.DIR", MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
-         w.Bytes("mapgrids/DIR.DIR", MakeBinaryDirList(kGridDirList));
+  const std::string roots =
+      MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids");
+  return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
+         w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
+                 MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
+         w.Bytes(kKindDirList, filenum::Make(kBattlefieldDir, 0), "bfields/DIR.DIR",
+                 MakeBinaryDirList(BattlefieldDirList())) &&
+         w.Bytes(kKindDirList, filenum::Make(kGridDir, 0), "mapgrids/DIR.DIR",
+                 MakeBinaryDirList(kGridDirList));
+}
+
+bool WriteMissions(TreeWriter& w) {
+  std::vector<UByte> quick;
+  if (!SampleQuickFile(quick)) return w.Refuse("bfields/quick.dat: the records cannot be written");
+  std::vector<SampleFile> battlefields;
+  if (!SampleBattlefields(battlefields)) {
+    return w.Refuse("bfields: a battlefield cannot be written");
+  }
+  if (!w.Bytes(kKindQuickMissions, FIL_QUICK_MISSIONS, "bfields/quick.dat", quick)) return false;
+  for (const SampleFile& f : battlefields) {
+    if (!w.Bytes(kKindBattlefield, f.file, "bfields/" + f.name, f.bytes)) return false;
+  }
+  return true;
 }
 
 bool WriteGrids(TreeWriter& w) {
@@ -114,11 +138,15 @@ bool WriteGrids(TreeWriter& w) {
       height.Set(r, c, SampleHeight(r, c));
     }
   }
-  for (const auto& [rel, grid] :
-       {std::pair<std::string, const Grid_Base*>{"mapgrids/AREA.GRD", &area},
-        {"mapgrids/HEIGHT.GRD", &height}}) {
-    const fs::path p = w.Target(rel);
-    if (p.empty() || !w.Done(rel, grid->Save(p.string()))) return false;
+  struct GridFile {
+    FileNum file;
+    std::string rel;
+    const Grid_Base* grid;
+  };
+  for (const GridFile& g : {GridFile{FIL_SAMPLE_AREA_GRID, "mapgrids/AREA.GRD", &area},
+                            GridFile{FIL_SAMPLE_HEIGHT_GRID, "mapgrids/HEIGHT.GRD", &height}}) {
+    const fs::path p = w.Target(g.rel);
+    if (p.empty() || !w.Done(kKindGrid, g.file, g.rel, g.grid->Save(p.string()))) return false;
   }
   return true;
 }
@@ -130,7 +158,7 @@ bool WriteSettings(TreeWriter& w) {
   const bool ok = WriteTLXValues(p.c_str());
   // ResetTLXValues marks the main file as read; a later reading must read it.
   ResetSettingsFileState();
-  return w.Done("tlx.txt", ok);
+  return w.Done(kKindSettings, FIL_NULL, "tlx.txt", ok);
 }
 
 bool WriteVehicleTypeFiles(TreeWriter& w) {
@@ -164,7 +192,14 @@ bool WriteVehicleTypeFiles(TreeWriter& w) {
     names.push_back(fs::relative(entry.path(), w.Root(), ec).string());
   }
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) w.Result().written.push_back(name);
+  for (const std::string& name : names) {
+    const std::string ext = fs::path(name).extension().string();
+    const char* kind = ext == ".acd"   ? kKindType
+                       : ext == ".acm" ? kKindFlightModel
+                       : ext == ".idx" ? kKindTypeIndex
+                                       : kKindDoc;
+    w.Result().written.push_back(TreeFile{kind, FIL_NULL, name});
+  }
   return true;
 }
 
@@ -174,11 +209,54 @@ bool WriteTextures(TreeWriter& w) {
     return name;
   };
   // Magenta and black squares make a stand-in texture stand out; the blank ground is one grey.
-  return w.Bytes(toLinux(kDummyTexture), MakeCheckerDds(8, 8, 2, 0xFFFF00FF, 0xFF000000)) &&
-         w.Bytes(toLinux(kBlankTexture), MakeCheckerDds(4, 4, 4, 0xFF808080, 0xFF808080));
+  return w.Bytes(kKindTexture, FIL_NULL, toLinux(kDummyTexture),
+                 MakeCheckerDds(8, 8, 2, 0xFFFF00FF, 0xFF000000)) &&
+         w.Bytes(kKindTexture, FIL_NULL, toLinux(kBlankTexture),
+                 MakeCheckerDds(4, 4, 4, 0xFF808080, 0xFF808080));
+}
+
+bool WriteManifest(TreeWriter& w) {
+  return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
 
 }  // namespace
+
+std::string ManifestText(const std::vector<TreeFile>& files) {
+  std::string text;
+  for (const TreeFile& f : files) {
+    if (f.kind == kKindManifest) continue;
+    char number[8];
+    if (f.file == FIL_NULL) {
+      std::snprintf(number, sizeof number, "-");
+    } else {
+      std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(f.file));
+    }
+    text += f.kind + " " + number + " " + f.path + "\n";
+  }
+  return text;
+}
+
+bool ParseManifest(const std::string& text, std::vector<TreeFile>& out) {
+  out.clear();
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    TreeFile f;
+    std::string number;
+    if (!(words >> f.kind >> number >> f.path)) return false;
+    std::string rest;
+    if (words >> rest) return false;
+    if (number != "-") {
+      if (number.size() != 4 || number.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+        return false;
+      }
+      f.file = static_cast<FileNum>(std::stoul(number, nullptr, 16));
+    }
+    out.push_back(f);
+  }
+  return true;
+}
 
 UWord SampleHeight(int row, int column) {
   const int dr = row - kHillRow;
@@ -210,7 +288,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
   platform::os::ForgetFolderCache();
   TreeWriter w(root);
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
-                  WriteVehicleTypeFiles(w) && WriteTextures(w);
+                  WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteMissions(w) &&
+                  WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -3,8 +3,12 @@
 // that live beside the readers in src/, so that the program runs end to end without original
 // data.
 //
-//   <folder>/ROOTS.DIR                directory 0x8F "mapgrids" under the current directory
+//   <folder>/ROOTS.DIR                directories 0x8A "bfields" and 0x8F "mapgrids" under the
+//                                     current directory
 //   <folder>/DIR.DIR                  DIR.DIR, ROOTS.DIR
+//   <folder>/bfields/DIR.DIR          the battlefield slots 0x8A00 to 0x8A49
+//   <folder>/bfields/quick.dat        0x8A01, the quick missions
+//   <folder>/bfields/BF8Axx.BF        0x8Axx, the battlefields (sample_missions.h)
 //   <folder>/mapgrids/DIR.DIR         the grid slots 0x8F00 to 0x8F0B
 //   <folder>/mapgrids/AREA.GRD        0x8F04, target areas (byte grid)
 //   <folder>/mapgrids/HEIGHT.GRD      0x8F0B, a height per landscape cell (word grid)
@@ -13,6 +17,13 @@
 //   <folder>/models/qavet_doc.txt     the plane-type flag documentation
 //   <folder>/TextureMap/Dummy.dds     stands in for a texture that cannot be opened
 //   <folder>/landmap2/blank.dds       the blank ground texture
+//   <folder>/manifest.txt             what was written, one file a line (below)
+//
+// The manifest lists every other file in the order written, one line each: its kind, its file
+// number as four hex digits ("-" for a file not named by number) and its path relative to the
+// folder, with '/' between folders:
+//
+//   battlefield 8A05 bfields/BF8A05.BF
 
 #include <string>
 #include <vector>
@@ -38,11 +49,38 @@ UWord SampleHeight(int row, int column);
 constexpr const char* kDummyTexture = "TextureMap\\Dummy.dds";
 constexpr const char* kBlankTexture = "landmap2\\blank.dds";
 
+// Kinds of file in the manifest.
+constexpr const char* kKindRoots = "roots";
+constexpr const char* kKindDirList = "dirlist";
+constexpr const char* kKindGrid = "grid";
+constexpr const char* kKindSettings = "settings";
+constexpr const char* kKindTypeIndex = "typeindex";
+constexpr const char* kKindType = "type";
+constexpr const char* kKindFlightModel = "flightmodel";
+constexpr const char* kKindDoc = "doc";
+constexpr const char* kKindTexture = "texture";
+constexpr const char* kKindQuickMissions = "quickmissions";
+constexpr const char* kKindBattlefield = "battlefield";
+constexpr const char* kKindManifest = "manifest";
+constexpr const char* kManifestName = "manifest.txt";
+
+struct TreeFile {
+  std::string kind;
+  FileNum file = FIL_NULL;  // FIL_NULL: not named by number
+  std::string path;         // relative to the folder
+  bool operator==(const TreeFile&) const = default;
+};
+
 struct TreeResult {
   bool ok = false;
-  std::string error;                 // why nothing more was written
-  std::vector<std::string> written;  // paths written, relative to the folder
+  std::string error;              // why nothing more was written
+  std::vector<TreeFile> written;  // in the order written, the manifest last
 };
+
+// The manifest's text for the files given (the manifest itself is not listed).
+std::string ManifestText(const std::vector<TreeFile>& files);
+// The files a manifest lists; false at the first line that is not a manifest line.
+bool ParseManifest(const std::string& text, std::vector<TreeFile>& out);
 
 // Writes the tree into folder (created when missing). Writing it again gives the same bytes.
 // Refuses, before writing anything, a folder that is empty or names a file, and refuses any

@@ -1,0 +1,362 @@
+// The sample data tree as the test run shares it: written once by zarvenhold-mkdata into the
+// build folder (the ctest fixture names it in ZV_SAMPLE_DATA) and only read here. Run by hand
+// without it, the tests write a tree of their own first.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/file_block.h"
+#include "core/file_man.h"
+#include "core/settings_file.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+#include "sample_missions.h"
+#include "sample_tree.h"
+#include "support/bf_world_loader.h"
+#include "support/core_state.h"
+#include "core/math_lib.h"
+#include "world/global_vars.h"
+#include "world/item_anim_data.h"
+#include "world/world_hooks.h"
+#include "world/info_records.h"
+#include "world/persons2.h"
+#include "world/plane_type_flags.h"
+#include "world/quick_missions.h"
+#include "world/unique_id.h"
+#include "world/vehicle_manager.h"
+#include "world/waypoint.h"
+#include "world/world_sectors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::ReadFile;
+
+fs::path MakeTemp(const char* stem) {
+  std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return fs::path();
+  return pattern;
+}
+
+// The shared tree, or (without the fixture) one written for this process.
+const fs::path& SharedTree() {
+  static const fs::path* const tree = [] {
+    if (const char* given = std::getenv("ZV_SAMPLE_DATA"); given != nullptr && *given != 0) {
+      return new fs::path(given);
+    }
+    auto* own = new fs::path(MakeTemp("zv_sample_data") / "data");
+    if (!mkdata::WriteSampleTree(own->string()).ok) own->clear();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(SharedTree().parent_path(), ec);
+    });
+    return own;
+  }();
+  return *tree;
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  }
+  return files;
+}
+
+class SampleDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = SharedTree();
+    ASSERT_FALSE(root_.empty()) << "no sample data tree";
+    ASSERT_TRUE(fs::is_directory(root_)) << root_;
+    // Whatever the program writes (error files, logs) goes to a folder of the test's own: the
+    // shared tree is only read.
+    scratch_ = MakeTemp("zv_sample_use");
+    ASSERT_FALSE(scratch_.empty());
+    Reset();
+    platform::ui::Headless().SetEcho(false);
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    platform::os::SetDataRoot(root_.string());
+    platform::os::SetInstallRoot(scratch_.string());
+    SetSettingsFolder(scratch_.string());
+    ASSERT_TRUE(mkdata::ParseManifest(ReadFile(root_ / mkdata::kManifestName), manifest_));
+  }
+  void TearDown() override {
+    Reset();
+    File_Man.SetMemoryQuery(nullptr);
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
+  }
+  static void Reset() {
+    testsupport::ResetCoreState();
+    quick_missions::ResetForTests();
+    Vehicle_Manager.Clear();
+    ResetUIDState();
+    Persons2::ResetForTests();
+  }
+
+  void StartFileManager() {
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  }
+
+  std::vector<mkdata::TreeFile> OfKind(const char* kind) const {
+    std::vector<mkdata::TreeFile> out;
+    for (const mkdata::TreeFile& f : manifest_) {
+      if (f.kind == kind) out.push_back(f);
+    }
+    return out;
+  }
+
+  fs::path root_;
+  fs::path scratch_;
+  std::vector<mkdata::TreeFile> manifest_;
+};
+
+TEST_F(SampleDataTest, TheManifestListsEveryFileOfTheTree) {
+  std::map<std::string, std::string> files = Snapshot(root_);
+  ASSERT_EQ(files.erase(mkdata::kManifestName), 1u);
+  std::vector<std::string> listed;
+  for (const mkdata::TreeFile& f : manifest_) listed.push_back(f.path);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> onDisk;
+  for (const auto& [path, bytes] : files) onDisk.push_back(path);
+  EXPECT_EQ(listed, onDisk);
+  for (const char* kind :
+       {mkdata::kKindRoots, mkdata::kKindDirList, mkdata::kKindGrid, mkdata::kKindSettings,
+        mkdata::kKindTypeIndex, mkdata::kKindType, mkdata::kKindTexture, mkdata::kKindQuickMissions,
+        mkdata::kKindBattlefield}) {
+    EXPECT_FALSE(OfKind(kind).empty()) << kind;
+  }
+}
+
+TEST_F(SampleDataTest, EveryNumberedFileOpensByItsNumber) {
+  StartFileManager();
+  int numbered = 0;
+  for (const mkdata::TreeFile& f : manifest_) {
+    if (f.file == FIL_NULL) continue;
+    SCOPED_TRACE(f.path);
+    ++numbered;
+    EXPECT_TRUE(File_Man.existnumberedfile(f.file));
+    std::string name;
+    File_Man.namenumberedfile(f.file, name);
+    EXPECT_EQ(fs::path(platform::os::ResolveDataPath(name)), root_ / f.path);
+    // The directory lists are converted when loaded; every other file loads as it lies.
+    if (f.kind == mkdata::kKindDirList) continue;
+    fileblock block(f.file);
+    ASSERT_TRUE(block.loaded());
+    const std::string disk = ReadFile(root_ / f.path);
+    ASSERT_EQ(block.getsize(), disk.size());
+    EXPECT_EQ(std::memcmp(block.getdata(), disk.data(), disk.size()), 0);
+  }
+  EXPECT_GE(numbered, 9);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+TEST_F(SampleDataTest, EveryTypeFileReadsBack) {
+  Vehicle_Manager.LoadVehicleTypes(root_.string());
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_EQ(OfKind(mkdata::kKindType).size(), static_cast<size_t>(PT_REFERENCE_COUNT));
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindType)) {
+    const std::string name = fs::path(f.path).stem().string();
+    EXPECT_GE(Vehicle_Manager.FindVehicleType(name.c_str()), 0) << name;
+  }
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+TEST_F(SampleDataTest, TheQuickMissionsReadWithTheirTextsAndBattlefields) {
+  StartFileManager();
+  ASSERT_TRUE(LoadQuickMissions());
+  EXPECT_EQ(QuickMissionVersion(), QUICK_NEWEST_VERSION);
+  ASSERT_EQ(QuickMissionCount(), mkdata::kSampleQuickMissions);
+  std::vector<FileNum> battlefields;
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindBattlefield)) battlefields.push_back(f.file);
+
+  struct Expect {
+    FileNum battlefield;
+    SLong playerType;
+    SLong opponentType;
+  };
+  const Expect expect[] = {{mkdata::FIL_SAMPLE_QUICK_MISSION1, PT_Spitfire1A, PT_Bf109E4},
+                           {mkdata::FIL_SAMPLE_QUICK_MISSION2, PT_Hurricane1A, PT_He111}};
+  for (int i = 0; i < mkdata::kSampleQuickMissions; ++i) {
+    SCOPED_TRACE(i);
+    QuickMissionRecord r;
+    ASSERT_TRUE(ReadQuickMission(r, i));
+    EXPECT_EQ(r.Battlefield(0), expect[i].battlefield);
+    EXPECT_EQ(r.Battlefield(1), expect[i].battlefield);
+    EXPECT_NE(std::find(battlefields.begin(), battlefields.end(), r.Battlefield(0)),
+              battlefields.end());
+    EXPECT_FALSE(QuickText(static_cast<int>(r.Long(QuickMissionRecord::kName))).empty());
+    EXPECT_FALSE(QuickText(static_cast<int>(r.Long(QuickMissionRecord::kDescription))).empty());
+    // The player's flight is one he may fly, of the type the battlefield gives it.
+    const int side = r.Byte(QuickMissionRecord::kPlayerSide);
+    const QuickFlightEntry player = r.Flight(side, r.Byte(QuickMissionRecord::kPlayerGroup),
+                                             r.Byte(QuickMissionRecord::kPlayerFlight));
+    EXPECT_EQ(side, 0);
+    EXPECT_EQ(player.type, expect[i].playerType);
+    EXPECT_NE(player.flags & 0x80, 0);
+    EXPECT_GT(player.count, 0);
+    EXPECT_EQ(r.Flight(1, 0, 0).type, expect[i].opponentType);
+  }
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
+}
+
+// A mission loaded as the sequence gives it: the common battlefield, then the mission's own.
+class SampleMissionLoadTest : public SampleDataTest {
+ protected:
+  void SetUp() override {
+    SampleDataTest::SetUp();
+    ResetWorldState();
+    // The battlefield globals, which the campaign binds at start-up, in words of the test's.
+    globals_.fill(0);
+    for (ULong i = 0; i < globals_.size(); ++i) SetGlobalVarSlot(i, &globals_[i]);
+  }
+  void TearDown() override {
+    loader_.reset();
+    ResetWorldState();
+    SampleDataTest::TearDown();
+  }
+  static void ResetWorldState() {
+    global_vars::ResetForTests();
+    world_hooks::ResetForTests();
+    Math_Lib.Reset();
+    ResetItemDeleters();
+    SetCurrentWorld(nullptr);
+  }
+
+  void Load(std::initializer_list<FileNum> files) {
+    StartFileManager();
+    loader_ = std::make_unique<testsupport::WorldLoader>(&world_);
+    ResetUIDBands();
+    SLong index = 0;
+    for (FileNum file : files) {
+      loader_->LoadBattlefieldFile(&world_, file, index++, 0);
+      loader_->FixUpFile();
+    }
+    EXPECT_EQ(loader_->EndLoad(), 0) << "references left unresolved";
+    EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  }
+
+  static const FormationItem* Aircraft(UniqueID uid) {
+    const item* it = ItemFromUID(uid);
+    return it != nullptr && it->Status.size >= MOBILESIZE ? static_cast<const FormationItem*>(it)
+                                                          : nullptr;
+  }
+  static int Members(const FormationItem* leader) {
+    int n = 0;
+    for (const FormationItem* m = leader; m != nullptr; m = m->follower) ++n;
+    return n;
+  }
+  // The waypoints of the route that the flight's leader follows, in order.
+  static std::vector<const WayPoint*> RouteOf(const FormationItem* leader) {
+    std::vector<const WayPoint*> out;
+    for (const item* at = leader->waypoint;
+         at != nullptr && at->Status.size == WAYPOINTSIZE && out.size() < 16;
+         at = static_cast<const WayPoint*>(at)->nextwp) {
+      out.push_back(static_cast<const WayPoint*>(at));
+    }
+    return out;
+  }
+  static double Distance(const Coords3D& a, const Coords3D& b) {
+    const double dx = static_cast<double>(a.X) - b.X;
+    const double dy = static_cast<double>(a.Y) - b.Y;
+    const double dz = static_cast<double>(a.Z) - b.Z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+
+  // Both flights are there with their counts and sides; their routes start at points close
+  // together and end on the runway start markers of their own airfields.
+  void ExpectFlights(int rafCount, int lwCount) {
+    const FormationItem* raf = Aircraft(mkdata::kRafLeader);
+    const FormationItem* lw = Aircraft(mkdata::kLwLeader);
+    ASSERT_NE(raf, nullptr);
+    ASSERT_NE(lw, nullptr);
+    EXPECT_EQ(Members(raf), rafCount);
+    EXPECT_EQ(Members(lw), lwCount);
+    const std::vector<const WayPoint*> rafRoute = RouteOf(raf);
+    const std::vector<const WayPoint*> lwRoute = RouteOf(lw);
+    ASSERT_GE(rafRoute.size(), 2u);
+    ASSERT_GE(lwRoute.size(), 2u);
+    // The routes meet: their first waypoints lie within 10 km of each other, and each flight
+    // starts within 30 km of its first, a few minutes' flight.
+    EXPECT_LT(Distance(rafRoute[0]->World, lwRoute[0]->World), 1000000.0);
+    EXPECT_LT(Distance(raf->World, rafRoute[0]->World), 3000000.0);
+    EXPECT_LT(Distance(lw->World, lwRoute[0]->World), 3000000.0);
+    ASSERT_NE(ItemFromUID(mkdata::kRafRunwayStart), nullptr);
+    ASSERT_NE(ItemFromUID(mkdata::kLwRunwayStart), nullptr);
+    EXPECT_EQ(rafRoute.back()->wpaction, 3);
+    EXPECT_EQ(lwRoute.back()->wpaction, 3);
+    EXPECT_EQ(rafRoute.back()->target, ItemFromUID(mkdata::kRafRunwayStart));
+    EXPECT_EQ(lwRoute.back()->target, ItemFromUID(mkdata::kLwRunwayStart));
+  }
+
+  std::array<SLong, GLOBAL_VAR_COUNT> globals_{};
+  World world_;
+  std::unique_ptr<testsupport::WorldLoader> loader_;
+};
+
+TEST_F(SampleMissionLoadTest, TheCommonBattlefieldHoldsTheAirfieldsWithTheirRunways) {
+  Load({FIL_COMMON_BATTLEFIELD});
+  for (auto [airfield, start, end] :
+       {std::tuple{mkdata::kRafAirfield, mkdata::kRafRunwayStart, mkdata::kRafRunwayEnd},
+        {mkdata::kLwAirfield, mkdata::kLwRunwayStart, mkdata::kLwRunwayEnd}}) {
+    SCOPED_TRACE(airfield);
+    const item* field = ItemFromUID(airfield);
+    const item* s = ItemFromUID(start);
+    const item* e = ItemFromUID(end);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(field->SGT, 0);
+    EXPECT_EQ(s->SGT, airfield);
+    EXPECT_EQ(e->SGT, airfield);
+    // The runway runs north from its start marker, through the airfield.
+    EXPECT_EQ(s->World.X, field->World.X);
+    EXPECT_EQ(e->World.X, field->World.X);
+    EXPECT_LT(s->World.Z, field->World.Z);
+    EXPECT_GT(e->World.Z, field->World.Z);
+  }
+}
+
+TEST_F(SampleMissionLoadTest, QuickMissionOneIsSpitfiresAgainstBf109s) {
+  Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION1});
+  ExpectFlights(3, 4);
+}
+
+TEST_F(SampleMissionLoadTest, QuickMissionTwoIsHurricanesAgainstARaid) {
+  Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION2});
+  ExpectFlights(3, 6);
+}
+
+TEST_F(SampleMissionLoadTest, EveryBattlefieldReadsWithoutAnError) {
+  StartFileManager();
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindBattlefield)) {
+    SCOPED_TRACE(f.path);
+    Persons2 reader(nullptr, 0);
+    reader.LoadBattlefieldFile(nullptr, f.file, 0, 0);
+    EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  }
+}
+
+TEST_F(SampleDataTest, WritingTheTreeAgainGivesTheSameBytes) {
+  const fs::path again = scratch_ / "again";
+  const mkdata::TreeResult result = mkdata::WriteSampleTree(again.string());
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(Snapshot(again) == Snapshot(root_));
+}
+
+}  // namespace

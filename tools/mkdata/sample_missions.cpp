@@ -1,0 +1,240 @@
+#include "sample_missions.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "sim/movecode.h"
+#include "world/bf_codes.h"
+#include "world/bf_level_writer.h"
+#include "world/bf_stream.h"
+#include "world/expr_classes.h"
+#include "world/info_records.h"
+#include "world/plane_type_flags.h"
+#include "world/quick_missions.h"
+
+namespace mkdata {
+namespace {
+
+// Waypoint actions of take-off and landing.
+constexpr SLong kActionLanding = 3;
+// Sides as battlefields give them.
+constexpr SLong kRaf = 1, kLuftwaffe = 2;
+// Formation values: layout 0 flies elements of three, layout 3 elements of four.
+constexpr SLong kVic = 0, kSchwarm = 3;
+constexpr SLong kSkillVeteran = 135;
+
+// A position at an absolute point; coordinates of 0 are not written and read back as 0.
+ExprHolder At(SLong x, SLong y, SLong z) {
+  auto w = std::make_unique<WorldExpr>();
+  XyzExpr& offset = w->MakeOffset();
+  offset.X.SetValue(x);
+  offset.Y.SetValue(y);
+  offset.Z.SetValue(z);
+  w->absolute = 1;
+  return ExprHolder(std::move(w));
+}
+
+void Set(ExprHolder& h, SLong v) {
+  h.SetValue(v);
+}
+
+void Item(BfList& list, UniqueID uid, SLong shape, SLong x, SLong z) {
+  InfoItem info(0);
+  Set(info.uid, uid);
+  Set(info.shape, shape);
+  info.position = At(x, 0, z);
+  bfwriter::Item(list, info);
+}
+
+// An airfield at the top level (it belongs to no group) and, in a block that it owns, the
+// start and end markers of its runway.
+void Airfield(BfList& top, UniqueID airfield, UniqueID start, UniqueID end, SLong x, SLong z) {
+  Item(top, airfield, kAirfieldShape, x, z);
+  BfList block;
+  block.Int(BF_UID, airfield);
+  Item(block, start, kRunwayStartShape, x, z - kRunwayHalf);
+  Item(block, end, kRunwayEndShape, x, z + kRunwayHalf);
+  top.Nested(BF_BLOCK, block);
+}
+
+// A waypoint at a point, or (target given) at a height over the target.
+struct Leg {
+  UniqueID uid;
+  SLong x, y, z;
+  UniqueID target = 0;
+  SLong action = EXPR_UNSET;
+};
+
+std::vector<InfoWaypoint> Route(std::initializer_list<Leg> legs) {
+  std::vector<InfoWaypoint> route;
+  route.reserve(legs.size());
+  for (const Leg& leg : legs) {
+    InfoWaypoint& wp = route.emplace_back(0);
+    Set(wp.uid, leg.uid);
+    wp.position = At(leg.x, leg.y, leg.z);
+    if (leg.target != 0) Set(wp.target, leg.target);
+    if (leg.action != EXPR_UNSET) Set(wp.action, leg.action);
+  }
+  return route;
+}
+
+struct Flight {
+  UniqueID leader;
+  SLong side;
+  SLong type;
+  SLong count;
+  SLong formation;
+  UniqueID homebase;
+  UniqueID target;  // the leader of the flight it is sent against; 0 for none
+  SLong x, y, z;
+};
+
+void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& route) {
+  InfoAirGrp g(0);
+  Set(g.uid, f.leader);
+  Set(g.nationality, f.side);
+  Set(g.type, f.type);
+  Set(g.count, f.count);
+  Set(g.formation, f.formation);
+  Set(g.movecode, AUTO_FOLLOWWP);
+  Set(g.homebase, f.homebase);
+  Set(g.skill, kSkillVeteran);
+  if (f.target != 0) Set(g.target, f.target);
+  g.position = At(f.x, f.y, f.z);
+  bfwriter::AirGroup(top, g, route);
+}
+
+bool Write(const char* title, const BfList& top, FileNum file, std::vector<SampleFile>& out) {
+  BOStream stream;
+  if (!bfwriter::Battlefield(stream, title, top)) return false;
+  char name[16];
+  std::snprintf(name, sizeof name, "BF%04X.BF", static_cast<unsigned>(file));
+  out.push_back(SampleFile{file, name, stream.Bytes()});
+  return true;
+}
+
+bool Common(std::vector<SampleFile>& out) {
+  BfList top;
+  Airfield(top, kRafAirfield, kRafRunwayStart, kRafRunwayEnd, kRafAirfieldX, kRafAirfieldZ);
+  Airfield(top, kLwAirfield, kLwRunwayStart, kLwRunwayEnd, kLwAirfieldX, kLwAirfieldZ);
+  return Write("Common: the airfields", top, FIL_COMMON_BATTLEFIELD, out);
+}
+
+// A flight of three Spitfires and a Schwarm of Bf 109s meet 10 km from either start, over the
+// Channel, then each turns home and lands.
+bool QuickMission1(std::vector<SampleFile>& out) {
+  BfList top;
+  AirGroup(top,
+           Flight{kRafLeader, kRaf, PT_Spitfire1A, 3, kVic, kRafAirfield, kLwLeader, 32000000,
+                  300000, 34000000},
+           Route({{0x0110, 32000000, 300000, 33000000},
+                  {0x0111, 31000000, 150000, 38000000},
+                  {0x0112, 0, 30000, 0, kRafAirfield, kActionLanding}}));
+  AirGroup(top,
+           Flight{kLwLeader, kLuftwaffe, PT_Bf109E4, 4, kSchwarm, kLwAirfield, kRafLeader, 32000000,
+                  330000, 32000000},
+           Route({{0x0120, 32000000, 330000, 33000000},
+                  {0x0121, 34000000, 150000, 28000000},
+                  {0x0122, 0, 30000, 0, kLwAirfield, kActionLanding}}));
+  return Write("Quick mission 1: Spitfires against Bf 109s", top, FIL_SAMPLE_QUICK_MISSION1, out);
+}
+
+// Six He 111s fly north over Northfold and back; three Hurricanes climb from near Northfold to
+// meet them on the way in. Each flight starts 25 km from its first waypoint, and those lie 5 km
+// apart.
+bool QuickMission2(std::vector<SampleFile>& out) {
+  BfList top;
+  AirGroup(
+      top,
+      Flight{kLwLeader, kLuftwaffe, PT_He111, 6, kVic, kLwAirfield, 0, 30700000, 450000, 33500000},
+      Route({{0x0120, 30500000, 450000, 36000000},
+             {0x0121, 0, 450000, 0, kRafAirfield},
+             {0x0122, 33000000, 300000, 30000000},
+             {0x0123, 0, 30000, 0, kLwAirfield, kActionLanding}}));
+  AirGroup(top,
+           Flight{kRafLeader, kRaf, PT_Hurricane1A, 3, kVic, kRafAirfield, kLwLeader, 30200000,
+                  250000, 38000000},
+           Route({{0x0110, 30550000, 420000, 35500000},
+                  {0x0111, 0, 150000, 0, kRafAirfield},
+                  {0x0112, 0, 30000, 0, kRafAirfield, kActionLanding}}));
+  return Write("Quick mission 2: Hurricanes against a raid", top, FIL_SAMPLE_QUICK_MISSION2, out);
+}
+
+// Texts of the quick-mission file, by their index.
+enum QuickText : ULong {
+  kTextCategory = 0,
+  kTextMission1,
+  kTextMission1Description,
+  kTextMission2,
+  kTextMission2Description,
+  kTextNorthfold,
+};
+
+// Flight kinds (low nibble of the flags): 0 RAF fighters, 6 Luftwaffe fighters, 7 Luftwaffe
+// bombers; bit 7 lets the player fly the flight, bit 5 fixes it.
+constexpr UByte kFlyable = 0x80, kFixed = 0x20;
+
+QuickMissionRecord Mission(ULong name, ULong description, FileNum battlefield,
+                           const QuickFlightEntry& raf, const QuickFlightEntry& luftwaffe) {
+  QuickMissionRecord r;
+  r.SetLong(QuickMissionRecord::kCategory, kTextCategory);
+  r.SetLong(QuickMissionRecord::kName, name);
+  r.SetLong(QuickMissionRecord::kDescription, description);
+  r.SetFlight(0, 0, 0, raf);
+  r.SetFlight(1, 0, 0, luftwaffe);
+  // The player leads the RAF flight; the sequence takes the battlefield of the player's side,
+  // and both sides fly from the same one.
+  r.SetByte(QuickMissionRecord::kPlayerSide, 0);
+  r.SetByte(QuickMissionRecord::kPlayerGroup, 0);
+  r.SetByte(QuickMissionRecord::kPlayerFlight, 0);
+  r.SetBattlefield(0, battlefield);
+  r.SetBattlefield(1, battlefield);
+  r.SetByte(QuickMissionRecord::kWeather, 0);
+  r.SetByte(QuickMissionRecord::kTimeOfDay, 1);
+  return r;
+}
+
+}  // namespace
+
+std::vector<std::string> BattlefieldDirList() {
+  std::vector<std::string> names = {"DIR.DIR", "quick.dat"};
+  for (int slot = 2; slot <= kBattlefieldDirLastSlot; ++slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BF%02X%02X.BF", kBattlefieldDir, slot);
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool SampleBattlefields(std::vector<SampleFile>& out) {
+  out.clear();
+  return Common(out) && QuickMission1(out) && QuickMission2(out);
+}
+
+bool SampleQuickFile(std::vector<UByte>& out) {
+  std::vector<QuickMissionRecord> records;
+  records.push_back(Mission(
+      kTextMission1, kTextMission1Description, FIL_SAMPLE_QUICK_MISSION1,
+      QuickFlightEntry{PT_Spitfire1A, 3, kSkillVeteran, 300000, 0, kFlyable},
+      QuickFlightEntry{PT_Bf109E4, 4, kSkillVeteran, 330000, 0, static_cast<UByte>(kFlyable | 6)}));
+  QuickMissionRecord raid =
+      Mission(kTextMission2, kTextMission2Description, FIL_SAMPLE_QUICK_MISSION2,
+              QuickFlightEntry{PT_Hurricane1A, 3, kSkillVeteran, 200000, 0, kFlyable},
+              QuickFlightEntry{PT_He111, 6, 90, 450000, 0, static_cast<UByte>(kFixed | 7)});
+  // The raid's target: Northfold, the only target of the mission's one target area.
+  raid.SetTargetArea(0, kTextNorthfold);
+  raid.SetTargetSlot(0, kRafAirfield);
+  raid.SetLong(QuickMissionRecord::kTarget, kRafAirfield);
+  records.push_back(raid);
+  const std::vector<std::string> texts = {
+      "Sample missions",
+      "Spitfires against Bf 109s",
+      "A flight of three Spitfires meets four Bf 109s over the Channel.",
+      "Hurricanes against a raid",
+      "Three Hurricanes climb to meet six He 111s bound for Northfold.",
+      "Northfold airfield",
+  };
+  return WriteQuickFile(QUICK_NEWEST_VERSION, records, texts, out);
+}
+
+}  // namespace mkdata

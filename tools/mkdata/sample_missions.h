@@ -1,0 +1,75 @@
+#pragma once
+// The sample missions: the battlefields of directory 0x8A and the quick-mission file, written
+// through the program's own writers (the battlefield level writer and the quick-mission file
+// writer).
+//
+//   0x8A01 quick.dat   two quick missions (version 2, with their texts)
+//   0x8A05 BF8A05.BF   the common battlefield: the airfields with their runway markers
+//   0x8A10 BF8A10.BF   quick mission 1: a Spitfire flight against a Bf 109 flight
+//   0x8A11 BF8A11.BF   quick mission 2: Hurricanes intercepting a He 111 raid
+//
+// Every mission loads the common battlefield first (the battlefield sequence starts with it);
+// a mission's own battlefield names the airfields as home bases and landing targets. Both
+// sides of a mission fly from the same battlefield: the player's flight is chosen by the
+// record's player side, group and flight, not by the file.
+//
+// World layout (centimetres; +Z north, +X east, Y up): the RAF airfield Northfold lies north of
+// the Channel, the Luftwaffe airfield Vauclin south of it; the flights of each mission start
+// airborne on routes that meet over the Channel, then turn home and land (action 3) on their
+// airfields' runways, which run north from a start marker to an end marker.
+
+#include <string>
+#include <vector>
+
+#include "core/file_num.h"
+#include "core/types.h"
+#include "world/unique_id.h"
+
+namespace mkdata {
+
+constexpr UByte kBattlefieldDir = 0x8A;
+// The last slot listed in the directory: the start-setup battlefields 0x8A3A to 0x8A49 are
+// named, though the tree holds none of them yet.
+constexpr UByte kBattlefieldDirLastSlot = 0x49;
+constexpr FileNum FIL_SAMPLE_QUICK_MISSION1 = 0x8A10;
+constexpr FileNum FIL_SAMPLE_QUICK_MISSION2 = 0x8A11;
+constexpr int kSampleQuickMissions = 2;
+
+// The airfields and their runway markers (start markers from 0x3A80, end markers from 0x3B80,
+// each owned by its airfield).
+constexpr UniqueID kRafAirfield = AfFieldBAND;
+constexpr UniqueID kLwAirfield = AfFieldBAND + 1;
+constexpr UniqueID kRafRunwayStart = 0x3A80;
+constexpr UniqueID kLwRunwayStart = 0x3A81;
+constexpr UniqueID kRafRunwayEnd = 0x3B80;
+constexpr UniqueID kLwRunwayEnd = 0x3B81;
+// The leaders of the two flights of each mission; their members are numbered from the
+// aircraft band.
+constexpr UniqueID kRafLeader = AirPlaneBAND + 0x10;
+constexpr UniqueID kLwLeader = AirPlaneBAND + 0x20;
+
+constexpr SLong kRafAirfieldX = 30000000, kRafAirfieldZ = 40000000;
+constexpr SLong kLwAirfieldX = 34000000, kLwAirfieldZ = 26000000;
+// Half the runway's length: the markers lie this far south and north of the airfield.
+constexpr SLong kRunwayHalf = 60000;
+
+// Shape numbers of the sample items (the shape table comes with the 3D engine's data).
+constexpr SLong kAirfieldShape = 400;
+constexpr SLong kRunwayStartShape = 401;
+constexpr SLong kRunwayEndShape = 402;
+
+// One file of the battlefield directory.
+struct SampleFile {
+  FileNum file = FIL_NULL;
+  std::string name;  // as listed in the directory's DIR.DIR
+  std::vector<UByte> bytes;
+};
+
+// The directory's list: DIR.DIR, quick.dat, and "BF8Axx.BF" for slot xx up to the last slot.
+std::vector<std::string> BattlefieldDirList();
+// The common and the quick missions' battlefields; false when a writer refused one.
+bool SampleBattlefields(std::vector<SampleFile>& out);
+// The quick-mission file; false when its writer refused it.
+bool SampleQuickFile(std::vector<UByte>& out);
+
+}  // namespace mkdata
