@@ -216,7 +216,8 @@ class Persons2 {
 
   // ---- Placing ----
   // Evaluates the holder into the item's position. A position that names an item not there
-  // yet waits for it (the holder is taken over); otherwise, with addToSector, an item other
+  // yet waits for it (the holder is taken over; one named by a global g not set yet waits under
+  // -g, for the item made under that global); otherwise, with addToSector, an item other
   // than a waypoint goes into its world sector, and a negative Y becomes a height above the
   // ground. 1 when placed from a negative Y of -600 or more.
   SLong PlaceItem(item& it, ExprHolder& position, bool addToSector);

@@ -21,6 +21,17 @@ constexpr SLong kNearGround = -600;
 
 constexpr UWord kPitchUnset = 0x8000;
 
+// The key a pending code of an evaluation waits on. A UID held by global g that is not set yet
+// gives the code 0x80000000 + g; what waits for it is kept under -g, the key the make step that
+// names the global's item resolves. Any other code is the awaited UID itself.
+SLong KeyOfPendingCode(ULong code) {
+  const ULong global = code & 0x7FFFFFFFu;
+  if ((code & 0x80000000u) != 0 && global > 0 && global < GLOBAL_VAR_COUNT) {
+    return -static_cast<SLong>(global);
+  }
+  return static_cast<SLong>(code);
+}
+
 bool IsInfoRecord(const item& it) {
   return it.sectorlink == item::NeverInSector();
 }
@@ -161,11 +172,12 @@ void Persons2::Apply(FixUpNode& node, item& it) {
       }
       if (code != EXPR_DONE && code != EXPR_CANNOT) {
         // The position now waits for something else.
-        if (static_cast<SLong>(code) == node.key) {
+        const SLong awaited = KeyOfPendingCode(code);
+        if (awaited == node.key) {
           ReportLoad(__LINE__, "Forward reference fixup gone recursive!");
           return;
         }
-        AddPositionFixUp(subject, static_cast<SLong>(code), std::move(node.position),
+        AddPositionFixUp(subject, awaited, std::move(node.position),
                          node.kind == FIXUP_POSITION_TO_SECTOR);
         return;
       }
@@ -311,7 +323,7 @@ SLong Persons2::PlaceItem(item& it, ExprHolder& position, bool addToSector) {
   it.World = point;
   if (code != EXPR_DONE && code != EXPR_CANNOT) {
     // The item it is placed by is not there yet.
-    AddPositionFixUp(it, static_cast<SLong>(code), std::move(position), addToSector);
+    AddPositionFixUp(it, KeyOfPendingCode(code), std::move(position), addToSector);
     return 0;
   }
   if (addToSector && it.Status.size != WAYPOINTSIZE) AddToWorld(it);

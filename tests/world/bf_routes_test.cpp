@@ -385,6 +385,29 @@ TEST_F(RoutesTest, AnItemNamedByAGlobalResolvesAtOnce) {
   EXPECT_TRUE(InSector(world_, lead));
 }
 
+TEST_F(RoutesTest, APositionOnAGlobalNotSetYetWaitsForTheItemTheGlobalNames) {
+  // Global 6 is unset while the group is placed on the item it names; the item made with the
+  // UID -6 sets it and places the group at once.
+  Writer w;
+  w.List(2);
+  w.Code(BF_GRNDGRP).List(2).Tokens(Pos(Uid(Glob(6)), Xyz(Val(10), Val(0), Val(20)), 0, None()));
+  w.Code(BF_GRNDDATA).Val(BF_OWNUID, 0x2990);
+  w.Code(BF_ITEM).List(2).Val(BF_OWNUID, -6).Tokens(At(300, 0, 400));
+  WorldLoader loader(&world_);
+  const std::vector<UByte> copy = w.Bytes();
+  BfCursor c(copy);
+  loader.LoadBattlefieldFromMemory(&world_, c, 0, 0);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_EQ(GetBandFromUID(static_cast<UniqueID>(GlobalVarValue(6))), ItemBAND);
+  const item* lead = ItemFromUID(0x2990);
+  ASSERT_NE(lead, nullptr);
+  EXPECT_FALSE(Persons2::IsPositionPending(*lead));
+  EXPECT_EQ(lead->World.X, 310);
+  EXPECT_EQ(lead->World.Z, 420);
+  EXPECT_TRUE(InSector(world_, lead));
+  EXPECT_TRUE(loader.FixUps() == nullptr || loader.FixUps()->Empty());
+}
+
 TEST_F(RoutesTest, PlacesBelowZeroAreHeightsAboveTheGround) {
   LandscapeHooks hooks;
   hooks.groundLevelAt = [](const Coords3D&) -> SLong { return 500; };
