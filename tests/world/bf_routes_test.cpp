@@ -506,6 +506,8 @@ TEST_F(RoutesTest, LinkingToAWaypointThatIsNotThereIsReported) {
   WorldLoader loader(&world_);
   LoadFile(loader, w.Bytes());
   EXPECT_TRUE(Reported("Can't link together unloaded waypoints"));
+  // A message of the loader's steps names the loader's source.
+  EXPECT_TRUE(Reported("File 'BFIELDS\\Persons3'"));
   EXPECT_EQ(Wp(0x150)->nextwp, nullptr);
 }
 
