@@ -396,6 +396,8 @@ UniqueID Persons2::ReadRoute(BfCursor& c) {
           ReadDepth depth(*this);
           if (!depth) {
             Report(__LINE__, persons2_messages::kTooDeep);
+            // The nested route, then the waypoint body that always follows it.
+            SkipValue(c);
             SkipValue(c);
             break;
           }

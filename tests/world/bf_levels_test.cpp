@@ -451,6 +451,7 @@ TEST_F(LevelsTest, CodesOutOfPlaceAreReportedAndReadingGoesOn) {
     const std::vector<UByte> bytes = Field({k.construct, {99, 3, 'e', 'n', 'd'}});
     Load(reader, bytes);
     EXPECT_TRUE(Reported(k.message)) << _Error.CollectedText();
+    EXPECT_TRUE(Reported("File 'BFIELDS\\Persons2'")) << _Error.CollectedText();
     // The construct is read to its end and the text after it is read as the next element.
     EXPECT_EQ(consumed_, bytes.size());
     EXPECT_EQ(
@@ -494,6 +495,30 @@ TEST_F(LevelsTest, DeeplyNestedLevelsArePassedOver) {
     EXPECT_TRUE(Reported("Battlefield constructs nested too deeply"));
     EXPECT_LE(consumed_, bytes.size());
   }
+}
+
+TEST_F(LevelsTest, ARouteNestedOneLevelTooDeepIsPassedOverWithItsWaypointBody) {
+  // Routes nested one past the limit, each followed by its waypoint body, then an item: the
+  // route that is too deep is passed over with the body after it, and the item is still read.
+  std::vector<UByte> route{24, 28, 54, 9, 1};
+  for (int level = 0; level < Persons2::kMaxDepth + 1; ++level) {
+    std::vector<UByte> outer{24, 80, 1};
+    outer.insert(outer.end(), route.begin(), route.end());
+    outer.insert(outer.end(), {54, 9, 2});
+    route = outer;
+  }
+  std::vector<UByte> bytes{BFSAVE, 80, 2};
+  bytes.insert(bytes.end(), route.begin(), route.end());
+  bytes.insert(bytes.end(), {25, 49, 9, 7});
+  LevelRecorder reader;
+  Load(reader, bytes);
+  EXPECT_TRUE(Reported("Battlefield constructs nested too deeply"));
+  EXPECT_FALSE(Reported("BattleField mid level")) << _Error.CollectedText();
+  EXPECT_EQ(consumed_, bytes.size());
+  // The body after every nested route that was read is a waypoint of its own.
+  EXPECT_EQ(reader.waypoints.size(), static_cast<size_t>(Persons2::kMaxDepth));
+  ASSERT_EQ(reader.items.size(), 1u);
+  EXPECT_TRUE(reader.items[0]->shape.Equals(Val(7)));
 }
 
 TEST_F(LevelsTest, AStreamCutInsideALevelMakesNothingHalfRead) {
