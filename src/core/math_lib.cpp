@@ -63,13 +63,11 @@ void MathLib::SinCos(SLong a, double& sin, double& cos) const {
 }
 
 void MathLib::SinCosF(SLong a, double& sin, double& cos) const {
-  const double radians = static_cast<SWord>(a) * ANGLE_TO_RADIANS;
-  sin = std::sin(radians);
-  cos = std::cos(radians);
+  SineCosine(static_cast<SWord>(a) * ANGLE_TO_RADIANS, sin, cos);
 }
 
 void MathLib::TanF(SLong a, double& tan) const {
-  tan = std::tan(static_cast<SWord>(a) * ANGLE_TO_RADIANS);
+  tan = Tangent(static_cast<SWord>(a) * ANGLE_TO_RADIANS);
 }
 
 void MathLib::ArcTan2(Angles& out, SLong y, SLong x) const {
@@ -109,7 +107,7 @@ void MathLib::ArcTan2(Angles& out, SLong y, SLong x) const {
 }
 
 void MathLib::ArcTan2Float(Angles& out, SLong y, SLong x) const {
-  const double radians = std::atan2(static_cast<double>(y), static_cast<double>(x));
+  const double radians = ArcTangent2(static_cast<double>(y), static_cast<double>(x));
   out = ANGLES(static_cast<SLong>(radians * RADIANS_TO_ANGLE));
 }
 

@@ -70,7 +70,7 @@ class MathLib {
   void SinCosQ15(SLong a, SWord& sin, SWord& cos) const;
   // The same interpolation in double precision.
   void SinCos(SLong a, double& sin, double& cos) const;
-  // Library sine, cosine and tangent of a * pi / 32768.
+  // Sine, cosine and tangent of a * pi / 32768 (from the functions below).
   void SinCosF(SLong a, double& sin, double& cos) const;
   void TanF(SLong a, double& tan) const;
   // Angle of the vector (x, y) from the x axis toward the y axis, from the arctangent table.
@@ -80,13 +80,34 @@ class MathLib {
     ArcTan2(a, y, x);
     return a;
   }
-  // The same through the library arc tangent.
+  // The same through the float-accurate arc tangent below.
   void ArcTan2Float(Angles& out, SLong y, SLong x) const;
   Angles ArcTan2Float(SLong y, SLong x) const {
     Angles a;
     ArcTan2Float(a, y, x);
     return a;
   }
+  // ---- Float-accurate functions of radians (math_lib_float.cpp) ----
+  // Built from + - * / and sqrt only, so the same arguments give the same bits on every
+  // machine and library version; world-step code uses these, never the C library's. Results
+  // are within a few units of the last place of a double for the angles the world holds
+  // (|x| below about 1e6); infinities and NaN give NaN as the library does.
+  static double Sine(double x);
+  static double Cosine(double x);
+  static void SineCosine(double x, double& sin, double& cos);
+  static double Tangent(double x);
+  // -pi/2..pi/2.
+  static double ArcTangent(double x);
+  // -pi..pi, with the C library's answers for zeros and infinities (atan2(0, 0) is 0).
+  static double ArcTangent2(double y, double x);
+  static double Exponential(double x);
+  // Natural logarithm; -infinity for 0, NaN below 0.
+  static double Logarithm(double x);
+  // base to the power; an integral exponent takes a negative base, a fractional one gives NaN.
+  // Float-accurate: a few units of a float's last place.
+  static double Power(double base, double exponent);
+  static float PowF(float base, float exponent);
+
   // Q15 height of a unit circle at distance i / 256 from its centre (i = 0..256); 0 outside.
   SWord CircleQ15(SLong i) const;
 
@@ -139,6 +160,11 @@ class MathLib {
 };
 
 extern MathLib Math_Lib;
+
+namespace math_lib {
+// Float to int, truncating toward zero and saturating at the int range; NaN gives 0.
+SLong SaturateToLong(double v);
+}  // namespace math_lib
 
 // The shared generator, as the game calls it.
 inline UWord Rnd() {

@@ -1,0 +1,211 @@
+// The float-accurate functions of Math_Lib and the table square root, against the C library
+// over sweeps of their arguments.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include "core/math_lib.h"
+#include "core/math_lib_fast_sqrt.h"
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Distance in units of the last place between two doubles of the same sign region.
+std::int64_t UlpsApart(double a, double b) {
+  auto key = [](double v) {
+    const auto bits = std::bit_cast<std::int64_t>(v);
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+  };
+  const std::int64_t d = key(a) - key(b);
+  return d < 0 ? -d : d;
+}
+
+std::int32_t FloatUlpsApart(float a, float b) {
+  auto key = [](float v) {
+    const auto bits = std::bit_cast<std::int32_t>(v);
+    return bits < 0 ? std::numeric_limits<std::int32_t>::min() - bits : bits;
+  };
+  const std::int64_t d = static_cast<std::int64_t>(key(a)) - key(b);
+  return static_cast<std::int32_t>(d < 0 ? -d : d);
+}
+
+// Near a zero of the function the result is tiny and an absolute error of a few ulps of the
+// argument is all any reduction can give; elsewhere the error is counted in ulps.
+void ExpectClose(double got, double want, double x, int ulps) {
+  if (std::fabs(want) < 1e-6) {
+    EXPECT_NEAR(got, want, 4 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(x)))
+        << "x=" << x;
+  } else {
+    EXPECT_LE(UlpsApart(got, want), ulps) << "x=" << x << " got " << got << " want " << want;
+  }
+}
+
+TEST(MathLibFloat, SineAndCosineMatchTheLibraryOverTheWorldsAngles) {
+  for (double x = -1000.0; x <= 1000.0; x += 0.0137) {
+    double s, c;
+    MathLib::SineCosine(x, s, c);
+    ExpectClose(s, std::sin(x), x, 2);
+    ExpectClose(c, std::cos(x), x, 2);
+    if (HasFailure()) return;
+  }
+  for (double x = -1e-3; x <= 1e-3; x += 1.3e-6) {
+    ExpectClose(MathLib::Sine(x), std::sin(x), x, 1);
+    ExpectClose(MathLib::Cosine(x), std::cos(x), x, 1);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(MathLibFloat, SineAndCosineKeepExactPointsAndRefuseNonFiniteArguments) {
+  EXPECT_EQ(MathLib::Sine(0.0), 0.0);
+  EXPECT_EQ(MathLib::Cosine(0.0), 1.0);
+  EXPECT_TRUE(std::signbit(MathLib::Sine(-0.0)));
+  EXPECT_TRUE(std::isnan(MathLib::Sine(INF)));
+  EXPECT_TRUE(std::isnan(MathLib::Cosine(-INF)));
+  EXPECT_TRUE(std::isnan(MathLib::Sine(NaN)));
+  EXPECT_NEAR(MathLib::Tangent(PI / 4), 1.0, 1e-15);
+  for (double x = -1.5; x <= 1.5; x += 0.001) {
+    ExpectClose(MathLib::Tangent(x), std::tan(x), x, 4);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(MathLibFloat, ArcTangentMatchesTheLibraryAcrossItsBreakPoints) {
+  for (double x = -50.0; x <= 50.0; x += 0.00731) {
+    ExpectClose(MathLib::ArcTangent(x), std::atan(x), x, 1);
+    if (HasFailure()) return;
+  }
+  for (double x : {1e-12, 1e6, 1e300, 0.4375, 0.6875, 1.1875, 2.4375}) {
+    EXPECT_LE(UlpsApart(MathLib::ArcTangent(x), std::atan(x)), 1) << x;
+    EXPECT_LE(UlpsApart(MathLib::ArcTangent(-x), std::atan(-x)), 1) << x;
+  }
+  EXPECT_EQ(MathLib::ArcTangent(INF), PI / 2);
+  EXPECT_TRUE(std::isnan(MathLib::ArcTangent(NaN)));
+}
+
+TEST(MathLibFloat, ArcTangent2CoversEveryQuadrantAndTheLibrarysSpecialCases) {
+  for (double a = -PI; a <= PI; a += 0.00917) {
+    for (double r : {1e-3, 1.0, 7e4}) {
+      const double y = r * std::sin(a), x = r * std::cos(a);
+      ExpectClose(MathLib::ArcTangent2(y, x), std::atan2(y, x), 1.0, 2);
+    }
+    if (HasFailure()) return;
+  }
+  struct Case {
+    double y, x;
+  };
+  const Case cases[] = {{0.0, 0.0},  {-0.0, 0.0}, {0.0, -0.0},  {-0.0, -0.0}, {1.0, 0.0},
+                        {-1.0, 0.0}, {0.0, -1.0}, {-0.0, -1.0}, {INF, 1.0},   {1.0, INF},
+                        {1.0, -INF}, {INF, INF},  {-INF, -INF}, {-1.0, -INF}};
+  for (const Case& c : cases) {
+    const double got = MathLib::ArcTangent2(c.y, c.x);
+    const double want = std::atan2(c.y, c.x);
+    EXPECT_EQ(got, want) << c.y << ", " << c.x;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << c.y << ", " << c.x;
+  }
+  EXPECT_TRUE(std::isnan(MathLib::ArcTangent2(NaN, 1.0)));
+}
+
+TEST(MathLibFloat, ExponentialAndLogarithmMatchTheLibrary) {
+  for (double x = -740.0; x <= 709.0; x += 0.0917) {
+    EXPECT_LE(UlpsApart(MathLib::Exponential(x), std::exp(x)), x < -708 ? 4096 : 1) << x;
+    if (HasFailure()) return;
+  }
+  for (double x = 1e-300; x < 1e300; x *= 1.0173) {
+    ExpectClose(MathLib::Logarithm(x), std::log(x), x, 1);
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(MathLib::Logarithm(1.0), 0.0);
+  EXPECT_EQ(MathLib::Logarithm(0.0), -INF);
+  EXPECT_EQ(MathLib::Logarithm(INF), INF);
+  EXPECT_TRUE(std::isnan(MathLib::Logarithm(-1.0)));
+  EXPECT_NEAR(MathLib::Logarithm(4.9406564584124654e-324), std::log(4.9406564584124654e-324),
+              1e-12);
+  EXPECT_EQ(MathLib::Exponential(1000.0), INF);
+  EXPECT_EQ(MathLib::Exponential(-1000.0), 0.0);
+}
+
+TEST(MathLibFloat, PowerIsFloatAccurateOverTheAtmospheresRangeAndBeyond) {
+  for (float b = 0.0f; b <= 4.0f; b += 0.00377f) {
+    for (float e : {4.14f, 0.5f, -1.3f, 2.0f, 0.19f, 7.0f}) {
+      EXPECT_LE(FloatUlpsApart(MathLib::PowF(b, e), std::pow(b, e)), 2) << b << "^" << e;
+    }
+    if (HasFailure()) return;
+  }
+  for (float e = -30.0f; e <= 30.0f; e += 0.0391f) {
+    EXPECT_LE(FloatUlpsApart(MathLib::PowF(1.7f, e), std::pow(1.7f, e)), 2) << e;
+    if (HasFailure()) return;
+  }
+}
+
+TEST(MathLibFloat, PowerFollowsTheLibrarysSpecialCases) {
+  struct Case {
+    double b, e;
+  };
+  const Case cases[] = {{0.0, 4.14}, {0.0, 0.0},  {0.0, -1.0}, {-2.0, 3.0}, {-2.0, 2.0},
+                        {-2.0, 0.5}, {1.0, NaN},  {NaN, 0.0},  {INF, 2.0},  {INF, -2.0},
+                        {0.5, INF},  {2.0, -INF}, {-1.0, INF}, {-0.5, INF}, {2.0, 10.0}};
+  for (const Case& c : cases) {
+    const double got = MathLib::Power(c.b, c.e);
+    const double want = std::pow(c.b, c.e);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got)) << c.b << "^" << c.e;
+    } else {
+      EXPECT_EQ(got, want) << c.b << "^" << c.e;
+    }
+  }
+}
+
+TEST(MathLibFloat, TheAngleRoutinesUseTheNewFunctions) {
+  double s, c, t;
+  Math_Lib.SinCosF(0x2000, s, c);
+  EXPECT_EQ(s, MathLib::Sine(PI / 4));
+  EXPECT_EQ(c, MathLib::Cosine(PI / 4));
+  Math_Lib.TanF(-0x1000, t);
+  EXPECT_EQ(t, MathLib::Tangent(-PI / 8));
+  EXPECT_EQ(Math_Lib.ArcTan2Float(1000, 1000), 0x2000);
+  EXPECT_EQ(Math_Lib.ArcTan2Float(0, -5), 0x8000);
+  EXPECT_EQ(Math_Lib.ArcTan2Float(0, 0), 0);
+}
+
+TEST(MathLibFloat, SaturatingConversionToInt) {
+  struct Case {
+    double v;
+    SLong want;
+  };
+  const Case cases[] = {
+      {1.9, 1},          {-1.9, -1},        {NaN, 0},          {INF, 0x7FFFFFFF},
+      {-INF, INT32_MIN}, {3e9, 0x7FFFFFFF}, {-3e9, INT32_MIN}, {2147483646.5, 2147483646}};
+  for (const Case& c : cases) EXPECT_EQ(math_lib::SaturateToLong(c.v), c.want) << c.v;
+}
+
+TEST(FastSqrt, WithinFifteenMantissaBitsOfTheTrueRoot) {
+  EXPECT_EQ(FastSqrt(0.0f), 0.0f);
+  EXPECT_EQ(FastInvSqrt(0.0f), 0.0f);
+  EXPECT_NEAR(FastSqrt(4.0f), 2.0f, 2.0f / 32768);
+  EXPECT_NEAR(FastSqrt(2.0f), 1.41421f, 1.5f / 32768);
+  EXPECT_NEAR(FastSqrt(0.25f), 0.5f, 0.5f / 32768);
+  constexpr double TOLERANCE = 1.0 / 32768;  // 15 bits
+  for (float v = 1e-30f; v < 1e30f; v *= 1.00731f) {
+    const double root = std::sqrt(static_cast<double>(v));
+    ASSERT_LE(std::fabs(FastSqrt(v) / root - 1), TOLERANCE) << v;
+    ASSERT_LE(std::fabs(FastInvSqrt(v) * root - 1), TOLERANCE) << v;
+  }
+}
+
+TEST(FastSqrt, TheTableHoldsTheMantissasOfBothHalves) {
+  const ULong* table = fast_sqrt::MantissaTable();
+  EXPECT_EQ(table[32768], 0u);  // sqrt(1)
+  EXPECT_EQ(table[0], std::bit_cast<ULong>(static_cast<float>(std::sqrt(2.0))) & 0x7FFFFF);
+  EXPECT_EQ(table[32768 + 16384],
+            std::bit_cast<ULong>(static_cast<float>(std::sqrt(1.5))) & 0x7FFFFF);
+}
+
+}  // namespace
