@@ -17,6 +17,7 @@
 #include "core/tlx_values.h"
 #include "core/version.h"
 #include "engine3d/shape_table.h"
+#include "flight/curves_file.h"
 #include "landscape/image_map_table.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
@@ -112,6 +113,8 @@ StartupResult Startup(const StartupConfig& config) {
   // The manager creates "models" and falls back to the built-in types.
   Vehicle_Manager.LoadVehicleTypes(result.dataRoot);
   result.vehicleTypes = static_cast<int>(Vehicle_Manager.Count());
+  // The flight models' named curves, written from the built-in ones when the file is missing.
+  LoadCurves();
 
   // The owners of cached blocks hook in before the 3D master's set-up reads the roots, opens
   // the 3D library on the main window (none yet) and loads the grids.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -38,7 +39,8 @@ bool CommentReader::SkipToToken() {
 }
 
 void CommentReader::SkipWhitespace() {
-  while (*cursor_ != '\0' && IsSpace(*cursor_)) ++cursor_;
+  // Stops at the line's end, so that crossing it always goes through NextLine (which counts).
+  while (*cursor_ != '\0' && *cursor_ != '\n' && IsSpace(*cursor_)) ++cursor_;
 }
 
 bool CommentReader::ReadDouble(double& out) {
@@ -131,8 +133,8 @@ bool CommentReader::SkipPastChar(char c) {
 }
 
 CommentReaderFile::CommentReaderFile(std::FILE* file) : file_(file) {
-  line_[0] = '\0';
-  cursor_ = line_;
+  text_[0] = '\0';
+  cursor_ = text_;
 }
 
 CommentReaderFile::~CommentReaderFile() {
@@ -146,28 +148,36 @@ std::unique_ptr<CommentReaderFile> CommentReaderFile::Open(const std::string& pa
 }
 
 bool CommentReaderFile::NextLine() {
-  if (file_ == nullptr || std::fgets(line_, kLineSize, file_) == nullptr) {
-    line_[0] = '\0';
-    cursor_ = line_;
+  if (file_ == nullptr || std::fgets(text_, kLineSize, file_) == nullptr) {
+    text_[0] = '\0';
+    cursor_ = text_;
     return false;
   }
-  cursor_ = line_;
+  if (!midLine_) ++line_;
+  const size_t n = std::strlen(text_);
+  midLine_ = n > 0 && text_[n - 1] != '\n';
+  cursor_ = text_;
   return true;
 }
 
 CommentReaderMem::CommentReaderMem(const char* text) {
   cursor_ = text != nullptr ? text : "";
+  line_ = 1;
 }
 
 CommentReaderMem::CommentReaderMem(const void* bytes, size_t size)
     : owned_(static_cast<const char*>(bytes), bytes != nullptr ? size : 0) {
   cursor_ = owned_.c_str();
+  line_ = 1;
 }
 
 bool CommentReaderMem::NextLine() {
   // Standing on the terminating zero there is no next line; never step past it.
   if (*cursor_ == '\0') return false;
   while (*cursor_ != '\0' && *cursor_ != '\n') ++cursor_;
-  if (*cursor_ == '\n') ++cursor_;
+  if (*cursor_ == '\n') {
+    ++cursor_;
+    if (*cursor_ != '\0') ++line_;
+  }
   return *cursor_ != '\0';
 }

@@ -48,9 +48,12 @@ class CommentReader {
 
   // The unread rest of the current line (tests, error messages).
   const char* Cursor() const { return cursor_; }
+  // One-based number of the current line, for error messages; 0 before a file's first line.
+  int LineNumber() const { return line_; }
 
  protected:
   const char* cursor_ = "";
+  int line_ = 0;
 };
 
 // Reads an open text file line by line (lines of up to 1023 characters; a longer line
@@ -69,7 +72,8 @@ class CommentReaderFile : public CommentReader {
 
  private:
   std::FILE* file_;
-  char line_[kLineSize];
+  char text_[kLineSize];
+  bool midLine_ = false;  // the last read stopped inside a long line
 };
 
 // Reads a zero-terminated text in memory.

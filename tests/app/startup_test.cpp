@@ -18,6 +18,7 @@
 #include "core/settings_file.h"
 #include "core/tlx_var.h"
 #include "core/tlx_values.h"
+#include "flight/curve.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
@@ -70,6 +71,7 @@ class StartupTest : public ::testing::Test {
     testsupport::ResetCoreState();
     FreeGrids();
     Vehicle_Manager.Clear();
+    curves::ResetForTests();
     world_hooks::ResetForTests();
   }
 
@@ -110,6 +112,7 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_EQ(started.settingsCount, TLXVarCount());
   EXPECT_GT(started.settingsCount, 100);
   EXPECT_EQ(started.vehicleTypes, PT_REFERENCE_COUNT);
+  EXPECT_NE(FindCurveExact("COMM", "WingCl"), nullptr);
   EXPECT_EQ(Vehicle_Manager.FindVehicleType("He111"), PT_He111);
   EXPECT_TRUE(started.fileManagerReady);
   EXPECT_EQ(started.gridsLoaded, 2);

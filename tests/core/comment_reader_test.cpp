@@ -200,6 +200,29 @@ TEST_F(CommentReaderFileTest, LongLineContinuesOnTheNextCall) {
   EXPECT_EQ(v, 77);
 }
 
+TEST_F(CommentReaderFileTest, CountsLinesForMessagesAcrossCommentsAndLongLines) {
+  Write("# header\n\n10\n" + std::string(1100, ' ') + "20\n30 # c\n");
+  auto reader = CommentReaderFile::Open(path_);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->LineNumber(), 0);
+  SLong v = 0;
+  ASSERT_TRUE(reader->ReadLong(v));
+  EXPECT_EQ(reader->LineNumber(), 3);
+  ASSERT_TRUE(reader->ReadLong(v));
+  EXPECT_EQ(v, 20);
+  EXPECT_EQ(reader->LineNumber(), 4) << "a long line read in pieces counts once";
+  ASSERT_TRUE(reader->ReadLong(v));
+  EXPECT_EQ(reader->LineNumber(), 5);
+
+  CommentReaderMem mem("a\n# b\n\nc\n");
+  char word[8];
+  ASSERT_TRUE(mem.ReadWord(word, 7));
+  EXPECT_EQ(mem.LineNumber(), 1);
+  ASSERT_TRUE(mem.ReadWord(word, 7));
+  EXPECT_STREQ(word, "c");
+  EXPECT_EQ(mem.LineNumber(), 4);
+}
+
 TEST(CommentReaderFileOpenTest, MissingFileGivesNull) {
   EXPECT_EQ(CommentReaderFile::Open("/nonexistent/zv/none.acd"), nullptr);
 }
