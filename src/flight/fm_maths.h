@@ -10,21 +10,7 @@
 
 #include "core/math_lib_fast_sqrt.h"
 #include "core/types.h"
-
-struct FVec3 {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  float& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
-  float operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
-};
-
-struct DVec3 {
-  double x = 0.0, y = 0.0, z = 0.0;
-};
-
-// Nine floats in row order.
-struct FMatrix3 {
-  float m[3][3] = {};
-};
+#include "world/flight_model_record.h"
 
 namespace fm_units {
 constexpr double ANGLE_PER_RADIAN = 10430.37835047;  // 65536 / 2 pi

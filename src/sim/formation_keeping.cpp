@@ -88,7 +88,7 @@ SLong MinvelOf(const AirStruc& aircraft) {
 }
 
 SLong GroundUnder(const AirStruc& aircraft) {
-  if (const Model* model = aircraft.fly.pModel) return model->GroundHeight;
+  if (const Model* model = aircraft.fly.pModel) return model->GroundLevelCache;
   return GetLandscapeHooks().groundLevelAt(aircraft.World);
 }
 

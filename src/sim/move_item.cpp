@@ -220,9 +220,9 @@ void MoveRemoteAircraft(AirStruc& aircraft, World& world) {
     MoveItem(aircraft, world);
   }
   if (Model* model = aircraft.fly.pModel) {
-    model->PosX = aircraft.World.X;
-    model->PosY = aircraft.World.Y;
-    model->PosZ = aircraft.World.Z;
+    model->Pos.x = aircraft.World.X;
+    model->Pos.y = aircraft.World.Y;
+    model->Pos.z = aircraft.World.Z;
   }
 }
 

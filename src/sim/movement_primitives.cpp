@@ -120,7 +120,7 @@ void Radio(SLong script, item* caller, item* target, item* callee, SLong priorit
 }
 
 SLong GroundUnder(const AirStruc& aircraft) {
-  if (const Model* model = aircraft.fly.pModel) return model->GroundHeight;
+  if (const Model* model = aircraft.fly.pModel) return model->GroundLevelCache;
   return GetLandscapeHooks().groundLevelAt(aircraft.World);
 }
 
@@ -425,7 +425,7 @@ void AdvanceAndGroundCheck(AirStruc& aircraft, bool wind) {
     const UByte step = aircraft.ai.ManStep & 0x1f;
     if ((model->StepCount & kEvery8) == 0 ||
         (code == AUTO_LANDING && step >= kLandingStepFirst && step <= kLandingStepLast)) {
-      model->GroundHeight = landscape.groundLevelAt(aircraft.World);
+      model->GroundLevelCache = landscape.groundLevelAt(aircraft.World);
     }
     return;
   }
@@ -457,8 +457,8 @@ void AutoThrottle(AirStruc& aircraft, bool run) {
   Model* model = aircraft.fly.pModel;
   if (model == nullptr) return;
   if ((model->StepCount & kEvery64) == 0) {
-    GetFlightHooks().getAtmosphere(aircraft.World.Y, model->AirTemperature, model->AirPressure,
-                                   model->AirDensity);
+    GetFlightHooks().getAtmosphere(aircraft.World.Y, model->AmbTemp, model->AmbPressure,
+                                   model->AmbDensity);
     if (aircraft.classtype != nullptr) ThrottleAndFuel(aircraft);
   }
   ++model->StepCount;

@@ -29,6 +29,13 @@ struct CampaignHooks {
   bool (*optionBit)(int bit) = [](int) { return false; };
   bool (*optionBit2)(int bit) = [](int) { return false; };
   void (*setSoundVolumes)(const SWord (&volumes)[3]) = [](const SWord (&)[3]) {};
+  // The flight options (1 realistic flight model, 2 manual engine management, 3 manual
+  // propeller pitch, 4 power boost, 5 wind effects, 6 wind gusts, 7 airframe stress,
+  // 8 torque and slipstream, 9 realistic 109 fuel capacity): read, and set by the first step.
+  bool (*flightOption)(int bit) = [](int) { return false; };
+  void (*setFlightOption)(int bit, bool on) = [](int, bool) {};
+  // The UID of the player's flight's take-off airfield; 0 when not known.
+  SLong (*takeOffAirfield)() = [] { return SLong{0}; };
 
   // World damage kept across flights.
   void (*applyWorldDamage)(World* world) = [](World*) {};

@@ -5,6 +5,7 @@
 // fakes and put the defaults back with world_hooks::ResetForTests().
 
 #include "core/types.h"
+#include "world/item.h"
 
 class AirStruc;
 class CLib3D;
@@ -55,6 +56,14 @@ struct Engine3dHooks {
   // roll (0 none, 1 touching, else the kind of impact); the ground levels go into its flight
   // model.
   SLong (*groundContact)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
+  // The flight model's calls.
+  // The position of a contact point of the aircraft's shape in the item's frame (cm); the
+  // item's origin until the shapes answer.
+  void (*contactPoint)(AirStruc* aircraft, SLong point, Coords3D& position) =
+      [](AirStruc*, SLong, Coords3D& position) { position = Coords3D{}; };
+  // Damage to the element that a damage byte of the aircraft names (0-255).
+  void (*damageElement)(AirStruc* aircraft, SLong damageByte, SLong damage) = [](AirStruc*, SLong,
+                                                                                 SLong) {};
   // The engine kind of a shape (1 two propellers, 2 one); 0 for none.
   SLong (*shapeEngineKind)(UWord shape) = [](UWord) { return SLong{0}; };
   // The animation sequences of a person item: SetBlokeAnimation (true when started),

@@ -28,9 +28,23 @@ struct FlightHooks {
   // GetAtmosphere: the standard atmosphere with the weather at a height.
   void (*getAtmosphere)(SLong height, float& temperature, float& pressure,
                         float& density) = [](SLong, float&, float&, float&) {};
-  // Model::SelectFuelTanks: the row of tanks holding the most fuel into the use flags
-  // (nothing when the flag is set and the fuel is managed by hand).
+  // Model::SelectFuelTanks (AutoFuelCock): the row of tanks holding the most fuel into the
+  // use flags (nothing when the flag is set and the fuel is managed by hand).
   void (*selectFuelTanks)(AirStruc& aircraft, bool flag) = [](AirStruc&, bool) {};
+  // Model::FrameStep (SubBase): one step of the aircraft's model.
+  void (*frameStep)(AirStruc& aircraft) = [](AirStruc&) {};
+  // ACMBase: the step of a model the AI flies, for an item the caller has just placed.
+  void (*acmBase)(AirStruc& aircraft) = [](AirStruc&) {};
+  // InitModel: (re)starts the aircraft's model from the item; player for the player's own.
+  void (*initModel)(AirStruc& aircraft, bool player) = [](AirStruc&, bool) {};
+  // Model::SyncFromItem (ResyncFromItem): the model's attitude, velocity and position from
+  // the aircraft item.
+  void (*syncFromItem)(AirStruc& aircraft) = [](AirStruc&) {};
+  // Model::ApplyHitPush (ForceGust): a blast at (hx, hy, hz) pushes the aircraft at (ax, ay,
+  // az) with the strength for one second.
+  void (*applyHitPush)(AirStruc& aircraft, SLong hx, SLong hy, SLong hz, SLong ax, SLong ay,
+                       SLong az, SWord strength) = [](AirStruc&, SLong, SLong, SLong, SLong, SLong,
+                                                      SLong, SWord) {};
 };
 
 void SetFlightHooks(const FlightHooks& hooks);

@@ -1,44 +1,185 @@
 #pragma once
 // The flight model's record as the rest of the world shares it: the aircraft record owns one
-// through fly.pModel, the movement code and the aircraft helpers read and write the fields
-// below, and the flight model (flight/) creates, steps and deletes it.
+// through fly.pModel (with two more pointers, to its control-law record and its instrument
+// record), the movement code and the aircraft helpers read and write the fields below, and
+// the flight model (flight/) creates, steps and deletes it.
+//
+// Units: time in centiseconds, lengths in centimetres, velocities in cm/cs (numerically m/s),
+// forces in newtons, mass in units of 10 g, angles in radians, densities in kg/m^3 x 0.0001.
+
+#include <array>
 
 #include "core/types.h"
 
-// State of the control laws; the aircraft record keeps a pointer to it.
-class ModelControlLaws {
+// The flight model's vectors and attitude matrix (operations in flight/fm_maths.h).
+struct FVec3 {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
+  float operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
+};
+
+struct DVec3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// Nine floats in row order; as an attitude each row is one body axis (x right, y up, z
+// forward) in world coordinates, so the matrix maps world to body.
+struct FMatrix3 {
+  float m[3][3] = {};
+};
+
+// The state of the control laws; the aircraft record keeps a pointer to it. The AI steers a
+// stepped model by writing targets and raising request flags here.
+class ACMRecord {
  public:
   SLong state = 0;
 };
 
-// The instrument record; the aircraft record keeps a pointer to it.
+// The cockpit instrument record; the aircraft record keeps a pointer to it.
 class ModelInstruments {
  public:
   SLong state = 0;
+  float Mach = 0.0f;  // air speed over the speed of sound, set by the air data
+};
+
+// Base of every physical part a model owns (engines, ground contacts, animation bindings,
+// thrust points, lifting surfaces, main planes, drag bodies, aerodynamic devices): each list
+// is a singly linked chain the model frees with it.
+class AirStruc;
+
+class ModelPart {
+ public:
+  virtual ~ModelPart() = default;
+  ModelPart* next = nullptr;
 };
 
 class Model {
  public:
+  // The part lists, in this order.
+  enum PartList {
+    ENGINES,
+    GROUND_CONTACTS,
+    ANIMATIONS,
+    THRUST_POINTS,
+    SURFACES,
+    MAIN_PLANES,
+    DRAG_BODIES,
+    DEVICES,
+    PART_LISTS
+  };
+  static constexpr float ACC_UNSET = 32767.0f;
+
+  // Constructed at the end of the global model list, left out of it when destroyed.
+  Model();
+  // Frees every part (the lists own them).
+  ~Model();
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+  // Frees the parts of every list.
+  void DeleteParts();
+
+  // ---- Pilot's eye (view keys and head tracking) ----
+  std::array<SLong, 3> EyeOffset{};
+  std::array<SLong, 3> EyeTarget{};
+  std::array<SLong, 2> EyeLimits{};
+  UByte CustomHead = 1;
+  std::array<float, 31> CalibratedInst{};
+  SWord ControlFactor = 0;
+
+  // ---- Life and identity ----
+  Model* listPrev = nullptr;  // the global model list
+  Model* listNext = nullptr;
   ULong ModelSerial = 0;
   UWord StepCount = 0;  // seeded with the owner's UID, one more per step
-  SLong Controlled = 0;
+  SLong FirstCycle = 0;
+  const void* Type = nullptr;  // the aircraft's class type once InitModel ran
+  FVec3 HeadPos;
+  SLong Controlled = 0;  // the player flies this model
+  SLong bACM = 0;        // the control laws fly it: not Controlled, every step
+  ACMRecord controlLaws;
+
+  // ---- Motion ----
+  DVec3 Pos;        // model reference point, world cm
+  FMatrix3 Orient;  // world to body: rows are the body axes
+  FVec3 Vel;        // over the ground, world axes
+  float Speed = 0.0f;
+  FVec3 AccOverride{ACC_UNSET, ACC_UNSET, ACC_UNSET};
+  FVec3 RotVel;  // body axes, rad/cs
+  FVec3 AirVel;  // the air relative to the aircraft, body axes
+  float AirSpeed = 0.0f;
+  float DynPress = 0.0f;
+  FVec3 Acc;       // body axes, gravity included
+  FVec3 WorldAcc;  // world axes, gravity included
+  FVec3 RotAcc;
+  FVec3 Force;  // body axes, sums of all parts
+  FVec3 Moment;
+  FVec3 ExtraForce;   // the stores' drag
+  FVec3 ExtraMoment;  // the stores' yaw
+  SLong GearTouched = 0;
+  SLong WheelContact = 0;
+  SLong GroundLevelCache = 0;  // ground height under the aircraft, cm
+  float BuffetLevel = 0.0f;
+  float BoostFactor = 1.0f;
+  float Mass = 0.0f;
+  FVec3 BaseInertia;
+  FVec3 Inertia;
+  std::array<float, 6> GLimits{};  // active +/-, normal +/-, cockpit kind 6 +/-
+  FVec3 GyroMoment;
+  FVec3 CGOffset;                                   // item origin to reference point, body frame
+  float Heading = 0.0f, Pitch = 0.0f, Roll = 0.0f;  // as last written to the item
+  float ControlEffect = 1.0f;
+  float StoreArm = 0.0f;  // the first main plane's wing-store arm; 0 without a main plane
+
+  ModelInstruments Inst;
+  SLong Elevator = 0, Aileron = 0, Rudder = 0;  // +/-32767 full deflection
+  SLong EngineSelected = 0;
+  SWord ModelThrottle = 0, ModelPropSetting = 0;
+  SWord LeftBrake = 0, RightBrake = 0;
+  float ControlSpeedLow = 150.0f, ControlSpeedHigh = 180.0f;
+  std::array<SLong, 6> ControlReduction{1100, 24800, 1100, 24800, 1100, 24800};
+  SLong ControlForce = 100, BuffetForce = 100;
+  float AmbDensity = 0.0f, AmbTemp = 0.0f, AmbPressure = 0.0f;
+  float BlackoutLevel = 1.0f;
+  UByte FuelCockTable[4][4] = {};  // per fuel-cock position, the tanks that feed
+  SLong FuelCock = 0;              // the current fuel-cock position
+  ModelPart* parts[PART_LISTS] = {};
+
+  // ---- Gusts (wind, Part of the weather) ----
+  SLong GustActive = 0;
+  SLong GustForced = 0;
+  FVec3 GustVec;  // m/s
+  SWord GustTime = 0;
+  float CloudBuffetFactor = 0.0f;  // set by the model generator
+  SLong RestingHeight = 0;         // of the origin above the ground, parked (the generator's)
+  UWord RestingPitch = 0;          // 16-bit angle, parked (the generator's)
+
+  // ---- Fields of the movement, crash and AI code ----
   SLong typeofloss = 0;
   SLong AutoDeathSequenceOverride = 0;
-  float TurnRate = 0.0f;    // radians per centisecond, smoothed over the turns the AI asks for
-  float TimeFactor = 1.0f;  // model time per frame time; the 3D host sets it back to 1
-  UWord deathtimer = 0;     // centiseconds of a death sequence; 0x8000 or more: finished
-  SLong CrashState = 0;     // 0 until a collision or crash puts the aircraft into one
-  SLong BailOut = 0;        // 1 once the crew is to bail out
-  SLong GroundHeight = 0;   // ground height under the aircraft, world units
-  SLong FuelFlow = 0;       // fuel taken from the tanks by the last fuel step
-  // The air at the aircraft's height, from the standard atmosphere and the weather.
-  float AirTemperature = 0.0f;
-  float AirPressure = 0.0f;
-  float AirDensity = 0.0f;
-  // The model's position, world units.
-  double PosX = 0.0;
-  double PosY = 0.0;
-  double PosZ = 0.0;
-  ModelControlLaws controlLaws;
-  ModelInstruments Inst;
+  float TurnRate = 0.0f;     // radians per centisecond, smoothed over the turns the AI asks for
+  UWord BuffetRate = 0;      // phase units per centisecond of the buffet noise
+  UByte BoostFlag = 0;       // the boost key is held
+  float TimeFactor = 1.0f;   // model time per frame time; the 3D host sets it back to 1
+  UWord deathtimer = 0;      // centiseconds of a death sequence; 0x8000 or more: finished
+  SLong CrashState = 0;      // 0 until a collision or crash puts the aircraft into one
+  SLong BailOut = 0;         // 1 once the crew is to bail out
+  SLong FuelFlow = 0;        // fuel taken from the tanks by the last fuel step
+  SLong StandStillTime = 0;  // cs stood still on the ground (multiplayer)
 };
+
+// The first model of the global list of every model (follow listNext).
+Model* FirstModel();
+
+// Gives the aircraft a new model (next serial number, step counter from its UID), points
+// fly.pModel and the two inner pointers at it and puts World at (0, 0, 0). False, with no
+// model, when the allocation fails.
+bool CreateModel(AirStruc& aircraft);
+// Frees the aircraft's model and clears the three pointers; nothing without one.
+void DeleteModel(AirStruc& aircraft);
+// The serial number the next model gets.
+ULong NextModelSerial();
+
+namespace model_list {
+// The serial counter back to the start (the list empties itself as models are freed).
+void ResetForTests();
+}  // namespace model_list

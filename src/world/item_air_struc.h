@@ -10,7 +10,7 @@ class Model;
 class VehicleInit;
 struct DestinationCell;
 struct WindCorrectionResult;
-class ModelControlLaws;
+class ACMRecord;
 class ModelInstruments;
 class SquadDiaryEntry;
 
@@ -99,7 +99,7 @@ struct AirStrucFly {
   SWord rudder = 0;
   std::array<UByte, 2> controlstate2{};
   Model* pModel = nullptr;
-  ModelControlLaws* pControlLaws = nullptr;
+  ACMRecord* pControlLaws = nullptr;
   ModelInstruments* pInst = nullptr;
   double turnstep = 0;                  // the heading change of the last move, as a signed angle
   std::array<SLong, 4> fuel_content{};  // thousandths of the class type's weight unit

@@ -14,6 +14,8 @@ class Inst3d;
 struct NetHooks {
   // The session (_DPlay).
   bool (*isMultiplayer)() = [] { return false; };
+  // The multiplayer game type (2 counts the stores and fuel in the flight model's mass).
+  SLong (*gameType)() = [] { return SLong{0}; };
   void (*clearMultiplayerFlag)() = [] {};
   bool (*isConnected)() = [] { return false; };
   // The running flag: the game runs (players no longer joining).

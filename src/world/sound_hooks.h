@@ -61,6 +61,10 @@ struct SoundHooks {
                             SLong speed) = [](AirStruc*, SLong, SLong, SLong) {};
   // QueueRadioMessage.
   void (*queueRadioMessage)(const RadioCall& call) = [](const RadioCall&) {};
+
+  // The flight model's calls: a one-shot sample at a volume (0-128) from an aircraft (creaks,
+  // control flutter, the stand-still warnings).
+  void (*playSound)(AirStruc* aircraft, SLong sound, SLong volume) = [](AirStruc*, SLong, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

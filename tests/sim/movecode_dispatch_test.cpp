@@ -368,7 +368,7 @@ TEST_F(ListWalkTest, AnotherPlayersAircraftMovesByItsPacketsUnlessAccelerated) {
   EXPECT_EQ(remote.fly.enginespeed2, 2000);
   EXPECT_EQ(aircraft_anim::Word(remote, aircraft_anim::ANIM_PROPELLER_A), 1200);
   EXPECT_EQ(aircraft_anim::Word(remote, aircraft_anim::ANIM_PROPELLER_B), 0);  // one engine
-  EXPECT_DOUBLE_EQ(remote.fly.pModel->PosY, 2000.0);
+  EXPECT_DOUBLE_EQ(remote.fly.pModel->Pos.y, 2000.0);
 
   World_Tick.accelerated = true;
   remote.World.Y = 5000;
@@ -376,7 +376,7 @@ TEST_F(ListWalkTest, AnotherPlayersAircraftMovesByItsPacketsUnlessAccelerated) {
   EXPECT_EQ(CountOf("packets"), 1);
   EXPECT_EQ(Ran(), std::vector<int>{AUTO_COMMSACCEL});
   EXPECT_EQ(remote.MoveCode(), AUTO_COMMSACCEL);
-  EXPECT_DOUBLE_EQ(remote.fly.pModel->PosY, 5000.0);
+  EXPECT_DOUBLE_EQ(remote.fly.pModel->Pos.y, 5000.0);
 
   // Shape 0x201 is a player without an aircraft: nothing moves.
   Ran().clear();

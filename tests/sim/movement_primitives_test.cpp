@@ -356,7 +356,7 @@ class GroundCheckTest : public PrimitivesTest {
     landscape.groundLevelAt = [](const Coords3D&) { return SLong{1234}; };
     SetLandscapeHooks(landscape);
     aircraft_->World = {0, 9000, 0};
-    aircraft_->fly.pModel->GroundHeight = 7000;
+    aircraft_->fly.pModel->GroundLevelCache = 7000;
   }
 };
 
@@ -415,11 +415,11 @@ TEST_F(GroundCheckTest, TakingOffLandingAndDyingOnlyReadTheGroundHeight) {
                         Case{AUTO_LANDING, 9, 0x26, true}}) {
     aircraft_->SetMoveCode(c.movecode);
     aircraft_->fly.pModel->StepCount = c.counter;
-    aircraft_->fly.pModel->GroundHeight = 7000;
+    aircraft_->fly.pModel->GroundLevelCache = 7000;
     aircraft_->ai.ManStep = c.step;
     g_contact = 3;
     AdvanceAndGroundCheck(*aircraft_, false);
-    EXPECT_EQ(aircraft_->fly.pModel->GroundHeight, c.read ? 1234 : 7000)
+    EXPECT_EQ(aircraft_->fly.pModel->GroundLevelCache, c.read ? 1234 : 7000)
         << int{c.movecode} << " " << c.counter << " " << int{c.step};
   }
   EXPECT_EQ(CountOf("contact"), 0);
@@ -493,7 +493,7 @@ TEST_F(PrimitivesTest, AirDataAndThrottleComeOnceIn64ModelStepsPhasedByTheUid) {
     if (CountOf("air") > static_cast<int>(counters.size())) counters.push_back(counter);
   }
   EXPECT_EQ(counters, (std::vector<UWord>{0x1340, 0x1380, 0x13C0}));
-  EXPECT_EQ(aircraft.fly.pModel->AirDensity, 1.0f);
+  EXPECT_EQ(aircraft.fly.pModel->AmbDensity, 1.0f);
 }
 
 TEST_F(PrimitivesTest, FighterThrottleOutsideCombat) {
