@@ -12,6 +12,7 @@
 #include "core/tlx_values.h"
 #include "world/flight_model_record.h"
 #include "world/landscape_hooks.h"
+#include "world/persons2.h"
 #include "world/vehicle_types.h"
 
 SLong RangeIntercept = 0;
@@ -501,6 +502,23 @@ SWord SineWord(SLong phase) {
 
 SByte SineByte(SLong phase) {
   return static_cast<SByte>(SineWord(phase) >> 8);
+}
+
+namespace {
+// The sine-table phase of an aircraft's buffet.
+SLong BuffetPhase(const AirStruc& aircraft) {
+  const SLong rate = aircraft.fly.pModel != nullptr ? aircraft.fly.pModel->BuffetRate : 0;
+  return static_cast<UWord>((rate * g_frame_time + aircraft.uniqueID.count * 64) * 16);
+}
+}  // namespace
+
+SByte AirStruc::BuffetNoise() const {
+  if (this == Persons2::PlayerGhostAC) return 0;
+  return SineByte(BuffetPhase(*this));
+}
+
+SWord AirStruc::BuffetNoiseWord() const {
+  return static_cast<SWord>(SineWord(BuffetPhase(*this)) / 2);
 }
 
 bool IsBeyondDiagonal(const Coords3D& point) {

@@ -174,6 +174,11 @@ class AirStruc : public AirItemBase {
   SLong SlowOnGround(SLong value);
   // The World of the item the aircraft attacks; null when none.
   const Coords3D* UnfriendlyWorld() const;
+  // The buffet shake: 0 for the ghost aircraft, else the signed high byte of the sine-table
+  // entry at phase (model buffet rate x frame time + UID x 64) x 16, kept to 16 bits;
+  // BuffetNoiseWord gives that entry halved. An aircraft without a model has rate 0.
+  SByte BuffetNoise() const;
+  SWord BuffetNoiseWord() const;
   // Always 0 (the ground movers' vertical speed).
   static SLong ReturnZero(const VehicleInit* /*classtype*/) { return 0; }
 

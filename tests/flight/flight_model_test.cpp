@@ -304,6 +304,23 @@ TEST_F(FlightModelTest, TheFuelCockFeedsFromTheFullestRowUnlessManaged) {
   EXPECT_EQ(m.FuelCock, 2) << "manual engine management";
 }
 
+TEST_F(FlightModelTest, BuffetNoiseReadsTheSineTableAtTheModelsRatePhase) {
+  AirStruc ac;
+  ac.uniqueID.count = 1;
+  // (0 x 4 + 1 x 64) x 16 = 1024: entry 128, sin 45 degrees.
+  EXPECT_EQ(ac.BuffetNoise(), static_cast<SByte>(23169 >> 8));
+  ac.fly.pModel->BuffetRate = 8;  // (8 x 4 + 64) x 16 = 1536: entry 192
+  const SWord entry = static_cast<SWord>(std::sin(192 * 2 * 3.14159265358979 / 1024) * 32767);
+  EXPECT_EQ(ac.BuffetNoise(), static_cast<SByte>(entry >> 8));
+  EXPECT_EQ(ac.BuffetNoiseWord(), entry / 2);
+  ac.uniqueID.count = 0x3FFF;  // the phase keeps to 16 bits
+  ac.fly.pModel->BuffetRate = 0xFFFF;
+  EXPECT_EQ(ac.BuffetNoise(), SineByte(static_cast<UWord>((0xFFFF * 4 + 0x3FFF * 64) * 16)));
+  Persons2::PlayerGhostAC = &ac;
+  EXPECT_EQ(ac.BuffetNoise(), 0);
+  Persons2::PlayerGhostAC = nullptr;
+}
+
 // The model state a step leaves, as bytes.
 std::vector<unsigned char> StateBytes(const Model& m, const AirStruc& ac) {
   std::vector<unsigned char> out;
