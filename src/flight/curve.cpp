@@ -28,7 +28,7 @@ bool Finite(float v) {
 
 void CopyName(char (&dst)[Curve::NAME_LENGTH], const char* src) {
   std::memset(dst, 0, sizeof dst);
-  if (src != nullptr) std::strncpy(dst, src, Curve::NAME_LENGTH);
+  if (src != nullptr) std::memcpy(dst, src, strnlen(src, Curve::NAME_LENGTH));
 }
 
 // A stored name begins with the given one, compared over its length up to 20 characters.
