@@ -3,6 +3,7 @@
 #include "flight/curve.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "core/error_reporter.h"
 #include "flight/builtin_curves.h"
 #include "flight/curves_file.h"
+#include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "support/core_state.h"
 
@@ -21,14 +23,21 @@ namespace {
 
 class CurveTest : public ::testing::Test {
  protected:
+  // A missing curve is a fatal error, logged in the installation root: a folder of the test's.
   void SetUp() override {
     curves::ResetForTests();
     testsupport::ResetCoreState();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zvcurveXXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) install_ = pattern;
+    platform::os::SetInstallRoot(install_.string());
   }
   void TearDown() override {
     curves::ResetForTests();
     testsupport::ResetCoreState();
+    std::error_code ec;
+    if (!install_.empty()) std::filesystem::remove_all(install_, ec);
   }
+  std::filesystem::path install_;
   static const Curve& Comm(const char* name) {
     const Curve* c = FindCurveExact("COMM", name);
     EXPECT_NE(c, nullptr) << name;
