@@ -175,9 +175,14 @@ void SubBase(Model& model, AirStruc& aircraft) {
 }
 
 void ACMBase(Model& model, AirStruc& aircraft) {
-  const double dx = model.Pos.x - aircraft.World.X;
-  const double dy = model.Pos.y - aircraft.World.Y;
-  const double dz = model.Pos.z - aircraft.World.Z;
+  // Where the last write-back left the item: the reference point less its offset. Measured
+  // from the reference point itself, an offset of 250 cm or more would resynchronise (and stop
+  // every turn) on every step.
+  FVec3 offset;
+  ToWorld(model.CGOffset, offset, model.Orient);
+  const double dx = model.Pos.x - offset.x - aircraft.World.X;
+  const double dy = model.Pos.y - offset.y - aircraft.World.Y;
+  const double dz = model.Pos.z - offset.z - aircraft.World.Z;
   // Other code moved the item (or the item moved past any sensible distance): start again
   // from where it is.
   if (!(dx * dx + dy * dy + dz * dz <= RESYNC_DISTANCE_SQUARED)) ResyncFromItem(model, aircraft);

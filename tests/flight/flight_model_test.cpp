@@ -19,6 +19,7 @@
 #include "flight/weather.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
@@ -169,15 +170,28 @@ TEST_F(FlightModelTest, AConstantTurnRateTurnsTheAttitudeByOmegaTAndKeepsItOrtho
 TEST_F(FlightModelTest, TheAIStepResynchronisesOnlyAfterTheItemMovedMoreThan250cm) {
   struct Case {
     SLong moved;
+    SLong offset;  // of the model's reference point ahead of the item's origin
     bool resync;
   };
-  for (const Case c : {Case{300, true}, Case{250, false}, Case{0, false}}) {
+  const Case cases[] = {{300, 0, true},    {250, 0, false},  {0, 0, false},    {0, 400, false},
+                        {250, 400, false}, {300, 400, true}, {-300, 400, true}};
+  for (const Case& c : cases) {
+    static SLong offset;
+    offset = c.offset;
+    Engine3dHooks engine3d;
+    engine3d.contactPoint = [](AirStruc*, SLong, Coords3D& p) { p = {0, 0, offset}; };
+    SetEngine3dHooks(engine3d);
     AirStruc ac;
     Place(ac, 500000, 0);
+    Model& m = *ac.fly.pModel;
+    ASSERT_EQ(m.Pos.z, ac.World.Z + c.offset);
     const SLong x = ac.World.X;
     ac.World.X += c.moved;
-    ACMBase(*ac.fly.pModel, ac);
-    EXPECT_EQ(ac.World.X, c.resync ? x + c.moved : x) << c.moved;
+    m.RotVel = {0.0f, 0.001f, 0.0f};  // a resynchronisation stops the turn
+    ACMBase(m, ac);
+    // Without a resynchronisation the turn swings the offset by a centimetre or two.
+    EXPECT_NEAR(ac.World.X, c.resync ? x + c.moved : x, 2) << c.moved << " " << c.offset;
+    EXPECT_EQ(m.RotVel.y, c.resync ? 0.0f : 0.001f) << c.moved << " " << c.offset;
   }
 }
 
