@@ -127,8 +127,9 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
   aircraft.fly.thrustpercent = flying ? 75 : 0;
   if (controlled) {
     // Feet for the HUD's height.
-    GetViewsHooks().setHudValues(aircraft.vel_, aircraft.World.Y * 100 / 3048, aircraft.hdg,
-                                 model.ModelThrottle);
+    GetViewsHooks().setHudValues(
+        aircraft.vel_, static_cast<SLong>(static_cast<SQuad>(aircraft.World.Y) * 100 / 3048),
+        aircraft.hdg, model.ModelThrottle);
   }
   model.EyeOffset.fill(0);
 }
