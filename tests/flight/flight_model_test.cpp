@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
 #include "world/world_hooks.h"
@@ -147,6 +149,183 @@ TEST_F(FlightModelTest, ConstantForceAndMomentIntegrateToTheirClosedForms) {
   m.RotAcc = FVec3{};
   IntegrateRotation(m, 0);
   EXPECT_EQ(m.RotVel.x, MAX_ROT_VEL);
+}
+
+TEST_F(FlightModelTest, EachIntegrationModeMovesOnlyItsAxes) {
+  struct Case {
+    int mode;
+    float fraction;
+    bool x, y, z;
+  };
+  const Case cases[] = {{0, 1.0f, true, true, true},
+                        {0, 0.5f, true, true, true},
+                        {1, 1.0f, false, true, false},
+                        {3, 1.0f, false, true, true},
+                        {2, 1.0f, false, false, false}};
+  for (const Case& c : cases) {
+    Model m;
+    m.Vel = {1.0f, 2.0f, 3.0f};
+    m.WorldAcc = {0.5f, -0.25f, 0.125f};
+    IntegrateMotion(m, c.mode, c.fraction);
+    const float a = 4.0f * c.fraction;
+    // Velocity first, then the position with the new velocity.
+    EXPECT_EQ(m.Vel.x, c.x ? 1.0f + a * 0.5f : 1.0f) << c.mode;
+    EXPECT_EQ(m.Vel.y, c.y ? 2.0f - a * 0.25f : 2.0f) << c.mode;
+    EXPECT_EQ(m.Vel.z, c.z ? 3.0f + a * 0.125f : 3.0f) << c.mode;
+    EXPECT_EQ(m.Pos.x, c.x ? a * (1.0 + a * 0.5) : 0.0) << c.mode;
+    EXPECT_EQ(m.Pos.y, c.y ? a * (2.0 - a * 0.25) : 0.0) << c.mode;
+    EXPECT_EQ(m.Pos.z, c.z ? a * (3.0 + a * 0.125) : 0.0) << c.mode;
+  }
+  // Rotation mode 2 turns about x and z only, without the clamp; other modes do nothing.
+  Model m;
+  MatrixIdentity(m.Orient);
+  m.RotVel = {0.1f, 0.01f, 0.0f};
+  m.RotAcc = {0.001f, 0.001f, 0.0025f};
+  IntegrateRotation(m, 2);
+  EXPECT_FLOAT_EQ(m.RotVel.x, 0.104f);
+  EXPECT_EQ(m.RotVel.y, 0.01f);
+  EXPECT_FLOAT_EQ(m.RotVel.z, 0.01f);
+  // About x by dt RotVel.x (0.416), then about z by dt RotVel.z (0.04); never about y.
+  EXPECT_NEAR(m.Orient.m[2][0], 0.0, 1e-7);
+  EXPECT_NEAR(m.Orient.m[2][1], std::sin(0.416), 1e-6);
+  EXPECT_NEAR(m.Orient.m[0][0], std::cos(0.04), 1e-6);
+  EXPECT_NEAR(m.Orient.m[0][1], -std::sin(0.04) * std::cos(0.416), 1e-6);
+  EXPECT_NEAR(m.Orient.m[0][2], std::sin(0.04) * std::sin(0.416), 1e-6);
+  const FMatrix3 before = m.Orient;
+  IntegrateRotation(m, 1);
+  EXPECT_EQ(std::memcmp(&before, &m.Orient, sizeof before), 0);
+  EXPECT_FLOAT_EQ(m.RotVel.x, 0.104f);
+}
+
+TEST_F(FlightModelTest, AnAccelerationOverrideReplacesTheSpecificForceAlongItsBodyAxis) {
+  Model m;
+  MatrixIdentity(m.Orient);
+  RotateAboutY(m.Orient, -std::numbers::pi_v<float> / 2);  // nose east: body z is world x
+  m.Mass = 100.0f;
+  m.Force = {10.0f, 20.0f, 30.0f};
+  Accelerations(m);
+  EXPECT_NEAR(m.WorldAcc.x, 0.3f, 1e-6f);
+  EXPECT_NEAR(m.WorldAcc.y, 0.2f - GRAVITY, 1e-6f);
+  EXPECT_NEAR(m.Acc.y, 0.2f - GRAVITY, 1e-6f) << "body y is up: all of gravity";
+  const FVec3 before = m.WorldAcc;
+  ApplyAccOverride(m);
+  EXPECT_EQ(std::memcmp(&before, &m.WorldAcc, sizeof before), 0) << "no override set";
+  m.AccOverride.z = 1.0f;
+  ApplyAccOverride(m);
+  EXPECT_NEAR(m.WorldAcc.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(m.WorldAcc.y, 0.2f - GRAVITY, 1e-6f) << "gravity and the other axes stay";
+  EXPECT_NEAR(m.WorldAcc.z, before.z, 1e-6f);
+  // A massless model divides by 1.
+  m.Mass = 0.0f;
+  m.Inertia = FVec3{};
+  m.Moment = {3.0f, 0.0f, 0.0f};
+  Accelerations(m);
+  AngularAccelerations(m);
+  EXPECT_NEAR(m.WorldAcc.x, 30.0f, 1e-5f);
+  EXPECT_EQ(m.RotAcc.x, 3.0f);
+}
+
+TEST_F(FlightModelTest, MassAndInertiaFollowFuelAndStoresButNotInMostNetworkGames) {
+  static bool multiplayer;
+  static SLong gameType;
+  NetHooks net;
+  net.isMultiplayer = [] { return multiplayer; };
+  net.gameType = [] { return gameType; };
+  SetNetHooks(net);
+  struct Case {
+    bool multiplayer;
+    SLong gameType;
+    bool loaded;
+  };
+  for (const Case c : {Case{false, 0, true}, Case{true, 1, false}, Case{true, 2, true}}) {
+    multiplayer = c.multiplayer;
+    gameType = c.gameType;
+    AirStruc ac;
+    Model& m = *ac.fly.pModel;
+    m.StoreArm = 300.0f;
+    ac.fly.fuel_content = {1000, 2000, 0, 0};
+    ac.stores.store[0].weight = 5000;
+    ac.stores.store[1].weight = 2000;
+    ac.stores.store[2].weight = 2000;
+    SetBaseInertia(m, ac, 1.0f, 2.0f, 3.0f);  // kg m^2
+    EXPECT_EQ(m.BaseInertia.y, 2e6f);
+    // Without a class type the airframe weighs nothing and the tanks have no arm.
+    EXPECT_FLOAT_EQ(m.Mass, c.loaded ? 3.0f + 5.0f + 4.0f : 0.0f) << c.gameType;
+    EXPECT_EQ(m.Inertia.x, 1e6f);
+    EXPECT_FLOAT_EQ(m.Inertia.y, c.loaded ? 2e6f + 4.0f * 300 * 300 : 2e6f) << c.gameType;
+    EXPECT_FLOAT_EQ(m.Inertia.z, c.loaded ? 3e6f + 4.0f * 300 * 300 : 3e6f) << c.gameType;
+  }
+  // Dropping a point mass keeps at least 1 and the empty airframe's inertia; adding has no
+  // floor.
+  AirStruc ac;
+  Model& m = *ac.fly.pModel;
+  m.Mass = 50.0f;
+  m.BaseInertia = {1000.0f, 1000.0f, 1000.0f};
+  m.Inertia = {5000.0f, 5000.0f, 5000.0f};
+  AddPointMass(m, 2.0f, 10.0f, 0.0f, 20.0f);
+  EXPECT_EQ(m.Mass, 52.0f);
+  EXPECT_EQ(m.Inertia.x, 5000.0f + 2 * 400);
+  EXPECT_EQ(m.Inertia.y, 5000.0f + 2 * 500);
+  EXPECT_EQ(m.Inertia.z, 5000.0f + 2 * 100);
+  RemovePointMass(m, 2.0f, 10.0f, 0.0f, 20.0f);
+  EXPECT_EQ(m.Mass, 50.0f);
+  EXPECT_EQ(m.Inertia.y, 5000.0f);
+  RemovePointMass(m, 100.0f, 10.0f, 0.0f, 20.0f);
+  EXPECT_EQ(m.Mass, 1.0f);
+  EXPECT_EQ(m.Inertia.x, 1000.0f);
+  EXPECT_EQ(m.Inertia.z, 1000.0f);
+}
+
+TEST_F(FlightModelTest, AirDataControlEffectivenessStoresAndGyroscopicMoment) {
+  AirStruc ac;
+  Model& m = *ac.fly.pModel;
+  MatrixIdentity(m.Orient);
+  m.AmbDensity = 0.0001225f;
+  m.AmbTemp = 288.15f;
+  m.Vel = {0.0f, 0.0f, 100.0f};
+  AirData(m, ac);
+  EXPECT_EQ(m.Speed, 100.0f);
+  EXPECT_EQ(m.AirVel.z, -100.0f) << "still air meets the nose";
+  EXPECT_FLOAT_EQ(m.DynPress, 0.6125f);
+  EXPECT_NEAR(m.Inst.Mach, 100.0 / std::sqrt(288.15 * 402.7), 1e-6);
+
+  struct Case {
+    float airSpeed, effect;
+  };
+  for (const Case c :
+       {Case{100, 1.0f}, Case{150, 1.0f}, Case{165, 0.6f}, Case{180, 0.2f}, Case{400, 0.2f}}) {
+    m.AirSpeed = c.airSpeed;
+    ProcessParts(m, ac);
+    EXPECT_NEAR(m.ControlEffect, c.effect, 1e-6f) << c.airSpeed;
+  }
+  m.DynPress = 10.0f;
+  m.StoreArm = 100.0f;
+  ac.stores.store[0].drag = 2;
+  ac.stores.store[1].drag = 3;
+  ac.stores.store[2].drag = 1;
+  m.Inertia = {1.0f, 2.0f, 3.0f};
+  m.RotVel = {1.0f, 1.0f, 1.0f};
+  ProcessParts(m, ac);
+  EXPECT_EQ(m.ExtraForce.z, -60.0f);
+  EXPECT_EQ(m.ExtraMoment.y, 2000.0f) << "the heavier-drag left wing yaws";
+  // -((I . w) x w) = -((1, 2, 3) x (1, 1, 1)) = (1, -2, 1)
+  EXPECT_EQ(m.GyroMoment.x, 1.0f);
+  EXPECT_EQ(m.GyroMoment.y, -2.0f);
+  EXPECT_EQ(m.GyroMoment.z, 1.0f);
+  FVec3 force, moment;
+  SumForces(m, force, moment);
+  EXPECT_EQ(force.z, -60.0f);
+  EXPECT_EQ(moment.y, 1998.0f);
+  // The sums are clamped.
+  m.ExtraForce = {1e7f, -1e7f, -1e7f};
+  m.ExtraMoment = {1e9f, 0.0f, -1e9f};
+  force = moment = FVec3{};
+  SumForces(m, force, moment);
+  EXPECT_EQ(force.x, FORCE_LIMIT_XZ);
+  EXPECT_EQ(force.y, -FORCE_LIMIT_Y);
+  EXPECT_EQ(force.z, -FORCE_LIMIT_XZ);
+  EXPECT_EQ(moment.x, MOMENT_LIMIT);
+  EXPECT_EQ(moment.z, -MOMENT_LIMIT);
 }
 
 TEST_F(FlightModelTest, AConstantTurnRateTurnsTheAttitudeByOmegaTAndKeepsItOrthonormal) {
