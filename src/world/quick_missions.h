@@ -58,7 +58,7 @@ inline constexpr char kQuickVersionTitle[] = "Error, closing down";
 // flight). Bytes 12 to 15 hold a run-time pointer of the front end and are written as 0.
 struct QuickFlightEntry {
   UByte type = 0;      // aircraft type (below 64) or squadron number (64 and above)
-  UByte count = 0;     // number of aircraft
+  UByte count = 0;     // number of flights (each the flight size of the entry's type)
   UByte skill = 0;     // skill x 45
   SLong altitude = 0;  // bytes 3 to 6
   SLong caption = 0;   // bytes 7 to 10: string id of the flight's caption

@@ -43,6 +43,20 @@ namespace {
 
 using testsupport::ReadFile;
 
+// What each sample mission flies: the types and numbers of aircraft of the player's flight
+// (RAF side) and of the flight it meets.
+struct SampleMission {
+  FileNum battlefield;
+  SLong playerType;
+  int playerAircraft;
+  SLong opponentType;
+  int opponentAircraft;
+};
+constexpr SampleMission kMissions[] = {
+    {mkdata::FIL_SAMPLE_QUICK_MISSION1, PT_Spitfire1A, 3, PT_Bf109E4, 4},
+    {mkdata::FIL_SAMPLE_QUICK_MISSION2, PT_Hurricane1A, 3, PT_He111, 6},
+};
+
 fs::path MakeTemp(const char* stem) {
   std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return fs::path();
@@ -184,32 +198,35 @@ TEST_F(SampleDataTest, TheQuickMissionsReadWithTheirTextsAndBattlefields) {
   std::vector<FileNum> battlefields;
   for (const mkdata::TreeFile& f : OfKind(mkdata::kKindBattlefield)) battlefields.push_back(f.file);
 
-  struct Expect {
-    FileNum battlefield;
-    SLong playerType;
-    SLong opponentType;
+  // A flight entry counts flights; the sequence multiplies by the flight size of the type.
+  Vehicle_Manager.LoadVehicleTypes(root_.string());
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  const auto aircraft = [](const QuickFlightEntry& e) {
+    const auto* plane = dynamic_cast<const SimplePlaneInit*>(Vehicle_Manager.GetType(e.type));
+    return plane == nullptr ? -1 : e.count * static_cast<int>(plane->NumACinFlight());
   };
-  const Expect expect[] = {{mkdata::FIL_SAMPLE_QUICK_MISSION1, PT_Spitfire1A, PT_Bf109E4},
-                           {mkdata::FIL_SAMPLE_QUICK_MISSION2, PT_Hurricane1A, PT_He111}};
   for (int i = 0; i < mkdata::kSampleQuickMissions; ++i) {
     SCOPED_TRACE(i);
+    const SampleMission& expect = kMissions[i];
     QuickMissionRecord r;
     ASSERT_TRUE(ReadQuickMission(r, i));
-    EXPECT_EQ(r.Battlefield(0), expect[i].battlefield);
-    EXPECT_EQ(r.Battlefield(1), expect[i].battlefield);
+    EXPECT_EQ(r.Battlefield(0), expect.battlefield);
+    EXPECT_EQ(r.Battlefield(1), expect.battlefield);
     EXPECT_NE(std::find(battlefields.begin(), battlefields.end(), r.Battlefield(0)),
               battlefields.end());
     EXPECT_FALSE(QuickText(static_cast<int>(r.Long(QuickMissionRecord::kName))).empty());
     EXPECT_FALSE(QuickText(static_cast<int>(r.Long(QuickMissionRecord::kDescription))).empty());
-    // The player's flight is one he may fly, of the type the battlefield gives it.
+    // The player's flight is one he may fly, of the type and size the battlefield gives it.
     const int side = r.Byte(QuickMissionRecord::kPlayerSide);
     const QuickFlightEntry player = r.Flight(side, r.Byte(QuickMissionRecord::kPlayerGroup),
                                              r.Byte(QuickMissionRecord::kPlayerFlight));
     EXPECT_EQ(side, 0);
-    EXPECT_EQ(player.type, expect[i].playerType);
+    EXPECT_EQ(player.type, expect.playerType);
     EXPECT_NE(player.flags & 0x80, 0);
-    EXPECT_GT(player.count, 0);
-    EXPECT_EQ(r.Flight(1, 0, 0).type, expect[i].opponentType);
+    EXPECT_EQ(aircraft(player), expect.playerAircraft);
+    const QuickFlightEntry opponent = r.Flight(1, 0, 0);
+    EXPECT_EQ(opponent.type, expect.opponentType);
+    EXPECT_EQ(aircraft(opponent), expect.opponentAircraft);
   }
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
@@ -334,12 +351,12 @@ TEST_F(SampleMissionLoadTest, TheCommonBattlefieldHoldsTheAirfieldsWithTheirRunw
 
 TEST_F(SampleMissionLoadTest, QuickMissionOneIsSpitfiresAgainstBf109s) {
   Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION1});
-  ExpectFlights(3, 4);
+  ExpectFlights(kMissions[0].playerAircraft, kMissions[0].opponentAircraft);
 }
 
 TEST_F(SampleMissionLoadTest, QuickMissionTwoIsHurricanesAgainstARaid) {
   Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION2});
-  ExpectFlights(3, 6);
+  ExpectFlights(kMissions[1].playerAircraft, kMissions[1].opponentAircraft);
 }
 
 TEST_F(SampleMissionLoadTest, EveryBattlefieldReadsWithoutAnError) {

@@ -170,6 +170,10 @@ enum QuickText : ULong {
   kTextNorthfold,
 };
 
+// A flight entry counts flights, not aircraft: the battlefield sequence multiplies its number by
+// the flight size of its type (three Spitfires, Hurricanes or He 111s, four Bf 109s), so that the
+// entries below give the aircraft that the missions' battlefields fly.
+//
 // Flight kinds (low nibble of the flags): 0 RAF fighters, 6 Luftwaffe fighters, 7 Luftwaffe
 // bombers; bit 7 lets the player fly the flight, bit 5 fixes it.
 constexpr UByte kFlyable = 0x80, kFixed = 0x20;
@@ -215,12 +219,12 @@ bool SampleQuickFile(std::vector<UByte>& out) {
   std::vector<QuickMissionRecord> records;
   records.push_back(Mission(
       kTextMission1, kTextMission1Description, FIL_SAMPLE_QUICK_MISSION1,
-      QuickFlightEntry{PT_Spitfire1A, 3, kSkillVeteran, 300000, 0, kFlyable},
-      QuickFlightEntry{PT_Bf109E4, 4, kSkillVeteran, 330000, 0, static_cast<UByte>(kFlyable | 6)}));
+      QuickFlightEntry{PT_Spitfire1A, 1, kSkillVeteran, 300000, 0, kFlyable},
+      QuickFlightEntry{PT_Bf109E4, 1, kSkillVeteran, 330000, 0, static_cast<UByte>(kFlyable | 6)}));
   QuickMissionRecord raid =
       Mission(kTextMission2, kTextMission2Description, FIL_SAMPLE_QUICK_MISSION2,
-              QuickFlightEntry{PT_Hurricane1A, 3, kSkillVeteran, 200000, 0, kFlyable},
-              QuickFlightEntry{PT_He111, 6, 90, 450000, 0, static_cast<UByte>(kFixed | 7)});
+              QuickFlightEntry{PT_Hurricane1A, 1, kSkillVeteran, 200000, 0, kFlyable},
+              QuickFlightEntry{PT_He111, 2, 90, 450000, 0, static_cast<UByte>(kFixed | 7)});
   // The raid's target: Northfold, the only target of the mission's one target area.
   raid.SetTargetArea(0, kTextNorthfold);
   raid.SetTargetSlot(0, kRafAirfield);
