@@ -183,6 +183,8 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
     return l;
   }
   l.count = count;
+  // Records follow the header whatever version it names, 0 included: a headed file never has
+  // its header read as part of record 0.
   l.recordStart = QUICK_HEADER_SIZE;
   if (version < 2) return l;
 

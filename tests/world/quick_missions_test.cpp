@@ -69,6 +69,17 @@ TEST(QuickFileLayoutTest, TheThreeVersionsAreFoundWhereTheyPutTheirRecords) {
   EXPECT_EQ(v2.texts, (std::vector<std::string>{"a", "bc"}));
   EXPECT_TRUE(v2.problem.empty());
 
+  // A header that names version 0 still puts its records behind it: record 0 never reads the
+  // header's own bytes.
+  std::vector<UByte> headed0 = Header("QUIC", 0, 1);
+  const std::vector<UByte> one = FileOf(1, 1, {});
+  headed0.insert(headed0.end(), one.begin() + 8, one.end());
+  const QuickFileLayout h0 = InterpretQuickFile(headed0);
+  EXPECT_EQ(h0.version, 0);
+  EXPECT_EQ(h0.count, 1);
+  EXPECT_EQ(h0.recordStart, 8u);
+  EXPECT_TRUE(h0.problem.empty());
+
   // Empty texts are texts: each is its zero byte alone.
   const QuickFileLayout empties = InterpretQuickFile(FileOf(2, 0, {"", "x", ""}));
   EXPECT_EQ(empties.texts, (std::vector<std::string>{"", "x", ""}));
