@@ -15,6 +15,12 @@ bool IsSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+// The characters that end a quoted string: the closing quote, a line end or the end of the
+// text.
+bool EndsQuoted(char c) {
+  return c == '"' || c == '\n' || c == '\r' || c == '\0';
+}
+
 // Parses an integer with the C library's base rules; false when no digit is at p.
 bool ParseInteger(const char*& p, long long& value, bool& overflow) {
   char* end = nullptr;
@@ -102,9 +108,11 @@ bool CommentReader::ReadWord(char* buffer, int len) {
   int n = 0;
   if (*p == '"') {
     ++p;
-    while (*p != '\0' && *p != '"' && n < len) buffer[n++] = *p++;
+    // A string ends at its closing quote or, left open, at the end of its line: both readers
+    // then see the same string, and the line end never becomes part of a value.
+    while (!EndsQuoted(*p) && n < len) buffer[n++] = *p++;
     // Past the closing quote, or past one more character when the buffer filled up.
-    if (*p != '\0') ++p;
+    if (*p == '"' || (n == len && !EndsQuoted(*p))) ++p;
   } else {
     while (*p != '\0' && !IsSpace(*p) && n < len) buffer[n++] = *p++;
   }

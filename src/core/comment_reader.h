@@ -38,7 +38,8 @@ class CommentReader {
   // As ReadLong, unsigned (a leading minus sign wraps, as the C library does).
   virtual bool ReadULong(ULong& out);
   // A word (up to white space) or a string in double quotes, at most len characters; the
-  // buffer receives a terminating zero after them, so it must hold len + 1 characters.
+  // buffer receives a terminating zero after them, so it must hold len + 1 characters. A
+  // string left open ends at the end of its line (CR or LF), which it never includes.
   // False only when there is no token.
   virtual bool ReadWord(char* buffer, int len);
   // Consumes c when it is the next token character.
@@ -56,11 +57,13 @@ class CommentReader {
   int line_ = 0;
 };
 
-// Reads an open text file line by line (lines of up to 1023 characters; a longer line
+// Reads an open text file line by line (lines of up to kLineSize - 1 characters; a longer line
 // continues on the next call). Owns the file and closes it.
 class CommentReaderFile : public CommentReader {
  public:
-  static constexpr int kLineSize = 1024;
+  // Room for any line the keyword writer makes (a string value of up to 4096 characters
+  // after its keyword), so that what is written reads back as the same line.
+  static constexpr int kLineSize = 8192;
 
   explicit CommentReaderFile(std::FILE* file);
   ~CommentReaderFile() override;

@@ -27,6 +27,20 @@ bool FitsFloat(double d) {
   return std::fabs(d) <= std::numeric_limits<float>::max();
 }
 
+// Strings are written in quotes on a line of their own: a value holding a quote or a control
+// character (a line end above all) would not read back as written.
+bool WritableString(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// A written string line (keyword, blank, quotes, value, newline) must fit the file reader's
+// line, or it would not read back whole.
+static_assert(CommentReaderFile::kLineSize >= 2 * KEYWORD_STRING_MAX);
+
 template <typename T>
 T& Field(void* record, const KeywordEntry& entry) {
   return *reinterpret_cast<T*>(static_cast<char*>(record) + entry.offset);
@@ -110,9 +124,7 @@ bool ReadKeywordValue(const KeywordEntry& entry, void* record, CommentReader& re
     case KEYWORD_STRING: {
       std::vector<char> buffer(KEYWORD_STRING_MAX + 1);
       if (!reader.ReadWord(buffer.data(), KEYWORD_STRING_MAX)) return false;
-      // Strings are written in quotes, which they cannot hold: a word with a quote in it would
-      // not read back.
-      if (std::strchr(buffer.data(), '"') != nullptr) return false;
+      if (!WritableString(buffer.data())) return false;
       Field<std::string>(record, entry) = buffer.data();
       return true;
     }

@@ -30,7 +30,8 @@ enum KeywordType : SLong {
   KEYWORD_SWORD = 2,       // SWord (low 16 bits of the number kept)
   KEYWORD_UWORD = 3,       // UWord (low 16 bits of the number kept)
   KEYWORD_FLOAT = 4,       // float, written "%s %g"
-  KEYWORD_STRING = 5,      // std::string, a word or quoted text of up to 4096 characters
+  KEYWORD_STRING = 5,      // std::string, a word or quoted text of up to 4096 characters,
+                           // holding no quote and no control character
   KEYWORD_DOUBLE = 6,      // double, written "%s %g"
   KEYWORD_BYTE = 7,        // UByte (low 8 bits kept)
   KEYWORD_CUSTOM = 8,      // the entry's read and write functions

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "settings_temp_dir.h"
 
@@ -141,6 +142,18 @@ TEST(CommentReaderTest, QuotedStringsWithTheirLengths) {
   EXPECT_STREQ(buf, "");
 }
 
+TEST(CommentReaderTest, FullBufferStopsBeforeTheLineEnd) {
+  // The copy stops at len exactly where the open string's line ends: the cursor stays on the
+  // line end rather than stepping over it, and the next line's word is read whole.
+  CommentReaderMem reader("\"abcd\nxy");
+  char small[5];
+  ASSERT_TRUE(reader.ReadWord(small, 4));
+  EXPECT_STREQ(small, "abcd");
+  EXPECT_STREQ(reader.Cursor(), "\nxy");
+  ASSERT_TRUE(reader.ReadWord(small, 4));
+  EXPECT_STREQ(small, "xy");
+}
+
 TEST(CommentReaderTest, ExpectCharAndSkipPastChar) {
   CommentReaderMem reader("{ 1 2 # } not here\n 3 } ; x");
   EXPECT_TRUE(reader.ExpectChar('{'));
@@ -190,9 +203,9 @@ TEST_F(CommentReaderFileTest, ReadsAcrossLinesWithCrLf) {
 }
 
 TEST_F(CommentReaderFileTest, LongLineContinuesOnTheNextCall) {
-  // 1100 characters of blanks before a number: the line is split by the 1024-character
-  // buffer and the number is still found.
-  Write(std::string(1100, ' ') + "77\n");
+  // Blanks beyond the line buffer before a number: the line is split by the buffer and the
+  // number is still found.
+  Write(std::string(CommentReaderFile::kLineSize + 100, ' ') + "77\n");
   auto reader = CommentReaderFile::Open(path_);
   ASSERT_NE(reader, nullptr);
   SLong v = 0;
@@ -222,6 +235,70 @@ TEST_F(CommentReaderFileTest, CountsLinesForMessagesAcrossCommentsAndLongLines) 
   EXPECT_STREQ(word, "c");
   EXPECT_EQ(mem.LineNumber(), 4);
 }
+
+TEST_F(CommentReaderFileTest, StringOfFullLengthReadsWhole) {
+  // A string of the longest length a keyword value takes sits on one line of the file.
+  const std::string value(4096, 'q');
+  Write("Name \"" + value + "\"\nNext 1\n");
+  auto reader = CommentReaderFile::Open(path_);
+  ASSERT_NE(reader, nullptr);
+  std::string buf(4097, '\0');
+  ASSERT_TRUE(reader->ReadWord(buf.data(), 4096));
+  ASSERT_TRUE(reader->ReadWord(buf.data(), 4096));
+  EXPECT_EQ(std::string(buf.c_str()), value);
+  ASSERT_TRUE(reader->ReadWord(buf.data(), 4096));
+  EXPECT_STREQ(buf.c_str(), "Next");
+}
+
+// A text read as two words, from memory and from a file: both readers must agree.
+struct QuotedCase {
+  const char* text;
+  const char* first;
+  const char* second;  // "" when no second word is there
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.text));
+}
+
+class QuotedStrings : public CommentReaderFileTest,
+                      public ::testing::WithParamInterface<QuotedCase> {
+ protected:
+  // The two words the reader gives, "" for a word that is not there.
+  static std::pair<std::string, std::string> TwoWords(CommentReader& reader) {
+    char buf[64];
+    reader.ReadWord(buf, 63);
+    std::string first = buf;
+    reader.ReadWord(buf, 63);
+    return {first, buf};
+  }
+};
+
+TEST_P(QuotedStrings, MemoryAndFileReadersAgree) {
+  const QuotedCase& c = GetParam();
+  CommentReaderMem memory(c.text);
+  const auto fromMemory = TwoWords(memory);
+  EXPECT_EQ(fromMemory.first, c.first);
+  EXPECT_EQ(fromMemory.second, c.second);
+
+  Write(c.text);
+  auto file = CommentReaderFile::Open(path_);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(TwoWords(*file), fromMemory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, QuotedStrings,
+    ::testing::Values(
+        QuotedCase{"\"two words\" x", "two words", "x"}, QuotedCase{"\"\" x", "", "x"},
+        QuotedCase{"\"abc\"def", "abc", "def"}, QuotedCase{"# note\n  \"q\"\n\nz", "q", "z"},
+        // Left open, a string ends with its line; the line end is not in it.
+        QuotedCase{"\"it", "it", ""}, QuotedCase{"\"it\n", "it", ""},
+        QuotedCase{"\"it\nnext", "it", "next"}, QuotedCase{"\"it\r\nnext\r\n", "it", "next"},
+        QuotedCase{"\"\nnext", "", "next"}, QuotedCase{"\"a # b\n\"c\"", "a # b", "c"},
+        QuotedCase{"\"ab\rcd\" x", "ab", "cd\""},
+        // Other control characters are the caller's to refuse.
+        QuotedCase{"\"a\tb\" x", "a\tb", "x"}));
 
 TEST(CommentReaderFileOpenTest, MissingFileGivesNull) {
   EXPECT_EQ(CommentReaderFile::Open("/nonexistent/zv/none.acd"), nullptr);

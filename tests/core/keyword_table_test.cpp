@@ -181,6 +181,68 @@ TEST_F(KeywordTableTest, BadValuesAreRefusedAndTheFieldKept) {
   }
 }
 
+TEST_F(KeywordTableTest, StringsThatCouldNotBeWrittenBackAreRefused) {
+  const KeywordEntry* name = FindKeyword("Name", kWritable);
+  for (const char* text :
+       {"\"a\tb\"", "\"bell\a\"", "\"del\x7F\"", "quote\"inside", "ctrl\x01word"}) {
+    TypeRecord r;
+    r.Name = "kept";
+    CommentReaderMem reader(text);
+    EXPECT_FALSE(ReadKeywordValue(*name, &r, reader)) << text;
+    EXPECT_EQ(r.Name, "kept") << text;
+  }
+  // Letters beyond ASCII are no control characters.
+  TypeRecord r;
+  CommentReaderMem reader("\"Fl\xFCgel\"");
+  ASSERT_TRUE(ReadKeywordValue(*name, &r, reader));
+  EXPECT_EQ(r.Name, "Fl\xFCgel");
+}
+
+TEST_F(KeywordTableTest, OpenStringOnTheLastLineWritesAndReadsBack) {
+  // A file that ends in an open string: the string is the rest of its line, written back
+  // closed, and what was written reads back the same from a file and from memory.
+  for (const char* tail : {"", "\n", "\r\n"}) {
+    dir_.Write("in.acd", std::string("MaxIntFuel 9\nName \"it") + tail);
+    TypeRecord first;
+    ApplyKeywordDefaults(kWritable, &first);
+    {
+      auto reader = CommentReaderFile::Open(dir_.File("in.acd"));
+      ASSERT_NE(reader, nullptr);
+      ASSERT_TRUE(ReadPairs(kWritable, first, *reader));
+    }
+    EXPECT_EQ(first.Name, "it");
+    auto [ok, text] = Write(kWritable, first);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(text.find("Name \"it\"\n"), std::string::npos);
+
+    TypeRecord fromFile;
+    {
+      auto reader = CommentReaderFile::Open(dir_.File("out.acd"));
+      ASSERT_NE(reader, nullptr);
+      ASSERT_TRUE(ReadPairs(kWritable, fromFile, *reader));
+    }
+    TypeRecord fromMemory;
+    CommentReaderMem reader(text.c_str());
+    ASSERT_TRUE(ReadPairs(kWritable, fromMemory, reader));
+    EXPECT_EQ(Write(kWritable, fromFile).second, text);
+    EXPECT_EQ(Write(kWritable, fromMemory).second, text);
+  }
+}
+
+TEST_F(KeywordTableTest, LongestStringWritesAndReadsBackFromAFile) {
+  TypeRecord r;
+  ApplyKeywordDefaults(kWritable, &r);
+  r.Name.assign(KEYWORD_STRING_MAX, 'n');
+  auto [ok, text] = Write(kWritable, r);
+  ASSERT_TRUE(ok);
+  TypeRecord back;
+  auto reader = CommentReaderFile::Open(dir_.File("out.acd"));
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(ReadPairs(kWritable, back, *reader));
+  EXPECT_EQ(back.Name, r.Name);
+  EXPECT_EQ(back.Buddy, r.Buddy);
+}
+
 TEST_F(KeywordTableTest, NarrowFieldsKeepTheLowBits) {
   TypeRecord r;
   CommentReaderMem reader("0x12345 70000 -1 300");
