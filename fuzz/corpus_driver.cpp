@@ -3,17 +3,28 @@
 // repeats and splices with other corpus files) drawn from a fixed seed, so a run is the same
 // on every machine and a failure can be replayed.
 //
-//   <target> [-mutations=N] [-seed=S] <folder or file>...
+//   <target> [-mutations=N] [-seed=S] [-max_total_time=SECONDS] <folder or file>...
 //
+// With -max_total_time the mutations go on, the corpus files taking turns, until the time is
+// up (each file's sequence of mutations stays the same; only its length depends on the time).
 // A single file argument runs that file alone (replaying a saved failure). When an input
 // crashes or hangs, its bytes are written to "fuzz-failure-input" in the working folder
-// before the process ends.
+// before the process ends. The run ends with a line giving the inputs run and the rate.
+//
+// The target's temporary files go in a folder of the run's own, made in $TMPDIR (else /tmp)
+// and handed to the target as its TMPDIR; the driver removes it at the end, also when an input
+// crashes or hangs or the run is interrupted.
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,18 +34,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-// The death callback lives in the sanitizer runtime, so only a sanitized build may call it.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_HAVE_SANITIZER_INTERFACE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_HAVE_SANITIZER_INTERFACE 1
-#endif
-#endif
-#ifdef ZV_HAVE_SANITIZER_INTERFACE
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -64,18 +63,84 @@ void SaveCurrentInput() {
   ::close(fd);
 }
 
+// The run's temporary folder; empty until made. Fixed storage, so that the failure handlers
+// can read it.
+char g_runDir[4096];
+
+// Removes the entry name under the open folder parent, a folder with everything in it. Only
+// async-signal-safe calls (no allocation): a crash may stand anywhere, in malloc too.
+void RemoveEntry(int parent, const char* name, int depth) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    ::unlinkat(parent, name, 0);
+    return;
+  }
+  // The targets' trees are a few levels deep; the bound only stops a runaway.
+  if (depth < 16) {
+    alignas(8) char buffer[4096];
+    // Removing while reading may hide entries from the same pass: read again until a pass
+    // removes nothing.
+    for (int pass = 0; pass < 64; ++pass) {
+      bool removed = false;
+      ::lseek(fd, 0, SEEK_SET);
+      ssize_t n;
+      while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+          const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+          at += entry->d_reclen;
+          const char* child = entry->d_name;
+          if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0) continue;
+          RemoveEntry(fd, child, depth + 1);
+          removed = true;
+        }
+      }
+      if (!removed) break;
+    }
+  }
+  ::close(fd);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void RemoveRunDir() {
+  if (g_runDir[0] != '\0') RemoveEntry(AT_FDCWD, g_runDir, 0);
+  g_runDir[0] = '\0';
+}
+
 void OnHang(int) {
   static const char msg[] = "fuzz driver: input ran too long (hang); saved to fuzz-failure-input\n";
   ssize_t ignored = ::write(2, msg, sizeof msg - 1);
   (void)ignored;
   SaveCurrentInput();
+  RemoveRunDir();
   ::_exit(3);
 }
 
 void OnFatalSignal(int sig) {
   SaveCurrentInput();
+  RemoveRunDir();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
+}
+
+// Interrupted (Ctrl-C, a time-out's kill): no input to blame, only the folder to remove.
+void OnStopSignal(int sig) {
+  RemoveRunDir();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Makes the run's folder in $TMPDIR (else /tmp) and points TMPDIR at it for the target.
+bool MakeRunDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "zv_fuzz_run_XXXXXX";
+  if (pattern.size() >= sizeof g_runDir || ::mkdtemp(pattern.data()) == nullptr) {
+    std::perror(pattern.c_str());
+    return false;
+  }
+  std::memcpy(g_runDir, pattern.c_str(), pattern.size() + 1);
+  return ::setenv("TMPDIR", g_runDir, 1) == 0;
 }
 
 // SplitMix64: small, and the same sequence everywhere.
@@ -194,17 +259,38 @@ bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
   return true;
 }
 
-#ifdef ZV_HAVE_SANITIZER_INTERFACE
 void OnSanitizerDeath() {
   SaveCurrentInput();
+  RemoveRunDir();
 }
-#endif
+
+// A sanitizer report ends the process without a signal; each sanitizer runtime calls its
+// death callback first. With g++ the address and undefined-behaviour runtimes are separate
+// libraries, each with its own callback, so every loaded object that offers the setter gets
+// it (an unsanitized build has none).
+int SetDeathCallbackOf(struct dl_phdr_info* info, size_t, void*) {
+  using Setter = void (*)(void (*)());
+  const char* name = info->dlpi_name;
+  void* handle =
+      ::dlopen(name != nullptr && *name != '\0' ? name : nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return 0;
+  if (void* setter = ::dlsym(handle, "__sanitizer_set_death_callback")) {
+    reinterpret_cast<Setter>(setter)(OnSanitizerDeath);
+  }
+  ::dlclose(handle);
+  return 0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int mutations = kDefaultMutations;
   uint64_t seed = 1;
+  double maxSeconds = 0;
   std::vector<std::filesystem::path> files;
   bool single = false;
   for (int i = 1; i < argc; ++i) {
@@ -213,6 +299,8 @@ int main(int argc, char** argv) {
       mutations = std::max(0, std::atoi(arg.c_str() + 11));
     } else if (arg.rfind("-seed=", 0) == 0) {
       seed = std::strtoull(arg.c_str() + 6, nullptr, 10);
+    } else if (arg.rfind("-max_total_time=", 0) == 0) {
+      maxSeconds = std::max(0.0, std::atof(arg.c_str() + 16));
     } else if (std::filesystem::is_directory(arg)) {
       for (const auto& e : std::filesystem::directory_iterator(arg)) {
         if (e.is_regular_file()) files.push_back(e.path());
@@ -226,22 +314,14 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s [-mutations=N] [-seed=S] <corpus folder or file>...\n",
+    std::fprintf(stderr,
+                 "usage: %s [-mutations=N] [-seed=S] [-max_total_time=SECONDS] "
+                 "<corpus folder or file>...\n",
                  argv[0]);
     return 2;
   }
   // Directory order is not fixed; the run must be.
   std::sort(files.begin(), files.end());
-
-  ::signal(SIGALRM, OnHang);
-  ::signal(SIGSEGV, OnFatalSignal);
-  ::signal(SIGBUS, OnFatalSignal);
-  ::signal(SIGFPE, OnFatalSignal);
-  ::signal(SIGILL, OnFatalSignal);
-  ::signal(SIGABRT, OnFatalSignal);
-#ifdef ZV_HAVE_SANITIZER_INTERFACE
-  __sanitizer_set_death_callback(OnSanitizerDeath);
-#endif
 
   std::vector<std::vector<uint8_t>> pool;
   for (const auto& f : files) {
@@ -253,22 +333,47 @@ int main(int argc, char** argv) {
     pool.push_back(std::move(bytes));
   }
 
+  if (!MakeRunDir()) return 2;
+  ::signal(SIGALRM, OnHang);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) ::signal(sig, OnFatalSignal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, OnStopSignal);
+  ::dl_iterate_phdr(SetDeathCallbackOf, nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
   size_t runs = 0;
   for (size_t i = 0; i < pool.size(); ++i) {
     RunOne(pool[i]);
     ++runs;
   }
   if (!single) {
+    std::vector<Rng> rngs;
     for (size_t i = 0; i < pool.size(); ++i) {
-      Rng rng{seed ^ HashName(files[i].filename().string())};
-      for (int m = 0; m < mutations; ++m) {
+      rngs.push_back(Rng{seed ^ HashName(files[i].filename().string())});
+    }
+    if (maxSeconds > 0) {
+      // The files take turns, so that each gets its share of the time.
+      for (size_t turn = 0; SecondsSince(start) < maxSeconds; ++turn) {
+        const size_t i = turn % pool.size();
         std::vector<uint8_t> input = pool[i];
-        Mutate(input, rng, pool);
+        Mutate(input, rngs[i], pool);
         RunOne(input);
         ++runs;
       }
+    } else {
+      for (size_t i = 0; i < pool.size(); ++i) {
+        for (int m = 0; m < mutations; ++m) {
+          std::vector<uint8_t> input = pool[i];
+          Mutate(input, rngs[i], pool);
+          RunOne(input);
+          ++runs;
+        }
+      }
     }
   }
-  std::printf("fuzz driver: %zu inputs from %zu corpus files, no failure\n", runs, pool.size());
+  const double seconds = SecondsSince(start);
+  RemoveRunDir();
+  std::printf(
+      "fuzz driver: %zu inputs from %zu corpus files in %.1f s (%.0f inputs/s), no failure\n", runs,
+      pool.size(), seconds, seconds > 0 ? static_cast<double>(runs) / seconds : 0.0);
   return 0;
 }

@@ -20,16 +20,23 @@
 
 namespace fuzz {
 
-// The process's temporary folder, ending in '/'; made on first use, removed at exit.
+// The process's temporary folder, ending in '/'; made on first use in $TMPDIR (else /tmp),
+// removed at exit. Point TMPDIR at memory (/dev/shm) for fast runs: every input writes files.
+// (The corpus driver runs each target with TMPDIR at a folder of its own, which it removes
+// even when an input crashes.)
 inline const std::string& TempDir() {
   // Never destroyed, so that the removal at exit can still read it.
   static const std::string* const dir = [] {
-    char pattern[] = "/tmp/zv_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      std::perror("mkdtemp");
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    if (base.back() != '/') base += '/';
+    std::string pattern = base + "zv_fuzz_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror(pattern.c_str());
       std::abort();
     }
-    auto* d = new std::string(std::string(pattern) + "/");
+    auto* d = new std::string(pattern + "/");
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(TempDir(), ec);

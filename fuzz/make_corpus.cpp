@@ -460,8 +460,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
-  char pattern[] = "/tmp/zv_corpus_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
+  std::error_code ec;
+  std::string pattern = std::filesystem::temp_directory_path(ec).string();
+  if (ec || pattern.empty()) pattern = "/tmp";
+  pattern += "/zv_corpus_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::string tmp = pattern;
   platform::os::SetInstallRoot(tmp + "/");
   Grids();
