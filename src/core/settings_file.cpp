@@ -9,12 +9,6 @@
 #include "core/tlx_var.h"
 #include "platform/ui/message_box.h"
 
-namespace {
-
-constexpr size_t kLineMax = 1023;
-
-}  // namespace
-
 namespace settings_internal {
 
 ReaderState g_state;
@@ -26,15 +20,19 @@ using namespace settings_internal;
 namespace {
 
 // Reads one line of at most kLineMax characters; the rest of a longer line is dropped so that
-// it never reads as a line of its own. False at the end of the file.
+// it never reads as a line of its own. A zero byte ends the line's text too (the rest up to the
+// line end is dropped): the writer writes texts and comments as C strings, and what was kept
+// must be what it writes. False at the end of the file.
 bool ReadLine(std::FILE* f, std::string& line) {
   line.clear();
   int c;
   bool any = false;
+  bool ended = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (line.size() < kLineMax) line.push_back(static_cast<char>(c));
+    if (c == '\0') ended = true;
+    if (!ended && line.size() < kLineMax) line.push_back(static_cast<char>(c));
   }
   return any;
 }
@@ -73,6 +71,7 @@ Line SplitLine(const std::string& raw) {
   } else {
     line.key = core::Trim(text.substr(0, eq));
     line.value = core::Trim(text.substr(eq + 1));
+    line.has_equals = true;
   }
   return line;
 }

@@ -11,6 +11,9 @@
 
 namespace settings_internal {
 
+// The longest line the reader takes; the rest of a longer line is dropped.
+constexpr size_t kLineMax = 1023;
+
 struct ReaderState {
   std::string folder;
   bool loaded = false;
@@ -30,6 +33,7 @@ struct Line {
   std::string value;
   std::string comment;
   bool has_comment = false;
+  bool has_equals = false;  // the line held an equals sign, even with nothing after it
 };
 
 // The keys read before the registered settings. True when the key was one of them (handled or

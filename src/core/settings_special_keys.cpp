@@ -90,11 +90,13 @@ bool ParseCharAnimAdd(const std::string& params, CharAnimAddLine& add) {
 }
 
 // The parameters of an object-add line: what follows the prefix in the key, or the value
-// when the key is the prefix alone ("OBJECT_ADD = 1,2,3,4").
+// when the key is the prefix alone ("OBJECT_ADD = 1,2,3,4"). An equals sign within the
+// parameters stays in them, also at their end, so that a model name such as "pilot=" reads
+// back as written.
 std::string AddParams(const Line& line, size_t prefixLength) {
   std::string params = core::Trim(line.key.substr(prefixLength));
   if (params.empty()) return line.value;
-  if (!line.value.empty()) params += "=" + line.value;
+  if (line.has_equals) params += "=" + line.value;
   return params;
 }
 
@@ -445,8 +447,10 @@ bool ReadLateKey(const Line& line) {
     float count = 0.0f;
     if (ReadReal(&count, value)) {
       SLong rounded = v.IN_CLOUD_EFFECT_POLY_COUNT;
+      // Rounded to the nearest integer, halves upward: floor, not truncation, so that a
+      // negative count written back reads as itself (truncation would add one every start).
       char text[64];
-      std::snprintf(text, sizeof text, "%f", static_cast<double>(count) + 0.5);
+      std::snprintf(text, sizeof text, "%f", std::floor(static_cast<double>(count) + 0.5));
       ParseTLXInt(&rounded, text);
       v.IN_CLOUD_EFFECT_POLY_COUNT = rounded;
     }

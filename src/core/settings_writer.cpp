@@ -1,8 +1,11 @@
 // The writer of the settings file: the fixed layout of "tlx.txt", the backups that each
 // rewrite shifts, and the summary of a reading in "tlx_out.txt".
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "core/helpers.h"
@@ -21,6 +24,37 @@ void WriteSwitch(std::FILE* f, const char* key, bool on) {
 
 const char* ModeName(int mode, const char* const* names, int count, const char* other) {
   return mode >= 0 && mode < count && names[mode] != nullptr ? names[mode] : other;
+}
+
+// A value or comment that starts after `used` characters of its line, cut to what the reader
+// takes of the line and without the trailing blanks it drops: what is written must read back
+// as the same text, or every start would change the file again.
+std::string FitToLine(const std::string& text, size_t used) {
+  std::string kept = used < kLineMax ? text.substr(0, kLineMax - used) : std::string();
+  while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r')) {
+    kept.pop_back();
+  }
+  return kept;
+}
+
+// A real truncated toward zero and held within the int range (NaN gives 0): a float beyond
+// the range has no int, and a cast of it is undefined.
+int TruncatedInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+// An object-add line: its values, then its comment as far as the line takes it.
+void WriteAddLine(std::FILE* f, const char* values, const std::string& comment) {
+  std::string line = values;
+  if (!comment.empty()) {
+    const std::string kept = FitToLine(comment, line.size() + 2);
+    if (!kept.empty()) line += " #" + kept;
+  }
+  line += '\n';
+  std::fputs(line.c_str(), f);
 }
 
 }  // namespace
@@ -53,15 +87,20 @@ void WriteBody(std::FILE* f) {
   std::fprintf(f, "NEAR_CLIP_NON_COCKPIT = %f\n", static_cast<double>(NearClipNonCockpit));
   std::fprintf(f, "ZQ_LANDSCAPE_TEXTURES= %d\n", static_cast<int>(v.ZqLandScapeTextures));
   std::fprintf(f, "KAV_SCREENSHOT_MODE= %d\n", static_cast<int>(v.KAV_SCREENSHOT_MODE));
-  std::fprintf(f, "SHADER2TWEAK= %s# give full path!\n", v.SHADER2TWEAK.c_str());
-  std::fprintf(f,
-               "Single_Character_Label_Enemy= %s       # Input a single character Label for "
-               "the Enemy of your choice\n",
-               v.Single_Character_Label_Enemy.c_str());
-  std::fprintf(f,
-               "Single_Character_Label_Friendly= %s       # Input a single character Label for "
-               "the Friendly of your choice\n",
-               v.Single_Character_Label_Friendly.c_str());
+  std::fprintf(f, "SHADER2TWEAK= %s# give full path!\n",
+               FitToLine(v.SHADER2TWEAK, std::strlen("SHADER2TWEAK= ")).c_str());
+  std::fprintf(
+      f,
+      "Single_Character_Label_Enemy= %s       # Input a single character Label for "
+      "the Enemy of your choice\n",
+      FitToLine(v.Single_Character_Label_Enemy, std::strlen("Single_Character_Label_Enemy= "))
+          .c_str());
+  std::fprintf(
+      f,
+      "Single_Character_Label_Friendly= %s       # Input a single character Label for "
+      "the Friendly of your choice\n",
+      FitToLine(v.Single_Character_Label_Friendly, std::strlen("Single_Character_Label_Friendly= "))
+          .c_str());
   std::fprintf(f, "BULLET_LIFESPAN = %.2f\n", v.BULLET_LIFESPAN * 0.01);
   std::fprintf(f, "CPTVIEWPOINTTRAVELRATE = %f\n", static_cast<double>(v.CPTVIEWPOINTTRAVELRATE));
   std::fprintf(f, "IN_CLOUD_EFFECT_POLY_COUNT= %i\n",
@@ -140,19 +179,18 @@ void WriteBody(std::FILE* f) {
 
   std::fputs("\n# AutoGen stuff (experimental):\n", f);
   WriteSwitch(f, "ENABLE_AUTO_GEN", v.ENABLE_AUTO_GEN);
+  // Written truncated, and only when that is not 0: a line "=0" would vanish at the next
+  // start, changing the file without a change of setting.
   for (int area = 0; area < 32; ++area) {
     for (int freq = 0; freq < 4; ++freq) {
-      if (v.TEMP_AG_SN[area][freq] != 0.0f) {
-        std::fprintf(f, "TEMP_AG_SN[%d,%d]=%d\n", area, freq,
-                     static_cast<int>(v.TEMP_AG_SN[area][freq]));
-      }
+      const int value = TruncatedInt(v.TEMP_AG_SN[area][freq]);
+      if (value != 0) std::fprintf(f, "TEMP_AG_SN[%d,%d]=%d\n", area, freq, value);
     }
   }
   std::fputs("\n# AutoGen TreeLine stuff (experimental):\n", f);
   for (int freq = 0; freq < 4; ++freq) {
-    if (v.TEMP_AGTL_SN[freq] != 0.0f) {
-      std::fprintf(f, "TEMP_AGTL_SN[%d]=%d\n", freq, static_cast<int>(v.TEMP_AGTL_SN[freq]));
-    }
+    const int value = TruncatedInt(v.TEMP_AGTL_SN[freq]);
+    if (value != 0) std::fprintf(f, "TEMP_AGTL_SN[%d]=%d\n", freq, value);
   }
 
   // Settings that are only read would otherwise vanish from the file after one start.
@@ -180,17 +218,17 @@ void WriteBody(std::FILE* f) {
     std::fprintf(f, "ADD_X8 = %u\n", v.ADD_X8.numbers[i]);
   }
   // In the form the reader has always taken: the values follow the key's name directly.
+  // (The values take at most some 350 characters: a float in %f, a model word of 255.)
+  char values[kLineMax + 1];
   for (const ObjectAddLine& add : g_state.object_adds) {
-    std::fprintf(f, "OBJECT_ADD %u,%u,%f,%u", add.x, add.z, static_cast<double>(add.heading),
-                 add.shape);
-    if (!add.comment.empty()) std::fprintf(f, " #%s", add.comment.c_str());
-    std::fputc('\n', f);
+    std::snprintf(values, sizeof values, "OBJECT_ADD %u,%u,%f,%u", add.x, add.z,
+                  static_cast<double>(add.heading), add.shape);
+    WriteAddLine(f, values, add.comment);
   }
   for (const CharAnimAddLine& add : g_state.char_anim_adds) {
-    std::fprintf(f, "CHAR_ANIM_ADD %u,%u,%u,%f,%s", add.x, add.z, add.height,
-                 static_cast<double>(add.heading), add.model.c_str());
-    if (!add.comment.empty()) std::fprintf(f, " #%s", add.comment.c_str());
-    std::fputc('\n', f);
+    std::snprintf(values, sizeof values, "CHAR_ANIM_ADD %u,%u,%u,%f,%s", add.x, add.z, add.height,
+                  static_cast<double>(add.heading), add.model.c_str());
+    WriteAddLine(f, values, add.comment);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,16 @@
 #include "settings_temp_dir.h"
 
 namespace {
+
+// The text the writer makes of the settings as they stand (in the settings folder).
+std::string WrittenSettings() {
+  const std::string path = SettingsPath("written.txt");
+  if (!WriteTLXValues(path.c_str())) return "";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -271,6 +283,15 @@ TEST_F(SettingsFileTest, LinesOfTheFile) {
       {"TEMP_AG_SN[32,0] = 1\n", [] { return true; },
        "In a TEMP_AG_SN, the areaType has to be in the range 0..31 and the frequency has to be "
        "in the range 0..3.\nTEMP_AG_SN ignored.\n"},
+      // Written truncated, so a value below 1 writes no line and a huge one writes the
+      // largest int.
+      {"TEMP_AG_SN[3,1] = 0.5\nTEMP_AGTL_SN[2] = 1e30\n",
+       [] {
+         const std::string written = WrittenSettings();
+         return written.find("TEMP_AG_SN[3,1]") == std::string::npos &&
+                written.find("TEMP_AGTL_SN[2]=2147483647\n") != std::string::npos;
+       },
+       ""},
       {"TEMP_AGTL_SN[-1] = 1\n", [] { return true; },
        "In a TEMP_AGTL_SN, the frequency has to be in the range 0..3.\nTEMP_AGTL_SN ignored.\n"},
       {"IN_CLOUD_EFFECT_POLY_COUNT = 49.6\nIN_CLOUD_EFFECT_DENSITY = 0.5 0.7\n",
@@ -279,6 +300,11 @@ TEST_F(SettingsFileTest, LinesOfTheFile) {
                 TLX_Values.IN_CLOUD_EFFECT_DENSITY[1] == 0.7f;
        },
        ""},
+      // Negative counts round to the nearest integer too, so that a written count reads back.
+      {"IN_CLOUD_EFFECT_POLY_COUNT = -49\n",
+       [] { return TLX_Values.IN_CLOUD_EFFECT_POLY_COUNT == -49; }, ""},
+      {"IN_CLOUD_EFFECT_POLY_COUNT = -2.6\n",
+       [] { return TLX_Values.IN_CLOUD_EFFECT_POLY_COUNT == -3; }, ""},
       {"IN_CLOUD_EFFECT_DENSITY = 0.5\n", [] { return true; },
        "Float value for CLOUD_EFFECT_DENSITY\n"},
       {"SKIP_INTRO = ON\n", [] { return !TLX_Values.INTRO_VIDEO; }, ""},
@@ -355,6 +381,72 @@ TEST_F(SettingsFileTest, OverlongLineDoesNotSpillIntoANewLine) {
   LoadText("SHADER2TWEAK = " + std::string(1100, 'x') + "CONVERGENCE = 5\n");
   EXPECT_EQ(TLX_Values.CONVERGENCE, 250);
   EXPECT_EQ(TLX_Values.SHADER2TWEAK.size(), 1023u - std::string("SHADER2TWEAK = ").size());
+}
+
+TEST_F(SettingsFileTest, ZeroByteEndsTheLineAndWhatIsKeptIsWrittenAsRead) {
+  // Texts and comments are written as C strings: nothing after a zero byte may be kept.
+  const char text[] =
+      "OBJECT_ADD = 1,2,3.0,4 # a \0hidden\nSHADER2TWEAK = ab\0cd\n"
+      "CONVERGENCE = 7\0 8\n";
+  LoadText(std::string(text, sizeof text - 1));
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  ASSERT_EQ(KeptObjectAdds().size(), 1u);
+  EXPECT_EQ(KeptObjectAdds()[0].comment, " a");
+  EXPECT_EQ(TLX_Values.SHADER2TWEAK, "ab");
+  EXPECT_EQ(TLX_Values.CONVERGENCE, 7);
+
+  ASSERT_TRUE(SaveTLXValues());
+  const std::string written = dir_.Read("tlx.txt");
+  LoadText(written);
+  ASSERT_TRUE(SaveTLXValues());
+  EXPECT_EQ(dir_.Read("tlx.txt"), written);
+}
+
+TEST_F(SettingsFileTest, ModelNamesWithEqualsSignsReadBackAsWritten) {
+  dir_.Write("tlx.txt",
+             "CHAR_ANIM_ADD = 1,2,3,90.0,pilot= 30\nCHAR_ANIM_ADD 4,5,6,7.0,a=b\n"
+             "CHAR_ANIM_ADD 8,9,10,11.0,c==\n");
+  LoadTLXValues();
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  ASSERT_EQ(KeptCharAnimAdds().size(), 3u);
+  EXPECT_EQ(KeptCharAnimAdds()[0].model, "pilot=");
+  EXPECT_EQ(KeptCharAnimAdds()[1].model, "a=b");
+  EXPECT_EQ(KeptCharAnimAdds()[2].model, "c==");
+
+  for (int start = 0; start < 2; ++start) Start();
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  ASSERT_EQ(KeptCharAnimAdds().size(), 3u);
+  EXPECT_EQ(KeptCharAnimAdds()[0].model, "pilot=");
+  EXPECT_EQ(KeptCharAnimAdds()[1].model, "a=b");
+  EXPECT_EQ(KeptCharAnimAdds()[2].model, "c==");
+}
+
+TEST_F(SettingsFileTest, LongValuesAndCommentsAreWrittenSoThatTheyReadBackTheSame) {
+  // Each line fills the reader's line in its own form; written back, the values widen
+  // ("90.0" becomes "90.000000", a blank follows "="), so what no longer fits must be cut as
+  // the reader would cut it, and the written file must then read back to itself.
+  const std::string longComment = std::string(990, 'c') + "   " + std::string(40, 'd');
+  const std::string text = "CHAR_ANIM_ADD = 1,2,3,90.0,pilot #" + longComment.substr(0, 980) +
+                           "\nOBJECT_ADD 1,2,1e30,4 #" + longComment.substr(0, 1000) +
+                           "\nSHADER2TWEAK=" + std::string(1010, 's') +
+                           "\nSingle_Character_Label_Enemy=" + std::string(994, 'e') + "\n";
+  LoadText(text);
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  ASSERT_TRUE(SaveTLXValues());
+  const std::string written = dir_.Read("tlx.txt");
+  // The add lines carry their comments as far as the line takes them.
+  for (const char* key : {"\nOBJECT_ADD ", "\nCHAR_ANIM_ADD "}) {
+    const size_t start = written.find(key) + 1;
+    ASSERT_NE(start, 0u);
+    EXPECT_LE(written.find('\n', start) - start, 1023u) << key;
+  }
+  LoadText(written);
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  ASSERT_TRUE(SaveTLXValues());
+  EXPECT_EQ(dir_.Read("tlx.txt"), written);
+  ASSERT_EQ(KeptCharAnimAdds().size(), 1u);
+  EXPECT_EQ(KeptCharAnimAdds()[0].model, "pilot");
+  EXPECT_EQ(TLX_Values.SHADER2TWEAK, std::string(1009, 's'));
 }
 
 TEST_F(SettingsFileTest, AddFileListsAndTheirLimits) {
