@@ -37,11 +37,10 @@ bool ReadLine(std::FILE* f, std::string& line) {
   return any;
 }
 
+// The first registered setting in registration order that takes the key parses the value.
 bool ReadRegistered(const Line& line) {
-  for (int i = 0; i < TLXVarCount(); ++i) {
-    if (TLXVar(i)->Parse(line.key.c_str(), line.value.c_str())) return true;
-  }
-  return false;
+  BaseTLXVar* var = TLXVar(FindTLXVar(line.key.c_str()));
+  return var != nullptr && var->Parse(line.key.c_str(), line.value.c_str());
 }
 
 void CheckExclusiveModes() {

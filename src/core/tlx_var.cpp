@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_reporter.h"
@@ -17,6 +19,26 @@ namespace {
 std::vector<std::unique_ptr<BaseTLXVar>>& Table() {
   static std::vector<std::unique_ptr<BaseTLXVar>> table;
   return table;
+}
+
+// Keys in lower case (ASCII, as the case-blind comparison folds them) to the position of the
+// first setting with that key; rebuilt after the table changes.
+struct KeyIndex {
+  std::unordered_map<std::string, int> first;
+  bool current = false;
+};
+
+KeyIndex& Index() {
+  static KeyIndex index;
+  return index;
+}
+
+std::string Folded(const char* key) {
+  std::string folded(key);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 int g_file_version = 3;
@@ -54,6 +76,7 @@ BaseTLXVar* Add(T* value, const char* key, T defaultValue, const char* comment) 
     return nullptr;
   }
   table.push_back(std::make_unique<Var>(value, key, defaultValue, comment));
+  Index().current = false;
   return table.back().get();
 }
 
@@ -149,8 +172,24 @@ BaseTLXVar* TLXVar(int index) {
   return Table()[index].get();
 }
 
+int FindTLXVar(const char* key) {
+  if (key == nullptr) return -1;
+  KeyIndex& index = Index();
+  if (!index.current) {
+    index.first.clear();
+    const auto& table = Table();
+    for (size_t i = 0; i < table.size(); ++i) {
+      index.first.emplace(Folded(table[i]->Key()), static_cast<int>(i));
+    }
+    index.current = true;
+  }
+  const auto found = index.first.find(Folded(key));
+  return found == index.first.end() ? -1 : found->second;
+}
+
 void ClearTLXVars() {
   Table().clear();
+  Index() = KeyIndex{};
 }
 
 int TLXFileVersion() {

@@ -91,6 +91,9 @@ BaseTLXVar* AddIntTLXVar(SLong* value, const char* key, SLong defaultValue, cons
 BaseTLXVar* AddFloatTLXVar(float* value, const char* key, float defaultValue, const char* comment);
 int TLXVarCount();
 BaseTLXVar* TLXVar(int index);  // null outside 0..count-1
+// The position of the first setting whose key is key, compared without regard to case (the
+// setting whose Parse takes the key); -1 when none is.
+int FindTLXVar(const char* key);
 // Deletes every object (tests; the registration then runs again).
 void ClearTLXVars();
 

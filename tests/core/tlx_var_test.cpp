@@ -170,6 +170,30 @@ TEST_F(TLXVarTest, ObjectsMatchKeysWithoutCaseAndWriteTheirLines) {
   EXPECT_EQ(Written(vh), "LABELCOLOUR_FRIENDLY = 0000ab\n");
 }
 
+TEST_F(TLXVarTest, FindGivesTheFirstSettingThatTakesTheKey) {
+  SLong first = 0, second = 0, other = 0;
+  AddIntTLXVar(&first, "Dup_Key", 1, "");
+  AddIntTLXVar(&other, "OTHER", 2, "");
+  AddIntTLXVar(&second, "DUP_KEY", 3, "");
+  EXPECT_EQ(FindTLXVar("dup_key"), 0);
+  EXPECT_EQ(FindTLXVar("DUP_KEY"), 0);
+  EXPECT_EQ(FindTLXVar("Other"), 1);
+  EXPECT_EQ(FindTLXVar("OTHER "), -1);
+  EXPECT_EQ(FindTLXVar(""), -1);
+  EXPECT_EQ(FindTLXVar(nullptr), -1);
+  // Keys are folded as the comparison folds them: ASCII letters only.
+  SLong accented = 0;
+  AddIntTLXVar(&accented, "\xC4RGER", 4, "");
+  EXPECT_EQ(FindTLXVar("\xC4rger"), 3);
+  EXPECT_EQ(FindTLXVar("\xE4rger"), -1);
+
+  // A table built again is found again.
+  ClearTLXVars();
+  EXPECT_EQ(FindTLXVar("OTHER"), -1);
+  AddIntTLXVar(&other, "OTHER", 2, "");
+  EXPECT_EQ(FindTLXVar("other"), 0);
+}
+
 TEST_F(TLXVarTest, TableRefusesMoreThanItsSize) {
   static SLong values[kMaxTLXVars + 1];
   for (int n = 0; n < kMaxTLXVars; ++n) ASSERT_NE(AddIntTLXVar(&values[n], "K", 0, ""), nullptr);
