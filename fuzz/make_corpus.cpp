@@ -103,7 +103,11 @@ void DirTables() {
   Save("dir_list/binary.dir",
        MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR", "A.BIN", "LONGNAMEXX.TXT"}));
   std::vector<std::string> many;
-  for (int i = 0; i < 40; ++i) many.push_back("F" + std::to_string(i) + ".DAT");
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "F";
+    name += std::to_string(i);
+    many.push_back(name + ".DAT");
+  }
   Save("dir_list/binary_many.dir", MakeBinaryDirList(many));
   SaveText("roots_dir/written.dir",
            MakeRootsLine(5, -1, "maps") + MakeRootsLine(6, 5, "tiles") + MakeRootsLine(7, 7, ".") +

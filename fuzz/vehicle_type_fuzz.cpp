@@ -15,24 +15,36 @@ namespace {
 const SLong kHeights[] = {-2147483647 - 1, -1,      0,       99999,   100000,
                           1100000,         1999999, 2000000, 2100000, 2147483647};
 
+// Appends " value" (built piece by piece: g++ 12 warns falsely on " " + std::to_string at -O3).
+template <typename T>
+void Add(std::string& s, T value) {
+  s += ' ';
+  s += std::to_string(value);
+}
+
 // The derived values two reads of the same type must agree on.
 std::string Summary(const VehicleInit& type) {
-  std::string s = std::to_string(type.MaxIntFuel()) + " " + std::to_string(type.Statbin()) + " " +
-                  std::to_string(type.SideStatbin()) + " " + std::to_string(type.NationalityOf()) +
-                  " " + std::to_string(type.Cruisevel());
+  std::string s;
+  Add(s, type.MaxIntFuel());
+  Add(s, type.Statbin());
+  Add(s, type.SideStatbin());
+  Add(s, type.NationalityOf());
+  Add(s, type.Cruisevel());
   for (int i = -1; i <= 4; ++i) {
-    s += " " + std::to_string(type.FuelTankCap(i)) + " " + std::to_string(type.FuelTankXPos(i)) +
-         " " + std::to_string(type.FuelTankType(i));
+    Add(s, type.FuelTankCap(i));
+    Add(s, type.FuelTankXPos(i));
+    Add(s, type.FuelTankType(i));
   }
   for (int km = -1; km <= 22; ++km) {
-    s +=
-        " " + std::to_string(type.BestClimbSpeed(km)) + " " + std::to_string(type.BestClimbAng(km));
+    Add(s, type.BestClimbSpeed(km));
+    Add(s, type.BestClimbAng(km));
   }
   for (SLong h : kHeights) {
-    s += " " + std::to_string(type.MaxDiveVelAt(h)) + " " + std::to_string(type.MaxVelAt(h));
+    Add(s, type.MaxDiveVelAt(h));
+    Add(s, type.MaxVelAt(h));
   }
-  for (int flag = -1; flag <= 30; ++flag) s += " " + std::to_string(type.QavetFlagValue(flag));
-  for (int gun = -1; gun <= 5; ++gun) s += " " + std::to_string(type.GunIdx(gun));
+  for (int flag = -1; flag <= 30; ++flag) Add(s, type.QavetFlagValue(flag));
+  for (int gun = -1; gun <= 5; ++gun) Add(s, type.GunIdx(gun));
   Angles a;
   type.DeckAngle(a);
   type.BestClimbPitch(a);
