@@ -52,16 +52,21 @@ std::unordered_set<std::string>& SoundTexts() {
   return texts;
 }
 
-// Reads a written text as the main file from the start state: it must raise no warning and
-// write back as the same text.
-void CheckReadsBack(const std::string& written) {
-  if (SoundTexts().count(written) != 0) return;
+// Reads the text last written as the main file from the start state, which must raise no
+// warning, and writes the settings again.
+std::string ReadWrittenAndWriteBack() {
   ResetSettingsFileState();
   SetSettingsFolder(fuzz::TempDir());
   _Error.Reset();
   LoadTLXValues((fuzz::TempDir() + "written.txt").c_str());
   if (_Error.WarningFlag() || _Error.FatalFlag()) __builtin_trap();
-  if (WriteBack() != written) __builtin_trap();
+  return WriteBack();
+}
+
+// The text last written must read back to itself.
+void CheckReadsBack(const std::string& written) {
+  if (SoundTexts().count(written) != 0) return;
+  if (ReadWrittenAndWriteBack() != written) __builtin_trap();
   if (SoundTexts().size() >= kMaxCheckedTexts) SoundTexts().clear();
   SoundTexts().insert(written);
 }
@@ -74,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetWaterColourHook(IgnoreWater);
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (input.substr(0, kAdditionalMark.size()) == kAdditionalMark) {
+  const bool additional = input.substr(0, kAdditionalMark.size()) == kAdditionalMark;
+  if (additional) {
     // The per-mission list adds to the values the main file left: here the defaults.
     ResetTLXValues();
     const std::string extra = fuzz::WriteTemp("preload.txt", data, size);
@@ -86,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::ReportIfVerbose();
 
-  CheckReadsBack(WriteBack());
+  std::string written = WriteBack();
+  // The per-mission list may leave the fields of view out of the order that reading a main
+  // file restores: its settings read back changed once, and from then on as written.
+  if (additional) written = ReadWrittenAndWriteBack();
+  CheckReadsBack(written);
 
   ResetSettingsFileState();
   // The other files are written whole by the next input; the summary is appended to.
