@@ -17,10 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!alreadySlots && (bytes.size() % 16 != 0 || bytes.size() > 256 * 16)) __builtin_trap();
 
   fuzz::ResetFileManager();
-  fuzz::WriteStandardFolders();
-  fuzz::WriteText("ROOTS.DIR", "5 maps\r\n6 5 tiles\n7 7 .\n9 \"Data Files\"\n");
+  static const bool treeWritten = [] {
+    fuzz::WriteStandardFolders();
+    fuzz::WriteText("ROOTS.DIR", "5 maps\r\n6 5 tiles\n7 7 .\n9 \"Data Files\"\n");
+    fuzz::WriteText("Maps/Tiles/x.txt", "x");
+    return true;
+  }();
+  (void)treeWritten;
   fuzz::WriteTemp("Maps/Tiles/DIR.DIR", data, size);
-  fuzz::WriteText("Maps/Tiles/x.txt", "x");
   File_Man.setup();
   fuzz::ProbeNames(6, 6);
   std::string path;

@@ -70,12 +70,18 @@ inline void ClearTemp() {
   }
 }
 
+// Whether the listings of folders that the path layer keeps are dropped. A target that writes
+// its tree once and then only rewrites files keeps them (rewriting a file changes no listing);
+// one that makes and removes files per input must drop them, as a folder changed twice within
+// the file system's clock tick looks unchanged.
+enum class FolderListings { kForget, kKeep };
+
 // The error reporter, message boxes, debug phrases and every root folder back to their start
 // state, all roots pointing at the temporary folder.
-inline void ResetCommonState() {
+inline void ResetCommonState(FolderListings listings = FolderListings::kForget) {
   platform::os::SetInstallRoot(TempDir());
   platform::os::SetDataRoot(TempDir());
-  platform::os::ForgetFolderCache();
+  if (listings == FolderListings::kForget) platform::os::ForgetFolderCache();
   ResetSettingsFileState();
   SetSettingsFolder(TempDir());
   ResetDebugPhrases();

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzz::ResetFileManager();
+  fuzz::InstallRootInTree();
   fuzz::WriteTemp("cockpits/dir.dir", data, size);
   const std::string folder = platform::os::InstallRoot() + "cockpits\\";
   for (int index : {0, 1, 2, 7, 255}) {
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (path != expected) __builtin_trap();
   }
   File_Man.ResetForTests();
+  fuzz::RemoveErrorLogs();
   fuzz::ReportIfVerbose();
   return 0;
 }
