@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -106,13 +107,34 @@ void RemoveRunDir() {
   g_runDir[0] = '\0';
 }
 
-void OnHang(int) {
+// Seconds the current input has run, counted by a timer that ticks once a second for the
+// whole run (arming an alarm per input would cost two system calls an input).
+volatile sig_atomic_t g_secondsOnInput = 0;
+
+void OnSecond(int) {
+  if (g_current == nullptr) return;
+  const sig_atomic_t seconds = g_secondsOnInput + 1;
+  g_secondsOnInput = seconds;
+  if (seconds < static_cast<sig_atomic_t>(kHangSeconds)) return;
   static const char msg[] = "fuzz driver: input ran too long (hang); saved to fuzz-failure-input\n";
   ssize_t ignored = ::write(2, msg, sizeof msg - 1);
   (void)ignored;
   SaveCurrentInput();
   RemoveRunDir();
   ::_exit(3);
+}
+
+bool StartSecondTimer() {
+  struct sigaction action {};
+  action.sa_handler = OnSecond;
+  // System calls of the target that the tick interrupts carry on.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGALRM, &action, nullptr) != 0) return false;
+  struct itimerval every {};
+  every.it_interval.tv_sec = 1;
+  every.it_value.tv_sec = 1;
+  return ::setitimer(ITIMER_REAL, &every, nullptr) == 0;
 }
 
 void OnFatalSignal(int sig) {
@@ -241,11 +263,10 @@ void RunOne(const std::vector<uint8_t>& input) {
   // A copy of exactly the input's size, so reads past its end are caught.
   uint8_t* copy = static_cast<uint8_t*>(std::malloc(input.empty() ? 1 : input.size()));
   if (!input.empty()) std::memcpy(copy, input.data(), input.size());
-  g_current = copy;
+  g_secondsOnInput = 0;
   g_currentSize = input.size();
-  ::alarm(kHangSeconds);
+  g_current = copy;
   LLVMFuzzerTestOneInput(copy, input.size());
-  ::alarm(0);
   g_current = nullptr;
   g_currentSize = 0;
   std::free(copy);
@@ -334,7 +355,11 @@ int main(int argc, char** argv) {
   }
 
   if (!MakeRunDir()) return 2;
-  ::signal(SIGALRM, OnHang);
+  if (!StartSecondTimer()) {
+    std::perror("fuzz driver: timer");
+    RemoveRunDir();
+    return 2;
+  }
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) ::signal(sig, OnFatalSignal);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, OnStopSignal);
   ::dl_iterate_phdr(SetDeathCallbackOf, nullptr);
