@@ -50,9 +50,13 @@ inline const std::string& TempDir() {
 // returns the full path.
 inline std::string WriteTemp(const std::string& rel, const void* data, size_t size) {
   const std::filesystem::path p = TempDir() + rel;
-  std::error_code ec;
-  std::filesystem::create_directories(p.parent_path(), ec);
   std::FILE* f = std::fopen(p.c_str(), "wb");
+  if (f == nullptr) {
+    // Its folder is made only when missing: most files are rewritten in place.
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    f = std::fopen(p.c_str(), "wb");
+  }
   if (f == nullptr) {
     std::perror(p.c_str());
     std::abort();

@@ -61,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  Grid_Byte byteGrid;
+  // Made once: a byte grid is 640 x 640 cells to clear, and a load that fails leaves a grid
+  // as it was, while one that succeeds replaces all of it.
+  static Grid_Byte byteGrid;
+  static Grid_Byte fromFile;
   const bool loaded = byteGrid.LoadBytes(bytes);
   if (loaded) Probe(byteGrid);
 
   const std::string path = fuzz::WriteTemp("grid.bin", data, size);
-  Grid_Byte fromFile;
   if (fromFile.Load(path) != loaded) __builtin_trap();
   if (loaded && !SameCells(byteGrid, fromFile)) __builtin_trap();
   fuzz::ReportIfVerbose();
