@@ -3,13 +3,15 @@
 // repeats and splices with other corpus files) drawn from a fixed seed, so a run is the same
 // on every machine and a failure can be replayed.
 //
-//   <target> [-mutations=N] [-seed=S] [-max_total_time=SECONDS] <folder or file>...
+//   <target> [-mutations=N] [-seed=S] [-max_total_time=SECONDS] [-dict=FILE] <folder or file>...
 //
-// With -max_total_time the mutations go on, the corpus files taking turns, until the time is
-// up (each file's sequence of mutations stays the same; only its length depends on the time).
-// A single file argument runs that file alone (replaying a saved failure). When an input
-// crashes or hangs, its bytes are written to "fuzz-failure-input" in the working folder
-// before the process ends. The run ends with a line giving the inputs run and the rate.
+// With -dict (libFuzzer's dictionary format) two more mutations insert the dictionary's tokens
+// or write them over the input. With -max_total_time the mutations go on, the corpus files taking
+// turns, until the time is up (each file's sequence of mutations stays the same; only its length
+// depends on the time). A single file and no folder runs that file alone (replaying a saved
+// failure).
+// When an input crashes or hangs, its bytes are written to "fuzz-failure-input" in the working
+// folder before the process ends. The run ends with a line giving the inputs run and the rate.
 //
 // The target's temporary files go in a folder of the run's own, made in $TMPDIR (else /tmp)
 // and handed to the target as its TMPDIR; the driver removes it at the end, also when an input
@@ -189,10 +191,61 @@ const uint32_t kInterestingWords[] = {
     0,       1,  0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu, 0x10000u, 0x1000u,
     0x1001u, 64, 65,          1024,        1025,        256,     255,      0xFFFFFFFEu};
 
-void Mutate(std::vector<uint8_t>& d, Rng& rng, const std::vector<std::vector<uint8_t>>& pool) {
+// Tokens of the target's dictionary (libFuzzer's -dict= format), which two more mutations
+// insert or write over the input; without one, the mutations are the nine above.
+using Dictionary = std::vector<std::vector<uint8_t>>;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a dictionary: one token a line as ["name"=]"text" with \\, \" and \xHH escapes; blank
+// lines and lines starting with '#' are skipped. False, naming the line, for a malformed one.
+bool ReadDictionary(const std::string& path, Dictionary& dict) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "fuzz driver: cannot read dictionary %s\n", path.c_str());
+    return false;
+  }
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    const size_t open = line.find('"');
+    const size_t close = line.find_last_of('"');
+    bool ok = open != std::string::npos && close > open;
+    std::vector<uint8_t> token;
+    for (size_t i = open + 1; ok && i < close; ++i) {
+      if (line[i] != '\\') {
+        token.push_back(static_cast<uint8_t>(line[i]));
+      } else if (i + 1 < close && (line[i + 1] == '\\' || line[i + 1] == '"')) {
+        token.push_back(static_cast<uint8_t>(line[++i]));
+      } else if (i + 3 < close && line[i + 1] == 'x' && HexDigit(line[i + 2]) >= 0 &&
+                 HexDigit(line[i + 3]) >= 0) {
+        token.push_back(static_cast<uint8_t>(HexDigit(line[i + 2]) * 16 + HexDigit(line[i + 3])));
+        i += 3;
+      } else {
+        ok = false;
+      }
+    }
+    if (!ok || token.empty()) {
+      std::fprintf(stderr, "fuzz driver: %s:%d: not a dictionary token\n", path.c_str(), number);
+      return false;
+    }
+    dict.push_back(std::move(token));
+  }
+  return true;
+}
+
+void Mutate(std::vector<uint8_t>& d, Rng& rng, const std::vector<std::vector<uint8_t>>& pool,
+            const Dictionary& dict) {
   const int steps = 1 + static_cast<int>(rng.Below(4));
   for (int s = 0; s < steps; ++s) {
-    switch (rng.Below(9)) {
+    switch (rng.Below(dict.empty() ? 9 : 11)) {
       case 0:  // flip a bit
         if (!d.empty()) d[rng.Below(d.size())] ^= static_cast<uint8_t>(1u << rng.Below(8));
         break;
@@ -251,6 +304,20 @@ void Mutate(std::vector<uint8_t>& d, Rng& rng, const std::vector<std::vector<uin
           d.insert(d.end(), other.begin() + static_cast<std::ptrdiff_t>(from), other.end());
         }
         break;
+      case 9: {  // a dictionary token, inserted
+        const auto& token = dict[rng.Below(dict.size())];
+        const size_t at = rng.Below(d.size() + 1);
+        d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), token.begin(), token.end());
+        break;
+      }
+      case 10: {  // a dictionary token over what stands there
+        const auto& token = dict[rng.Below(dict.size())];
+        const size_t at = rng.Below(d.size() + 1);
+        if (d.size() < at + token.size()) d.resize(at + token.size());
+        std::copy(token.begin(), token.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      }
+      case 8:
       default:  // a random byte
         if (!d.empty()) d[rng.Below(d.size())] = static_cast<uint8_t>(rng.Next());
         break;
@@ -312,31 +379,38 @@ int main(int argc, char** argv) {
   int mutations = kDefaultMutations;
   uint64_t seed = 1;
   double maxSeconds = 0;
+  Dictionary dict;
   std::vector<std::filesystem::path> files;
-  bool single = false;
+  // One file named and no folder: that input alone is run (a saved failure replayed).
+  int fileArgs = 0;
+  int folderArgs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("-mutations=", 0) == 0) {
       mutations = std::max(0, std::atoi(arg.c_str() + 11));
     } else if (arg.rfind("-seed=", 0) == 0) {
       seed = std::strtoull(arg.c_str() + 6, nullptr, 10);
+    } else if (arg.rfind("-dict=", 0) == 0) {
+      if (!ReadDictionary(arg.substr(6), dict)) return 2;
     } else if (arg.rfind("-max_total_time=", 0) == 0) {
       maxSeconds = std::max(0.0, std::atof(arg.c_str() + 16));
     } else if (std::filesystem::is_directory(arg)) {
+      ++folderArgs;
       for (const auto& e : std::filesystem::directory_iterator(arg)) {
         if (e.is_regular_file()) files.push_back(e.path());
       }
     } else if (std::filesystem::is_regular_file(arg)) {
+      ++fileArgs;
       files.push_back(arg);
-      single = argc == 2;
     } else {
       std::fprintf(stderr, "fuzz driver: no such file or folder: %s\n", arg.c_str());
       return 2;
     }
   }
+  const bool single = fileArgs == 1 && folderArgs == 0;
   if (files.empty()) {
     std::fprintf(stderr,
-                 "usage: %s [-mutations=N] [-seed=S] [-max_total_time=SECONDS] "
+                 "usage: %s [-mutations=N] [-seed=S] [-max_total_time=SECONDS] [-dict=FILE] "
                  "<corpus folder or file>...\n",
                  argv[0]);
     return 2;
@@ -380,7 +454,7 @@ int main(int argc, char** argv) {
       for (size_t turn = 0; SecondsSince(start) < maxSeconds; ++turn) {
         const size_t i = turn % pool.size();
         std::vector<uint8_t> input = pool[i];
-        Mutate(input, rngs[i], pool);
+        Mutate(input, rngs[i], pool, dict);
         RunOne(input);
         ++runs;
       }
@@ -388,7 +462,7 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < pool.size(); ++i) {
         for (int m = 0; m < mutations; ++m) {
           std::vector<uint8_t> input = pool[i];
-          Mutate(input, rngs[i], pool);
+          Mutate(input, rngs[i], pool, dict);
           RunOne(input);
           ++runs;
         }
