@@ -2,11 +2,12 @@
 // A tiny data tree in the fuzz targets' temporary folder for the file manager's naming: the
 // file manager and its companions back at their start-up state, roots at the folder.
 //
-// The tree is written once per process; each input rewrites only its own file, so the path
-// layer's folder listings stay valid. Fatal errors (a damaged tree gives dozens per input) are
-// still collected, but their logs would be a file write each: the installation root is one in
-// which no file can be made ("/dev/null/"), so they fail at once; the settings folder too,
-// where debug phrases would be logged (nothing is then written into the tree).
+// The tree is written once per process; each input writes only its own file anew, under the
+// same name, so the names the path layer keeps for each folder stay true. Fatal errors (a
+// damaged tree gives dozens per input) are still collected, but their logs would be a file
+// write each: the installation root is one in which no file can be made ("/dev/null/"), so
+// they fail at once; the settings folder too, where debug phrases would be logged (nothing is
+// then written into the tree).
 
 #include <cstddef>
 #include <cstdint>

@@ -46,13 +46,22 @@ inline const std::string& TempDir() {
   return *dir;
 }
 
-// Writes bytes to a file under the temporary folder (a relative Linux path, folders made);
+// The full path of a file under the temporary folder that is about to be written, with any
+// old file of that name removed: writing a new file is cheap everywhere, while cutting an old
+// one short waits for the disk where freed blocks are discarded at once.
+inline std::string FreshTemp(const std::string& rel) {
+  const std::string path = TempDir() + rel;
+  std::remove(path.c_str());
+  return path;
+}
+
+// Writes bytes to a new file under the temporary folder (a relative Linux path, folders made);
 // returns the full path.
 inline std::string WriteTemp(const std::string& rel, const void* data, size_t size) {
-  const std::filesystem::path p = TempDir() + rel;
+  const std::filesystem::path p = FreshTemp(rel);
   std::FILE* f = std::fopen(p.c_str(), "wb");
   if (f == nullptr) {
-    // Its folder is made only when missing: most files are rewritten in place.
+    // Its folder is made only when missing: most files go where files went before.
     std::error_code ec;
     std::filesystem::create_directories(p.parent_path(), ec);
     f = std::fopen(p.c_str(), "wb");
@@ -75,9 +84,9 @@ inline void ClearTemp() {
 }
 
 // Whether the listings of folders that the path layer keeps are dropped. A target that writes
-// its tree once and then only rewrites files keeps them (rewriting a file changes no listing);
-// one that makes and removes files per input must drop them, as a folder changed twice within
-// the file system's clock tick looks unchanged.
+// its tree once and then writes only files of names already there keeps them (the names in
+// each folder stay the same); one whose inputs make files of other names must drop them, as a
+// folder changed twice within the file system's clock tick looks unchanged.
 enum class FolderListings { kForget, kKeep };
 
 // The error reporter, message boxes, debug phrases and every root folder back to their start

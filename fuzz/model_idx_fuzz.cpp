@@ -4,7 +4,7 @@
 //
 // Whether the manager falls back depends on the index's first line alone, and the fall-back
 // always builds and writes the same 18 types: an input whose first line is known to fall back
-// would run exactly as before and is not run again. The folder's files are rewritten in place
+// would run exactly as before and is not run again. The folder's own files are written anew
 // for each input; whatever else a run wrote there is removed after it.
 
 #include <cstddef>
@@ -27,8 +27,10 @@ constexpr std::string_view kPlaneFile =
     "MaxVelsl {1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21}\n";
 constexpr std::string_view kShipFile = "ship\nCruisevel 5000\nBestClimbPitch 1\nStatbin 2\n";
 
-// The files of the models folder that every input finds as they are written here.
-const char* const kKeptFiles[] = {"model.idx", "Tank.acd", "Spit.acd", "Boat.acd", "qavet_doc.txt"};
+// The files of the models folder that every input finds as they are written here (each is
+// written new per input; the manager's own files, the flag documentation among them, are
+// removed after each run, so that it too writes new files rather than cut old ones short).
+const char* const kKeptFiles[] = {"model.idx", "Tank.acd", "Spit.acd", "Boat.acd"};
 
 // First lines seen to make the manager fall back to the built-in types; bounded.
 constexpr size_t kMaxFallBackLines = 4096;
@@ -46,7 +48,8 @@ void WriteModels() {
 }
 
 // Removes what a run wrote into the models folder besides the files every input starts with
-// (the built-in types, types written under a name of another case, a left-over new index).
+// (the flag documentation, the built-in types, types written under a name of another case, a
+// left-over new index).
 void RemoveWrittenFiles() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(fuzz::TempDir() + "models", ec)) {

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreeScrambledText();
 
   const std::string plain = fuzz::WriteTemp("particlesystem.ini", data, size);
-  const std::string scrambled = fuzz::TempDir() + "OMQTRQ.bin";
+  const std::string scrambled = fuzz::FreshTemp("OMQTRQ.bin");
   if (ScrambleTextFile(plain.c_str(), scrambled.c_str()) != 1) __builtin_trap();
   if (LoadScrambledTextFile(scrambled.c_str()) == 1) {
     // What was accepted comes back as written, followed by the end mark.

@@ -41,7 +41,7 @@ std::string ReadText(const std::string& path) {
 
 // Writes the settings as they stand and returns the text.
 std::string WriteBack() {
-  const std::string path = fuzz::TempDir() + "written.txt";
+  const std::string path = fuzz::FreshTemp("written.txt");
   if (!WriteTLXValues(path.c_str())) __builtin_trap();
   return ReadText(path);
 }

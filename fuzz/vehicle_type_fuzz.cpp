@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (type) {
     type->SetName("fuzz");
     const std::string before = Summary(*type);
-    const std::string written = fuzz::TempDir() + "models/written.acd";
+    const std::string written = fuzz::FreshTemp("models/written.acd");
     if (!WriteVehicleTypeFile(written, *type)) __builtin_trap();
     std::unique_ptr<VehicleInit> again = ReadVehicleTypeFile(written, 3);
     // The program must read back what it wrote, as the same type.
