@@ -30,6 +30,20 @@
 namespace {
 
 std::string g_out;
+bool g_failed = false;
+
+// The folder rel of the corpus, made when missing; the program's writers do not make folders.
+std::string Folder(const std::string& rel) {
+  const std::string path = g_out + "/" + rel;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return path;
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "cannot write %s\n", what.c_str());
+  g_failed = true;
+}
 
 void Save(const std::string& rel, const std::vector<UByte>& bytes) {
   const std::filesystem::path p = g_out + "/" + rel;
@@ -37,6 +51,7 @@ void Save(const std::string& rel, const std::vector<UByte>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail(p.string());
 }
 
 void SaveText(const std::string& rel, const std::string& text) {
@@ -81,10 +96,9 @@ void CrashDumps() {
   fault.registerCount = 2;
   fault.registers[0] = {"rax", 1};
   fault.registers[1] = {"rip", 0x401000};
-  const std::string path = g_out + "/crash_dump/dumplog.dmp";
-  std::filesystem::create_directories(g_out + "/crash_dump");
+  const std::string path = Folder("crash_dump") + "/dumplog.dmp";
   if (platform::crash::WriteMiniDump(1, path.c_str(), 1234, &fault) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    Fail(path);
     return;
   }
   std::ifstream in(path, std::ios::binary);
@@ -118,25 +132,27 @@ void Scrambled(const std::string& tmp) {
   const std::string plain = tmp + "/particlesystem.ini";
   std::ofstream(plain) << "[smoke]\nemitter[0] = 1.5, 2, smoke, ca\r\nlife = 30\n"
                           "colour = 0.2 0.2 0.2\tflags = abc\n";
-  if (ScrambleTextFile(plain.c_str(), (g_out + "/scrambled_text/OMQTRQ.bin").c_str()) != 1) {
-    std::fprintf(stderr, "cannot scramble\n");
-  }
+  const std::string scrambled = Folder("scrambled_text") + "/OMQTRQ.bin";
+  if (ScrambleTextFile(plain.c_str(), scrambled.c_str()) != 1) Fail(scrambled);
 }
 
 void Settings(const std::string& tmp) {
   SetSettingsFolder(tmp);
   ResetSettingsFileState();
   SetSettingsFolder(tmp);
-  WriteTLXValues((g_out + "/settings_file/defaults_tlx.txt").c_str());
+  const std::string path = Folder("settings_file") + "/defaults_tlx.txt";
+  if (!WriteTLXValues(path.c_str())) Fail(path);
 }
 
 void TypeFiles(const std::string& tmp) {
   Vehicle_Manager.Clear();
   Vehicle_Manager.BuildDefaultVehicleTypes(tmp);
+  const std::string folder = Folder("vehicle_type");
   for (SLong i : {SLong(0), SLong(PT_FIRST_GROUND), SLong(PT_REFERENCE_COUNT - 1)}) {
     VehicleInit* type = Vehicle_Manager.GetType(i);
     if (type == nullptr) continue;
-    WriteVehicleTypeFile(g_out + "/vehicle_type/" + type->Name() + ".acd", *type);
+    const std::string path = folder + "/" + type->Name() + ".acd";
+    if (!WriteVehicleTypeFile(path, *type)) Fail(path);
   }
   Vehicle_Manager.Clear();
 }
@@ -485,5 +501,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());
     return 1;
   }
-  return 0;
+  return g_failed ? 1 : 0;
 }
