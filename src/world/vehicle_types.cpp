@@ -320,7 +320,8 @@ void SimplePlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
 }
 
 SLong SimplePlaneInit::SideStatbin() const {
-  return Nationality == 2 ? VehicleInitFields::Statbin + 6 : VehicleInitFields::Statbin;
+  const SLong bin = VehicleInitFields::Statbin;
+  return Nationality == 2 ? static_cast<SLong>(static_cast<ULong>(bin) + 6u) : bin;
 }
 
 void SimplePlaneInit::GunnerPit(int i, GunnerPitTriple& out) const {

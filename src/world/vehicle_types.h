@@ -183,8 +183,11 @@ class VehicleInit : public VehicleInitFields {
   virtual SLong BestClimbAng(int /*km*/) const { return 0; }
   virtual SLong MaxDiveVelAt(SLong /*height*/) const { return 0; }
   virtual double MaxVelAt(SLong /*height*/) const { return 0.0; }
-  // Statbin in the numbering shared by both sides (ground types after the aircraft).
-  virtual SLong SideStatbin() const { return VehicleInitFields::Statbin + 13; }
+  // Statbin in the numbering shared by both sides (ground types after the aircraft). A type
+  // file may give any Statbin: the sum wraps around as a 32-bit word instead of overflowing.
+  virtual SLong SideStatbin() const {
+    return static_cast<SLong>(static_cast<ULong>(VehicleInitFields::Statbin) + 13u);
+  }
   virtual SLong NationalityOf() const { return 255; }
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -533,6 +534,12 @@ TEST_F(VehicleTypesTest, SideStatbinNumbersBothSidesAndGroundTypes) {
   WheeledVehicleInit truck(13);
   truck.VehicleInitFields::Statbin = 2;
   EXPECT_EQ(truck.SideStatbin(), 15);
+  // A type file's largest Statbin wraps around rather than overflowing.
+  truck.VehicleInitFields::Statbin = std::numeric_limits<SLong>::max();
+  EXPECT_EQ(truck.SideStatbin(), std::numeric_limits<SLong>::min() + 12);
+  german.Nationality = 2;
+  german.VehicleInitFields::Statbin = std::numeric_limits<SLong>::max();
+  EXPECT_EQ(german.SideStatbin(), std::numeric_limits<SLong>::min() + 5);
 }
 
 TEST_F(VehicleTypesTest, SmallAccessorRules) {
