@@ -16,13 +16,10 @@
 #include "core/tlx_var.h"
 #include "core/tlx_values.h"
 #include "core/version.h"
-#include "engine3d/shape_table.h"
 #include "flight/curves_file.h"
-#include "landscape/image_map_table.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "sim/master_3d.h"
-#include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
 #include "world/vehicle_manager.h"
 
@@ -116,11 +113,8 @@ StartupResult Startup(const StartupConfig& config) {
   // The flight models' named curves, written from the built-in ones when the file is missing.
   LoadCurves();
 
-  // The owners of cached blocks hook in before the 3D master's set-up reads the roots, opens
-  // the 3D library on the main window (none yet) and loads the grids.
-  ShapeTable::InstallFileManHooks();
-  ImageMapTable::InstallFileManHooks();
-  GaugeTextureNames::InstallFileManHooks();
+  // The 3D master's set-up reads the roots, opens the 3D library on the main window (none yet)
+  // and loads the grids.
   Master_3d.Init(nullptr, nullptr);
   result.fileManagerReady = File_Man.existnumberedfile(FIL_ROOTS_DIR);
   result.gridsLoaded = LoadedGridCount();

@@ -1,9 +1,14 @@
 #include "app/wiring.h"
 
+#include "campaign/campaign.h"
 #include "core/error_reporter.h"
+#include "engine3d/shape_table.h"
 #include "flight/flight_model.h"
 #include "flight/weather.h"
+#include "landscape/image_map_table.h"
 #include "sim/host_state.h"
+#include "views/gauge_texture_names.h"
+#include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/landscape_hooks.h"
 
@@ -36,6 +41,18 @@ void InstallHooks() {
 
   // A fatal error asks a running 3D view to end.
   _Error.SetExitRequestHook(&RequestExit3d);
+
+  // The file manager asks the owners of held blocks to let them go, and the 3D engine,
+  // landscape and overlay for their flags and names.
+  ShapeTable::InstallFileManHooks();
+  ImageMapTable::InstallFileManHooks();
+  GaugeTextureNames::InstallFileManHooks();
+
+  // The simulated world reads the day being flown from the campaign.
+  CampaignHooks campaign = GetCampaignHooks();
+  campaign.sunrise = [] { return Campaign::Sunrise; };
+  campaign.sunset = [] { return Campaign::Sunset; };
+  SetCampaignHooks(campaign);
 }
 
 }  // namespace app

@@ -58,6 +58,10 @@ struct CampaignHooks {
   // MapMoveStep and MapPeriodicUpdate of a grouped-aircraft record.
   void (*mapMoveStep)(item* group) = [](item*) {};
   void (*mapPeriodicUpdate)(item* group) = [](item*) {};
+  // The day being flown: sunrise and sunset in seconds of the day. Both 0 (a day without
+  // daylight, which keeps the morning sun) until the campaign answers.
+  SLong (*sunrise)() = [] { return SLong{0}; };
+  SLong (*sunset)() = [] { return SLong{0}; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -3,9 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "campaign/campaign.h"
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
+#include "world/campaign_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 
@@ -125,11 +125,12 @@ bool World::NextWorldItem(SLong& sector, item*& it) const {
 void World::SetSun(std::optional<SLong> instanceClock) {
   SLong angle = 0x2000;
   if (instanceClock.has_value()) {
-    SLong daylight = Campaign::Sunset - Campaign::Sunrise;
+    const SLong sunrise = GetCampaignHooks().sunrise();
+    const SLong daylight = GetCampaignHooks().sunset() - sunrise;
     // A day without daylight would divide by zero: keep the morning sun.
     if (daylight != 0) {
-      angle = static_cast<SLong>(
-          (static_cast<SQuad>(*instanceClock / 100 - Campaign::Sunrise) << 15) / daylight);
+      angle =
+          static_cast<SLong>((static_cast<SQuad>(*instanceClock / 100 - sunrise) << 15) / daylight);
     }
   }
   sunAngle = static_cast<UWord>(angle);

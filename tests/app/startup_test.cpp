@@ -23,7 +23,6 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
-#include "sample_tree.h"
 #include "world/item_air_struc.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -75,12 +74,11 @@ class StartupTest : public ::testing::Test {
     world_hooks::ResetForTests();
   }
 
+  // The sample tree, written by the tool as the user writes it.
   void WriteTree() {
-    const mkdata::TreeResult tree = mkdata::WriteSampleTree(data_.string());
-    ASSERT_TRUE(tree.ok) << tree.error;
-    // Writing the tree leaves the program's state as it found it.
-    ResetAll();
-    platform::ui::Headless().SetEcho(false);
+    const std::string command = std::string(ZV_MKDATA) + " '" + data_.string() + "' >'" +
+                                (base_ / "mkdata.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(base_ / "mkdata.txt");
   }
 
   app::StartupConfig Config() const {
@@ -121,8 +119,9 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
     AirStruc aircraft;
     EXPECT_NE(aircraft.fly.pModel, nullptr);
   }
-  EXPECT_EQ(GridOfSlot(GRID_SLOT_AREA).Get(mkdata::kAreaBlockRow, mkdata::kAreaBlockColumn),
-            mkdata::kAreaInside);
+  // The area grid is loaded; its contents are the tool's own tests' business.
+  EXPECT_NE(&GridOfSlot(GRID_SLOT_AREA), &EmptyGrid());
+  EXPECT_EQ(GridOfSlot(GRID_SLOT_AREA).Kind(), 1);
   // The shared block is not checked here: another instance (a test running beside this one)
   // may hold its name, which start-up accepts.
   EXPECT_TRUE(PhraseCacheExists());

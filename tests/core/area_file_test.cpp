@@ -4,10 +4,15 @@
 #include <string>
 
 #include "core/file_man.h"
-#include "file_test_tree.h"
-#include "landscape/landscape_area_files.h"
+#include "support/file_test_tree.h"
 
 namespace {
+
+// The landscape's two tile files.
+void OpenAreaFiles() {
+  const FileNum files[2] = {FIL_AREA_ROWS, FIL_AREA_COLUMNS};
+  File_Man.SetupAreaFiles(files);
+}
 
 class AreaFileTest : public FileTreeTest {
  protected:
@@ -25,10 +30,10 @@ class AreaFileTest : public FileTreeTest {
     Write("land/other.dat", "x");
     File_Man.setup();
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
-    OpenLandscapeAreaFiles();
+    OpenAreaFiles();
   }
   void TearDown() override {
-    CloseLandscapeAreaFiles();
+    File_Man.CloseAreaFiles();
     FileTreeTest::TearDown();
   }
   std::string rows_, cols_;
@@ -40,9 +45,9 @@ TEST_F(AreaFileTest, DirectReadReturnsTheBytesAtTheOffset) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::memcmp(data, rows_.data() + 4096, 2048), 0);  // a whole sector was read
   EXPECT_EQ(File_Man.ReadCount(), reads + 1);
-  UByte copy[300];
-  ASSERT_TRUE(ReadLandscapeTileData(1, 8000, 300, copy));
-  EXPECT_EQ(std::memcmp(copy, cols_.data() + 8000, 300), 0);
+  const UByte* columns = File_Man.loadCDfile(FIL_AREA_COLUMNS, 300, 8000, 0);
+  ASSERT_NE(columns, nullptr);
+  EXPECT_EQ(std::memcmp(columns, cols_.data() + 8000, 300), 0);
 }
 
 TEST_F(AreaFileTest, AnnouncedReadArmsThenReads) {
@@ -67,7 +72,7 @@ TEST_F(AreaFileTest, WithoutTheReadBufferReadsGiveNothing) {
   EXPECT_NE(_Error.CollectedText().find("Memory request failed for 65536bytes ( 0M  64K   0B)"),
             std::string::npos)
       << _Error.CollectedText();
-  OpenLandscapeAreaFiles();
+  OpenAreaFiles();
   EXPECT_EQ(File_Man.loadCDfile(FIL_AREA_ROWS, 100, 4096, 0), nullptr);
 }
 
@@ -92,10 +97,10 @@ TEST_F(AreaFileTest, ShortReadsAndOversizedRequestsReturnNothing) {
 }
 
 TEST_F(AreaFileTest, MissingAreaFileReadsNothing) {
-  CloseLandscapeAreaFiles();
+  File_Man.CloseAreaFiles();
   Write("land/DIR.DIR", "DIR.DIR NOROWS.DAT COLS.DAT\n");
   File_Man.flushcachedfiles();
-  OpenLandscapeAreaFiles();
+  OpenAreaFiles();
   EXPECT_EQ(File_Man.loadCDfile(FIL_AREA_ROWS, 100, 0, 0), nullptr);
   EXPECT_TRUE(_Error.WarningFlag());
   EXPECT_NE(File_Man.loadCDfile(FIL_AREA_COLUMNS, 100, 0, 0), nullptr);

@@ -5,8 +5,7 @@
 
 #include "core/dir_table.h"
 #include "core/file_man.h"
-#include "file_test_tree.h"
-#include "views/gauge_texture_names.h"
+#include "support/file_test_tree.h"
 
 namespace {
 
@@ -270,15 +269,17 @@ TEST_F(DirTableTest, DirectoryNamedThroughItselfIsFatalNotEndless) {
   EXPECT_STREQ(File_Man.namenumberedfile(0x0501), "maps\\M1.TXT");
 }
 
+// The overlay's registered gauge textures, as its table would answer.
+const char* const kGaugeNames[] = {"2Dgauges\\ALT.dds", "2Dgauges\\SPD.dds"};
+
 TEST_F(DirTableTest, GaugeDirectoryNamesRegisteredTextures) {
-  GaugeTextureNames::Clear();
-  GaugeTextureNames::InstallFileManHooks();
-  EXPECT_EQ(GaugeTextureNames::Register("2Dgauges\\ALT.dds"), 0);
-  EXPECT_EQ(GaugeTextureNames::Register("2Dgauges\\SPD.dds"), 1);
-  EXPECT_EQ(GaugeTextureNames::Register("2Dgauges\\ALT.dds"), 0);
+  File_Man.Hooks().gaugeTextureCount = [] { return 2; };
+  File_Man.Hooks().gaugeTextureName = [](int index) {
+    return index >= 0 && index < 2 ? kGaugeNames[index] : nullptr;
+  };
+  EXPECT_STREQ(File_Man.namenumberedfile(0xE000), "2Dgauges\\ALT.dds");
   EXPECT_STREQ(File_Man.namenumberedfile(0xE001), "2Dgauges\\SPD.dds");
   EXPECT_STREQ(File_Man.namenumberedfile(0xE002), ".\\2Dgauges\\CPT1D42.dds");
-  GaugeTextureNames::Clear();
 }
 
 }  // namespace

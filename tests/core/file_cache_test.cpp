@@ -9,14 +9,29 @@
 #include <vector>
 
 #include "core/file_man.h"
-#include "engine3d/shape_table.h"
-#include "file_test_tree.h"
-#include "landscape/image_map_table.h"
+#include "core/held_blocks.h"
+#include "support/file_test_tree.h"
 
 namespace {
 
+// Stand-ins for the shape table and the image maps in use, which hold their blocks the same way
+// and give them back when the file manager asks.
+HeldBlocks g_shapes;
+HeldBlocks g_imageMaps;
+
+void InstallFakeTables() {
+  File_Man.Hooks().unloadAllShapes = [] { g_shapes.ReleaseAll(); };
+  File_Man.Hooks().releaseUsedImageMaps = [] { g_imageMaps.ReleaseAll(); };
+}
+
 class FileCacheTest : public FileTreeTest {
  protected:
+  void TearDown() override {
+    g_shapes.ReleaseAll();
+    g_imageMaps.ReleaseAll();
+    FileTreeTest::TearDown();
+  }
+
   void SetUp() override {
     FileTreeTest::SetUp();
     WriteStandardTree();
@@ -171,19 +186,18 @@ TEST_F(FileCacheTest, FreeingAnEmptyCacheAsksTheShapesAndImageMaps) {
   EXPECT_FALSE(File_Man.freememory(-2));
   EXPECT_EQ(g_shapeUnloads, 0);
 
-  ShapeTable::InstallFileManHooks();
-  ImageMapTable::InstallFileManHooks();
-  ASSERT_TRUE(ShapeTable::LoadShape(7, 0x0904));
-  ASSERT_TRUE(ImageMapTable::MarkUsed(3, 0x0905));
+  InstallFakeTables();
+  ASSERT_TRUE(g_shapes.Load(7, 0x0904));
+  ASSERT_TRUE(g_imageMaps.Load(3, 0x0905));
   File_Man.flushcachedfiles();
   const SQuad held = File_Man.BytesInUse();
   // The shapes alone refill the cache; the image maps stay in use.
   EXPECT_TRUE(File_Man.freememory(100));
-  EXPECT_FALSE(ShapeTable::IsLoaded(7));
-  EXPECT_TRUE(ImageMapTable::IsUsed(3));
+  EXPECT_FALSE(g_shapes.Holds(7));
+  EXPECT_TRUE(g_imageMaps.Holds(3));
   EXPECT_EQ(File_Man.BytesInUse(), held - 1200);
   EXPECT_TRUE(File_Man.freememory(100));
-  EXPECT_FALSE(ImageMapTable::IsUsed(3));
+  EXPECT_FALSE(g_imageMaps.Holds(3));
   EXPECT_FALSE(File_Man.freememory(100));
 }
 
@@ -311,8 +325,7 @@ TEST_F(FileCacheTest, AllocatorsHandlerFreesOneBlockPerRetryAndSaysWhenTheSizeIs
 TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
   // Freeing an empty cache calls the shape and image-map tables back from whichever thread
   // needs the memory, while other threads load into them.
-  ShapeTable::InstallFileManHooks();
-  ImageMapTable::InstallFileManHooks();
+  InstallFakeTables();
   std::atomic<int> bad{0};
   auto worker = [&](int seed) {
     for (int i = 0; i < 60; ++i) {
@@ -342,8 +355,8 @@ TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
         fileblock b(0xFF10 + static_cast<FileNum>(seed), nullptr, 64, 0);
         if (b.getsize() != 64) ++bad;
       } else if (pick == 3) {
-        if (!ShapeTable::LoadShape(seed * 100 + i, 0x0904)) ++bad;
-        if (!ImageMapTable::MarkUsed(seed * 100 + i, 0x0905)) ++bad;
+        if (!g_shapes.Load(seed * 100 + i, 0x0904)) ++bad;
+        if (!g_imageMaps.Load(seed * 100 + i, 0x0905)) ++bad;
         if (i % 3 == 0) {
           // The second call usually finds the cache empty and asks the tables.
           File_Man.freememory(-1);
@@ -360,8 +373,8 @@ TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
   t2.join();
   t3.join();
   EXPECT_EQ(bad.load(), 0);
-  ShapeTable::UnloadAll();
-  ImageMapTable::ReleaseUsed();
+  g_shapes.ReleaseAll();
+  g_imageMaps.ReleaseAll();
   EXPECT_EQ(File_Man.BlocksInUse(), 0);
   // Every byte counted was either freed or is in a cached block: flushing leaves nothing.
   File_Man.flushcachedfiles();
@@ -369,13 +382,12 @@ TEST_F(FileCacheTest, ThreadsLoadingAndReleasingLeaveNoLeakAndNoTornBlocks) {
 }
 
 TEST_F(FileCacheTest, TablesUnloadedFromAnotherThreadWhileLoading) {
-  ShapeTable::InstallFileManHooks();
-  ImageMapTable::InstallFileManHooks();
+  InstallFakeTables();
   std::atomic<bool> loading{true};
   std::atomic<int> bad{0};
   std::thread loader([&] {
     for (int i = 0; i < 300; ++i) {
-      if (!ShapeTable::LoadShape(i, 0x0904) || !ImageMapTable::MarkUsed(i, 0x0905)) ++bad;
+      if (!g_shapes.Load(i, 0x0904) || !g_imageMaps.Load(i, 0x0905)) ++bad;
     }
     loading = false;
   });
@@ -389,8 +401,8 @@ TEST_F(FileCacheTest, TablesUnloadedFromAnotherThreadWhileLoading) {
   loader.join();
   EXPECT_EQ(bad.load(), 0);
   EXPECT_GT(asked, 0);
-  ShapeTable::UnloadAll();
-  ImageMapTable::ReleaseUsed();
+  g_shapes.ReleaseAll();
+  g_imageMaps.ReleaseAll();
   EXPECT_EQ(File_Man.BlocksInUse(), 0);
   File_Man.flushcachedfiles();
   EXPECT_EQ(File_Man.BytesInUse(), 0);

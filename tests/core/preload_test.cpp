@@ -5,7 +5,7 @@
 
 #include "core/math_lib.h"
 #include "core/preload.h"
-#include "file_test_tree.h"
+#include "support/file_test_tree.h"
 
 namespace {
 

@@ -6,11 +6,13 @@
 #include "core/file_man.h"
 #include "core/preload.h"
 #include "core/texture_open.h"
-#include "engine3d/shape_table.h"
-#include "file_test_tree.h"
-#include "landscape/image_map_table.h"
+#include "support/file_test_tree.h"
 
 namespace {
+
+// What the landscape's ground-map option and the frame drawer's drawn flag would answer.
+SLong g_groundMapOption = 0;
+bool g_threeDDrawn = false;
 
 class TextureOpenTest : public FileTreeTest {
  protected:
@@ -72,13 +74,13 @@ TEST_F(TextureOpenTest, EffectFileInATextureSlotOpensTheBlankTexture) {
 }
 
 TEST_F(TextureOpenTest, GroundMapOptionBlanksTheGroundMapsAndBypassesTheCache) {
-  ImageMapTable::InstallFileManHooks();
-  GroundMapOption = 1;
+  File_Man.Hooks().groundMapOption = [] { return g_groundMapOption; };
+  g_groundMapOption = 1;
   const int reads = File_Man.ReadCount();
   EXPECT_EQ(Load(FIL_GROUNDMAP_1), "blank");
   EXPECT_EQ(Load(FIL_GROUNDMAP_1), "blank");
   EXPECT_EQ(File_Man.ReadCount(), reads + 2);
-  GroundMapOption = 0;
+  g_groundMapOption = 0;
 }
 
 TEST_F(TextureOpenTest, MissingTextureFallsBackToTheDummyWithOneWarning) {
@@ -155,13 +157,13 @@ TEST_F(TextureOpenTest, HeadlessRetryGivesUpInsteadOfHanging) {
 }
 
 TEST_F(TextureOpenTest, FilesOpenedDuringFlightAreRecordedForPreload) {
-  ShapeTable::InstallFileManHooks();
+  File_Man.Hooks().threeDDrawn = [] { return g_threeDDrawn; };
   TLX_Values.AutomaticPreload = true;
-  ThreeDDrawnFlag = 0;
+  g_threeDDrawn = false;
   Load(0x0906);  // before the first frame: not recorded
   EXPECT_EQ(PreloadTextureList.count, 0);
   File_Man.flushcachedfiles();
-  ThreeDDrawnFlag = 1;
+  g_threeDDrawn = true;
   Load(0x0906);  // PARA.X8
   Load(0x0907);  // VSROCK.BIN
   Load(0x0908);  // NOTABLE.X8: not in the table
@@ -173,7 +175,7 @@ TEST_F(TextureOpenTest, FilesOpenedDuringFlightAreRecordedForPreload) {
   ASSERT_EQ(PreloadShapeList.count, 1);
   EXPECT_EQ(PreloadShapeList.entries[0].number, 2);
   EXPECT_EQ(PreloadShapeList.entries[0].name, "VSROCK");
-  ThreeDDrawnFlag = 0;
+  g_threeDDrawn = false;
 }
 
 TEST_F(TextureOpenTest, RecordingListsHoldAtMost512Entries) {

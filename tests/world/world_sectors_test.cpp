@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "campaign/campaign.h"
 #include "core/math_lib.h"
 #include "world/item.h"
+#include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
 #include "world_test_support.h"
@@ -17,15 +17,27 @@ namespace {
 
 constexpr SLong kSector = 1 << 20;
 
+// The day the fake campaign answers with.
+SLong g_sunrise = 0;
+SLong g_sunset = 0;
+
+void FlyDay(SLong sunrise, SLong sunset) {
+  g_sunrise = sunrise;
+  g_sunset = sunset;
+  CampaignHooks hooks;
+  hooks.sunrise = [] { return g_sunrise; };
+  hooks.sunset = [] { return g_sunset; };
+  SetCampaignHooks(hooks);
+}
+
 class WorldSectorsTest : public WorldTestBase {
  protected:
   void SetUp() override {
     WorldTestBase::SetUp();
     world_ = std::make_unique<World>();
-    Campaign::Reset();
   }
   void TearDown() override {
-    Campaign::Reset();
+    SetCampaignHooks(CampaignHooks{});
     WorldTestBase::TearDown();
   }
 
@@ -257,8 +269,7 @@ TEST_F(WorldSectorsTest, SunWithoutAViewPointStandsAtTheMorningAngle) {
 }
 
 TEST_F(WorldSectorsTest, SunAngleFollowsTheClockBetweenSunriseAndSunset) {
-  Campaign::Sunrise = 6 * 3600;
-  Campaign::Sunset = 20 * 3600;
+  FlyDay(6 * 3600, 20 * 3600);
   world_->SetSun(SLong{13 * 3600 * 100});  // noon of this day: half way
   EXPECT_EQ(world_->sunAngle, 0x4000);
   EXPECT_NEAR(world_->sunY, SUN_VECTOR_LENGTH, 16);
@@ -269,7 +280,7 @@ TEST_F(WorldSectorsTest, SunAngleFollowsTheClockBetweenSunriseAndSunset) {
 }
 
 TEST_F(WorldSectorsTest, SunOnADayWithoutDaylightDoesNotDivideByZero) {
-  Campaign::Sunrise = Campaign::Sunset = 12 * 3600;
+  FlyDay(12 * 3600, 12 * 3600);
   world_->SetSun(SLong{100000});
   EXPECT_EQ(world_->sunAngle, 0x2000);
 }
