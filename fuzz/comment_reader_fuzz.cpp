@@ -100,7 +100,9 @@ bool FileReadsLinesWhole(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetCommonState();
-  SetKeywordMessageSink(Discard);
+  KeywordTableHooks hooks;
+  hooks.message = Discard;
+  SetKeywordTableHooks(hooks);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   const std::string fromMemory = ThroughMemory(input);
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ThroughFile(fromMemory) != fromMemory) __builtin_trap();
   if (ThroughFile(fromFile) != fromFile) __builtin_trap();
 
-  SetKeywordMessageSink(nullptr);
+  keyword_table::ResetForTests();
   fuzz::ReportIfVerbose();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "core/dir_table.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/preload.h"
 #include "core/tlx_values.h"
 #include "fuzz_support.h"
@@ -33,7 +34,7 @@ inline void ResetFileManager() {
   TLX_Values = TLXValues{};
   TLX_Values.AutomaticPreload = false;
   File_Man.ResetForTests();
-  File_Man.Hooks() = FileManHooks();
+  file_man_hooks::ResetForTests();
   File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   ResetPreload();
 }

@@ -99,8 +99,7 @@ inline void ResetCommonState(FolderListings listings = FolderListings::kForget) 
   SetSettingsFolder(TempDir());
   ResetDebugPhrases();
   _Error.Reset();
-  platform::ui::SetMessageBoxes(nullptr);
-  platform::ui::Headless().Reset();
+  platform::ui::message_box::ResetForTests();
   platform::ui::Headless().SetEcho(false);
   platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
 }

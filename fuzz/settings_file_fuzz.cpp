@@ -24,10 +24,6 @@ constexpr std::string_view kAdditionalMark = "#additional";
 // Bounds the memory of texts found sound (each some 17 KB).
 constexpr size_t kMaxCheckedTexts = 64;
 
-void IgnoreObjectAdd(const ObjectAddLine&, SLong, SLong) {}
-void IgnoreCharAnimAdd(const CharAnimAddLine&, SLong, SLong) {}
-void IgnoreWater(const SLong*) {}
-
 std::string ReadText(const std::string& path) {
   std::string text;
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -75,8 +71,6 @@ void CheckReadsBack(const std::string& written) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetCommonState();
-  SetObjectAddHooks(IgnoreObjectAdd, IgnoreCharAnimAdd);
-  SetWaterColourHook(IgnoreWater);
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const bool additional = input.substr(0, kAdditionalMark.size()) == kAdditionalMark;

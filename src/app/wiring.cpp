@@ -1,11 +1,14 @@
 #include "app/wiring.h"
 
 #include "campaign/campaign.h"
+#include "core/debug_log.h"
 #include "core/error_reporter.h"
+#include "core/file_man_hooks.h"
 #include "engine3d/shape_table.h"
 #include "flight/flight_model.h"
 #include "flight/weather.h"
 #include "landscape/image_map_table.h"
+#include "platform/ui/message_box.h"
 #include "sim/host_state.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
@@ -40,19 +43,36 @@ void InstallHooks() {
   SetLandscapeHooks(landscape);
 
   // A fatal error asks a running 3D view to end.
-  _Error.SetExitRequestHook(&RequestExit3d);
+  ErrorReporterHooks errors;
+  errors.requestExit = &RequestExit3d;
+  SetErrorReporterHooks(errors);
+
+  // Message boxes shown without a window go to the trace log once its session has started.
+  platform::ui::MessageBoxHooks boxes;
+  boxes.trace = &DebugLog::TraceMessageBox;
+  platform::ui::SetMessageBoxHooks(boxes);
 
   // The file manager asks the owners of held blocks to let them go, and the 3D engine,
   // landscape and overlay for their flags and names.
-  ShapeTable::InstallFileManHooks();
-  ImageMapTable::InstallFileManHooks();
-  GaugeTextureNames::InstallFileManHooks();
+  FileManHooks files;
+  files.unloadAllShapes = &ShapeTable::UnloadAll;
+  files.threeDDrawn = [] { return ThreeDDrawnFlag != 0; };
+  files.releaseUsedImageMaps = &ImageMapTable::ReleaseUsed;
+  files.groundMapOption = [] { return GroundMapOption; };
+  files.gaugeTextureCount = &GaugeTextureNames::Count;
+  files.gaugeTextureName = &GaugeTextureNames::Name;
+  SetFileManHooks(files);
 
   // The simulated world reads the day being flown from the campaign.
   CampaignHooks campaign = GetCampaignHooks();
   campaign.sunrise = [] { return Campaign::Sunrise; };
   campaign.sunset = [] { return Campaign::Sunset; };
   SetCampaignHooks(campaign);
+
+  // Left at their defaults until their owners exist: the settings file's object adds and water
+  // colours (the 3D engine, the water), the buoy question (the front end), the debug log's
+  // sink and window, the world's hooks into the AI, 3D engine, landscape, views, sound, net,
+  // shell, simulation host and front end, and its item deleters.
 }
 
 }  // namespace app

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "core/error_reporter.h"
-#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -13,9 +12,9 @@ namespace {
 std::mutex g_lock;
 char g_text[DebugLog::kTextMax + 1] = "";
 std::string g_folder;
+bool g_session = false;
 std::atomic<ULong> g_last_result{0};
-std::atomic<DebugLog::Sink> g_sink{nullptr};
-std::atomic<DebugWindowWriter> g_window{nullptr};
+DebugLogHooks g_hooks;
 
 std::string FolderPrefix(const std::string& folder) {
   if (folder.empty() || folder.back() == '/') return folder;
@@ -53,15 +52,6 @@ constexpr ResultName kResultNames[] = {
     {0x0876086F, "D3DOK_NOAUTOGEN"},
 };
 
-// Message boxes shown without a window land in the trace log as they are.
-void AppendTraceLine(const std::string& line) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  if (std::FILE* f = std::fopen((FolderPrefix(g_folder) + "debuglog.txt").c_str(), "a")) {
-    std::fputs(line.c_str(), f);
-    std::fclose(f);
-  }
-}
-
 }  // namespace
 
 void DebugLog::Write(const char* text, const char* file, int line) {
@@ -76,7 +66,7 @@ void DebugLog::Write(const char* text, const char* file, int line) {
       std::fclose(f);
     }
   }
-  if (Sink sink = g_sink.load()) sink(formatted);
+  g_hooks.sink(formatted);
 }
 
 const char* DebugLog::Text() {
@@ -97,7 +87,16 @@ void DebugLog::StartSession(const std::string& folder) {
   if (std::FILE* f = std::fopen((FolderPrefix(g_folder) + "debuglog.txt").c_str(), "w")) {
     std::fclose(f);
   }
-  platform::ui::SetTraceHook(&AppendTraceLine);
+  g_session = true;
+}
+
+void DebugLog::TraceMessageBox(const std::string& line) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_session) return;
+  if (std::FILE* f = std::fopen((FolderPrefix(g_folder) + "debuglog.txt").c_str(), "a")) {
+    std::fputs(line.c_str(), f);
+    std::fclose(f);
+  }
 }
 
 std::string DebugLog::Path() {
@@ -105,18 +104,13 @@ std::string DebugLog::Path() {
   return FolderPrefix(g_folder) + "debuglog.txt";
 }
 
-void DebugLog::SetSink(Sink sink) {
-  g_sink.store(sink);
-}
-
 void DebugLog::Reset() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_text[0] = '\0';
   g_folder.clear();
+  g_session = false;
   g_last_result.store(0);
-  g_sink.store(nullptr);
-  g_window.store(nullptr);
-  platform::ui::SetTraceHook(nullptr);
+  g_hooks = DebugLogHooks{};
 }
 
 const char* D3DErrorName(ULong result) {
@@ -130,12 +124,16 @@ const char* D3DErrorName() {
   return D3DErrorName(DebugLog::LastResult());
 }
 
-void SetDebugWindowWriter(DebugWindowWriter writer) {
-  g_window.store(writer);
+void SetDebugLogHooks(const DebugLogHooks& hooks) {
+  g_hooks = hooks;
+}
+
+const DebugLogHooks& GetDebugLogHooks() {
+  return g_hooks;
 }
 
 void DebugWindowValue(const char* label, float value) {
-  if (DebugWindowWriter writer = g_window.load()) writer(label, value);
+  g_hooks.windowValue(label, value);
 }
 
 int ReportDeviceFailure(const char* file, int line) {

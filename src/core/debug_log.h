@@ -30,10 +30,9 @@ class DebugLog {
   static void StartSession(const std::string& folder = "");
   // The path of the trace log.
   static std::string Path();
-
-  // Receives every trace line, in place of the debugger output; null for none.
-  using Sink = void (*)(const char* line);
-  static void SetSink(Sink sink);
+  // Appends a message box shown without a window, as it is, once a session has started (the
+  // message boxes' trace hook).
+  static void TraceMessageBox(const std::string& line);
 
   // Back to the state at start-up (tests).
   static void Reset();
@@ -51,6 +50,14 @@ const char* D3DErrorName(ULong result);
 int ReportDeviceFailure(const char* file, int line);
 
 // Shows a label and a value in the debug text window when one is open; nothing otherwise.
-using DebugWindowWriter = void (*)(const char* label, float value);
-void SetDebugWindowWriter(DebugWindowWriter writer);
 void DebugWindowValue(const char* label, float value);
+
+// Where the trace logger's output goes besides the log; nothing by default.
+struct DebugLogHooks {
+  // Receives every trace line, in place of the debugger output.
+  void (*sink)(const char* line) = [](const char*) {};
+  // The debug text window, while one is open.
+  void (*windowValue)(const char* label, float value) = [](const char*, float) {};
+};
+void SetDebugLogHooks(const DebugLogHooks& hooks);
+const DebugLogHooks& GetDebugLogHooks();

@@ -10,6 +10,7 @@
 #include "core/error_reporter.h"
 #include "core/dir_table.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 
 namespace {
 
@@ -270,9 +271,9 @@ void FileMan::DirListOf(fileblock& list, int dir, bool quiet) {
 }
 
 const char* FileMan::GaugeName(int index) {
-  if (hooks_.gaugeTextureCount != nullptr && hooks_.gaugeTextureName != nullptr &&
-      index < hooks_.gaugeTextureCount()) {
-    if (const char* name = hooks_.gaugeTextureName(index)) {
+  const FileManHooks& hooks = GetFileManHooks();
+  if (index < hooks.gaugeTextureCount()) {
+    if (const char* name = hooks.gaugeTextureName(index)) {
       nameResult_ = name;
       return nameResult_.c_str();
     }

@@ -11,6 +11,8 @@ ErrorReporter _Error;
 
 namespace {
 
+ErrorReporterHooks g_hooks;
+
 // Formats into a fixed-size buffer so that an overlong argument is cut, never overruns.
 std::string FormatCut(size_t max, const char* format, va_list args) {
   std::string out(max + 1, '\0');
@@ -70,7 +72,6 @@ int ErrorReporter::FatalError(const char* format, ...) {
   std::string message = FormatCut(kMessageMax, format, args);
   va_end(args);
 
-  ExitRequestHook hook;
   {
     std::lock_guard<std::mutex> hold(lock_);
     std::string entry = DateTimeLine();
@@ -88,9 +89,8 @@ int ErrorReporter::FatalError(const char* format, ...) {
     AppendLocked(message);
     AppendToFile(ErrorFilePath(), collected_);
     fatal_ = true;
-    hook = exit_hook_;
   }
-  if (hook != nullptr) hook();
+  g_hooks.requestExit();
   return 1;
 }
 
@@ -124,11 +124,6 @@ bool ErrorReporter::HasPendingLocation() const {
   return has_location_;
 }
 
-void ErrorReporter::SetExitRequestHook(ExitRequestHook hook) {
-  std::lock_guard<std::mutex> hold(lock_);
-  exit_hook_ = hook;
-}
-
 void ErrorReporter::Reset() {
   std::lock_guard<std::mutex> hold(lock_);
   pending_location_.clear();
@@ -136,5 +131,13 @@ void ErrorReporter::Reset() {
   collected_.clear();
   warning_ = false;
   fatal_ = false;
-  exit_hook_ = nullptr;
+  g_hooks = ErrorReporterHooks{};
+}
+
+void SetErrorReporterHooks(const ErrorReporterHooks& hooks) {
+  g_hooks = hooks;
+}
+
+const ErrorReporterHooks& GetErrorReporterHooks() {
+  return g_hooks;
 }

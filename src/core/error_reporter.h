@@ -22,10 +22,6 @@ class ErrorReporter {
   // A location line is cut to this many characters.
   static constexpr size_t kLocationMax = 255;
 
-  // Called (outside the reporter's lock) by every fatal error so that a running 3D view
-  // ends; the 3D code installs it. Null removes it.
-  using ExitRequestHook = void (*)();
-
   // Keeps "File '<path>', line <line>:\n\n" as the pending location for the next fatal error.
   ErrorReporter& SetErrorLocation(const char* path, int line);
   // Reports a fatal error; always returns 1.
@@ -40,8 +36,6 @@ class ErrorReporter {
   // True while a location waits for the next fatal error.
   bool HasPendingLocation() const;
 
-  void SetExitRequestHook(ExitRequestHook hook);
-
   // Back to the state at start-up (tests).
   void Reset();
 
@@ -54,10 +48,18 @@ class ErrorReporter {
   std::string collected_;
   bool warning_ = false;
   bool fatal_ = false;
-  ExitRequestHook exit_hook_ = nullptr;
 };
 
 extern ErrorReporter _Error;
+
+// What the reporter asks of the code above it.
+struct ErrorReporterHooks {
+  // Called (outside the reporter's lock) by every fatal error so that a running 3D view ends;
+  // the 3D code installs it.
+  void (*requestExit)() = [] {};
+};
+void SetErrorReporterHooks(const ErrorReporterHooks& hooks);
+const ErrorReporterHooks& GetErrorReporterHooks();
 
 // Paths of the permanent error log and the error file that survives a crash.
 std::string ErrorLogPath();   // <install root>kav_err.txt

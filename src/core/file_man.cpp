@@ -6,6 +6,7 @@
 
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
+#include "core/file_man_hooks.h"
 #include "core/tlx_values.h"
 #include "platform/os/memory.h"
 #include "platform/os/shared_block.h"
@@ -292,10 +293,8 @@ bool FileMan::FreeMemoryLocked(SLong wanted) {
   if (releasedBySize_ == nullptr) {
     if (wanted == -2) return false;
     // Ask the owners of long-held blocks to hand them back into the cache.
-    if (hooks_.unloadAllShapes != nullptr) hooks_.unloadAllShapes();
-    if (releasedBySize_ == nullptr && hooks_.releaseUsedImageMaps != nullptr) {
-      hooks_.releaseUsedImageMaps();
-    }
+    GetFileManHooks().unloadAllShapes();
+    if (releasedBySize_ == nullptr) GetFileManHooks().releaseUsedImageMaps();
     if (releasedBySize_ == nullptr) return false;
   }
   FreeAllLocked();
@@ -402,7 +401,7 @@ bool FileMan::AllocateOrFree(size_t size, Attempt attempt) {
 // Loading and releasing blocks.
 
 bool FileMan::GroundMapActive() const {
-  return hooks_.groundMapOption != nullptr && hooks_.groundMapOption() != 0;
+  return GetFileManHooks().groundMapOption() != 0;
 }
 
 void FileMan::LoadBlock(fileblock& block, FileNum n, FileConverter converter, ULong size,

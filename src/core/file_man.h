@@ -46,16 +46,6 @@ void RootsParser(std::vector<UByte>& data);
 void RootsNameConverter(std::vector<UByte>& data);
 void DirListConverter(std::vector<UByte>& data);
 
-// Up-calls into subsystems that core may not include; their owners install them.
-struct FileManHooks {
-  void (*unloadAllShapes)() = nullptr;       // ShapeTable::UnloadAll
-  void (*releaseUsedImageMaps)() = nullptr;  // ImageMapTable::ReleaseUsed
-  SLong (*groundMapOption)() = nullptr;      // the landscape's GroundMapOption
-  bool (*threeDDrawn)() = nullptr;           // ThreeDDrawnFlag
-  int (*gaugeTextureCount)() = nullptr;      // GaugeTextureNames
-  const char* (*gaugeTextureName)(int index) = nullptr;
-};
-
 class FileMan {
  public:
   static constexpr int kPathArea = 240;
@@ -90,7 +80,7 @@ class FileMan {
   // Blocks still in use stay with their users.
   void ShutDown();
   // Back to the state after construction (tests): ShutDown, then every directory undefined and
-  // every figure and counter at its start; hooks stay installed.
+  // every figure and counter at its start.
   void ResetForTests();
 
   // --- Naming (ROOTS.DIR, DIR.DIR) ---
@@ -129,8 +119,7 @@ class FileMan {
   // The read buffer holding the requested bytes, or null when this call reads nothing.
   const UByte* loadCDfile(FileNum n, ULong size, ULong offset, int mode);
 
-  // --- Wiring, state read by tests and tools ---
-  FileManHooks& Hooks() { return hooks_; }
+  // --- State read by tests and tools ---
   // Where setup reads the machine's memory figures (null: the system).
   using MemoryQuery = platform::os::MemoryStatus (*)();
   void SetMemoryQuery(MemoryQuery query) { memoryQuery_ = query; }
@@ -236,8 +225,6 @@ class FileMan {
   // Area files.
   void ResetCurrentArea();
   bool ReadArea(SQuad offset, ULong size);
-
-  FileManHooks hooks_;
 
   // Directory table and naming state.
   DirEntry dirs_[256];

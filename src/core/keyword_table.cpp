@@ -51,12 +51,7 @@ const T& Field(const void* record, const KeywordEntry& entry) {
   return *reinterpret_cast<const T*>(static_cast<const char*>(record) + entry.offset);
 }
 
-// Unknown symbols are logged as the free-text debug phrase.
-void PhraseSink(const char* text) {
-  DebugOutputPhrase(DebugPhrase::kFreeText, text);
-}
-
-KeywordMessageSink g_message_sink = PhraseSink;
+KeywordTableHooks g_hooks;
 
 // The message with its one "%s" replaced by name and "%%" by "%"; formed by hand so that a
 // message never acts as a format for anything but the name.
@@ -218,9 +213,19 @@ bool WriteKeywordValues(const KeywordEntry* table, const void* record, std::FILE
   return true;
 }
 
-void SetKeywordMessageSink(KeywordMessageSink sink) {
-  g_message_sink = sink != nullptr ? sink : PhraseSink;
+void SetKeywordTableHooks(const KeywordTableHooks& hooks) {
+  g_hooks = hooks;
 }
+
+const KeywordTableHooks& GetKeywordTableHooks() {
+  return g_hooks;
+}
+
+namespace keyword_table {
+void ResetForTests() {
+  g_hooks = KeywordTableHooks{};
+}
+}  // namespace keyword_table
 
 SLong LookupSymbol(const char* name, const KeywordSymbol* symbols, int count, const char* message,
                    SLong fallback) {
@@ -249,7 +254,7 @@ SLong LookupSymbol(const char* name, const KeywordSymbol* symbols, int count, co
     }
   }
   if (message != nullptr) {
-    g_message_sink(FormSymbolMessage(message, name).c_str());
+    g_hooks.message(FormSymbolMessage(message, name).c_str());
   }
   return fallback;
 }

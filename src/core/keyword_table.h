@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "core/comment_reader.h"
+#include "core/debug_phrases.h"
 #include "core/types.h"
 
 struct KeywordEntry;
@@ -91,12 +92,23 @@ struct KeywordSymbol {
   SLong value;
 };
 
+// Where LookupSymbol's messages go.
+struct KeywordTableHooks {
+  // By default the free-text debug phrase.
+  void (*message)(const char* text) = [](const char* text) {
+    DebugOutputPhrase(DebugPhrase::kFreeText, text);
+  };
+};
+void SetKeywordTableHooks(const KeywordTableHooks& hooks);
+const KeywordTableHooks& GetKeywordTableHooks();
+
 // The value of the last pair named name (exact match); else, when name is a whole decimal
 // number (empty counts as 0), that number; else fallback, after logging message (a text with
 // one %s, replaced by name; %% stands for %) when message is not null.
-// Where LookupSymbol's messages go; by default (and after null) the free-text debug phrase.
-using KeywordMessageSink = void (*)(const char* text);
-void SetKeywordMessageSink(KeywordMessageSink sink);
-
 SLong LookupSymbol(const char* name, const KeywordSymbol* symbols, int count, const char* message,
                    SLong fallback);
+
+namespace keyword_table {
+// The default hooks.
+void ResetForTests();
+}  // namespace keyword_table

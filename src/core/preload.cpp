@@ -19,7 +19,7 @@ namespace {
 std::string g_startDirectory;
 int g_missionFirst = -1;
 int g_missionSecond = -1;
-BuoyQuestion g_buoyQuestion = nullptr;
+PreloadHooks g_hooks;
 
 constexpr int kBuoyTitle = 61219;
 
@@ -58,7 +58,7 @@ std::string StartDirectory() {
 }
 
 void ShowBuoyResult() {
-  const int answer = g_buoyQuestion != nullptr ? g_buoyQuestion(kBuoyQuestionPrompt) : -2;
+  const int answer = g_hooks.buoyQuestion(kBuoyQuestionPrompt);
   if (answer <= -2) return;
   const UWord r = Math_Lib.Rnd();
   const int entry = BuoyResultEntry(answer, BuoyMission.occupiedBuoy, r);
@@ -85,8 +85,12 @@ void SetPreloadMission(int first, int second) {
   g_missionSecond = second;
 }
 
-void SetBuoyQuestion(BuoyQuestion question) {
-  g_buoyQuestion = question;
+void SetPreloadHooks(const PreloadHooks& hooks) {
+  g_hooks = hooks;
+}
+
+const PreloadHooks& GetPreloadHooks() {
+  return g_hooks;
 }
 
 std::string PreloadFileName() {
@@ -160,5 +164,5 @@ void ResetPreload() {
   BuoyMission = BuoyMissionState();
   g_startDirectory.clear();
   g_missionFirst = g_missionSecond = -1;
-  g_buoyQuestion = nullptr;
+  g_hooks = PreloadHooks{};
 }

@@ -40,10 +40,15 @@ extern BuoyMissionState BuoyMission;
 void SetPreloadStartDirectory(const std::string& path);
 // The selected single mission's two indices; -1 for none (a campaign flight).
 void SetPreloadMission(int first, int second);
-// Asks which buoy was occupied: a buoy counted from 1, -1 for none, -2 when the player gave no
-// answer. Installed by the user interface; without it there is no answer.
-using BuoyQuestion = int (*)(const char* prompt);
-void SetBuoyQuestion(BuoyQuestion question);
+
+// What the end-of-flight hook asks of the user interface.
+struct PreloadHooks {
+  // Asks which buoy was occupied: a buoy counted from 1, -1 for none, -2 when the player gave
+  // no answer (also the answer without a user interface).
+  int (*buoyQuestion)(const char* prompt) = [](const char*) { return -2; };
+};
+void SetPreloadHooks(const PreloadHooks& hooks);
+const PreloadHooks& GetPreloadHooks();
 
 // The preload file's path when that file exists, else an empty string.
 std::string PreloadFileName();

@@ -201,11 +201,11 @@ void LoadTLXValues(const char* path, bool additional) {
   }
   UpdateLabelAlphas();
   if (v.DebugOutput > 0) WriteSummary(binsBefore, x8sBefore);
-  if (g_state.water_hook != nullptr) {
+  {
     const SLong colours[6] = {v.WATER_COLOUR_DARK_R,  v.WATER_COLOUR_DARK_G,
                               v.WATER_COLOUR_DARK_B,  v.WATER_COLOUR_LIGHT_R,
                               v.WATER_COLOUR_LIGHT_G, v.WATER_COLOUR_LIGHT_B};
-    g_state.water_hook(colours);
+    g_state.hooks.waterColour(colours);
   }
   if (!additional) {
     v.ADD_BIN.mainCount = v.ADD_BIN.count;
@@ -249,13 +249,12 @@ const std::vector<CharAnimAddLine>& KeptCharAnimAdds() {
   return g_state.char_anim_adds;
 }
 
-void SetObjectAddHooks(ObjectAddHook objectAdd, CharAnimAddHook charAnimAdd) {
-  g_state.object_hook = objectAdd;
-  g_state.char_anim_hook = charAnimAdd;
+void SetSettingsFileHooks(const SettingsFileHooks& hooks) {
+  g_state.hooks = hooks;
 }
 
-void SetWaterColourHook(WaterColourHook hook) {
-  g_state.water_hook = hook;
+const SettingsFileHooks& GetSettingsFileHooks() {
+  return g_state.hooks;
 }
 
 void ResetSettingsFileState() {

@@ -56,13 +56,19 @@ struct CharAnimAddLine {
 const std::vector<ObjectAddLine>& KeptObjectAdds();
 const std::vector<CharAnimAddLine>& KeptCharAnimAdds();
 
-// Receivers of what the reader hands to other subsystems; null for none. The two trailing
-// values of the object adds are always -2 and 0.
-using ObjectAddHook = void (*)(const ObjectAddLine& add, SLong kind, SLong flags);
-using CharAnimAddHook = void (*)(const CharAnimAddLine& add, SLong kind, SLong flags);
-using WaterColourHook = void (*)(const SLong colours[6]);
-void SetObjectAddHooks(ObjectAddHook objectAdd, CharAnimAddHook charAnimAdd);
-void SetWaterColourHook(WaterColourHook hook);
+// The receivers of what the reader hands to other subsystems; each takes nothing until its
+// owner installs it.
+struct SettingsFileHooks {
+  // Every object add read; the two trailing values are always -2 and 0.
+  void (*objectAdd)(const ObjectAddLine& add, SLong kind, SLong flags) = [](const ObjectAddLine&,
+                                                                            SLong, SLong) {};
+  void (*charAnimAdd)(const CharAnimAddLine& add, SLong kind,
+                      SLong flags) = [](const CharAnimAddLine&, SLong, SLong) {};
+  // The water colours (dark R, G, B, then light R, G, B) after every reading.
+  void (*waterColour)(const SLong colours[6]) = [](const SLong*) {};
+};
+void SetSettingsFileHooks(const SettingsFileHooks& hooks);
+const SettingsFileHooks& GetSettingsFileHooks();
 
 // Back to the state at program start: every value default, nothing read, no hooks, the
 // working folder (tests).

@@ -21,9 +21,7 @@ struct ReaderState {
   // Object adds of the main file, written back with it.
   std::vector<ObjectAddLine> object_adds;
   std::vector<CharAnimAddLine> char_anim_adds;
-  ObjectAddHook object_hook = nullptr;
-  CharAnimAddHook char_anim_hook = nullptr;
-  WaterColourHook water_hook = nullptr;
+  SettingsFileHooks hooks;
 };
 extern ReaderState g_state;
 

@@ -175,7 +175,7 @@ bool ReadEarlyKey(const Line& line, bool additional, bool& stop) {
     }
     add.comment = line.comment;
     if (!additional) g_state.object_adds.push_back(add);
-    if (g_state.object_hook != nullptr) g_state.object_hook(add, -2, 0);
+    g_state.hooks.objectAdd(add, -2, 0);
     return true;
   }
   if (StartsWith(key, "CHAR_ANIM_ADD")) {
@@ -188,7 +188,7 @@ bool ReadEarlyKey(const Line& line, bool additional, bool& stop) {
     }
     add.comment = line.comment;
     if (!additional) g_state.char_anim_adds.push_back(add);
-    if (g_state.char_anim_hook != nullptr) g_state.char_anim_hook(add, -2, 0);
+    g_state.hooks.charAnimAdd(add, -2, 0);
     return true;
   }
   if (key == "CPTVIEWPOINTTRAVELRATE") return ReadReal(&v.CPTVIEWPOINTTRAVELRATE, value), true;

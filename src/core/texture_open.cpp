@@ -10,6 +10,7 @@
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/name_tables.h"
 #include "core/preload.h"
 #include "core/tlx_values.h"
@@ -94,7 +95,7 @@ void FileMan::RecordForPreload(const std::string& name, bool isShape, FileNum n)
   const int number =
       isShape ? ShapeNumberFromName(base.c_str()) : ImageNumberFromName(base.c_str());
   const bool known = isShape ? number > 0 : number >= 0;
-  const bool drawn = hooks_.threeDDrawn != nullptr && hooks_.threeDDrawn();
+  const bool drawn = GetFileManHooks().threeDDrawn();
   if (known && drawn && TLX_Values.AutomaticPreload) {
     AppendPreloadEntry(isShape ? PreloadShapeList : PreloadTextureList, number, base);
   }
@@ -188,7 +189,8 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
     // Without the dummy itself there is nothing to return: ask, as for any other file.
   }
 
-  const bool headless = &platform::ui::CurrentMessageBoxes() == &platform::ui::Headless();
+  const bool headless =
+      platform::ui::GetMessageBoxHooks().show == &platform::ui::ShowHeadlessMessageBox;
   for (int attempt = 0;; ++attempt) {
     if (DebugBitSet(DebugBit::kFileWaits)) DebugOutputPhrase(DebugPhrase::kEasyOpenRetry);
     char savedPath[sizeof path_];

@@ -1,6 +1,5 @@
 #include "engine3d/shape_table.h"
 
-#include "core/file_man.h"
 #include "core/held_blocks.h"
 
 SLong ThreeDDrawnFlag = 0;
@@ -23,9 +22,4 @@ int ShapeTable::LoadedCount() {
 
 void ShapeTable::UnloadAll() {
   g_loaded.ReleaseAll();
-}
-
-void ShapeTable::InstallFileManHooks() {
-  File_Man.Hooks().unloadAllShapes = &ShapeTable::UnloadAll;
-  File_Man.Hooks().threeDDrawn = [] { return ThreeDDrawnFlag != 0; };
 }

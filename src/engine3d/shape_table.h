@@ -17,6 +17,4 @@ class ShapeTable {
   static int LoadedCount();
   // Unloads every loaded shape, releasing each file block into the file manager's cache.
   static void UnloadAll();
-  // Connects the table and the drawn flag to the file manager.
-  static void InstallFileManHooks();
 };

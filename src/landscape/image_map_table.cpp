@@ -1,6 +1,5 @@
 #include "landscape/image_map_table.h"
 
-#include "core/file_man.h"
 #include "core/held_blocks.h"
 
 SLong GroundMapOption = 0;
@@ -19,9 +18,4 @@ bool ImageMapTable::IsUsed(int image) {
 
 void ImageMapTable::ReleaseUsed() {
   g_used.ReleaseAll();
-}
-
-void ImageMapTable::InstallFileManHooks() {
-  File_Man.Hooks().releaseUsedImageMaps = &ImageMapTable::ReleaseUsed;
-  File_Man.Hooks().groundMapOption = [] { return GroundMapOption; };
 }

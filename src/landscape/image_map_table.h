@@ -16,5 +16,4 @@ class ImageMapTable {
   static bool IsUsed(int image);
   // Releases the image maps marked as in use and clears the marks.
   static void ReleaseUsed();
-  static void InstallFileManHooks();
 };

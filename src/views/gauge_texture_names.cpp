@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "core/file_man.h"
-
 namespace {
 // Reserved to its full size so that names handed out stay where they are.
 std::vector<std::string>& Names() {
@@ -38,9 +36,4 @@ const char* GaugeTextureNames::Name(int index) {
 
 void GaugeTextureNames::Clear() {
   Names().clear();
-}
-
-void GaugeTextureNames::InstallFileManHooks() {
-  File_Man.Hooks().gaugeTextureCount = &GaugeTextureNames::Count;
-  File_Man.Hooks().gaugeTextureName = &GaugeTextureNames::Name;
 }

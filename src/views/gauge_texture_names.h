@@ -14,5 +14,4 @@ class GaugeTextureNames {
   // The name of entry i, or null.
   static const char* Name(int index);
   static void Clear();
-  static void InstallFileManHooks();
 };

@@ -10,9 +10,11 @@
 #include "core/math_lib.h"
 #include "core/math_tables.h"
 #include "core/tlx_values.h"
+#include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/landscape_hooks.h"
 #include "world/persons2.h"
+#include "world/sim_hooks.h"
 #include "world/vehicle_types.h"
 
 SLong RangeIntercept = 0;
@@ -30,17 +32,6 @@ constexpr int kMaxChain = 1024;
 constexpr SLong kMaxLinearDeadZone = 32767 / 5;
 
 SLong g_frame_time = kNormalFrameTime;
-PlayerAircraftTestFn g_player_test = nullptr;
-
-// Stand-in layouts: a vic, places alternating right and left, 50 m apart and 50 m back.
-void DefaultFormationLayout(int, int, int place, Coords3D& offset) {
-  const SLong rank = (place + 1) / 2;
-  offset.X = (place % 2 == 1 ? 5000 : -5000) * rank;
-  offset.Y = 0;
-  offset.Z = -5000 * rank;
-}
-
-FormationLayoutFn g_layouts = DefaultFormationLayout;
 
 SLong HeightOf(const AirStruc& aircraft) {
   return std::clamp<SLong>(aircraft.World.Y, 0, kHeightTableTop);
@@ -73,11 +64,12 @@ SLong FrameTime() {
 void SetFrameTime(SLong centiseconds) {
   g_frame_time = centiseconds;
 }
-void SetPlayerAircraftTest(PlayerAircraftTestFn test) {
-  g_player_test = test;
-}
-void SetFormationLayouts(FormationLayoutFn layouts) {
-  g_layouts = layouts != nullptr ? layouts : DefaultFormationLayout;
+
+void StandInFormationLayout(int, int, int place, Coords3D& offset) {
+  const SLong rank = (place + 1) / 2;
+  offset.X = (place % 2 == 1 ? 5000 : -5000) * rank;
+  offset.Y = 0;
+  offset.Z = -5000 * rank;
 }
 
 void ResetAircraftHelpers() {
@@ -86,8 +78,6 @@ void ResetAircraftHelpers() {
   PitchIntercept = ANGLES_0Deg;
   Destination_Cell = DestinationCell{};
   g_frame_time = kNormalFrameTime;
-  g_player_test = nullptr;
-  g_layouts = DefaultFormationLayout;
 }
 
 // ---- Geometry and intercepts ----
@@ -376,7 +366,7 @@ const DestinationCell& AirStruc::FormationPos(const AirStruc* reference) const {
     return Destination_Cell;
   }
   Coords3D offset;
-  g_layouts(kind, layout, place, offset);
+  GetCampaignHooks().formationLayout(kind, layout, place, offset);
   Coords3D turned;
   RotateXZ(offset.X, offset.Y, offset.Z, ref->hdg, turned);
   Destination_Cell.pos.X = ref->World.X + turned.X;
@@ -400,7 +390,7 @@ bool AirStruc::CopyLeaderAttitude(const AirStruc& lead) {
   vel_y = lead.vel_y;
   vel_z = lead.vel_z;
   vel_ = lead.vel_;
-  if (g_player_test == nullptr || !g_player_test(*this)) {
+  if (!GetSimHooks().isPlayerAircraft(*this)) {
     fly.aileron = lead.fly.aileron;
     fly.elevator = lead.fly.elevator;
     fly.rudder = lead.fly.rudder;

@@ -34,18 +34,10 @@ extern DestinationCell Destination_Cell;
 SLong FrameTime();
 void SetFrameTime(SLong centiseconds);
 
-// True for the player's seen or ghost aircraft; the 3D session installs it.
-using PlayerAircraftTestFn = bool (*)(const AirStruc& aircraft);
-void SetPlayerAircraftTest(PlayerAircraftTestFn test);
-
-// The offset of place `place` of formation layout `layout` (kind 0 the group's layouts, 1 a
-// flight's), before it is turned by the reference heading. The campaign installs its layout
-// tables; until then a plain vic of 50 m spacing stands in.
+// The kinds of formation layout the campaign's layout tables (CampaignHooks) are asked for.
 enum FormationLayoutKind { FORMATION_GROUP = 0, FORMATION_FLIGHT = 1 };
-using FormationLayoutFn = void (*)(int kind, int layout, int place, Coords3D& offset);
-void SetFormationLayouts(FormationLayoutFn layouts);
 
-// Cells, frame time and installed hooks back to their start-up state (tests).
+// Cells and frame time back to their start-up state (tests).
 void ResetAircraftHelpers();
 
 // ---- Geometry and intercepts ----

@@ -10,6 +10,7 @@ class AirStruc;
 class ViewPoint;
 class World;
 class item;
+struct Coords3D;
 
 // The words of the game settings record that the 3D host reads.
 struct GameSettingsWords {
@@ -21,6 +22,10 @@ struct GameSettingsWords {
   SLong zoom = 0;
   SWord volumes[3] = {};
 };
+
+// The formation layouts that stand in for the campaign's: a vic, places alternating right and
+// left, 50 m apart and 50 m back.
+void StandInFormationLayout(int kind, int layout, int place, Coords3D& offset);
 
 struct CampaignHooks {
   // The game settings record: its words, a bit of the first or second option array, and
@@ -62,6 +67,11 @@ struct CampaignHooks {
   // daylight, which keeps the morning sun) until the campaign answers.
   SLong (*sunrise)() = [] { return SLong{0}; };
   SLong (*sunset)() = [] { return SLong{0}; };
+
+  // The offset of place `place` of formation layout `layout` (kind 0 the group's layouts, 1 a
+  // flight's), before it is turned by the reference heading: the campaign's layout tables.
+  void (*formationLayout)(int kind, int layout, int place,
+                          Coords3D& offset) = &StandInFormationLayout;
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

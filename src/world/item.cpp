@@ -1,12 +1,6 @@
 #include "world/item.h"
 
-namespace {
-item::EffectListReleaser effect_list_releaser = nullptr;
-}  // namespace
-
-void item::SetEffectListReleaser(EffectListReleaser releaser) {
-  effect_list_releaser = releaser;
-}
+#include "world/views_hooks.h"
 
 item::item() {
   Status.size = ITEMSIZE;
@@ -14,7 +8,8 @@ item::item() {
 
 item::~item() {
   if (effects != nullptr) {
-    if (effect_list_releaser != nullptr) effect_list_releaser(effects);
+    // The particle system destroys the list it made.
+    GetViewsHooks().releaseEffectList(effects);
     effects = nullptr;
   }
   ReleaseAnim();

@@ -90,11 +90,6 @@ class item {
   // (RangeIntercept, HdgIntercept, PitchIntercept of aircraft_helpers.h).
   void CalcRangeHdgPitch(const Coords3D& to) const;
 
-  // Destroys an item's effect list; the particle system installs it. Without one the list
-  // pointer is only cleared (no list can exist before the particle system does).
-  using EffectListReleaser = void (*)(ItemEffectList*);
-  static void SetEffectListReleaser(EffectListReleaser releaser);
-
   UniqueIDField uniqueID{};
   ItemStatus Status{};
   Coords3D World;

@@ -59,6 +59,10 @@ struct LandscapeHooks {
   };
   // The attitude of the player's aircraft kept for the landscape before it moves.
   void (*savePlayerAttitude)(Angles hdg, Angles pitch, Angles roll) = [](Angles, Angles, Angles) {};
+  // The sky model's unit sun direction; false (the world keeps its own) until the sky gives one.
+  bool (*skySunDirection)(float& x, float& y, float& z) = [](float&, float&, float&) {
+    return false;
+  };
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

@@ -8,6 +8,7 @@
 #include "core/types.h"
 
 class AirStruc;
+class ItemEffectList;
 class CLib3D;
 class View3d;
 class ViewPoint;
@@ -57,6 +58,9 @@ struct ViewsHooks {
   // units (speed, height, heading, throttle percentage); the overlay converts them.
   void (*setHudValues)(SLong speed, SLong height, Angles heading,
                        SLong throttle) = [](SLong, SLong, Angles, SLong) {};
+  // Destroys an item's effect list (the particle system). No list can exist before the
+  // particle system does, so without it there is nothing to destroy.
+  void (*releaseEffectList)(ItemEffectList* list) = [](ItemEffectList*) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);

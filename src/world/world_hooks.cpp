@@ -8,6 +8,7 @@
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
 #include "world/shell_hooks.h"
+#include "world/sim_hooks.h"
 #include "world/sound_hooks.h"
 #include "world/views_hooks.h"
 
@@ -20,6 +21,7 @@ FrontendHooks g_frontendHooks;
 LandscapeHooks g_landscapeHooks;
 NetHooks g_netHooks;
 ShellHooks g_shellHooks;
+SimHooks g_simHooks;
 SoundHooks g_soundHooks;
 ViewsHooks g_viewsHooks;
 }  // namespace
@@ -86,6 +88,13 @@ const ShellHooks& GetShellHooks() {
   return g_shellHooks;
 }
 
+void SetSimHooks(const SimHooks& hooks) {
+  g_simHooks = hooks;
+}
+const SimHooks& GetSimHooks() {
+  return g_simHooks;
+}
+
 void SetSoundHooks(const SoundHooks& hooks) {
   g_soundHooks = hooks;
 }
@@ -110,6 +119,7 @@ void ResetForTests() {
   SetLandscapeHooks(LandscapeHooks{});
   SetNetHooks(NetHooks{});
   SetShellHooks(ShellHooks{});
+  SetSimHooks(SimHooks{});
   SetSoundHooks(SoundHooks{});
   SetViewsHooks(ViewsHooks{});
 }

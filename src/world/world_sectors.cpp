@@ -6,19 +6,17 @@
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "world/campaign_hooks.h"
+#include "world/landscape_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 
 namespace {
 
 constexpr const char* kWorldSource = "3D\\World";
-constexpr int kMaxSizeClass = 31;
 
 World* current_world = nullptr;
 std::string world_bug_folder;
-World::SkySunSource sky_sun_source = nullptr;
-std::array<ItemDeleter, kMaxSizeClass + 1> item_deleters{};
-std::array<ItemDeleter, kMaxSizeClass + 1> info_deleters{};
+ItemDeleterHooks item_deleter_hooks;
 
 void ReportNotFound(int line) {
   _Error.SetErrorLocation(kWorldSource, line)
@@ -151,15 +149,11 @@ void World::SetSun(std::optional<SLong> instanceClock) {
   float x;
   float y;
   float z;
-  if (sky_sun_source != nullptr && sky_sun_source(x, y, z)) {
+  if (GetLandscapeHooks().skySunDirection(x, y, z)) {
     sunX = static_cast<SLong>(x * static_cast<float>(SUN_VECTOR_LENGTH));
     sunY = static_cast<SLong>(y * static_cast<float>(SUN_VECTOR_LENGTH));
     sunZ = static_cast<SLong>(z * static_cast<float>(SUN_VECTOR_LENGTH));
   }
-}
-
-void World::SetSkySunSource(SkySunSource source) {
-  sky_sun_source = source;
 }
 
 UWord SectorOfItem(const item* it) {
@@ -200,17 +194,16 @@ std::string WorldBugPath() {
   return path + "worldbug.txt";
 }
 
-void SetWorldItemDeleter(int sizeClass, ItemDeleter deleter) {
-  if (sizeClass >= 0 && sizeClass <= kMaxSizeClass) item_deleters[sizeClass] = deleter;
+void SetItemDeleterHooks(const ItemDeleterHooks& hooks) {
+  item_deleter_hooks = hooks;
 }
 
-void SetInfoRecordDeleter(int sizeClass, ItemDeleter deleter) {
-  if (sizeClass >= 0 && sizeClass <= kMaxSizeClass) info_deleters[sizeClass] = deleter;
+const ItemDeleterHooks& GetItemDeleterHooks() {
+  return item_deleter_hooks;
 }
 
 void ResetItemDeleters() {
-  item_deleters.fill(nullptr);
-  info_deleters.fill(nullptr);
+  item_deleter_hooks = ItemDeleterHooks{};
 }
 
 void DeleteWorldItem(item* it) {
@@ -223,7 +216,7 @@ void DeleteWorldItem(item* it) {
   }
   if (it->sectorlink == item::NeverInSector()) {
     if (size == WAYPOINTSIZE || size == ITEMSIZE || size == MOBILESIZE || size == AIRSTRUCSIZE) {
-      if (info_deleters[size] != nullptr) info_deleters[size](it);
+      item_deleter_hooks.deleteInfoRecord(it);
       return;
     }
     _Error.SetErrorLocation(kWorldSource, 483).FatalError("Unexpected item type deleted!");
@@ -231,10 +224,7 @@ void DeleteWorldItem(item* it) {
   }
   // Each record is freed as the level it was made at; the owners of the levels this module
   // does not define install their own deleter.
-  if (item_deleters[size] != nullptr) {
-    item_deleters[size](it);
-    return;
-  }
+  if (item_deleter_hooks.deleteWorldItem(it)) return;
   switch (size) {
     case ITEMSIZE:
       delete it;

@@ -46,11 +46,9 @@ class World {
   bool NextWorldItem(SLong& sector, item*& it) const;
 
   // The sun: angle across the day from the instance clock (centiseconds of the day) of the
-  // view point, or 0x2000 without one; then the sky's sun direction when the sky gives one.
+  // view point, or 0x2000 without one; then the sky's sun direction when the sky gives one
+  // (LandscapeHooks).
   void SetSun(std::optional<SLong> instanceClock);
-  // The sky model's unit sun direction; true when it gave one. Installed by the sky code.
-  using SkySunSource = bool (*)(float& x, float& y, float& z);
-  static void SetSkySunSource(SkySunSource source);
 
   // The routes of the battlefields loaded into the world, by the UID of each route's first
   // waypoint, so that their waypoints can be freed with the world.
@@ -90,12 +88,21 @@ bool NextWorldItem(SLong& sector, item*& it);
 void SetWorldBugFolder(const std::string& folder);
 std::string WorldBugPath();
 
-// Destroys and frees a record of any level, by its size class. The owners of waypoint and
-// transient records (size classes 1 and 8), and of the battlefield information records
-// (sectorlink -1; size classes 1, 2, 7 and 12), install the deleters of their own types.
-using ItemDeleter = void (*)(item*);
-void SetWorldItemDeleter(int sizeClass, ItemDeleter deleter);
-void SetInfoRecordDeleter(int sizeClass, ItemDeleter deleter);
+// Destroys and frees a record of any level, by its size class. The levels this module defines
+// are freed here; the owners of the others install their deleters.
 void DeleteWorldItem(item* it);
-// Removes every installed deleter (tests).
+
+// The deleters of the record types other folders own. Each frees the record and returns true
+// when it knows the record's size class, and returns false (leaving it) otherwise.
+struct ItemDeleterHooks {
+  // Records in the world: the waypoints and transients (size classes 1 and 8), and any level
+  // whose owner frees it itself. False leaves the record to the deletes of this module.
+  bool (*deleteWorldItem)(item* it) = [](item*) { return false; };
+  // The battlefield information records (sectorlink -1; size classes 1, 2, 7 and 12). False
+  // leaves the record alone.
+  bool (*deleteInfoRecord)(item* it) = [](item*) { return false; };
+};
+void SetItemDeleterHooks(const ItemDeleterHooks& hooks);
+const ItemDeleterHooks& GetItemDeleterHooks();
+// Puts the default deleters back (tests).
 void ResetItemDeleters();

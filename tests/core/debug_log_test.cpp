@@ -27,10 +27,14 @@ TEST_F(DebugLogTest, StartEmptiesTheLogAndEachWriteAppendsOneLine) {
 }
 
 TEST_F(DebugLogTest, HeadlessMessageBoxesAreTraced) {
+  // As the program wires it.
+  platform::ui::MessageBoxHooks hooks;
+  hooks.trace = &DebugLog::TraceMessageBox;
+  platform::ui::SetMessageBoxHooks(hooks);
   DebugLog::StartSession(dir_.path());
   platform::ui::Headless().SetEcho(false);
   platform::ui::ShowMessageBox("Choose T/O mission and press Alt V", "PERFORMANCE_TEST_MODE = 1:");
-  platform::ui::Headless().Reset();
+  platform::ui::message_box::ResetForTests();
   EXPECT_EQ(dir_.Read("debuglog.txt"),
             "[message box] PERFORMANCE_TEST_MODE = 1:: Choose T/O mission and press Alt V\n");
 }
@@ -72,7 +76,9 @@ float g_shown = 0.0f;
 TEST(DebugWindowValueTest, WritesOnlyWhenAWindowIsOpen) {
   g_shown = 0.0f;
   DebugWindowValue("fps", 1.0f);  // no window: nothing happens
-  SetDebugWindowWriter([](const char*, float value) { g_shown = value; });
+  DebugLogHooks hooks;
+  hooks.windowValue = [](const char*, float value) { g_shown = value; };
+  SetDebugLogHooks(hooks);
   DebugWindowValue("fps", 42.5f);
   EXPECT_EQ(g_shown, 42.5f);
   DebugLog::Reset();

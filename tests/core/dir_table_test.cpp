@@ -5,6 +5,7 @@
 
 #include "core/dir_table.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "support/file_test_tree.h"
 
 namespace {
@@ -273,10 +274,12 @@ TEST_F(DirTableTest, DirectoryNamedThroughItselfIsFatalNotEndless) {
 const char* const kGaugeNames[] = {"2Dgauges\\ALT.dds", "2Dgauges\\SPD.dds"};
 
 TEST_F(DirTableTest, GaugeDirectoryNamesRegisteredTextures) {
-  File_Man.Hooks().gaugeTextureCount = [] { return 2; };
-  File_Man.Hooks().gaugeTextureName = [](int index) {
+  FileManHooks hooks;
+  hooks.gaugeTextureCount = [] { return 2; };
+  hooks.gaugeTextureName = [](int index) {
     return index >= 0 && index < 2 ? kGaugeNames[index] : nullptr;
   };
+  SetFileManHooks(hooks);
   EXPECT_STREQ(File_Man.namenumberedfile(0xE000), "2Dgauges\\ALT.dds");
   EXPECT_STREQ(File_Man.namenumberedfile(0xE001), "2Dgauges\\SPD.dds");
   EXPECT_STREQ(File_Man.namenumberedfile(0xE002), ".\\2Dgauges\\CPT1D42.dds");

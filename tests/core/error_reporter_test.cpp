@@ -206,7 +206,9 @@ TEST_F(ErrorReporterTest, LongLocationIsCut) {
 int g_hook_calls = 0;
 TEST_F(ErrorReporterTest, FatalErrorAsksTheRunningViewToEnd) {
   g_hook_calls = 0;
-  _Error.SetExitRequestHook([] { ++g_hook_calls; });
+  ErrorReporterHooks hooks;
+  hooks.requestExit = [] { ++g_hook_calls; };
+  SetErrorReporterHooks(hooks);
   _Error.AppendErrorText("warning only");
   EXPECT_EQ(g_hook_calls, 0);
   _Error.FatalError("fatal");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/held_blocks.h"
 #include "support/file_test_tree.h"
 
@@ -20,8 +21,10 @@ HeldBlocks g_shapes;
 HeldBlocks g_imageMaps;
 
 void InstallFakeTables() {
-  File_Man.Hooks().unloadAllShapes = [] { g_shapes.ReleaseAll(); };
-  File_Man.Hooks().releaseUsedImageMaps = [] { g_imageMaps.ReleaseAll(); };
+  FileManHooks hooks;
+  hooks.unloadAllShapes = [] { g_shapes.ReleaseAll(); };
+  hooks.releaseUsedImageMaps = [] { g_imageMaps.ReleaseAll(); };
+  SetFileManHooks(hooks);
 }
 
 class FileCacheTest : public FileTreeTest {
@@ -182,7 +185,9 @@ void CountingUnload() {
 TEST_F(FileCacheTest, FreeingAnEmptyCacheAsksTheShapesAndImageMaps) {
   File_Man.flushcachedfiles();
   g_shapeUnloads = 0;
-  File_Man.Hooks().unloadAllShapes = CountingUnload;
+  FileManHooks counting;
+  counting.unloadAllShapes = CountingUnload;
+  SetFileManHooks(counting);
   EXPECT_FALSE(File_Man.freememory(-2));
   EXPECT_EQ(g_shapeUnloads, 0);
 

@@ -297,9 +297,11 @@ class LookupSymbolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_messages.clear();
-    SetKeywordMessageSink(CollectMessage);
+    KeywordTableHooks hooks;
+    hooks.message = CollectMessage;
+    SetKeywordTableHooks(hooks);
   }
-  void TearDown() override { SetKeywordMessageSink(nullptr); }
+  void TearDown() override { keyword_table::ResetForTests(); }
 };
 
 TEST_F(LookupSymbolTest, LastMatchingPairWins) {
@@ -332,7 +334,7 @@ TEST(LookupSymbolPhraseTest, UnknownSymbolGoesToTheDebugLog) {
   std::string saved_folder = SettingsFolder();
   SetSettingsFolder(dir.path());
   ResetDebugPhrases();
-  SetKeywordMessageSink(nullptr);
+  keyword_table::ResetForTests();
   EXPECT_EQ(LookupSymbol("FLAK", nullptr, 0, "no symbol %s\n", 3), 3);
   std::string text = dir.Read("tlx_out.txt");
   SetSettingsFolder(saved_folder);

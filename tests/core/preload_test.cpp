@@ -89,6 +89,11 @@ TEST_F(PreloadTest, BuoyResultsByAnswerAndDraw) {
   EXPECT_STREQ(BuoyResultText(61224), "The crew was saved! Well done!");
 }
 
+void AnswerBuoyQuestion(int (*answer)(const char*)) {
+  PreloadHooks hooks;
+  hooks.buoyQuestion = answer;
+  SetPreloadHooks(hooks);
+}
 int AnswerNone(const char*) {
   return -1;
 }
@@ -99,7 +104,7 @@ int NoAnswer(const char*) {
 TEST_F(PreloadTest, EndOfFlightShowsTheBuoyResultAndAsksForANewBuoy) {
   BuoyMission.buoyMission = true;
   BuoyMission.occupiedBuoy = 1;
-  SetBuoyQuestion(AnswerNone);
+  AnswerBuoyQuestion(AnswerNone);
   WritePreloadAdditions();
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
   EXPECT_EQ(platform::ui::Headless().LastTitle(), "Buoy Mission result");
@@ -109,7 +114,7 @@ TEST_F(PreloadTest, EndOfFlightShowsTheBuoyResultAndAsksForANewBuoy) {
 
   // No answer: no result and no random draw.
   BuoyMission.buoyMission = true;
-  SetBuoyQuestion(NoAnswer);
+  AnswerBuoyQuestion(NoAnswer);
   UByte before[MathLib::RND_STATE_BYTES];
   UByte after[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(before);

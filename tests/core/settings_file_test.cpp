@@ -495,12 +495,12 @@ TEST_F(SettingsFileTest, ReadOnlyKeysSurviveTheRewrite) {
              "EYE_Z_POS_SPITFIRE = 9000\nJQ_INVERT_VIEW_PITCH = ON\nJQ_DEBUG_MAP = ON\n"
              "JQ_NO_KEL_SIGHT = ON\nJQ_COLORED_DIAMOND = ON\nNEW_RADIO_VOICES = ON\n"
              "SKIP_INTRO = ON\nADD_BIN = 4660\nADD_X8 = 17\n");
-  SetObjectAddHooks(
-      [](const ObjectAddLine& add, SLong kind, SLong) {
-        g_last_add = add;
-        g_last_kind = kind;
-      },
-      nullptr);
+  SettingsFileHooks hooks;
+  hooks.objectAdd = [](const ObjectAddLine& add, SLong kind, SLong) {
+    g_last_add = add;
+    g_last_kind = kind;
+  };
+  SetSettingsFileHooks(hooks);
   LoadTLXValues();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
   EXPECT_EQ(g_last_add.x, 1000u);

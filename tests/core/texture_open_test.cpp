@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/preload.h"
 #include "core/texture_open.h"
 #include "support/file_test_tree.h"
@@ -74,7 +75,9 @@ TEST_F(TextureOpenTest, EffectFileInATextureSlotOpensTheBlankTexture) {
 }
 
 TEST_F(TextureOpenTest, GroundMapOptionBlanksTheGroundMapsAndBypassesTheCache) {
-  File_Man.Hooks().groundMapOption = [] { return g_groundMapOption; };
+  FileManHooks hooks;
+  hooks.groundMapOption = [] { return g_groundMapOption; };
+  SetFileManHooks(hooks);
   g_groundMapOption = 1;
   const int reads = File_Man.ReadCount();
   EXPECT_EQ(Load(FIL_GROUNDMAP_1), "blank");
@@ -111,12 +114,11 @@ TEST_F(TextureOpenTest, MissingFileAsksAndCancelGivesNoFile) {
   EXPECT_EQ(Load(0x0901), "x8 sky");
 }
 
-// Answers Retry and supplies the file on the third question.
-class SupplyingBoxes : public platform::ui::MessageBoxes {
+// Message boxes that answer Retry and supply the file on the third question.
+class SupplyingBoxes {
  public:
   SupplyingBoxes(FileTreeTest* test, std::string rel) : test_(test), rel_(std::move(rel)) {}
-  platform::ui::MessageResult Show(const std::string&, const std::string&,
-                                   platform::ui::MessageButtons) override {
+  platform::ui::MessageResult Show() {
     loadsRefused_ = loadsRefused_ && File_Man.LoadRefused();
     if (++shown_ == 3) WriteFile();
     return platform::ui::MessageResult::kRetry;
@@ -130,6 +132,9 @@ class SupplyingBoxes : public platform::ui::MessageBoxes {
   std::string rel_;
 };
 
+// The boxes the installed hook answers through.
+SupplyingBoxes* g_boxes = nullptr;
+
 class TextureOpenRetryTest : public TextureOpenTest {
  public:
   void Supply(const std::string& rel) { Write(rel, "arrived"); }
@@ -141,13 +146,19 @@ void SupplyingBoxes::WriteFile() {
 
 TEST_F(TextureOpenRetryTest, MissingFileIsAskedForUntilItArrives) {
   SupplyingBoxes boxes(this, "Tex/GONE.DAT");
-  platform::ui::SetMessageBoxes(&boxes);
+  g_boxes = &boxes;
+  platform::ui::MessageBoxHooks hooks;
+  hooks.show = [](const std::string&, const std::string&, platform::ui::MessageButtons) {
+    return g_boxes->Show();
+  };
+  platform::ui::SetMessageBoxHooks(hooks);
   EXPECT_EQ(Load(0x0909), "arrived");
   EXPECT_EQ(boxes.shown_, 3);
   EXPECT_TRUE(boxes.loadsRefused_);
   EXPECT_FALSE(File_Man.LoadRefused());
   EXPECT_FALSE(_Error.FatalFlag());
-  platform::ui::SetMessageBoxes(nullptr);
+  platform::ui::SetMessageBoxHooks(platform::ui::MessageBoxHooks{});
+  g_boxes = nullptr;
 }
 
 TEST_F(TextureOpenTest, HeadlessRetryGivesUpInsteadOfHanging) {
@@ -157,7 +168,9 @@ TEST_F(TextureOpenTest, HeadlessRetryGivesUpInsteadOfHanging) {
 }
 
 TEST_F(TextureOpenTest, FilesOpenedDuringFlightAreRecordedForPreload) {
-  File_Man.Hooks().threeDDrawn = [] { return g_threeDDrawn; };
+  FileManHooks hooks;
+  hooks.threeDDrawn = [] { return g_threeDDrawn; };
+  SetFileManHooks(hooks);
   TLX_Values.AutomaticPreload = true;
   g_threeDDrawn = false;
   Load(0x0906);  // before the first frame: not recorded

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "support/file_test_tree.h"
 
 namespace {
@@ -52,7 +53,10 @@ TEST_F(ShapeTableTest, AShapeWhoseFileGivesNothingIsNotLoaded) {
 }
 
 TEST_F(ShapeTableTest, TheFileManagerUnloadsTheShapesWhenItsCacheIsEmpty) {
-  ShapeTable::InstallFileManHooks();
+  // As the program wires it.
+  FileManHooks hooks;
+  hooks.unloadAllShapes = &ShapeTable::UnloadAll;
+  SetFileManHooks(hooks);
   ASSERT_TRUE(ShapeTable::LoadShape(7, 0x0901));
   File_Man.flushcachedfiles();
   const SQuad held = File_Man.BytesInUse();

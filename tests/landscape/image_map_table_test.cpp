@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "support/file_test_tree.h"
 
 namespace {
@@ -18,13 +19,11 @@ class ImageMapTableTest : public FileTreeTest {
     Write("Tex/DIR.DIR", "DIR.DIR SKY.X8 CLOUD.X8\n");
     Write("Tex/SKY.X8", std::string(1000, 's'));
     Write("Tex/CLOUD.X8", std::string(700, 'c'));
-    Write("landmap2/blank.dds", "blank");
     File_Man.setup();
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
   void TearDown() override {
     ImageMapTable::ReleaseUsed();
-    GroundMapOption = 0;
     FileTreeTest::TearDown();
   }
 };
@@ -43,21 +42,16 @@ TEST_F(ImageMapTableTest, MarkedImageMapsHoldTheirBlocksUntilReleased) {
 }
 
 TEST_F(ImageMapTableTest, TheFileManagerReleasesTheImageMapsWhenItsCacheIsEmpty) {
-  ImageMapTable::InstallFileManHooks();
+  // As the program wires it.
+  FileManHooks hooks;
+  hooks.releaseUsedImageMaps = &ImageMapTable::ReleaseUsed;
+  SetFileManHooks(hooks);
   ASSERT_TRUE(ImageMapTable::MarkUsed(3, 0x0901));
   File_Man.flushcachedfiles();
   const SQuad held = File_Man.BytesInUse();
   EXPECT_TRUE(File_Man.freememory(100));
   EXPECT_FALSE(ImageMapTable::IsUsed(3));
   EXPECT_EQ(File_Man.BytesInUse(), held - 1000);
-}
-
-TEST_F(ImageMapTableTest, GroundMapOptionBlanksTheGroundMaps) {
-  ImageMapTable::InstallFileManHooks();
-  GroundMapOption = 1;
-  fileblock ground(FIL_GROUNDMAP_1);
-  ASSERT_TRUE(ground.loaded());
-  EXPECT_EQ(std::string(static_cast<const char*>(ground.getdata()), ground.getsize()), "blank");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/preload.h"
 #include "core/settings_file.h"
 #include "platform/os/install_root.h"
@@ -41,14 +42,13 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 // and both roots as at start-up.
 inline void ResetCoreState() {
   File_Man.ResetForTests();
-  File_Man.Hooks() = FileManHooks();
+  file_man_hooks::ResetForTests();
   ResetSettingsFileState();
   SetSettingsFolder("");
   ResetDebugPhrases();
   ResetPreload();
   _Error.Reset();
-  platform::ui::SetMessageBoxes(nullptr);
-  platform::ui::Headless().Reset();
+  platform::ui::message_box::ResetForTests();
   platform::os::SetDataRoot("");
   platform::os::SetInstallRoot("");
   platform::os::ForgetFolderCache();

@@ -13,6 +13,7 @@
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/preload.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
@@ -36,21 +37,19 @@ class FileTreeTest : public ::testing::Test {
     TLX_Values = TLXValues{};
     TLX_Values.AutomaticPreload = false;
     _Error.Reset();
-    platform::ui::SetMessageBoxes(nullptr);
-    platform::ui::Headless().Reset();
+    platform::ui::message_box::ResetForTests();
     platform::ui::Headless().SetEcho(false);
     platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
     File_Man.ResetForTests();
-    File_Man.Hooks() = FileManHooks();
+    file_man_hooks::ResetForTests();
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     ResetPreload();
   }
 
   void TearDown() override {
     File_Man.ResetForTests();
-    File_Man.Hooks() = FileManHooks();
-    platform::ui::SetMessageBoxes(nullptr);
-    platform::ui::Headless().Reset();
+    file_man_hooks::ResetForTests();
+    platform::ui::message_box::ResetForTests();
     _Error.Reset();
     TLX_Values = TLXValues{};
     ResetPreload();

@@ -16,6 +16,7 @@
 #include "core/error_reporter.h"
 #include "core/file_block.h"
 #include "core/file_man.h"
+#include "core/file_man_hooks.h"
 #include "core/preload.h"
 #include "core/settings_file.h"
 #include "core/texture_open.h"
@@ -249,7 +250,9 @@ TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 
   // With the ground maps blanked, a ground map opens the blank texture.
-  File_Man.Hooks().groundMapOption = [] { return SLong(1); };
+  FileManHooks hooks;
+  hooks.groundMapOption = [] { return SLong(1); };
+  SetFileManHooks(hooks);
   {
     fileblock ground(FIL_GROUNDMAP_1);
     ASSERT_TRUE(ground.loaded());

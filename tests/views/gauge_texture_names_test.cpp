@@ -4,17 +4,11 @@
 
 #include <string>
 
-#include "core/file_man.h"
-#include "support/file_test_tree.h"
-
 namespace {
 
-class GaugeTextureNamesTest : public FileTreeTest {
+class GaugeTextureNamesTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    GaugeTextureNames::Clear();
-    FileTreeTest::TearDown();
-  }
+  void TearDown() override { GaugeTextureNames::Clear(); }
 };
 
 TEST_F(GaugeTextureNamesTest, NamesAreNumberedOnceInTheOrderRegistered) {
@@ -40,14 +34,6 @@ TEST_F(GaugeTextureNamesTest, AFullTableRefusesNewNames) {
   EXPECT_EQ(GaugeTextureNames::Register("g7"), 7);
   // Names handed out stay where they are.
   EXPECT_EQ(GaugeTextureNames::Name(0), first);
-}
-
-TEST_F(GaugeTextureNamesTest, TheGaugeDirectoryNamesRegisteredTextures) {
-  GaugeTextureNames::InstallFileManHooks();
-  EXPECT_EQ(GaugeTextureNames::Register("2Dgauges\\ALT.dds"), 0);
-  EXPECT_EQ(GaugeTextureNames::Register("2Dgauges\\SPD.dds"), 1);
-  EXPECT_STREQ(File_Man.namenumberedfile(0xE001), "2Dgauges\\SPD.dds");
-  EXPECT_STREQ(File_Man.namenumberedfile(0xE002), ".\\2Dgauges\\CPT1D42.dds");
 }
 
 }  // namespace

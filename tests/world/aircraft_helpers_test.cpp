@@ -8,8 +8,10 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/landscape_hooks.h"
+#include "world/sim_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/world_hooks.h"
 
@@ -418,7 +420,9 @@ void RecordingLayout(int kind, int layout, int place, Coords3D& offset) {
 }
 
 TEST_F(AircraftHelpersTest, FormationPositionPicksLayoutPlaceAndReference) {
-  SetFormationLayouts(RecordingLayout);
+  CampaignHooks campaign;
+  campaign.formationLayout = RecordingLayout;
+  SetCampaignHooks(campaign);
   AirStruc lead, leader;
   lead.World = {1000, 2000, 3000};
   lead.hdg = ANGLES(0x4000);
@@ -486,7 +490,9 @@ TEST_F(AircraftHelpersTest, CopyLeaderAttitudeWithinFiveDegrees) {
   leader.roll = ANGLES(500);
   EXPECT_FALSE(ac_->CopyLeaderAttitude(leader));
   // The player's controls stay his own.
-  SetPlayerAircraftTest([](const AirStruc&) { return true; });
+  SimHooks sim;
+  sim.isPlayerAircraft = [](const AirStruc&) { return true; };
+  SetSimHooks(sim);
   ac_->fly.aileron = 5;
   ac_->CopyLeaderAttitude(leader);
   EXPECT_EQ(ac_->fly.aileron, 5);

@@ -3,6 +3,7 @@
 #include "world/flight_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
+#include "world/views_hooks.h"
 #include "world/world_hooks.h"
 #include "world_test_support.h"
 
@@ -14,10 +15,8 @@ class ItemRecordsTest : public WorldTestBase {
     WorldTestBase::SetUp();
     world_hooks::ResetForTests();
     AnimPool::Reset();
-    item::SetEffectListReleaser(nullptr);
   }
   void TearDown() override {
-    item::SetEffectListReleaser(nullptr);
     world_hooks::ResetForTests();
     WorldTestBase::TearDown();
   }
@@ -217,7 +216,9 @@ void CountRelease(ItemEffectList*) {
 
 TEST_F(ItemRecordsTest, DestructorReleasesTheEffectList) {
   released_lists = 0;
-  item::SetEffectListReleaser(CountRelease);
+  ViewsHooks views;
+  views.releaseEffectList = CountRelease;
+  SetViewsHooks(views);
   {
     item it;
     it.effects = reinterpret_cast<ItemEffectList*>(&it);  // any non-null marker

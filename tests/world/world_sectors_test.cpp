@@ -9,6 +9,7 @@
 #include "core/math_lib.h"
 #include "world/item.h"
 #include "world/campaign_hooks.h"
+#include "world/landscape_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
 #include "world_test_support.h"
@@ -36,10 +37,7 @@ class WorldSectorsTest : public WorldTestBase {
     WorldTestBase::SetUp();
     world_ = std::make_unique<World>();
   }
-  void TearDown() override {
-    SetCampaignHooks(CampaignHooks{});
-    WorldTestBase::TearDown();
-  }
+  void TearDown() override { WorldTestBase::TearDown(); }
 
   item* MakeItem(SLong x, SLong z, UWord uid = 0) {
     auto& it = items_.emplace_back(std::make_unique<item>());
@@ -293,7 +291,9 @@ bool SkySun(float& x, float& y, float& z) {
 }
 
 TEST_F(WorldSectorsTest, SkySunDirectionReplacesTheVector) {
-  World::SetSkySunSource(SkySun);
+  LandscapeHooks landscape;
+  landscape.skySunDirection = SkySun;
+  SetLandscapeHooks(landscape);
   world_->SetSun(std::nullopt);
   EXPECT_EQ(world_->sunX, 0);
   EXPECT_EQ(world_->sunY, SUN_VECTOR_LENGTH / 2);
@@ -323,13 +323,27 @@ void DeleteWaypoint(item* it) {
 
 TEST_F(WorldSectorsTest, OwnersInstallDeletersForTheirLevels) {
   deleted_waypoints = 0;
-  SetWorldItemDeleter(WAYPOINTSIZE, DeleteWaypoint);
+  ItemDeleterHooks hooks;
+  hooks.deleteWorldItem = [](item* it) {
+    if (it->Status.size != WAYPOINTSIZE) return false;
+    DeleteWaypoint(it);
+    return true;
+  };
+  SetItemDeleterHooks(hooks);
   item* wp = new item;
   wp->Status.size = WAYPOINTSIZE;
   DeleteWorldItem(wp);
   EXPECT_EQ(deleted_waypoints, 1);
+  // A level the owner does not take is still freed here.
+  DeleteWorldItem(new HeadingItem);
+  EXPECT_EQ(deleted_waypoints, 1);
 
-  SetInfoRecordDeleter(ITEMSIZE, DeleteWaypoint);
+  hooks.deleteInfoRecord = [](item* it) {
+    if (it->Status.size != ITEMSIZE) return false;
+    DeleteWaypoint(it);
+    return true;
+  };
+  SetItemDeleterHooks(hooks);
   item* info = new item;
   info->sectorlink = item::NeverInSector();
   DeleteWorldItem(info);

@@ -14,6 +14,7 @@
 #include "platform/os/install_root.h"
 #include "world/item_anim_data.h"
 #include "world/unique_id.h"
+#include "world/world_hooks.h"
 #include "world/world_sectors.h"
 
 class WorldTestBase : public ::testing::Test {
@@ -40,7 +41,7 @@ class WorldTestBase : public ::testing::Test {
     ResetUIDState();
     ResetItemDeleters();
     SetCurrentWorld(nullptr);
-    World::SetSkySunSource(nullptr);
+    world_hooks::ResetForTests();
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

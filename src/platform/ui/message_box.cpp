@@ -1,6 +1,5 @@
 #include "platform/ui/message_box.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -9,8 +8,7 @@ namespace {
 
 std::mutex g_lock;
 HeadlessMessageBoxes g_headless;
-MessageBoxes* g_current = nullptr;
-std::atomic<TraceHook> g_trace{nullptr};
+MessageBoxHooks g_hooks;
 
 bool Offers(MessageButtons buttons, MessageResult answer) {
   switch (buttons) {
@@ -57,7 +55,7 @@ MessageResult HeadlessMessageBoxes::Show(const std::string& text, const std::str
   }
   std::string line = "[message box] " + title + ": " + text + "\n";
   if (echo) std::fputs(line.c_str(), stderr);
-  if (TraceHook hook = g_trace.load()) hook(line);
+  g_hooks.trace(line);
   return answer;
 }
 
@@ -80,27 +78,33 @@ void HeadlessMessageBoxes::Reset() {
   last_title_.clear();
 }
 
-void SetTraceHook(TraceHook hook) {
-  g_trace.store(hook);
+void SetMessageBoxHooks(const MessageBoxHooks& hooks) {
+  g_hooks = hooks;
 }
 
-MessageBoxes& CurrentMessageBoxes() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  return g_current != nullptr ? *g_current : g_headless;
-}
-
-void SetMessageBoxes(MessageBoxes* boxes) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_current = boxes;
+const MessageBoxHooks& GetMessageBoxHooks() {
+  return g_hooks;
 }
 
 HeadlessMessageBoxes& Headless() {
   return g_headless;
 }
 
+MessageResult ShowHeadlessMessageBox(const std::string& text, const std::string& title,
+                                     MessageButtons buttons) {
+  return g_headless.Show(text, title, buttons);
+}
+
 MessageResult ShowMessageBox(const std::string& text, const std::string& title,
                              MessageButtons buttons) {
-  return CurrentMessageBoxes().Show(text, title, buttons);
+  return g_hooks.show(text, title, buttons);
 }
+
+namespace message_box {
+void ResetForTests() {
+  SetMessageBoxHooks(MessageBoxHooks{});
+  Headless().Reset();
+}
+}  // namespace message_box
 
 }  // namespace platform::ui

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes: a text, a title and a set of buttons, answered by the button pressed.
 // The headless implementation never blocks: it writes the text to standard error and to the
-// trace hook, and answers with a configurable result, so unattended runs and tests go on.
+// trace hook, and answers with a configurable result, so unattended runs and tests go on. A
+// windowed implementation replaces it through the hooks.
 
 #include <string>
 
@@ -10,17 +11,9 @@ namespace platform::ui {
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel };
 enum class MessageResult { kOk, kCancel, kYes, kNo, kRetry };
 
-class MessageBoxes {
+class HeadlessMessageBoxes {
  public:
-  virtual ~MessageBoxes() = default;
-  virtual MessageResult Show(const std::string& text, const std::string& title,
-                             MessageButtons buttons) = 0;
-};
-
-class HeadlessMessageBoxes : public MessageBoxes {
- public:
-  MessageResult Show(const std::string& text, const std::string& title,
-                     MessageButtons buttons) override;
+  MessageResult Show(const std::string& text, const std::string& title, MessageButtons buttons);
 
   // The answer for boxes with more than an OK button; a box whose buttons do not offer it is
   // answered with its first button.
@@ -42,18 +35,29 @@ class HeadlessMessageBoxes : public MessageBoxes {
   std::string last_title_;
 };
 
-// Receives every headless box as one line of text; the game points it at its trace log.
-using TraceHook = void (*)(const std::string& line);
-void SetTraceHook(TraceHook hook);
-
-// The implementation in use; the headless one until a windowed one is installed.
-MessageBoxes& CurrentMessageBoxes();
-// Installs an implementation (null goes back to the headless one). The caller keeps ownership.
-void SetMessageBoxes(MessageBoxes* boxes);
 // The process-wide headless implementation (tests inspect and configure it).
 HeadlessMessageBoxes& Headless();
+// Shows a box through the headless implementation.
+MessageResult ShowHeadlessMessageBox(const std::string& text, const std::string& title,
+                                     MessageButtons buttons);
+
+// What the game above the platform puts behind the boxes; every default is safe unattended.
+struct MessageBoxHooks {
+  // Shows a box and answers it: the headless boxes until a windowed implementation is installed.
+  MessageResult (*show)(const std::string& text, const std::string& title,
+                        MessageButtons buttons) = &ShowHeadlessMessageBox;
+  // Receives every headless box as one line of text; the game points it at its trace log.
+  void (*trace)(const std::string& line) = [](const std::string&) {};
+};
+void SetMessageBoxHooks(const MessageBoxHooks& hooks);
+const MessageBoxHooks& GetMessageBoxHooks();
 
 MessageResult ShowMessageBox(const std::string& text, const std::string& title,
                              MessageButtons buttons = MessageButtons::kOk);
+
+namespace message_box {
+// The default hooks and the headless boxes as at start-up.
+void ResetForTests();
+}  // namespace message_box
 
 }  // namespace platform::ui

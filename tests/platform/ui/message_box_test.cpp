@@ -15,9 +15,7 @@ class MessageBoxTest : public ::testing::Test {
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
-    platform::ui::SetMessageBoxes(nullptr);
-    platform::ui::SetTraceHook(nullptr);
-    platform::ui::Headless().Reset();
+    platform::ui::message_box::ResetForTests();
     platform::ui::Headless().SetEcho(false);
   }
 };
@@ -26,7 +24,9 @@ std::vector<std::string> g_trace;
 
 TEST_F(MessageBoxTest, HeadlessBoxRecordsTracesAndAnswers) {
   g_trace.clear();
-  platform::ui::SetTraceHook([](const std::string& line) { g_trace.push_back(line); });
+  platform::ui::MessageBoxHooks hooks;
+  hooks.trace = [](const std::string& line) { g_trace.push_back(line); };
+  platform::ui::SetMessageBoxHooks(hooks);
   EXPECT_EQ(platform::ui::ShowMessageBox("100% sure?", "Zarvenhold II"), MessageResult::kOk);
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
   EXPECT_EQ(platform::ui::Headless().LastText(), "100% sure?");
@@ -67,23 +67,21 @@ TEST_F(MessageBoxTest, ConfiguredAnswerIsGivenOnlyWhenOffered) {
   }
 }
 
-class CountingBoxes : public platform::ui::MessageBoxes {
- public:
-  MessageResult Show(const std::string&, const std::string&, MessageButtons) override {
-    ++shown;
-    return MessageResult::kCancel;
-  }
-  int shown = 0;
-};
+int g_counted = 0;
 
 TEST_F(MessageBoxTest, InstalledImplementationReplacesTheHeadlessOne) {
-  CountingBoxes boxes;
-  platform::ui::SetMessageBoxes(&boxes);
+  g_counted = 0;
+  platform::ui::MessageBoxHooks hooks;
+  hooks.show = [](const std::string&, const std::string&, MessageButtons) {
+    ++g_counted;
+    return MessageResult::kCancel;
+  };
+  platform::ui::SetMessageBoxHooks(hooks);
   EXPECT_EQ(platform::ui::ShowMessageBox("x", "y", MessageButtons::kOkCancel),
             MessageResult::kCancel);
-  EXPECT_EQ(boxes.shown, 1);
+  EXPECT_EQ(g_counted, 1);
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
-  platform::ui::SetMessageBoxes(nullptr);
+  platform::ui::SetMessageBoxHooks(platform::ui::MessageBoxHooks{});
   platform::ui::ShowMessageBox("x", "y");
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
 }

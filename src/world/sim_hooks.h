@@ -1,0 +1,17 @@
+#pragma once
+// Calls from the simulated world (world, flight) into the simulation host: the 3D session, its
+// movecodes and transients. sim/ lies above the world and flight, so it installs these at
+// start-up (app/wiring.cpp); until then each call does the safe nothing its default says. Tests
+// install fakes and put the defaults back with world_hooks::ResetForTests().
+
+#include "core/types.h"
+
+class AirStruc;
+
+struct SimHooks {
+  // True for the player's seen or ghost aircraft; no aircraft is the player's without a session.
+  bool (*isPlayerAircraft)(const AirStruc& aircraft) = [](const AirStruc&) { return false; };
+};
+
+void SetSimHooks(const SimHooks& hooks);
+const SimHooks& GetSimHooks();

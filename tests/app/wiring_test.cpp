@@ -1,0 +1,72 @@
+#include "app/wiring.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "campaign/campaign.h"
+#include "core/debug_log.h"
+#include "core/file_man_hooks.h"
+#include "engine3d/shape_table.h"
+#include "landscape/image_map_table.h"
+#include "platform/ui/message_box.h"
+#include "support/core_state.h"
+#include "views/gauge_texture_names.h"
+#include "world/campaign_hooks.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+// Each hook the program installs reaches the owner that answers it.
+class WiringTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app::InstallHooks(); }
+  void TearDown() override {
+    ThreeDDrawnFlag = 0;
+    GroundMapOption = 0;
+    GaugeTextureNames::Clear();
+    Campaign::Reset();
+    DebugLog::Reset();
+    file_man_hooks::ResetForTests();
+    platform::ui::message_box::ResetForTests();
+    world_hooks::ResetForTests();
+  }
+};
+
+TEST_F(WiringTest, TheFileManagerAsksTheEngineLandscapeAndOverlay) {
+  const FileManHooks& hooks = GetFileManHooks();
+  EXPECT_EQ(hooks.unloadAllShapes, &ShapeTable::UnloadAll);
+  EXPECT_EQ(hooks.releaseUsedImageMaps, &ImageMapTable::ReleaseUsed);
+  EXPECT_FALSE(hooks.threeDDrawn());
+  ThreeDDrawnFlag = 1;
+  EXPECT_TRUE(hooks.threeDDrawn());
+  GroundMapOption = 3;
+  EXPECT_EQ(hooks.groundMapOption(), 3);
+  ASSERT_EQ(GaugeTextureNames::Register("2Dgauges\\ALT.dds"), 0);
+  EXPECT_EQ(hooks.gaugeTextureCount(), 1);
+  EXPECT_STREQ(hooks.gaugeTextureName(0), "2Dgauges\\ALT.dds");
+}
+
+TEST_F(WiringTest, TheWorldReadsTheDayFromTheCampaign) {
+  Campaign::Sunrise = 5 * 3600;
+  Campaign::Sunset = 21 * 3600;
+  EXPECT_EQ(GetCampaignHooks().sunrise(), 5 * 3600);
+  EXPECT_EQ(GetCampaignHooks().sunset(), 21 * 3600);
+}
+
+TEST_F(WiringTest, MessageBoxesReachTheTraceLog) {
+  char pattern[] = "/tmp/zv_wiring_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  DebugLog::StartSession(folder);
+  platform::ui::Headless().SetEcho(false);
+  platform::ui::ShowMessageBox("Closing down.", "Zarvenhold II");
+  EXPECT_EQ(testsupport::ReadFile(folder + "/debuglog.txt"),
+            "[message box] Zarvenhold II: Closing down.\n");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
