@@ -23,7 +23,7 @@ BENCHMARK(BM_Rnd);
 
 // The global generator under contention from several threads.
 void BM_RndShared(benchmark::State& state) {
-  if (state.thread_index() == 0) Math_Lib.Reset();
+  if (state.thread_index() == 0) Math_Lib.ResetForTests();
   for (auto _ : state) benchmark::DoNotOptimize(Math_Lib.Rnd());
 }
 BENCHMARK(BM_RndShared)->Threads(1)->Threads(2)->Threads(4);

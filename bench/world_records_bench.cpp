@@ -64,14 +64,14 @@ BENCHMARK(BM_GridGetAtWorld);
 void BM_NewUIDFillBand(benchmark::State& state) {
   std::vector<item> records(0x0AFF - 0x0100);
   for (auto _ : state) {
-    ResetUIDState();
+    unique_id::ResetForTests();
     ActivateUIDTable();
     for (item& r : records) {
       r.uniqueID.count = NewUID(WayPointBAND);
       SetUIDEntry(&r);
     }
   }
-  ResetUIDState();
+  unique_id::ResetForTests();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
 }
 BENCHMARK(BM_NewUIDFillBand);

@@ -38,10 +38,10 @@ std::array<SLong, GLOBAL_VAR_COUNT - 1> g_words;
 HeadingPitchItem g_items[2];
 
 void ResetWorld() {
-  ResetUIDState();
+  unique_id::ResetForTests();
   ActivateUIDTable();
   global_vars::ResetForTests();
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   g_words.fill(EXPR_UNSET);
   for (ULong i = 0; i < g_words.size(); ++i) SetGlobalVarSlot(i, &g_words[i]);
   g_words[3] = 0x2A00;

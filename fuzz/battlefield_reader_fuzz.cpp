@@ -22,11 +22,11 @@ std::array<SLong, GLOBAL_VAR_COUNT - 1> g_words;
 HeadingPitchItem g_fixed[3];
 
 void ResetWorld() {
-  ResetUIDState();
+  unique_id::ResetForTests();
   ActivateUIDTable();
   global_vars::ResetForTests();
   world_hooks::ResetForTests();
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   g_words.fill(EXPR_UNSET);
   for (ULong i = 0; i < g_words.size(); ++i) SetGlobalVarSlot(i, &g_words[i]);
   // The special globals hold their own negative number until a waypoint takes them.

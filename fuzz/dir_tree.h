@@ -36,7 +36,7 @@ inline void ResetFileManager() {
   File_Man.ResetForTests();
   file_man_hooks::ResetForTests();
   File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-  ResetPreload();
+  preload::ResetForTests();
 }
 
 // For a target whose files live under the installation root (image folders): the root at the

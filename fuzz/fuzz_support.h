@@ -14,6 +14,7 @@
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/settings_file.h"
+#include "core/tlx_values.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
@@ -95,10 +96,11 @@ inline void ResetCommonState(FolderListings listings = FolderListings::kForget) 
   platform::os::SetInstallRoot(TempDir());
   platform::os::SetDataRoot(TempDir());
   if (listings == FolderListings::kForget) platform::os::ForgetFolderCache();
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   SetSettingsFolder(TempDir());
-  ResetDebugPhrases();
-  _Error.Reset();
+  debug_phrases::ResetForTests();
+  _Error.ResetForTests();
   platform::ui::message_box::ResetForTests();
   platform::ui::Headless().SetEcho(false);
   platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);

@@ -17,6 +17,7 @@
 #include "core/error_reporter.h"
 #include "core/scrambled_text.h"
 #include "core/settings_file.h"
+#include "core/tlx_values.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
 #include "world/bf_codes.h"
@@ -138,7 +139,8 @@ void Scrambled(const std::string& tmp) {
 
 void Settings(const std::string& tmp) {
   SetSettingsFolder(tmp);
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   SetSettingsFolder(tmp);
   const std::string path = Folder("settings_file") + "/defaults_tlx.txt";
   if (!WriteTLXValues(path.c_str())) Fail(path);

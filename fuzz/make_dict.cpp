@@ -118,16 +118,18 @@ bool SettingsKeyKnown(const std::string& folder, const std::string& key) {
     line += " = 1";
   }
   std::ofstream(folder + "/tlx.txt", std::ios::binary) << line << "\n";
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   SetSettingsFolder(folder);
-  _Error.Reset();
+  _Error.ResetForTests();
   LoadTLXValues();
   return _Error.CollectedText().find("know this variable") == std::string::npos;
 }
 
 Dictionary SettingsDictionary(const std::string& folder) {
   Dictionary dict{"settings.dict", "The settings file tlx.txt: its keys and the values it names."};
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   SetSettingsFolder(folder);
   RegisterTLXValues();
   std::vector<std::string> keys;
@@ -142,7 +144,8 @@ Dictionary SettingsDictionary(const std::string& folder) {
   }
   for (const std::string& key : keys) dict.Add(key);
   for (const char* value : kSettingsValues) dict.Add(value);
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   return dict;
 }
 

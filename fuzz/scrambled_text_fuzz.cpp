@@ -42,7 +42,7 @@ void ReadAllLines() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetCommonState();
-  ResetTokenReaders();
+  value_parsers::ResetForTests();
 
   const std::string raw = fuzz::WriteTemp("raw.bin", data, size);
   if (LoadScrambledTextFile(raw.c_str()) == 1) ReadAllLines();
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAllLines();
   }
   FreeScrambledText();
-  ResetTokenReaders();
+  value_parsers::ResetForTests();
   fuzz::ReportIfVerbose();
   return 0;
 }

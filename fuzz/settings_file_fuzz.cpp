@@ -51,9 +51,10 @@ std::unordered_set<std::string>& SoundTexts() {
 // Reads the text last written as the main file from the start state, which must raise no
 // warning, and writes the settings again.
 std::string ReadWrittenAndWriteBack() {
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   SetSettingsFolder(fuzz::TempDir());
-  _Error.Reset();
+  _Error.ResetForTests();
   LoadTLXValues((fuzz::TempDir() + "written.txt").c_str());
   if (_Error.WarningFlag() || _Error.FatalFlag()) __builtin_trap();
   return WriteBack();
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (additional) written = ReadWrittenAndWriteBack();
   CheckReadsBack(written);
 
-  ResetSettingsFileState();
+  settings_file::ResetForTests();
+  tlx_values::ResetForTests();
   // The other files are written whole by the next input; the summary is appended to.
   std::remove((fuzz::TempDir() + "tlx_out.txt").c_str());
   return 0;

@@ -16,11 +16,15 @@
 #include "core/tlx_var.h"
 #include "core/tlx_values.h"
 #include "core/version.h"
+#include "engine3d/shape_table.h"
+#include "landscape/image_map_table.h"
 #include "flight/curves_file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "sim/master_3d.h"
+#include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
+#include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +52,28 @@ void DeleteModelsFolderContents() {
   }
 }
 
+// The global singletons follow the order of the program's static start: the 3D master, the
+// image maps, the campaign tables, the file manager, the 3D singletons and the log objects.
+// Each is a global whose constructor does no work (C++ leaves the order of static construction
+// across files open); start-up makes ready those that need it in that order, the 3D master
+// first (Master_3d.Create), before any service runs.
+void StartSingletons() {
+  // The 3D singletons: the unique-ID allocator is ready before any loader runs.
+  ResetUIDBands();
+}
+
+// Ends the singletons in the reverse order: the 3D singletons and the image maps hand back
+// their blocks and records, then the 3D master goes (Master_3d.Destroy) and the file manager
+// frees its cache (File_Man.ShutDown). The log objects stay to the end, for whatever the
+// process reports on its way out.
+void StopSingletons() {
+  GaugeTextureNames::Clear();
+  ShapeTable::UnloadAll();
+  FreeGrids();
+  Vehicle_Manager.Clear();
+  ImageMapTable::ReleaseUsed();
+}
+
 int LoadedGridCount() {
   int count = 0;
   for (int slot = 0; slot < GRID_SLOTS; ++slot) {
@@ -70,6 +96,7 @@ StartupResult Startup(const StartupConfig& config) {
   // The 3D master's construction: the 40 ms timer starts (its thread is guarded by the crash
   // reporter installed just before) and the 3D library is created.
   Master_3d.Create();
+  StartSingletons();
 
   // The roots come first: the error files live in the install root, the settings and the data
   // tree in the data root.
@@ -136,8 +163,9 @@ int Shutdown() {
   const int exitCode = fatal ? kFatalExitCode : 0;
   ReportSessionErrorsAtExit();
   ReportSettingsOpenFailure();
-  // As the static destructors would: every instance deleted, the timer killed and the 3D
-  // library released.
+  // What the singletons hold goes back first; then, as the static destructors would, every
+  // instance deleted, the timer killed and the 3D library released.
+  StopSingletons();
   Master_3d.Destroy();
   // Last: the file manager's allocation-failure handler stays until nothing more is loaded.
   File_Man.ShutDown();

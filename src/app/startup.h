@@ -46,8 +46,8 @@ struct StartupResult {
 // it early.
 StartupResult Startup(const StartupConfig& config);
 
-// The exit steps, in order; returns the exit code. The singletons keep their state (the
-// program ends next; tests reset what they touched).
+// The exit steps, in order, then the singletons end in the reverse order of their start;
+// returns the exit code.
 int Shutdown();
 
 // The short text the program prints once started.

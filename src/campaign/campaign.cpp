@@ -3,7 +3,7 @@
 SLong Campaign::Sunrise = 0;
 SLong Campaign::Sunset = 0;
 
-void Campaign::Reset() {
+void Campaign::ResetForTests() {
   Sunrise = 0;
   Sunset = 0;
 }

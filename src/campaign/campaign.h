@@ -10,5 +10,5 @@ class Campaign {
   static SLong Sunset;
 
   // Back to the start-up values (tests).
-  static void Reset();
+  static void ResetForTests();
 };

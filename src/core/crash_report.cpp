@@ -266,6 +266,8 @@ void ResetForTests() {
   g_writer_thread.store(0);
   g_card[0] = '\0';
   g_hooks = CrashReportHooks();
+  g_log_path.clear();
+  g_dump_path.clear();
 }
 
 }  // namespace crash_report

@@ -58,6 +58,7 @@ void SetCrashReportHooks(const CrashReportHooks& hooks);
 const CrashReportHooks& GetCrashReportHooks();
 
 namespace crash_report {
-// Back to the state before the first report: nothing reported, no card, the default hooks.
+// Back to the state before the first report and before InstallCrashReporter: nothing
+// reported, no card, the default hooks, no log or dump path (tests).
 void ResetForTests();
 }  // namespace crash_report

@@ -14,4 +14,8 @@ SLong CrtRand() {
   return static_cast<SLong>((crt_state >> 16) & 0x7FFF);
 }
 
+void crt_random::ResetForTests() {
+  crt_state = 1;
+}
+
 }  // namespace core

@@ -16,4 +16,9 @@ void CrtSrand(ULong seed);
 // The next value of the calling thread's generator, 0..0x7FFF.
 SLong CrtRand();
 
+namespace crt_random {
+// The calling thread's generator back to its starting state 1 (tests).
+void ResetForTests();
+}  // namespace crt_random
+
 }  // namespace core

@@ -104,7 +104,7 @@ std::string DebugLog::Path() {
   return FolderPrefix(g_folder) + "debuglog.txt";
 }
 
-void DebugLog::Reset() {
+void DebugLog::ResetForTests() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_text[0] = '\0';
   g_folder.clear();

@@ -35,7 +35,7 @@ class DebugLog {
   static void TraceMessageBox(const std::string& line);
 
   // Back to the state at start-up (tests).
-  static void Reset();
+  static void ResetForTests();
 };
 
 // The name of the graphics-device result last stored in the trace logger, "D3DERR_UNKNOWN"

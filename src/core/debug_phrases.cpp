@@ -339,7 +339,7 @@ size_t PhraseCacheUsed() {
   return g_write;
 }
 
-void ResetDebugPhrases() {
+void debug_phrases::ResetForTests() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_cache.clear();
   g_cache.shrink_to_fit();

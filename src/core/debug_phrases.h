@@ -103,5 +103,7 @@ const char* DeltaTimeText();
 bool PhraseCacheExists();
 size_t PhraseCacheSize();
 size_t PhraseCacheUsed();
+namespace debug_phrases {
 // Destroys the cache and clears the counters (tests).
-void ResetDebugPhrases();
+void ResetForTests();
+}  // namespace debug_phrases

@@ -124,7 +124,7 @@ bool ErrorReporter::HasPendingLocation() const {
   return has_location_;
 }
 
-void ErrorReporter::Reset() {
+void ErrorReporter::ResetForTests() {
   std::lock_guard<std::mutex> hold(lock_);
   pending_location_.clear();
   has_location_ = false;

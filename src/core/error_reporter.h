@@ -36,8 +36,8 @@ class ErrorReporter {
   // True while a location waits for the next fatal error.
   bool HasPendingLocation() const;
 
-  // Back to the state at start-up (tests).
-  void Reset();
+  // Back to the state at start-up, with the default hooks (tests).
+  void ResetForTests();
 
  private:
   void AppendLocked(const std::string& piece);

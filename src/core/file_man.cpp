@@ -114,6 +114,7 @@ void FileMan::ResetForTests() {
   openCount_ = 0;
   readCount_ = 0;
   refuseLoads_ = false;
+  CloseDataFileMapping();
 }
 
 // ---------------------------------------------------------------------------------------------

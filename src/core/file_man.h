@@ -80,7 +80,7 @@ class FileMan {
   // Blocks still in use stay with their users.
   void ShutDown();
   // Back to the state after construction (tests): ShutDown, then every directory undefined and
-  // every figure and counter at its start.
+  // every figure and counter at its start, and the shared block closed.
   void ResetForTests();
 
   // --- Naming (ROOTS.DIR, DIR.DIR) ---

@@ -43,7 +43,7 @@ class MathLib {
   MathLib& operator=(const MathLib&) = delete;
 
   // Back to the state the program starts from (initial table, indices 23 and 54, counter 0).
-  void Reset();
+  void ResetForTests();
 
   // ---- Shared random-number generator ----
   // One draw, 0..65535. Serialised across threads.

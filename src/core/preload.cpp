@@ -159,7 +159,7 @@ void ClearPreloadLists() {
   PreloadTextureList.count = 0;
 }
 
-void ResetPreload() {
+void preload::ResetForTests() {
   ClearPreloadLists();
   BuoyMission = BuoyMissionState();
   g_startDirectory.clear();

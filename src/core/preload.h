@@ -62,5 +62,7 @@ int BuoyResultEntry(int answer, int occupied, UWord r);
 const char* BuoyResultText(int entry);
 extern const char kBuoyQuestionPrompt[];
 
+namespace preload {
 // Back to the state at start-up (tests).
-void ResetPreload();
+void ResetForTests();
+}  // namespace preload

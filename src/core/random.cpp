@@ -33,7 +33,7 @@ class SpinGuard {
 
 constinit MathLib Math_Lib;
 
-void MathLib::Reset() {
+void MathLib::ResetForTests() {
   SpinGuard guard(rndLock);
   drawCount = 0;
   readIndex = INITIAL_READ_INDEX;

@@ -42,8 +42,8 @@ class MatrixLib {
   void ZoomMatrixFromAnglesF(SLong h, SLong p, SLong r, double M[9]) const;
   static void IdentityMatrix3f(float M[9]);
 
-  // Back to the initial scales.
-  void Reset() { *this = MatrixLib{}; }
+  // Back to the initial scales (tests).
+  void ResetForTests() { *this = MatrixLib{}; }
 };
 
 extern MatrixLib Matrix_Lib;

@@ -139,6 +139,10 @@ void FreeScrambledText() {
   g_text.position = 0;
 }
 
+void scrambled_text::ResetForTests() {
+  FreeScrambledText();
+}
+
 const std::vector<UByte>& ScrambledTextBuffer() {
   return g_text.bytes;
 }

@@ -39,5 +39,10 @@ int LoadScrambledTextFile(const char* path);
 int ReadScrambledLine(char* dest, int len);
 // Frees the buffer; reads then answer 0.
 void FreeScrambledText();
+
+namespace scrambled_text {
+// Nothing loaded (tests).
+void ResetForTests();
+}  // namespace scrambled_text
 // The loaded plain bytes followed by the end mark (empty when nothing is loaded).
 const std::vector<UByte>& ScrambledTextBuffer();

@@ -257,9 +257,6 @@ const SettingsFileHooks& GetSettingsFileHooks() {
   return g_state.hooks;
 }
 
-void ResetSettingsFileState() {
+void settings_file::ResetForTests() {
   g_state = ReaderState{};
-  TLX_Values = TLXValues{};
-  NearClipNonCockpit = 200.0f;
-  SetTLXFileVersion(3);
 }

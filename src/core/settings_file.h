@@ -70,6 +70,8 @@ struct SettingsFileHooks {
 void SetSettingsFileHooks(const SettingsFileHooks& hooks);
 const SettingsFileHooks& GetSettingsFileHooks();
 
-// Back to the state at program start: every value default, nothing read, no hooks, the
-// working folder (tests).
-void ResetSettingsFileState();
+namespace settings_file {
+// The reader back to the state at program start: nothing read, no adds kept, the default
+// hooks, the working folder (tests). The values read are tlx_values' and tlx_var's.
+void ResetForTests();
+}  // namespace settings_file

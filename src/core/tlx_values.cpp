@@ -67,8 +67,11 @@ void RegisterTLXValues() {
 #undef TLX_FLOAT
 }
 
-void UnregisterTLXValues() {
-  ClearTLXVars();
+void tlx_values::ResetForTests() {
+  TLX_Values = TLXValues{};
+  NearClipNonCockpit = 200.0f;
+  // The objects the registration made go with it.
+  tlx_var::ResetForTests();
   g_registered = false;
 }
 

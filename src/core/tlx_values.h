@@ -133,7 +133,11 @@ extern float NearClipNonCockpit;
 
 // Creates the settings objects of every registered key, in order; runs once (a guard flag).
 void RegisterTLXValues();
-// Clears the objects and the guard (tests), so the next RegisterTLXValues builds them again.
-void UnregisterTLXValues();
 // True for the names of retired settings, which the reader accepts and ignores (exact case).
 bool IsRetiredTLXName(const char* key);
+
+namespace tlx_values {
+// Every value back to its default, and the registration undone with the objects it made
+// (tlx_var's table), so that the next RegisterTLXValues builds them again (tests).
+void ResetForTests();
+}  // namespace tlx_values

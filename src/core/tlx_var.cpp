@@ -187,9 +187,10 @@ int FindTLXVar(const char* key) {
   return found == index.first.end() ? -1 : found->second;
 }
 
-void ClearTLXVars() {
+void tlx_var::ResetForTests() {
   Table().clear();
   Index() = KeyIndex{};
+  g_file_version = 3;
 }
 
 int TLXFileVersion() {

@@ -94,8 +94,6 @@ BaseTLXVar* TLXVar(int index);  // null outside 0..count-1
 // The position of the first setting whose key is key, compared without regard to case (the
 // setting whose Parse takes the key); -1 when none is.
 int FindTLXVar(const char* key);
-// Deletes every object (tests; the registration then runs again).
-void ClearTLXVars();
 
 // The VERSION of the settings file being read; every boolean reads as true in version 0.
 int TLXFileVersion();
@@ -116,3 +114,8 @@ double AnglesToDegrees(Angles angle);
 
 // A warning of the settings code, reported through the error reporter's warning path.
 void TLXWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace tlx_var {
+// Deletes every object and reads version 3 again (tests; the registration then runs again).
+void ResetForTests();
+}  // namespace tlx_var

@@ -120,6 +120,6 @@ const char* NextTokenWord(const char* def) {
   return TokenWord(TakeSource(), def);
 }
 
-void ResetTokenReaders() {
+void value_parsers::ResetForTests() {
   g_tok = Tokenizer();
 }

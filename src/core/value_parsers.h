@@ -31,5 +31,7 @@ ULong NextTokenFlags(ULong def, const char* letters);
 SLong NextTokenChoice(SLong def, const char* const* names);
 const char* NextTokenWord(const char* def);
 
+namespace value_parsers {
 // Back to no text and no source (tests).
-void ResetTokenReaders();
+void ResetForTests();
+}  // namespace value_parsers

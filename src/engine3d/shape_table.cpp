@@ -23,3 +23,8 @@ int ShapeTable::LoadedCount() {
 void ShapeTable::UnloadAll() {
   g_loaded.ReleaseAll();
 }
+
+void ShapeTable::ResetForTests() {
+  UnloadAll();
+  ThreeDDrawnFlag = 0;
+}

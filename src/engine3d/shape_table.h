@@ -17,4 +17,6 @@ class ShapeTable {
   static int LoadedCount();
   // Unloads every loaded shape, releasing each file block into the file manager's cache.
   static void UnloadAll();
+  // No shape loaded and no frame drawn (tests).
+  static void ResetForTests();
 };

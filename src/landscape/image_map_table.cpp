@@ -19,3 +19,8 @@ bool ImageMapTable::IsUsed(int image) {
 void ImageMapTable::ReleaseUsed() {
   g_used.ReleaseAll();
 }
+
+void ImageMapTable::ResetForTests() {
+  ReleaseUsed();
+  GroundMapOption = 0;
+}

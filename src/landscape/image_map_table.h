@@ -16,4 +16,6 @@ class ImageMapTable {
   static bool IsUsed(int image);
   // Releases the image maps marked as in use and clears the marks.
   static void ReleaseUsed();
+  // No image map in use and the ground maps shown (tests).
+  static void ResetForTests();
 };

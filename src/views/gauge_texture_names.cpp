@@ -37,3 +37,7 @@ const char* GaugeTextureNames::Name(int index) {
 void GaugeTextureNames::Clear() {
   Names().clear();
 }
+
+void GaugeTextureNames::ResetForTests() {
+  Clear();
+}

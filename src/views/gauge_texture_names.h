@@ -14,4 +14,6 @@ class GaugeTextureNames {
   // The name of entry i, or null.
   static const char* Name(int index);
   static void Clear();
+  // No name registered (tests).
+  static void ResetForTests();
 };

@@ -72,7 +72,7 @@ void StandInFormationLayout(int, int, int place, Coords3D& offset) {
   offset.Z = -5000 * rank;
 }
 
-void ResetAircraftHelpers() {
+void aircraft_helpers::ResetForTests() {
   RangeIntercept = 0;
   HdgIntercept = ANGLES_0Deg;
   PitchIntercept = ANGLES_0Deg;

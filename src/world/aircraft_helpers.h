@@ -37,8 +37,10 @@ void SetFrameTime(SLong centiseconds);
 // The kinds of formation layout the campaign's layout tables (CampaignHooks) are asked for.
 enum FormationLayoutKind { FORMATION_GROUP = 0, FORMATION_FLIGHT = 1 };
 
+namespace aircraft_helpers {
 // Cells and frame time back to their start-up state (tests).
-void ResetAircraftHelpers();
+void ResetForTests();
+}  // namespace aircraft_helpers
 
 // ---- Geometry and intercepts ----
 

@@ -21,7 +21,7 @@ bool AnimPool::Contains(const void* p) {
   return !before(p, start) && !before(end, p);
 }
 
-void AnimPool::Reset() {
+void AnimPool::ResetForTests() {
   std::memset(pool_, 0, sizeof pool_);
   next_ = 0;
 }

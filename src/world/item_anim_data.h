@@ -16,7 +16,7 @@ class AnimPool {
   // True for a pointer inside the pool, bounds inclusive (start to start + kSize).
   static bool Contains(const void* p);
   // Back to the first byte, all bytes 0 (tests).
-  static void Reset();
+  static void ResetForTests();
 
  private:
   static UByte pool_[kSize];

@@ -420,3 +420,7 @@ UWord FindAreaOfItem(const item* it, UWord& u) {
   }
   return FindArea(&it->World, u);
 }
+
+void map_grid::ResetForTests() {
+  FreeGrids();
+}

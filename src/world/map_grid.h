@@ -148,3 +148,8 @@ const Grid_Base& EmptyGrid();
 // The target area at a point: 0, 0x3fff or an area UID; u receives the candidate UID.
 UWord FindArea(const Coords3D* point, UWord& u);
 UWord FindAreaOfItem(const item* it, UWord& u);
+
+namespace map_grid {
+// No grid loaded (tests).
+void ResetForTests();
+}  // namespace map_grid

@@ -195,7 +195,7 @@ void ClearUIDTable() {
   active_table = static_table;
 }
 
-void ResetUIDState() {
+void unique_id::ResetForTests() {
   active_table = nullptr;
   for (auto& entry : static_table) entry = nullptr;
   UIDBandTable = kInitialBandStarts;
@@ -260,8 +260,3 @@ bool IsKeyNoted(SLong key) {
 SLong NotedKey(int slot) {
   return slot >= 0 && slot < UID_LIST_SIZE ? noted_keys[slot] : 0;
 }
-
-namespace {
-// The allocator is ready before any loader runs.
-[[maybe_unused]] const bool bands_ready = (ResetUIDBands(), true);
-}  // namespace

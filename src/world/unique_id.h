@@ -66,7 +66,8 @@ UniqueID UIDBandEnd(UniqueID uid);
 // Index 0..63 of the band holding uid; -1 when none.
 int BandIndexOfUID(UniqueID uid);
 
-// Resets the allocator and clears the table and both lists.
+// Resets the allocator and clears the table and both lists. Start-up runs it first, so that the
+// allocator is ready before any loader runs.
 void ResetUIDBands();
 
 // The table becomes active when a battlefield loader is given a world.
@@ -74,8 +75,10 @@ void ActivateUIDTable();
 bool IsUIDTableActive();
 // Deletes every entered item (DeleteWorldItem), clears the table and leaves it active.
 void ClearUIDTable();
+namespace unique_id {
 // Back to the start-up state: table inactive and empty, bands and lists reset (tests).
-void ResetUIDState();
+void ResetForTests();
+}  // namespace unique_id
 
 // The cursor and last UID of a band (for the loaders and tests).
 SLong UIDBandNextFree(int band);

@@ -35,8 +35,10 @@ class VehicleManager {
   // Index of the first type named name (case ignored); -1 for null, empty or unknown.
   SLong FindVehicleType(const char* name) const;
   void AddType(std::unique_ptr<VehicleInit> type);
-  // Back to empty (start-up state; tests).
+  // Back to empty, the start-up state.
   void Clear() { types_.clear(); }
+  // Back to the start-up state (tests).
+  void ResetForTests() { Clear(); }
 
   // Reads "<data_dir>/models/model.idx" and its type files; builds and writes the built-in
   // types when the index is missing or of another version. Writes the flag documentation.

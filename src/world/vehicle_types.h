@@ -212,6 +212,8 @@ class VehicleInit : public VehicleInitFields {
   // settings); the campaign sets it.
   static void SetLongRangeOption(bool on) { long_range_option_ = on; }
   static bool LongRangeOption() { return long_range_option_; }
+  // The long-range option off, as at start-up (tests).
+  static void ResetForTests() { long_range_option_ = false; }
 
  protected:
   // The class level of the record; its keyword lines are those of this level and above.

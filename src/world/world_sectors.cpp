@@ -202,7 +202,9 @@ const ItemDeleterHooks& GetItemDeleterHooks() {
   return item_deleter_hooks;
 }
 
-void ResetItemDeleters() {
+void world_sectors::ResetForTests() {
+  current_world = nullptr;
+  world_bug_folder.clear();
   item_deleter_hooks = ItemDeleterHooks{};
 }
 

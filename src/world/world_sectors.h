@@ -104,5 +104,7 @@ struct ItemDeleterHooks {
 };
 void SetItemDeleterHooks(const ItemDeleterHooks& hooks);
 const ItemDeleterHooks& GetItemDeleterHooks();
-// Puts the default deleters back (tests).
-void ResetItemDeleters();
+namespace world_sectors {
+// No current world, the dump file in the working folder, the default deleters (tests).
+void ResetForTests();
+}  // namespace world_sectors

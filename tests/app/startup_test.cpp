@@ -51,27 +51,13 @@ class StartupTest : public ::testing::Test {
     install_ = base_ / "install";
     data_ = base_ / "data";
     fs::create_directories(install_);
-    ResetAll();
     platform::ui::Headless().SetEcho(false);
     File_Man.SetMemoryQuery(PlentyOfMemory);
   }
 
   void TearDown() override {
-    ResetAll();
-    File_Man.SetMemoryQuery(nullptr);
-    platform::crash::Uninstall();
-    crash_report::ResetForTests();
     std::error_code ec;
     fs::remove_all(base_, ec);
-  }
-
-  static void ResetAll() {
-    CloseDataFileMapping();
-    testsupport::ResetCoreState();
-    FreeGrids();
-    Vehicle_Manager.Clear();
-    curves::ResetForTests();
-    world_hooks::ResetForTests();
   }
 
   // The sample tree, written by the tool as the user writes it.

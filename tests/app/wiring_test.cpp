@@ -15,7 +15,6 @@
 #include "support/core_state.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
-#include "world/world_hooks.h"
 
 namespace {
 
@@ -23,16 +22,6 @@ namespace {
 class WiringTest : public ::testing::Test {
  protected:
   void SetUp() override { app::InstallHooks(); }
-  void TearDown() override {
-    ThreeDDrawnFlag = 0;
-    GroundMapOption = 0;
-    GaugeTextureNames::Clear();
-    Campaign::Reset();
-    DebugLog::Reset();
-    file_man_hooks::ResetForTests();
-    platform::ui::message_box::ResetForTests();
-    world_hooks::ResetForTests();
-  }
 };
 
 TEST_F(WiringTest, TheFileManagerAsksTheEngineLandscapeAndOverlay) {

@@ -9,17 +9,7 @@ namespace {
 
 constexpr SLong kUnset = static_cast<SLong>(0x80000000u);
 
-class BattleGlobalsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    global_vars::ResetForTests();
-    battle_globals::ResetForTests();
-  }
-  void TearDown() override {
-    global_vars::ResetForTests();
-    battle_globals::ResetForTests();
-  }
-};
+class BattleGlobalsTest : public ::testing::Test {};
 
 TEST_F(BattleGlobalsTest, EverySlotButTheLastNamesAWholeWordOfTheBlock) {
   InitGlobalVarTable();

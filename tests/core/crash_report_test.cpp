@@ -223,17 +223,8 @@ class CrashWriterTest : public CrashFolder {
  protected:
   void SetUp() override {
     CrashFolder::SetUp();
-    saved_type_ = TLX_Values.MINIDUMPLOG_TYPE;
-    crash_report::ResetForTests();
     InstallCrashReporter(dir_.path(), DumpPath());
   }
-  void TearDown() override {
-    platform::crash::Uninstall();
-    crash_report::ResetForTests();
-    TLX_Values.MINIDUMPLOG_TYPE = saved_type_;
-    CrashFolder::TearDown();
-  }
-  SLong saved_type_ = 0;
 };
 
 TEST_F(CrashWriterTest, WritesOncePerRunWithTheCard) {

@@ -9,8 +9,6 @@ namespace {
 
 class DebugLogTest : public ::testing::Test {
  protected:
-  void SetUp() override { DebugLog::Reset(); }
-  void TearDown() override { DebugLog::Reset(); }
   SettingsTempDir dir_;
 };
 
@@ -69,7 +67,7 @@ TEST(D3DErrorNameTest, KnownAndUnknownCodes) {
     DebugLog::SetLastResult(c.code);
     EXPECT_STREQ(D3DErrorName(), c.name) << std::hex << c.code;
   }
-  DebugLog::Reset();
+  DebugLog::ResetForTests();
 }
 
 float g_shown = 0.0f;
@@ -81,7 +79,7 @@ TEST(DebugWindowValueTest, WritesOnlyWhenAWindowIsOpen) {
   SetDebugLogHooks(hooks);
   DebugWindowValue("fps", 42.5f);
   EXPECT_EQ(g_shown, 42.5f);
-  DebugLog::Reset();
+  DebugLog::ResetForTests();
   DebugWindowValue("fps", 7.0f);
   EXPECT_EQ(g_shown, 42.5f);
 }

@@ -14,15 +14,7 @@ namespace {
 
 class DebugPhrasesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettingsFileState();
-    ResetDebugPhrases();
-    SetSettingsFolder(dir_.path());
-  }
-  void TearDown() override {
-    ResetDebugPhrases();
-    ResetSettingsFileState();
-  }
+  void SetUp() override { SetSettingsFolder(dir_.path()); }
   std::string Log() const { return dir_.Read("tlx_out.txt"); }
 
   SettingsTempDir dir_;

@@ -117,8 +117,7 @@ TEST_F(DirTableTest, BadDefinitionsAndNumbersGiveTheirFatalErrors) {
       {"5 maps\n6 5 a\n5 6 b\n", 0x0501, "Pathname limit exceeded!"},  // a loop
   };
   for (const FatalCase& c : cases) {
-    TearDown();
-    SetUp();
+    StartAgain();
     WriteStandardTree();
     Write("ROOTS.DIR", c.roots);
     File_Man.setup();
@@ -147,8 +146,7 @@ TEST_F(DirTableTest, OverlongPathsAreFatal) {
       "5 maps\n6 5 " + sixty + "\n7 6 " + sixty + "\n8 7 " + sixty + "\n9 8 " + sixty + "\n",
   };
   for (int i = 0; i < 2; ++i) {
-    TearDown();
-    SetUp();
+    StartAgain();
     WriteStandardTree();
     Write("ROOTS.DIR", roots[i]);
     File_Man.setup();
@@ -158,8 +156,7 @@ TEST_F(DirTableTest, OverlongPathsAreFatal) {
         << _Error.CollectedText();
   }
   // A long path that still fits is built whole.
-  TearDown();
-  SetUp();
+  StartAgain();
   WriteStandardTree();
   Write("ROOTS.DIR", "5 maps\n6 5 " + fifty + "\n7 6 " + fifty + "\n");
   Write("maps/" + fifty + "/" + fifty + "/DIR.DIR", "DIR.DIR F.DAT\n");
@@ -214,7 +211,7 @@ TEST_F(DirTableTest, DamagedListsAndRootsGiveErrorsNotCrashes) {
   EXPECT_FALSE(_Error.FatalFlag());
   EXPECT_STREQ(File_Man.namenumberedfile(0x0902), "//");
   EXPECT_NE(_Error.CollectedText().find("past end of Dir.Dir"), std::string::npos);
-  _Error.Reset();
+  _Error.ResetForTests();
 
   EXPECT_STREQ(File_Man.namenumberedfile(0x0A01), "//");
   EXPECT_EQ(File_Man.filesindir(0x0A00), 0);

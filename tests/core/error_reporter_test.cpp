@@ -23,17 +23,7 @@ class ErrorReporterTest : public ::testing::Test {
   void SetUp() override {
     platform::os::SetInstallRoot(dir_.path());
     SetSettingsFolder(dir_.path());
-    _Error.Reset();
-    DebugLog::Reset();
-    platform::ui::Headless().Reset();
     platform::ui::Headless().SetEcho(false);
-  }
-  void TearDown() override {
-    _Error.Reset();
-    DebugLog::Reset();
-    platform::ui::Headless().Reset();
-    ResetSettingsFileState();
-    platform::os::SetInstallRoot("");
   }
 
   SettingsTempDir dir_;

@@ -418,7 +418,7 @@ TEST_F(FileCacheTest, TablesUnloadedFromAnotherThreadWhileLoading) {
 namespace {
 
 TEST(DataFileMappingTest, CreatedOnceAndClosed) {
-  _Error.Reset();
+  _Error.ResetForTests();
   CreateDataFileMapping();
   EXPECT_TRUE(HasDataFileMapping());
   EXPECT_FALSE(_Error.FatalFlag());

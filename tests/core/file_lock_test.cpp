@@ -98,18 +98,7 @@ TEST(FileLockTest, TryToLockDoesNotWait) {
 
 class FileLockWaitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettingsFileState();
-    ResetDebugPhrases();
-    SetSettingsFolder(dir_.path());
-    TLX_Values = TLXValues{};
-  }
-  void TearDown() override {
-    TLX_Values = TLXValues{};
-    ResetDebugPhrases();
-    ResetSettingsFileState();
-    SetSettingsFolder("");
-  }
+  void SetUp() override { SetSettingsFolder(dir_.path()); }
   SettingsTempDir dir_;
 };
 

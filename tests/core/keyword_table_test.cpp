@@ -301,7 +301,6 @@ class LookupSymbolTest : public ::testing::Test {
     hooks.message = CollectMessage;
     SetKeywordTableHooks(hooks);
   }
-  void TearDown() override { keyword_table::ResetForTests(); }
 };
 
 TEST_F(LookupSymbolTest, LastMatchingPairWins) {
@@ -331,14 +330,9 @@ TEST_F(LookupSymbolTest, UnknownWordGivesFallbackAndMessage) {
 
 TEST(LookupSymbolPhraseTest, UnknownSymbolGoesToTheDebugLog) {
   SettingsTempDir dir;
-  std::string saved_folder = SettingsFolder();
   SetSettingsFolder(dir.path());
-  ResetDebugPhrases();
-  keyword_table::ResetForTests();
   EXPECT_EQ(LookupSymbol("FLAK", nullptr, 0, "no symbol %s\n", 3), 3);
   std::string text = dir.Read("tlx_out.txt");
-  SetSettingsFolder(saved_folder);
-  ResetDebugPhrases();
   EXPECT_NE(text.find("no symbol FLAK\n"), std::string::npos) << text;
 }
 

@@ -190,15 +190,15 @@ TEST(Random, ScaledDraws) {
 }
 
 TEST(Random, GlobalGeneratorResets) {
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   EXPECT_EQ(Rnd(), 14403);
   rnd(10);
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   EXPECT_EQ(Math_Lib.drawCount, 0);
   EXPECT_EQ(Math_Lib.readIndex, 23);
   EXPECT_EQ(Math_Lib.writeIndex, 54);
   EXPECT_EQ(Math_Lib.Rnd(), 14403);
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
 }
 
 // The order in which threads interleave cannot change the outcome: whether a draw advances

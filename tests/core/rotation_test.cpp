@@ -302,7 +302,7 @@ TEST(MatrixLib, ScalesDivideRowsAndReset) {
     EXPECT_DOUBLE_EQ(S[3 + j], M[3 + j] / 4.0);
     EXPECT_DOUBLE_EQ(S[6 + j], M[6 + j]);
   }
-  lib.Reset();
+  lib.ResetForTests();
   EXPECT_EQ(lib.horizontalScale, 1.0);
 }
 

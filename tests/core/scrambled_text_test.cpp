@@ -12,7 +12,6 @@ namespace {
 
 class ScrambledTextTest : public ::testing::Test {
  protected:
-  void TearDown() override { FreeScrambledText(); }
   std::vector<std::string> ReadLines(int len) {
     std::vector<std::string> lines;
     std::vector<char> buf(len);
@@ -119,11 +118,7 @@ TEST_F(ScrambledTextTest, TinyDestinationsNeverOverrun) {
   EXPECT_EQ(ReadLines(2), (std::vector<std::string>{"a", "b", "c", ""}));
 }
 
-class ValueParsersTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetTokenReaders(); }
-  void TearDown() override { ResetTokenReaders(); }
-};
+class ValueParsersTest : public ::testing::Test {};
 
 TEST_F(ValueParsersTest, NextTokenFloatWalksTheSource) {
   SetTokenSource("1.5, 2 ,x");

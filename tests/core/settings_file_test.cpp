@@ -31,35 +31,28 @@ std::string WrittenSettings() {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override {
-    ResetAll();
-    SetSettingsFolder("");
-    platform::os::SetInstallRoot("");
-  }
-  void ResetAll() {
-    ResetSettingsFileState();
-    UnregisterTLXValues();
-    ResetDebugPhrases();
-    _Error.Reset();
-    platform::ui::Headless().Reset();
+  void SetUp() override {
     platform::ui::Headless().SetEcho(false);
     SetSettingsFolder(dir_.path());
     platform::os::SetInstallRoot(dir_.path());
   }
+  // The reader and the values as a new run of the program finds them.
+  void NewRun() {
+    settings_file::ResetForTests();
+    tlx_values::ResetForTests();
+    SetSettingsFolder(dir_.path());
+  }
   // One start of the program: a fresh reader reads "tlx.txt" and writes it back.
   void Start() {
-    ResetSettingsFileState();
-    SetSettingsFolder(dir_.path());
+    NewRun();
     LoadTLXValues();
     SaveTLXValues();
   }
   // Reads a settings text as the main file of a fresh run.
   void LoadText(const std::string& text) {
     dir_.Write("tlx.txt", text);
-    ResetSettingsFileState();
-    SetSettingsFolder(dir_.path());
-    _Error.Reset();
+    NewRun();
+    _Error.ResetForTests();
     LoadTLXValues();
   }
 
@@ -152,8 +145,7 @@ TEST_F(SettingsFileTest, FreshStartWritesDefaultsInOrderAndReadsThemBackUnchange
 TEST_F(SettingsFileTest, StartsRotateTheFourBackups) {
   dir_.Write("tlx.txt", "VERSION = 3\nCONVERGENCE = 100\n");
   for (int start = 1; start <= 4; ++start) {
-    ResetSettingsFileState();
-    SetSettingsFolder(dir_.path());
+    NewRun();
     LoadTLXValues();
     TLX_Values.CONVERGENCE = 100 + start;
     ASSERT_TRUE(SaveTLXValues());
@@ -178,7 +170,7 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheFileAndBackups) {
   const std::string bu0 = dir_.Read("tlx.bu0");
   // A folder in the way of the temporary file makes the write fail.
   std::filesystem::create_directory(dir_.File("tlx.tmp"));
-  _Error.Reset();
+  _Error.ResetForTests();
   EXPECT_FALSE(SaveTLXValues());
   EXPECT_EQ(_Error.CollectedText(),
             "Can't open tlx.txt for writing -> your tlx settings will be lost!\n");
@@ -548,7 +540,7 @@ TEST_F(SettingsFileTest, ExclusiveModesAreCheckedOnceAfterReading) {
   EXPECT_EQ(platform::ui::Headless().LastText(),
             "Only enable one of these: Object Placement mode, 3D modeller's mode, Video making "
             "mode.\nAll use the same keys");
-  platform::ui::Headless().Reset();
+  platform::ui::message_box::ResetForTests();
   platform::ui::Headless().SetEcho(false);
   LoadText("OBJECT_PLACEMENT_MODE = ON\n");
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
@@ -562,8 +554,7 @@ TEST_F(SettingsFileTest, StartupNoticesAndOpenFailures) {
   EXPECT_EQ(platform::ui::Headless().LastText(), "Choose London mission and press Alt V");
 
   std::filesystem::remove(dir_.File("tlx.txt"));
-  ResetSettingsFileState();
-  SetSettingsFolder(dir_.path());
+  NewRun();
   LoadTLXValues();
   ReportSettingsOpenFailure();
   LoadTLXValues(dir_.File("none.txt").c_str(), true);

@@ -14,17 +14,6 @@ namespace {
 
 class TLXVarTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UnregisterTLXValues();
-    _Error.Reset();
-    SetTLXFileVersion(3);
-  }
-  void TearDown() override {
-    UnregisterTLXValues();
-    _Error.Reset();
-    SetTLXFileVersion(3);
-  }
-
   static std::string Written(BaseTLXVar* var) {
     char* buf = nullptr;
     size_t len = 0;
@@ -84,7 +73,7 @@ TEST_F(TLXVarTest, ParsersTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("value '") + c.value + "' version " + std::to_string(c.version));
-    _Error.Reset();
+    _Error.ResetForTests();
     SetTLXFileVersion(c.version);
     double got = 0;
     switch (c.kind) {
@@ -188,7 +177,7 @@ TEST_F(TLXVarTest, FindGivesTheFirstSettingThatTakesTheKey) {
   EXPECT_EQ(FindTLXVar("\xE4rger"), -1);
 
   // A table built again is found again.
-  ClearTLXVars();
+  tlx_var::ResetForTests();
   EXPECT_EQ(FindTLXVar("OTHER"), -1);
   AddIntTLXVar(&other, "OTHER", 2, "");
   EXPECT_EQ(FindTLXVar("other"), 0);
@@ -210,7 +199,6 @@ TEST_F(TLXVarTest, WarningsNameTheSettingsSource) {
   TLXWarning("Float value '%s' ignored.\n", "x");
   _Error.FatalError("later");
   EXPECT_NE(_Error.CollectedText().find("File 'GENERAL\\tlxvalues', line 101:"), std::string::npos);
-  platform::os::SetInstallRoot("");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
 #include "world/world_hooks.h"
+#include "support/reset_environment.h"
 
 namespace {
 
@@ -35,16 +36,7 @@ std::vector<std::array<SLong, 2>> g_sounds;
 
 class FlightModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    world_hooks::ResetForTests();
-    model_list::ResetForTests();
-    flight_model::ResetForTests();
-    weather::ResetForTests();
-    ResetAircraftHelpers();
-    Persons2::ResetForTests();
-    Math_Lib.Reset();
+  void SetUp() override {
     g_options.fill(false);
     g_sounds.clear();
     FlightHooks hooks;
@@ -60,6 +52,13 @@ class FlightModelTest : public ::testing::Test {
     SoundHooks sound;
     sound.playSound = [](AirStruc*, SLong id, SLong volume) { g_sounds.push_back({id, volume}); };
     SetSoundHooks(sound);
+  }
+  // Back to the start in the middle of a test: what the folder's environment resets, and the
+  // options and sounds of the fakes.
+  static void ResetAll() {
+    testsupport::ResetLinkedState();
+    g_options.fill(false);
+    g_sounds.clear();
   }
   // An aircraft in the air, handed to its model.
   static void Place(AirStruc& ac, SLong y, SLong vel, bool controlled = false) {

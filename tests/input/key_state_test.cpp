@@ -4,11 +4,7 @@
 
 namespace {
 
-class KeyStateTest : public ::testing::Test {
- protected:
-  void SetUp() override { key_state::ResetForTests(); }
-  void TearDown() override { key_state::ResetForTests(); }
-};
+class KeyStateTest : public ::testing::Test {};
 
 TEST_F(KeyStateTest, PressedIsTrueOncePerPress) {
   Key_Tests.SetKeyState(KeyBit(PAUSEKEY), true, true);

@@ -42,7 +42,7 @@ class FrameLoopTest : public simtest::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     instance_ = new Inst3d;
-    movetest::ResetMovementState();
+    movetest::StartMovementTest();
     g = Session{};
     fighter_ = movetest::MakeType(2);
     InstallHooks();
@@ -51,7 +51,6 @@ class FrameLoopTest : public simtest::HostTest {
     Persons2::PlayerSeenAC = nullptr;
     delete seen_;
     delete instance_;
-    movetest::ResetMovementState();
     HostTest::TearDown();
   }
 
@@ -178,7 +177,7 @@ TEST_F(FrameLoopTest, EveryFrameStepAdvancesTheGeneratorAlikeHoweverMuchItDrew) 
   // same whatever the first frame drew.
   std::vector<std::pair<UWord, UWord>> words;
   for (int draws : {0, 5, 61, 62, 200}) {
-    Math_Lib.Reset();
+    Math_Lib.ResetForTests();
     g.drawsInTheWorld = draws;
     Step();
     g.drawsInTheWorld = 0;
@@ -187,7 +186,7 @@ TEST_F(FrameLoopTest, EveryFrameStepAdvancesTheGeneratorAlikeHoweverMuchItDrew) 
   }
   for (const auto& w : words) EXPECT_EQ(w, words.front());
   // And they are not those of the first frame.
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   Step();
   EXPECT_NE(std::make_pair(World_Tick.frameRandom[0], World_Tick.frameRandom[1]), words.front());
 }
@@ -197,7 +196,7 @@ TEST_F(FrameLoopTest, MultiplayerFramePadsBeforeAndAfterTheExchange) {
   std::vector<std::vector<UByte>> states;
   for (int exchange : {0, 10, 70}) {
     for (int world : {0, 30}) {
-      Math_Lib.Reset();
+      Math_Lib.ResetForTests();
       g.drawsInExchange = exchange;
       g.drawsInTheWorld = world;
       Step();

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the world tick, dispatch and movement tests: the reset of every global they touch,
+// Shared by the world tick, dispatch and movement tests: the start of a test,
 // a log of the hook calls, two aircraft types (a fighter and a bomber) and aircraft made from
 // them with their animation data and flight model.
 
@@ -50,22 +50,11 @@ inline int IndexOf(const std::string& name) {
   return it == Calls().end() ? -1 : static_cast<int>(it - Calls().begin());
 }
 
-// Every global the world tick and the movement code keep or read, as at start-up.
-inline void ResetMovementState() {
-  world_hooks::ResetForTests();
-  movecode_table::ResetForTests();
-  world_tick::ResetForTests();
-  frame_loop::ResetForTests();
-  formation_keeping::ResetForTests();
-  manual_pilot::ResetForTests();
-  mobile_lists::ResetForTests();
-  key_state::ResetForTests();
-  Persons2::ResetForTests();
-  ResetAircraftHelpers();
-  ResetUIDState();
-  SetCurrentWorld(nullptr);
+// The start of a movement test. The folder's environment has put every library back to its
+// start-up state; this loads the default settings values, as the program's start does, and clears
+// the log of hook calls.
+inline void StartMovementTest() {
   ResetTLXValues();
-  Math_Lib.Reset();
   Calls().clear();
 }
 
@@ -123,11 +112,10 @@ class TestAircraft : public AirStruc {
 class MovementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMovementState();
+    StartMovementTest();
     fighter_ = MakeType(2);
     bomber_ = MakeType(0);
   }
-  void TearDown() override { ResetMovementState(); }
 
   std::unique_ptr<ComplexPlaneInit> fighter_;
   std::unique_ptr<ComplexPlaneInit> bomber_;

@@ -1,7 +1,6 @@
 #pragma once
 // Shared by the 3D host tests: a 3D master built on a timer fired by hand, a clock moved by hand
-// and a 3D library that records its calls; a log of the hooks the tests install; and the reset
-// of every global these tests touch.
+// and a 3D library that records its calls, and a log of the hooks the tests install.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -131,29 +130,13 @@ class RecordingLib : public CLib3D {
   std::vector<std::string> calls_;
 };
 
-// Every global of the 3D host and the services it calls, as at start-up.
-inline void ResetHostState() {
-  Master_3d.ResetForTests();
-  host_state::ResetForTests();
-  world_hooks::ResetForTests();
-  key_state::ResetForTests();
-  analogue::ResetForTests();
-  manual_pilot::ResetForTests();
-  Persons2::ResetForTests();
-  SetCurrentWorld(nullptr);
-  ResetTLXValues();
-  testsupport::ResetCoreState();
-  File_Man.SetMemoryQuery(nullptr);
-  Log().Clear();
-}
-
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/zv_sim_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ResetHostState();
+    Log().Clear();
     platform::os::SetInstallRoot(dir_ + "/");
     DebugLog::StartSession(dir_);
     Mast3dParts parts;
@@ -164,9 +147,9 @@ class HostTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    ResetHostState();
-    DebugLog::Reset();
-    platform::os::SetInstallRoot("");
+    // The master lets go of this fixture's timer, clock and library before they go; the
+    // folder's environment puts everything else back.
+    Master_3d.ResetForTests();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

@@ -1,6 +1,7 @@
 #pragma once
-// A small data tree in a temporary folder for the file manager's tests, with every singleton
-// the file manager touches put back to its start-up state.
+// A small data tree in a temporary folder for the file manager's tests: both roots and the
+// settings folder point at it, and the file manager reads a host-independent memory figure.
+// The folder's environment has put every singleton back to its start-up state.
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
-#include "core/file_man_hooks.h"
-#include "core/preload.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
 #include "support/core_state.h"
+#include "support/reset_environment.h"
 
 class FileTreeTest : public ::testing::Test {
  protected:
@@ -31,34 +30,24 @@ class FileTreeTest : public ::testing::Test {
     root_ += "/";
     platform::os::SetDataRoot(root_);
     platform::os::SetInstallRoot(root_);
-    platform::os::ForgetFolderCache();
     SetSettingsFolder(root_);
-    ResetDebugPhrases();
-    TLX_Values = TLXValues{};
     TLX_Values.AutomaticPreload = false;
-    _Error.Reset();
-    platform::ui::message_box::ResetForTests();
     platform::ui::Headless().SetEcho(false);
     platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
-    File_Man.ResetForTests();
-    file_man_hooks::ResetForTests();
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    ResetPreload();
   }
 
   void TearDown() override {
-    File_Man.ResetForTests();
-    file_man_hooks::ResetForTests();
-    platform::ui::message_box::ResetForTests();
-    _Error.Reset();
-    TLX_Values = TLXValues{};
-    ResetPreload();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
-    platform::os::SetDataRoot("");
-    platform::os::SetInstallRoot("");
-    SetSettingsFolder("");
-    ResetDebugPhrases();
+  }
+
+  // A new tree in a new folder, with every singleton as at start-up: for tables of cases that
+  // each need a fresh start.
+  void StartAgain() {
+    TearDown();
+    testsupport::ResetLinkedState();
+    SetUp();
   }
 
   // Writes a file under the tree's root (a relative Linux path), making its folders.

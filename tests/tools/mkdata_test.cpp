@@ -62,22 +62,13 @@ class MkdataTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     base_ = pattern;
     root_ = base_ / "data";
-    ResetAll();
     platform::ui::Headless().SetEcho(false);
     File_Man.SetMemoryQuery(PlentyOfMemory);
   }
 
   void TearDown() override {
-    ResetAll();
-    File_Man.SetMemoryQuery(nullptr);
     std::error_code ec;
     fs::remove_all(base_, ec);
-  }
-
-  static void ResetAll() {
-    testsupport::ResetCoreState();
-    FreeGrids();
-    Vehicle_Manager.Clear();
   }
 
   // Writes the tree and points the program's roots at it.

@@ -20,8 +20,6 @@ namespace {
 class AircraftHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAircraftHelpers();
-    Math_Lib.Reset();
     type_ = std::make_unique<ComplexPlaneInit>(0);
     type_->SetDefaults();
     type_->VehicleInitFields::WeightEmpty = 2000;
@@ -36,11 +34,6 @@ class AircraftHelpersTest : public ::testing::Test {
     }
     ac_ = std::make_unique<AirStruc>();
     ac_->classtype = type_.get();
-  }
-  void TearDown() override {
-    ResetAircraftHelpers();
-    world_hooks::ResetForTests();
-    TLX_Values.CONVERGENCE = TLXValues{}.CONVERGENCE;
   }
 
   std::unique_ptr<ComplexPlaneInit> type_;

@@ -446,7 +446,7 @@ TEST_F(LevelsTest, CodesOutOfPlaceAreReportedAndReadingGoesOn) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    _Error.Reset();
+    _Error.ResetForTests();
     LevelRecorder reader;
     const std::vector<UByte> bytes = Field({k.construct, {99, 3, 'e', 'n', 'd'}});
     Load(reader, bytes);
@@ -489,7 +489,7 @@ TEST_F(LevelsTest, DeeplyNestedLevelsArePassedOver) {
   routes.insert(routes.end(), {28, 54, 9, 1});
   groups.insert(groups.end(), {39, 9, 1});
   for (const auto& bytes : {blocks, routes, groups}) {
-    _Error.Reset();
+    _Error.ResetForTests();
     LevelRecorder reader;
     Load(reader, bytes);
     EXPECT_TRUE(Reported("Battlefield constructs nested too deeply"));
@@ -531,7 +531,7 @@ TEST_F(LevelsTest, AStreamCutInsideALevelMakesNothingHalfRead) {
   const size_t groupEnd = whole.size() - 7;
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE(cut);
-    _Error.Reset();
+    _Error.ResetForTests();
     LevelRecorder reader;
     Load(reader, std::vector<UByte>(whole.begin(), whole.begin() + static_cast<long>(cut)));
     EXPECT_LE(consumed_, cut);

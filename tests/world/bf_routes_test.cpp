@@ -211,7 +211,7 @@ TEST_F(RoutesTest, AppliesToRanges) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ResetUIDState();
+    unique_id::ResetForTests();
     ActivateUIDTable();
     Writer w;
     w.Code(BF_ROUTE).Code(BF_WAYPOINT).List(static_cast<int>(k.codes.size()) + 1);

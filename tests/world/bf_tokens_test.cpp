@@ -553,7 +553,7 @@ TEST_F(BfTokensTest, PositionMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    _Error.Reset();
+    _Error.ResetForTests();
     const std::vector<UByte> bytes = Cat({{30}, c.bytes});
     BfCursor cur(bytes);
     cur.Byte();
@@ -604,7 +604,7 @@ TEST_F(BfTokensTest, DeepNestingIsPassedOverWithoutExhaustingTheStack) {
   std::vector<UByte> pushes = {80, 255};
   for (int i = 0; i < 255; ++i) pushes.insert(pushes.end(), {32, 58, 9, 1});
   BfCursor q(pushes);
-  _Error.Reset();
+  _Error.ResetForTests();
   const ExprHolder deep = reader_.getposition(q);
   EXPECT_EQ(q.Offset(), pushes.size());
   EXPECT_TRUE(Reported("Battlefield constructs nested too deeply"));

@@ -17,14 +17,9 @@ constexpr SLong kGround = 1000;
 class DestinationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAircraftHelpers();
     LandscapeHooks landscape;
     landscape.groundLevelAt = [](const Coords3D&) { return kGround; };
     SetLandscapeHooks(landscape);
-  }
-  void TearDown() override {
-    world_hooks::ResetForTests();
-    ResetAircraftHelpers();
   }
 
   static void ExpectCell(const DestinationCell& cell, SLong x, SLong y, SLong z, SLong radius) {

@@ -296,10 +296,10 @@ TEST_F(ExprRandomTest, EachEvaluationTakesExactlyOneDrawAfterReadingItsOperands)
       {0, 1, 1, [] { return Rnd(None(), None(), None()); }},
   };
   for (const Case& c : cases) {
-    Math_Lib.Reset();
+    Math_Lib.ResetForTests();
     const UWord first = Rnd();
     const UWord second = Rnd();
-    Math_Lib.Reset();
+    Math_Lib.ResetForTests();
     const ExprHolder h = c.make();
     const SLong v = h.Value();
     EXPECT_EQ(v, c.base + c.step * MulShift(first, c.steps, 16));
@@ -308,11 +308,11 @@ TEST_F(ExprRandomTest, EachEvaluationTakesExactlyOneDrawAfterReadingItsOperands)
   }
 
   // A RND of RNDs: the operands' draws come first, in field order, then its own.
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   const UWord d1 = Rnd();
   const UWord d2 = Rnd();
   const UWord d3 = Rnd();
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   const ExprHolder nested =
       Rnd(Rnd(Val(100), Val(1), Val(10)), Val(1), Rnd(Val(5), Val(1), Val(3)));
   const SLong base = 100 + MulShift(d1, 10, 16);

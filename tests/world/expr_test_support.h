@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the expression and battlefield tests: a block of global-variable words of the
-// test's own (slots 0 to 205 unset, slot 206 without a word), the shared random generator at
-// its start, the UID table active, items placed by UID, and small builders of expressions.
+// test's own (slots 0 to 205 unset, slot 206 without a word), the UID table active, items
+// placed by UID, and small builders of expressions. The folder's environment starts the shared
+// random generator and every other global afresh.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "world/bf_stream.h"
 #include "world/expr.h"
 #include "world/expr_classes.h"
 #include "world/global_vars.h"
+#include "world/unique_id.h"
 #include "world/waypoint.h"
 #include "world/world_hooks.h"
 #include "world_test_support.h"
@@ -22,18 +25,14 @@ class ExprTestBase : public WorldTestBase {
  protected:
   void SetUp() override {
     WorldTestBase::SetUp();
-    global_vars::ResetForTests();
-    world_hooks::ResetForTests();
-    Math_Lib.Reset();
     words_.fill(EXPR_UNSET);
     for (ULong i = 0; i < words_.size(); ++i) SetGlobalVarSlot(i, &words_[i]);
     ActivateUIDTable();
   }
   void TearDown() override {
+    // The table and the slots point into this fixture, which goes next.
     for (UniqueID uid : entered_) ClearUIDEntry(uid);
     global_vars::ResetForTests();
-    world_hooks::ResetForTests();
-    Math_Lib.Reset();
     WorldTestBase::TearDown();
   }
 

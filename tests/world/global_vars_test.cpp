@@ -8,11 +8,8 @@ namespace {
 
 constexpr SLong kUnset = static_cast<SLong>(0x80000000u);
 
-class GlobalVarsTest : public ::testing::Test {
- protected:
-  void SetUp() override { global_vars::ResetForTests(); }
-  void TearDown() override { global_vars::ResetForTests(); }
-};
+// The folder's environment puts the words and their slots back around every test.
+class GlobalVarsTest : public ::testing::Test {};
 
 // Bit information: w in bits 0-4, s in bits 5-9; the field is w - 1 bits from bit s.
 constexpr UWord Bits(int w, int s) {

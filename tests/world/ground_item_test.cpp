@@ -28,7 +28,6 @@ class GroundItemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_anim = Animation{};
-    ResetAircraftHelpers();
     Engine3dHooks engine;
     engine.setBlokeAnimation = [](item*, SLong sequence) {
       g_anim.started.push_back(sequence);
@@ -46,12 +45,6 @@ class GroundItemTest : public ::testing::Test {
     man_.vel_z = 30;
     man_.vel_ = 40;
   }
-  void TearDown() override {
-    world_hooks::ResetForTests();
-    mobile_lists::ResetForTests();
-    ResetAircraftHelpers();
-  }
-
   static void ExpectStill(const GroundItem& it) {
     EXPECT_EQ(it.vel_x, 0);
     EXPECT_EQ(it.vel_y, 0);

@@ -9,18 +9,7 @@
 
 namespace {
 
-class ItemRecordsTest : public WorldTestBase {
- protected:
-  void SetUp() override {
-    WorldTestBase::SetUp();
-    world_hooks::ResetForTests();
-    AnimPool::Reset();
-  }
-  void TearDown() override {
-    world_hooks::ResetForTests();
-    WorldTestBase::TearDown();
-  }
-};
+class ItemRecordsTest : public WorldTestBase {};
 
 template <class T>
 UWord StatusWordOfNew() {

@@ -11,6 +11,7 @@
 
 #include "core/file_man.h"
 #include "core/math_lib.h"
+#include "core/error_reporter.h"
 #include "world/item.h"
 #include "world/map_grid.h"
 #include "world/map_grid_files.h"
@@ -32,17 +33,6 @@ void PutU32(std::vector<UByte>& bytes, size_t offset, ULong v) {
 
 class MapGridTest : public WorldTestBase {
  protected:
-  void SetUp() override {
-    WorldTestBase::SetUp();
-    FreeGrids();
-    Math_Lib.Reset();
-  }
-  void TearDown() override {
-    FreeGrids();
-    Math_Lib.Reset();
-    WorldTestBase::TearDown();
-  }
-
   void WriteFile(const std::string& name, const std::vector<UByte>& bytes) {
     std::ofstream out(Path(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -234,7 +224,7 @@ TEST_F(MapGridTest, DamagedFilesAreRefused) {
     cases.push_back({"more tiles than positions", b});
   }
   for (const Case& c : cases) {
-    _Error.Reset();
+    _Error.ResetForTests();
     EXPECT_EQ(Grid_Base::FromBytes(c.bytes, c.name), nullptr) << c.name;
     EXPECT_TRUE(_Error.WarningFlag()) << c.name;
     EXPECT_NE(_Error.CollectedText().find(c.name), std::string::npos) << c.name;
@@ -371,7 +361,7 @@ TEST_F(FindAreaTest, OpenGroundDrawsOneRandomNumber) {
   Coords3D p{0x400000, 0, 0x400000};
   std::vector<UWord> expected;
   for (int i = 0; i < 40; ++i) expected.push_back(Rnd());
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   for (int i = 0; i < 40; ++i) {
     UWord u = 0;
     UWord result = FindArea(&p, u);
@@ -380,7 +370,7 @@ TEST_F(FindAreaTest, OpenGroundDrawsOneRandomNumber) {
   }
   // Exactly one draw a call: the next draw is the 41st of the sequence.
   UWord next = Rnd();
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   for (int i = 0; i < 40; ++i) Rnd();
   EXPECT_EQ(next, Rnd());
 }
@@ -401,9 +391,9 @@ class GridFilesTest : public MapGridTest {
     std::filesystem::create_directories(Path("data/grids"));
     WriteText("ROOTS.DIR", "2 data\n143 2 grids\n");
     WriteText("data/grids/DIR.DIR", "DIR.DIR X1.GRD X2.GRD X3.GRD AREA.GRD\n");
-    File_Man.ResetForTests();
   }
   void TearDown() override {
+    // The files the manager keeps open lie in the folder about to go.
     File_Man.ResetForTests();
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
     MapGridTest::TearDown();

@@ -291,7 +291,7 @@ TEST_F(Persons2Test, AStreamCutAtEveryByteEndsWithAnError) {
   const std::vector<UByte> whole = SampleBattlefield();
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE(cut);
-    _Error.Reset();
+    _Error.ResetForTests();
     RecordingReader reader;
     Load(reader, std::vector<UByte>(whole.begin(), whole.begin() + static_cast<long>(cut)));
     EXPECT_LE(consumed_, cut);
@@ -338,7 +338,7 @@ TEST_F(Persons2Test, RandomBytesNeverReadOutsideTheStream) {
   const UByte codes[] = {8, 19, 21, 23, 30, 32, 33, 64, 65, 66, 67, 68, 69, 80, 90, 97, 255};
   std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(codes)) - 1);
   for (int round = 0; round < 300; ++round) {
-    _Error.Reset();
+    _Error.ResetForTests();
     std::vector<UByte> bytes(static_cast<size_t>(length(gen)));
     for (UByte& b : bytes)
       b = (byte(gen) & 1) != 0 ? codes[pick(gen)] : static_cast<UByte>(byte(gen));
@@ -368,12 +368,9 @@ class Persons2FileTest : public Persons2Test {
  protected:
   void SetUp() override {
     Persons2Test::SetUp();
-    testsupport::ResetCoreState();
     root_ = dir_ + "/";
     platform::os::SetDataRoot(root_);
     platform::os::SetInstallRoot(root_);
-    platform::os::ForgetFolderCache();
-    TLX_Values = TLXValues{};
     TLX_Values.AutomaticPreload = false;
     platform::ui::Headless().SetEcho(false);
     platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
@@ -388,12 +385,6 @@ class Persons2FileTest : public Persons2Test {
     WriteFile("fields/NOTITLE.BF", "no end to this title");
     File_Man.setup();
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
-  }
-  void TearDown() override {
-    testsupport::ResetCoreState();
-    TLX_Values = TLXValues{};
-    ResetPreload();
-    Persons2Test::TearDown();
   }
   void WriteFile(const std::string& rel, const std::string& bytes) {
     const std::filesystem::path p = root_ + rel;
@@ -421,7 +412,7 @@ TEST_F(Persons2FileTest, AFileThatCannotBeReadIsReported) {
   reader.LoadBattlefieldFile(nullptr, 0x0903, 0, 0);
   EXPECT_TRUE(Reported("Battlefield file 0903 has no end to its title"));
   EXPECT_EQ(reader.beginFiles, 0);
-  _Error.Reset();
+  _Error.ResetForTests();
   reader.LoadBattlefieldFile(nullptr, 0x0907, 300, 0);
   EXPECT_TRUE(Reported("Battlefield file 0907 could not be loaded"));
   EXPECT_EQ(File_Man.BlocksInUse(), 0);

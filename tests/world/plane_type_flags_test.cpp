@@ -12,11 +12,7 @@
 
 namespace {
 
-class PlaneTypeFlagsTest : public ::testing::Test {
- protected:
-  void SetUp() override { _Error.Reset(); }
-  void TearDown() override { _Error.Reset(); }
-};
+class PlaneTypeFlagsTest : public ::testing::Test {};
 
 struct CodeCase {
   int flag_value;
@@ -51,7 +47,7 @@ TEST_F(PlaneTypeFlagsTest, QavetTypeGivesTheReferenceCodeOrWarnsAndFallsBack) {
   };
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.flag_value);
-    _Error.Reset();
+    _Error.ResetForTests();
     EXPECT_EQ(QavetType(c.flag_value, "classtype->qavet_AlwaysGunSight"), c.code);
     EXPECT_EQ(_Error.WarningFlag(), c.warns);
     EXPECT_FALSE(_Error.FatalFlag());

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "core/error_reporter.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
@@ -110,7 +111,7 @@ TEST_F(UniqueIDTest, FreedUIDIsReusedAfterTheBandWraps) {
   EXPECT_EQ(NewUID(0x3460), 0);
   EXPECT_TRUE(OverlapReported(0x3460));
   // A failure puts the cursor back at the start, so a freed UID is found at once.
-  _Error.Reset();
+  _Error.ResetForTests();
   ClearUIDEntry(0x3461);
   EXPECT_EQ(NewUID(0x3460), 0x3461);
 }
@@ -129,7 +130,7 @@ TEST_F(UniqueIDTest, EmptyBandsCountAsFull) {
   // 0x3FFF starts only empty bands; handing out their cursor would pass the table's end.
   EXPECT_EQ(NewUID(0x3FFF), 0);
   EXPECT_TRUE(OverlapReported(0x3FFF));
-  _Error.Reset();
+  _Error.ResetForTests();
   // 0x3F00 starts an empty band and the band after it: the second one serves.
   std::set<UniqueID> given;
   for (int i = 0; i < 20; ++i) {
@@ -213,7 +214,7 @@ TEST_F(UniqueIDTest, LookupsAreRangeChecked) {
 
 TEST_F(UniqueIDTest, InactiveTableAnswersOnlyThroughTheStaticLookup) {
   Occupy(0x0300);
-  ResetUIDState();  // inactive again, and empty
+  unique_id::ResetForTests();  // inactive again, and empty
   entered_.clear();
   EXPECT_FALSE(IsUIDTableActive());
   item it;

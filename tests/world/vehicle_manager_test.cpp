@@ -18,19 +18,13 @@ namespace {
 class VehicleManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _Error.Reset();
-    Vehicle_Manager.Clear();
     char pattern[] = "/tmp/zv_vmgr_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     data_ = pattern;
     models_ = data_ + "/models";
     std::filesystem::create_directories(models_);
   }
-  void TearDown() override {
-    Vehicle_Manager.Clear();
-    std::filesystem::remove_all(data_);
-    _Error.Reset();
-  }
+  void TearDown() override { std::filesystem::remove_all(data_); }
 
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(models_ + "/" + name) << text;
@@ -252,13 +246,13 @@ TEST_F(VehicleManagerTest, IndexLinesThatLeaveTheModelsFolderAreRefused) {
   std::ofstream(data_ + "/Outside.acd") << TankFile();
   for (const char* line : {"../Outside.acd", "/etc/hostname", "sub\\Outside.acd"}) {
     SCOPED_TRACE(line);
-    _Error.Reset();
+    _Error.ResetForTests();
     Write("model.idx", std::string("4\n") + line + "\n");
     Vehicle_Manager.LoadVehicleTypes(data_);
     EXPECT_EQ(Vehicle_Manager.Count(), 0);
     EXPECT_NE(_Error.CollectedText().find("is not a type file name"), std::string::npos);
   }
-  _Error.Reset();
+  _Error.ResetForTests();
   Write("model.idx", "4\n" + std::string(200, 'a') + ".acd\n");
   Vehicle_Manager.LoadVehicleTypes(data_);
   EXPECT_EQ(Vehicle_Manager.Count(), 0);

@@ -28,17 +28,11 @@ constexpr const char* kRequiredPlaneLines =
 class VehicleTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _Error.Reset();
-    VehicleInit::SetLongRangeOption(false);
     char pattern[] = "/tmp/zv_types_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    VehicleInit::SetLongRangeOption(false);
-    _Error.Reset();
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = dir_ + "/" + name;
@@ -368,12 +362,12 @@ TEST_F(VehicleTypesTest, BadFilesAreRefusedWithAWarning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    _Error.Reset();
+    _Error.ResetForTests();
     const std::string path = WriteFile("bad.acd", c.text);
     EXPECT_EQ(ReadVehicleTypeFile(path, 0), nullptr);
     EXPECT_NE(_Error.CollectedText().find(c.message), std::string::npos) << _Error.CollectedText();
   }
-  _Error.Reset();
+  _Error.ResetForTests();
   EXPECT_EQ(ReadVehicleTypeFile(dir_ + "/missing.acd", 0), nullptr);
   EXPECT_NE(_Error.CollectedText().find("cannot be opened"), std::string::npos);
 }
@@ -411,7 +405,7 @@ TEST_F(VehicleTypesTest, DamagedFilesNeverGiveAHalfCheckedType) {
       }
       if (damaged.empty()) damaged = "plane";
     }
-    _Error.Reset();
+    _Error.ResetForTests();
     auto type = ReadVehicleTypeFile(WriteFile("damaged.acd", damaged), 2);
     if (!type) continue;
     // A type that reads with a field left 0 that later code divides by has said so.
@@ -425,7 +419,7 @@ TEST_F(VehicleTypesTest, DamagedFilesNeverGiveAHalfCheckedType) {
 TEST_F(VehicleTypesTest, AGroundTypeOfAFewLinesKeepsTheDefaultsForTheRest) {
   for (const char* kind : {"tank", "ship"}) {
     SCOPED_TRACE(kind);
-    _Error.Reset();
+    _Error.ResetForTests();
     const std::string path =
         WriteFile("Lorry.acd", std::string(kind) + "\nMaxvel 100\nStatbin 2\n");
     auto type = ReadVehicleTypeFile(path, 13);
@@ -462,7 +456,7 @@ TEST_F(VehicleTypesTest, AnAircraftLeavingADivisorAtZeroReadsWithOneWarningNamin
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind(c.drop, 0) != 0) text += line + "\n";
     }
-    _Error.Reset();
+    _Error.ResetForTests();
     auto type = ReadVehicleTypeFile(WriteFile("Gladiator.acd", text), 0);
     ASSERT_NE(type, nullptr) << _Error.CollectedText();
     const std::string warnings = _Error.CollectedText();
@@ -475,7 +469,7 @@ TEST_F(VehicleTypesTest, AnAircraftLeavingADivisorAtZeroReadsWithOneWarningNamin
   }
 
   // One zero entry in the speed table is enough; several fields still make one warning.
-  _Error.Reset();
+  _Error.ResetForTests();
   const std::string text =
       "plane\nMaxVelsl {1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 0}\n";
   auto type = ReadVehicleTypeFile(WriteFile("Sparse.acd", text), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
+#include "core/error_reporter.h"
 #include "world/item.h"
 #include "world/campaign_hooks.h"
 #include "world/landscape_hooks.h"
@@ -37,7 +38,6 @@ class WorldSectorsTest : public WorldTestBase {
     WorldTestBase::SetUp();
     world_ = std::make_unique<World>();
   }
-  void TearDown() override { WorldTestBase::TearDown(); }
 
   item* MakeItem(SLong x, SLong z, UWord uid = 0) {
     auto& it = items_.emplace_back(std::make_unique<item>());

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the world record tests: a temporary folder that receives the error files and the
-// world's dump file, and the reset of every global these tests touch.
+// world's dump file.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,11 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/error_reporter.h"
 #include "platform/os/install_root.h"
-#include "world/item_anim_data.h"
-#include "world/unique_id.h"
-#include "world/world_hooks.h"
 #include "world/world_sectors.h"
 
 class WorldTestBase : public ::testing::Test {
@@ -25,23 +21,11 @@ class WorldTestBase : public ::testing::Test {
     dir_ = tmpl;
     platform::os::SetInstallRoot(dir_);
     SetWorldBugFolder(dir_);
-    ResetGlobals();
   }
 
   void TearDown() override {
-    ResetGlobals();
-    platform::os::SetInstallRoot("");
-    SetWorldBugFolder("");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-  }
-
-  static void ResetGlobals() {
-    _Error.Reset();
-    ResetUIDState();
-    ResetItemDeleters();
-    SetCurrentWorld(nullptr);
-    world_hooks::ResetForTests();
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

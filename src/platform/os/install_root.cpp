@@ -47,4 +47,10 @@ std::string InstallRoot() {
   return g_root;
 }
 
+void install_root::ResetForTests() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_root.clear();
+  g_set = false;
+}
+
 }  // namespace platform::os

@@ -14,4 +14,9 @@ void SetInstallRoot(const std::string& path);
 // The root, ending in '/'. Before any call above, the working folder.
 std::string InstallRoot();
 
+namespace install_root {
+// No root decided: the working folder again (tests).
+void ResetForTests();
+}  // namespace install_root
+
 }  // namespace platform::os

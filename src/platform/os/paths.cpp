@@ -98,6 +98,13 @@ void ForgetFolderCache() {
   g_folders.clear();
 }
 
+void paths::ResetForTests() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_root.clear();
+  g_rootSet = false;
+  g_folders.clear();
+}
+
 std::string ResolveDataPath(std::string_view gamePath) {
   std::lock_guard<std::mutex> hold(g_lock);
   std::string_view rest = gamePath;

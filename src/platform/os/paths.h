@@ -22,4 +22,9 @@ std::string ResolveDataPath(std::string_view gamePath);
 // Forgets every cached folder listing.
 void ForgetFolderCache();
 
+namespace paths {
+// The working folder as the data root and no folder listing cached (tests).
+void ResetForTests();
+}  // namespace paths
+
 }  // namespace platform::os

@@ -69,15 +69,6 @@ void HeadlessMessageBoxes::SetEcho(bool echo) {
   echo_ = echo;
 }
 
-void HeadlessMessageBoxes::Reset() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  answer_ = MessageResult::kOk;
-  echo_ = true;
-  shown_ = 0;
-  last_text_.clear();
-  last_title_.clear();
-}
-
 void SetMessageBoxHooks(const MessageBoxHooks& hooks) {
   g_hooks = hooks;
 }
@@ -103,7 +94,8 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& title,
 namespace message_box {
 void ResetForTests() {
   SetMessageBoxHooks(MessageBoxHooks{});
-  Headless().Reset();
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_headless = HeadlessMessageBoxes();
 }
 }  // namespace message_box
 

@@ -24,8 +24,6 @@ class HeadlessMessageBoxes {
   int ShownCount() const { return shown_; }
   const std::string& LastText() const { return last_text_; }
   const std::string& LastTitle() const { return last_title_; }
-  // Back to the state at start-up.
-  void Reset();
 
  private:
   MessageResult answer_ = MessageResult::kOk;
@@ -56,7 +54,7 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& title,
                              MessageButtons buttons = MessageButtons::kOk);
 
 namespace message_box {
-// The default hooks and the headless boxes as at start-up.
+// The default hooks and the headless boxes as at start-up (tests).
 void ResetForTests();
 }  // namespace message_box
 

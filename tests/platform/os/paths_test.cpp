@@ -24,15 +24,10 @@ class PathsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = std::string(pattern) + "/";
     platform::os::SetDataRoot(root_);
-    platform::os::ForgetFolderCache();
     Write("Maps/Tiles/A.Bin", "tile");
     Write("Maps/other.txt", "other");
   }
-  void TearDown() override {
-    platform::os::SetDataRoot("");
-    platform::os::ForgetFolderCache();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
   void Write(const std::string& rel, const std::string& bytes) {
     const std::filesystem::path p = root_ + rel;
     std::filesystem::create_directories(p.parent_path());
@@ -107,7 +102,6 @@ TEST(InstallRootTest, CommandLineThenEnvironmentThenWorkingFolder) {
   } else {
     unsetenv("ZARVENHOLD_ROOT");
   }
-  platform::os::SetInstallRoot("");
 }
 
 TEST(MemoryTest, FiguresAreConsistent) {

@@ -12,12 +12,7 @@ using platform::ui::MessageResult;
 
 class MessageBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    platform::ui::message_box::ResetForTests();
-    platform::ui::Headless().SetEcho(false);
-  }
+  void SetUp() override { platform::ui::Headless().SetEcho(false); }
 };
 
 std::vector<std::string> g_trace;

@@ -1,0 +1,13 @@
+#include "input/input_reset.h"
+
+#include "input/analogue.h"
+#include "input/key_state.h"
+
+namespace input {
+
+void ResetForTests() {
+  key_state::ResetForTests();
+  analogue::ResetForTests();
+}
+
+}  // namespace input

@@ -1,0 +1,24 @@
+#include "sim/sim_reset.h"
+
+#include "sim/formation_keeping.h"
+#include "sim/frame_loop.h"
+#include "sim/host_state.h"
+#include "sim/manual_pilot.h"
+#include "sim/master_3d.h"
+#include "sim/movecode_table.h"
+#include "sim/world_tick.h"
+
+namespace sim {
+
+void ResetForTests() {
+  // The master first: it deletes the instances and stops its timer.
+  Master_3d.ResetForTests();
+  host_state::ResetForTests();
+  world_tick::ResetForTests();
+  frame_loop::ResetForTests();
+  movecode_table::ResetForTests();
+  formation_keeping::ResetForTests();
+  manual_pilot::ResetForTests();
+}
+
+}  // namespace sim

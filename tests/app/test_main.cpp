@@ -1,0 +1,33 @@
+// The one environment of the app tests: every library of the program back to their start-up state
+// before and after every test, the highest library first.
+
+#include "campaign/campaign_reset.h"
+#include "core/core_reset.h"
+#include "engine3d/engine3d_reset.h"
+#include "flight/flight_reset.h"
+#include "input/input_reset.h"
+#include "landscape/landscape_reset.h"
+#include "platform/crash/crash_reset.h"
+#include "platform/os/os_reset.h"
+#include "platform/ui/ui_reset.h"
+#include "sim/sim_reset.h"
+#include "views/views_reset.h"
+#include "world/world_reset.h"
+#include "support/reset_environment.h"
+
+int main(int argc, char** argv) {
+  return testsupport::RunTestsWithReset(argc, argv, [] {
+    campaign::ResetForTests();
+    views::ResetForTests();
+    landscape::ResetForTests();
+    engine3d::ResetForTests();
+    sim::ResetForTests();
+    flight::ResetForTests();
+    world::ResetForTests();
+    input::ResetForTests();
+    core::ResetForTests();
+    platform::crash::ResetForTests();
+    platform::ui::ResetForTests();
+    platform::os::ResetForTests();
+  });
+}

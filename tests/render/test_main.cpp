@@ -1,0 +1,18 @@
+// The one environment of the render tests: core and the platform layers (the rendering library
+// keeps no state yet) back to their start-up state before and after every test, the highest library
+// first.
+
+#include "core/core_reset.h"
+#include "platform/crash/crash_reset.h"
+#include "platform/os/os_reset.h"
+#include "platform/ui/ui_reset.h"
+#include "support/reset_environment.h"
+
+int main(int argc, char** argv) {
+  return testsupport::RunTestsWithReset(argc, argv, [] {
+    core::ResetForTests();
+    platform::crash::ResetForTests();
+    platform::ui::ResetForTests();
+    platform::os::ResetForTests();
+  });
+}
