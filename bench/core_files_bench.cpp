@@ -3,22 +3,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/file_man.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class Tree {
  public:
-  Tree() {
-    char pattern[] = "/tmp/zv_bench_XXXXXX";
-    root_ = mkdtemp(pattern) != nullptr ? std::string(pattern) + "/" : "/tmp/";
+  Tree() : dir_("zv_bench"), root_(dir_.path() + "/") {
     Write("ROOTS.DIR", "5 data\n");
     Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
     Write("data/DIR.DIR", "DIR.DIR A.BIN B.BIN\n");
@@ -29,17 +25,11 @@ class Tree {
     File_Man.ResetForTests();
     File_Man.setup();
   }
-  ~Tree() {
-    File_Man.ResetForTests();
-    std::filesystem::remove_all(root_);
-  }
+  ~Tree() { File_Man.ResetForTests(); }
 
  private:
-  void Write(const std::string& rel, const std::string& bytes) {
-    const std::filesystem::path p = root_ + rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& rel, const std::string& bytes) { dir_.Write(rel, bytes); }
+  testsupport::TempFolder dir_;
   std::string root_;
 };
 

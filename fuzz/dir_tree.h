@@ -23,7 +23,7 @@
 #include "core/tlx_values.h"
 #include "fuzz_support.h"
 #include "platform/os/memory.h"
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
 
 namespace fuzz {
 

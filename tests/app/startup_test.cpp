@@ -29,7 +29,8 @@
 #include "world/vehicle_manager.h"
 #include "world/world_hooks.h"
 
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -45,19 +46,9 @@ bool Contains(const std::string& text, const std::string& piece) {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_startup_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    install_ = base_ / "install";
-    data_ = base_ / "data";
     fs::create_directories(install_);
     platform::ui::Headless().SetEcho(false);
     File_Man.SetMemoryQuery(PlentyOfMemory);
-  }
-
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
   }
 
   // The sample tree, written by the tool as the user writes it.
@@ -76,9 +67,10 @@ class StartupTest : public ::testing::Test {
     return config;
   }
 
-  fs::path base_;
-  fs::path install_;
-  fs::path data_;
+  testsupport::TempFolder folder_{"zv_startup"};
+  const fs::path base_ = folder_.path();
+  const fs::path install_ = base_ / "install";
+  const fs::path data_ = base_ / "data";
 };
 
 TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
@@ -259,15 +251,6 @@ TEST_F(StartupTest, TheInstallRootComesFromTheEnvironmentWhenNotGiven) {
 // The program itself, run as the user runs it.
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zv_program_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
   // Runs the command with its output in a file of the test folder; the exit status.
   int Run(const std::string& args) {
     const std::string command = "cd '" + base_.string() + "' && ZARVENHOLD_ROOT= " + args + " >'" +
@@ -277,7 +260,8 @@ class ProgramTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path base_;
+  testsupport::TempFolder folder_{"zv_program"};
+  const fs::path base_ = folder_.path();
   std::string output_;
 };
 

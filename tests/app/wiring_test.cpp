@@ -1,9 +1,7 @@
 #include "app/wiring.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "campaign/campaign.h"
@@ -12,7 +10,7 @@
 #include "engine3d/shape_table.h"
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
-#include "support/core_state.h"
+#include "support/temp_folder.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
 
@@ -46,16 +44,11 @@ TEST_F(WiringTest, TheWorldReadsTheDayFromTheCampaign) {
 }
 
 TEST_F(WiringTest, MessageBoxesReachTheTraceLog) {
-  char pattern[] = "/tmp/zv_wiring_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  DebugLog::StartSession(folder);
+  const testsupport::TempFolder folder("zv_wiring");
+  DebugLog::StartSession(folder.path());
   platform::ui::Headless().SetEcho(false);
   platform::ui::ShowMessageBox("Closing down.", "Zarvenhold II");
-  EXPECT_EQ(testsupport::ReadFile(folder + "/debuglog.txt"),
-            "[message box] Zarvenhold II: Closing down.\n");
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  EXPECT_EQ(folder.Read("debuglog.txt"), "[message box] Zarvenhold II: Closing down.\n");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ TEST(CommentReaderTest, BufferCopyNeedsNoTerminatingZero) {
 class CommentReaderFileTest : public ::testing::Test {
  protected:
   void Write(const std::string& text) { dir_.Write("types.acd", text); }
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
   const std::string path_ = dir_.File("types.acd");
 };
 

@@ -14,7 +14,8 @@
 
 #include "core/tlx_values.h"
 #include "platform/crash/crash_dump.h"
-#include "settings_temp_dir.h"
+#include "count_of.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class CrashFolder : public ::testing::Test {
     return status;
   }
 
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(CrashFolder, WriteFaultGivesOneSectionNamingTheFunction) {

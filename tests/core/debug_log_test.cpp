@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/message_box.h"
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class DebugLogTest : public ::testing::Test {
  protected:
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(DebugLogTest, StartEmptiesTheLogAndEachWriteAppendsOneLine) {

@@ -8,7 +8,8 @@
 
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
-#include "settings_temp_dir.h"
+#include "count_of.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class DebugPhrasesTest : public ::testing::Test {
   void SetUp() override { SetSettingsFolder(dir_.path()); }
   std::string Log() const { return dir_.Read("tlx_out.txt"); }
 
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST(PhraseCacheSizeTest, GroupBitsSizeTheCache) {

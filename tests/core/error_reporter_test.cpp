@@ -14,7 +14,8 @@
 #include "core/settings_file.h"
 #include "platform/os/install_root.h"
 #include "platform/ui/message_box.h"
-#include "settings_temp_dir.h"
+#include "count_of.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class ErrorReporterTest : public ::testing::Test {
     platform::ui::Headless().SetEcho(false);
   }
 
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 // True when text holds a date and time line "mm/dd/yy, hh:mm:ss\n" at pos.

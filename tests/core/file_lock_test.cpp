@@ -9,7 +9,7 @@
 #include "core/debug_phrases.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(FileLockTest, TryToLockDoesNotWait) {
 class FileLockWaitTest : public ::testing::Test {
  protected:
   void SetUp() override { SetSettingsFolder(dir_.path()); }
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 // A second thread waits and names the operation it waits in.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(HelpersTest, TrimWhitespaceInPlace) {
 }
 
 TEST(HelpersTest, FileExistsOnlyForRegularFiles) {
-  SettingsTempDir dir;
+  testsupport::TempFolder dir;
   dir.Write("a.txt", "x");
   EXPECT_TRUE(core::FileExists(dir.File("a.txt").c_str()));
   EXPECT_FALSE(core::FileExists(dir.path().c_str()));

@@ -5,14 +5,14 @@
 #include <ostream>
 #include <string>
 
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class IniStoreTest : public ::testing::Test {
  protected:
   void Write(const std::string& text) { dir_.Write("landscape.ini", text); }
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
   const std::string path_ = dir_.File("landscape.ini");
 };
 

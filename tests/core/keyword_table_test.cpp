@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ class KeywordTableTest : public ::testing::Test {
     }
     return true;
   }
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(KeywordTableTest, DefaultsFillEveryFieldType) {
@@ -329,7 +329,7 @@ TEST_F(LookupSymbolTest, UnknownWordGivesFallbackAndMessage) {
 }
 
 TEST(LookupSymbolPhraseTest, UnknownSymbolGoesToTheDebugLog) {
-  SettingsTempDir dir;
+  testsupport::TempFolder dir;
   SetSettingsFolder(dir.path());
   EXPECT_EQ(LookupSymbol("FLAK", nullptr, 0, "no symbol %s\n", 3), 3);
   std::string text = dir.Read("tlx_out.txt");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class ScrambledTextTest : public ::testing::Test {
     while (ReadScrambledLine(buf.data(), len) == 1) lines.emplace_back(buf.data());
     return lines;
   }
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
   static constexpr const char* kPlain = "particlesystem.ini";
   static constexpr const char* kScrambled = "OMQTRQ.bin";
   const std::string plain_ = dir_.File(kPlain);

@@ -15,7 +15,8 @@
 #include "core/tlx_var.h"
 #include "platform/os/install_root.h"
 #include "platform/ui/message_box.h"
-#include "settings_temp_dir.h"
+#include "count_of.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class SettingsFileTest : public ::testing::Test {
     LoadTLXValues();
   }
 
-  SettingsTempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(SettingsFileTest, EveryRegisteredSettingHasItsDefault) {

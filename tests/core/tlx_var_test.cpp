@@ -8,7 +8,7 @@
 #include "core/error_reporter.h"
 #include "core/tlx_values.h"
 #include "platform/os/install_root.h"
-#include "settings_temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ TEST_F(TLXVarTest, TableRefusesMoreThanItsSize) {
 }
 
 TEST_F(TLXVarTest, WarningsNameTheSettingsSource) {
-  SettingsTempDir dir;
+  testsupport::TempFolder dir;
   platform::os::SetInstallRoot(dir.path());
   TLXWarning("Float value '%s' ignored.\n", "x");
   _Error.FatalError("later");

@@ -3,7 +3,6 @@
 #include "flight/curve.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -17,27 +16,15 @@
 #include "flight/curves_file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
-#include "support/core_state.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class CurveTest : public ::testing::Test {
  protected:
   // A missing curve is a fatal error, logged in the installation root: a folder of the test's.
-  void SetUp() override {
-    curves::ResetForTests();
-    testsupport::ResetCoreState();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zvcurveXXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) install_ = pattern;
-    platform::os::SetInstallRoot(install_.string());
-  }
-  void TearDown() override {
-    curves::ResetForTests();
-    testsupport::ResetCoreState();
-    std::error_code ec;
-    if (!install_.empty()) std::filesystem::remove_all(install_, ec);
-  }
-  std::filesystem::path install_;
+  void SetUp() override { platform::os::SetInstallRoot(install_.path()); }
+  testsupport::TempFolder install_{"zvcurve"};
   static const Curve& Comm(const char* name) {
     const Curve* c = FindCurveExact("COMM", name);
     EXPECT_NE(c, nullptr) << name;
@@ -169,7 +156,7 @@ TEST_F(CurveTest, ADamagedEntryIsReportedWithItsLineAndEndsTheReading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     curves::ResetForTests();
-    _Error.Reset();
+    _Error.ResetForTests();
     const std::string text = good + c.entry;
     EXPECT_EQ(ReadCurvesText(text.data(), text.size(), "models/curves.dat"), c.kept);
     EXPECT_NE(FindCurveExact("G", "A"), nullptr);
@@ -188,7 +175,7 @@ TEST_F(CurveTest, AnEntryWithBadNumbersIsSkippedAndReadingGoesOn) {
   for (const char* entry : bad) {
     SCOPED_TRACE(entry);
     curves::ResetForTests();
-    _Error.Reset();
+    _Error.ResetForTests();
     const std::string text = std::string("\n") + entry + "G C limit 0 1 2 0 0 1 1 ;\n";
     EXPECT_EQ(ReadCurvesText(text.data(), text.size(), "curves.dat"), 1);
     EXPECT_EQ(FindCurveExact("G", "B"), nullptr);

@@ -36,7 +36,10 @@ std::vector<std::array<SLong, 2>> g_sounds;
 
 class FlightModelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { InstallFakes(); }
+  // The flight model as start-up installs it, and fakes of the campaign's options and the
+  // sounds, with no option on and no sound played.
+  static void InstallFakes() {
     g_options.fill(false);
     g_sounds.clear();
     FlightHooks hooks;
@@ -53,12 +56,11 @@ class FlightModelTest : public ::testing::Test {
     sound.playSound = [](AirStruc*, SLong id, SLong volume) { g_sounds.push_back({id, volume}); };
     SetSoundHooks(sound);
   }
-  // Back to the start in the middle of a test: what the folder's environment resets, and the
-  // options and sounds of the fakes.
+  // Back to the start in the middle of a test: what the folder's environment resets, then the
+  // fakes again.
   static void ResetAll() {
     testsupport::ResetLinkedState();
-    g_options.fill(false);
-    g_sounds.clear();
+    InstallFakes();
   }
   // An aircraft in the air, handed to its model.
   static void Place(AirStruc& ac, SLong y, SLong vel, bool controlled = false) {
@@ -460,7 +462,7 @@ TEST_F(FlightModelTest, TrimWithoutLiftGivesUpAfter101TriesAndLeavesTheVelocity)
   m.AmbDensity = 0.0001225f;
   m.Mass = 1000.0f;
   const FVec3 before = m.Vel;
-  Math_Lib.Reset();
+  Math_Lib.ResetForTests();
   EXPECT_FALSE(TrimForLevelFlight(m, ac));
   EXPECT_EQ(Math_Lib.drawCount, 101);
   EXPECT_EQ(std::memcmp(&before, &m.Vel, sizeof before), 0);

@@ -21,20 +21,13 @@ std::array<bool, 10> g_options{};
 class WeatherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    weather::ResetForTests();
-    world_hooks::ResetForTests();
-    Math_Lib.Reset();
     g_options.fill(false);
     CampaignHooks campaign;
     campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
     SetCampaignHooks(campaign);
     savedFraction_ = TLX_Values.Wind_Effects_Fraction;
   }
-  void TearDown() override {
-    TLX_Values.Wind_Effects_Fraction = savedFraction_;
-    weather::ResetForTests();
-    world_hooks::ResetForTests();
-  }
+  void TearDown() override { TLX_Values.Wind_Effects_Fraction = savedFraction_; }
   float savedFraction_ = 0.0f;
 };
 

@@ -20,7 +20,7 @@
 #include "world/net_hooks.h"
 #include "world/sound_hooks.h"
 
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
 
 namespace {
 

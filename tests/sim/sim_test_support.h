@@ -3,7 +3,6 @@
 // and a 3D library that records its calls, and a log of the hooks the tests install.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,7 +29,8 @@
 #include "world/world_hooks.h"
 #include "world/world_sectors.h"
 
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 
 namespace simtest {
 
@@ -133,9 +133,6 @@ class RecordingLib : public CLib3D {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_sim_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     Log().Clear();
     platform::os::SetInstallRoot(dir_ + "/");
     DebugLog::StartSession(dir_);
@@ -150,8 +147,6 @@ class HostTest : public ::testing::Test {
     // The master lets go of this fixture's timer, clock and library before they go; the
     // folder's environment puts everything else back.
     Master_3d.ResetForTests();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Draw-thread tests run on the system clock.
@@ -161,7 +156,8 @@ class HostTest : public ::testing::Test {
     return _Error.CollectedText().find(text) != std::string::npos;
   }
 
-  std::string dir_;
+  testsupport::TempFolder folder_{"zv_sim"};
+  const std::string dir_ = folder_.path();
   testsupport::ManualTimer timer_;
   testsupport::FakeClock clock_;
   RecordingLib lib_;

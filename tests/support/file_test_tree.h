@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,16 +16,15 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
 #include "support/reset_environment.h"
+#include "support/temp_folder.h"
 
 class FileTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    root_ += "/";
+    folder_ = std::make_unique<testsupport::TempFolder>("zv_files");
+    root_ = folder_->path() + "/";
     platform::os::SetDataRoot(root_);
     platform::os::SetInstallRoot(root_);
     SetSettingsFolder(root_);
@@ -37,10 +34,7 @@ class FileTreeTest : public ::testing::Test {
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   }
 
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { folder_.reset(); }
 
   // A new tree in a new folder, with every singleton as at start-up: for tables of cases that
   // each need a fresh start.
@@ -51,12 +45,7 @@ class FileTreeTest : public ::testing::Test {
   }
 
   // Writes a file under the tree's root (a relative Linux path), making its folders.
-  void Write(const std::string& rel, const std::string& bytes) {
-    const std::filesystem::path p = root_ + rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  void Write(const std::string& rel, const std::string& bytes) { folder_->Write(rel, bytes); }
 
   // A binary DIR.DIR of 16-byte slots.
   static std::string BinaryList(const std::vector<std::string>& names) {
@@ -84,10 +73,8 @@ class FileTreeTest : public ::testing::Test {
 
   std::string Root() const { return root_; }
 
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(root_ + rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& rel) const { return folder_->Read(rel); }
 
-  std::string root_;
+  std::unique_ptr<testsupport::TempFolder> folder_;
+  std::string root_;  // the folder, ending in '/'
 };

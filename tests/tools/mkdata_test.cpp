@@ -31,7 +31,8 @@
 #include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
 
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,17 +59,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 class MkdataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_mkdata_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    root_ = base_ / "data";
     platform::ui::Headless().SetEcho(false);
     File_Man.SetMemoryQuery(PlentyOfMemory);
-  }
-
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
   }
 
   // Writes the tree and points the program's roots at it.
@@ -86,8 +78,9 @@ class MkdataTest : public ::testing::Test {
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
 
-  fs::path base_;
-  fs::path root_;
+  testsupport::TempFolder folder_{"zv_mkdata"};
+  const fs::path base_ = folder_.path();
+  const fs::path root_ = base_ / "data";
 };
 
 TEST_F(MkdataTest, FileManagerNamesAndLoadsTheTreeByNumber) {

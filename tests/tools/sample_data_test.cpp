@@ -3,7 +3,6 @@
 // without it, the tests write a tree of their own first.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_reporter.h"
 #include "core/file_block.h"
 #include "core/file_man.h"
 #include "core/settings_file.h"
@@ -23,7 +23,8 @@
 #include "sample_missions.h"
 #include "sample_tree.h"
 #include "support/bf_world_loader.h"
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 #include "core/math_lib.h"
 #include "world/global_vars.h"
 #include "world/item_anim_data.h"
@@ -57,24 +58,16 @@ constexpr SampleMission kMissions[] = {
     {mkdata::FIL_SAMPLE_QUICK_MISSION2, PT_Hurricane1A, 3, PT_He111, 6},
 };
 
-fs::path MakeTemp(const char* stem) {
-  std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return fs::path();
-  return pattern;
-}
-
 // The shared tree, or (without the fixture) one written for this process.
 const fs::path& SharedTree() {
   static const fs::path* const tree = [] {
     if (const char* given = std::getenv("ZV_SAMPLE_DATA"); given != nullptr && *given != 0) {
       return new fs::path(given);
     }
-    auto* own = new fs::path(MakeTemp("zv_sample_data") / "data");
+    // Removed with its contents when the process ends.
+    static const testsupport::TempFolder folder("zv_sample_data");
+    auto* own = new fs::path(fs::path(folder.path()) / "data");
     if (!mkdata::WriteSampleTree(own->string()).ok) own->clear();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(SharedTree().parent_path(), ec);
-    });
     return own;
   }();
   return *tree;
@@ -96,9 +89,6 @@ class SampleDataTest : public ::testing::Test {
     ASSERT_TRUE(fs::is_directory(root_)) << root_;
     // Whatever the program writes (error files, logs) goes to a folder of the test's own: the
     // shared tree is only read.
-    scratch_ = MakeTemp("zv_sample_use");
-    ASSERT_FALSE(scratch_.empty());
-    Reset();
     platform::ui::Headless().SetEcho(false);
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     platform::os::SetDataRoot(root_.string());
@@ -106,19 +96,7 @@ class SampleDataTest : public ::testing::Test {
     SetSettingsFolder(scratch_.string());
     ASSERT_TRUE(mkdata::ParseManifest(ReadFile(root_ / mkdata::kManifestName), manifest_));
   }
-  void TearDown() override {
-    Reset();
-    File_Man.SetMemoryQuery(nullptr);
-    std::error_code ec;
-    fs::remove_all(scratch_, ec);
-  }
-  static void Reset() {
-    testsupport::ResetCoreState();
-    quick_missions::ResetForTests();
-    Vehicle_Manager.Clear();
-    ResetUIDState();
-    Persons2::ResetForTests();
-  }
+  void TearDown() override { File_Man.SetMemoryQuery(nullptr); }
 
   void StartFileManager() {
     File_Man.setup();
@@ -134,7 +112,8 @@ class SampleDataTest : public ::testing::Test {
   }
 
   fs::path root_;
-  fs::path scratch_;
+  testsupport::TempFolder scratchFolder_{"zv_sample_use"};
+  fs::path scratch_ = scratchFolder_.path();
   std::vector<mkdata::TreeFile> manifest_;
 };
 
@@ -237,22 +216,16 @@ class SampleMissionLoadTest : public SampleDataTest {
  protected:
   void SetUp() override {
     SampleDataTest::SetUp();
-    ResetWorldState();
     // The battlefield globals, which the campaign binds at start-up, in words of the test's.
     globals_.fill(0);
     for (ULong i = 0; i < globals_.size(); ++i) SetGlobalVarSlot(i, &globals_[i]);
   }
   void TearDown() override {
     loader_.reset();
-    ResetWorldState();
-    SampleDataTest::TearDown();
-  }
-  static void ResetWorldState() {
+    // The globals point into this fixture, which goes next; the folder's environment puts the
+    // rest of the world back.
     global_vars::ResetForTests();
-    world_hooks::ResetForTests();
-    Math_Lib.Reset();
-    ResetItemDeleters();
-    SetCurrentWorld(nullptr);
+    SampleDataTest::TearDown();
   }
 
   void Load(std::initializer_list<FileNum> files) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/core_state.h"
+#include "support/temp_folder.h"
 #include "world/bf_stream.h"
 #include "world_test_support.h"
 

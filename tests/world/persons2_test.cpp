@@ -16,7 +16,7 @@
 #include "expr_test_support.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
 #include "world/bf_codes.h"
 #include "world/net_hooks.h"
 

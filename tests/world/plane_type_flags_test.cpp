@@ -1,7 +1,6 @@
 #include "world/plane_type_flags.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/error_reporter.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -86,9 +86,8 @@ TEST_F(PlaneTypeFlagsTest, FlagNamesAndDocumentationAgree) {
 }
 
 TEST_F(PlaneTypeFlagsTest, WriteQavetDocWritesTheHeaderAndOneLinePerFlag) {
-  char pattern[] = "/tmp/zv_qavet_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const testsupport::TempFolder folder("zv_qavet");
+  const std::string& dir = folder.path();
 
   ASSERT_TRUE(WriteQavetDoc(dir));
   std::ifstream in(dir + "/qavet_doc.txt");
@@ -106,7 +105,6 @@ TEST_F(PlaneTypeFlagsTest, WriteQavetDocWritesTheHeaderAndOneLinePerFlag) {
             "todate");
 
   EXPECT_FALSE(WriteQavetDoc(dir + "/no/such/folder"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

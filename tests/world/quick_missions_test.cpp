@@ -1,7 +1,6 @@
 #include "world/quick_missions.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,7 +14,8 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
-#include "support/core_state.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -228,10 +228,6 @@ TEST(QuickMissionRecordTest, FieldsSitAtTheirOffsetsLittleEndian) {
 class QuickMissionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_quick_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    Reset();
     platform::ui::Headless().SetEcho(false);
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     platform::os::SetDataRoot(root_.string());
@@ -241,16 +237,7 @@ class QuickMissionFileTest : public ::testing::Test {
     Write("bfields/DIR.DIR", std::string(list.begin(), list.end()));
     Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
   }
-  void TearDown() override {
-    Reset();
-    File_Man.SetMemoryQuery(nullptr);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  static void Reset() {
-    testsupport::ResetCoreState();
-    quick_missions::ResetForTests();
-  }
+  void TearDown() override { File_Man.SetMemoryQuery(nullptr); }
 
   void Write(const std::string& rel, const std::string& bytes) {
     const fs::path p = root_ / rel;
@@ -266,7 +253,8 @@ class QuickMissionFileTest : public ::testing::Test {
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
 
-  fs::path root_;
+  testsupport::TempFolder dir_{"zv_quick"};
+  fs::path root_ = dir_.path();
 };
 
 TEST_F(QuickMissionFileTest, RecordsAreCopiedOutByIndex) {

@@ -1,7 +1,6 @@
 #include "world/vehicle_manager.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,20 +10,14 @@
 
 #include "core/error_reporter.h"
 #include "platform/os/paths.h"
+#include "support/temp_folder.h"
 #include "world/plane_type_flags.h"
 
 namespace {
 
 class VehicleManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zv_vmgr_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    data_ = pattern;
-    models_ = data_ + "/models";
-    std::filesystem::create_directories(models_);
-  }
-  void TearDown() override { std::filesystem::remove_all(data_); }
+  void SetUp() override { std::filesystem::create_directories(models_); }
 
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(models_ + "/" + name) << text;
@@ -52,8 +45,9 @@ class VehicleManagerTest : public ::testing::Test {
            extra;
   }
 
-  std::string data_;
-  std::string models_;
+  testsupport::TempFolder folder_{"zv_vmgr"};
+  const std::string data_ = folder_.path();
+  const std::string models_ = data_ + "/models";
 };
 
 TEST_F(VehicleManagerTest, MissingIndexBuildsAndWritesTheBuiltInTypes) {

@@ -1,7 +1,6 @@
 #include "world/vehicle_types.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "core/error_reporter.h"
+#include "support/temp_folder.h"
 #include "world/builtin_types.h"
 
 namespace {
@@ -27,13 +27,6 @@ constexpr const char* kRequiredPlaneLines =
 
 class VehicleTypesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zv_types_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path) << text;
@@ -47,7 +40,8 @@ class VehicleTypesTest : public ::testing::Test {
     return s.str();
   }
 
-  std::string dir_;
+  testsupport::TempFolder folder_{"zv_types"};
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(VehicleTypesTest, KindWordPicksTheClass) {

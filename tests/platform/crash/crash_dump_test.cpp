@@ -10,22 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 using namespace platform::crash;
 
 class CrashDumpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_dump_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/dumplog.dmp";
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
   std::vector<uint8_t> ReadBytes() {
     std::vector<uint8_t> out;
     std::FILE* f = std::fopen(path_.c_str(), "rb");
@@ -49,7 +41,9 @@ class CrashDumpTest : public ::testing::Test {
     fault.registers[fault.registerCount++] = {"TRAPNO", 14};
     return fault;
   }
-  std::string dir_, path_;
+  testsupport::TempFolder folder_{"zv_dump"};
+  const std::string dir_ = folder_.path();
+  const std::string path_ = folder_.File("dumplog.dmp");
 };
 
 TEST_F(CrashDumpTest, WriteThenReadBack) {

@@ -12,6 +12,7 @@
 
 #include "platform/crash/crash_dump.h"
 #include "platform/crash/crash_system.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,23 +20,10 @@ using namespace platform::crash;
 
 class CrashFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zv_crashfile_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/crashlog.txt";
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string dir_, path_;
+  std::string Read() const { return folder_.Read("crashlog.txt"); }
+  testsupport::TempFolder folder_{"zv_crashfile"};
+  const std::string dir_ = folder_.path();
+  const std::string path_ = folder_.File("crashlog.txt");
 };
 
 TEST_F(CrashFileTest, AppendKeepsEarlierSectionsAndPassesTheBufferInOrder) {

@@ -14,26 +14,20 @@
 #include "platform/os/memory.h"
 #include "platform/os/paths.h"
 #include "platform/os/shared_block.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zv_paths_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = std::string(pattern) + "/";
     platform::os::SetDataRoot(root_);
     Write("Maps/Tiles/A.Bin", "tile");
     Write("Maps/other.txt", "other");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  void Write(const std::string& rel, const std::string& bytes) {
-    const std::filesystem::path p = root_ + rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string root_;
+  void Write(const std::string& rel, const std::string& bytes) { folder_.Write(rel, bytes); }
+  testsupport::TempFolder folder_{"zv_paths"};
+  const std::string root_ = folder_.path() + "/";
 };
 
 TEST_F(PathsTest, GamePathsResolveWithoutRegardToCase) {
