@@ -207,13 +207,15 @@ TEST_F(TextureOpenTest, ImageNamesByExtension) {
 TEST(ImageDirListTest, TextAndSlotListsAndTheirLimits) {
   auto lines = [](int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += "N" + std::to_string(i) + ".dds\n";
+    // Appended piece by piece: g++ 12 at -O3 warns falsely on "N" + std::to_string(i).
+    for (int i = 0; i < count; ++i) text.append("N").append(std::to_string(i)).append(".dds\n");
     return text;
   };
   auto slots = [](int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i) {
-      std::string slot = "S" + std::to_string(i);
+      std::string slot = "S";
+      slot += std::to_string(i);
       slot.resize(16, '\0');
       bytes += slot;
     }
