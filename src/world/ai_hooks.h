@@ -47,6 +47,14 @@ struct AiHooks {
   void (*removeFromGroup)(AirStruc* aircraft) = [](AirStruc*) {};
   // SetUnfriendly: the aircraft's target and the target's attacker link; null breaks off.
   void (*setUnfriendly)(AirStruc* aircraft, item* target) = [](AirStruc*, item*) {};
+
+  // The 3D loader's calls.
+  // ResetAI at the start of a load.
+  void (*resetAI)() = [] {};
+  // LinkGroupDecisions: the decision objects of a new air group, flight by flight.
+  void (*linkGroupDecisions)(AirStruc* leader) = [](AirStruc*) {};
+  // ClearUpAI: the aircraft list cleaned of stale AI links at the end of a load.
+  void (*clearUpAI)() = [] {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

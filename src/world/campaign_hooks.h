@@ -26,6 +26,24 @@ struct GameSettingsWords {
 // The formation layouts that stand in for the campaign's: a vic, places alternating right and
 // left, 50 m apart and 50 m back.
 void StandInFormationLayout(int kind, int layout, int place, Coords3D& offset);
+// What the 3D loader reads of a squadron record (the campaign's NodeData). A squadron that the
+// campaign does not know leaves the record as it is.
+struct SquadronRecord {
+  SLong number = -1;        // the squadron number
+  SLong aircraftType = -1;  // the type its aircraft fly
+  UWord airfield = 0;       // UID of its airfield, 0 when none
+  UWord codebase = 0;       // base of its aircraft's marking codes
+  UByte aivalue = 0;        // byte 7: the default morale of its aircraft
+  UByte skill = 0;          // byte 8: the default skill of its aircraft
+  ULong flags = 0;
+};
+
+// The player's flight, as the campaign or the quick-mission screen set it: the squadron number
+// and the place in it; a place of -1 chooses no aircraft.
+struct PlayerFlightValues {
+  SLong squad = -1;
+  SLong pos = -1;
+};
 
 struct CampaignHooks {
   // The game settings record: its words, a bit of the first or second option array, and
@@ -72,6 +90,45 @@ struct CampaignHooks {
   // flight's), before it is turned by the reference heading: the campaign's layout tables.
   void (*formationLayout)(int kind, int layout, int place,
                           Coords3D& offset) = &StandInFormationLayout;
+
+  // The 3D loader's reads of the campaign.
+  // The squadron that a squadron number or an aircraft type (below 64) names; false when none.
+  bool (*squadronRecord)(SLong squadOrType, SquadronRecord& out) = [](SLong, SquadronRecord&) {
+    return false;
+  };
+  // The player's flight for the load.
+  PlayerFlightValues (*playerFlight)() = [] { return PlayerFlightValues{}; };
+  // The campaign's tables that a 3D load starts from clear (the four 256-byte tables and the
+  // 388-byte area) and its packages, cleared at the end of the load.
+  void (*clearLoadTables)() = [] {};
+  void (*clearPackages)() = [] {};
+  // What the battlefield sequence reads of the campaign (outside a campaign none of it is asked).
+  // The battlefield of an item record, variant 0 or 1; 0 when it has none.
+  UWord (*battlefieldOf)(UWord uid, SLong variant) = [](UWord, SLong) { return UWord{0}; };
+  // The airfield of a squadron (a number or an aircraft type below 64); 0 when none.
+  UWord (*squadronAirfield)(SLong squadOrType) = [](SLong) { return UWord{0}; };
+  // The player's target and home airfield in the player's package.
+  UWord (*playerTarget)() = [] { return UWord{0}; };
+  UWord (*playerAirfield)() = [] { return UWord{0}; };
+  // The five secondary targets of an item record (0 for none).
+  UWord (*secondaryTarget)(UWord uid, SLong n) = [](UWord, SLong) { return UWord{0}; };
+  // The campaign's current time (seconds of the day) and its two skill levels.
+  SLong (*currentTime)() = [] { return SLong{0}; };
+  SLong (*skillLevel)(SLong side) = [](SLong) { return SLong{0}; };
+  // The packages: the first in use after index (-1 when none), its squadron number (for the
+  // side), its time, the UID of target slot n and the airfield battlefield of squad n (0 when
+  // the slot or squad is empty; -1 past the last).
+  SLong (*nextPackageInUse)(SLong after) = [](SLong) { return SLong{-1}; };
+  SLong (*packageSquadron)(SLong package) = [](SLong) { return SLong{0}; };
+  SLong (*packageTime)(SLong package) = [](SLong) { return SLong{0}; };
+  SLong (*packageTarget)(SLong package, SLong slot) = [](SLong, SLong) { return SLong{-1}; };
+  SLong (*packageSquadAirfield)(SLong package, SLong squad) = [](SLong, SLong) {
+    return SLong{-1};
+  };
+  // The last steps before a package's own battlefield: its target references found again
+  // (TargetRef), its battle globals set, globals 3 to 12 renumbered (RenumberedGroupUID) and
+  // globals 13 to 39 cleared (ClearSpecialGlobals).
+  void (*packageBattleSteps)(SLong package) = [](SLong) {};
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -38,6 +38,10 @@ struct Engine3dHooks {
 
   // Common3d.
   void (*allocAnimData)(item* it) = [](item*) {};
+  // The shapes marked in a file's table of 2048 bits (256 bytes) are loaded.
+  void (*loadMarkedShapes)(const UByte* table) = [](const UByte*) {};
+  // The player's aircraft gets the player's animation block.
+  void (*registerPlayerAircraft)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*processTrailReleases)() = [] {};
   void (*clearAllTrails)() = [] {};
   // Whether a view exists (the trails keep their state for it).

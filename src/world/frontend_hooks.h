@@ -10,6 +10,13 @@ struct FrontendHooks {
   // GetGameMode: 0 main menu, 1 quick shots, 2 quick mission, 3 multiplayer, 4 campaign as
   // pilot, 5 campaign as commander.
   SLong (*gameMode)() = [] { return SLong{0}; };
+  // The record of the quick mission being set up (1134 bytes), null when none.
+  const UByte* (*currentQuickMission)() = []() -> const UByte* { return nullptr; };
+  // IsRowSelectable of a quick-mission selection entry (its 16 bytes).
+  bool (*isRowSelectable)(const UByte* entry) = [](const UByte*) { return false; };
+  // FlightSizeOf and SquadronMaxAircraft of a squadron number or aircraft type.
+  SLong (*flightSizeOf)(SLong squadOrType) = [](SLong) { return SLong{0}; };
+  SLong (*squadronMaxAircraft)(SLong squadOrType) = [](SLong squad) { return squad; };
 };
 
 // Game modes 4 and 5.

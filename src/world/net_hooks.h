@@ -148,6 +148,12 @@ struct NetHooks {
   // The extra-event flag, read and cleared; QueueExtra209.
   bool (*takeExtraEventFlag)() = [] { return false; };
   void (*queueExtra209)() = [] {};
+
+  // The battlefield numbers of a load: a guest or a playback takes each from the host or the
+  // replay (true, with the position word moved on); otherwise the load's own sequence gives it
+  // and the number is recorded for the guests and the replay.
+  bool (*takeBattlefield)(ULong& position, UWord& file) = [](ULong&, UWord&) { return false; };
+  void (*recordBattlefield)(ULong position, UWord file) = [](ULong, UWord) {};
 };
 
 void SetNetHooks(const NetHooks& hooks);
