@@ -59,6 +59,11 @@ const UByte* Entry(const UByte* r, int side, int group, int flight) {
 
 FileNum BattlefieldSequence::Next(ULong& position) {
   const CampaignHooks& campaign = GetCampaignHooks();
+  // From the main menu no mission has been chosen: there is nothing to load.
+  if (GetFrontendHooks().gameMode() == 0) {
+    position = BF_SEQUENCE_DONE;
+    return 0;
+  }
   SetGlobalVar(G_CLEARED, 0);
   SetGlobalVar(G_DEFAULT_MOVECODE, kLoadingMovecode);
   SetGlobalVar(G_CAMPAIGN_TIME, campaign.currentTime());

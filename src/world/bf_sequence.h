@@ -8,6 +8,7 @@
 // The position word belongs to the load driver (Persons2::LoadBattlefields): its high byte is
 // the phase, its low byte the step; it starts at 0 and the sequence leaves BF_SEQUENCE_DONE in it
 // at the end. The campaign and the front end are asked through CampaignHooks and FrontendHooks.
+// In game mode 0 (the main menu: no mission chosen) the sequence ends at once without a file.
 
 #include "core/file_num.h"
 #include "core/types.h"

@@ -112,8 +112,9 @@ struct CampaignHooks {
   UWord (*playerAirfield)() = [] { return UWord{0}; };
   // The five secondary targets of an item record (0 for none).
   UWord (*secondaryTarget)(UWord uid, SLong n) = [](UWord, SLong) { return UWord{0}; };
-  // The campaign's current time (seconds of the day) and its two skill levels.
-  SLong (*currentTime)() = [] { return SLong{0}; };
+  // The campaign's current time (seconds of the day; without a campaign 11:00, the instance's
+  // own start) and its two skill levels.
+  SLong (*currentTime)() = [] { return SLong{39600}; };
   SLong (*skillLevel)(SLong side) = [](SLong) { return SLong{0}; };
   // The packages: the first in use after index (-1 when none), its squadron number (for the
   // side), its time, the UID of target slot n and the airfield battlefield of squad n (0 when

@@ -98,6 +98,14 @@ TEST_F(BfSequenceTest, AQuickMissionLoadsTheCommonBattlefieldThenItsOwn) {
   EXPECT_EQ(GlobalVarValue(198), 5);
 }
 
+TEST_F(BfSequenceTest, FromTheMainMenuThereIsNothingToLoad) {
+  BattlefieldSequence seq;
+  const std::vector<Step> steps = RunSequence(seq);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].file, 0);
+  EXPECT_EQ(steps[0].position, BF_SEQUENCE_DONE);
+}
+
 TEST_F(BfSequenceTest, ACampaignLoadsEachPackageInUse) {
   FrontendHooks front;
   front.gameMode = [] { return SLong{4}; };
