@@ -111,7 +111,7 @@ Inst3d::Inst3d() {
     GetLandscapeHooks().init(Master_3d.g_lpLib3d);
     engine.initFrameDrawer();
 
-    loader.LoadBattlefields();
+    loader.LoadBattlefields(world);
     campaign.applyWorldDamage(world);
 
     Manual_Pilot.SetWorld(world);

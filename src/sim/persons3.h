@@ -1,27 +1,149 @@
 #pragma once
-// The 3D battlefield loader: made on the world and the instance while the instance is built,
-// it loads the mission's battlefields into the world; made again when the instance goes, it
-// writes the battlefield state back. Until the loader is built it loads nothing, so a session
-// starts with an empty world.
+// The 3D battlefield loader: built on the world and the instance while the instance is built, it
+// turns the mission's battlefields into live world items (static items, ground groups, air
+// groups and their routes), then closes the load with the spare aircraft and the player's
+// aircraft. Built again when the instance goes, it frees the routes.
+//
+//   Persons3 loader(world, instance);
+//   loader.LoadBattlefields(world);   // BeginLoad, each file of the sequence, EndLoad
+//
+// Items live in the world's UID table and sectors; the loader owns only its work tables. A
+// damaged battlefield is reported by the reader and passed over; the loader stays usable.
+
+#include <array>
+#include <vector>
 
 #include "core/types.h"
+#include "world/bf_sequence.h"
+#include "world/persons2.h"
 
+class AirStruc;
+class FormationItem;
 class Inst3d;
 class World;
+struct SquadronRecord;
 
-class Persons3 {
+class Persons3 : public Persons2 {
  public:
-  Persons3(World* world, Inst3d* instance) : world_(world), instance_(instance) {}
+  // The spare-aircraft counters of one vehicle type (created once for the program).
+  struct SagExpansionCounter {
+    SLong lower = 1;
+    SLong upper = 1000000;
+    SLong middle = 0;
+    SLong firstuid = 0;
+    SLong numspares = 0;
+    SLong numactive = 0;
+    SLong word7 = 0;
+    SLong insags = 0;
+    SLong word9 = 0;
+    static SLong totalexpanded;
+  };
+  static std::vector<SagExpansionCounter> sagexpcounts;
 
-  // Loads the battlefields of the mission into the world.
-  void LoadBattlefields();
-  // Aircraft created by the load.
-  SLong AircraftCount() const { return aircraftCount_; }
-  // Writes the state of the world's battlefield items back and finishes the mission's load.
+  // Battlefield globals the loader reads and sets.
+  static constexpr ULong G_FIRST_ITEM = 205;
+  static constexpr ULong G_VEHICLE_POOL = 105;
+  static constexpr ULong G_DEFAULT_MOVECODE = 198;
+  static constexpr ULong G_DAMAGED_TARGET = 199;
+  static constexpr ULong G_DAMAGE_PERCENT = 81;
+  static constexpr ULong G_PASSED_WAYPOINTS = 200;
+  static constexpr ULong G_CONVOY_X = 201;
+  static constexpr ULong G_CONVOY_Z = 202;
+  static constexpr ULong G_DEFAULT_TYPE = 99;
+  static constexpr ULong G_SKILL_MIN = 154;
+  static constexpr ULong G_SKILL_MAX = 155;
+  static constexpr SLong kFirstItemUnset = 0x3FFF;
+  static constexpr int kFileTableBytes = 256;
+  static constexpr int kSettingsSlots = 35;
+
+  Persons3(World* world, Inst3d* instance);
+  ~Persons3() override;
+
+  // The make steps.
+  SLong LimitCount(ExprHolder& holder) override { return holder.Value(); }
+  void make_item(InfoItem& info, int loadFlag) override;
+  void make_grndgrp(InfoGrndGrp& info) override;
+  void make_airgrp(InfoAirGrp& info) override;
+  UniqueID make_waypoint(InfoWaypoint& info) override;
+  SLong AirGrpString(const char*, int, InfoAirGrp&) override { return 1; }
+  void SetGlobal(const SetValEntry& entry) override;
+  void TextString(const char*, int, int) override {}
+  void TakeEvents(std::unique_ptr<InfoEvent>&, item*) override {}
+  SLong EventCondition(const char*, int, InfoEvent&) override { return 1; }
+  void NoteGlobalRef(ULong) override {}
+  void BeginLoad() override;
+  void BeginFile() override;
+  SLong EndFile() override;
+  SLong FixUpFile() override { return ApplyPendingFixUps(); }
+  SLong EndLoad() override;
+  FileNum NextBattlefield(ULong& position) override;
+  void SetInstanceClock(SLong centiseconds) override;
+
+  // Aircraft made by the load (one by one and in super groups).
+  SLong AircraftCount() const;
+  // The routes of the world freed, when the instance goes.
   void WriteBackAndFinish();
 
+  // The per-type spare budget of the end of a load (sagexpcounts words 5 and 8 from the
+  // counts of aircraft loaded one by one and in super groups), for the types given.
+  // playerType is the player aircraft's type index (-1 when none); playerInSag says that it is
+  // a super-group record; playerSide its side.
+  static void ShareSpareBudget(const std::vector<SLong>& singles, std::vector<SLong> grouped,
+                               SLong playerType, bool playerInSag, SLong playerSide,
+                               std::vector<SagExpansionCounter>& counts);
+  // The element size an element-size code gives for a count.
+  static SLong ElementSizeOf(SLong code, SLong count);
+  // The settings list of an air group into its 35 slots (0xFFFF: not set).
+  static void ReadSettings(InfoAirGrp& info, std::array<UWord, kSettingsSlots>& settings);
+  // Sets the four code-letter bytes of an aircraft from its marking code.
+  static void SetCodeLetters(AirStruc& aircraft, ULong code);
+  // A spare aircraft of the type: its UID, 0 when none could be made.
+  UniqueID MakeSpareAircraft(SLong type);
+  static void InitSpareAircraft(AirStruc& aircraft, SLong type);
+
+  // The value of a per-member holder for the member index, or fallback when unset.
+  static SLong ValueFor(const ExprHolder& h, SLong member, SLong fallback);
+
+  // State (public for the end of the load, the multiplayer code and tests).
+  SLong sent = 0;
+  SLong Pack_PlayerSquad = -1;
+  SLong Pack_PlayerPos = -1;
+  AirStruc* playerac = nullptr;
+  std::array<UByte, 40> loadflags{};
+  const SquadronRecord* lastsquadron = nullptr;
+  SLong lastsquadnum = -1;
+  std::vector<SLong> groupedpertype;
+  std::vector<SLong> singlepertype;
+  std::array<SLong, 256> squadronslots{};
+  SLong formationslot = 0;
+  SLong groupnumber = 832;
+  SLong filesread = 0;  // battlefield files read by this load
+  UniqueID lastleader = 0;
+  std::array<UByte, kFileTableBytes> filetable{};
+  // Shapes every battlefield needs, marked at the end of each file.
+  static const std::array<UWord, 37> kCommonShapes;
+
+ protected:
+  void FaceRoute(item& it) override;
+  void FaceLeadFlight(item& it) override;
+  void PlaceOnLeadFlight(item& it) override;
+  void PlaceInFormation(item& it) override;
+
  private:
-  World* world_;
+  void MarkShape(SLong shape);
+  // The pool's share for a ground group of count -d, with the pool updated.
+  SLong TakeFromPool(SLong divisor);
+  // The UID of a record: a new one of the band when the value is negative, or of the value's
+  // own band when that UID is taken; 0 when none is left.
+  static UniqueID ChooseUID(SLong uidValue, SLong band, UniqueID defaultBand, bool* taken);
+  void NameByGlobal(SLong uidValue, item& it);
+  static void AddToMobileLists(AirStruc& aircraft);
+  void FinishSingleAircraft(AirStruc& aircraft, const std::array<UWord, kSettingsSlots>& settings,
+                            ULong code, SLong weapons);
+  void PlaceForTakeOff(AirStruc& aircraft, InfoAirGrp& info);
+  void MakeSpares();
+  void HandOverPlayerAircraft();
+
   Inst3d* instance_;
-  SLong aircraftCount_ = 0;
+  BattlefieldSequence sequence_;
 };

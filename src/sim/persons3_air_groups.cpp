@@ -1,0 +1,535 @@
+// The 3D loader's air groups: one aircraft record per aircraft of a group (or one record for a
+// whole super group), with its UID, side, squadron, type, home base, route, formation links and
+// place, skill, markings and fuel; the player's aircraft is chosen among them.
+
+#include <algorithm>
+
+#include "sim/manual_pilot.h"
+#include "sim/persons3.h"
+#include "core/math_lib.h"
+#include "world/ai_hooks.h"
+#include "world/aircraft_anim.h"
+#include "world/aircraft_helpers.h"
+#include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
+#include "world/expr_classes.h"
+#include "world/flight_hooks.h"
+#include "world/global_vars.h"
+#include "world/info_records.h"
+#include "world/item_air_struc.h"
+#include "world/vehicle_manager.h"
+#include "world/vehicle_types.h"
+#include "world/waypoint.h"
+
+namespace {
+
+constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
+// Aircraft of one group, at most (the count comes from the file).
+constexpr SLong kMaxGroupAircraft = 64;
+constexpr SLong kAutoCombat = 63;
+// Element-size codes of the eight formation layouts.
+constexpr std::array<SLong, 8> kElementSizeCodes = {3, 35, 35, 204, 204, 204, 3, 3};
+constexpr UWord kSlotFree = 0xFFFF;
+constexpr int kFuelTanks = 4;
+// The letter table of code letters below 64000.
+constexpr std::array<UByte, 26> kLetters = {0,  1,  2,  3,  4,  5,  6,  7,  10, 11, 21, 11, 12,
+                                            13, 15, 22, 16, 17, 18, 19, 23, 21, 22, 23, 24, 25};
+constexpr int kCodeLetterByte = 102;
+constexpr int kSettingsAnimByte = 145;
+constexpr UniqueID kRunwayFirst = 15232;
+constexpr UniqueID kRunwayLast = 15423;
+
+bool OnGround(SLong movecode) {
+  return movecode == 2 || movecode == 4 || movecode == 12;
+}
+
+bool IsAircraftItem(const item* it) {
+  return it != nullptr && it != Persons2::PendingRef() && it->Status.size == AIRSTRUCSIZE &&
+         it->sectorlink != item::NeverInSector();
+}
+
+bool IsRouteWaypoint(const item* it) {
+  return it != nullptr && it != Persons2::PendingRef() && it->Status.size == WAYPOINTSIZE &&
+         it->sectorlink != item::NeverInSector();
+}
+
+item* LookUp(SLong uid) {
+  return uid > 0 && uid < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(uid)) : nullptr;
+}
+
+}  // namespace
+
+SLong Persons3::ElementSizeOf(SLong code, SLong count) {
+  if (code < 0) return -code;
+  if (code < 10) return code;
+  SLong last = 1;
+  while (code > 0) {
+    const SLong digit = code % 10;
+    if (digit == 0) break;
+    if (count % digit == 0) return digit;
+    last = digit;
+    code /= 10;
+  }
+  return last;
+}
+
+void Persons3::SetCodeLetters(AirStruc& ac, ULong code) {
+  if (ac.Anim.IsNull()) return;
+  UByte* bytes = ac.Anim.At(kCodeLetterByte);
+  const ULong b = code & 0xFFFF;
+  const ULong n = code >> 16;
+  bytes[0] = static_cast<UByte>(b % 40);
+  if (b < 64000) {
+    bytes[1] = static_cast<UByte>((b / 40) % 40);
+    bytes[2] = static_cast<UByte>(n);
+    const ULong letter = (b / 1600) % 40;
+    // Positions past the table's 26 letters have no letter; they give 0.
+    bytes[3] = letter < kLetters.size() ? kLetters[letter] : 0;
+  } else if (b < 65040) {
+    bytes[1] = static_cast<UByte>((b / 40) % 40);
+    bytes[2] = static_cast<UByte>(n);
+    bytes[3] = 0;
+  } else {
+    bytes[1] = static_cast<UByte>((b / 40) % 40 + 10);
+    const ULong q = n / 4;
+    const ULong v = (n % 4) + 4 * ((q / 4) * 3 + q % 4) + 1;
+    bytes[2] = static_cast<UByte>(v / 10 == 0 ? 36 : v / 10 + 26);
+    bytes[3] = static_cast<UByte>(v % 10 + 26);
+  }
+}
+
+void Persons3::ReadSettings(InfoAirGrp& info, std::array<UWord, kSettingsSlots>& settings) {
+  settings.fill(kSlotFree);
+  if (info.settings.IsEmpty()) return;
+  SLong entries = 1;
+  if (const auto* list = ExprAs<ListFormExpr>(info.settings.GetExpr())) {
+    entries = list->ParamCount();
+  }
+  for (SLong i = 0; i < entries; ++i) {
+    const SLong e = ValueFor(info.settings, i, EXPR_UNSET);
+    if (e == EXPR_UNSET) continue;
+    SLong s = e & 255;
+    SLong v = e & ~SLong{255};
+    if (s == 0) {
+      // A random free slot among the sixteen low ones; none left draws nothing (the draw would
+      // never end).
+      bool anyFree = false;
+      for (int k = 0; k < 16; ++k)
+        anyFree = anyFree || settings[static_cast<size_t>(k)] == kSlotFree;
+      if (!anyFree) continue;
+      do {
+        s = Math_Lib.rnd(16);
+      } while (settings[static_cast<size_t>(s)] != kSlotFree);
+    }
+    if (s < 16 && (v & 0x10000) != 0) {
+      const SLong r = v == 0x10000 ? static_cast<SLong>(Math_Lib.Rnd() >> 8) : Math_Lib.rnd(256);
+      v = (v & ~SLong{0xFF00}) | (r << 8);
+    }
+    if (s >= kSettingsSlots) continue;
+    settings[static_cast<size_t>(s)] = static_cast<UWord>(v >> 8);
+  }
+}
+
+void Persons3::AddToMobileLists(AirStruc& ac) {
+  MobileItem*& head = ac.UID() < AirPlaneBAND ? MobileItem::SAGList : MobileItem::ACList;
+  ac.nextmobile = head;
+  head = &ac;
+}
+
+void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSettingsSlots>& settings,
+                                    ULong code, SLong weapons) {
+  ac.weap.state1 = static_cast<UByte>((ac.weap.state1 & 0x07) | ((weapons & 31) << 3));
+  GetEngine3dHooks().allocAnimData(&ac);
+  // Without the 3D engine's shapes the aircraft gets a plain aircraft block.
+  if (ac.Anim.IsNull()) ac.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  for (int s = 2; s < 16; ++s) {
+    const UWord v = settings[static_cast<size_t>(s)];
+    if (v != kSlotFree)
+      *ac.Anim.At(static_cast<size_t>(kSettingsAnimByte + s - 2)) = static_cast<UByte>(v);
+  }
+  SetCodeLetters(ac, code);
+  if (Pack_PlayerPos == -1) {
+    Manual_Pilot.ControlledAC2 = &ac;
+    GetEngine3dHooks().registerPlayerAircraft(&ac);
+    Pack_PlayerPos = -2;
+    if (ac.MoveCode() == 4) ac.SetMoveCode(0);
+  }
+  GetFlightHooks().createModel(ac);
+  // The fuel factor: a quantity (slot 32, in 100000s) or a percentage (slot 33, which wins).
+  double factor = 1.0;
+  SLong total = 0;
+  for (SLong f : ac.fly.fuel_content) total += f;
+  if (settings[32] != kSlotFree && total > 0) factor = settings[32] * 100000.0 / total;
+  if (settings[33] != kSlotFree) factor = settings[33] / 100.0;
+  if (factor != 1.0) {
+    for (SLong& f : ac.fly.fuel_content) f = static_cast<SLong>(f * factor);
+  }
+}
+
+void Persons3::make_airgrp(InfoAirGrp& info) {
+  const SLong uid0 = ValueFor(info.uid, 0, EXPR_UNSET);
+  if (mode != 0) {
+    if (uid0 >= 0) found = 1;
+    return;
+  }
+  const CampaignHooks& campaign = GetCampaignHooks();
+  const SLong typeValue = ValueFor(info.type, 0, GlobalVarValue(G_DEFAULT_TYPE));
+  SquadronRecord squad;
+  if (!campaign.squadronRecord(typeValue, squad)) {
+    squad = SquadronRecord{};
+    squad.number = typeValue;
+    squad.aircraftType = typeValue < 64 ? typeValue : -1;
+  }
+  SLong count = std::clamp<SLong>(ValueFor(info.count, 0, 1), 0, kMaxGroupAircraft);
+  // The player's place must exist in the player's squadron.
+  if (squad.number == Pack_PlayerSquad && count == Pack_PlayerPos) ++count;
+  const SLong formpos = ValueFor(info.formation, 0, 1);
+  SLong elementSize = info.elementsize.Value();
+  if (elementSize == EXPR_UNSET || elementSize <= 0) {
+    elementSize = ElementSizeOf(kElementSizeCodes[static_cast<size_t>(formpos & 7)], count);
+  }
+  elementSize = std::clamp<SLong>(elementSize, 1, 15);
+  const bool takeOff = OnGround(ValueFor(info.movecode, 0, 0));
+  std::array<UWord, kSettingsSlots> settings{};
+  ReadSettings(info, settings);
+  if (count == 0) {
+    route.airgroupcounter = -1;
+    return;
+  }
+
+  AirStruc* groupLeader = nullptr;
+  AirStruc* elementLeader = nullptr;
+  AirStruc* prev = nullptr;
+  bool newElement = false;
+  SLong member = 0;
+  SLong countdown = elementSize;
+  SLong remaining = count;
+  SLong routeUid = info.route != UID_NULL ? info.route : 0;
+  for (SLong m = 0; remaining > 0; ++m) {
+    auto* ac = new AirStruc;
+    ac->fly.nextflight = nullptr;
+    ac->follower = nullptr;
+    ac->SetNationality(ValueFor(info.nationality, member, 1));
+    const SLong uidValue = ValueFor(info.uid, member, EXPR_UNSET);
+    const UniqueID uid =
+        ChooseUID(uidValue, ValueFor(info.band, 0, AirPlaneBAND), AirPlaneBAND, nullptr);
+    if (uid == 0) {
+      delete ac;
+      break;
+    }
+    ac->uniqueID.count = uid;
+    ac->SGT = info.SGT;
+    const bool superGroup = uid < AirPlaneBAND;
+    if (superGroup) remaining = 1;
+    ac->formpos = static_cast<UWord>(formpos);
+    const SLong typeIndex = squad.aircraftType >= 0 ? squad.aircraftType : typeValue;
+    ac->classtype = Vehicle_Manager.TypeAt(typeIndex);
+    const VehicleInit* type = ac->classtype;
+
+    const SLong homeValue = ValueFor(info.homebase, member, EXPR_UNSET);
+    if (homeValue != EXPR_UNSET && homeValue > 0) {
+      FindOrDefer(*ac, ac->ai.homebase, homeValue);
+    } else if (groupLeader != nullptr) {
+      ac->ai.homebase = groupLeader->ai.homebase;
+    } else if (squad.airfield != 0) {
+      FindOrDefer(*ac, ac->ai.homebase, squad.airfield);
+    }
+
+    if (m == 0) {
+      if (superGroup) {
+        if (squad.number != lastsquadnum) {
+          ++groupnumber;
+          formationslot = ValueFor(info.slots[0], 0, 0);
+        } else {
+          formationslot += 4;
+        }
+        ac->shape = static_cast<ShapeNum>(groupnumber);
+      } else {
+        SLong& entry = squadronslots[static_cast<size_t>(squad.number & 255)];
+        if ((entry & 255) > 12) entry = ((entry >> 8) + 1) << 8;
+        formationslot = entry & 255;
+        entry += (type != nullptr && type->NationalityOf() == 1) ? count / 3 : 4;
+      }
+      lastsquadnum = squad.number;
+      if (route.airgroupcounter < 0) route.airgroupcounter = 0;
+      const SLong groupNo = route.airgroupcounter++;
+      if (routeUid != 0) {
+        SetGlobalVar(GLOBAL_ROUTE_START, routeUid);
+        const SLong k = info.startwaypoint.Value();
+        item* wp = LookUp(routeUid);
+        for (SLong s = 0; k != EXPR_UNSET && s < k && IsRouteWaypoint(wp); ++s) {
+          auto* next = static_cast<WayPoint*>(wp)->nextwp;
+          if (next == nullptr) break;
+          wp = next;
+        }
+        if (IsRouteWaypoint(wp)) routeUid = wp->UID();
+      }
+      const SLong leaderValue = info.leader.Value();
+      if (leaderValue == EXPR_UNSET) {
+        lastleader = uid;
+      } else if (leaderValue == 0) {
+        if (!superGroup) {
+          item* l = LookUp(lastleader);
+          if (IsAircraftItem(l)) ac->fly.leadflight = static_cast<AirStruc*>(l);
+        }
+      } else {
+        item* l = LookUp(leaderValue);
+        if (!IsAircraftItem(l)) {
+          ReportLoad(__LINE__, "Leader not loaded before used");
+        } else {
+          auto* lead = static_cast<AirStruc*>(l);
+          ac->fly.leadflight = lead;
+          if (routeUid == 0 && lead->waypoint != nullptr && lead->waypoint != PendingRef()) {
+            routeUid = lead->waypoint->UID();
+          }
+        }
+        lastleader = uid;
+      }
+      RebaseRouteForAirGroup(groupNo, info.role.Value(), uid, count,
+                             ac->ai.homebase == PendingRef() ? nullptr : ac->ai.homebase);
+    }
+
+    // Route.
+    if (routeUid != 0) {
+      FindOrDefer(*ac, ac->waypoint, routeUid);
+    } else if (groupLeader != nullptr) {
+      ac->waypoint = groupLeader->waypoint;
+    }
+
+    // Formation links.
+    UWord slot = static_cast<UWord>(formationslot);
+    if (groupLeader == nullptr) {
+      groupLeader = ac;
+      elementLeader = ac;
+      ac->formation = 0;
+    } else if (newElement) {
+      elementLeader->fly.nextflight = ac;
+      ac->leader = nullptr;
+      if (elementSize == 2 && (elementLeader->formation >> 4) == 0) {
+        ac->formation = static_cast<UByte>(elementLeader->formation + 32);
+      } else {
+        ac->formation = static_cast<UByte>((elementLeader->formation & 15) + 1);
+      }
+      elementLeader = ac;
+    } else {
+      ac->leader = elementLeader;
+      prev->follower = ac;
+      ac->formation = static_cast<UByte>(prev->formation + 16);
+    }
+    if (ac != groupLeader) {
+      slot = static_cast<UWord>(formationslot + ac->formation);
+      ac->fly.leadflight = groupLeader;
+    }
+    ac->fly.controlstate1[8] = static_cast<UByte>(slot);
+    ac->fly.controlstate1[9] = static_cast<UByte>(slot >> 8);
+    ac->fly.controlstate1[11] = static_cast<UByte>(squad.number);
+    ac->fly.controlstate1[12] = static_cast<UByte>((slot & 15) * 5 + (ac->formation >> 4));
+
+    // Player choice.
+    if (squad.number == Pack_PlayerSquad && Pack_PlayerPos >= 0) {
+      if (superGroup) {
+        if (count <= Pack_PlayerPos) {
+          Pack_PlayerPos -= count;
+        } else if (playerac == nullptr) {
+          playerac = ac;
+        }
+      } else {
+        --Pack_PlayerPos;
+        if (Pack_PlayerPos == -1) playerac = ac;
+      }
+    }
+
+    // Fuel and the per-type counters.
+    for (int t = 0; t < kFuelTanks; ++t) {
+      ac->fly.fuel_content[static_cast<size_t>(t)] =
+          type != nullptr ? type->FuelTankCap(t) * 1000 : 0;
+    }
+    if (typeIndex >= 0 && typeIndex < static_cast<SLong>(groupedpertype.size())) {
+      if (superGroup) {
+        groupedpertype[static_cast<size_t>(typeIndex)] += count;
+      } else {
+        ++singlepertype[static_cast<size_t>(typeIndex)];
+      }
+    }
+
+    Angles hdg = ANGLES_0Deg;
+    Angles pitch = ANGLES_0Deg;
+    if (info.heading.EvalAngles(hdg, pitch) == EXPR_DONE) {
+      ac->hdg = hdg;
+      const auto p = static_cast<SWord>(pitch);
+      ac->pitch = p >= -5461 && p <= 5462 ? pitch : ANGLES_0Deg;
+    } else {
+      ac->pitch = kPitchUnset;
+    }
+
+    const SLong shape = ValueFor(info.shape, member, EXPR_UNSET);
+    if (shape != EXPR_UNSET) {
+      ac->shape = static_cast<ShapeNum>(shape);
+    } else if (!superGroup && type != nullptr) {
+      ac->shape = static_cast<ShapeNum>(type->Visible());
+    }
+    MarkShape(ac->shape);
+    ac->vel_x = ac->vel_y = ac->vel_z = 0;
+    ac->roll = ANGLES_0Deg;
+    ac->SetTimer(0);
+
+    const SLong movecode = ValueFor(info.movecode, member, EXPR_UNSET);
+    if (movecode == EXPR_UNSET) {
+      ac->SetMoveCode(0);
+    } else if (movecode < 64) {
+      ac->SetMoveCode(movecode);
+    } else {
+      ac->SetMoveCode(kAutoCombat);
+      ac->ai.manoeuvre = static_cast<UByte>(movecode - kAutoCombat);
+    }
+
+    ac->ai.morale = static_cast<UByte>(ValueFor(info.aivalue, member, squad.aivalue));
+    const SLong aiflag = info.aiflag.Value();
+    ac->ai.ManStep = static_cast<UByte>(
+        aiflag != EXPR_UNSET && aiflag != 0 ? ac->ai.ManStep | 0x20 : ac->ai.ManStep & ~0x20);
+    const SLong skillMin = GlobalVarValue(G_SKILL_MIN);
+    const SLong skillMax = GlobalVarValue(G_SKILL_MAX);
+    const SLong skill = ValueFor(info.skill, member, squad.skill);
+    ac->ai.combatskill = static_cast<UByte>(skillMin + (skillMax - skillMin) * skill / 255);
+
+    const SLong weapons = ValueFor(info.weapons, member, 0);
+    const SLong target = ValueFor(info.target, member, 0);
+    if (target != 0 && target != EXPR_UNSET) FindOrDefer(*ac, ac->ai.unfriendly, target);
+    const SLong attacker = ValueFor(info.attacker, member, 0);
+    if (m > 0 && attacker != 0 && attacker != EXPR_UNSET)
+      FindOrDefer(*ac, ac->ai.attacker, attacker);
+    if (GlobalVarValue(G_FIRST_ITEM) == kFirstItemUnset) SetGlobalVar(G_FIRST_ITEM, uid);
+
+    const SLong skillword = ValueFor(info.skillword, 0, 16);
+    ac->formationword = static_cast<UWord>((ac->formationword & ~0x3F00) | ((skillword & 63) << 8));
+    ac->ai.state2 = static_cast<UByte>((skillword >> 8) & 255);
+    if (info.role.Value() == -3) ac->ai.state2 |= 0x40;
+    (void)info.value77.Value();
+
+    ac->vel_ = ValueFor(info.speed, member, type != nullptr ? type->Cruisevel() : 0);
+
+    if (m == 0) {
+      if (takeOff) {
+        PlaceForTakeOff(*ac, info);
+        routeUid = 0;
+        if (ac->MoveCode() != 2 && ac->waypoint != nullptr && ac->waypoint != PendingRef()) {
+          routeUid = ac->waypoint->UID();
+        }
+      } else if (!info.position.IsEmpty()) {
+        PlaceItem(*ac, info.position, true);
+      } else {
+        PlaceOnLeadFlight(*ac);
+      }
+    } else if (OnGround(groupLeader->MoveCode())) {
+      ac->vel_x = ac->vel_y = ac->vel_z = ac->vel_ = 0;
+      ac->roll = ANGLES_0Deg;
+      ac->fly.thrustpercent = 0;
+      ac->pitch = groupLeader->pitch;
+      ac->hdg = groupLeader->hdg;
+      ac->World.Y = groupLeader->World.Y;
+    }
+    if (m > 0) PlaceOnLeadFlight(*ac);
+    if (ac->pitch == kPitchUnset) FaceLeadFlight(*ac);
+
+    // Marking code.
+    const ULong c = squad.codebase;
+    ULong code;
+    if (c >= 64000) {
+      code = (((slot & 15) * static_cast<ULong>(elementSize) + ((slot >> 4) & 15)) << 16) + c;
+    } else {
+      code =
+          (((ac->formation & 15u) * static_cast<ULong>(elementSize) + (ac->formation >> 4)) << 16) +
+          static_cast<ULong>(formationslot / 4) * 1600 + c;
+    }
+    if (!superGroup) FinishSingleAircraft(*ac, settings, code, weapons);
+
+    EnterItem(*ac);
+    if (m == 0) NameByGlobal(uidValue, *ac);
+    AddToMobileLists(*ac);
+
+    prev = ac;
+    --remaining;
+    --countdown;
+    newElement = false;
+    if (countdown != 0) {
+      member += 16;
+    } else {
+      countdown = elementSize;
+      newElement = true;
+      if (elementSize == 2 && (remaining & 2) != 0) {
+        member += 16;
+      } else {
+        member = (member & 15) + 1;
+      }
+    }
+  }
+  if (groupLeader == nullptr) return;
+  const SLong followerGroup = info.follower.Value();
+  if (followerGroup != EXPR_UNSET && followerGroup != 0) {
+    item* f = LookUp(followerGroup);
+    if (!IsAircraftItem(f)) {
+      ReportLoad(__LINE__, "Follower not yet defined!");
+    } else {
+      static_cast<AirStruc*>(f)->fly.leadflight = groupLeader;
+    }
+  }
+  GetAiHooks().linkGroupDecisions(groupLeader);
+}
+
+void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
+  (void)info;
+  const item* wpItem = ac.waypoint;
+  if (!IsRouteWaypoint(wpItem) || static_cast<const WayPoint*>(wpItem)->target == nullptr ||
+      static_cast<const WayPoint*>(wpItem)->target == PendingRef()) {
+    ReportLoad(__LINE__, "Bad Pointer, Did you double Frag into a mission?!");
+    return;
+  }
+  const auto* wp = static_cast<const WayPoint*>(wpItem);
+  const item* target = wp->target;
+  const item* home = ac.ai.homebase == PendingRef() ? nullptr : ac.ai.homebase;
+  const SLong baseHeight = home != nullptr ? home->World.Y : 0;
+  const VehicleInit* type = ac.classtype;
+  const SLong shunt = type != nullptr ? type->DeckShunt() : 0;
+  ac.World.X = target->World.X;
+  ac.World.Z = target->World.Z;
+  ac.World.Y = baseHeight + shunt;
+  AddToWorld(ac);
+  // The airfield: the home base when the target is it or belongs to it, else the target's owner.
+  UWord airfield = target->SGT != 0 ? target->SGT : target->UID();
+  if (home != nullptr && (target == home || target->SGT == home->UID())) airfield = home->UID();
+  for (UniqueID r = kRunwayFirst; r <= kRunwayLast; ++r) {
+    const item* marker = ItemFromUID(r);
+    if (marker == nullptr || marker->SGT != airfield) continue;
+    CalcRangeHdgPitch(ac.World, marker->World);
+    ac.hdg = HdgIntercept;
+  }
+  if (ac.MoveCode() != 2) {
+    const WayPoint* first = wp;
+    const WayPoint* next = nullptr;
+    if (first->wpbandfirst == 0) {
+      next = first->nextwp;
+    } else {
+      for (const WayPoint* w = first; w != nullptr; w = w->nextwp) {
+        if (w->wpkind == 2 || w->wpkind == 3) {
+          next = w;
+          break;
+        }
+      }
+      const SLong wantKind = info.role.Value() == -3 ? 9 : (((ac.formpos >> 9) & 7) >= 2 ? 3 : 0);
+      for (const WayPoint* w = next; wantKind != 0 && w != nullptr; w = w->nextwp) {
+        if (w->wpkind == wantKind) {
+          next = w;
+          break;
+        }
+      }
+    }
+    if (next != nullptr) ac.waypoint = const_cast<WayPoint*>(next);
+  }
+  ac.vel_x = ac.vel_y = ac.vel_z = ac.vel_ = 0;
+  ac.roll = ANGLES_0Deg;
+  ac.fly.thrustpercent = 0;
+  Angles deck = ANGLES_0Deg;
+  if (type != nullptr) type->DeckAngle(deck);
+  ac.pitch = deck;
+  ac.World.Y = baseHeight + shunt;
+}

@@ -1,0 +1,472 @@
+// The 3D battlefield loader: static items and ground groups into their sectors, air groups with
+// their formation places, links and the player's aircraft, take-off placing on the runway, the
+// spare-aircraft budget and the hand-over of the player's aircraft at the end of a load.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "sim/manual_pilot.h"
+#include "sim/persons3.h"
+#include "world/aircraft_helpers.h"
+#include "world/bf_codes.h"
+#include "world/campaign_hooks.h"
+#include "world/expr_test_support.h"
+#include "world/info_records.h"
+#include "world/item_air_struc.h"
+#include "world/mobile_lists.h"
+#include "world/vehicle_manager.h"
+#include "world/vehicle_types.h"
+
+namespace {
+
+using namespace exprs;
+
+ExprHolder At(SLong x, SLong y, SLong z) {
+  return Pos(None(), Xyz(Val(x), Val(y), Val(z)), 1, None());
+}
+
+class Persons3Test : public ExprTestBase {
+ protected:
+  void SetUp() override {
+    ExprTestBase::SetUp();
+    Vehicle_Manager.Clear();
+    for (SLong t = 0; t < 3; ++t) Vehicle_Manager.AddType(std::make_unique<ComplexPlaneInit>(t));
+    Persons3::sagexpcounts.clear();
+    mobile_lists::ResetForTests();
+    manual_pilot::ResetForTests();
+    Persons2::ResetForTests();
+    SetCurrentWorld(&world_);
+    SetGlobal(Persons3::G_SKILL_MIN, 0);
+    SetGlobal(Persons3::G_SKILL_MAX, 255);
+    SetGlobal(Persons3::G_FIRST_ITEM, Persons3::kFirstItemUnset);
+    SetGlobal(GLOBAL_ROUTE_START, 0);
+  }
+  void TearDown() override {
+    loader_.reset();
+    // The fixture's own items first, so that clearing the table frees only the loaded ones.
+    for (UniqueID uid : entered_) ClearUIDEntry(uid);
+    entered_.clear();
+    // The loaded records live in the UID table; the player's ghost is outside it.
+    Persons3 closing(&world_, nullptr);
+    closing.WriteBackAndFinish();
+    ClearUIDTable();
+    delete Persons2::PlayerGhostAC;
+    Persons2::ResetForTests();
+    manual_pilot::ResetForTests();
+    mobile_lists::ResetForTests();
+    Vehicle_Manager.Clear();
+    Persons3::sagexpcounts.clear();
+    ExprTestBase::TearDown();
+  }
+  Persons3& Loader() {
+    if (!loader_) loader_ = std::make_unique<Persons3>(&world_, nullptr);
+    return *loader_;
+  }
+  static AirStruc* Aircraft(UniqueID uid) {
+    item* it = ItemFromUID(uid);
+    return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+  }
+  // An airborne group of count aircraft numbered from uid.
+  static std::unique_ptr<InfoAirGrp> AirGroup(SLong uid, SLong count, SLong formation) {
+    auto g = std::make_unique<InfoAirGrp>(0);
+    g->uid.SetValue(uid);
+    g->count.SetValue(count);
+    g->formation.SetValue(formation);
+    g->type.SetValue(1);
+    g->movecode.SetValue(1);
+    g->position = At(100000, 50000, 100000);
+    return g;
+  }
+  std::vector<AirStruc*> Members(AirStruc* leader) {
+    std::vector<AirStruc*> out;
+    for (AirStruc* flight = leader; flight != nullptr; flight = flight->fly.nextflight) {
+      for (FormationItem* m = flight; m != nullptr; m = m->follower) {
+        out.push_back(static_cast<AirStruc*>(m));
+      }
+    }
+    return out;
+  }
+
+  World world_;
+  std::unique_ptr<Persons3> loader_;
+};
+
+// ---- Static items ----
+
+TEST_F(Persons3Test, AnItemWithANegativeUidNamesItsGlobal) {
+  InfoItem info(0);
+  info.uid.SetValue(-5);
+  info.shape.SetValue(12);
+  info.position = At(1000, -100, 2000);
+  Loader().make_item(info, 1);
+  const SLong uid = GlobalVarValue(5);
+  ASSERT_GE(uid, ItemBAND);
+  const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+  ASSERT_NE(it, nullptr);
+  // A negative Y is a height above the ground (0 here).
+  EXPECT_EQ(it->World.Y, 100);
+  EXPECT_EQ(it->shape, 12);
+  EXPECT_EQ(GlobalVarValue(Persons3::G_FIRST_ITEM), uid);
+  EXPECT_NE(world_.SectorHead(SectorOfItem(it)), nullptr);
+}
+
+TEST_F(Persons3Test, AnItemWhoseUidIsTakenGetsANewOneOfItsBand) {
+  for (int i = 0; i < 2; ++i) {
+    InfoItem info(0);
+    info.uid.SetValue(0x2A10);
+    info.shape.SetValue(3 + i);
+    Loader().make_item(info, 1);
+  }
+  const item* first = ItemFromUID(0x2A10);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->shape, 3);
+  // The second was numbered in the band instead of replacing the first in the table.
+  SLong found = 0;
+  for (UniqueID uid = ItemBAND; uid < ItemBAND + 0x80; ++uid) {
+    const item* it = ItemFromUID(uid);
+    if (it != nullptr && it != first && it->shape == 4) ++found;
+  }
+  EXPECT_EQ(found, 1);
+}
+
+TEST_F(Persons3Test, AnItemWithoutAShapeIsReportedAndNotMade) {
+  InfoItem info(0);
+  info.uid.SetValue(0x2A20);
+  Loader().make_item(info, 1);
+  EXPECT_TRUE(_Error.FatalFlag());
+  EXPECT_NE(_Error.CollectedText().find("Shape not set in item"), std::string::npos);
+  EXPECT_EQ(ItemFromUID(0x2A20), nullptr);
+}
+
+// ---- Ground groups ----
+
+TEST_F(Persons3Test, AGroundGroupIsAChainBehindItsFirstVehicle) {
+  InfoGrndGrp info(0);
+  info.count.SetValue(3);
+  info.uid.SetValue(-7);
+  info.position = At(500000, 0, 500000);
+  Loader().make_grndgrp(info);
+  // The list holds the last vehicle made first; each vehicle named global 7 in turn.
+  ASSERT_NE(MobileItem::MobileList, nullptr);
+  EXPECT_EQ(GlobalVarValue(7), MobileItem::MobileList->UID());
+  const MobileItem* first = MobileItem::MobileList;
+  while (first->nextmobile != nullptr) first = first->nextmobile;
+  ASSERT_EQ(first->Status.size, FORMATIONSIZE);
+  auto* a = static_cast<const FormationItem*>(first);
+  ASSERT_NE(a->follower, nullptr);
+  const FormationItem* b = a->follower;
+  ASSERT_NE(b->follower, nullptr);
+  const FormationItem* c = b->follower;
+  EXPECT_EQ(c->follower, nullptr);
+  EXPECT_EQ(a->formation, 0);
+  EXPECT_EQ(b->formation, 16);
+  EXPECT_EQ(c->formation, 32);
+  EXPECT_EQ(a->leader, nullptr);
+  EXPECT_EQ(b->leader, a);
+  EXPECT_EQ(c->leader, a);
+  EXPECT_EQ(Loader().route.airgroupcounter, -1);
+  // All three are on the ground-mobile list, the last made first.
+  EXPECT_EQ(MobileItem::MobileList, c);
+  EXPECT_EQ(c->nextmobile, b);
+  EXPECT_EQ(b->nextmobile, a);
+}
+
+struct PoolCase {
+  SLong count;
+  SLong pool;
+  SLong vehicles;
+  SLong poolAfter;
+};
+void PrintTo(const PoolCase& c, std::ostream* os) {
+  *os << "count " << c.count << " pool " << c.pool;
+}
+
+class VehiclePoolTest : public Persons3Test, public ::testing::WithParamInterface<PoolCase> {};
+
+TEST_P(VehiclePoolTest, ANegativeCountSharesThePool) {
+  const PoolCase& k = GetParam();
+  SetGlobal(Persons3::G_VEHICLE_POOL, k.pool);
+  InfoGrndGrp info(0);
+  info.count.SetValue(k.count);
+  info.position = At(500000, 0, 500000);
+  Loader().make_grndgrp(info);
+  SLong made = 0;
+  for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile) ++made;
+  EXPECT_EQ(made, k.vehicles);
+  EXPECT_EQ(GlobalVarValue(Persons3::G_VEHICLE_POOL), k.poolAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VehiclePoolTest,
+                         ::testing::Values(PoolCase{-2, 20, 10, 20}, PoolCase{-2, 6, 6, 0},
+                                           PoolCase{-3, 10, 5, 5}, PoolCase{-1, 0, 0, 0}));
+
+TEST_F(Persons3Test, AGroundGroupWithAMissingLeaderIsReported) {
+  InfoGrndGrp info(0);
+  info.count.SetValue(1);
+  info.leader.SetValue(0x2990);
+  info.position = At(0, 0, 0);
+  Loader().make_grndgrp(info);
+  EXPECT_NE(_Error.CollectedText().find("Specified Lead truck not yet defined."),
+            std::string::npos);
+  ASSERT_NE(MobileItem::MobileList, nullptr);
+}
+
+// ---- Air groups ----
+
+struct ElementCase {
+  SLong code;
+  SLong count;
+  SLong size;
+};
+void PrintTo(const ElementCase& c, std::ostream* os) {
+  *os << "code " << c.code << " count " << c.count;
+}
+class ElementSizeTest : public ::testing::TestWithParam<ElementCase> {};
+TEST_P(ElementSizeTest, TheCodeGivesTheSize) {
+  EXPECT_EQ(Persons3::ElementSizeOf(GetParam().code, GetParam().count), GetParam().size);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ElementSizeTest,
+                         ::testing::Values(ElementCase{3, 6, 3}, ElementCase{35, 6, 3},
+                                           ElementCase{35, 10, 5}, ElementCase{35, 7, 3},
+                                           ElementCase{204, 6, 4}, ElementCase{204, 8, 4},
+                                           ElementCase{-2, 9, 2}));
+
+TEST_F(Persons3Test, AGroupOfSixFliesInTwoElementsOfThree) {
+  auto g = AirGroup(0x1310, 6, 1);
+  Loader().make_airgrp(*g);
+  AirStruc* lead = Aircraft(0x1310);
+  ASSERT_NE(lead, nullptr);
+  const std::vector<AirStruc*> all = Members(lead);
+  ASSERT_EQ(all.size(), 6u);
+  const std::vector<int> formation = {0, 16, 32, 1, 17, 33};
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->formation, formation[i]) << i;
+  EXPECT_EQ(lead->fly.nextflight, all[3]);
+  EXPECT_EQ(all[1]->leader, lead);
+  EXPECT_EQ(all[2]->leader, lead);
+  EXPECT_EQ(all[3]->leader, nullptr);
+  EXPECT_EQ(all[4]->leader, all[3]);
+  EXPECT_EQ(all[5]->leader, all[3]);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i]->fly.leadflight, lead) << i;
+  // Each is in the world and on the aircraft list.
+  SLong onList = 0;
+  for (MobileItem* m = MobileItem::ACList; m != nullptr; m = m->nextmobile) ++onList;
+  EXPECT_EQ(onList, 6);
+  EXPECT_EQ(Loader().singlepertype[1], 6);
+}
+
+TEST_F(Persons3Test, PairsTakeThePlacesOfAFourAircraftElement) {
+  auto g = AirGroup(0x1320, 4, 0);
+  g->elementsize.SetValue(2);
+  Loader().make_airgrp(*g);
+  AirStruc* lead = Aircraft(0x1320);
+  ASSERT_NE(lead, nullptr);
+  const std::vector<AirStruc*> all = Members(lead);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0]->formation, 0);
+  EXPECT_EQ(all[1]->formation, 16);
+  EXPECT_EQ(all[2]->formation, 32);
+  EXPECT_EQ(all[3]->formation, 48);
+  EXPECT_EQ(all[2]->leader, nullptr);
+  EXPECT_EQ(lead->fly.nextflight, all[2]);
+}
+
+TEST_F(Persons3Test, ThePlayersPlaceInHisSquadronChoosesHisAircraft) {
+  CampaignHooks hooks;
+  hooks.playerFlight = [] { return PlayerFlightValues{1, 2}; };
+  SetCampaignHooks(hooks);
+  Loader().BeginLoad();
+  // Another squadron's group takes no place.
+  auto other = AirGroup(0x1330, 3, 0);
+  other->type.SetValue(2);
+  Loader().make_airgrp(*other);
+  auto g = AirGroup(0x1340, 3, 0);
+  Loader().make_airgrp(*g);
+  AirStruc* lead = Aircraft(0x1340);
+  ASSERT_NE(lead, nullptr);
+  const std::vector<AirStruc*> all = Members(lead);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(Manual_Pilot.ControlledAC2, all[2]);
+  EXPECT_EQ(Loader().Pack_PlayerPos, -2);
+}
+
+TEST_F(Persons3Test, SettingsEntriesFillTheirSlots) {
+  InfoAirGrp g(0);
+  g.settings = Form(Val(0x1020), Val(0x2103), Val(0x3321));
+  std::array<UWord, Persons3::kSettingsSlots> slots{};
+  Persons3::ReadSettings(g, slots);
+  EXPECT_EQ(slots[32], 0x10);
+  EXPECT_EQ(slots[3], 0x21);
+  EXPECT_EQ(slots[33], 0x33);
+  EXPECT_EQ(slots[0], 0xFFFF);
+}
+
+TEST_F(Persons3Test, SlotZeroStopsWhenTheSixteenLowSlotsAreTaken) {
+  InfoAirGrp g(0);
+  auto list = std::make_unique<ListFormExpr>();
+  for (int i = 0; i < 18; ++i) list->entries.push_back(Val(0x0500));
+  g.settings = ExprHolder(std::move(list));
+  std::array<UWord, Persons3::kSettingsSlots> slots{};
+  Persons3::ReadSettings(g, slots);
+  for (int s = 0; s < 16; ++s) EXPECT_EQ(slots[static_cast<size_t>(s)], 5) << s;
+  EXPECT_EQ(slots[16], 0xFFFF);
+}
+
+TEST_F(Persons3Test, ATakeOffGroupStandsOnItsAirfieldFacingTheLastRunwayMarker) {
+  HeadingPitchItem& field = Place(0x3970, 2000000, 3000, 2000000);
+  (void)field;
+  HeadingPitchItem& start = Place(15232, 2000000, 0, 1990000);
+  start.SGT = 0x3970;
+  HeadingPitchItem& end = Place(15233, 2010000, 0, 2000000);
+  end.SGT = 0x3970;
+  PlaceWaypoint(0x0150, 0, 0, 0, ItemFromUID(0x3970));
+  auto g = AirGroup(0x1350, 2, 0);
+  g->movecode.SetValue(4);
+  g->homebase.SetValue(0x3970);
+  g->route = 0x0150;
+  Loader().make_airgrp(*g);
+  AirStruc* lead = Aircraft(0x1350);
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(lead->World.X, 2000000);
+  EXPECT_EQ(lead->World.Z, 2000000);
+  EXPECT_EQ(lead->World.Y, 3000);
+  // The last marker (east of the field) wins.
+  EXPECT_EQ(lead->hdg, ANGLES_90Deg);
+  EXPECT_EQ(lead->vel_, 0);
+  ASSERT_NE(lead->follower, nullptr);
+  EXPECT_EQ(lead->follower->hdg, lead->hdg);
+  EXPECT_EQ(lead->follower->World.Y, lead->World.Y);
+}
+
+TEST_F(Persons3Test, AMissingLeaderIsReportedAndTheGroupStillMade) {
+  auto g = AirGroup(0x1360, 2, 0);
+  g->leader.SetValue(0x1399);
+  Loader().make_airgrp(*g);
+  EXPECT_NE(_Error.CollectedText().find("Leader not loaded before used"), std::string::npos);
+  EXPECT_NE(Aircraft(0x1360), nullptr);
+}
+
+TEST(CodeLettersTest, AFormationPlaceAndSquadronCodeGiveFourLetters) {
+  AirStruc ac;
+  ac.Anim = AnimDataPtr::Allocate(159);
+  // Place 2 in its element, squadron slot 4 (one 1600 step), code base 85.
+  Persons3::SetCodeLetters(ac, (2u << 16) + 1600 + 85);
+  const UByte* b = ac.Anim.At(102);
+  EXPECT_EQ(b[0], (1600 + 85) % 40);
+  EXPECT_EQ(b[1], ((1600 + 85) / 40) % 40);
+  EXPECT_EQ(b[2], 2);
+  EXPECT_EQ(b[3], 1);  // letter table entry 1
+  Persons3::SetCodeLetters(ac, (5u << 16) + 65100);
+  EXPECT_EQ(b[1], (65100 / 40) % 40 + 10);
+  // n = 5: q = 1, v = 1 + 4 * 1 + 1 = 6.
+  EXPECT_EQ(b[2], 36);
+  EXPECT_EQ(b[3], 6 + 26);
+  ac.Anim.Release();
+}
+
+// ---- End of the load ----
+
+TEST_F(Persons3Test, ALoadThatReadNoBattlefieldLooksForNoPlayer) {
+  Loader().BeginLoad();
+  Loader().EndLoad();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_EQ(Persons2::PlayerSeenAC, nullptr);
+}
+
+TEST(SpareBudgetTest, SingleAircraftAloneMakeNoSpares) {
+  std::vector<Persons3::SagExpansionCounter> counts(2);
+  Persons3::ShareSpareBudget({60, 40}, {0, 0}, -1, false, 0, counts);
+  EXPECT_EQ(counts[0].numspares, 0);
+  EXPECT_EQ(counts[1].numspares, 0);
+}
+
+TEST(SpareBudgetTest, EachTypeFirstTakesItsShareThenTheRestIsShared) {
+  // Ten types: the share is 43. The budget after the shares is 384 - 20 - 43 = 321, more than
+  // the 17 left over, so those 17 are given too.
+  std::vector<Persons3::SagExpansionCounter> counts(10);
+  std::vector<SLong> grouped(10, 0);
+  grouped[0] = 20;
+  grouped[1] = 60;
+  Persons3::ShareSpareBudget(std::vector<SLong>(10, 0), grouped, -1, false, 0, counts);
+  EXPECT_EQ(counts[0].numspares, 20);
+  EXPECT_EQ(counts[1].numspares, 60);
+  EXPECT_EQ(counts[1].insags, 60);
+  EXPECT_EQ(counts[2].numspares, 0);
+  EXPECT_EQ(counts[0].middle, (1 + 1000000) / 2);
+}
+
+TEST_F(Persons3Test, TheEndOfTheLoadGivesThePlayerASeparateRecord) {
+  CampaignHooks hooks;
+  hooks.playerFlight = [] { return PlayerFlightValues{1, 0}; };
+  SetCampaignHooks(hooks);
+  Persons3& loader = Loader();
+  loader.BeginLoad();
+  loader.BeginFile();
+  auto g = AirGroup(0x1370, 2, 0);
+  loader.make_airgrp(*g);
+  AirStruc* loaded = Aircraft(0x1370);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(Manual_Pilot.ControlledAC2, loaded);
+  loader.EndLoad();
+  AirStruc* seen = Persons2::PlayerSeenAC;
+  ASSERT_NE(seen, nullptr);
+  EXPECT_NE(seen, loaded);
+  EXPECT_EQ(Persons2::PlayerGhostAC, loaded);
+  EXPECT_EQ(Manual_Pilot.ControlledAC2, seen);
+  EXPECT_EQ(ItemFromUID(0x1370), seen);
+  EXPECT_EQ(seen->follower, loaded->follower);
+  bool ghostOnList = false;
+  bool seenOnList = false;
+  for (MobileItem* m = MobileItem::ACList; m != nullptr; m = m->nextmobile) {
+    ghostOnList = ghostOnList || m == loaded;
+    seenOnList = seenOnList || m == seen;
+  }
+  EXPECT_FALSE(ghostOnList);
+  EXPECT_TRUE(seenOnList);
+  EXPECT_EQ(GlobalVarValue(Persons3::G_DEFAULT_MOVECODE), 40);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(Persons3Test, ALoadWithoutAPlayerAircraftIsReported) {
+  Loader().BeginLoad();
+  Loader().BeginFile();
+  Loader().EndLoad();
+  EXPECT_NE(_Error.CollectedText().find("No player A/C set up on entering 3d!"), std::string::npos);
+  EXPECT_EQ(Persons2::PlayerSeenAC, nullptr);
+}
+
+TEST_F(Persons3Test, ADamagedBattlefieldStopsItsLoadAndTheNextLoadWorks) {
+  BOStream out;
+  out.WriteByte(BFSAVE);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(2);
+  out.WriteByte(BF_ITEM);
+  out.WriteByte(BF_LIST_PREFIX);
+  out.WriteByte(3);
+  out.WriteByte(BF_SHAPE);
+  std::vector<UByte> bytes = out.Bytes();
+  {
+    BfCursor c(bytes);
+    Loader().LoadBattlefieldFromMemory(&world_, c, 0, 0);
+  }
+  EXPECT_TRUE(_Error.FatalFlag());
+  _Error.Reset();
+  BOStream good;
+  good.WriteByte(BFSAVE);
+  good.WriteByte(BF_ITEM);
+  good.WriteByte(BF_LIST_PREFIX);
+  good.WriteByte(2);
+  good.WriteByte(BF_SHAPE);
+  good.WriteInt(9);
+  good.WriteByte(BF_OWNUID);
+  good.WriteInt(0x2A30);
+  bytes = good.Bytes();
+  BfCursor c(bytes);
+  Loader().LoadBattlefieldFromMemory(&world_, c, 1, 0);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  ASSERT_NE(ItemFromUID(0x2A30), nullptr);
+  EXPECT_EQ(ItemFromUID(0x2A30)->shape, 9);
+}
+
+}  // namespace
