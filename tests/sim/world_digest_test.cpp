@@ -1,0 +1,112 @@
+// The world digest: each part changes with its own state only, the hash is FNV-1a 64 over
+// little-endian fields, and later parts register under their own names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/math_lib.h"
+#include "sim/world_digest.h"
+#include "world/item.h"
+#include "world/mobile_lists.h"
+#include "world/unique_id.h"
+
+namespace {
+
+using world_digest::PartDigest;
+
+uint64_t PartHash(const std::vector<PartDigest>& parts, const std::string& name) {
+  for (const PartDigest& p : parts) {
+    if (p.name == name) return p.hash;
+  }
+  ADD_FAILURE() << "no part " << name;
+  return 0;
+}
+
+class WorldDigestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetUIDState();
+    ActivateUIDTable();
+    mobile_lists::ResetForTests();
+    world_digest::ResetForTests();
+    Math_Lib.Reset();
+    truck_.uniqueID.count = 0x2990;
+    truck_.World = Coords3D{1000, 0, 2000};
+    truck_.SetMoveCode(5);
+    ASSERT_TRUE(SetUIDEntry(&truck_));
+    truck_.PushOnList();
+  }
+  void TearDown() override {
+    ClearUIDEntry(truck_.UID());
+    ResetUIDState();
+    mobile_lists::ResetForTests();
+    world_digest::ResetForTests();
+    Math_Lib.Reset();
+  }
+  std::vector<PartDigest> Digest() const { return world_digest::DigestParts({}); }
+
+  FormationItem truck_;
+};
+
+TEST(DigestHasherTest, IsFnv1a64OverLittleEndianBytes) {
+  world_digest::Hasher empty;
+  EXPECT_EQ(empty.Value(), 0xCBF29CE484222325ull);
+  world_digest::Hasher a;
+  a.Byte('a');
+  EXPECT_EQ(a.Value(), 0xAF63DC4C8601EC8Cull);
+  world_digest::Hasher word;
+  word.U16(0x6261);  // "ab"
+  world_digest::Hasher bytes;
+  bytes.Byte('a');
+  bytes.Byte('b');
+  EXPECT_EQ(word.Value(), bytes.Value());
+}
+
+TEST_F(WorldDigestTest, TheFourPartsInTheirOrderAndStableForTheSameState) {
+  const std::vector<PartDigest> first = Digest();
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(first[0].name, "items");
+  EXPECT_EQ(first[1].name, "movecodes");
+  EXPECT_EQ(first[2].name, "random");
+  EXPECT_EQ(first[3].name, "clock");
+  const std::vector<PartDigest> again = Digest();
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, again[i].hash) << i;
+  EXPECT_EQ(world_digest::Combine(first), world_digest::Combine(again));
+}
+
+TEST_F(WorldDigestTest, EachPartChangesWithItsOwnState) {
+  const std::vector<PartDigest> before = Digest();
+  truck_.World.X += 1;
+  std::vector<PartDigest> after = Digest();
+  EXPECT_NE(PartHash(after, "items"), PartHash(before, "items"));
+  EXPECT_EQ(PartHash(after, "movecodes"), PartHash(before, "movecodes"));
+  EXPECT_EQ(PartHash(after, "random"), PartHash(before, "random"));
+  const std::vector<PartDigest> moved = after;
+  truck_.SetMoveCode(1);
+  after = Digest();
+  EXPECT_NE(PartHash(after, "movecodes"), PartHash(moved, "movecodes"));
+  EXPECT_EQ(PartHash(after, "items"), PartHash(moved, "items"));
+  Math_Lib.Rnd();
+  const std::vector<PartDigest> drawn = Digest();
+  EXPECT_NE(PartHash(drawn, "random"), PartHash(after, "random"));
+  EXPECT_NE(world_digest::Combine(drawn), world_digest::Combine(after));
+}
+
+TEST_F(WorldDigestTest, ALaterPartIsAddedOrReplacedByName) {
+  ASSERT_TRUE(world_digest::RegisterPart(
+      "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(1); }));
+  std::vector<PartDigest> parts = Digest();
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(parts[4].name, "ai");
+  const uint64_t one = parts[4].hash;
+  ASSERT_TRUE(world_digest::RegisterPart(
+      "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(2); }));
+  parts = Digest();
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_NE(parts[4].hash, one);
+  world_digest::ResetForTests();
+  EXPECT_EQ(Digest().size(), 4u);
+}
+
+}  // namespace
