@@ -13,7 +13,6 @@
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/expr_classes.h"
-#include "world/flight_hooks.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"
@@ -154,7 +153,8 @@ void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSetti
     Pack_PlayerPos = -2;
     if (ac.MoveCode() == 4) ac.SetMoveCode(0);
   }
-  GetFlightHooks().createModel(ac);
+  // The record got its flight model when it was built; starting it belongs to the player-pilot
+  // object (ManualPilot::InitAircraftModel), which does not exist yet.
   // The fuel factor: a quantity (slot 32, in 100000s) or a percentage (slot 33, which wins).
   double factor = 1.0;
   SLong total = 0;

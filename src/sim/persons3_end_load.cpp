@@ -140,7 +140,6 @@ UniqueID Persons3::MakeSpareAircraft(SLong type) {
   }
   InitSpareAircraft(*ac, type);
   GetEngine3dHooks().allocAnimData(ac);
-  GetFlightHooks().createModel(*ac);
   AddToMobileLists(*ac);
   return ac->UID();
 }
