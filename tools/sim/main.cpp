@@ -1,0 +1,22 @@
+// zarvenhold-sim: the headless battle runner.
+
+#include <cstdio>
+#include <string>
+
+#include "sim_options.h"
+#include "sim_runner.h"
+
+int main(int argc, char** argv) {
+  simtool::SimOptions options;
+  std::string error;
+  if (!simtool::ParseSimOptions(argc - 1, argv + 1, options, error)) {
+    std::fprintf(stderr, "zarvenhold-sim: %s\n%s", error.c_str(),
+                 simtool::SimUsage("zarvenhold-sim").c_str());
+    return simtool::kUsageExit;
+  }
+  if (options.help) {
+    std::printf("%s", simtool::SimUsage("zarvenhold-sim").c_str());
+    return 0;
+  }
+  return simtool::RunSim(options, stdout, stderr);
+}

@@ -1,0 +1,89 @@
+#include "sim_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace simtool {
+namespace {
+
+// A whole decimal number from min to max.
+bool ParseNumber(const char* text, long min, long max, long& out) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& error) {
+  out = SimOptions{};
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string name = arg;
+    const char* value = nullptr;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = argv[i] + eq + 1;
+    }
+    auto takeValue = [&]() -> const char* {
+      if (value != nullptr) return value;
+      return i + 1 < argc ? argv[++i] : nullptr;
+    };
+    if (name == "--help") {
+      out.help = true;
+    } else if (name == "--events" && value == nullptr) {
+      out.events = true;
+    } else if (name == "--realtime" && value == nullptr) {
+      out.realtime = true;
+    } else if (name == "--data") {
+      const char* v = takeValue();
+      if (v == nullptr || *v == '\0') {
+        error = "--data needs a folder";
+        return false;
+      }
+      out.dataDir = v;
+    } else if (name == "--mission" || name == "--ticks" || name == "--report-every") {
+      const char* v = takeValue();
+      long n = 0;
+      const long min = name == "--report-every" ? 0 : 1;
+      const long max = name == "--mission" ? 65535 : 100000000;
+      if (!ParseNumber(v, min, max, n)) {
+        error = name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max);
+        return false;
+      }
+      if (name == "--mission") {
+        out.mission = static_cast<int>(n);
+      } else if (name == "--ticks") {
+        out.ticks = n;
+      } else {
+        out.reportEvery = n;
+      }
+    } else {
+      error = "unknown argument '" + arg + "'";
+      return false;
+    }
+  }
+  if (!out.help && out.dataDir.empty()) {
+    error = "--data DIR is required";
+    return false;
+  }
+  return true;
+}
+
+std::string SimUsage(const char* program) {
+  return std::string("Usage: ") + program +
+         " --data DIR [--mission N] [--ticks N] [--report-every N] [--events] [--realtime]\n"
+         "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
+         "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
+         "  --ticks N         move cycles to run (default 1000)\n"
+         "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
+         "  --events          print one line per world event\n"
+         "  --realtime        one move cycle every 40 ms instead of as fast as possible\n";
+}
+
+}  // namespace simtool

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of the headless battle runner:
+//   zarvenhold-sim --data DIR [--mission N] [--ticks N] [--report-every N] [--events] [--realtime]
+
+#include <string>
+
+namespace simtool {
+
+// Exit status of a usage error or of a mission the tree lacks.
+constexpr int kUsageExit = 2;
+
+struct SimOptions {
+  std::string dataDir;
+  int mission = 1;         // numbered from 1 in the order of "quick.dat"
+  long ticks = 1000;       // move cycles to run
+  long reportEvery = 100;  // ticks between digests; 0 only at the end
+  bool events = false;     // one line per world event
+  bool realtime = false;   // a move cycle every 40 ms instead of as fast as possible
+  bool help = false;
+};
+
+// Parses the arguments (after the program name). False with the reason in error on a usage
+// error.
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& error);
+
+// The usage text.
+std::string SimUsage(const char* program);
+
+}  // namespace simtool

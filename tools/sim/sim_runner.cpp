@@ -1,0 +1,185 @@
+#include "sim_runner.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/wiring.h"
+#include "campaign/battle_globals.h"
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/os/periodic_timer.h"
+#include "platform/ui/message_box.h"
+#include "render/null_lib3d.h"
+#include "sim/instance_3d.h"
+#include "sim/manual_pilot.h"
+#include "sim/master_3d.h"
+#include "sim/world_digest.h"
+#include "sim/world_events.h"
+#include "world/campaign_hooks.h"
+#include "world/frontend_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/quick_missions.h"
+#include "world/unique_id.h"
+#include "world/vehicle_manager.h"
+#include "world/vehicle_types.h"
+
+namespace simtool {
+namespace {
+
+// The master's timer: the runner ticks the instances itself.
+class SilentTimer : public platform::os::TickTimer {
+ public:
+  bool Start(uint32_t, std::function<void()>) override {
+    running_ = true;
+    return true;
+  }
+  void Stop() override { running_ = false; }
+  bool Running() const override { return running_; }
+
+ private:
+  bool running_ = false;
+};
+
+std::FILE* g_eventsOut = nullptr;
+long g_tick = 0;
+
+void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
+  if (g_eventsOut == nullptr) return;
+  std::fprintf(g_eventsOut, "tick %ld %s %u %d %d\n", g_tick, kind, static_cast<unsigned>(uid),
+               static_cast<int>(a), static_cast<int>(b));
+}
+
+// The quick-mission screen's part: the chosen mission is the current one, the game is a quick
+// mission, and the player flies first in the squadron of the flight the record gives him.
+void InstallQuickMissionHooks() {
+  FrontendHooks front = GetFrontendHooks();
+  front.gameMode = [] { return SLong{2}; };
+  front.currentQuickMission = []() -> const UByte* { return CurrentQuickMission.bytes.data(); };
+  SetFrontendHooks(front);
+  CampaignHooks campaign = GetCampaignHooks();
+  campaign.playerFlight = [] {
+    const QuickMissionRecord& r = CurrentQuickMission;
+    const QuickFlightEntry e =
+        r.Flight(r.Byte(QuickMissionRecord::kPlayerSide), r.Byte(QuickMissionRecord::kPlayerGroup),
+                 r.Byte(QuickMissionRecord::kPlayerFlight));
+    return PlayerFlightValues{e.type, 0};
+  };
+  SetCampaignHooks(campaign);
+}
+
+const char* SideName(int side) {
+  switch (side) {
+    case 1:
+      return "RAF";
+    case 2:
+      return "Luftwaffe";
+    default:
+      return "neutral";
+  }
+}
+
+// One line per aircraft: which, where (km east and north of the map's corner, height in
+// metres), heading in degrees, speed and what it is doing (its movecode).
+void PrintAccount(std::FILE* out, const char* when) {
+  std::fprintf(out, "%s:\n", when);
+  for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(uid);
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    const auto* ac = static_cast<const AirStruc*>(it);
+    const std::string type = ac->classtype != nullptr ? ac->classtype->Name() : "?";
+    std::fprintf(out,
+                 "  %04x %-12s %-9s %s at %.1f km E %.1f km N %.0f m, heading %3d, speed %d, "
+                 "movecode %d%s\n",
+                 static_cast<unsigned>(uid), type.c_str(), SideName(ac->Nationality()),
+                 ac->formation == 0 ? "leader  " : "follower", ac->World.X / 100000.0,
+                 ac->World.Z / 100000.0, ac->World.Y / 100.0,
+                 static_cast<int>(static_cast<unsigned>(ac->hdg) * 360 / 65536), ac->vel_,
+                 ac->MoveCode(), ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
+  }
+}
+
+uint64_t PrintDigest(std::FILE* out, long tick, const Inst3d& instance) {
+  world_digest::Subject subject{instance.world, &instance};
+  const std::vector<world_digest::PartDigest> parts = world_digest::DigestParts(subject);
+  std::fprintf(out, "tick %ld", tick);
+  for (const world_digest::PartDigest& p : parts) {
+    std::fprintf(out, " %s %016" PRIx64, p.name.c_str(), p.hash);
+  }
+  std::fprintf(out, "\n");
+  return world_digest::Combine(parts);
+}
+
+}  // namespace
+
+int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(options.dataDir, ec)) {
+    std::fprintf(err, "zarvenhold-sim: no data tree at '%s'\n", options.dataDir.c_str());
+    return kUsageExit;
+  }
+  platform::ui::Headless().SetEcho(false);
+  platform::os::SetDataRoot(options.dataDir);
+  // Error files go to a folder of the run's own, never into the data tree.
+  const fs::path scratch = fs::temp_directory_path(ec) / "zarvenhold-sim";
+  fs::create_directories(scratch, ec);
+  platform::os::SetInstallRoot(scratch.string());
+  app::InstallHooks();
+  InitGlobalVarTable();
+  File_Man.setup();
+  Vehicle_Manager.LoadVehicleTypes(options.dataDir);
+  if (!LoadQuickMissions() || options.mission > QuickMissionCount() ||
+      !ReadQuickMission(CurrentQuickMission, options.mission - 1)) {
+    std::fprintf(err, "zarvenhold-sim: the data tree has no quick mission %d (it has %d)\n",
+                 options.mission, QuickMissionCount());
+    return kUsageExit;
+  }
+  InstallQuickMissionHooks();
+  if (options.events) {
+    g_eventsOut = out;
+    world_events::SetSink(&PrintEvent);
+  }
+
+  SilentTimer timer;
+  // The master releases the library when it is destroyed.
+  Master_3d.Create(Mast3dParts{&timer, new NullLib3D, nullptr});
+  auto* instance = new Inst3d();
+  instance->SetPaused(false);
+  const bool loadFailed = _Error.FatalFlag();
+  if (loadFailed) {
+    std::fprintf(err, "zarvenhold-sim: the load reported:\n%s\n", _Error.CollectedText().c_str());
+  }
+  std::fprintf(
+      out, "quick mission %d: %s\n", options.mission,
+      QuickText(static_cast<int>(CurrentQuickMission.Long(QuickMissionRecord::kName))).c_str());
+  PrintAccount(out, "start");
+
+  auto next = std::chrono::steady_clock::now();
+  for (g_tick = 1; g_tick <= options.ticks; ++g_tick) {
+    if (options.realtime) {
+      next += std::chrono::milliseconds(Mast3d::kTimerPeriodMs);
+      std::this_thread::sleep_until(next);
+    }
+    Master_3d.TimerTick();
+    if (options.reportEvery > 0 && g_tick % options.reportEvery == 0 && g_tick < options.ticks) {
+      PrintDigest(out, g_tick, *instance);
+    }
+  }
+  PrintAccount(out, "end");
+  const uint64_t all = PrintDigest(out, options.ticks, *instance);
+  std::fprintf(out, "digest %016" PRIx64 "\n", all);
+  std::fflush(out);
+
+  world_events::SetSink(nullptr);
+  g_eventsOut = nullptr;
+  delete instance;
+  Master_3d.Destroy();
+  return loadFailed ? 1 : 0;
+}
+
+}  // namespace simtool
