@@ -8,6 +8,7 @@
 
 #include "app/wiring.h"
 #include "campaign/battle_globals.h"
+#include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "platform/os/install_root.h"
@@ -129,6 +130,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   const fs::path scratch = fs::temp_directory_path(ec) / "zarvenhold-sim";
   fs::create_directories(scratch, ec);
   platform::os::SetInstallRoot(scratch.string());
+  DebugLog::StartSession(scratch.string());
   app::InstallHooks();
   InitGlobalVarTable();
   File_Man.setup();
