@@ -451,7 +451,7 @@ TEST_F(Persons3Test, ADamagedBattlefieldStopsItsLoadAndTheNextLoadWorks) {
     Loader().LoadBattlefieldFromMemory(&world_, c, 0, 0);
   }
   EXPECT_TRUE(_Error.FatalFlag());
-  _Error.Reset();
+  _Error.ResetForTests();
   BOStream good;
   good.WriteByte(BFSAVE);
   good.WriteByte(BF_ITEM);

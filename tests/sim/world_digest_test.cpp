@@ -26,11 +26,11 @@ uint64_t PartHash(const std::vector<PartDigest>& parts, const std::string& name)
 class WorldDigestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetUIDState();
+    unique_id::ResetForTests();
     ActivateUIDTable();
     mobile_lists::ResetForTests();
     world_digest::ResetForTests();
-    Math_Lib.Reset();
+    Math_Lib.ResetForTests();
     truck_.uniqueID.count = 0x2990;
     truck_.World = Coords3D{1000, 0, 2000};
     truck_.SetMoveCode(5);
@@ -39,10 +39,10 @@ class WorldDigestTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearUIDEntry(truck_.UID());
-    ResetUIDState();
+    unique_id::ResetForTests();
     mobile_lists::ResetForTests();
     world_digest::ResetForTests();
-    Math_Lib.Reset();
+    Math_Lib.ResetForTests();
   }
   std::vector<PartDigest> Digest() const { return world_digest::DigestParts({}); }
 
