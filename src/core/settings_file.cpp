@@ -257,6 +257,12 @@ const SettingsFileHooks& GetSettingsFileHooks() {
   return g_state.hooks;
 }
 
+void settings_file::ForgetReading() {
+  const SettingsFileHooks hooks = g_state.hooks;
+  g_state = ReaderState{};
+  g_state.hooks = hooks;
+}
+
 void settings_file::ResetForTests() {
   g_state = ReaderState{};
 }

@@ -71,6 +71,9 @@ void SetSettingsFileHooks(const SettingsFileHooks& hooks);
 const SettingsFileHooks& GetSettingsFileHooks();
 
 namespace settings_file {
+// Forgets what was read (the main file counts as unread again, the adds kept with it go, the
+// working folder is forgotten); the hooks stay.
+void ForgetReading();
 // The reader back to the state at program start: nothing read, no adds kept, the default
 // hooks, the working folder (tests). The values read are tlx_values' and tlx_var's.
 void ResetForTests();

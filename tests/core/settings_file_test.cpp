@@ -577,3 +577,24 @@ TEST_F(SettingsFileTest, LabelAlphaCoefficients) {
 }
 
 }  // namespace
+
+static int g_water_readings = 0;
+
+TEST_F(SettingsFileTest, ForgettingWhatWasReadReadsTheMainFileAgainAndKeepsTheHooks) {
+  NewRun();
+  g_water_readings = 0;
+  SettingsFileHooks hooks;
+  hooks.waterColour = [](const SLong*) { ++g_water_readings; };
+  SetSettingsFileHooks(hooks);
+  dir_.Write("tlx.txt", WrittenSettings());
+  LoadTLXValues();
+  const int first = g_water_readings;
+  ASSERT_GE(first, 1);
+  LoadTLXValues();  // the main file is read once per run
+  EXPECT_EQ(g_water_readings, first);
+  settings_file::ForgetReading();
+  EXPECT_EQ(GetSettingsFileHooks().waterColour, hooks.waterColour);
+  SetSettingsFolder(dir_.path());  // the folder is forgotten too
+  LoadTLXValues();
+  EXPECT_EQ(g_water_readings, 2 * first);
+}

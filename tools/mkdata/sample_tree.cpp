@@ -157,7 +157,7 @@ bool WriteSettings(TreeWriter& w) {
   ResetTLXValues();
   const bool ok = WriteTLXValues(p.c_str());
   // ResetTLXValues marks the main file as read; a later reading must read it.
-  settings_file::ResetForTests();
+  settings_file::ForgetReading();
   return w.Done(kKindSettings, FIL_NULL, "tlx.txt", ok);
 }
 
