@@ -30,13 +30,7 @@ constexpr int kItemsPerBlock = 250;
 std::array<SLong, GLOBAL_VAR_COUNT - 1> g_words;
 
 void ResetWorld() {
-  unique_id::ResetForTests();
-  ActivateUIDTable();
-  global_vars::ResetForTests();
-  world_hooks::ResetForTests();
-  Math_Lib.ResetForTests();
-  g_words.fill(EXPR_UNSET);
-  for (ULong i = 0; i < g_words.size(); ++i) SetGlobalVarSlot(i, &g_words[i]);
+  testsupport::ResetBattlefieldWorld(g_words);
 }
 
 void List(BOStream& out, int n) {

@@ -22,13 +22,7 @@ std::array<SLong, GLOBAL_VAR_COUNT - 1> g_words;
 HeadingPitchItem g_fixed[3];
 
 void ResetWorld() {
-  unique_id::ResetForTests();
-  ActivateUIDTable();
-  global_vars::ResetForTests();
-  world_hooks::ResetForTests();
-  Math_Lib.ResetForTests();
-  g_words.fill(EXPR_UNSET);
-  for (ULong i = 0; i < g_words.size(); ++i) SetGlobalVarSlot(i, &g_words[i]);
+  testsupport::ResetBattlefieldWorld(g_words);
   // The special globals hold their own negative number until a waypoint takes them.
   for (SLong g = 13; g <= 39; ++g) g_words[static_cast<size_t>(g)] = -g;
   g_words[GLOBAL_ROUTE_START] = 0;

@@ -6,19 +6,35 @@
 // it goes (waypoints through FreeRoutes when it has a world); its world must outlive it.
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/math_lib.h"
 #include "world/expr_tree.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/persons2.h"
+#include "world/unique_id.h"
 #include "world/waypoint.h"
+#include "world/world_hooks.h"
 #include "world/world_sectors.h"
 
 namespace testsupport {
+
+// A fresh world to read battlefields into: the UID table active and empty, the hooks and the
+// maths tables at their defaults, and every global variable held, unset, in `words`.
+inline void ResetBattlefieldWorld(std::array<SLong, GLOBAL_VAR_COUNT - 1>& words) {
+  unique_id::ResetForTests();
+  ActivateUIDTable();
+  global_vars::ResetForTests();
+  world_hooks::ResetForTests();
+  Math_Lib.ResetForTests();
+  words.fill(EXPR_UNSET);
+  for (ULong i = 0; i < words.size(); ++i) SetGlobalVarSlot(i, &words[i]);
+}
 
 class WorldLoader : public Persons2 {
  public:
