@@ -1,0 +1,21 @@
+#pragma once
+// Effects that the route, take-off and landing code starts but that later parts of the
+// simulation carry out: the bombing run, a man leaving his vehicle, the engine-start smoke,
+// re-arming and the start of an aircraft's death. Until those land each does nothing.
+
+#include "core/types.h"
+
+class AirStruc;
+class FormationItem;
+class item;
+
+// Starts the bombing run of an aircraft at its waypoint's target.
+void StartBombing(AirStruc& aircraft);
+// Launches a man from a vehicle (the crew leaving it).
+void LaunchBloke(FormationItem& vehicle);
+// The engine-start effect of an aircraft on the ground.
+void LaunchEngineStartEffect(AirStruc& aircraft);
+// Re-arms an aircraft after landing.
+void ReloadAircraft(AirStruc& aircraft);
+// Gives a dying aircraft its death movecode.
+void SetDeathMovecode(AirStruc& aircraft, SLong kind);
