@@ -1,5 +1,7 @@
 #include "world/bf_sequence.h"
 
+#include <cstdint>
+
 #include "world/campaign_hooks.h"
 #include "world/frontend_hooks.h"
 #include "world/global_vars.h"
@@ -28,6 +30,10 @@ enum SequenceGlobal : ULong {
   G_CLEARED = 192,
   G_CAMPAIGN_TIME = 194,
   G_DEFAULT_MOVECODE = 198,
+  G_CONVOY_UID = 199,
+  G_CONVOY_PASSED = 200,
+  G_CONVOY_X = 201,
+  G_CONVOY_Z = 202,
   G_SQUAD_INDEX = 204,
 };
 
@@ -76,7 +82,7 @@ FileNum BattlefieldSequence::Next(ULong& position) {
       position = 0x1400;
       return BF_SEQUENCE_COMMON;
     case 0x14:
-      return Convoys(position);
+      return Convoys(position, InCampaign());
     case 0x1E:
       return PlayerMission(position, InCampaign());
     case 0x28:
@@ -90,11 +96,22 @@ FileNum BattlefieldSequence::Next(ULong& position) {
   }
 }
 
-FileNum BattlefieldSequence::Convoys(ULong& position) {
-  // The campaign's tracked convoys come with the campaign battlefield code; until then no
-  // convoy is tracked.
-  position = 0x1E00;
-  return 0;
+FileNum BattlefieldSequence::Convoys(ULong& position, bool campaign) {
+  TrackedConvoy convoy;
+  const auto n = static_cast<SLong>(position & 0xFF);
+  if (!campaign || !GetCampaignHooks().trackedConvoy(n, convoy) || convoy.uid == 0) {
+    position = 0x1E00;
+    return 0;
+  }
+  // The step word has room for 256 convoys; the phase ends after the last of them.
+  position = n == 0xFF ? 0x1E00 : position + 1;
+  if (convoy.passed == -1) return 0;
+  SetGlobalVar(G_CONVOY_DAMAGE, convoy.damage);
+  SetGlobalVar(G_CONVOY_UID, convoy.uid);
+  SetGlobalVar(G_CONVOY_PASSED, convoy.passed);
+  SetGlobalVar(G_CONVOY_X, convoy.x);
+  SetGlobalVar(G_CONVOY_Z, convoy.z);
+  return convoy.file;
 }
 
 void BattlefieldSequence::SetUpPlayerMission(bool campaign) {
@@ -103,6 +120,7 @@ void BattlefieldSequence::SetUpPlayerMission(bool campaign) {
   if (campaign) {
     target_ = hooks.playerTarget();
     airfield_ = hooks.playerAirfield();
+    squadron = hooks.playerFlight().squad;
     if (target_ >= 0x4000) target_ = 0;
   } else {
     target_ = 0;
@@ -222,12 +240,13 @@ FileNum BattlefieldSequence::Packages(ULong& position) {
         return 0;
       }
       packageIndex = next;
-      const SLong level =
+      // The level is a global that battlefields may set: worked out wide, kept to 32 bits.
+      const int64_t level =
           GlobalVarValue(hooks.packageSquadron(next) < 8 ? G_SKILL_RAF : G_SKILL_LW);
       if (level < 2) {
-        SetGlobalVar(G_SKILL_MAX, 221 + 2 * level);
+        SetGlobalVar(G_SKILL_MAX, static_cast<SLong>(221 + 2 * level));
       } else {
-        SetGlobalVar(G_SKILL_MIN, 3 * (level - 2));
+        SetGlobalVar(G_SKILL_MIN, static_cast<SLong>(3 * (level - 2)));
       }
       position = 0x0101;
       return 0;

@@ -41,7 +41,7 @@ class BattlefieldSequence {
   SLong packageBattlefields = 0;
 
  private:
-  FileNum Convoys(ULong& position);
+  FileNum Convoys(ULong& position, bool campaign);
   FileNum PlayerMission(ULong& position, bool campaign);
   FileNum QuickMissionStep(ULong& position);
   FileNum Packages(ULong& position);

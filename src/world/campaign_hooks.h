@@ -45,6 +45,18 @@ struct PlayerFlightValues {
   SLong pos = -1;
 };
 
+// An entry of the campaign's table of tracked convoys (and damaged targets) that the battlefield
+// sequence loads: the group's UID, how many waypoints it has passed (-1: none to load), where it
+// stands, its damage percentage and its battlefield.
+struct TrackedConvoy {
+  UWord uid = 0;
+  SLong passed = 0;
+  SLong x = 0;
+  SLong z = 0;
+  SLong damage = 0;
+  UWord file = 0;
+};
+
 struct CampaignHooks {
   // The game settings record: its words, a bit of the first or second option array, and
   // the three sound-volume words.
@@ -116,6 +128,8 @@ struct CampaignHooks {
   // own start) and its two skill levels.
   SLong (*currentTime)() = [] { return SLong{39600}; };
   SLong (*skillLevel)(SLong side) = [](SLong) { return SLong{0}; };
+  // Entry n of the tracked-convoy table; false when it holds no UID or lies past the table.
+  bool (*trackedConvoy)(SLong n, TrackedConvoy& out) = [](SLong, TrackedConvoy&) { return false; };
   // The packages: the first in use after index (-1 when none), its squadron number (for the
   // side), its time, the UID of target slot n and the airfield battlefield of squad n (0 when
   // the slot or squad is empty; -1 past the last).

@@ -127,6 +127,54 @@ TEST_F(BfSequenceTest, ACampaignLoadsEachPackageInUse) {
   EXPECT_EQ(steps.back().position, BF_SEQUENCE_DONE);
 }
 
+TEST_F(BfSequenceTest, ACampaignLoadsItsTrackedConvoysBeforeThePlayersMission) {
+  FrontendHooks front;
+  front.gameMode = [] { return SLong{4}; };
+  SetFrontendHooks(front);
+  CampaignHooks hooks;
+  hooks.trackedConvoy = [](SLong n, TrackedConvoy& out) {
+    if (n == 0) out = TrackedConvoy{0x2A80, 2, 700000, 800000, 30, 0x7100};
+    if (n == 1) out = TrackedConvoy{0x2A81, -1, 1, 2, 3, 0x7101};
+    return n < 2;
+  };
+  hooks.playerFlight = [] { return PlayerFlightValues{77, 0}; };
+  SetCampaignHooks(hooks);
+  BattlefieldSequence seq;
+  ULong position = 0;
+  EXPECT_EQ(seq.Next(position), 0x8A05);
+  EXPECT_EQ(seq.Next(position), 0x7100);
+  EXPECT_EQ(position, 0x1401u);
+  EXPECT_EQ(GlobalVarValue(81), 30);
+  EXPECT_EQ(GlobalVarValue(199), 0x2A80);
+  EXPECT_EQ(GlobalVarValue(200), 2);
+  EXPECT_EQ(GlobalVarValue(201), 700000);
+  EXPECT_EQ(GlobalVarValue(202), 800000);
+  // A convoy that has passed no waypoint to load gives a step without a file.
+  EXPECT_EQ(seq.Next(position), 0);
+  EXPECT_EQ(position, 0x1402u);
+  EXPECT_EQ(GlobalVarValue(199), 0x2A80);
+  EXPECT_EQ(seq.Next(position), 0);
+  EXPECT_EQ(position, 0x1E00u);
+  // The player's mission names his squadron.
+  seq.Next(position);
+  EXPECT_EQ(GlobalVarValue(10), 77);
+}
+
+TEST_F(BfSequenceTest, OutsideACampaignNoConvoyIsAsked) {
+  FrontendHooks front;
+  front.gameMode = [] { return SLong{2}; };
+  SetFrontendHooks(front);
+  CampaignHooks hooks;
+  hooks.trackedConvoy = [](SLong, TrackedConvoy& out) {
+    out = TrackedConvoy{0x2A80, 0, 0, 0, 0, 0x7100};
+    return true;
+  };
+  SetCampaignHooks(hooks);
+  BattlefieldSequence seq;
+  const std::vector<Step> steps = RunSequence(seq);
+  EXPECT_EQ(Files(steps), (std::vector<FileNum>{0x8A05}));
+}
+
 TEST_F(BfSequenceTest, ALowSkillLevelRaisesTheTopOfTheSkillRange) {
   FrontendHooks front;
   front.gameMode = [] { return SLong{4}; };
