@@ -4,6 +4,7 @@
 #include "sim/persons3.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sim/instance_3d.h"
 #include "world/ai_hooks.h"
@@ -53,7 +54,7 @@ SLong Persons3::ValueFor(const ExprHolder& h, SLong member, SLong fallback) {
   return v == EXPR_UNSET ? fallback : v;
 }
 
-namespace {}  // namespace
+static_assert(Persons3::kMaxRouteSteps == UID_TABLE_SIZE);
 
 std::vector<Persons3::SagExpansionCounter> Persons3::sagexpcounts;
 SLong Persons3::SagExpansionCounter::totalexpanded = 0;
@@ -61,6 +62,11 @@ SLong Persons3::SagExpansionCounter::totalexpanded = 0;
 const std::array<UWord, 37> Persons3::kCommonShapes = {
     257, 265, 274, 275, 276, 277, 283, 284, 292, 293, 294, 295, 296, 297, 299, 300, 301, 303, 305,
     307, 308, 310, 313, 315, 316, 323, 343, 352, 353, 364, 365, 366, 367, 5,   15,  181, 258};
+
+void Persons3::ResetForTests() {
+  sagexpcounts.clear();
+  SagExpansionCounter::totalexpanded = 0;
+}
 
 Persons3::Persons3(World* w, Inst3d* instance) : Persons2(w, 0), instance_(instance) {
   inst = instance;
@@ -281,8 +287,11 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
     if (taken && info.SGT == 0) veh->SGT = static_cast<UWord>(memberUid);
     if (!taken && memberUid == damagedTarget && memberUid > 0) {
       damagedConvoy = true;
-      const SLong p = GlobalVarValue(G_DAMAGE_PERCENT);
-      count = p < 100 ? std::min(kMaxVehicles, (101 - p) * count / 100 + 1) : 1;
+      // The percentage is a global that any battlefield may set: one below 0 is no damage.
+      const int64_t p = std::max<SLong>(GlobalVarValue(G_DAMAGE_PERCENT), 0);
+      count = p < 100
+                  ? static_cast<SLong>(std::min<int64_t>(kMaxVehicles, (101 - p) * count / 100 + 1))
+                  : 1;
     }
     const SLong typeIndex = ValueOr(info.type, Vehicle_Manager.FindVehicleType("Truck"));
     veh->classtype = Vehicle_Manager.TypeAt(typeIndex);
@@ -300,8 +309,9 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
     veh->roll = ANGLES_0Deg;
     if (damagedConvoy) {
       // The convoy has already passed some of its waypoints.
+      // Past the end of the route every further step would only repeat the end's settings.
       const SLong passed = GlobalVarValue(G_PASSED_WAYPOINTS);
-      for (SLong s = 0; s < passed && s < kMaxVehicles; ++s) {
+      for (SLong s = 0; s < passed && s < kMaxRouteSteps; ++s) {
         if (!IsWorldWaypoint(veh->waypoint)) break;
         auto* wp = static_cast<WayPoint*>(veh->waypoint);
         if (wp->nextwp != nullptr) {
@@ -315,6 +325,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
           CalcRangeHdgPitch(wp->prevwp->World, wp->World);
           veh->hdg = HdgIntercept;
         }
+        break;
       }
     }
     if (veh->formation != 0) {

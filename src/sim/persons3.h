@@ -20,6 +20,7 @@
 class AirStruc;
 class FormationItem;
 class Inst3d;
+class VehicleInit;
 class World;
 struct SquadronRecord;
 
@@ -39,6 +40,8 @@ class Persons3 : public Persons2 {
     static SLong totalexpanded;
   };
   static std::vector<SagExpansionCounter> sagexpcounts;
+  // The spare table back to not made, no spares in use.
+  static void ResetForTests();
 
   // Battlefield globals the loader reads and sets.
   static constexpr ULong G_FIRST_ITEM = 205;
@@ -55,6 +58,9 @@ class Persons3 : public Persons2 {
   static constexpr SLong kFirstItemUnset = 0x3FFF;
   static constexpr int kFileTableBytes = 256;
   static constexpr int kSettingsSlots = 35;
+  // Steps a walk along a route takes at most: no route has more waypoints than the UID table
+  // has entries, so a route that a damaged file closed into a ring ends there.
+  static constexpr SLong kMaxRouteSteps = 16383;
 
   Persons3(World* world, Inst3d* instance);
   ~Persons3() override;
@@ -100,6 +106,9 @@ class Persons3 : public Persons2 {
   // A spare aircraft of the type: its UID, 0 when none could be made.
   UniqueID MakeSpareAircraft(SLong type);
   static void InitSpareAircraft(AirStruc& aircraft, SLong type);
+  // A full tank t of the type (its capacity x 1000), 0 without a type; a capacity too large
+  // for the tank word gives the most it holds.
+  static SLong FullTank(const VehicleInit* type, int t);
 
   // The value of a per-member holder for the member index, or fallback when unset.
   static SLong ValueFor(const ExprHolder& h, SLong member, SLong fallback);
@@ -140,6 +149,8 @@ class Persons3 : public Persons2 {
   static void AddToMobileLists(AirStruc& aircraft);
   void FinishSingleAircraft(AirStruc& aircraft, const std::array<UWord, kSettingsSlots>& settings,
                             ULong code, SLong weapons);
+  static void ApplyFuelFactor(AirStruc& aircraft,
+                              const std::array<UWord, kSettingsSlots>& settings);
   void PlaceForTakeOff(AirStruc& aircraft, InfoAirGrp& info);
   void MakeSpares();
   void HandOverPlayerAircraft();

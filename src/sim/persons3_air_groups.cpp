@@ -3,6 +3,7 @@
 // place, skill, markings and fuel; the player's aircraft is chosen among them.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sim/manual_pilot.h"
 #include "sim/persons3.h"
@@ -15,6 +16,8 @@
 #include "world/expr_classes.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
+#include "world/flight_model_record.h"
+#include "world/landscape_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
@@ -23,8 +26,10 @@
 namespace {
 
 constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
-// Aircraft of one group, at most (the count comes from the file).
+// Aircraft records of one group, at most (the count comes from the file). A super group is one
+// record however many aircraft it stands for; its count is only kept within a sane range.
 constexpr SLong kMaxGroupAircraft = 64;
+constexpr SLong kMaxSuperGroupCount = 0x7FFF;
 constexpr SLong kAutoCombat = 63;
 // Element-size codes of the eight formation layouts.
 constexpr std::array<SLong, 8> kElementSizeCodes = {3, 35, 35, 204, 204, 204, 3, 3};
@@ -54,6 +59,24 @@ bool IsRouteWaypoint(const item* it) {
 
 item* LookUp(SLong uid) {
   return uid > 0 && uid < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(uid)) : nullptr;
+}
+
+// A member of a group on the ground stands at its leader's height, over the same ground.
+void TakeLeadersHeight(AirStruc& ac, const AirStruc& leader) {
+  ac.World.Y = leader.World.Y;
+  if (ac.fly.pModel != nullptr && leader.fly.pModel != nullptr) {
+    ac.fly.pModel->GroundLevelCache = leader.fly.pModel->GroundLevelCache;
+  }
+}
+
+// The first waypoint of either kind from `from` on along the route, null when none.
+const WayPoint* FirstOfKind(const WayPoint* from, SLong kind1, SLong kind2) {
+  SLong steps = 0;
+  for (const WayPoint* w = from; w != nullptr && steps < Persons3::kMaxRouteSteps;
+       w = w->nextwp, ++steps) {
+    if (w->wpkind == kind1 || w->wpkind == kind2) return w;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -138,15 +161,24 @@ void Persons3::AddToMobileLists(AirStruc& ac) {
 void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSettingsSlots>& settings,
                                     ULong code, SLong weapons) {
   ac.weap.state1 = static_cast<UByte>((ac.weap.state1 & 0x07) | ((weapons & 31) << 3));
-  GetEngine3dHooks().allocAnimData(&ac);
-  // Without the 3D engine's shapes the aircraft gets a plain aircraft block.
-  if (ac.Anim.IsNull()) ac.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
-  for (int s = 2; s < 16; ++s) {
-    const UWord v = settings[static_cast<size_t>(s)];
-    if (v != kSlotFree)
-      *ac.Anim.At(static_cast<size_t>(kSettingsAnimByte + s - 2)) = static_cast<UByte>(v);
+  const SLong size = GetEngine3dHooks().allocAnimData(&ac);
+  bool aircraftBlock = size == aircraft_anim::AIRCRAFT_ANIM_SIZE;
+  if (ac.Anim.IsNull()) {
+    // Without the 3D engine's shapes the aircraft gets a plain aircraft block.
+    ac.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+    aircraftBlock = true;
+  } else if (!aircraftBlock) {
+    // The settings bytes and the code letters lie past the end of any other block.
+    ReportLoad(__LINE__, "Animation not aircraft");
   }
-  SetCodeLetters(ac, code);
+  if (aircraftBlock) {
+    for (int s = 2; s < 16; ++s) {
+      const UWord v = settings[static_cast<size_t>(s)];
+      if (v != kSlotFree)
+        *ac.Anim.At(static_cast<size_t>(kSettingsAnimByte + s - 2)) = static_cast<UByte>(v);
+    }
+    SetCodeLetters(ac, code);
+  }
   if (Pack_PlayerPos == -1) {
     Manual_Pilot.ControlledAC2 = &ac;
     GetEngine3dHooks().registerPlayerAircraft(&ac);
@@ -155,6 +187,10 @@ void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSetti
   }
   // The record got its flight model when it was built; starting it belongs to the player-pilot
   // object (ManualPilot::InitAircraftModel), which does not exist yet.
+  ApplyFuelFactor(ac, settings);
+}
+
+void Persons3::ApplyFuelFactor(AirStruc& ac, const std::array<UWord, kSettingsSlots>& settings) {
   // The fuel factor: a quantity (slot 32, in 100000s) or a percentage (slot 33, which wins).
   double factor = 1.0;
   SLong total = 0;
@@ -162,7 +198,12 @@ void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSetti
   if (settings[32] != kSlotFree && total > 0) factor = settings[32] * 100000.0 / total;
   if (settings[33] != kSlotFree) factor = settings[33] / 100.0;
   if (factor != 1.0) {
-    for (SLong& f : ac.fly.fuel_content) f = static_cast<SLong>(f * factor);
+    // A quantity far beyond the tanks' sum would not fit the tank word: it stays at the most.
+    constexpr double kMost = 2147483647.0;
+    for (SLong& f : ac.fly.fuel_content) {
+      const double v = f * factor;
+      f = v >= kMost ? SLong{2147483647} : v <= -kMost ? SLong{-2147483647} : static_cast<SLong>(v);
+    }
   }
 }
 
@@ -180,7 +221,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     squad.number = typeValue;
     squad.aircraftType = typeValue < 64 ? typeValue : -1;
   }
-  SLong count = std::clamp<SLong>(ValueFor(info.count, 0, 1), 0, kMaxGroupAircraft);
+  SLong count = std::clamp<SLong>(ValueFor(info.count, 0, 1), 0, kMaxSuperGroupCount);
   // The player's place must exist in the player's squadron.
   if (squad.number == Pack_PlayerSquad && count == Pack_PlayerPos) ++count;
   const SLong formpos = ValueFor(info.formation, 0, 1);
@@ -203,7 +244,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
   bool newElement = false;
   SLong member = 0;
   SLong countdown = elementSize;
-  SLong remaining = count;
+  SLong remaining = std::min(count, kMaxGroupAircraft);
   SLong routeUid = info.route != UID_NULL ? info.route : 0;
   for (SLong m = 0; remaining > 0; ++m) {
     auto* ac = new AirStruc;
@@ -234,6 +275,11 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     } else if (squad.airfield != 0) {
       FindOrDefer(*ac, ac->ai.homebase, squad.airfield);
     }
+    // A home base at height 0 stands on the ground.
+    if (item* home = ac->ai.homebase;
+        home != nullptr && home != PendingRef() && home->World.Y == 0) {
+      home->World.Y = GetLandscapeHooks().groundLevelAt(home->World);
+    }
 
     if (m == 0) {
       if (superGroup) {
@@ -257,7 +303,8 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
         SetGlobalVar(GLOBAL_ROUTE_START, routeUid);
         const SLong k = info.startwaypoint.Value();
         item* wp = LookUp(routeUid);
-        for (SLong s = 0; k != EXPR_UNSET && s < k && IsRouteWaypoint(wp); ++s) {
+        for (SLong s = 0; k != EXPR_UNSET && s < k && s < kMaxRouteSteps && IsRouteWaypoint(wp);
+             ++s) {
           auto* next = static_cast<WayPoint*>(wp)->nextwp;
           if (next == nullptr) break;
           wp = next;
@@ -267,23 +314,29 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
       const SLong leaderValue = info.leader.Value();
       if (leaderValue == EXPR_UNSET) {
         lastleader = uid;
-      } else if (leaderValue == 0) {
-        if (!superGroup) {
-          item* l = LookUp(lastleader);
-          if (IsAircraftItem(l)) ac->fly.leadflight = static_cast<AirStruc*>(l);
-        }
       } else {
-        item* l = LookUp(leaderValue);
-        if (!IsAircraftItem(l)) {
-          ReportLoad(__LINE__, "Leader not loaded before used");
+        // 0 follows the last leader remembered (super groups follow none); any other value
+        // names the leader, which must be loaded already.
+        AirStruc* lead = nullptr;
+        if (leaderValue == 0) {
+          item* l = superGroup ? nullptr : LookUp(lastleader);
+          if (IsAircraftItem(l)) lead = static_cast<AirStruc*>(l);
         } else {
-          auto* lead = static_cast<AirStruc*>(l);
+          item* l = LookUp(leaderValue);
+          if (IsAircraftItem(l)) {
+            lead = static_cast<AirStruc*>(l);
+          } else {
+            ReportLoad(__LINE__, "Leader not loaded before used");
+          }
+          lastleader = uid;
+        }
+        if (lead != nullptr) {
           ac->fly.leadflight = lead;
+          // A group without a route of its own flies its leader's.
           if (routeUid == 0 && lead->waypoint != nullptr && lead->waypoint != PendingRef()) {
             routeUid = lead->waypoint->UID();
           }
         }
-        lastleader = uid;
       }
       RebaseRouteForAirGroup(groupNo, info.role.Value(), uid, count,
                              ac->ai.homebase == PendingRef() ? nullptr : ac->ai.homebase);
@@ -341,8 +394,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
 
     // Fuel and the per-type counters.
     for (int t = 0; t < kFuelTanks; ++t) {
-      ac->fly.fuel_content[static_cast<size_t>(t)] =
-          type != nullptr ? type->FuelTankCap(t) * 1000 : 0;
+      ac->fly.fuel_content[static_cast<size_t>(t)] = FullTank(type, t);
     }
     if (typeIndex >= 0 && typeIndex < static_cast<SLong>(groupedpertype.size())) {
       if (superGroup) {
@@ -368,7 +420,8 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     } else if (!superGroup && type != nullptr) {
       ac->shape = static_cast<ShapeNum>(type->Visible());
     }
-    MarkShape(ac->shape);
+    // A super-group record's shape field holds its group number, no shape to load.
+    if (!superGroup || shape != EXPR_UNSET) MarkShape(ac->shape);
     ac->vel_x = ac->vel_y = ac->vel_z = 0;
     ac->roll = ANGLES_0Deg;
     ac->SetTimer(0);
@@ -390,7 +443,9 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     const SLong skillMin = GlobalVarValue(G_SKILL_MIN);
     const SLong skillMax = GlobalVarValue(G_SKILL_MAX);
     const SLong skill = ValueFor(info.skill, member, squad.skill);
-    ac->ai.combatskill = static_cast<UByte>(skillMin + (skillMax - skillMin) * skill / 255);
+    // Wide enough for any values a battlefield gives; the byte keeps the low bits.
+    ac->ai.combatskill =
+        static_cast<UByte>(int64_t{skillMin} + (int64_t{skillMax} - skillMin) * skill / 255);
 
     const SLong weapons = ValueFor(info.weapons, member, 0);
     const SLong target = ValueFor(info.target, member, 0);
@@ -426,9 +481,13 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
       ac->fly.thrustpercent = 0;
       ac->pitch = groupLeader->pitch;
       ac->hdg = groupLeader->hdg;
-      ac->World.Y = groupLeader->World.Y;
+      TakeLeadersHeight(*ac, *groupLeader);
     }
-    if (m > 0) PlaceOnLeadFlight(*ac);
+    if (m > 0) {
+      PlaceOnLeadFlight(*ac);
+      // Standing aircraft stay at their leader's height whatever the formation's layout says.
+      if (ac->vel_ == 0) TakeLeadersHeight(*ac, *groupLeader);
+    }
     if (ac->pitch == kPitchUnset) FaceLeadFlight(*ac);
 
     // Marking code.
@@ -441,7 +500,12 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
           (((ac->formation & 15u) * static_cast<ULong>(elementSize) + (ac->formation >> 4)) << 16) +
           static_cast<ULong>(formationslot / 4) * 1600 + c;
     }
-    if (!superGroup) FinishSingleAircraft(*ac, settings, code, weapons);
+    if (superGroup) {
+      // Its shown members are the campaign's to set up.
+      ApplyFuelFactor(*ac, settings);
+    } else {
+      FinishSingleAircraft(*ac, settings, code, weapons);
+    }
 
     EnterItem(*ac);
     if (m == 0) NameByGlobal(uidValue, *ac);
@@ -493,6 +557,7 @@ void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
   ac.World.X = target->World.X;
   ac.World.Z = target->World.Z;
   ac.World.Y = baseHeight + shunt;
+  if (ac.fly.pModel != nullptr) ac.fly.pModel->GroundLevelCache = baseHeight;
   AddToWorld(ac);
   // The airfield: the home base when the target is it or belongs to it, else the target's owner.
   UWord airfield = target->SGT != 0 ? target->SGT : target->UID();
@@ -509,18 +574,11 @@ void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
     if (first->wpbandfirst == 0) {
       next = first->nextwp;
     } else {
-      for (const WayPoint* w = first; w != nullptr; w = w->nextwp) {
-        if (w->wpkind == 2 || w->wpkind == 3) {
-          next = w;
-          break;
-        }
-      }
+      next = FirstOfKind(first, 2, 3);
       const SLong wantKind = info.role.Value() == -3 ? 9 : (((ac.formpos >> 9) & 7) >= 2 ? 3 : 0);
-      for (const WayPoint* w = next; wantKind != 0 && w != nullptr; w = w->nextwp) {
-        if (w->wpkind == wantKind) {
-          next = w;
-          break;
-        }
+      if (wantKind != 0 && next != nullptr) {
+        const WayPoint* w = FirstOfKind(next, wantKind, wantKind);
+        if (w != nullptr) next = w;
       }
     }
     if (next != nullptr) ac.waypoint = const_cast<WayPoint*>(next);

@@ -2,6 +2,7 @@
 // aircraft moved into a record of its own (the seen aircraft) beside the loaded one (the ghost).
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sim/manual_pilot.h"
 #include "sim/persons3.h"
@@ -104,6 +105,12 @@ void Persons3::ShareSpareBudget(const std::vector<SLong>& singles, std::vector<S
   }
 }
 
+SLong Persons3::FullTank(const VehicleInit* type, int t) {
+  if (type == nullptr) return 0;
+  const int64_t full = int64_t{type->FuelTankCap(t)} * 1000;
+  return static_cast<SLong>(std::clamp<int64_t>(full, -2147483647, 2147483647));
+}
+
 void Persons3::InitSpareAircraft(AirStruc& ac, SLong typeIndex) {
   VehicleInit* type = Vehicle_Manager.TypeAt(typeIndex);
   ac.classtype = type;
@@ -123,7 +130,7 @@ void Persons3::InitSpareAircraft(AirStruc& ac, SLong typeIndex) {
   ac.pitch = ANGLES_0Deg;
   ac.roll = ANGLES_0Deg;
   for (int t = 0; t < 4; ++t) {
-    ac.fly.fuel_content[static_cast<size_t>(t)] = type != nullptr ? type->FuelTankCap(t) * 1000 : 0;
+    ac.fly.fuel_content[static_cast<size_t>(t)] = FullTank(type, t);
   }
   ac.ai.combatskill = 255;
   ac.ai.morale = 120;

@@ -6,6 +6,9 @@
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
 #include "sim/movecode_table.h"
+#include "sim/persons3.h"
+#include "sim/world_digest.h"
+#include "sim/world_events.h"
 #include "sim/world_tick.h"
 
 namespace sim {
@@ -19,6 +22,9 @@ void ResetForTests() {
   movecode_table::ResetForTests();
   formation_keeping::ResetForTests();
   manual_pilot::ResetForTests();
+  Persons3::ResetForTests();
+  world_digest::ResetForTests();
+  world_events::ResetForTests();
 }
 
 }  // namespace sim

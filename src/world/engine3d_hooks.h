@@ -37,7 +37,9 @@ struct Engine3dHooks {
   void (*setGroundWorld)(World* world) = [](World*) {};
 
   // Common3d.
-  void (*allocAnimData)(item* it) = [](item*) {};
+  // AllocAnimData: the item's animation block for its shape; the block's size in bytes, 0
+  // when none was given.
+  SLong (*allocAnimData)(item* it) = [](item*) { return SLong{0}; };
   // The shapes marked in a file's table of 2048 bits (256 bytes) are loaded.
   void (*loadMarkedShapes)(const UByte* table) = [](const UByte*) {};
   // The player's aircraft gets the player's animation block.

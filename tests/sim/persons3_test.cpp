@@ -12,6 +12,7 @@
 #include "world/aircraft_helpers.h"
 #include "world/bf_codes.h"
 #include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
 #include "world/expr_test_support.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"
@@ -27,16 +28,19 @@ ExprHolder At(SLong x, SLong y, SLong z) {
   return Pos(None(), Xyz(Val(x), Val(y), Val(z)), 1, None());
 }
 
+// A plane type whose first tank holds 100 (100000 when full).
+class FuelledPlane : public ComplexPlaneInit {
+ public:
+  explicit FuelledPlane(SLong index) : ComplexPlaneInit(index) { VFields().FuelTankCap[0] = 100; }
+};
+
 class Persons3Test : public ExprTestBase {
  protected:
+  // The folder's environment resets the libraries around each test; the fixture frees what
+  // the loads made, which the resets would only forget.
   void SetUp() override {
     ExprTestBase::SetUp();
-    Vehicle_Manager.Clear();
-    for (SLong t = 0; t < 3; ++t) Vehicle_Manager.AddType(std::make_unique<ComplexPlaneInit>(t));
-    Persons3::sagexpcounts.clear();
-    mobile_lists::ResetForTests();
-    manual_pilot::ResetForTests();
-    Persons2::ResetForTests();
+    for (SLong t = 0; t < 3; ++t) Vehicle_Manager.AddType(std::make_unique<FuelledPlane>(t));
     SetCurrentWorld(&world_);
     SetGlobal(Persons3::G_SKILL_MIN, 0);
     SetGlobal(Persons3::G_SKILL_MAX, 255);
@@ -53,11 +57,6 @@ class Persons3Test : public ExprTestBase {
     closing.WriteBackAndFinish();
     ClearUIDTable();
     delete Persons2::PlayerGhostAC;
-    Persons2::ResetForTests();
-    manual_pilot::ResetForTests();
-    mobile_lists::ResetForTests();
-    Vehicle_Manager.Clear();
-    Persons3::sagexpcounts.clear();
     ExprTestBase::TearDown();
   }
   Persons3& Loader() {
@@ -202,6 +201,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, VehiclePoolTest,
                          ::testing::Values(PoolCase{-2, 20, 10, 20}, PoolCase{-2, 6, 6, 0},
                                            PoolCase{-3, 10, 5, 5}, PoolCase{-1, 0, 0, 0}));
 
+// A route of three waypoints north along Z.
+class ConvoyTest : public Persons3Test {
+ protected:
+  void SetUp() override {
+    Persons3Test::SetUp();
+    WayPoint& a = PlaceWaypoint(0x0160, 0, 0, 0, nullptr);
+    WayPoint& b = PlaceWaypoint(0x0161, 0, 0, 100000, nullptr);
+    WayPoint& c = PlaceWaypoint(0x0162, 0, 0, 200000, nullptr);
+    a.nextwp = &b;
+    b.prevwp = &a;
+    b.nextwp = &c;
+    c.prevwp = &b;
+    SetGlobal(Persons3::G_DAMAGED_TARGET, 0x2A90);
+    SetGlobal(Persons3::G_CONVOY_X, 700000);
+    SetGlobal(Persons3::G_CONVOY_Z, 800000);
+  }
+  // Makes the tracked group of three and returns how many vehicles it got.
+  SLong MakeConvoy() {
+    InfoGrndGrp info(0);
+    info.count.SetValue(3);
+    info.uid.SetValue(0x2A90);
+    info.route = 0x0160;
+    info.position = At(0, 0, 0);
+    Loader().make_grndgrp(info);
+    SLong made = 0;
+    for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile) ++made;
+    return made;
+  }
+};
+
+TEST_F(ConvoyTest, ADamagedConvoyIsSmallerAndStandsWhereTheCampaignLeftIt) {
+  SetGlobal(Persons3::G_DAMAGE_PERCENT, 50);
+  SetGlobal(Persons3::G_PASSED_WAYPOINTS, 1);
+  // (101 - 50) x 3 / 100 + 1.
+  EXPECT_EQ(MakeConvoy(), 2);
+  const auto* lead = static_cast<const FormationItem*>(ItemFromUID(0x2A90));
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(lead->World.X, 700000);
+  EXPECT_EQ(lead->World.Z, 800000);
+  EXPECT_EQ(lead->waypoint, ItemFromUID(0x0161));
+}
+
+TEST_F(ConvoyTest, AConvoyPastTheEndOfItsRouteStopsFacingAlongItsLastLeg) {
+  SetGlobal(Persons3::G_DAMAGE_PERCENT, 0);
+  SetGlobal(Persons3::G_PASSED_WAYPOINTS, 2000000000);
+  // An undamaged convoy: 101 x 3 / 100 + 1.
+  EXPECT_EQ(MakeConvoy(), 4);
+  const auto* lead = static_cast<const FormationItem*>(ItemFromUID(0x2A90));
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(lead->waypoint, ItemFromUID(0x0162));
+  EXPECT_EQ(lead->MoveCode(), 1);
+  EXPECT_EQ(lead->hdg, ANGLES_0Deg);
+  EXPECT_EQ(lead->pitch, ANGLES_0Deg);
+}
+
+TEST_F(ConvoyTest, ADamagePercentageBelowZeroIsNoDamage) {
+  SetGlobal(Persons3::G_DAMAGE_PERCENT, -2000000000);
+  EXPECT_EQ(MakeConvoy(), 4);
+}
+
 TEST_F(Persons3Test, AGroundGroupWithAMissingLeaderIsReported) {
   InfoGrndGrp info(0);
   info.count.SetValue(1);
@@ -337,6 +396,62 @@ TEST_F(Persons3Test, ATakeOffGroupStandsOnItsAirfieldFacingTheLastRunwayMarker) 
   ASSERT_NE(lead->follower, nullptr);
   EXPECT_EQ(lead->follower->hdg, lead->hdg);
   EXPECT_EQ(lead->follower->World.Y, lead->World.Y);
+}
+
+TEST_F(Persons3Test, ATakeOffRouteClosedIntoARingIsWalkedOnce) {
+  Place(0x3970, 2000000, 3000, 2000000);
+  // The first waypoint applies to some aircraft only, so the route is searched for a waypoint
+  // of kind 2 or 3, and there is none: the ring leads back to the start.
+  WayPoint& a = PlaceWaypoint(0x0150, 0, 0, 0, ItemFromUID(0x3970));
+  WayPoint& b = PlaceWaypoint(0x0151, 0, 0, 0, ItemFromUID(0x3970));
+  a.wpbandfirst = 0x1300;
+  b.wpbandfirst = 0x1300;
+  a.nextwp = &b;
+  b.nextwp = &a;
+  auto g = AirGroup(0x1350, 2, 0);
+  g->movecode.SetValue(4);
+  g->homebase.SetValue(0x3970);
+  g->route = 0x0150;
+  // The start waypoint is passed over along the ring too.
+  g->startwaypoint.SetValue(1000000000);
+  Loader().make_airgrp(*g);
+  AirStruc* lead = Aircraft(0x1350);
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(lead->World.X, 2000000);
+  EXPECT_TRUE(lead->waypoint == &a || lead->waypoint == &b);
+}
+
+TEST_F(Persons3Test, AnAnimationBlockThatIsNotAnAircraftsIsReportedAndLeftAlone) {
+  Engine3dHooks engine;
+  engine.allocAnimData = [](item* it) {
+    it->Anim = AnimDataPtr::Allocate(16);
+    return SLong{16};
+  };
+  SetEngine3dHooks(engine);
+  auto g = AirGroup(0x1380, 1, 0);
+  // Slot 2 would set animation byte 145, far past the block's end.
+  g->settings = Val(0x4402);
+  Loader().make_airgrp(*g);
+  EXPECT_NE(_Error.CollectedText().find("Animation not aircraft"), std::string::npos);
+  ASSERT_NE(Aircraft(0x1380), nullptr);
+}
+
+TEST_F(Persons3Test, ASuperGroupIsOneRecordForTheGroupWithItsFuelSet) {
+  // More aircraft than a group of single records may have.
+  auto g = AirGroup(0x1210, 100, 0);
+  // Slot 33: fuel at 50 per cent.
+  g->settings = Val(0x3221);
+  Loader().make_airgrp(*g);
+  AirStruc* record = Aircraft(0x1210);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->fly.fuel_content[0], 50000);
+  EXPECT_EQ(Loader().groupedpertype[1], 100);
+  EXPECT_EQ(Aircraft(0x1300), nullptr);
+  // Its shape field holds the group number, which is no shape to load.
+  EXPECT_EQ(record->shape, Loader().groupnumber);
+  const auto bit = static_cast<size_t>(Loader().groupnumber);
+  EXPECT_EQ(Loader().filetable[bit >> 3] & (1u << (bit & 7)), 0u);
+  EXPECT_EQ(MobileItem::SAGList, record);
 }
 
 TEST_F(Persons3Test, AMissingLeaderIsReportedAndTheGroupStillMade) {
