@@ -1,11 +1,10 @@
 #include "sim/movecode_handlers.h"
 
-// Each behaviour replaces its body here as it is built.
-void AutoFollowWp(MobileItem&, World&) {}
+// Each behaviour replaces its body here as it is built; route and leader following live in
+// route_following.cpp.
 void AutoWait4Time(MobileItem&, World&) {}
 void AutoTakeOff(MobileItem&, World&) {}
 void GroundTaxi(MobileItem&, World&) {}
-void AutoFollowTheLeader(MobileItem&, World&) {}
 void AutoDeathSequence(MobileItem&, World&) {}
 void AutoResurrect(MobileItem&, World&) {}
 void AutoDeathGlide(MobileItem&, World&) {}
@@ -18,9 +17,7 @@ void AutoCrashNose(MobileItem&, World&) {}
 void AutoCrashFlip(MobileItem&, World&) {}
 void AutoCrashTumble(MobileItem&, World&) {}
 void AutoBomb(MobileItem&, World&) {}
-void AutoPreCombat(MobileItem&, World&) {}
 void AutoLanding(MobileItem&, World&) {}
-void AutoAccelerate(MobileItem&, World&) {}
 void AutoMissionDiceThrow(MobileItem&, World&) {}
 void AutoCommsAccel(MobileItem&, World&) {}
 void GroundToGlobRef(MobileItem&, World&) {}

@@ -6,6 +6,7 @@
 
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
+#include "sim/route_check.h"
 #include "sim/movecode.h"
 #include "sim/tick_steps.h"
 #include "sim/world_tick.h"

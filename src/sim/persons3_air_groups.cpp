@@ -19,6 +19,7 @@
 #include "world/flight_model_record.h"
 #include "world/landscape_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/mobile_lists.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
@@ -153,9 +154,7 @@ void Persons3::ReadSettings(InfoAirGrp& info, std::array<UWord, kSettingsSlots>&
 }
 
 void Persons3::AddToMobileLists(AirStruc& ac) {
-  MobileItem*& head = ac.UID() < AirPlaneBAND ? MobileItem::SAGList : MobileItem::ACList;
-  ac.nextmobile = head;
-  head = &ac;
+  ::AddToMobileLists(ac);
 }
 
 void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSettingsSlots>& settings,

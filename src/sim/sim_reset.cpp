@@ -9,6 +9,8 @@
 #include "sim/persons3.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
+#include "sim/route_following.h"
+#include "sim/routes.h"
 #include "sim/world_tick.h"
 
 namespace sim {
@@ -25,6 +27,8 @@ void ResetForTests() {
   Persons3::ResetForTests();
   world_digest::ResetForTests();
   world_events::ResetForTests();
+  routes::ResetForTests();
+  route_following::ResetForTests();
 }
 
 }  // namespace sim

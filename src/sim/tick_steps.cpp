@@ -7,11 +7,6 @@ void AlertListTick() {}
 void LandedEffect(AirStruc&, SLong) {}
 void PlayerGroundProximity(World&) {}
 void PlayerWeapons(AirStruc&, World&) {}
-void RouteCheck(AirStruc&) {}
-bool FuelLowForRoute(AirStruc&, SLong) {
-  return false;
-}
-void BreakOffForHome(AirStruc&) {}
 bool KillAircraftAndLog(AirStruc&, UByte) {
   return false;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Steps of the world tick and the movement code that belong to the routes, the death and damage
+// Steps of the world tick and the movement code that belong to the death and damage
 // sequences, the transient items, the weapons and the collisions. Each is called in its place
 // and does its part; until that part is built a step does nothing (and a step that answers
 // says no).
@@ -23,12 +23,6 @@ void PlayerGroundProximity(World& world);
 
 // Weapons: the player's weapon keys while he flies by hand.
 void PlayerWeapons(AirStruc& aircraft, World& world);
-
-// Routes: the route step of an aircraft (arrival, straggler calls, training score), the fuel
-// check for the way home with a reserve, and breaking off for home.
-void RouteCheck(AirStruc& aircraft);
-bool FuelLowForRoute(AirStruc& aircraft, SLong reserve);
-void BreakOffForHome(AirStruc& aircraft);
 
 // Death and damage: the death switch with the diary's bookkeeping (true when the movecode was
 // set), and the damage behaviour of fighters, bombers and rear gunners.

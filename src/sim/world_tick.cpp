@@ -5,6 +5,7 @@
 #include "input/key_state.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
+#include "sim/route_check.h"
 #include "sim/movecode.h"
 #include "sim/tick_steps.h"
 #include "world/ai_hooks.h"

@@ -10,7 +10,11 @@ class AirStruc;
 class LiveList;
 class item;
 class ViewPoint;
+class WayPoint;
 class World;
+
+// The AI's table of known aircraft.
+constexpr int AI_KNOWN_AIRCRAFT = 128;
 
 struct AiHooks {
   // ArtInt: the AI global back to its start.
@@ -47,6 +51,44 @@ struct AiHooks {
   void (*removeFromGroup)(AirStruc* aircraft) = [](AirStruc*) {};
   // SetUnfriendly: the aircraft's target and the target's attacker link; null breaks off.
   void (*setUnfriendly)(AirStruc* aircraft, item* target) = [](AirStruc*, item*) {};
+  // AddKnownAircraft: the aircraft enters the known-aircraft table (the mobile lists register
+  // every aircraft the AI should see).
+  void (*addKnownAircraft)(AirStruc* aircraft) = [](AirStruc*) {};
+  // ACArray: entry 0 to 127 of the known-aircraft table; null for a free entry.
+  AirStruc* (*knownAircraft)(SLong index) = [](SLong) -> AirStruc* { return nullptr; };
+  // FindBuddy: the first of leader, follower, next flight and lead flight; null for none.
+  item* (*findBuddy)(AirStruc* aircraft) = [](AirStruc*) -> item* { return nullptr; };
+  // PlayerInSquadron: the player's aircraft when it flies in the aircraft's squadron.
+  AirStruc* (*playerInSquadron)(AirStruc* aircraft) = [](AirStruc*) -> AirStruc* {
+    return nullptr;
+  };
+  // FindSAGLeader: the first aircraft of the item's group; null for none.
+  AirStruc* (*findSAGLeader)(item* group) = [](item*) -> AirStruc* { return nullptr; };
+  // CountSquadronSize: the aircraft of the item's squadron.
+  SLong (*countSquadronSize)(item* group) = [](item*) { return SLong{1}; };
+  // FindWaypointByName: the waypoint of the chain with the name, forward then backward from
+  // the given one; the given one when none has it.
+  WayPoint* (*findWaypointByName)(WayPoint* from, UByte name) = [](WayPoint* from, UByte) {
+    return from;
+  };
+  // SetGroupWaypoint: the waypoint becomes current for every aircraft of the group.
+  void (*setGroupWaypoint)(AirStruc* aircraft, WayPoint* waypoint) = [](AirStruc*, WayPoint*) {};
+  // ResumeFollowWP: back on the route, the manoeuvre state and target cleared.
+  void (*resumeFollowWP)(AirStruc* aircraft) = [](AirStruc*) {};
+  // IsBadlyDamaged: a damage byte above 63 or a part destroyed.
+  bool (*isBadlyDamaged)(AirStruc* aircraft) = [](AirStruc*) { return false; };
+  // ShouldGoHome: non-zero when the AI has sent the aircraft home.
+  SLong (*shouldGoHome)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
+  // SetEngage: the attacker engages the target with a decision code (combat begins).
+  void (*setEngage)(AirStruc* attacker, item* target, SLong decision) = [](AirStruc*, item*,
+                                                                           SLong) {};
+  // The new-target request of a closing aircraft: true when the AI gave it one.
+  bool (*findNewTarget)(AirStruc* aircraft) = [](AirStruc*) { return false; };
+  // The odds test of a flight leader against its target at a ratio: true when it should break
+  // off.
+  bool (*oddsAgainst)(AirStruc* aircraft, float ratio) = [](AirStruc*, float) { return false; };
+  // The manoeuvre routine of a code (the training leader's manoeuvres).
+  void (*flyManoeuvre)(AirStruc* aircraft, SLong code) = [](AirStruc*, SLong) {};
 
   // The 3D loader's calls.
   // ResetAI at the start of a load.

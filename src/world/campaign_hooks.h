@@ -83,6 +83,11 @@ struct CampaignHooks {
   void (*diaryStartFlight)() = [] {};
   void (*matchPlayerEntry)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*diarySetView)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // What the route code books in the aircraft's diary: a landing (SquadDiary::NoteLanding),
+  // an event (NoteEvent) and the event mark raised to a level (RaiseEventMark).
+  void (*noteLanding)(AirStruc* aircraft) = [](AirStruc*) {};
+  void (*noteEvent)(AirStruc* aircraft) = [](AirStruc*) {};
+  void (*raiseEventMark)(AirStruc* aircraft, SLong level) = [](AirStruc*, SLong) {};
 
   // A start-record instance releases the start-record loader's state.
   void (*releaseStartRecordState)() = [] {};
@@ -93,6 +98,9 @@ struct CampaignHooks {
   // MapMoveStep and MapPeriodicUpdate of a grouped-aircraft record.
   void (*mapMoveStep)(item* group) = [](item*) {};
   void (*mapPeriodicUpdate)(item* group) = [](item*) {};
+  // CampaignGroupRouteStep: the route step of a grouped-aircraft record standing for more than
+  // one aircraft at a waypoint.
+  void (*groupRouteStep)(AirStruc* group) = [](AirStruc*) {};
   // The day being flown: sunrise and sunset in seconds of the day. Both 0 (a day without
   // daylight, which keeps the morning sun) until the campaign answers.
   SLong (*sunrise)() = [] { return SLong{0}; };

@@ -77,6 +77,14 @@ struct Engine3dHooks {
   bool (*setBlokeAnimation)(item* man, SLong sequence) = [](item*, SLong) { return false; };
   bool (*blokeAnimationRunning)(item* man, SLong sequence) = [](item*, SLong) { return false; };
   bool (*blokeAnimationDiffers)(item* man, SLong sequence) = [](item*, SLong) { return true; };
+  // The route code's calls.
+  // The rounds left in launcher n of an aircraft when it is a loaded gun launcher; 0 otherwise
+  // (and without launchers).
+  SLong (*gunLauncherRounds)(AirStruc* aircraft, SLong launcher) = [](AirStruc*, SLong) {
+    return SLong{0};
+  };
+  // Common3d::FindDropPoint: where a man may be set down at the target; false when nowhere.
+  bool (*findDropPoint)(item* target, Coords3D& point) = [](item*, Coords3D&) { return false; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

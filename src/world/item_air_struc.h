@@ -36,10 +36,17 @@ struct AirStrucAi {
   // that arrives then.
   SLong rendezvoustime = 0;
   SLong rendezvousspeed = 0;
+  // The last straggler distance of the aircraft behind its slot, in sqrt(range / 50000) steps.
+  SLong stragglerstep = 0;
   std::array<UByte, 8> state5{};
   SLong crashspeed = 0;
   std::array<UByte, 16> state6{};
   SLong aistate = 1;  // 11 is tested by IsAIState11
+  // Set once the route following has made an engagement with the player, or has started the
+  // autopilot hold.
+  UByte decisionmade = 0;
+  // The training leader's follow score (centiseconds the player kept on its tail).
+  SLong followscore = 0;
   // Damage-behaviour flags, cleared together at construction.
   UByte islimpinghome = 0;
   UByte isindeeptrouble = 0;

@@ -65,6 +65,8 @@ struct SoundHooks {
   // The flight model's calls: a one-shot sample at a volume (0-128) from an aircraft (creaks,
   // control flutter, the stand-still warnings).
   void (*playSound)(AirStruc* aircraft, SLong sound, SLong volume) = [](AirStruc*, SLong, SLong) {};
+  // The route code's sample without a source: a sound at a volume (0-127) with its value.
+  void (*playSample)(SLong sound, SLong volume, SLong value) = [](SLong, SLong, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -24,4 +24,9 @@ class WayPoint : public item {
   UWord wpbandfirst = 0;      // aircraft with UIDs from wpbandfirst to wpbandlast use it;
   UWord wpbandlast = 0x3FFF;  // wpbandlast 0 means every aircraft
   UWord spare = 0;
+  // The patrol and target chains of the route code: the branch a patrol loop or a target wait
+  // takes (null for none), and a flag byte (0 until something marks the waypoint). No loader
+  // fills them yet.
+  WayPoint* branchwp = nullptr;
+  UByte wpflags = 0;
 };

@@ -1,0 +1,411 @@
+// Route and leader following: the route flying of AutoFollowWp (bank limits, re-aim countdowns,
+// a waypoint behind), followers keeping formation, the aircraft without a waypoint, the
+// training leader, accelerated flight and closing on a target.
+
+#include "core/error_reporter.h"
+#include "route_test_support.h"
+#include "sim/formation_keeping.h"
+#include "sim/manual_pilot.h"
+#include "sim/movecode_handlers.h"
+#include "sim/movecode_table.h"
+
+namespace {
+
+using movetest::CountOf;
+using movetest::Note;
+using routetest::Heard;
+using routetest::RouteTest;
+using routetest::Scripts;
+
+constexpr SLong kHeight = 300000;
+
+class FollowTest : public RouteTest {
+ protected:
+  void SetUp() override {
+    RouteTest::SetUp();
+    ac_ = AddAircraft(fighter_.get(), 0x1300);
+    ac_->World = {0, kHeight, 0};
+    ac_->vel_ = 1000000;
+    ac_->CalcVelXYZ();
+    ac_->fly.fuel_content = {100000000, 0, 0, 0};
+    ac_->fly.use_this_tank = {1, 0, 0, 0};
+  }
+  // A waypoint at a distance and a bearing off the heading (0x4000 = 90 degrees right).
+  WayPoint* WaypointAt(SLong range, UWord bearing) {
+    double s, c;
+    Math_Lib.SinCos(ANGLES(bearing), s, c);
+    WayPoint* wp =
+        AddWaypoint({static_cast<SLong>(range * s), kHeight, static_cast<SLong>(range * c)});
+    AddWaypoint({0, kHeight, 50000000});
+    return wp;
+  }
+  void Step() { AutoFollowWp(*ac_, world_); }
+
+  movetest::TestAircraft* ac_ = nullptr;
+};
+
+struct BankCase {
+  SLong range;
+  UWord formpos;
+  SLong limit;
+};
+
+void PrintTo(const BankCase& c, std::ostream* os) {
+  *os << "range " << c.range << " formpos " << c.formpos;
+}
+
+class BankLimitTest : public FollowTest, public ::testing::WithParamInterface<BankCase> {};
+
+TEST_P(BankLimitTest, RollIsHeldWithinTheLimitOfTheRange) {
+  const BankCase& c = GetParam();
+  ac_->waypoint = WaypointAt(c.range, 0x4000);  // a hard turn right
+  ac_->formpos = c.formpos;
+  ac_->roll = ANGLES(16000);  // banked beyond every limit
+  Step();
+  EXPECT_EQ(AngleSigned(ac_->roll), c.limit);
+  ac_->roll = ANGLES(-16000);
+  ac_->SetTimer(0);
+  ac_->formationword = 0;
+  ac_->World = {0, kHeight, 0};
+  ac_->hdg = ANGLES_0Deg;
+  Step();
+  EXPECT_EQ(AngleSigned(ac_->roll), -c.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, BankLimitTest,
+                         ::testing::Values(BankCase{200000, 0, 13744}, BankCase{500000, 0, 10923},
+                                           BankCase{700000, 0, 8192}, BankCase{700000, 3, 10923},
+                                           BankCase{1001000, 0, 5461}, BankCase{1001000, 4, 10923},
+                                           BankCase{200000, 4, 13744}));
+
+TEST_F(FollowTest, CountdownAfterAReAimFollowsTheRangeLeft) {
+  struct Case {
+    SLong range;
+    UWord countdown;
+  };
+  for (const Case& c : {Case{2000000, 1000}, Case{400000, 100}, Case{40000, 1}}) {
+    waypoints_.clear();
+    ac_->waypoint = WaypointAt(c.range, 0);
+    ac_->waypoint->World.Y = kHeight;
+    ac_->SetTimer(0);
+    ac_->World = {0, kHeight, 0};
+    Step();
+    EXPECT_EQ(ac_->manoeuvretime, c.countdown) << c.range;
+  }
+}
+
+TEST_F(FollowTest, RouteIsNotReAimedWhileTheCountdownRunsWithEverythingReached) {
+  ac_->waypoint = WaypointAt(2000000, 0x2000);
+  ac_->SetTimer(1000);
+  ac_->formationword = 0x1C;
+  const Angles hdg = ac_->hdg;
+  Step();
+  EXPECT_EQ(ac_->hdg, hdg);
+  EXPECT_EQ(ac_->manoeuvretime, 996);
+  EXPECT_EQ(ac_->roll, ANGLES_0Deg);
+  // With a bit missing the aircraft steers (banking into the turn), but the countdown is not
+  // set again.
+  ac_->formationword = 0x14;
+  Step();
+  EXPECT_LT(AngleSigned(ac_->roll), 0);  // a right bank is a negative roll
+  EXPECT_EQ(ac_->manoeuvretime, 992);
+}
+
+TEST_F(FollowTest, WaypointExactly90DegreesOffCountsAsBehindClose) {
+  // 90 degrees to the left, and above: ahead of it the aircraft would climb and turn for it.
+  ac_->waypoint = WaypointAt(150000, 0xC000);
+  ac_->waypoint->World.Y = kHeight + 50000;
+  ac_->pitch = ANGLES(300);
+  Step();
+  // Behind: the pitch aim is 0 and the heading is kept, the wings level.
+  EXPECT_LT(AngleSigned(ac_->pitch), 300);
+  EXPECT_EQ(ac_->hdg, ANGLES_0Deg);
+  EXPECT_EQ(ac_->roll, ANGLES_0Deg);
+  // A little less (89 degrees) is ahead: it climbs and banks for it.
+  waypoints_.clear();
+  ac_->waypoint = WaypointAt(150000, 0xC100);
+  ac_->waypoint->World.Y = kHeight + 50000;
+  ac_->SetTimer(0);
+  ac_->formationword = 0;
+  ac_->World = {0, kHeight, 0};
+  ac_->pitch = ANGLES(300);
+  Step();
+  EXPECT_GT(AngleSigned(ac_->pitch), 300);
+  EXPECT_GT(AngleSigned(ac_->roll), 0);  // banking left
+}
+
+TEST_F(FollowTest, ArrivalRunsTheWaypointAction) {
+  WayPoint* wp = WaypointAt(20000, 0);
+  wp->wprange = 30000;
+  ac_->waypoint = wp;
+  Step();
+  EXPECT_EQ(ac_->waypoint, wp->nextwp);
+}
+
+TEST_F(FollowTest, WithoutAWaypointItIsReportedAndFliesStraightOn) {
+  ac_->hdg = ANGLES(0x4000);
+  ac_->CalcVelXYZ();
+  Step();
+  EXPECT_NE(_Error.CollectedText().find("Should never run out of waypoints while in autofollowwp"),
+            std::string::npos);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);  // nothing acted on
+  EXPECT_EQ(ac_->hdg, ANGLES(0x4000));
+  EXPECT_NEAR(ac_->World.X, 400, 1);  // 100 m/s for 4 cs
+  EXPECT_EQ(ac_->World.Z, 0);
+}
+
+TEST_F(FollowTest, FollowerOnItsLeadersRouteKeepsFormationWithoutAnotherAdvance) {
+  auto* leader = AddAircraft(fighter_.get(), 0x1310);
+  leader->World = {0, kHeight, 100000};
+  leader->vel_ = 1000000;
+  leader->CalcVelXYZ();
+  WayPoint* wp = WaypointAt(5000000, 0);
+  leader->waypoint = ac_->waypoint = wp;
+  ac_->leader = leader;
+  ac_->formation = 0x10;
+  const UWord steps = ac_->fly.pModel->StepCount;
+  Step();
+  // The formation step advanced it once (one model step), and it aims at its slot.
+  EXPECT_EQ(ac_->fly.pModel->StepCount, steps + 1);
+  EXPECT_EQ(SteeringAimPoint.Z > ac_->World.Z, true);
+  EXPECT_EQ(ac_->manoeuvretime == 0 || ac_->manoeuvretime == 500 || ac_->manoeuvretime == 3000,
+            true);
+  // Beyond 5000000, or on another waypoint, it flies the route itself.
+  leader->waypoint = wp->nextwp;
+  Step();
+  EXPECT_EQ(ac_->fly.pModel->StepCount, steps + 2);
+  EXPECT_NE(ac_->manoeuvretime, 0);
+}
+
+TEST_F(FollowTest, TellLeaderKeepsFormationWhateverTheLeadersMovecode) {
+  auto* leader = AddAircraft(fighter_.get(), 0x1310);
+  leader->World = {0, kHeight, 100000};
+  leader->SetMoveCode(AUTO_LANDING);
+  WayPoint* wp = WaypointAt(5000000, 0);
+  leader->waypoint = ac_->waypoint = wp;
+  ac_->leader = leader;
+  ac_->formation = 0x10;
+  ac_->SetMoveCode(AUTO_TELLLEADER);
+  GetMoveCodeHandler(AUTO_TELLLEADER)(*ac_, world_);
+  EXPECT_EQ(SteeringAimPoint.Z, ac_->FormationPos(leader).pos.Z - leader->vel_z * 4 / 10000);
+  // AUTO_FOLLOWWP with a landing leader flies its own route.
+  ac_->SetMoveCode(AUTO_FOLLOWWP);
+  ac_->SetTimer(0);
+  Step();
+  EXPECT_NE(ac_->manoeuvretime, 0);
+}
+
+TEST_F(FollowTest, ArrivalAnnouncementGoesToTheBuddy) {
+  AiHooks ai;
+  ai.findBuddy = [](AirStruc* aircraft) -> item* { return aircraft->follower; };
+  SetAiHooks(ai);
+  auto* wing = AddAircraft(fighter_.get(), 0x1301);
+  ac_->follower = wing;
+  WayPoint* wp = WaypointAt(200000, 0);
+  wp->wprange = 50000;
+  ac_->waypoint = wp;
+  // t = 50000 + 0.15 x 1000000 = 200000: the aircraft crosses it in this step.
+  ac_->World = {0, kHeight, -300};
+  ac_->SetTimer(1000);
+  ac_->formationword = 0x1C;
+  Destination_Cell.radius = 50000;
+  Destination_Cell.pos = wp->World;
+  RangeIntercept = 200300;
+  Step();
+  EXPECT_EQ(Scripts(), (std::vector<SLong>{262821}));
+  EXPECT_EQ(routetest::Radios()[0].callee, wing);
+}
+
+// ---- Engine failure and engagements ----
+
+TEST_F(FollowTest, EngineFailureMarksAtOnceButKillsOnlyWhenStopped) {
+  ac_->waypoint = WaypointAt(2000000, 0);
+  ac_->SetAnimByte(aircraft_anim::ENGINELEFT, 180);
+  Step();
+  EXPECT_EQ(ac_->ai.enginefailing, 1);
+  EXPECT_EQ(ac_->ai.enginefailuredone, 0);
+  ac_->vel_ = 0;
+  AutoFollowWp(*ac_, world_);
+  EXPECT_EQ(ac_->ai.enginefailuredone, 1);
+}
+
+TEST_F(FollowTest, LoneFighterNearTheBomberPlayerEngagesHim) {
+  AiHooks ai;
+  ai.countSquadronSize = [](item*) { return SLong{1}; };
+  ai.setEngage = [](AirStruc* attacker, item*, SLong decision) {
+    Note("engage " + std::to_string(attacker->UID()) + " " + std::to_string(decision));
+  };
+  SetAiHooks(ai);
+  auto* ghost = AddAircraft(bomber_.get(), 0x1310);
+  ghost->World = {0, kHeight, 200000};
+  ghost->SetNationality(2);
+  Persons2::PlayerGhostAC = ghost;
+  ac_->SetNationality(1);
+  ac_->waypoint = WaypointAt(2000000, 0);
+  Step();
+  Step();
+  EXPECT_EQ(CountOf("engage 4864 16"), 1);  // once per aircraft
+  Persons2::PlayerGhostAC = nullptr;
+}
+
+// ---- Training leader ----
+
+TEST_F(FollowTest, TrainingLeaderAnnouncesFliesAndEndsWhenTheGhostIsLost) {
+  auto* ghost = AddAircraft(fighter_.get(), 0x1310);
+  ghost->World = {0, kHeight, -10000};  // astern
+  Persons2::PlayerGhostAC = ghost;
+  ac_->SetMoveCode(AUTO_FOLLOWTHELEADER);
+  ac_->fly.pModel->StepCount = ac_->UID();  // its first model step
+  AutoFollowTheLeader(*ac_, world_);
+  EXPECT_EQ(Scripts(), (std::vector<SLong>{197223}));
+  EXPECT_EQ(ac_->ai.manoeuvre & 0x7f, 22);
+  EXPECT_EQ(ac_->ai.followscore, 4);  // on its tail for the step
+  // The ghost drops back beyond 500 m: the lost call and the closing call of the score.
+  ghost->World = {0, kHeight, -60000};
+  ac_->fly.pModel->StepCount = static_cast<UWord>(ac_->UID() + 10);
+  AutoFollowTheLeader(*ac_, world_);
+  EXPECT_TRUE(Heard(66156));
+  EXPECT_TRUE(Heard(131680));
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->ai.followscore, 0);
+  Persons2::PlayerGhostAC = nullptr;
+}
+
+TEST_F(FollowTest, TrainingLeaderWithoutAGhostGoesBackToItsRoute) {
+  ac_->SetMoveCode(AUTO_FOLLOWTHELEADER);
+  ac_->waypoint = WaypointAt(2000000, 0);
+  ac_->formationword = 0x1C;
+  AutoFollowTheLeader(*ac_, world_);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->manoeuvretime, 1000);  // and flew its route at once
+}
+
+// ---- Accelerated flight ----
+
+TEST_F(FollowTest, AcceleratedLowAircraftClimbsAndTheOthersFlyTheirRoute) {
+  Manual_Pilot.controlmode = 4;
+  ac_->SetMoveCode(AUTO_ACCELERATE);
+  ac_->waypoint = WaypointAt(2000000, 0x2000);
+  ac_->World.Y = 2000;  // low
+  AutoAccelerate(*ac_, world_);
+  EXPECT_GT(AngleSigned(ac_->pitch), 0);
+  EXPECT_EQ(ac_->roll, ANGLES_0Deg);  // no turn while climbing away from the ground
+  ac_->World.Y = kHeight;
+  ac_->pitch = ANGLES_0Deg;
+  AutoAccelerate(*ac_, world_);
+  EXPECT_LT(AngleSigned(ac_->roll), 0);  // banking right for its route
+  EXPECT_EQ(CountOf("close menus"), 0);
+  ac_->SetMoveCode(AUTO_FOLLOWWP);
+  AutoAccelerate(*ac_, world_);
+  EXPECT_EQ(CountOf("close menus"), 1);
+}
+
+// ---- Closing on a target ----
+
+TEST_F(FollowTest, ClosingAircraftWithoutATargetGoesBackToItsRoute) {
+  AiHooks ai;
+  ai.resumeFollowWP = [](AirStruc* aircraft) {
+    Note("resume");
+    aircraft->SetMoveCode(AUTO_FOLLOWWP);
+  };
+  SetAiHooks(ai);
+  ac_->SetMoveCode(AUTO_PRECOMBAT);
+  ac_->waypoint = WaypointAt(2000000, 0);
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(CountOf("resume"), 1);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->ai.manoeuvre & 0x7f, 0x4a);
+}
+
+TEST_F(FollowTest, ClosingAircraftEngagesWithin400000AndGivesUpBeyond800000) {
+  AiHooks ai;
+  ai.setEngage = [](AirStruc*, item*, SLong decision) {
+    Note("engage " + std::to_string(decision));
+  };
+  ai.resumeFollowWP = [](AirStruc*) { Note("resume"); };
+  SetAiHooks(ai);
+  auto* enemy = AddAircraft(bomber_.get(), 0x1310);
+  ac_->SetMoveCode(AUTO_PRECOMBAT);
+  ac_->ai.unfriendly = enemy;
+  enemy->World = {0, kHeight, 300000};
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(CountOf("engage 0"), 1);
+  enemy->World = {0, kHeight, 900000};
+  ac_->SetTimer(0);
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(CountOf("resume"), 1);
+  // Between the two it just closes.
+  enemy->World = {0, kHeight, 600000};
+  ac_->SetTimer(0);
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(CountOf("engage 0"), 1);
+  EXPECT_EQ(CountOf("resume"), 1);
+}
+
+TEST_F(FollowTest, FollowerOfAClosingLeaderKeepsFormationAndEngagesNearTheTarget) {
+  AiHooks ai;
+  ai.setEngage = [](AirStruc*, item*, SLong) { Note("engage"); };
+  SetAiHooks(ai);
+  auto* leader = AddAircraft(fighter_.get(), 0x1310);
+  leader->World = {0, kHeight, 100000};
+  leader->SetMoveCode(AUTO_PRECOMBAT);
+  auto* enemy = AddAircraft(bomber_.get(), 0x1320);
+  enemy->World = {0, kHeight, 200000};
+  ac_->leader = leader;
+  ac_->formation = 0x10;
+  ac_->SetMoveCode(AUTO_PRECOMBAT);
+  ac_->ai.unfriendly = enemy;
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(CountOf("engage"), 0);  // 200000 away
+  enemy->World = {0, kHeight, 100000};
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(CountOf("engage"), 1);
+}
+
+TEST_F(FollowTest, OutnumberedLeaderBreaksOffToTheBreakOffWaypoint) {
+  AiHooks ai;
+  ai.oddsAgainst = [](AirStruc*, float) { return true; };
+  ai.countSquadronSize = [](item* it) { return it->UID() == 0x1300 ? SLong{2} : SLong{12}; };
+  ai.findWaypointByName = [](WayPoint* from, UByte name) {
+    WayPoint* w = from;
+    while (w != nullptr && w->wpkind != name) w = w->nextwp;
+    return w != nullptr ? w : from;
+  };
+  ai.setUnfriendly = [](AirStruc* aircraft, item* target) { aircraft->ai.unfriendly = target; };
+  SetAiHooks(ai);
+  WayPoint* wp = WaypointAt(2000000, 0);
+  WayPoint* breakOff = wp->nextwp;
+  breakOff->wpkind = 9;
+  auto* enemy = AddAircraft(bomber_.get(), 0x1320);
+  enemy->World = {0, kHeight, 600000};
+  auto* wing = AddAircraft(fighter_.get(), 0x1301);
+  wing->formation = 0x10;
+  wing->SetMoveCode(AUTO_COMBAT);
+  wing->ai.unfriendly = enemy;
+  ac_->follower = wing;
+  auto* second = AddAircraft(fighter_.get(), 0x1302);
+  second->formation = 1;
+  second->SetMoveCode(AUTO_PRECOMBAT);
+  second->ai.unfriendly = enemy;
+  ac_->fly.nextflight = second;
+  ac_->waypoint = wing->waypoint = second->waypoint = wp;
+  ac_->SetMoveCode(AUTO_PRECOMBAT);
+  ac_->ai.unfriendly = enemy;
+  ac_->fly.pModel->StepCount = 0x2000;
+  AutoPreCombat(*ac_, world_);
+  EXPECT_EQ(Scripts(), (std::vector<SLong>{263545}));
+  EXPECT_EQ(ac_->waypoint, breakOff);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->ai.unfriendly, nullptr);
+  // The next flight is called off its target.
+  EXPECT_EQ(second->waypoint, breakOff);
+  EXPECT_EQ(second->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(second->ai.unfriendly, nullptr);
+  EXPECT_EQ(second->ai.manoeuvre & 0x7f, 0x4b);
+  // The fighting wingman moves its waypoint but keeps fighting.
+  EXPECT_EQ(wing->waypoint, breakOff);
+  EXPECT_EQ(wing->MoveCode(), AUTO_COMBAT);
+  EXPECT_EQ(wing->ai.unfriendly, enemy);
+}
+
+}  // namespace
