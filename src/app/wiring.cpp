@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "ai/ai_hooks_install.h"
 #include "campaign/campaign.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/message_box.h"
 #include "sim/host_state.h"
 #include "views/gauge_texture_names.h"
+#include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/landscape_hooks.h"
@@ -69,10 +71,16 @@ void InstallHooks() {
   campaign.sunset = [] { return Campaign::Sunset; };
   SetCampaignHooks(campaign);
 
+  // The movement code's questions to the AI: the known aircraft, the groups, targets and the
+  // return to the route (the combat decisions answer nothing until the air-combat AI lands).
+  AiHooks ai = GetAiHooks();
+  ai::FillAiHooks(ai);
+  SetAiHooks(ai);
+
   // Left at their defaults until their owners exist: the settings file's object adds and water
   // colours (the 3D engine, the water), the buoy question (the front end), the debug log's
-  // sink and window, the world's hooks into the AI, 3D engine, landscape, views, sound, net,
-  // shell, simulation host and front end, and its item deleters.
+  // sink and window, the world's other hooks into the AI, the 3D engine, landscape, views, sound,
+  // net, shell, simulation host and front end, and its item deleters.
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // The one environment of the app tests: every library of the program back to their start-up state
 // before and after every test, the highest library first.
 
+#include "ai/ai_reset.h"
 #include "campaign/campaign_reset.h"
 #include "core/core_reset.h"
 #include "engine3d/engine3d_reset.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     views::ResetForTests();
     landscape::ResetForTests();
     engine3d::ResetForTests();
+    ai::ResetForTests();
     sim::ResetForTests();
     flight::ResetForTests();
     world::ResetForTests();

@@ -1,0 +1,31 @@
+#include "ai/ai_hooks_install.h"
+
+#include "ai/ai_decisions.h"
+#include "ai/group_queries.h"
+#include "ai/known_aircraft.h"
+#include "world/ai_hooks.h"
+
+namespace ai {
+
+void FillAiHooks(AiHooks& hooks) {
+  // The known aircraft start empty with every instance and end with it.
+  hooks.resetArtInt = &known_aircraft::Clear;
+  hooks.addKnownAircraft = &known_aircraft::Add;
+  hooks.knownAircraft = &known_aircraft::At;
+  hooks.findBuddy = &ai_groups::FindBuddy;
+  hooks.playerInSquadron = &ai_groups::PlayerInSquadron;
+  hooks.findSAGLeader = &ai_groups::FindSAGLeader;
+  hooks.countSquadronSize = &ai_groups::CountSquadronSize;
+  hooks.findWaypointByName = &ai_groups::FindWaypointByName;
+  hooks.setGroupWaypoint = &ai_groups::SetGroupWaypoint;
+  hooks.isBadlyDamaged = &ai_groups::IsBadlyDamaged;
+  hooks.shouldGoHome = &ai_groups::ShouldGoHome;
+  hooks.setUnfriendly = &ai_decisions::SetUnfriendly;
+  hooks.resumeFollowWP = &ai_decisions::ResumeFollowWP;
+  hooks.setEngage = &ai_decisions::SetEngage;
+  hooks.findNewTarget = &ai_decisions::FindNewTarget;
+  hooks.oddsAgainst = &ai_decisions::OddsAgainst;
+  hooks.flyManoeuvre = &ai_decisions::FlyManoeuvre;
+}
+
+}  // namespace ai

@@ -1,0 +1,123 @@
+#include "ai/group_queries.h"
+
+#include "sim/route_check.h"
+#include "sim/routes.h"
+#include "world/aircraft_anim.h"
+#include "world/item_air_struc.h"
+#include "world/player_aircraft.h"
+#include "world/vehicle_types.h"
+#include "world/waypoint.h"
+
+namespace ai_groups {
+
+namespace {
+
+constexpr int kMaxChain = 4096;
+constexpr UByte kBadDamage = 63;
+constexpr SLong kHomeReserve = 60000;
+// The damage bytes of an aircraft, wings to wheels.
+constexpr int kFirstDamageByte = aircraft_anim::LEFTWINGOUT;
+constexpr int kLastDamageByte = aircraft_anim::RIGHTWHEEL;
+
+AirStruc* AsAircraft(item* it) {
+  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+}
+
+// Calls visit(member) for every aircraft of the aircraft's group until it returns true; true
+// when it did.
+template <typename Visit>
+bool AnyInGroup(AirStruc& aircraft, Visit visit) {
+  AirStruc* flight = FindFormpos0(aircraft);
+  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+    FormationItem* it = flight;
+    for (int m = 0; it != nullptr && m < kMaxChain; ++m, it = it->follower) {
+      if (AirStruc* member = AsAircraft(it); member != nullptr && visit(*member)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+item* FindBuddy(AirStruc* aircraft) {
+  if (aircraft == nullptr) return nullptr;
+  if (aircraft->leader != nullptr) return aircraft->leader;
+  if (aircraft->follower != nullptr) return aircraft->follower;
+  if (aircraft->fly.nextflight != nullptr) return aircraft->fly.nextflight;
+  return aircraft->fly.leadflight;
+}
+
+AirStruc* PlayerInSquadron(AirStruc* aircraft) {
+  if (aircraft == nullptr) return nullptr;
+  AirStruc* found = nullptr;
+  AnyInGroup(*aircraft, [&found](AirStruc& member) {
+    if (&member == Persons2::PlayerGhostAC || &member == Persons2::PlayerSeenAC) {
+      found = &member;
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
+AirStruc* FindSAGLeader(item* group) {
+  AirStruc* aircraft = AsAircraft(group);
+  if (aircraft == nullptr) return nullptr;
+  if (aircraft->fly.numinsag != 0) {
+    return aircraft->fly.expandedsag != nullptr ? aircraft->fly.expandedsag : aircraft;
+  }
+  return FindFormpos0(*aircraft);
+}
+
+SLong CountSquadronSize(item* group) {
+  AirStruc* aircraft = AsAircraft(group);
+  if (aircraft == nullptr) return 0;
+  if (aircraft->fly.numinsag != 0 && aircraft->fly.expandedsag == nullptr) {
+    return aircraft->fly.numinsag;
+  }
+  SLong count = 0;
+  AnyInGroup(*FindSAGLeader(aircraft), [&count](AirStruc&) {
+    ++count;
+    return false;
+  });
+  return count;
+}
+
+WayPoint* FindWaypointByName(WayPoint* from, UByte name) {
+  WayPoint* w = from;
+  for (int i = 0; w != nullptr && i < kMaxChain; ++i, w = w->nextwp) {
+    if (w->wpkind == name) return w;
+  }
+  w = from != nullptr ? from->prevwp : nullptr;
+  for (int i = 0; w != nullptr && i < kMaxChain; ++i, w = w->prevwp) {
+    if (w->wpkind == name) return w;
+  }
+  return from;
+}
+
+void SetGroupWaypoint(AirStruc* aircraft, WayPoint* waypoint) {
+  if (aircraft == nullptr) return;
+  AnyInGroup(*aircraft, [waypoint](AirStruc& member) {
+    member.waypoint = waypoint;
+    return false;
+  });
+}
+
+bool IsBadlyDamaged(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->Anim.IsNull()) return false;
+  for (int n = kFirstDamageByte; n <= kLastDamageByte; ++n) {
+    const UByte damage = aircraft_anim::Byte(*aircraft, n);
+    if (damage > kBadDamage) return true;
+  }
+  return false;
+}
+
+SLong ShouldGoHome(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->classtype == nullptr ||
+      aircraft->classtype->AerobaticClass() == 0) {
+    return 0;
+  }
+  return FuelLowForRoute(*aircraft, kHomeReserve) ? 1 : 0;
+}
+
+}  // namespace ai_groups

@@ -1,0 +1,47 @@
+#include "ai/known_aircraft.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/error_reporter.h"
+
+namespace known_aircraft {
+
+namespace {
+std::array<AirStruc*, kEntries> g_table{};
+}  // namespace
+
+void Add(AirStruc* aircraft) {
+  if (aircraft == nullptr) return;
+  if (std::find(g_table.begin(), g_table.end(), aircraft) != g_table.end()) {
+    _Error.SetErrorLocation("AI\\Artint", __LINE__).AppendErrorText("Added AC already known\n");
+    return;
+  }
+  auto free = std::find(g_table.begin(), g_table.end(), nullptr);
+  if (free == g_table.end()) {
+    _Error.SetErrorLocation("AI\\Artint", __LINE__).AppendErrorText("Aircraft array is full!\n");
+    return;
+  }
+  *free = aircraft;
+}
+
+bool Remove(AirStruc* aircraft) {
+  auto it = std::find(g_table.begin(), g_table.end(), aircraft);
+  if (aircraft == nullptr || it == g_table.end()) return false;
+  *it = nullptr;
+  return true;
+}
+
+AirStruc* At(SLong n) {
+  return n >= 0 && n < kEntries ? g_table[static_cast<size_t>(n)] : nullptr;
+}
+
+void Clear() {
+  g_table.fill(nullptr);
+}
+
+void ResetForTests() {
+  Clear();
+}
+
+}  // namespace known_aircraft

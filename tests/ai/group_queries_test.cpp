@@ -1,0 +1,122 @@
+// The AI's group queries and its decisions on targets and routes.
+
+#include "ai/group_queries.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/ai_decisions.h"
+#include "sim/movecode.h"
+#include "world/aircraft_anim.h"
+#include "world/item_air_struc.h"
+#include "world/player_aircraft.h"
+#include "world/waypoint.h"
+
+namespace {
+
+// A group: leader with a wingman, and a second flight.
+class GroupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    leader_.uniqueID.count = 0x1300;
+    wing_.uniqueID.count = 0x1301;
+    second_.uniqueID.count = 0x1302;
+    wing_.formation = 0x10;
+    wing_.leader = &leader_;
+    leader_.follower = &wing_;
+    second_.formation = 1;
+    second_.fly.leadflight = &leader_;
+    leader_.fly.nextflight = &second_;
+  }
+  AirStruc leader_, wing_, second_;
+};
+
+TEST_F(GroupTest, BuddyIsTheFirstOfLeaderFollowerNextAndLeadFlight) {
+  EXPECT_EQ(ai_groups::FindBuddy(&wing_), &leader_);
+  EXPECT_EQ(ai_groups::FindBuddy(&leader_), &wing_);
+  EXPECT_EQ(ai_groups::FindBuddy(&second_), &leader_);
+  leader_.follower = nullptr;
+  EXPECT_EQ(ai_groups::FindBuddy(&leader_), &second_);
+  AirStruc alone;
+  EXPECT_EQ(ai_groups::FindBuddy(&alone), nullptr);
+  EXPECT_EQ(ai_groups::FindBuddy(nullptr), nullptr);
+}
+
+TEST_F(GroupTest, SquadronSizePlayerAndFirstAircraftComeFromTheWholeGroup) {
+  EXPECT_EQ(ai_groups::CountSquadronSize(&second_), 3);
+  EXPECT_EQ(ai_groups::FindSAGLeader(&wing_), &leader_);
+  EXPECT_EQ(ai_groups::PlayerInSquadron(&wing_), nullptr);
+  Persons2::PlayerGhostAC = &second_;
+  EXPECT_EQ(ai_groups::PlayerInSquadron(&wing_), &second_);
+  Persons2::PlayerGhostAC = nullptr;
+  // An unexpanded group record counts the aircraft it stands for.
+  AirStruc group;
+  group.uniqueID.count = 4700;
+  group.fly.numinsag = 6;
+  EXPECT_EQ(ai_groups::CountSquadronSize(&group), 6);
+  EXPECT_EQ(ai_groups::FindSAGLeader(&group), &group);
+  group.fly.expandedsag = &leader_;
+  EXPECT_EQ(ai_groups::FindSAGLeader(&group), &leader_);
+  EXPECT_EQ(ai_groups::CountSquadronSize(&group), 3);
+  item ground;
+  EXPECT_EQ(ai_groups::CountSquadronSize(&ground), 0);
+}
+
+TEST_F(GroupTest, GroupWaypointIsSetForEveryMember) {
+  WayPoint wp;
+  ai_groups::SetGroupWaypoint(&wing_, &wp);
+  EXPECT_EQ(leader_.waypoint, &wp);
+  EXPECT_EQ(wing_.waypoint, &wp);
+  EXPECT_EQ(second_.waypoint, &wp);
+}
+
+TEST(WaypointByNameTest, SearchesForwardThenBackwardElseGivesTheStart) {
+  WayPoint w[5];
+  for (int i = 0; i < 4; ++i) {
+    w[i].nextwp = &w[i + 1];
+    w[i + 1].prevwp = &w[i];
+  }
+  w[0].wpkind = 9;
+  w[3].wpkind = 9;
+  w[4].wpkind = 2;
+  EXPECT_EQ(ai_groups::FindWaypointByName(&w[1], 9), &w[3]);  // forward first
+  EXPECT_EQ(ai_groups::FindWaypointByName(&w[4], 9), &w[3]);  // then backward
+  EXPECT_EQ(ai_groups::FindWaypointByName(&w[2], 2), &w[4]);
+  EXPECT_EQ(ai_groups::FindWaypointByName(&w[2], 5), &w[2]);  // none: the start
+  EXPECT_EQ(ai_groups::FindWaypointByName(nullptr, 5), nullptr);
+}
+
+TEST(DamageTest, BadlyDamagedAboveByte63) {
+  AirStruc ac;
+  ac.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  EXPECT_FALSE(ai_groups::IsBadlyDamaged(&ac));
+  aircraft_anim::SetByte(ac, aircraft_anim::TAIL, 63);
+  EXPECT_FALSE(ai_groups::IsBadlyDamaged(&ac));
+  aircraft_anim::SetByte(ac, aircraft_anim::ENGINERIGHT, 64);
+  EXPECT_TRUE(ai_groups::IsBadlyDamaged(&ac));
+  ac.ReleaseAnim();
+}
+
+TEST(DecisionTest, TargetsCarryTheAttackerLinkAndResumingClearsThem) {
+  AirStruc ac, first, second;
+  ai_decisions::SetUnfriendly(&ac, &first);
+  EXPECT_EQ(ac.ai.unfriendly, &first);
+  EXPECT_EQ(first.ai.attacker, &ac);
+  ai_decisions::SetUnfriendly(&ac, &second);
+  EXPECT_EQ(first.ai.attacker, nullptr);
+  EXPECT_EQ(second.ai.attacker, &ac);
+  ac.SetNationality(2);
+  ac.SetMoveCode(AUTO_COMBAT);
+  ac.ai.manoeuvre = 0x80 | 33;
+  ac.ai.ManStep = 0x45;
+  ac.ai.desiredalt = 1000;
+  ai_decisions::ResumeFollowWP(&ac);
+  EXPECT_EQ(ac.MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac.Nationality(), 2);
+  EXPECT_EQ(ac.ai.manoeuvre, 0x80);
+  EXPECT_EQ(ac.ai.ManStep, 0x40);
+  EXPECT_EQ(ac.ai.desiredalt, 0);
+  EXPECT_EQ(ac.ai.unfriendly, nullptr);
+  EXPECT_EQ(second.ai.attacker, nullptr);
+}
+
+}  // namespace
