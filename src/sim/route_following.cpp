@@ -463,9 +463,9 @@ void AutoFollowWp(MobileItem& it, World& world) {
   AirStruc* aircraft = AsAircraft(&it);
   if (aircraft == nullptr) return;
   if (aircraft->waypoint == nullptr) {
-    // Nothing to fly to: reported, and the aircraft flies straight on.
-    _Error.SetErrorLocation("MOVECODE\\Automove", __LINE__)
-        .FatalError("Should never run out of waypoints while in autofollowwp");
+    // Nothing to fly to: reported as a warning (a fatal error would end the battle over a route
+    // that ends without a landing or end-of-route action), and the aircraft flies straight on.
+    _Error.AppendErrorText("Should never run out of waypoints while in autofollowwp\n");
     aircraft->CalcVelXYZ2();
     AdvanceAndThrottle(*aircraft);
     return;

@@ -7,10 +7,10 @@
 #include "sim/master_3d.h"
 #include "sim/movecode_table.h"
 #include "sim/persons3.h"
-#include "sim/world_digest.h"
-#include "sim/world_events.h"
 #include "sim/route_following.h"
 #include "sim/routes.h"
+#include "sim/world_digest.h"
+#include "sim/world_events.h"
 #include "sim/world_tick.h"
 
 namespace sim {

@@ -148,6 +148,7 @@ TEST_F(FollowTest, WithoutAWaypointItIsReportedAndFliesStraightOn) {
   Step();
   EXPECT_NE(_Error.CollectedText().find("Should never run out of waypoints while in autofollowwp"),
             std::string::npos);
+  EXPECT_FALSE(_Error.FatalFlag());           // the battle goes on
   EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);  // nothing acted on
   EXPECT_EQ(ac_->hdg, ANGLES(0x4000));
   EXPECT_NEAR(ac_->World.X, 400, 1);  // 100 m/s for 4 cs
