@@ -1,6 +1,7 @@
 #include "input/input_reset.h"
 
 #include "input/analogue.h"
+#include "input/control_axes.h"
 #include "input/key_state.h"
 
 namespace input {
@@ -8,6 +9,7 @@ namespace input {
 void ResetForTests() {
   key_state::ResetForTests();
   analogue::ResetForTests();
+  control_axes::ResetForTests();
 }
 
 }  // namespace input

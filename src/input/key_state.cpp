@@ -1,5 +1,7 @@
 #include "input/key_state.h"
 
+#include <algorithm>
+
 keytests Key_Tests;
 
 namespace {
@@ -43,6 +45,11 @@ void keytests::SetKeyState(int bit, bool held, bool pressed) {
 
 void keytests::Clear() {
   for (auto& word : bits_) word.store(0);
+  sensitivity_.store(kMaxSensitivity);
+}
+
+void keytests::SetSensitivity(int level) {
+  sensitivity_.store(std::clamp(level, kMinSensitivity, kMaxSensitivity));
 }
 
 void LoadKeyb3d(UWord /*fileNumber*/) {

@@ -11,24 +11,79 @@
 
 #include "core/types.h"
 
-// Command ids of the key-command table that the 3D host reads.
+// Command ids of the key-command table that the 3D host and the player's controls read.
 enum KeyCommandId : int {
+  RPM_10 = 16,  // RPM_10 to RPM_90 follow one another: throttle presets 10 % to 90 %
+  RPM_90 = 24,
   RPM_00 = 25,
+  RPM_UP = 26,
+  RPM_DOWN = 27,
+  // No names in the table: throttle up and down by 10 %.
+  RPM_UP10 = 28,
+  RPM_DOWN10 = 29,
+  MAXPROPPITCH = 30,
+  MINPROPPITCH = 31,
+  PROPPITCHUP = 32,
+  PROPPITCHDOWN = 33,
   SCREENSHOT = 55,
   SHOOT = 56,
   PAUSEKEY = 57,
   RESETVIEW = 65,
   PADLOCKTOG = 82,
   ACCELKEY = 130,
+  CHEATLIFTKEY = 132,
+  ELEVTRIMUP = 146,
+  ELEVTRIMDOWN = 147,
+  AILTRIMUP = 148,
+  AILTRIMDOWN = 149,
+  RUDTRIMUP = 150,
+  RUDTRIMDOWN = 151,
+  LEFTWHEELBRAKE = 157,
+  RIGHTWHEELBRAKE = 158,
+  CYCLEENGINES = 159,
+  FUELGUAGESELECTOR = 160,
+  RESURRECTKEY = 165,
   SUICIDE = 186,
   EJECTPILOT = 217,
   EXITKEY = 225,
   RECORDTOGGLE = 232,
   RESETRECORD = 233,
   MENUSELECT = 257,
+  EMERGENCYGEAR = 261,
+  RESETALLTRIM = 262,
+  ELEVATOR_BACK = 263,
+  ELEVATOR_FORWARD = 264,
+  AILERON_RIGHT = 265,
+  AILERON_LEFT = 266,
+  RUDDER_LEFT = 267,
+  RUDDER_RIGHT = 268,
+  SENS_UP = 269,
+  SENS_DOWN = 270,
   MOUSEMODETOGGLE = 271,
   // Has no name in the table: toggles the profiler's display.
   PROFILER_TOGGLE = 290,
+  FK_THROTTLE0 = 300,
+  FK_THROTTLE1 = 301,
+  FK_PROPPITCH0 = 302,
+  FK_PROPPITCH1 = 303,
+  FK_ELEVATORTRIM = 304,
+  FK_RUDDERTRIM = 305,
+  FK_PRIMER0 = 311,
+  FK_PRIMER1 = 312,
+  FK_FUELCOCK1 = 313,
+  FK_FUELCOCK2 = 314,
+  FK_ENGINESTARTER0 = 317,
+  FK_ENGINESTARTER1 = 318,
+  FK_BOOSTCUTOUT = 319,
+  FK_MAG01 = 320,
+  FK_MAG02 = 321,
+  FK_MAGS1 = 322,
+  FK_MAGS2 = 323,
+  RPM_ZERO = 324,
+  CHEATDOWNKEY = 332,
+  // No names in the table: the cockpit's two mixture-like levers.
+  FK_MIXTURE0 = 347,
+  FK_MIXTURE1 = 348,
 };
 
 constexpr int KeyBit(int commandId) {
@@ -46,8 +101,15 @@ class keytests {
   bool KeyHeld(int bit);
   // Sets or clears the held bit and the pressed latch.
   void SetKeyState(int bit, bool held, bool pressed);
-  // Every bit clear.
+  // Every bit clear, and the keyboard sensitivity back to its start.
   void Clear();
+
+  // The keyboard sensitivity of the control keys, 1 to 4 (shared by the whole game); a
+  // level outside that range is brought into it.
+  static constexpr int kMinSensitivity = 1;
+  static constexpr int kMaxSensitivity = 4;
+  int Sensitivity() const { return sensitivity_.load(); }
+  void SetSensitivity(int level);
 
  private:
   static constexpr int kWords = (kBitCount + 31) / 32;
@@ -57,6 +119,7 @@ class keytests {
   void Assign(int bit, bool on);
 
   std::array<std::atomic<ULong>, kWords> bits_{};
+  std::atomic<int> sensitivity_{kMaxSensitivity};
 };
 
 extern keytests Key_Tests;

@@ -37,9 +37,22 @@ TEST_F(KeyStateTest, BitsOutsideTheSetAreNeverPressed) {
 TEST_F(KeyStateTest, ResetClearsLatchesAndTheInputFlag) {
   Key_Tests.SetKeyState(KeyBit(EXITKEY), true, true);
   Set3dInputFlag(true);
+  Key_Tests.SetSensitivity(2);
   key_state::ResetForTests();
   EXPECT_FALSE(Key_Tests.KeyHeld(KeyBit(EXITKEY)));
   EXPECT_FALSE(Get3dInputFlag());
+  EXPECT_EQ(Key_Tests.Sensitivity(), keytests::kMaxSensitivity);
+}
+
+TEST_F(KeyStateTest, SensitivityStaysWithinOneToFour) {
+  struct Case {
+    int set;
+    int kept;
+  };
+  for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{0, 1}, Case{-7, 1}, Case{5, 4}, Case{99, 4}}) {
+    Key_Tests.SetSensitivity(c.set);
+    EXPECT_EQ(Key_Tests.Sensitivity(), c.kept) << c.set;
+  }
 }
 
 }  // namespace
