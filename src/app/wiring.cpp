@@ -7,6 +7,7 @@
 #include "core/file_man_hooks.h"
 #include "engine3d/shape_table.h"
 #include "flight/flight_model.h"
+#include "flight/model_controls.h"
 #include "flight/weather.h"
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
@@ -32,6 +33,8 @@ void InstallHooks() {
   flight.initModel = InitModelOf;
   flight.syncFromItem = SyncFromItem;
   flight.applyHitPush = ApplyHitPush;
+  flight.initEngineStates = InitEngineStates;
+  flight.offsetPosition = OffsetPosition;
   SetFlightHooks(flight);
 
   // The world's wind is the weather's.

@@ -1,12 +1,10 @@
 #include "sim/movecode_handlers.h"
 
 // Each behaviour replaces its body here as it is built; route and leader following live in
-// route_following.cpp.
-void AutoWait4Time(MobileItem&, World&) {}
+// route_following.cpp, the small movecodes in small_movecodes.cpp.
 void AutoTakeOff(MobileItem&, World&) {}
 void GroundTaxi(MobileItem&, World&) {}
 void AutoDeathSequence(MobileItem&, World&) {}
-void AutoResurrect(MobileItem&, World&) {}
 void AutoDeathGlide(MobileItem&, World&) {}
 void GroundCornerUpTo(MobileItem&, World&) {}
 void GroundCornerTurn(MobileItem&, World&) {}
@@ -18,8 +16,6 @@ void AutoCrashFlip(MobileItem&, World&) {}
 void AutoCrashTumble(MobileItem&, World&) {}
 void AutoBomb(MobileItem&, World&) {}
 void AutoLanding(MobileItem&, World&) {}
-void AutoMissionDiceThrow(MobileItem&, World&) {}
-void AutoCommsAccel(MobileItem&, World&) {}
 void GroundToGlobRef(MobileItem&, World&) {}
 void GroundBloke(MobileItem&, World&) {}
 void GroundEmergency(MobileItem&, World&) {}

@@ -4,6 +4,7 @@
 
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
+#include "sim/small_movecodes.h"
 
 namespace {
 

@@ -62,6 +62,8 @@ struct Engine3dHooks {
   // roll (0 none, 1 touching, else the kind of impact); the ground levels go into its flight
   // model.
   SLong (*groundContact)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
+  // VapourTrailCheck: starts or stops the vapour trails of the player's aircraft.
+  void (*vapourTrailCheck)(AirStruc* aircraft) = [](AirStruc*) {};
   // The flight model's calls.
   // The position of a contact point of the aircraft's shape in the item's frame (cm); the
   // item's origin until the shapes answer.

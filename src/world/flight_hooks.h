@@ -40,6 +40,12 @@ struct FlightHooks {
   // Model::SyncFromItem (ResyncFromItem): the model's attitude, velocity and position from
   // the aircraft item.
   void (*syncFromItem)(AirStruc& aircraft) = [](AirStruc&) {};
+  // Model::InitEngineStates: the engines' set-up after the controls were zeroed (running above
+  // 99999).
+  void (*initEngineStates)(AirStruc& aircraft) = [](AirStruc&) {};
+  // Model::OffsetPosition: moves the model, and the aircraft with it, by an offset (cm).
+  void (*offsetPosition)(AirStruc& aircraft, SLong dx, SLong dy, SLong dz) = [](AirStruc&, SLong,
+                                                                                SLong, SLong) {};
   // Model::ApplyHitPush (ForceGust): a blast at (hx, hy, hz) pushes the aircraft at (ax, ay,
   // az) with the strength for one second.
   void (*applyHitPush)(AirStruc& aircraft, SLong hx, SLong hy, SLong hz, SLong ax, SLong ay,

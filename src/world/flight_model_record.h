@@ -53,6 +53,18 @@ class ModelPart {
   ModelPart* next = nullptr;
 };
 
+// The cockpit's state of one engine, as the player's engine controls set it.
+struct EngineControlState {
+  SLong Throttle = 0;   // percent; a value below 0 (value - 101) is held apart from the levers
+  SLong PropPitch = 0;  // percent of the pitch range
+  SLong Direction = 1;  // running direction: the levers move the engines that turn alike
+  UByte Magneto = 0;    // bits 0-1 the two magneto switches
+  UByte Starter = 0;    // the starter is held this frame
+  UByte StartFlag = 0;  // the engine start has begun (cleared when an aircraft is restored)
+  UByte Running = 0;
+  float Primer = 0.0f;  // 0 to 255
+};
+
 class Model {
  public:
   // The part lists, in this order.
@@ -158,13 +170,38 @@ class Model {
   SLong AutoDeathSequenceOverride = 0;
   float TurnRate = 0.0f;     // radians per centisecond, smoothed over the turns the AI asks for
   UWord BuffetRate = 0;      // phase units per centisecond of the buffet noise
-  UByte BoostFlag = 0;       // the boost key is held
+  UByte BoostFlag = 0;       // emergency power (the 100 % gate or the boost cut-out) is on
   float TimeFactor = 1.0f;   // model time per frame time; the 3D host sets it back to 1
   UWord deathtimer = 0;      // centiseconds of a death sequence; 0x8000 or more: finished
   SLong CrashState = 0;      // 0 until a collision or crash puts the aircraft into one
   SLong BailOut = 0;         // 1 once the crew is to bail out
   SLong FuelFlow = 0;        // fuel taken from the tanks by the last fuel step
   SLong StandStillTime = 0;  // cs stood still on the ground (multiplayer)
+
+  // ---- The player's controls: trims, deflection loss, engine levers ----
+  // ControlReduction holds the dynamic pressures (Pa) between which a surface loses its
+  // deflection, a pair per surface in this order.
+  enum ControlReductionBound {
+    ELEVATOR_Q0,
+    ELEVATOR_Q1,
+    RUDDER_Q0,
+    RUDDER_Q1,
+    AILERONS_Q0,
+    AILERONS_Q1
+  };
+  SLong ElevatorTrim = 0, AileronTrim = 0, RudderTrim = 0;  // added to the deflections
+  SLong ElevatorTrimMode = 0;                               // 0 free; 1 held at 8192; 2 locked at 0
+  // The trims stay within plus or minus these (elevator, aileron, rudder); 0 means no trim.
+  std::array<SLong, 3> TrimLimit{};
+  SWord SlipstreamRudder = 0;  // the rudder offset of the slipstream (torque option)
+  // Smoothing of a surface driven by an axis (aileron, elevator, rudder); 1 none.
+  std::array<SLong, 3> ControlLag{1, 1, 1};
+  std::array<float, 2> EngineSpeeds{};  // rpm of the two engines, left by the engine step
+  std::array<EngineControlState, 2> EngineControls{};
+  std::array<SLong, 2> Mixture{};  // the two mixture-like levers, 0 to 100
+  SLong FuelCockMode = 0;          // 0 none; 1 on/off switches; 2 a tank selector
+  SLong FuelGaugeTank = 0;         // the tank the fuel gauge shows, 0-3
+  UByte EmergencyGear = 0;         // the emergency gear has been lowered
 };
 
 // The first model of the global list of every model (follow listNext).

@@ -7,6 +7,7 @@
 #include "core/angles.h"
 #include "core/types.h"
 
+class AirStruc;
 class CLib3D;
 struct Coords3D;
 
@@ -57,6 +58,9 @@ struct LandscapeHooks {
     y = 0;
     z = 0;
   };
+  // GroundQuery::ContactGroundLevel: the ground under the lowest contact point of the aircraft
+  // at its pitch and roll; sea level until the landscape answers.
+  SLong (*contactGroundLevel)(const AirStruc& aircraft) = [](const AirStruc&) { return SLong{0}; };
   // The attitude of the player's aircraft kept for the landscape before it moves.
   void (*savePlayerAttitude)(Angles hdg, Angles pitch, Angles roll) = [](Angles, Angles, Angles) {};
   // The sky model's unit sun direction; false (the world keeps its own) until the sky gives one.

@@ -117,6 +117,28 @@ struct NetHooks {
   // The per-step bookkeeping of the player's seen aircraft (null when there is none).
   void (*stepBookkeeping)(AirStruc* seen) = [](AirStruc*) {};
 
+  // The return of the player's aircraft to a multiplayer battle (resurrection).
+  // _DPlay.FirstResurrectFrame: set while the next resurrection frame is its first.
+  bool (*firstResurrectFrame)() = [] { return false; };
+  void (*setFirstResurrectFrame)(bool on) = [](bool) {};
+  // The player table: a bit per slot (0-7) of the players present, and the UID of each
+  // player's aircraft (0 for none).
+  UByte (*playersPresent)() = [] { return UByte{0}; };
+  UWord (*playerAircraftUID)(SLong slot) = [](SLong) { return UWord{0}; };
+  // This machine's slot in the player table.
+  SLong (*localPlayerSlot)() = [] { return SLong{0}; };
+  // DPlay::RepairAircraft: restores the aircraft's damage, animation and state; returns the
+  // player's slot.
+  SLong (*repairAircraft)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
+  // DPlay::ResetPlayerAircraft: the seen aircraft's flight-model and animation state afresh.
+  void (*resetPlayerAircraft)() = [] {};
+  // Clears this player's resurrect mark; marks him alive in the table and the session.
+  void (*clearResurrectSlot)() = [] {};
+  void (*markPlayerAlive)() = [] {};
+  // The multiplayer game's fighter kind (an aerobatic factor): aircraft of that kind whose
+  // engine runs leave at once.
+  SLong (*fighterKind)() = [] { return SLong{0}; };
+
   // The replay's frame records (the frame loop of a single-player game).
   // The record toggle requested by the key, read and cleared.
   bool (*takeRecordToggle)() = [] { return false; };

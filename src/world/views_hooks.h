@@ -49,6 +49,13 @@ struct ViewsHooks {
   void (*showReplayPauseMenu)() = [] {};
   void (*showReplayPlayMenu)() = [] {};
   void (*drawWaitingBox)(UByte counter) = [](UByte) {};
+  // The status line of a kind with a value (kind 3: the keyboard sensitivity level).
+  void (*showStatusValue)(SLong kind, SLong value) = [](SLong, SLong) {};
+  // CockpitControls::ReadProportional: the value of a proportional cockpit control (0 for
+  // a control of another type, or no cockpit).
+  SWord (*readProportional)(SLong control) = [](SLong) { return SWord{0}; };
+  // ViewPoint::SetViewedItem(aircraft, 0) on the active view: a new piloted aircraft.
+  void (*viewAircraft)(AirStruc* aircraft) = [](AirStruc*) {};
 
   // The frame grabber: its per-frame step and a screenshot (tiled when it has a tile list).
   void (*frameGrabberStep)(CLib3D* lib) = [](CLib3D*) {};

@@ -25,6 +25,9 @@ void NoteAircraft(MobileItem&, World&) {
 void NoteGround(MobileItem&, World&) {
   Note("ground");
 }
+void NotePlayer(MobileItem&, World&) {
+  Note("player");
+}
 
 class WorldTickTest : public MovementTest {
  protected:
@@ -66,11 +69,17 @@ TEST_F(WorldTickTest, OneTickMovesTheWorldInItsFixedOrder) {
   world_.AddToSector(&group);
   int liveList = 0;
   World_Tick.liveList = reinterpret_cast<LiveList*>(&liveList);
+  // The player's aircraft, flown by its movecode after the guns.
+  TestAircraft player(fighter_.get(), 0x1301);
+  player.SetMoveCode(AUTO_MISSIONDICETHROW);
+  SetMoveCodeHandler(AUTO_MISSIONDICETHROW, NotePlayer);
+  Persons2::PlayerSeenAC = &player;
+  Manual_Pilot.ControlledAC2 = &player;
 
   MoveFrame(1024, &world_);
   EXPECT_EQ(Calls(),
             (std::vector<std::string>{"ai", "collisions", "aircraft", "group", "group update",
-                                      "ground", "guns", "player sound", "bookkeeping"}));
+                                      "ground", "guns", "player", "player sound", "bookkeeping"}));
   EXPECT_EQ(World_Tick.frameClock, 1024);
   EXPECT_EQ(World_Tick.tickClock, 0);
 
