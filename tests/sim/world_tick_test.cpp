@@ -228,6 +228,7 @@ TEST_F(PlayerPairTest, NoCopiesForASeenAircraftOfAerobaticClassZero) {
 
 TEST_F(PlayerPairTest, DeadSeenAircraftTakesNoRouteFromItsGhostButGivesItsOwn) {
   WayPoint seenWaypoint;
+  seenWaypoint.World = {0, 100000, 50000000};  // far off: the seen aircraft flies on towards it
   ghost_->waypoint = &waypoint_;
   seen_->waypoint = &seenWaypoint;
   seen_->SetDeadTime(1);
