@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <stdlib.h>
@@ -270,9 +271,8 @@ void Mutate(std::vector<uint8_t>& d, Rng& rng, const std::vector<std::vector<uin
       case 4: {  // insert random bytes
         const size_t at = rng.Below(d.size() + 1);
         const size_t n = 1 + rng.Below(16);
-        std::vector<uint8_t> bytes(n);
-        for (auto& b : bytes) b = static_cast<uint8_t>(rng.Next());
-        d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+        d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), n, uint8_t{0});
+        for (size_t k = 0; k < n; ++k) d[at + k] = static_cast<uint8_t>(rng.Next());
         break;
       }
       case 5:  // delete a range
@@ -373,9 +373,19 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Memory that a target frees stays with the process: targets that hold large buffers per input
+// (grids of 400 KB and more) would otherwise hand them back to the system after each input and
+// take them again as fresh pages, which the system must clear. (A sanitizer's allocator keeps
+// its own pools and ignores this.)
+void KeepFreedMemory() {
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();
   int mutations = kDefaultMutations;
   uint64_t seed = 1;
   double maxSeconds = 0;
@@ -449,11 +459,14 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < pool.size(); ++i) {
       rngs.push_back(Rng{seed ^ HashName(files[i].filename().string())});
     }
+    // One buffer for every mutation: a copy of the corpus file into room already there costs no
+    // allocation (RunOne still hands the target a buffer of the input's exact size).
+    std::vector<uint8_t> input;
     if (maxSeconds > 0) {
       // The files take turns, so that each gets its share of the time.
       for (size_t turn = 0; SecondsSince(start) < maxSeconds; ++turn) {
         const size_t i = turn % pool.size();
-        std::vector<uint8_t> input = pool[i];
+        input.assign(pool[i].begin(), pool[i].end());
         Mutate(input, rngs[i], pool, dict);
         RunOne(input);
         ++runs;
@@ -461,7 +474,7 @@ int main(int argc, char** argv) {
     } else {
       for (size_t i = 0; i < pool.size(); ++i) {
         for (int m = 0; m < mutations; ++m) {
-          std::vector<uint8_t> input = pool[i];
+          input.assign(pool[i].begin(), pool[i].end());
           Mutate(input, rngs[i], pool, dict);
           RunOne(input);
           ++runs;
