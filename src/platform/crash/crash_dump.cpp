@@ -1,5 +1,6 @@
 #include "platform/crash/crash_dump.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/crash/crash_file.h"
@@ -14,7 +15,7 @@ ModuleList g_dump_modules;
 
 class DumpReader {
  public:
-  explicit DumpReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit DumpReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   bool Has(size_t n) const { return n <= bytes_.size() - pos_; }
   uint64_t Le(int width) {
     if (!Has(static_cast<size_t>(width))) {
@@ -36,9 +37,10 @@ class DumpReader {
     return true;
   }
   bool Ok() const { return ok_; }
+  size_t Left() const { return bytes_.size() - pos_; }
 
  private:
-  const std::vector<uint8_t>& bytes_;
+  std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
   bool ok_ = true;
 };
@@ -109,7 +111,7 @@ int WriteMiniDump(int32_t dumpType, const char* path, int threadId, const FaultI
   return w.Close() ? DUMP_WRITTEN : DUMP_WRITE_FAILED;
 }
 
-bool ReadCrashDump(const std::vector<uint8_t>& bytes, CrashDump& out) {
+bool ReadCrashDump(std::span<const uint8_t> bytes, CrashDump& out) {
   out = CrashDump();
   DumpReader r(bytes);
   const uint8_t* magic = nullptr;
@@ -128,6 +130,8 @@ bool ReadCrashDump(const std::vector<uint8_t>& bytes, CrashDump& out) {
   out.sp = r.Le(8);
   uint32_t registers = static_cast<uint32_t>(r.Le(4));
   if (!r.Ok() || registers > kDumpMaxRegisters) return false;
+  // Room for the records the file can hold (16 bytes each), so that the list grows once.
+  out.registers.reserve(std::min<size_t>(registers, r.Left() / 16));
   for (uint32_t i = 0; i < registers; ++i) {
     const uint8_t* name = nullptr;
     if (!r.Take(8, name)) return false;

@@ -17,6 +17,7 @@
 //          of path
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ struct CrashDump {
   std::vector<Module> modules;
 };
 
-// Parses a dump; false for a damaged or foreign file (every count and length is checked).
-bool ReadCrashDump(const std::vector<uint8_t>& bytes, CrashDump& out);
+// Parses a dump; false for a damaged or foreign file (every count and length is checked). The
+// bytes are read where they are: a caller holding them anywhere need not copy them first.
+bool ReadCrashDump(std::span<const uint8_t> bytes, CrashDump& out);
 
 }  // namespace platform::crash

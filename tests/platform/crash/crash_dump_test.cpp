@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,37 @@ TEST_F(CrashDumpTest, DamagedDumpsAreRefused) {
   size_t stack_count = 60 + 2 * 16 + 8;
   EXPECT_FALSE(ReadCrashDump(with(stack_count, kDumpMaxStack + 8), dump)) << "stack size";
   EXPECT_FALSE(ReadCrashDump(with(stack_count, 0x7ffffff0), dump));
+}
+
+// The reader reads where the bytes lie: the span's end is the dump's end, whatever follows it
+// in memory, and a dump read into an object that held another leaves nothing of the first.
+TEST_F(CrashDumpTest, ReadsWithinTheSpanGiven) {
+  uint64_t stack[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  FaultInfo fault = MakeFault(stack);
+  ASSERT_EQ(WriteMiniDump(0, path_.c_str(), 7, &fault), DUMP_WRITTEN);
+  const std::vector<uint8_t> bytes = ReadBytes();
+  CrashDump whole;
+  ASSERT_TRUE(ReadCrashDump(bytes, whole));
+
+  std::vector<uint8_t> larger = bytes;
+  larger.insert(larger.end(), 64, 0xAB);
+  CrashDump dump;
+  ASSERT_TRUE(ReadCrashDump(std::span<const uint8_t>(larger.data(), bytes.size()), dump));
+  EXPECT_EQ(dump.threadId, 7);
+  EXPECT_EQ(dump.registers, whole.registers);
+  EXPECT_EQ(dump.stack, whole.stack);
+  EXPECT_EQ(dump.modules.size(), whole.modules.size());
+  // One byte short: the last field is cut, though its byte is there in memory.
+  EXPECT_FALSE(ReadCrashDump(std::span<const uint8_t>(larger.data(), bytes.size() - 1), dump));
+
+  // A dump with fewer registers read into the same object: only its own remain.
+  FaultInfo small = MakeFault(stack);
+  small.registerCount = 1;
+  ASSERT_EQ(WriteMiniDump(0, path_.c_str(), 8, &small), DUMP_WRITTEN);
+  ASSERT_TRUE(ReadCrashDump(ReadBytes(), dump));
+  ASSERT_EQ(dump.registers.size(), 1u);
+  EXPECT_EQ(dump.registers[0].first, "RIP");
+  EXPECT_EQ(dump.threadId, 8);
 }
 
 }  // namespace
