@@ -15,6 +15,7 @@
 #include "core/error_reporter.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "core/tlx_var.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
@@ -90,14 +91,34 @@ inline void ClearTemp() {
 // folder changed twice within the file system's clock tick looks unchanged.
 enum class FolderListings { kForget, kKeep };
 
+// Whether the table of registered settings objects is rebuilt. Every value goes back to its
+// start either way; the table itself (some 300 objects, each a key and a default) never changes
+// once registered, and a target that reads settings for every input keeps it rather than
+// register it all again.
+enum class SettingsTable { kRebuild, kKeep };
+
+// The settings back to the start of the program: nothing read, every value at its start.
+inline void ResetSettings(SettingsTable table) {
+  settings_file::ResetForTests();
+  if (table == SettingsTable::kRebuild) {
+    tlx_values::ResetForTests();
+  } else {
+    // What tlx_values::ResetForTests does besides dropping the table: a main file read next
+    // sets every registered value to its default before it reads a line.
+    TLX_Values = TLXValues{};
+    NearClipNonCockpit = 200.0f;
+    SetTLXFileVersion(3);
+  }
+}
+
 // The error reporter, message boxes, debug phrases and every root folder back to their start
 // state, all roots pointing at the temporary folder.
-inline void ResetCommonState(FolderListings listings = FolderListings::kForget) {
+inline void ResetCommonState(FolderListings listings = FolderListings::kForget,
+                             SettingsTable table = SettingsTable::kRebuild) {
   platform::os::SetInstallRoot(TempDir());
   platform::os::SetDataRoot(TempDir());
   if (listings == FolderListings::kForget) platform::os::ForgetFolderCache();
-  settings_file::ResetForTests();
-  tlx_values::ResetForTests();
+  ResetSettings(table);
   SetSettingsFolder(TempDir());
   debug_phrases::ResetForTests();
   _Error.ResetForTests();

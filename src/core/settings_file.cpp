@@ -22,13 +22,14 @@ namespace {
 // Reads one line of at most kLineMax characters; the rest of a longer line is dropped so that
 // it never reads as a line of its own. A zero byte ends the line's text too (the rest up to the
 // line end is dropped): the writer writes texts and comments as C strings, and what was kept
-// must be what it writes. False at the end of the file.
+// must be what it writes. False at the end of the file. The file is the reading's own, never
+// shared with another thread, so each character is taken without the stream's lock.
 bool ReadLine(std::FILE* f, std::string& line) {
   line.clear();
   int c;
   bool any = false;
   bool ended = false;
-  while ((c = std::fgetc(f)) != EOF) {
+  while ((c = getc_unlocked(f)) != EOF) {
     any = true;
     if (c == '\n') break;
     if (c == '\0') ended = true;
