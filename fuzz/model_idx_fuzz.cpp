@@ -4,8 +4,12 @@
 //
 // Whether the manager falls back depends on the index's first line alone, and the fall-back
 // always builds and writes the same 18 types: an input whose first line is known to fall back
-// would run exactly as before and is not run again. The folder's own files are written anew
-// for each input; whatever else a run wrote there is removed after it.
+// would run exactly as before and is not run again. Once one fall-back has written its types,
+// an input whose first line names another version is read with the new index blocked (a folder
+// stands where the manager writes it), so that the fall-back's write of the same 18 files stops
+// at its first step; should the manager not fall back after all, the input is read again with
+// nothing blocked, so that the rewrite of the types it read runs in full. The folder's own
+// files are written anew for each input; whatever else a run wrote there is removed after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +64,28 @@ void RemoveWrittenFiles() {
   }
 }
 
+// Where the manager writes its new index before putting it in place.
+const char kNewIndex[] = "models/model.idx.new";
+
+// True when the first line names another version than the manager reads, after the blanks
+// and line end it ignores: the manager then falls back (each run checks that it did).
+bool NamesOtherVersion(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return true;
+  line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+  return line != std::to_string(VehicleManager::kIndexVersion);
+}
+
+// The manager reads the index from the start state.
+void LoadIndex(const uint8_t* data, size_t size) {
+  fuzz::ResetCommonState();
+  Vehicle_Manager.Clear();
+  WriteModels();
+  fuzz::WriteTemp("models/model.idx", data, size);
+  Vehicle_Manager.LoadVehicleTypes(fuzz::TempDir());
+}
+
 // True when the manager holds the built-in types it falls back to (type files of those names
 // exist in the folder only when it wrote them).
 bool HoldsBuiltInTypes() {
@@ -80,12 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       index.substr(0, newline == std::string_view::npos ? index.size() : newline + 1));
   if (FallBackLines().count(firstLine) != 0) return 0;
 
-  fuzz::ResetCommonState();
-  Vehicle_Manager.Clear();
-  WriteModels();
-  fuzz::WriteTemp("models/model.idx", data, size);
-
-  Vehicle_Manager.LoadVehicleTypes(fuzz::TempDir());
+  // Set once a fall-back has run with its write in full.
+  static bool fellBackInFull = false;
+  bool read = false;
+  if (fellBackInFull && NamesOtherVersion(firstLine)) {
+    std::error_code ec;
+    const std::string blocker = fuzz::TempDir() + kNewIndex;
+    std::filesystem::create_directory(blocker, ec);
+    LoadIndex(data, size);
+    std::filesystem::remove(blocker, ec);
+    read = HoldsBuiltInTypes();
+    if (!read) RemoveWrittenFiles();
+  }
+  if (!read) {
+    LoadIndex(data, size);
+    fellBackInFull = fellBackInFull || HoldsBuiltInTypes();
+  }
   if (HoldsBuiltInTypes() && firstLine.size() <= kMaxKeptLine) {
     if (FallBackLines().size() >= kMaxFallBackLines) FallBackLines().clear();
     FallBackLines().insert(firstLine);
