@@ -11,7 +11,8 @@
 # libFuzzer: crash-*, leak-*, timeout-*, oom-*) and, under libFuzzer, the new inputs it kept
 # (corpus/); copy the few that matter into fuzz/corpus/<target>/. Temporary files go in a
 # folder of each run's own under $TMPDIR, else /dev/shm when there, else /tmp, and are removed
-# afterwards. The exit status is 1 when a target failed.
+# afterwards, also when the script is stopped (Ctrl-C, kill, hang-up): the targets still
+# running are stopped first. The exit status is 1 when a target failed.
 set -uo pipefail
 
 usage() {
@@ -80,6 +81,24 @@ else
 fi
 RUNS=$BUILD/runs/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$RUNS"
+# Every target's temporary folder lies in this one, which goes when the script ends however it
+# ends. Each target runs as a job of its own process group (job control on), so that a stop
+# reaches the target and the shell around it; a Ctrl-C at the terminal reaches this script
+# alone, which then stops them.
+set -m
+TMP_RUN=$(mktemp -d "$TMP_BASE/zv_fuzz_all.XXXXXX") || exit 1
+# shellcheck disable=SC2317  # called by the traps
+cleanup() {
+  trap - INT TERM HUP
+  local pid
+  for pid in $(jobs -p); do kill -TERM -- "-$pid" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$TMP_RUN"
+}
+trap cleanup EXIT
+trap 'cleanup; exit 130' INT
+trap 'cleanup; exit 143' TERM
+trap 'cleanup; exit 129' HUP
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
@@ -88,8 +107,8 @@ run_target() {
   local reader=$1 dict=$2
   local out=$RUNS/$reader
   mkdir -p "$out"
-  local tmp
-  tmp=$(mktemp -d "$TMP_BASE/zv_fuzz_$reader.XXXXXX") || return 1
+  local tmp=$TMP_RUN/$reader
+  mkdir -p "$tmp" || return 1
   local options=()
   [[ $dict != - ]] && options+=("-dict=$dict")
   local exe=$BUILD/fuzz/${reader}_fuzz
