@@ -2,9 +2,10 @@
 // into the folder given (fuzz/dict), or with --check compares the files there with what it
 // would write and names each that differs. The tokens come from the program's own tables
 // where it has them (the registered settings, the written settings and type files, the type
-// names, the comment-reader target's record) and from short lists here where it has none (the
-// keys the settings reader handles by hand, syntax); every key and option listed here is
-// checked against the reader that takes it, so a list that falls behind the program fails.
+// names, the comment-reader target's record, the built-in curves, the quick-mission writer's
+// headers, the battlefield codes) and from short lists here where it has none (the keys the
+// settings reader handles by hand, syntax); every key and option listed here is checked
+// against the reader that takes it, so a list that falls behind the program fails.
 //
 //   zv_fuzz_make_dict [--check] <dictionary folder>
 
@@ -25,9 +26,14 @@
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
 #include "core/tlx_var.h"
+#include "flight/builtin_curves.h"
+#include "flight/curve.h"
+#include "flight/curves_file.h"
 #include "keyword_record.h"
 #include "platform/os/install_root.h"
+#include "world/bf_codes.h"
 #include "world/plane_type_flags.h"
+#include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
 
@@ -47,6 +53,9 @@ struct Dictionary {
   }
   void Add(std::initializer_list<const char*> list) {
     for (const char* token : list) Add(std::string(token));
+  }
+  void Add(std::initializer_list<std::string> list) {
+    for (const std::string& token : list) Add(token);
   }
 };
 
@@ -244,6 +253,137 @@ Dictionary TypeIndexDictionary() {
   return dict;
 }
 
+// ---- the curves file ----
+
+// The kind words the curve reader takes, in both cases.
+const char* const kCurveKinds[] = {"wrap", "limit", "WRAP", "LIMIT"};
+
+Dictionary CurvesDictionary() {
+  Dictionary dict{"curves.dict",
+                  "models/curves.dat: kinds, the built-in curves' groups and names, syntax."};
+  for (const char* kind : kCurveKinds) {
+    const std::string entry = std::string("G C ") + kind + " 0 1 2\n0 0\n1 1\n;\n";
+    curves::ResetForTests();
+    if (ReadCurvesText(entry.data(), entry.size(), "check") != 1) {
+      Fail(std::string("the curve reader does not take the kind ") + kind);
+    }
+    dict.Add(kind);
+  }
+  curves::ResetForTests();
+  for (const BuiltInCurve& c : BuiltInCurveTable()) {
+    dict.Add(c.group);
+    dict.Add(c.name);
+  }
+  dict.Add({";",    ";\n\n", "#",   "\n",         "\r\n",       " ",    "\t",   "-",
+            ".",    "e-",    "e+",  "0",          "1",          "-1",   "1e30", "-1e30",
+            "1e39", "nan",   "inf", "2147483648", "4294967296", "65536"});
+  // A name of exactly the longest length, and one character over.
+  dict.Add(std::string(Curve::NAME_LENGTH, 'N'));
+  dict.Add(std::string(Curve::NAME_LENGTH + 1, 'N'));
+  return dict;
+}
+
+// ---- the quick-mission file ----
+
+std::string Le16(unsigned value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+Dictionary QuickMissionsDictionary() {
+  Dictionary dict{"quick_missions.dict",
+                  "quick.dat: the writer's headers and version words, the battlefield file "
+                  "numbers a record holds, the end of a text."};
+  // The header of each version the writer writes, with no record, as the reader must take it.
+  for (UWord version = 1; version <= QUICK_NEWEST_VERSION; ++version) {
+    std::vector<UByte> file;
+    if (!WriteQuickFile(version, {}, {}, file) || file.size() < QUICK_HEADER_SIZE) {
+      Fail("the quick-mission writer writes no header for version " + std::to_string(version));
+      continue;
+    }
+    const QuickFileLayout layout = InterpretQuickFile(file);
+    if (layout.version != version || !layout.problem.empty()) {
+      Fail("the quick-mission reader refuses the header of version " + std::to_string(version));
+    }
+    const std::string header(file.begin(), file.begin() + QUICK_HEADER_SIZE);
+    dict.Add(header);
+    dict.Add(header.substr(0, 4));
+    dict.Add(Le16(version));
+  }
+  // A version past the newest, and the largest record and text counts.
+  dict.Add({Le16(QUICK_NEWEST_VERSION + 1), Le16(0xFFFF), Le16(QUICK_V0_RECORDS)});
+  for (UWord file : {FIL_QUICK_MISSIONS, FIL_COMMON_BATTLEFIELD}) dict.Add(Le16(file));
+  for (int choice = 0; choice < QUICK_SETUP_CHOICES; ++choice) {
+    dict.Add(Le16(FIL_SETUP_BATTLEFIELD1 + choice));
+    dict.Add(Le16(FIL_SETUP_BATTLEFIELD2 + choice));
+  }
+  dict.Add(std::string(1, '\0'));
+  dict.Add(std::string(4, '\0'));
+  dict.Add(std::string(4, '\xFF'));
+  return dict;
+}
+
+// ---- battlefields ----
+
+// Every code of the battlefield token stream.
+const BfCode kBfCodes[] = {BF_INT,         BF_UBYTE,
+                           BF_UWORD,       BF_INT_ALT,
+                           BF_PASS,        BF_NEG_INT,
+                           BF_NEG_UBYTE,   BF_NEG_SWORD,
+                           BF_NEG_INT_ALT, BF_GLOBREF,
+                           BFSAVE,         BF_BLOCK,
+                           BF_GRNDGRP,     BF_AIRGRP,
+                           BF_ROUTE,       BF_ITEM,
+                           BF_GRNDDATA,    BF_AIRDATA,
+                           BF_WAYPOINT,    BF_UID,
+                           BF_POSITION,    BF_POSITION_ALT,
+                           BF_RELATIVE,    BF_ANGLES,
+                           BF_LEADER,      BF_ELEMENTSIZE,
+                           BF_COUNT,       BF_SETTINGS,
+                           BF_SKILL,       BF_AIVALUE,
+                           BF_VALUE41,     BF_X,
+                           BF_Y,           BF_Z,
+                           BF_BAND,        BF_NATIONALITY,
+                           BF_SHAPE,       BF_TYPE,
+                           BF_SKILLWORD,   BF_FORMATION,
+                           BF_MOVECODE,    BF_ACTION,
+                           BF_BEARING,     BF_PITCH,
+                           BF_RANGE,       BF_HEADING,
+                           BF_PITCH_ALT,   BF_ROLL,
+                           BF_OWNUID,      BF_SETVAL,
+                           BF_RND,         BF_SELECT,
+                           BF_LIST,        BF_EVENTS,
+                           BF_START_TIME,  BF_SECOND_TIME,
+                           BF_HOURS,       BF_MINS,
+                           BF_SECS,        BF_SPEED,
+                           BF_SLOT,        BF_VALUE76,
+                           BF_VALUE77,     BF_AIFLAG,
+                           BF_LIST_PREFIX, BF_INTERCEPT,
+                           BF_PROPORTION,  BF_AIRGRPGROUP,
+                           BF_HOMEBASE,    BF_FOLLOWER,
+                           BF_ATTACKER,    BF_WEAPONS,
+                           BF_TEXT_A,      BF_TEXT_B,
+                           BF_TEXT_C,      BF_WPELEMENT,
+                           BF_WPSQUAD,     BF_WPGROUP,
+                           BF_ROLE,        BF_UNDEFINED};
+
+Dictionary BattlefieldDictionary() {
+  Dictionary dict{"battlefield.dict",
+                  "Battlefield token streams: every code, lists of a few lengths, operands at "
+                  "their limits."};
+  for (BfCode code : kBfCodes) dict.Add(std::string(1, static_cast<char>(code)));
+  for (int count : {0, 1, 2, 255}) {
+    dict.Add(std::string{static_cast<char>(BF_LIST_PREFIX), static_cast<char>(count)});
+  }
+  // A constant of each operand width at its limits.
+  for (const char* word : {"\x00\x00\x00\x80", "\xFF\xFF\xFF\x7F", "\xFF\xFF\xFF\xFF"}) {
+    dict.Add(std::string(1, static_cast<char>(BF_INT)) + std::string(word, 4));
+  }
+  dict.Add({std::string{static_cast<char>(BF_UWORD), '\xFF', '\xFF'},
+            std::string{static_cast<char>(BF_UBYTE), '\xFF'}});
+  dict.Add(std::string(1, '\0'));
+  return dict;
+}
+
 // ---- the command line ----
 
 const char* const kCommandLineOptions[] = {"--version", "--help", "--root", "--data"};
@@ -305,9 +445,10 @@ int main(int argc, char** argv) {
   const std::string tmp = pattern;
   platform::os::SetInstallRoot(tmp + "/");
 
-  const std::vector<Dictionary> dictionaries = {SettingsDictionary(tmp), KeywordDictionary(tmp),
-                                                IniDictionary(),         DirectoryDictionary(),
-                                                TypeIndexDictionary(),   CommandLineDictionary()};
+  const std::vector<Dictionary> dictionaries = {
+      SettingsDictionary(tmp), KeywordDictionary(tmp),    IniDictionary(),
+      DirectoryDictionary(),   TypeIndexDictionary(),     CommandLineDictionary(),
+      CurvesDictionary(),      QuickMissionsDictionary(), BattlefieldDictionary()};
   std::filesystem::remove_all(tmp, ec);
 
   for (const Dictionary& dict : dictionaries) {
