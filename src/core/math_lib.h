@@ -90,8 +90,8 @@ class MathLib {
   // ---- Float-accurate functions of radians (math_lib_float.cpp) ----
   // Built from + - * / and sqrt only, so the same arguments give the same bits on every
   // machine and library version; world-step code uses these, never the C library's. Results
-  // are within a few units of the last place of a double for the angles the world holds
-  // (|x| below about 1e6); infinities and NaN give NaN as the library does.
+  // are within two units of the last place of a double (tangent four) for every finite
+  // argument, huge ones included; infinities and NaN give NaN as the library does.
   static double Sine(double x);
   static double Cosine(double x);
   static void SineCosine(double x, double& sin, double& cos);

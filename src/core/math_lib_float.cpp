@@ -111,6 +111,105 @@ double TwoTo(int k) {
   return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
 }
 
+// Below this the three-part reduction above is exact enough; from here on (no angle of the
+// world, but a damaged value can be anything) the argument is reduced against 2/pi to 1280
+// bits, so that every finite double gets its true sine and cosine, never a value beyond 1.
+constexpr double LARGE_ARGUMENT = 524288.0;  // 2^19
+
+// 2/pi in 32-bit words, most significant first: 0.A2F9836E 4E441529 ...
+constexpr std::uint32_t TWO_OVER_PI[40] = {
+    0xA2F9836Eu, 0x4E441529u, 0xFC2757D1u, 0xF534DDC0u, 0xDB629599u, 0x3C439041u, 0xFE5163ABu,
+    0xDEBBC561u, 0xB7246E3Au, 0x424DD2E0u, 0x06492EEAu, 0x09D1921Cu, 0xFE1DEB1Cu, 0xB129A73Eu,
+    0xE88235F5u, 0x2EBB4484u, 0xE99C7026u, 0xB45F7E41u, 0x3991D639u, 0x835339F4u, 0x9C845F8Bu,
+    0xBDF9283Bu, 0x1FF897FFu, 0xDE05980Fu, 0xEF2F118Bu, 0x5A0A6D1Fu, 0x6D367ECFu, 0x27CB09B7u,
+    0x4F463F66u, 0x9E5FEA2Du, 0x7527BAC7u, 0xEBE5F17Bu, 0x3D0739F7u, 0x8A5292EAu, 0x6BFB5FB1u,
+    0x1F8D5D08u, 0x56033046u, 0xFC7B6BABu, 0xF0CFBC20u, 0x9AF4361Du};
+// pi/2 x 2^126, most significant word first.
+constexpr std::uint32_t PIO2_FIXED[4] = {0x6487ED51u, 0x10B4611Au, 0x62633145u, 0xC06E0E68u};
+
+// a (na words) times b (nb words), least significant word first, into out (na + nb words).
+void MultiplyWords(const std::uint32_t* a, int na, const std::uint32_t* b, int nb,
+                   std::uint32_t* out) {
+  for (int i = 0; i < na + nb; ++i) out[i] = 0;
+  for (int i = 0; i < na; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < nb; ++j) {
+      const std::uint64_t t = static_cast<std::uint64_t>(a[i]) * b[j] + out[i + j] + carry;
+      out[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    out[i + nb] = static_cast<std::uint32_t>(carry);
+  }
+}
+
+// The 64 bits of a little-endian word array from bit pos up (bits beyond n words are 0).
+std::uint64_t Bits64(const std::uint32_t* w, int n, int pos) {
+  std::uint64_t r = 0;
+  for (int k = 0; k < 64; k += 32) {
+    const int word = (pos + k) / 32, off = (pos + k) % 32;
+    std::uint64_t part = word < n ? w[word] >> off : 0;
+    if (off != 0 && word + 1 < n) part |= static_cast<std::uint64_t>(w[word + 1]) << (32 - off);
+    r |= (part & 0xFFFFFFFFull) << k;
+  }
+  return r;
+}
+
+// As ReduceQuarterTurns for any finite |x| >= 2^19: x (2/pi) taken modulo 4 exactly enough,
+// the nearest quarter turn n and y = x - n pi/2 to a double's precision.
+int ReduceLargeArgument(double x, double& y) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(x));
+  // |x| = m 2^e, m of 53 bits.
+  const std::uint64_t m = (bits & 0x000FFFFFFFFFFFFFull) | 0x0010000000000000ull;
+  const int e = static_cast<int>(bits >> 52) - 1075;
+  // Words of 2/pi above the window give x (2/pi) a multiple of 4 and are left out; the window
+  // of 7 words (224 bits) leaves more fraction bits than the closest double to a multiple of
+  // pi/2 cancels (about 61).
+  const int skipWords = e >= 34 ? (e - 2) / 32 : 0;
+  std::uint32_t window[7];
+  for (int i = 0; i < 7; ++i) window[i] = TWO_OVER_PI[skipWords + 6 - i];
+  const std::uint32_t mw[2] = {static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m >> 32)};
+  std::uint32_t product[9];
+  MultiplyWords(window, 7, mw, 2, product);
+  // product / 2^point = x (2/pi) modulo 4.
+  const int point = skipWords * 32 + 224 - e;
+  int q = static_cast<int>(Bits64(product, 9, point) & 3);
+  std::uint64_t hi = Bits64(product, 9, point - 64);
+  std::uint64_t lo = Bits64(product, 9, point - 128);
+  // The fraction f = (hi, lo) / 2^128; past one half the next quarter turn is nearer.
+  const bool negative = (hi >> 63) != 0;
+  if (negative) {
+    q = (q + 1) & 3;
+    hi = ~hi;
+    lo = ~lo + 1;
+    if (lo == 0) ++hi;
+  }
+  // y = f pi/2, in fixed point: (f 2^128) (pi/2 2^126) / 2^254.
+  const std::uint32_t f[4] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(lo >> 32),
+                              static_cast<std::uint32_t>(hi), static_cast<std::uint32_t>(hi >> 32)};
+  const std::uint32_t c[4] = {PIO2_FIXED[3], PIO2_FIXED[2], PIO2_FIXED[1], PIO2_FIXED[0]};
+  std::uint32_t yf[8];
+  MultiplyWords(f, 4, c, 4, yf);
+  int top = 255;
+  while (top > 0 && ((yf[top / 32] >> (top % 32)) & 1) == 0) --top;
+  if (top < 64) {
+    y = 0;  // cannot happen for a double argument; keeps the shifts below in range
+  } else {
+    // The 64 bits from the leading one, the rest folded into the lowest (sticky) bit, so that
+    // the conversion to double rounds once and correctly.
+    std::uint64_t t = Bits64(yf, 8, top - 63);
+    bool rest = false;
+    for (int b = 0; b < top - 63 && !rest; ++b) rest = ((yf[b / 32] >> (b % 32)) & 1) != 0;
+    if (rest) t |= 1;
+    y = static_cast<double>(t) * TwoTo(top - 63 - 254);
+  }
+  if (negative) y = -y;
+  if (x < 0) {
+    y = -y;
+    q = (4 - q) & 3;
+  }
+  return q;
+}
+
 }  // namespace
 
 void MathLib::SineCosine(double x, double& sin, double& cos) {
@@ -129,7 +228,8 @@ void MathLib::SineCosine(double x, double& sin, double& cos) {
     return;
   }
   double y;
-  const int q = ReduceQuarterTurns(x, y);
+  const int q =
+      std::fabs(x) < LARGE_ARGUMENT ? ReduceQuarterTurns(x, y) : ReduceLargeArgument(x, y);
   const double s = KernelSin(y);
   const double c = KernelCos(y);
   switch (q) {
