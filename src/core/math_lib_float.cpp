@@ -376,11 +376,18 @@ double MathLib::Power(double base, double exponent) {
   if (base < 0) {
     // An infinite exponent is even; a fraction has no real result.
     if (!IsInf(exponent)) {
-      if (std::trunc(exponent) != exponent) return QUIET_NAN;
+      // -infinity to a fraction is infinity or 0, as to an even power.
+      if (std::trunc(exponent) != exponent) {
+        return IsInf(base) ? (exponent > 0 ? HUGE_VAL : 0.0) : QUIET_NAN;
+      }
       negate = std::fmod(exponent, 2.0) != 0;
     }
     base = -base;
     if (base == 1) return negate ? -1.0 : 1.0;
+  } else if (base == 0 && std::signbit(base)) {
+    // -0 keeps its sign through an odd integral power: -0 or -infinity.
+    negate = !IsInf(exponent) && std::trunc(exponent) == exponent && std::fmod(exponent, 2.0) != 0;
+    base = 0.0;
   }
   // Small integral powers by squaring, exact whenever the result is representable.
   if (std::trunc(exponent) == exponent && std::fabs(exponent) <= 64 && base != 0 && !IsInf(base)) {

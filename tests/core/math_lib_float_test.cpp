@@ -209,6 +209,64 @@ TEST(MathLibFloat, PowerFollowsTheLibrarysSpecialCases) {
   }
 }
 
+// Zeros of both signs, infinities, NaN and denormals give what the C library gives, sign of
+// zero included.
+TEST(MathLibFloat, SpecialAndDenormalArgumentsGiveTheLibrarysAnswers) {
+  struct Function {
+    const char* name;
+    double (*ours)(double);
+    double (*libm)(double);
+    std::int64_t ulps;
+  };
+  constexpr std::int64_t ONE = 1;
+  constexpr std::int64_t FLOAT_ULP = std::int64_t{1} << 29;  // the power is float-accurate
+  const Function functions[] = {
+      {"sin", MathLib::Sine, [](double x) { return std::sin(x); }, ONE},
+      {"cos", MathLib::Cosine, [](double x) { return std::cos(x); }, ONE},
+      {"tan", MathLib::Tangent, [](double x) { return std::tan(x); }, ONE},
+      {"atan", MathLib::ArcTangent, [](double x) { return std::atan(x); }, ONE},
+      {"exp", MathLib::Exponential, [](double x) { return std::exp(x); }, ONE},
+      {"log", MathLib::Logarithm, [](double x) { return std::log(x); }, ONE},
+      {"atan2(x, 1)", [](double x) { return MathLib::ArcTangent2(x, 1.0); },
+       [](double x) { return std::atan2(x, 1.0); }, ONE},
+      {"atan2(1, x)", [](double x) { return MathLib::ArcTangent2(1.0, x); },
+       [](double x) { return std::atan2(1.0, x); }, ONE},
+      {"pow(x, 0.5)", [](double x) { return MathLib::Power(x, 0.5); },
+       [](double x) { return std::pow(x, 0.5); }, FLOAT_ULP},
+      {"pow(x, 3)", [](double x) { return MathLib::Power(x, 3.0); },
+       [](double x) { return std::pow(x, 3.0); }, FLOAT_ULP},
+      {"pow(x, -3)", [](double x) { return MathLib::Power(x, -3.0); },
+       [](double x) { return std::pow(x, -3.0); }, FLOAT_ULP},
+      {"pow(x, -2)", [](double x) { return MathLib::Power(x, -2.0); },
+       [](double x) { return std::pow(x, -2.0); }, FLOAT_ULP},
+      {"pow(2, x)", [](double x) { return MathLib::Power(2.0, x); },
+       [](double x) { return std::pow(2.0, x); }, FLOAT_ULP},
+  };
+  const double denormalMin = std::numeric_limits<double>::denorm_min();
+  const double arguments[] = {
+      0.0,         -0.0,         INF,    -INF,    NaN,
+      denormalMin, -denormalMin, 1e-310, -1e-310, std::numeric_limits<double>::min(),
+      -2.5};
+  for (const Function& f : functions) {
+    for (double x : arguments) {
+      const double got = f.ours(x), want = f.libm(x);
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << f.name << " of " << x;
+      } else {
+        EXPECT_LE(UlpsApart(got, want), f.ulps)
+            << f.name << " of " << x << ": " << got << " want " << want;
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << f.name << " of " << x;
+      }
+    }
+  }
+  // Denormal floats into the float power.
+  for (float b : {1e-45f, 1e-40f, 1.1754942e-38f}) {
+    for (float e : {0.5f, 0.25f, 1.0f, -0.01f}) {
+      EXPECT_LE(FloatUlpsApart(MathLib::PowF(b, e), std::pow(b, e)), 1) << b << "^" << e;
+    }
+  }
+}
+
 TEST(MathLibFloat, TheAngleRoutinesUseTheNewFunctions) {
   double s, c, t;
   Math_Lib.SinCosF(0x2000, s, c);
