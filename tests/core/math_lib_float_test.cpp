@@ -161,7 +161,7 @@ TEST(MathLibFloat, ArcTangent2CoversEveryQuadrantAndTheLibrarysSpecialCases) {
 
 TEST(MathLibFloat, ExponentialAndLogarithmMatchTheLibrary) {
   for (double x = -740.0; x <= 709.0; x += 0.0917) {
-    EXPECT_LE(UlpsApart(MathLib::Exponential(x), std::exp(x)), x < -708 ? 4096 : 1) << x;
+    EXPECT_LE(UlpsApart(MathLib::Exponential(x), std::exp(x)), 1) << x;
     if (HasFailure()) return;
   }
   for (double x = 1e-300; x < 1e300; x *= 1.0173) {
@@ -205,6 +205,19 @@ TEST(MathLibFloat, PowerFollowsTheLibrarysSpecialCases) {
       EXPECT_TRUE(std::isnan(got)) << c.b << "^" << c.e;
     } else {
       EXPECT_EQ(got, want) << c.b << "^" << c.e;
+    }
+  }
+}
+
+TEST(MathLibFloat, ArcTangentMatchesTheLibraryOverEveryFiniteArgument) {
+  for (double x = 1e-320; x < std::numeric_limits<double>::max(); x *= 1.0173) {
+    ASSERT_LE(UlpsApart(MathLib::ArcTangent(x), std::atan(x)), 1) << x;
+    ASSERT_LE(UlpsApart(MathLib::ArcTangent(-x), std::atan(-x)), 1) << x;
+  }
+  for (double y = 1e-300; y < 1e300; y *= 1.37) {
+    for (double x : {-1e300, -3.7, -1e-300, 1e-300, 2.5, 1e300}) {
+      ASSERT_LE(UlpsApart(MathLib::ArcTangent2(y, x), std::atan2(y, x)), 2) << y << ", " << x;
+      ASSERT_LE(UlpsApart(MathLib::ArcTangent2(-y, x), std::atan2(-y, x)), 2) << -y << ", " << x;
     }
   }
 }
@@ -265,6 +278,52 @@ TEST(MathLibFloat, SpecialAndDenormalArgumentsGiveTheLibrarysAnswers) {
       EXPECT_LE(FloatUlpsApart(MathLib::PowF(b, e), std::pow(b, e)), 1) << b << "^" << e;
     }
   }
+}
+
+TEST(MathLibFloat, FloatPowerIsFloatAccurateOverEveryBase) {
+  for (float b = 1e-38f; b < 3e38f; b *= 1.0713f) {
+    for (float e : {-7.3f, -1.0f, -0.19f, 0.19f, 0.5f, 1.5f, 2.0f, 4.14f, 7.3f}) {
+      const float want = std::pow(b, e);
+      if (std::isinf(want) || want < std::numeric_limits<float>::min()) continue;
+      ASSERT_LE(FloatUlpsApart(MathLib::PowF(b, e), want), 1) << b << "^" << e;
+    }
+  }
+}
+
+// The world step's state is a function of these results, and replays and multiplayer
+// compare that state between machines and builds: the same arguments give the same bits on
+// every call, in the debug and the optimised build alike. The digest below was taken from
+// this build; a change to it breaks replays recorded before, so it changes only with the
+// functions themselves.
+TEST(MathLibFloat, ResultsAreTheSameBitsOnEveryCallAndInEveryBuild) {
+  auto digest = [] {
+    std::uint64_t h = 1469598103934665603ull;
+    auto add = [&h](double v) {
+      const auto bits = std::bit_cast<std::uint64_t>(v);
+      for (int i = 0; i < 8; ++i) {
+        h ^= (bits >> (8 * i)) & 0xFF;
+        h *= 1099511628211ull;
+      }
+    };
+    for (double x = -1e6; x <= 1e6; x += 97.31) {
+      double s, c;
+      MathLib::SineCosine(x * 1e-3, s, c);
+      add(s);
+      add(c);
+      add(MathLib::Sine(x * 1e10));
+      add(MathLib::Tangent(x * 1e-4));
+      add(MathLib::ArcTangent(x * 1e-3));
+      add(MathLib::ArcTangent2(x, 1e5 - x));
+      add(MathLib::Exponential(x * 7e-4));
+      add(MathLib::Logarithm(std::fabs(x) + 1e-3));
+      add(MathLib::Power(std::fabs(x) * 1e-5, 4.14));
+      add(MathLib::PowF(static_cast<float>(std::fabs(x) * 1e-6), 0.19f));
+    }
+    return h;
+  };
+  const std::uint64_t first = digest();
+  EXPECT_EQ(digest(), first);
+  EXPECT_EQ(first, 0x3a6678029d57ad7eull) << std::hex << first;
 }
 
 TEST(MathLibFloat, TheAngleRoutinesUseTheNewFunctions) {
