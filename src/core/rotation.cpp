@@ -46,10 +46,15 @@ struct Trig {
   double sH, cH, sP, cP, sR, cR;
 };
 
+// Through Math_Lib's own sine and cosine: the AI turns target positions into its aircraft's
+// frame with these matrices on the world step, which must give the same bits everywhere.
 Trig AnglesTrig(SLong h, SLong p, SLong r) {
   auto rad = [](SLong a) { return static_cast<SWord>(a) * (std::numbers::pi / 32768.0); };
-  return {std::sin(rad(h)), std::cos(rad(h)), std::sin(rad(p)),
-          std::cos(rad(p)), std::sin(rad(r)), std::cos(rad(r))};
+  Trig t;
+  MathLib::SineCosine(rad(h), t.sH, t.cH);
+  MathLib::SineCosine(rad(p), t.sP, t.cP);
+  MathLib::SineCosine(rad(r), t.sR, t.cR);
+  return t;
 }
 
 }  // namespace

@@ -284,6 +284,24 @@ TEST(MatrixLib, ScaledSwappedAndZoomedForms) {
   for (int i = 6; i < 9; ++i) EXPECT_DOUBLE_EQ(Z[i], M[i]);
 }
 
+// The AI uses these matrices on the world step: their sines and cosines are Math_Lib's own,
+// bit for bit, never the C library's.
+TEST(MatrixLib, AnglesGoThroughMathLibsOwnSineAndCosine) {
+  for (const Attitude& a : ATTITUDES) {
+    auto rad = [](SLong v) { return static_cast<SWord>(v) * (std::numbers::pi / 32768.0); };
+    double sH, cH, sP, cP, sR, cR;
+    MathLib::SineCosine(rad(a.h), sH, cH);
+    MathLib::SineCosine(rad(a.p), sP, cP);
+    MathLib::SineCosine(rad(a.r), sR, cR);
+    double M[9];
+    Matrix_Lib.MatrixFromAnglesF(a.h, a.p, a.r, M);
+    EXPECT_EQ(M[1], sR * cP);
+    EXPECT_EQ(M[6], -(sH * cP));
+    EXPECT_EQ(M[7], -sP);
+    EXPECT_EQ(M[8], cH * cP);
+  }
+}
+
 TEST(MatrixLib, ScalesDivideRowsAndReset) {
   MatrixLib lib;
   double ix, iy, M[9], S[9];
