@@ -31,7 +31,10 @@ float Dt() {
   return static_cast<float>(FrameTime());
 }
 
+// NaN (a part's force or a rate gone bad) becomes 0: let through, it would spread into the
+// attitude and the item and stay there for good.
 float Clamp(float v, float limit) {
+  if (v != v) return 0.0f;
   return v > limit ? limit : v < -limit ? -limit : v;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -150,6 +151,38 @@ TEST_F(FlightModelTest, ConstantForceAndMomentIntegrateToTheirClosedForms) {
   m.RotAcc = FVec3{};
   IntegrateRotation(m, 0);
   EXPECT_EQ(m.RotVel.x, MAX_ROT_VEL);
+}
+
+TEST_F(FlightModelTest, NaNRatesAndSumsStopAtTheClampsAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Model m;
+  MatrixIdentity(m.Orient);
+  m.RotVel = {nan, 0.01f, 0.0f};
+  m.RotAcc = {0.0f, 0.0f, nan};
+  IntegrateRotation(m, 0);
+  EXPECT_EQ(m.RotVel.x, 0.0f);
+  EXPECT_EQ(m.RotVel.z, 0.0f);
+  EXPECT_NEAR(m.RotVel.y, 0.01f, 1e-9f);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isfinite(m.Orient.m[i][j])) << i << j;
+  }
+  m.ExtraForce = {nan, 5.0f, nan};
+  m.ExtraMoment = {0.0f, nan, 7.0f};
+  FVec3 force, moment;
+  SumForces(m, force, moment);
+  EXPECT_EQ(force.x, 0.0f);
+  EXPECT_EQ(force.y, 5.0f);
+  EXPECT_EQ(force.z, 0.0f);
+  EXPECT_EQ(moment.y, 0.0f);
+  // A whole step of an aircraft whose rates went bad leaves it where the rates stop counting.
+  AirStruc ac;
+  ac.hdg = static_cast<Angles>(0x2000);
+  Place(ac, 500000, 800000);
+  ac.fly.pModel->RotVel = {nan, nan, nan};
+  ACMBase(*ac.fly.pModel, ac);
+  EXPECT_EQ(ac.fly.pModel->RotVel.x, 0.0f);
+  EXPECT_NEAR(static_cast<int>(ac.hdg), 0x2000, 1);
+  EXPECT_TRUE(std::isfinite(ac.fly.pModel->Pos.y));
 }
 
 TEST_F(FlightModelTest, EachIntegrationModeMovesOnlyItsAxes) {
