@@ -187,7 +187,9 @@ void ACMBase(Model& model, AirStruc& aircraft) {
   // Other code moved the item (or the item moved past any sensible distance): start again
   // from where it is.
   if (!(dx * dx + dy * dy + dz * dz <= RESYNC_DISTANCE_SQUARED)) ResyncFromItem(model, aircraft);
-  if (Every64(model)) SixtyFourStepWork(model, aircraft, true);
+  // "Engine Management" is the player's option for the aircraft he flies himself: the AI
+  // always chooses its tanks.
+  if (Every64(model)) SixtyFourStepWork(model, aircraft, false);
   ++model.StepCount;
   if (model.FirstCycle != 0) TrimForLevelFlight(model, aircraft);
   AirData(model, aircraft);

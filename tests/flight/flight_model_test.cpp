@@ -531,6 +531,27 @@ TEST_F(FlightModelTest, TheFuelCockFeedsFromTheFullestRowUnlessManaged) {
   EXPECT_EQ(m.FuelCock, 2) << "manual engine management";
 }
 
+TEST_F(FlightModelTest, ManualEngineManagementHoldsOnlyThePlayersPeriodicFuelCockChoice) {
+  AirStruc ac;
+  Model& m = *ac.fly.pModel;
+  g_options[1] = g_options[2] = true;  // realistic, manual engine management
+  // The AI's step chooses its tanks whatever the player's option.
+  Place(ac, 500000, 800000);
+  m.FuelCock = 2;
+  ACMBase(m, ac);
+  EXPECT_EQ(m.FuelCock, 0);
+  // The player's realistic step leaves them to him, on the ground...
+  Place(ac, 500000, 0, true);
+  m.FuelCock = 2;
+  RealBase(m, ac);
+  EXPECT_EQ(m.FuelCock, 2);
+  // ...but an airborne start still makes its first-step choice.
+  Place(ac, 500000, 800000, true);
+  m.FuelCock = 2;
+  RealBase(m, ac);
+  EXPECT_EQ(m.FuelCock, 0);
+}
+
 TEST_F(FlightModelTest, BuffetNoiseReadsTheSineTableAtTheModelsRatePhase) {
   AirStruc ac;
   ac.uniqueID.count = 1;
