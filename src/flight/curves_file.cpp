@@ -40,6 +40,17 @@ bool ReadFloat(CommentReader& reader, float& out) {
   return true;
 }
 
+// A stored name as the reader takes it back: as it stands when it reads as one word, else in
+// double quotes (white space inside, an empty name, or a '#' that would open a comment).
+std::string NameField(const char (&name)[Curve::NAME_LENGTH]) {
+  const std::string text(name, strnlen(name, Curve::NAME_LENGTH));
+  bool quote = text.empty() || text[0] == '#';
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') quote = true;
+  }
+  return quote ? '"' + text + '"' : text;
+}
+
 }  // namespace
 
 int ReadCurves(CommentReader& reader, std::size_t byteLimit, const char* fileName) {
@@ -157,8 +168,10 @@ std::string CurvesText() {
   std::string out;
   char line[160];
   for (const Curve* c = FirstCurve(); c != nullptr; c = c->next) {
-    std::snprintf(line, sizeof line, "%.*s %.*s %s %g %g %d\n", Curve::NAME_LENGTH, c->groupName,
-                  Curve::NAME_LENGTH, c->curveName, c->kind == Curve::WRAP ? "wrap" : "limit",
+    out += NameField(c->groupName);
+    out += ' ';
+    out += NameField(c->curveName);
+    std::snprintf(line, sizeof line, " %s %g %g %d\n", c->kind == Curve::WRAP ? "wrap" : "limit",
                   static_cast<double>(c->min), static_cast<double>(c->max),
                   static_cast<int>(c->count));
     out += line;

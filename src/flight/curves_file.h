@@ -1,10 +1,13 @@
 #pragma once
 // "models/curves.dat": the text form of the curve registry. Comment lines begin with '#';
 // each entry is
-//   group name, curve name (one word each, at most 20 characters), "wrap" or "limit" (any
-//   case), min, max, count, count pairs x y, and ';'.
+//   group name, curve name (one word or a string in double quotes each, at most 20
+//   characters), "wrap" or "limit" (any case), min, max, count, count pairs x y, and ';'.
 // The writer puts the header "%.*s %.*s %s %g %g %d" on one line, one "%12g %12g" line per
-// point and ";" followed by a blank line.
+// point and ";" followed by a blank line; a name that would not read back as one word (white
+// space in it, empty, or beginning with '#') is written in double quotes. The file cannot
+// hold a name that begins with '"', holds a line end, or holds '"' and white space (no file
+// gives such a name; only code could).
 
 #include <cstddef>
 #include <string>

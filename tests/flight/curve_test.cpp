@@ -136,6 +136,38 @@ TEST_F(CurveTest, WrittenCurvesReadBackEqual) {
   EXPECT_FALSE(_Error.WarningFlag());
 }
 
+TEST_F(CurveTest, NamesThatAreNotOneWordAreWrittenQuotedAndReadBack) {
+  const CurvePoint two[] = {{0, 1}, {1, 2}};
+  struct Case {
+    const char* group;
+    const char* name;
+    const char* header;  // the line written
+  };
+  const Case cases[] = {
+      {"ENGINE", "Power One", "ENGINE \"Power One\" limit 0 1 2"},
+      {"Merlin III", "Boost", "\"Merlin III\" Boost limit 0 1 2"},
+      {"G", "#Hash", "G \"#Hash\" limit 0 1 2"},
+      {"G", "Tab\tStop", "G \"Tab\tStop\" limit 0 1 2"},
+      {"G", "", "G \"\" limit 0 1 2"},
+      {"G", "ABCDEFGHIJ KLMNOPQRS", "G \"ABCDEFGHIJ KLMNOPQRS\" limit 0 1 2"},
+      {"G", "Mid\"Quote;", "G Mid\"Quote; limit 0 1 2"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(CreateCurve(c.group, c.name, 2, 0.0f, 1.0f, Curve::LIMIT, two), nullptr) << c.name;
+  }
+  const std::string text = CurvesText();
+  for (const Case& c : cases) {
+    EXPECT_NE(text.find(std::string(c.header) + "\n"), std::string::npos) << c.header << "\n"
+                                                                          << text;
+  }
+  curves::ResetForTests();
+  EXPECT_EQ(ReadCurvesText(text.data(), text.size(), "curves.dat"),
+            static_cast<int>(std::size(cases)));
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  for (const Case& c : cases) EXPECT_NE(FindCurveExact(c.group, c.name), nullptr) << c.name;
+  EXPECT_EQ(CurvesText(), text);
+}
+
 TEST_F(CurveTest, ADamagedEntryIsReportedWithItsLineAndEndsTheReading) {
   const std::string good = "G A limit 0 1 2\n0 0\n1 1\n;\n";
   struct Case {
