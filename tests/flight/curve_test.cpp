@@ -260,4 +260,19 @@ TEST_F(CurvesFileTest, ADamagedFileKeepsWhatItReadAndGainsTheBuiltInsItLacks) {
       << _Error.CollectedText();
 }
 
+TEST_F(CurvesFileTest, AFileOver16MBIsNotReadAndTheBuiltInsServe) {
+  const std::filesystem::path file = root_ / "models" / "curves.dat";
+  {
+    std::ofstream out(file);
+    out << "G A limit 0 1 2 0 0 1 1 ;\n";
+  }
+  // The rest of the file is a hole of zeros: large without taking the disk.
+  std::filesystem::resize_file(file, 16 * 1024 * 1024 + 1);
+  LoadCurves();
+  EXPECT_EQ(FindCurveExact("G", "A"), nullptr);
+  EXPECT_EQ(CurveCount(), static_cast<int>(BuiltInCurveTable().size()));
+  EXPECT_NE(_Error.CollectedText().find("not read"), std::string::npos) << _Error.CollectedText();
+  EXPECT_EQ(std::filesystem::file_size(file), 16u * 1024 * 1024 + 1) << "the file is left alone";
+}
+
 }  // namespace
