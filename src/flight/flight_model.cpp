@@ -14,6 +14,7 @@
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
+#include "world/persons2.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
 
@@ -218,6 +219,13 @@ void RealBase(Model& model, AirStruc& aircraft) {
   if (Every64(model)) {
     SixtyFourStepWork(model, aircraft, true);
     UpdateMassAndInertia(model, aircraft);
+    // The ghost shows the player's aircraft: it carries the same stores and fuel, which are
+    // what the mass comes from.
+    AirStruc* ghost = Persons2::PlayerGhostAC;
+    if (ghost != nullptr && ghost != &aircraft) {
+      ghost->stores.store = aircraft.stores.store;
+      ghost->fly.fuel_content = aircraft.fly.fuel_content;
+    }
   }
   ++model.StepCount;
   model.GearTouched = model.WheelContact = 0;

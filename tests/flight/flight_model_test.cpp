@@ -552,6 +552,32 @@ TEST_F(FlightModelTest, ManualEngineManagementHoldsOnlyThePlayersPeriodicFuelCoc
   EXPECT_EQ(m.FuelCock, 0);
 }
 
+TEST_F(FlightModelTest, ThePlayersGhostGetsHisStoresAndFuelEvery64Steps) {
+  AirStruc ac, ghost;
+  Persons2::PlayerGhostAC = &ghost;
+  Place(ac, 500000, 0, true);
+  g_options[1] = true;
+  Model& m = *ac.fly.pModel;
+  ac.stores.store[1].weight = 25000;
+  ac.stores.store[2].drag = 7;
+  ac.stores.store[0].state[3] = 9;
+  ac.fly.fuel_content = {100, 200, 300, 400};
+  RealBase(m, ac);  // the first step does the 64-step work
+  EXPECT_EQ(ghost.stores.store[1].weight, 25000);
+  EXPECT_EQ(ghost.stores.store[2].drag, 7);
+  EXPECT_EQ(ghost.stores.store[0].state[3], 9);
+  EXPECT_EQ(ghost.fly.fuel_content, ac.fly.fuel_content);
+  // Only on the 64-step ticks.
+  ac.fly.fuel_content[0] = 50;
+  while ((m.StepCount & 63) != 0) {
+    RealBase(m, ac);
+    ASSERT_EQ(ghost.fly.fuel_content[0], 100);
+  }
+  RealBase(m, ac);
+  EXPECT_EQ(ghost.fly.fuel_content[0], 50);
+  Persons2::PlayerGhostAC = nullptr;
+}
+
 TEST_F(FlightModelTest, BuffetNoiseReadsTheSineTableAtTheModelsRatePhase) {
   AirStruc ac;
   ac.uniqueID.count = 1;
