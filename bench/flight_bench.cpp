@@ -1,6 +1,6 @@
-// The flight model's per-step costs: curve evaluation, the deterministic sine, cosine, arc
-// tangent and power against the C library's, the table square root, and one step of a model
-// without parts.
+// The flight model's per-step costs: curve evaluation, the deterministic sine, arc tangent
+// and power against the C library's, the table square root against the exact one, and one
+// step of a model without parts.
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +30,19 @@ void BM_CurveEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_CurveEvaluate);
 
-template <double (*F)(double)>
-void Sweep(benchmark::State& state, double from, double step) {
-  double x = from;
+// F over from..to in steps, again and again.
+template <typename T, T (*F)(T)>
+void Sweep(benchmark::State& state, T from, T to, T step) {
+  T x = from;
   for (auto _ : state) {
     benchmark::DoNotOptimize(F(x));
     x += step;
-    if (x > -from) x = from;
+    if (x > to) x = from;
   }
+}
+template <double (*F)(double)>
+void Sweep(benchmark::State& state, double from, double step) {
+  Sweep<double, F>(state, from, -from, step);
 }
 
 double LibSin(double x) {
@@ -46,11 +51,18 @@ double LibSin(double x) {
 double LibAtan(double x) {
   return std::atan(x);
 }
+// The atmosphere's power: a base in 0..1 to 4.14.
 double LibPow(double x) {
   return std::pow(x, 4.14);
 }
 double OwnPow(double x) {
   return MathLib::Power(x, 4.14);
+}
+float LibPowF(float x) {
+  return std::pow(x, 4.14f);
+}
+float OwnPowF(float x) {
+  return MathLib::PowF(x, 4.14f);
 }
 double OwnAtan2(double x) {
   return MathLib::ArcTangent2(x, 0.7);
@@ -77,11 +89,24 @@ void BM_ArcTangent2Own(benchmark::State& s) {
 void BM_ArcTangent2Library(benchmark::State& s) {
   Sweep<LibAtan2>(s, -10.0, 0.0137);
 }
+// Far beyond any angle of the world: the reduction against 2/pi's long expansion.
+void BM_SineOwnHugeArgument(benchmark::State& s) {
+  Sweep<double, MathLib::Sine>(s, 1e20, 2e20, 1.37e15);
+}
+void BM_SineLibraryHugeArgument(benchmark::State& s) {
+  Sweep<double, LibSin>(s, 1e20, 2e20, 1.37e15);
+}
 void BM_PowerOwn(benchmark::State& s) {
-  Sweep<OwnPow>(s, -1.0, 0.000137);
+  Sweep<double, OwnPow>(s, 0.0001, 1.0, 0.000137);
 }
 void BM_PowerLibrary(benchmark::State& s) {
-  Sweep<LibPow>(s, -1.0, 0.000137);
+  Sweep<double, LibPow>(s, 0.0001, 1.0, 0.000137);
+}
+void BM_PowerFloatOwn(benchmark::State& s) {
+  Sweep<float, OwnPowF>(s, 0.0001f, 1.0f, 0.000137f);
+}
+void BM_PowerFloatLibrary(benchmark::State& s) {
+  Sweep<float, LibPowF>(s, 0.0001f, 1.0f, 0.000137f);
 }
 BENCHMARK(BM_SineOwn);
 BENCHMARK(BM_SineLibrary);
@@ -89,17 +114,28 @@ BENCHMARK(BM_ArcTangentOwn);
 BENCHMARK(BM_ArcTangentLibrary);
 BENCHMARK(BM_ArcTangent2Own);
 BENCHMARK(BM_ArcTangent2Library);
+BENCHMARK(BM_SineOwnHugeArgument);
+BENCHMARK(BM_SineLibraryHugeArgument);
 BENCHMARK(BM_PowerOwn);
 BENCHMARK(BM_PowerLibrary);
+BENCHMARK(BM_PowerFloatOwn);
+BENCHMARK(BM_PowerFloatLibrary);
 
-void BM_FastSqrt(benchmark::State& state) {
-  float v = 1.0f;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(FastSqrt(v));
-    v += 0.37f;
-  }
+float LibSqrtF(float v) {
+  return std::sqrt(v);
+}
+void BM_FastSqrt(benchmark::State& s) {
+  Sweep<float, FastSqrt>(s, 1.0f, 1e6f, 0.37f);
+}
+void BM_FastInvSqrt(benchmark::State& s) {
+  Sweep<float, FastInvSqrt>(s, 1.0f, 1e6f, 0.37f);
+}
+void BM_SqrtLibrary(benchmark::State& s) {
+  Sweep<float, LibSqrtF>(s, 1.0f, 1e6f, 0.37f);
 }
 BENCHMARK(BM_FastSqrt);
+BENCHMARK(BM_FastInvSqrt);
+BENCHMARK(BM_SqrtLibrary);
 
 void BM_PartlessModelStep(benchmark::State& state) {
   FlightHooks hooks;
