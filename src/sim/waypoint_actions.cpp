@@ -202,11 +202,17 @@ SLong PatrolStart(MobileItem& it) {
 
 SLong PatrolLoop(MobileItem& it) {
   WayPoint* wp = Current(it);
-  if (wp != nullptr && wp->wptime != 0 && wp->wptime < World_Tick.frameClock) {
+  AirStruc* aircraft = AsAircraft(&it);
+  // The patrol lasts until the time of the waypoint that follows it on the item's band. The
+  // loop's own waypoints cannot say: the route flying stamps each with a rendezvous time as it
+  // heads for it, long past when it comes round again.
+  const WayPoint* after =
+      aircraft != nullptr ? FindUIDBandNode(wp, *aircraft) : WaypointForBand(wp, it.UID());
+  if (after != nullptr && after->wptime != 0 && after->wptime < World_Tick.frameClock) {
     NextWaypoint(it);
     return -1;
   }
-  if (AirStruc* aircraft = AsAircraft(&it)) {
+  if (aircraft != nullptr) {
     if (GoingHome(*aircraft)) return LeavePatrol(*aircraft, true);
     if (LeadFlightPast(*aircraft, wp)) return LeavePatrol(*aircraft, false);
     if (!HasAmmunition(*aircraft)) return LeavePatrol(*aircraft, false);

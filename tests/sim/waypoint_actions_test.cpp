@@ -264,11 +264,43 @@ TEST_F(PatrolTest, LowFuelMakesTheGoingHomeCallAndLeavesTheLoop) {
   EXPECT_TRUE(Heard(66235));
 }
 
-TEST_F(PatrolTest, PatrolTimePassedEndsTheLoop) {
+TEST_F(PatrolTest, PatrolEndsWhenTheTimeOfTheWaypointAfterItPasses) {
   Rounds() = 200;
+  World_Tick.frameClock = 200;
+  // The loop's own waypoint carries the rendezvous time it was flown to: the patrol goes on.
   ac_->waypoint = loopB_;
   loopB_->wptime = 100;
-  World_Tick.frameClock = 200;
+  Arrive();
+  EXPECT_EQ(Current(), loopA_);
+  // The waypoint after the loop has a time still to come: round again.
+  home_->wptime = 300;
+  ac_->waypoint = loopB_;
+  Arrive();
+  EXPECT_EQ(Current(), loopA_);
+  // Its time has passed: on to it.
+  home_->wptime = 100;
+  ac_->waypoint = loopB_;
+  Arrive();
+  EXPECT_EQ(Current(), home_);
+}
+
+TEST_F(PatrolTest, PatrolFlownByTheRouteCodeLoopsUntilTheLaunchersRunLow) {
+  // The route flying stamps every waypoint it heads for with a rendezvous time; the loop must
+  // not end on them.
+  Rounds() = 200;
+  ac_->World = {0, kHeight, 0};
+  ac_->vel_ = 1000000;
+  for (int n = 0; n < 4; ++n) {
+    RouteAimPoint(*ac_);
+    ASSERT_NE(Current()->wptime, 0);
+    World_Tick.frameClock = Current()->wptime + 1000;  // arrives late
+    WayPoint* before = Current();
+    Arrive();
+    ASSERT_NE(Current(), home_) << n;
+    ASSERT_NE(Current(), before) << n;
+  }
+  Rounds() = 0;
+  ac_->waypoint = loopB_;
   Arrive();
   EXPECT_EQ(Current(), home_);
 }
