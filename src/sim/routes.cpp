@@ -56,6 +56,8 @@ constexpr SLong kRadioTargetAheadPriority = 57;
 constexpr SLong kStationReach = 5550000;
 // The escort type whose slow rendezvous becomes its cruising speed.
 constexpr int kPrimeEscortCode = 23;
+// A rendezvous is never set further ahead than a day of the clock.
+constexpr double kRendezvousLongest = 8640000.0;
 
 AirStruc* AsAircraft(item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
@@ -224,18 +226,28 @@ void RouteAimPoint(AirStruc& aircraft) {
   const VehicleInit& type = *aircraft.classtype;
   const SLong now = World_Tick.frameClock;
   const double range = RangeIntercept;
+  // The flight time at a speed, held within a day so that it fits the clock.
+  auto flightTime = [range](double speed) {
+    return static_cast<SLong>(std::clamp(range * 10000 / speed, 1.0, kRendezvousLongest));
+  };
   if (wp->wptime == 0) {
-    double speed = wp->wpspeed != 0 ? wp->wpspeed : 0.85 * aircraft.MaxVelAtHeight();
-    // A type without a level speed flies its cruising speed, and one without that any speed.
-    if (speed <= 0) speed = std::max<SLong>(type.Cruisevel(), 1);
-    const SLong time = std::max<SLong>(static_cast<SLong>(range * 10000 / speed), 1);
+    double speed = wp->wpspeed > 0 ? wp->wpspeed : 0.85 * aircraft.MaxVelAtHeight();
+    // A type without a level speed flies its cruising speed; one without that has no time to
+    // keep, and the waypoint stays untimed.
+    if (speed <= 0) speed = type.Cruisevel();
+    if (speed <= 0) {
+      aircraft.ai.rendezvoustime = 0;
+      aircraft.ai.rendezvousspeed = 0;
+      return;
+    }
+    const SLong time = flightTime(speed);
     wp->wptime = now + time;
     aircraft.ai.rendezvoustime = wp->wptime;
     aircraft.ai.rendezvousspeed = static_cast<SLong>(range * 10000 / time);
     return;
   }
-  const SLong left = wp->wptime - now;
-  double needed = left > 0 ? range * 10000 / left : type.Maxvel();
+  const SQuad left = SQuad{wp->wptime} - now;
+  double needed = left > 0 ? range * 10000 / static_cast<double>(left) : type.Maxvel();
   double held =
       std::clamp(needed, static_cast<double>(std::min(type.BestClimbVel(), type.Maxvel())),
                  static_cast<double>(type.Maxvel()));
@@ -244,10 +256,10 @@ void RouteAimPoint(AirStruc& aircraft) {
   if (primeEscort && held < type.Minvel()) held = type.Cruisevel();
   if (held != needed && aircraft.ai.rendezvoustime != wp->wptime && held > 0) {
     // Once, the waypoint's time moves to what the held speed gives.
-    wp->wptime = now + std::max<SLong>(static_cast<SLong>(range * 10000 / held), 1);
+    wp->wptime = now + flightTime(held);
   }
   aircraft.ai.rendezvoustime = wp->wptime;
-  aircraft.ai.rendezvousspeed = static_cast<SLong>(held);
+  aircraft.ai.rendezvousspeed = static_cast<SLong>(std::max(held, 0.0));
 }
 
 // ---- Airfield points ----

@@ -7,6 +7,7 @@
 
 #include "core/error_reporter.h"
 #include "route_test_support.h"
+#include "sim/world_tick.h"
 #include "world/landscape_hooks.h"
 
 namespace {
@@ -156,6 +157,90 @@ TEST_F(BandTest, PlayerPassingTheHomeWaypointHearsTheSample) {
   NextWaypoint(*ac);
   EXPECT_EQ(CountOf("sample 30231"), 1);
   Persons2::PlayerGhostAC = nullptr;
+}
+
+// ---- Rendezvous timing ----
+
+class RendezvousTest : public RouteTest {
+ protected:
+  void SetUp() override {
+    RouteTest::SetUp();
+    World_Tick.frameClock = 1000;
+    ac_ = AddAircraft(fighter_.get(), 0x1300);
+    ac_->World = {0, kHeight, 0};
+    ac_->vel_ = 1000000;
+    wp_ = AddWaypoint({0, kHeight, kRange});
+    ac_->waypoint = wp_;
+  }
+  static constexpr SLong kHeight = 300000;
+  static constexpr SLong kRange = 3000000;
+  movetest::TestAircraft* ac_ = nullptr;
+  WayPoint* wp_ = nullptr;
+};
+
+TEST_F(RendezvousTest, UntimedWaypointIsTimedAtItsSpeedOrMostOfTheLevelSpeed) {
+  wp_->wpspeed = 600000;  // 60 m/s over 30 km: 500 s
+  RouteAimPoint(*ac_);
+  EXPECT_NEAR(wp_->wptime, 1000 + 50000, 2);
+  EXPECT_EQ(ac_->ai.rendezvoustime, wp_->wptime);
+  EXPECT_NEAR(ac_->ai.rendezvousspeed, 600000, 20);
+  // Without a speed of its own: 0.85 of the level speed.
+  wp_->wptime = 0;
+  wp_->wpspeed = 0;
+  RouteAimPoint(*ac_);
+  const double level = 0.85 * ac_->MaxVelAtHeight();
+  EXPECT_NEAR(wp_->wptime, 1000 + kRange * 10000.0 / level, 2);
+  EXPECT_NEAR(ac_->ai.rendezvousspeed, level, 100);
+}
+
+TEST_F(RendezvousTest, SpeedForTheTimeIsHeldBetweenClimbAndTopSpeedMovingTheTimeOnce) {
+  // 30 km in 250 s needs 120 m/s: flown as it is.
+  wp_->wptime = 1000 + 25000;
+  RouteAimPoint(*ac_);
+  EXPECT_NEAR(ac_->ai.rendezvousspeed, 1200000, 100);
+  EXPECT_EQ(wp_->wptime, 1000 + 25000);
+  // 30 km in 100 s needs 300 m/s: held at the top speed, and the time moves once to it.
+  StartNewRoute();
+  WayPoint* soon = AddWaypoint({0, kHeight, kRange});
+  soon->wptime = 1000 + 10000;
+  ac_->waypoint = soon;
+  RouteAimPoint(*ac_);
+  EXPECT_EQ(ac_->ai.rendezvousspeed, 1500000);
+  EXPECT_NEAR(soon->wptime, 1000 + 20000, 2);
+  soon->wptime = 1000 + 10000;  // set again by someone else: not moved a second time
+  ac_->ai.rendezvoustime = soon->wptime;
+  RouteAimPoint(*ac_);
+  EXPECT_EQ(soon->wptime, 1000 + 10000);
+  // Already late: top speed.
+  World_Tick.frameClock = 20000;
+  RouteAimPoint(*ac_);
+  EXPECT_EQ(ac_->ai.rendezvousspeed, 1500000);
+}
+
+TEST_F(RendezvousTest, TypeWithoutAnySpeedLeavesTheWaypointUntimed) {
+  auto still = movetest::MakeType(2);
+  still->WFields().Maxvel = 0;
+  still->WFields().Cruisevel = 0;
+  still->WFields().BestClimbVel = 0;
+  for (int k = 0; k < kHeightSteps; ++k) still->CFields().MaxVelsl[k] = 0;
+  ac_->classtype = still.get();
+  RouteAimPoint(*ac_);
+  EXPECT_EQ(wp_->wptime, 0);
+  EXPECT_EQ(ac_->ai.rendezvousspeed, 0);
+  // A time of its own gives no speed to hold and stays where it is.
+  wp_->wptime = 5000;
+  RouteAimPoint(*ac_);
+  EXPECT_EQ(wp_->wptime, 5000);
+  EXPECT_EQ(ac_->ai.rendezvousspeed, 0);
+  ac_->classtype = fighter_.get();
+}
+
+TEST_F(RendezvousTest, CrawlingSpeedOverAFarWaypointKeepsTheTimeWithinADay) {
+  wp_->World = {0, kHeight, 1000000000};
+  wp_->wpspeed = 1;
+  RouteAimPoint(*ac_);
+  EXPECT_EQ(wp_->wptime, 1000 + 8640000);
+  EXPECT_GT(ac_->ai.rendezvousspeed, 0);
 }
 
 // ---- Formation finders ----
