@@ -465,7 +465,12 @@ void AutoFollowWp(MobileItem& it, World& world) {
   if (aircraft->waypoint == nullptr) {
     // Nothing to fly to: reported as a warning (a fatal error would end the battle over a route
     // that ends without a landing or end-of-route action), and the aircraft flies straight on.
-    _Error.AppendErrorText("Should never run out of waypoints while in autofollowwp\n");
+    // Reported once per aircraft: every step would soon fill the collected warnings and crowd
+    // out any later one.
+    if (aircraft->ai.noroutereported == 0) {
+      aircraft->ai.noroutereported = 1;
+      _Error.AppendErrorText("Should never run out of waypoints while in autofollowwp\n");
+    }
     aircraft->CalcVelXYZ2();
     AdvanceAndThrottle(*aircraft);
     return;

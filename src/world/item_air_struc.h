@@ -47,6 +47,9 @@ struct AirStrucAi {
   UByte decisionmade = 0;
   // The training leader's follow score (centiseconds the player kept on its tail).
   SLong followscore = 0;
+  // Set once the route following has reported the aircraft flying on without a waypoint, so
+  // that the warning is not repeated every step.
+  UByte noroutereported = 0;
   // Damage-behaviour flags, cleared together at construction.
   UByte islimpinghome = 0;
   UByte isindeeptrouble = 0;

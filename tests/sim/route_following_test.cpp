@@ -153,6 +153,12 @@ TEST_F(FollowTest, WithoutAWaypointItIsReportedAndFliesStraightOn) {
   EXPECT_EQ(ac_->hdg, ANGLES(0x4000));
   EXPECT_NEAR(ac_->World.X, 400, 1);  // 100 m/s for 4 cs
   EXPECT_EQ(ac_->World.Z, 0);
+  // Reported once: later steps fly on without filling the collected warnings.
+  const std::string once = _Error.CollectedText();
+  Step();
+  Step();
+  EXPECT_EQ(_Error.CollectedText(), once);
+  EXPECT_NEAR(ac_->World.X, 1200, 3);
 }
 
 TEST_F(FollowTest, FollowerOnItsLeadersRouteKeepsFormationWithoutAnotherAdvance) {
@@ -247,6 +253,88 @@ TEST_F(FollowTest, LoneFighterNearTheBomberPlayerEngagesHim) {
   Step();
   EXPECT_EQ(CountOf("engage 4864 16"), 1);  // once per aircraft
   Persons2::PlayerGhostAC = nullptr;
+}
+
+class StragglingBomberTest : public FollowTest {
+ protected:
+  void SetUp() override {
+    FollowTest::SetUp();
+    AiHooks ai;
+    ai.knownAircraft = [](SLong n) -> AirStruc* {
+      return n >= 0 && n < static_cast<SLong>(Known().size()) ? Known()[static_cast<size_t>(n)]
+                                                              : nullptr;
+    };
+    ai.findSAGLeader = [](item* it) { return static_cast<AirStruc*>(it); };
+    ai.setEngage = [](AirStruc* attacker, item* target, SLong decision) {
+      Note("engage " + std::to_string(attacker->UID()) + " on " + std::to_string(target->UID()) +
+           " " + std::to_string(decision));
+    };
+    SetAiHooks(ai);
+    Known().clear();
+    straggler_ = AddAircraft(bomber_.get(), 0x1300 + 0x40);
+    straggler_->SetNationality(1);
+    straggler_->World = {0, kHeight, 0};
+    straggler_->ai.islimpinghome = 1;
+    straggler_->waypoint = WaypointAt(2000000, 0);
+    healthy_ = AddAircraft(bomber_.get(), 0x1350);
+    healthy_->SetNationality(1);
+    healthy_->World = {0, kHeight, 900000};
+    // A group of two fighters of the other side fighting the healthy bomber: the leader 300000
+    // away, its wingman 200000 away.
+    lead_ = Fighter(0x1360, 300000);
+    wing_ = Fighter(0x1361, 200000);
+    lead_->follower = wing_;
+    wing_->leader = lead_;
+    wing_->formation = 0x10;
+    Known().push_back(lead_);
+  }
+  static std::vector<AirStruc*>& Known() {
+    static std::vector<AirStruc*> known;
+    return known;
+  }
+  movetest::TestAircraft* Fighter(UWord uid, SLong z) {
+    auto* f = AddAircraft(fighter_.get(), uid);
+    f->SetNationality(2);
+    f->World = {0, kHeight, z};
+    f->SetMoveCode(AUTO_COMBAT);
+    f->ai.unfriendly = healthy_;
+    return f;
+  }
+  movetest::TestAircraft* straggler_ = nullptr;
+  movetest::TestAircraft* healthy_ = nullptr;
+  movetest::TestAircraft* lead_ = nullptr;
+  movetest::TestAircraft* wing_ = nullptr;
+};
+
+TEST_F(StragglingBomberTest, NearestFighterOfAGroupOnAHealthyBomberIsDrawn) {
+  AutoFollowWp(*straggler_, world_);
+  EXPECT_EQ(movetest::Calls(), (std::vector<std::string>{"engage 4961 on 4928 57"}));
+}
+
+TEST_F(StragglingBomberTest, NothingWhenTheGroupAlreadyAttacksItOrNoFighterIsNear) {
+  // One of the group already on the straggler: it pulls no second fighter.
+  auto* third = Fighter(0x1362, 1000000);
+  wing_->follower = third;
+  third->leader = wing_;
+  third->ai.unfriendly = straggler_;
+  AutoFollowWp(*straggler_, world_);
+  EXPECT_EQ(CountOf("engage 4961 on 4928 57"), 0);
+  // A bomber that is not limping home draws nobody.
+  third->ai.unfriendly = healthy_;
+  straggler_->ai.islimpinghome = 0;
+  AutoFollowWp(*straggler_, world_);
+  EXPECT_TRUE(movetest::Calls().empty());
+  // Nor does one whose fighters are all beyond 400000, or fight a limping bomber themselves.
+  straggler_->ai.islimpinghome = 1;
+  lead_->World.Z = 500000;
+  wing_->World.Z = 450000;
+  AutoFollowWp(*straggler_, world_);
+  EXPECT_TRUE(movetest::Calls().empty());
+  lead_->World.Z = 300000;
+  wing_->World.Z = 200000;
+  healthy_->ai.islimpinghome = 1;
+  AutoFollowWp(*straggler_, world_);
+  EXPECT_TRUE(movetest::Calls().empty());
 }
 
 // ---- Training leader ----
