@@ -9,6 +9,7 @@
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
+#include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
@@ -44,6 +45,9 @@ constexpr SLong kRadioGoingHomePriority = 52;
 constexpr SLong kRadioBreakingOff = 66228;
 constexpr SLong kRadioBreakingOffPriority = 22;
 constexpr UByte kManoeuvreGoingHome = 75;
+// The side whose stay a mission's time limit bounds.
+constexpr UByte kTimeLimitedSide = 3;
+constexpr double kCentisecondsPerMinute = 6000.0;
 
 AirStruc* AsAircraft(item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
@@ -190,11 +194,21 @@ bool FuelLowForRoute(AirStruc& aircraft, SLong reserve) {
   SLong cruise = type->Cruisevel();
   if (cruise <= 0) cruise = type->Maxvel();
   if (cruise <= 0) return false;
+  double sum = 0;
+  for (SLong tank : aircraft.fly.fuel_content) sum += tank;
+  // Outside a campaign a mission may limit how long side 3 stays: the fuel it may burn in
+  // that time, from what it held at the first look.
+  const SLong minutes = TLX_Values.Time_In_IA_Missions_Until_LUF_Returns_Home;
+  Model* model = aircraft.fly.pModel;
+  if (aircraft.Nationality() == kTimeLimitedSide && minutes > 0 && model != nullptr &&
+      IsPlayerAC(&aircraft) == nullptr && !IsCampaignMode(GetFrontendHooks().gameMode())) {
+    if (model->FuelAtTimeLimitStart < 0) model->FuelAtTimeLimitStart = static_cast<SLong>(sum);
+    return sum < model->FuelAtTimeLimitStart -
+                     static_cast<double>(type->FuelAboff()) * minutes * kCentisecondsPerMinute;
+  }
   const double home = aircraft.Distance(base->World);
   const double need =
       static_cast<double>(type->FuelAboff()) * (home * kHomeMargin / cruise + reserve);
-  double sum = 0;
-  for (SLong tank : aircraft.fly.fuel_content) sum += tank;
   return sum < need;
 }
 

@@ -177,6 +177,9 @@ class Model {
   SLong BailOut = 0;         // 1 once the crew is to bail out
   SLong FuelFlow = 0;        // fuel taken from the tanks by the last fuel step
   SLong StandStillTime = 0;  // cs stood still on the ground (multiplayer)
+  // The fuel in the tanks when the route code first judged the way home against a mission
+  // time limit; -1 until then.
+  SLong FuelAtTimeLimitStart = -1;
 
   // ---- The player's controls: trims, deflection loss, engine levers ----
   // ControlReduction holds the dynamic pressures (Pa) between which a surface loses its

@@ -6,6 +6,8 @@
 #include "core/tlx_values.h"
 #include "route_test_support.h"
 #include "sim/waypoint_actions.h"
+#include "world/frontend_hooks.h"
+#include "world/player_aircraft.h"
 
 namespace {
 
@@ -212,6 +214,28 @@ TEST_F(FuelTest, TypeWithoutCruisingSpeedIsJudgedAtItsTopSpeed) {
   EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
   fighter_->WFields().Maxvel = 0;
   ac_->fly.fuel_content = {0, 0, 0, 0};
+  EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
+}
+
+TEST_F(FuelTest, MissionTimeLimitOfSideThreeCountsFromTheFuelAtTheFirstLook) {
+  TLX_Values.Time_In_IA_Missions_Until_LUF_Returns_Home = 2;  // FuelAboff 1 x 2 x 6000 = 12000
+  ac_->SetNationality(3);
+  ac_->fly.fuel_content = {500000, 0, 0, 0};  // far more than the way home needs
+  EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
+  ac_->fly.fuel_content = {488000, 0, 0, 0};
+  EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
+  ac_->fly.fuel_content = {487999, 0, 0, 0};
+  EXPECT_TRUE(FuelLowForRoute(*ac_, 60000));
+  // In a campaign, for the player's aircraft and for the other sides the way home counts.
+  FrontendHooks frontend;
+  frontend.gameMode = [] { return SLong{4}; };
+  SetFrontendHooks(frontend);
+  EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
+  SetFrontendHooks(FrontendHooks{});
+  Persons2::PlayerGhostAC = ac_;
+  EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
+  Persons2::PlayerGhostAC = nullptr;
+  ac_->SetNationality(2);
   EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
 }
 
