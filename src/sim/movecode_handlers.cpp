@@ -1,12 +1,11 @@
 #include "sim/movecode_handlers.h"
 
 // Each behaviour replaces its body here as it is built; route and leader following live in
-// route_following.cpp, the small movecodes in small_movecodes.cpp.
+// route_following.cpp, the small movecodes in small_movecodes.cpp, the ground vehicles' driving
+// in ground_taxi.cpp.
 void AutoTakeOff(MobileItem&, World&) {}
-void GroundTaxi(MobileItem&, World&) {}
 void AutoDeathSequence(MobileItem&, World&) {}
 void AutoDeathGlide(MobileItem&, World&) {}
-void GroundCornerUpTo(MobileItem&, World&) {}
 void GroundCornerTurn(MobileItem&, World&) {}
 void AutoCrashSkid(MobileItem&, World&) {}
 void AutoCrashRoll(MobileItem&, World&) {}

@@ -97,6 +97,9 @@ struct AiHooks {
   void (*linkGroupDecisions)(AirStruc* leader) = [](AirStruc*) {};
   // ClearUpAI: the aircraft list cleaned of stale AI links at the end of a load.
   void (*clearUpAI)() = [] {};
+  // The landing code's call: the landing bookkeeping of the player's aircraft, set when it has
+  // touched down.
+  void (*setLandingBookkeeping)(SLong value) = [](SLong) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

@@ -51,6 +51,17 @@ struct FlightHooks {
   void (*applyHitPush)(AirStruc& aircraft, SLong hx, SLong hy, SLong hz, SLong ax, SLong ay,
                        SLong az, SWord strength) = [](AirStruc&, SLong, SLong, SLong, SLong, SLong,
                                                       SLong, SWord) {};
+
+  // The take-off and landing code's calls on the player's aircraft models.
+  // Model::RetractGear and Model::ExtendGear: the undercarriage devices up (state 0) or down
+  // (0x4000), with the gear animation.
+  void (*retractGear)(AirStruc& aircraft) = [](AirStruc&) {};
+  void (*extendGear)(AirStruc& aircraft) = [](AirStruc&) {};
+  // The flap devices straight to 0 (up), or one step of lowering them (LowerFlapsStep).
+  void (*flapsUp)(AirStruc& aircraft) = [](AirStruc&) {};
+  void (*lowerFlapsStep)(AirStruc& aircraft) = [](AirStruc&) {};
+  // The engines stopped after a landing.
+  void (*stopEngines)(AirStruc& aircraft) = [](AirStruc&) {};
 };
 
 void SetFlightHooks(const FlightHooks& hooks);

@@ -67,6 +67,8 @@ struct SoundHooks {
   void (*playSound)(AirStruc* aircraft, SLong sound, SLong volume) = [](AirStruc*, SLong, SLong) {};
   // The route code's sample without a source: a sound at a volume (0-127) with its value.
   void (*playSample)(SLong sound, SLong volume, SLong value) = [](SLong, SLong, SLong) {};
+  // StopEngineSounds: the engine sounds of the player's aircraft end (engines stopped).
+  void (*stopEngineSounds)(AirStruc* aircraft) = [](AirStruc*) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -1,0 +1,45 @@
+#include "sim/bombing_helpers.h"
+
+#include <algorithm>
+
+#include "sim/movement_primitives.h"
+#include "sim/group_walk.h"
+#include "world/aircraft_helpers.h"
+#include "world/item_air_struc.h"
+
+namespace {
+
+constexpr SLong kQuarterTurn = 16384;
+// On the circle the aircraft keeps turning at least this much off its heading.
+constexpr SLong kCircleNear = 60;
+constexpr SLong kCircleNudge = 61;
+constexpr UByte kStepBits = 0x1f;
+
+}  // namespace
+
+bool CircleToPoint(AirStruc& aircraft, const Coords3D& point, SLong radius) {
+  const Coords3D level{point.X, aircraft.World.Y, point.Z};
+  aircraft.CalcRangeHdgPitch(level);
+  const Angles bearing = HdgIntercept;
+  const double r = radius > 0 ? radius : 1;
+  const double x = std::clamp(RangeIntercept / r - 1.0, -1.0, 1.0);
+  Angles wanted = ANGLES(bearing - static_cast<SLong>(x * kQuarterTurn - kQuarterTurn));
+  const SLong off = AngleSigned(ANGLES(wanted - aircraft.hdg));
+  if (off >= -kCircleNear && off <= kCircleNear && x > -1.0 && x < 1.0) {
+    wanted = ANGLES(aircraft.hdg + (off > 0 ? kCircleNudge : -kCircleNudge));
+  }
+  HdgIntercept = wanted;
+  const bool turned = TurnToHdgIntercept(aircraft);
+  HdgIntercept = bearing;
+  return turned;
+}
+
+bool GroupHasStep(const AirStruc& aircraft, SLong step) {
+  bool found = false;
+  // The walk only reads the group.
+  group_walk::ForEachMember(const_cast<AirStruc&>(aircraft), [&](const AirStruc& m, SLong) {
+    found = (m.ai.ManStep & kStepBits) == step;
+    return !found;
+  });
+  return found;
+}
