@@ -1,9 +1,8 @@
 #include "sim/movecode_handlers.h"
 
 // Each behaviour replaces its body here as it is built; route and leader following live in
-// route_following.cpp, the small movecodes in small_movecodes.cpp, the ground vehicles' driving
-// in ground_taxi.cpp.
-void AutoTakeOff(MobileItem&, World&) {}
+// route_following.cpp, the small movecodes in small_movecodes.cpp, take-off and landing in
+// auto_takeoff.cpp and auto_landing.cpp, the ground vehicles' driving in ground_taxi.cpp.
 void AutoDeathSequence(MobileItem&, World&) {}
 void AutoDeathGlide(MobileItem&, World&) {}
 void GroundCornerTurn(MobileItem&, World&) {}
@@ -14,7 +13,6 @@ void AutoCrashNose(MobileItem&, World&) {}
 void AutoCrashFlip(MobileItem&, World&) {}
 void AutoCrashTumble(MobileItem&, World&) {}
 void AutoBomb(MobileItem&, World&) {}
-void AutoLanding(MobileItem&, World&) {}
 void GroundToGlobRef(MobileItem&, World&) {}
 void GroundBloke(MobileItem&, World&) {}
 void GroundEmergency(MobileItem&, World&) {}
