@@ -268,29 +268,38 @@ class SampleMissionLoadTest : public SampleDataTest {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
   }
 
-  // Both flights are there with their counts and sides; their routes start at points close
-  // together and end on the runway start markers of their own airfields.
-  void ExpectFlights(int rafCount, int lwCount) {
+  // Both flights are there with their counts and sides; their routes meet (past the take-off
+  // point of a flight that starts on the ground) and end on the runway start markers of their
+  // own airfields.
+  void ExpectFlights(int rafCount, int lwCount, bool rafTakesOff) {
     const FormationItem* raf = Aircraft(mkdata::kRafLeader);
     const FormationItem* lw = Aircraft(mkdata::kLwLeader);
     ASSERT_NE(raf, nullptr);
     ASSERT_NE(lw, nullptr);
     EXPECT_EQ(Members(raf), rafCount);
     EXPECT_EQ(Members(lw), lwCount);
-    const std::vector<const WayPoint*> rafRoute = RouteOf(raf);
+    std::vector<const WayPoint*> rafRoute = RouteOf(raf);
     const std::vector<const WayPoint*> lwRoute = RouteOf(lw);
-    ASSERT_GE(rafRoute.size(), 2u);
+    ASSERT_GE(rafRoute.size(), rafTakesOff ? 3u : 2u);
     ASSERT_GE(lwRoute.size(), 2u);
+    const item* rafStart = ItemFromUID(mkdata::kRafRunwayStart);
+    ASSERT_NE(rafStart, nullptr);
+    ASSERT_NE(ItemFromUID(mkdata::kLwRunwayStart), nullptr);
+    if (rafTakesOff) {
+      // The flight stands at the start of Northfold's runway, which its route begins with (the
+      // 3D load takes its take-off movecode; the headless runner's test sees it take off).
+      EXPECT_EQ(rafRoute.front()->target, rafStart);
+      EXPECT_LT(Distance(raf->World, rafStart->World), 1000.0);
+      rafRoute.erase(rafRoute.begin());
+    }
     // The routes meet: their first waypoints lie within 10 km of each other, and each flight
     // starts within 30 km of its first, a few minutes' flight.
     EXPECT_LT(Distance(rafRoute[0]->World, lwRoute[0]->World), 1000000.0);
     EXPECT_LT(Distance(raf->World, rafRoute[0]->World), 3000000.0);
     EXPECT_LT(Distance(lw->World, lwRoute[0]->World), 3000000.0);
-    ASSERT_NE(ItemFromUID(mkdata::kRafRunwayStart), nullptr);
-    ASSERT_NE(ItemFromUID(mkdata::kLwRunwayStart), nullptr);
     EXPECT_EQ(rafRoute.back()->wpaction, 3);
     EXPECT_EQ(lwRoute.back()->wpaction, 3);
-    EXPECT_EQ(rafRoute.back()->target, ItemFromUID(mkdata::kRafRunwayStart));
+    EXPECT_EQ(rafRoute.back()->target, rafStart);
     EXPECT_EQ(lwRoute.back()->target, ItemFromUID(mkdata::kLwRunwayStart));
   }
 
@@ -324,12 +333,12 @@ TEST_F(SampleMissionLoadTest, TheCommonBattlefieldHoldsTheAirfieldsWithTheirRunw
 
 TEST_F(SampleMissionLoadTest, QuickMissionOneIsSpitfiresAgainstBf109s) {
   Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION1});
-  ExpectFlights(kMissions[0].playerAircraft, kMissions[0].opponentAircraft);
+  ExpectFlights(kMissions[0].playerAircraft, kMissions[0].opponentAircraft, true);
 }
 
 TEST_F(SampleMissionLoadTest, QuickMissionTwoIsHurricanesAgainstARaid) {
   Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION2});
-  ExpectFlights(kMissions[1].playerAircraft, kMissions[1].opponentAircraft);
+  ExpectFlights(kMissions[1].playerAircraft, kMissions[1].opponentAircraft, false);
 }
 
 TEST_F(SampleMissionLoadTest, EveryBattlefieldReadsWithoutAnError) {

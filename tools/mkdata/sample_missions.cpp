@@ -87,6 +87,9 @@ struct Flight {
   UniqueID homebase;
   UniqueID target;  // the leader of the flight it is sent against; 0 for none
   SLong x, y, z;
+  // AUTO_TAKEOFF: the flight stands at its route's first point (a runway start marker) and
+  // takes off; its position above is then not used.
+  SLong movecode = AUTO_FOLLOWWP;
 };
 
 void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& route) {
@@ -96,7 +99,7 @@ void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& rou
   Set(g.type, f.type);
   Set(g.count, f.count);
   Set(g.formation, f.formation);
-  Set(g.movecode, AUTO_FOLLOWWP);
+  Set(g.movecode, f.movecode);
   Set(g.homebase, f.homebase);
   Set(g.skill, kSkillVeteran);
   if (f.target != 0) Set(g.target, f.target);
@@ -120,20 +123,22 @@ bool Common(std::vector<SampleFile>& out) {
   return Write("Common: the airfields", top, FIL_COMMON_BATTLEFIELD, out);
 }
 
-// A flight of three Spitfires and a Schwarm of Bf 109s meet 10 km from either start, over the
-// Channel, then each turns home and lands.
+// Four Bf 109s sweep toward Northfold; a flight of three Spitfires scrambles from it, takes off
+// one after the other, climbs to meet them 18 km south-east of the airfield, then turns home,
+// circles, lands, taxis to its parking places and stops. The Bf 109s fly on and home to Vauclin.
 bool QuickMission1(std::vector<SampleFile>& out) {
   BfList top;
-  AirGroup(top,
-           Flight{kRafLeader, kRaf, PT_Spitfire1A, 3, kVic, kRafAirfield, kLwLeader, 32000000,
-                  300000, 34000000},
-           Route({{0x0110, 32000000, 300000, 33000000},
-                  {0x0111, 31000000, 150000, 38000000},
+  Flight raf{kRafLeader,   kRaf,      PT_Spitfire1A, 3, kVic,
+             kRafAirfield, kLwLeader, kRafAirfieldX, 0, kRafAirfieldZ - kRunwayHalf};
+  raf.movecode = AUTO_TAKEOFF;
+  AirGroup(top, raf,
+           Route({{0x0110, 0, 0, 0, kRafRunwayStart},
+                  {0x0111, kMeetX, 250000, kMeetZ},
                   {0x0112, 0, 30000, 0, kRafAirfield, kActionLanding}}));
   AirGroup(top,
-           Flight{kLwLeader, kLuftwaffe, PT_Bf109E4, 4, kSchwarm, kLwAirfield, kRafLeader, 32000000,
-                  330000, 32000000},
-           Route({{0x0120, 32000000, 330000, 33000000},
+           Flight{kLwLeader, kLuftwaffe, PT_Bf109E4, 4, kSchwarm, kLwAirfield, kRafLeader,
+                  kMeetX + 500000, 280000, kMeetZ - 2000000},
+           Route({{0x0120, kMeetX, 280000, kMeetZ - 200000},
                   {0x0121, 34000000, 150000, 28000000},
                   {0x0122, 0, 30000, 0, kLwAirfield, kActionLanding}}));
   return Write("Quick mission 1: Spitfires against Bf 109s", top, FIL_SAMPLE_QUICK_MISSION1, out);

@@ -14,9 +14,11 @@
 // record's player side, group and flight, not by the file.
 //
 // World layout (centimetres; +Z north, +X east, Y up): the RAF airfield Northfold lies north of
-// the Channel, the Luftwaffe airfield Vauclin south of it; the flights of each mission start
-// airborne on routes that meet over the Channel, then turn home and land (action 3) on their
-// airfields' runways, which run north from a start marker to an end marker.
+// the Channel, the Luftwaffe airfield Vauclin south of it; their runways run north from a start
+// marker to an end marker. In quick mission 1 the RAF flight starts on the ground at Northfold
+// (its route begins at the runway start marker) and meets the Bf 109s near the airfield; in
+// quick mission 2 both flights start airborne on routes that meet. Every route ends over its
+// flight's airfield with a landing (action 3).
 
 #include <string>
 #include <vector>
@@ -52,6 +54,8 @@ constexpr SLong kRafAirfieldX = 30000000, kRafAirfieldZ = 40000000;
 constexpr SLong kLwAirfieldX = 34000000, kLwAirfieldZ = 26000000;
 // Half the runway's length: the markers lie this far south and north of the airfield.
 constexpr SLong kRunwayHalf = 60000;
+// Where the flights of quick mission 1 meet: 10 km east and 15 km south of Northfold.
+constexpr SLong kMeetX = kRafAirfieldX + 1000000, kMeetZ = kRafAirfieldZ - 1500000;
 
 // Shape numbers of the sample items (the shape table comes with the 3D engine's data).
 constexpr SLong kAirfieldShape = 400;
