@@ -1,5 +1,6 @@
 #include "sim_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "sim/instance_3d.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
+#include "sim/movecode_table.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
 #include "world/campaign_hooks.h"
@@ -55,8 +57,18 @@ void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
                static_cast<int>(a), static_cast<int>(b));
 }
 
-// The quick-mission screen's part: the chosen mission is the current one, the game is a quick
-// mission, and the player flies first in the squadron of the flight the record gives him.
+// The aircraft of a quick-mission flight entry: its flights times the flight size of its type.
+SLong AircraftOf(const QuickFlightEntry& e) {
+  const VehicleInit* type = Vehicle_Manager.TypeAt(e.type);
+  if (type == nullptr || !type->IsComplexPlane()) return 0;
+  return e.count * static_cast<const SimplePlaneInit*>(type)->NumACinFlight();
+}
+
+// The quick-mission screen's part: the chosen mission is the current one and the game is a quick
+// mission. Nobody is at the controls of a headless run, so the player's aircraft (which the
+// movecodes do not fly, and which a flight starting on the ground would leave on the runway)
+// takes the last place of the other side's first flight: every aircraft that others keep
+// formation on, and every flight that takes off, is flown by its movecode.
 void InstallQuickMissionHooks() {
   FrontendHooks front = GetFrontendHooks();
   front.gameMode = [] { return SLong{2}; };
@@ -65,10 +77,9 @@ void InstallQuickMissionHooks() {
   CampaignHooks campaign = GetCampaignHooks();
   campaign.playerFlight = [] {
     const QuickMissionRecord& r = CurrentQuickMission;
-    const QuickFlightEntry e =
-        r.Flight(r.Byte(QuickMissionRecord::kPlayerSide), r.Byte(QuickMissionRecord::kPlayerGroup),
-                 r.Byte(QuickMissionRecord::kPlayerFlight));
-    return PlayerFlightValues{e.type, 0};
+    const int side = r.Byte(QuickMissionRecord::kPlayerSide) == 0 ? 1 : 0;
+    const QuickFlightEntry e = r.Flight(side, 0, 0);
+    return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - 1, 0)};
   };
   SetCampaignHooks(campaign);
 }
@@ -85,7 +96,8 @@ const char* SideName(int side) {
 }
 
 // One line per aircraft: which, where (km east and north of the map's corner, height in
-// metres), heading in degrees, speed and what it is doing (its movecode).
+// metres), heading in degrees, speed and what it is doing (its movecode and the step within it,
+// bits 0-4 of ai.ManStep).
 void PrintAccount(std::FILE* out, const char* when) {
   std::fprintf(out, "%s:\n", when);
   for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
@@ -95,12 +107,13 @@ void PrintAccount(std::FILE* out, const char* when) {
     const std::string type = ac->classtype != nullptr ? ac->classtype->Name() : "?";
     std::fprintf(out,
                  "  %04x %-12s %-9s %s at %.1f km E %.1f km N %.0f m, heading %3d, speed %d, "
-                 "movecode %d%s\n",
+                 "movecode %d %s step %d%s\n",
                  static_cast<unsigned>(uid), type.c_str(), SideName(ac->Nationality()),
                  ac->formation == 0 ? "leader  " : "follower", ac->World.X / 100000.0,
                  ac->World.Z / 100000.0, ac->World.Y / 100.0,
                  static_cast<int>(static_cast<unsigned>(ac->hdg) * 360 / 65536), ac->vel_,
-                 ac->MoveCode(), ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
+                 ac->MoveCode(), MoveCodeName(ac->MoveCode()), ac->ai.ManStep & 0x1f,
+                 ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
   }
 }
 
@@ -125,7 +138,10 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     return kUsageExit;
   }
   platform::ui::Headless().SetEcho(false);
-  platform::os::SetDataRoot(options.dataDir);
+  // The tree's own paths are resolved against the data root; a relative root given here would be
+  // taken twice (the type files were then looked for, and written, inside the tree).
+  const std::string dataDir = fs::absolute(options.dataDir, ec).string();
+  platform::os::SetDataRoot(dataDir);
   // Error files go to a folder of the run's own, never into the data tree.
   const fs::path scratch = fs::temp_directory_path(ec) / "zarvenhold-sim";
   fs::create_directories(scratch, ec);
@@ -134,7 +150,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   app::InstallHooks();
   InitGlobalVarTable();
   File_Man.setup();
-  Vehicle_Manager.LoadVehicleTypes(options.dataDir);
+  Vehicle_Manager.LoadVehicleTypes(dataDir);
   if (!LoadQuickMissions() || options.mission > QuickMissionCount() ||
       !ReadQuickMission(CurrentQuickMission, options.mission - 1)) {
     std::fprintf(err, "zarvenhold-sim: the data tree has no quick mission %d (it has %d)\n",
