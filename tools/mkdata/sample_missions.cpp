@@ -17,6 +17,9 @@ namespace {
 
 // Waypoint actions of take-off and landing.
 constexpr SLong kActionLanding = 3;
+// A route's landing waypoint lies 12 km out from its airfield, 300 m up: the flight comes in
+// from there straight to its circuit.
+constexpr SLong kFinalLeg = 1200000;
 // Sides as battlefields give them.
 constexpr SLong kRaf = 1, kLuftwaffe = 2;
 // Formation values: layout 0 flies elements of three, layout 3 elements of four.
@@ -134,13 +137,13 @@ bool QuickMission1(std::vector<SampleFile>& out) {
   AirGroup(top, raf,
            Route({{0x0110, 0, 0, 0, kRafRunwayStart},
                   {0x0111, kMeetX, 250000, kMeetZ},
-                  {0x0112, 0, 30000, 0, kRafAirfield, kActionLanding}}));
+                  {0x0112, 0, 30000, -kFinalLeg, kRafAirfield, kActionLanding}}));
   AirGroup(top,
            Flight{kLwLeader, kLuftwaffe, PT_Bf109E4, 4, kSchwarm, kLwAirfield, kRafLeader,
                   kMeetX + 500000, 280000, kMeetZ - 2000000},
            Route({{0x0120, kMeetX, 280000, kMeetZ - 200000},
                   {0x0121, 34000000, 150000, 28000000},
-                  {0x0122, 0, 30000, 0, kLwAirfield, kActionLanding}}));
+                  {0x0122, 0, 30000, kFinalLeg, kLwAirfield, kActionLanding}}));
   return Write("Quick mission 1: Spitfires against Bf 109s", top, FIL_SAMPLE_QUICK_MISSION1, out);
 }
 
@@ -155,13 +158,13 @@ bool QuickMission2(std::vector<SampleFile>& out) {
       Route({{0x0120, 30500000, 450000, 36000000},
              {0x0121, 0, 450000, 0, kRafAirfield},
              {0x0122, 33000000, 300000, 30000000},
-             {0x0123, 0, 30000, 0, kLwAirfield, kActionLanding}}));
+             {0x0123, 0, 30000, kFinalLeg, kLwAirfield, kActionLanding}}));
   AirGroup(top,
            Flight{kRafLeader, kRaf, PT_Hurricane1A, 3, kVic, kRafAirfield, kLwLeader, 30200000,
                   250000, 38000000},
            Route({{0x0110, 30550000, 420000, 35500000},
                   {0x0111, 0, 150000, 0, kRafAirfield},
-                  {0x0112, 0, 30000, 0, kRafAirfield, kActionLanding}}));
+                  {0x0112, 0, 30000, -kFinalLeg, kRafAirfield, kActionLanding}}));
   return Write("Quick mission 2: Hurricanes against a raid", top, FIL_SAMPLE_QUICK_MISSION2, out);
 }
 

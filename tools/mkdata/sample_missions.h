@@ -17,8 +17,9 @@
 // the Channel, the Luftwaffe airfield Vauclin south of it; their runways run north from a start
 // marker to an end marker. In quick mission 1 the RAF flight starts on the ground at Northfold
 // (its route begins at the runway start marker) and meets the Bf 109s near the airfield; in
-// quick mission 2 both flights start airborne on routes that meet. Every route ends over its
-// flight's airfield with a landing (action 3).
+// quick mission 2 both flights start airborne on routes that meet. Every route ends 12 km out
+// from its flight's airfield with a landing (action 3), from where the flight flies in to its
+// circuit.
 
 #include <string>
 #include <vector>
