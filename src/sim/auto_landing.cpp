@@ -197,12 +197,15 @@ void ToCircuit(AirStruc& aircraft, const VehicleInit& type) {
     return;
   }
   CircleToPoint(aircraft, start, circuit.radius);
+  // Inside twice the radius the aircraft circles (banked for good); there it is in the circuit
+  // already and its bank no longer holds it back.
+  const bool circling = RangeIntercept < 2 * circuit.radius;
   CircuitPitch(aircraft, start, circuit.height);
   SteerToWaypoint(aircraft);
   const bool atSpeed = SpeedToward(aircraft, 2 * type.LandingSpeed());
   FlyOn(aircraft);
   if ((IsFighter(type) || NearPlayer(aircraft)) && atSpeed && PitchIntercept == ANGLES_0Deg &&
-      aircraft.roll == ANGLES_0Deg) {
+      (aircraft.roll == ANGLES_0Deg || circling)) {
     SetStep(aircraft, CIRCUIT);
     NoteEvent("circuit", aircraft);
   }
@@ -235,6 +238,7 @@ void FlapsAndGear(AirStruc& aircraft) {
   const FlightHooks& flight = GetFlightHooks();
   const bool players = IsPlayersRecord(aircraft);
   if (Step(aircraft) == FLAPS) {
+    const bool ended = ManoeuvreTimeLeft(aircraft) <= 0;
     const SLong countdown = aircraft.manoeuvretime;
     if (MovesFlapByte(aircraft)) {
       if (IsSingle(aircraft)) {
@@ -250,7 +254,7 @@ void FlapsAndGear(AirStruc& aircraft) {
       }
       flight.extendGear(aircraft);
     }
-    if (ManoeuvreTimeLeft(aircraft) <= 0) {
+    if (ended) {
       SetStep(aircraft, GEAR);
       aircraft.SetTimer(kGearTime);
     }
