@@ -253,6 +253,8 @@ void JoinUp(AirStruc& aircraft, const VehicleInit& type, World& world) {
     aircraft.vel_ = std::min(aircraft.vel_, limit);
   }
   aircraft.roll = ANGLES(std::clamp<SLong>(AngleSigned(aircraft.roll), -kJoinUpBank, kJoinUpBank));
+  // The route may have ended the take-off already (a waypoint's action gave another movecode).
+  if (aircraft.MoveCode() != AUTO_TAKEOFF) return;
   aircraft.manoeuvretime = countdown;
   if (!Expired(aircraft)) return;
   aircraft.SetMoveCode(AUTO_FOLLOWWP);
