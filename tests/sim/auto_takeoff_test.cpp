@@ -11,6 +11,7 @@
 #include "world/aircraft_anim.h"
 #include "world/landscape_hooks.h"
 #include "world/player_aircraft.h"
+#include "world/waypoint.h"
 
 namespace {
 
@@ -127,6 +128,60 @@ TEST_F(TakeOffTest, TheEnginesRunUpOverTheLastTwoSecondsThenStart) {
   EXPECT_EQ(aircraft_->fly.enginespeed, 3000 - 10 * FrameTime());
   EXPECT_EQ(EventKinds(), std::vector<std::string>{"engines"});
   EXPECT_EQ(aircraft_->vel_, 0);
+}
+
+// Four single aircraft, two flights of two: all start their engines together, then roll one
+// after another half a second apart, in their order in the group.
+class FlightStartTest : public TakeOffTest {
+ protected:
+  void SetUp() override {
+    TakeOffTest::SetUp();
+    for (UWord i = 0; i < 4; ++i)
+      four_.push_back(Make(fighter_.get(), static_cast<UWord>(0x1310 + i)));
+    A(0).follower = &A(1);
+    A(1).leader = &A(0);
+    A(1).formation = 0x10;
+    A(0).fly.nextflight = &A(2);
+    A(2).fly.leadflight = &A(0);
+    A(2).formation = 0x01;
+    A(2).follower = &A(3);
+    A(3).leader = &A(2);
+    A(3).formation = 0x11;
+  }
+  TestAircraft& A(int i) { return *four_[static_cast<size_t>(i)]; }
+  // Every aircraft moves once a frame, the last first; the tick at which each starts its run.
+  std::vector<int> RollTicks(std::vector<AirStruc*> order) {
+    std::vector<int> ticks(order.size(), -1);
+    for (int frame = 0; frame < 1000; ++frame) {
+      for (size_t i = 0; i < order.size(); ++i) {
+        AutoTakeOff(*order[i], world_);
+        if (ticks[i] < 0 && Step(*order[i]) == 3) ticks[i] = frame;
+      }
+    }
+    return ticks;
+  }
+  std::vector<std::unique_ptr<TestAircraft>> four_;
+};
+
+TEST_F(FlightStartTest, TheEnginesStartTogetherAndTheAircraftRollHalfASecondApart) {
+  const std::vector<int> ticks = RollTicks({&A(3), &A(2), &A(1), &A(0)});
+  // 10 seconds of warm-up, then 50 cs a place (places 3, 2, 1, 0): the run starts in the frame in
+  // which 150, 100, 50 or 0 cs have run out, 4 cs a frame.
+  EXPECT_EQ(ticks, (std::vector<int>{250 + 37, 250 + 24, 250 + 12, 250}));
+  int engines = 0;
+  for (const airfieldtest::Event& e : airfieldtest::Events()) engines += e.kind == "engines";
+  EXPECT_EQ(engines, 4);
+}
+
+TEST_F(FlightStartTest, ThePlayersSeenAircraftTakesItsGhostsPlace) {
+  // The group's links name the ghost; the seen aircraft moves in its place.
+  auto seen = Make(fighter_.get(), 0x1311);
+  seen->formation = 0x10;
+  seen->leader = &A(0);
+  Persons2::PlayerGhostAC = &A(1);
+  Persons2::PlayerSeenAC = seen.get();
+  const std::vector<int> ticks = RollTicks({seen.get(), &A(0)});
+  EXPECT_EQ(ticks, (std::vector<int>{250 + 12, 250}));
 }
 
 // ---- The run ----
@@ -315,6 +370,10 @@ TEST_F(TakeOffTest, AFollowerJoinsItsLeaderThenFliesOnByItsRoute) {
 }
 
 TEST_F(TakeOffTest, ALeaderJoiningItsRouteHoldsNineTenthsOfItsBestClimbingSpeed) {
+  WayPoint ahead;
+  ahead.World = {1000000, 300000, 12000000};  // 100 km north, 3000 m up
+  aircraft_->waypoint = &ahead;
+  aircraft_->World.Y = 100000;
   SetStep(*aircraft_, 6);
   aircraft_->SetTimer(6000);
   aircraft_->vel_ = 900000;
@@ -323,6 +382,23 @@ TEST_F(TakeOffTest, ALeaderJoiningItsRouteHoldsNineTenthsOfItsBestClimbingSpeed)
   EXPECT_EQ(aircraft_->vel_, 800000 * 9 / 10);
   EXPECT_EQ(AngleSigned(aircraft_->roll), -5461);
   EXPECT_EQ(aircraft_->manoeuvretime, 6000 - FrameTime());
+}
+
+TEST_F(TakeOffTest, AJoinUpThatReachesALandingWaypointLandsThere) {
+  WayPoint landing;
+  landing.World = {1000000, 100000, 2000000};
+  landing.wprange = 500000;
+  landing.wpaction = 3;
+  aircraft_->waypoint = &landing;
+  aircraft_->World = {1000000, 100000, 1990000};
+  aircraft_->vel_ = 700000;
+  aircraft_->hdg = ANGLES_0Deg;
+  SetStep(*aircraft_, 6);
+  // The join-up would end in this frame too: the landing wins.
+  aircraft_->SetTimer(4);
+  AutoTakeOff(*aircraft_, world_);
+  EXPECT_EQ(aircraft_->MoveCode(), AUTO_LANDING);
+  EXPECT_EQ(Step(*aircraft_), 0);
 }
 
 }  // namespace
