@@ -1,0 +1,49 @@
+# Runs zarvenhold-sim on quick mission 1 of the shared sample tree with its world events and
+# checks the account of the RAF flight that starts on the ground at Northfold: every aircraft of
+# it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
+# taxis and parks, each in that order; the flight rolls one aircraft after another. Called by
+# ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n>.
+execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
+                        --events
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mission 1 failed (${rc}):\n${out}\n${err}")
+endif()
+
+# The RAF flight: the aircraft that take off.
+string(REGEX MATCHALL "tick [0-9]+ take-off [0-9]+" takeoffs "${out}")
+list(LENGTH takeoffs n)
+if(n LESS 3)
+  message(FATAL_ERROR "expected the three Spitfires to take off, got:\n${out}")
+endif()
+
+set(phases engines rolling take-off climb-out join-up on-route circuit approach final landing
+           taxi parked)
+set(rolls "")
+foreach(line IN LISTS takeoffs)
+  string(REGEX REPLACE "tick [0-9]+ take-off ([0-9]+)" "\\1" uid "${line}")
+  set(last -1)
+  foreach(phase IN LISTS phases)
+    string(REGEX MATCH "tick ([0-9]+) ${phase} ${uid} " hit "${out}")
+    if(NOT hit)
+      message(FATAL_ERROR "aircraft ${uid} has no ${phase} event:\n${out}")
+    endif()
+    set(tick ${CMAKE_MATCH_1})
+    if(tick LESS last)
+      message(FATAL_ERROR "aircraft ${uid}: ${phase} at tick ${tick} comes before the step "
+                          "before it (tick ${last}):\n${out}")
+    endif()
+    set(last ${tick})
+    if(phase STREQUAL "rolling")
+      list(APPEND rolls ${tick})
+    endif()
+  endforeach()
+endforeach()
+
+# One after another: no two aircraft start their run in the same tick.
+list(LENGTH rolls all)
+list(REMOVE_DUPLICATES rolls)
+list(LENGTH rolls distinct)
+if(NOT all EQUAL distinct)
+  message(FATAL_ERROR "two aircraft rolled at once:\n${out}")
+endif()
