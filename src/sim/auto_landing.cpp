@@ -514,12 +514,14 @@ item* WaypointTarget(const AirStruc& aircraft) {
   return target;
 }
 
-// The aircraft's waypoint has a target that stands elsewhere than the waypoint itself.
+// The aircraft's waypoint has a target that stands elsewhere than the waypoint itself. A
+// waypoint with a target keeps only its offset from it: the place compared is the waypoint's
+// place in the world.
 bool TargetAwayFromWaypoint(const AirStruc& aircraft) {
   const item* target = WaypointTarget(aircraft);
   if (target == nullptr) return false;
-  const item& wp = *aircraft.waypoint;
-  return target->World.X != wp.World.X || target->World.Z != wp.World.Z;
+  const Coords3D at = GetWaypointWorldPos(static_cast<WayPoint*>(aircraft.waypoint));
+  return target->World.X != at.X || target->World.Z != at.Z;
 }
 
 void Ready(AirStruc& aircraft, World& world) {

@@ -223,8 +223,9 @@ class ReadyAgainTest : public LandingTest {
     marker_.World = {(1 << 20) - 500, 0, 3 << 20};
     marker_.uniqueID.count = 0x3A80;
     world_.AddToSector(&marker_);
+    // The waypoint lies 2 km west of its target and 300 m over it.
     waypoint_.target = &marker_;
-    waypoint_.World = {0, 30000, 0};
+    waypoint_.World = {-200000, 30000, 0};
     for (TestAircraft* a : All()) {
       SetStep(*a, 17);
       a->waypoint = &waypoint_;
@@ -289,11 +290,12 @@ TEST_F(ReadyAgainTest, AFollowerWaitsForItsLeader) {
   for (TestAircraft* a : All()) EXPECT_EQ(a->MoveCode(), AUTO_LANDING);
 }
 
-TEST_F(ReadyAgainTest, AFlightLandedOnItsPatrolPointStaysDown) {
-  marker_.World.X = waypoint_.World.X;
-  marker_.World.Z = waypoint_.World.Z;
+TEST_F(ReadyAgainTest, AFlightWhoseWaypointLiesOverItsTargetStaysDown) {
+  // Only over it: the waypoint's offset from its target is all height.
+  waypoint_.World = {0, 30000, 0};
   AutoLanding(*aircraft_, world_);
   for (TestAircraft* a : All()) EXPECT_EQ(a->MoveCode(), AUTO_LANDING);
+  EXPECT_EQ(marker_.World.X, (1 << 20) - 500);
 }
 
 TEST_F(ReadyAgainTest, ThePlayersAircraftResetsItsSoundsWhileReady) {
