@@ -5,10 +5,12 @@
 
 #include "core/math_lib.h"
 #include "sim/movement_primitives.h"
+#include "sim/routes.h"
 #include "world/aircraft_helpers.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
+#include "world/waypoint.h"
 
 namespace ground_movement {
 namespace {
@@ -25,6 +27,15 @@ constexpr SLong kSlowDownBehind = 50000;
 constexpr UWord kSlowDownBits = 0x0003;
 // Thirty degrees a second.
 constexpr SLong kTurnPerSecond = 5461;
+// Beyond 30 degrees off the heading to the waypoint the speed drops with the angle.
+constexpr SLong kSlowTurn = 5461;
+constexpr SLong kHalfTurn = 0x8000;
+// The waypoint is reached when it is at most four frames away.
+constexpr SLong kArrivalFrames = 4;
+// The countdown while a settled item goes on without steering: the time to the waypoint less
+// 6 seconds, at most 30 seconds.
+constexpr SQuad kSteerAgainEarly = 600;
+constexpr SQuad kLongestUnsteered = 3000;
 
 }  // namespace
 
@@ -98,6 +109,33 @@ void MoveByVelocity(MovingItem& item) {
   item.World.Y += static_cast<SLong>(item.vel_y * ft / 10000);
   item.World.Z += static_cast<SLong>(item.vel_z * ft / 10000);
   item.uniqueID.loadflag = 1;
+}
+
+void SteerToWaypoint(FormationItem& vehicle) {
+  item* const current = vehicle.waypoint;
+  if (current == nullptr || current->Status.size != WAYPOINTSIZE) return;
+  auto* wp = static_cast<WayPoint*>(current);
+  Coords3D aim = GetWaypointWorldPos(wp);
+  aim.Y = vehicle.World.Y;
+  vehicle.CalcRangeHdgPitch(aim);
+  vehicle.roll = ANGLES_0Deg;
+  SLong wanted = wp->wpspeed;
+  if (wanted == 0 && vehicle.classtype != nullptr) wanted = vehicle.classtype->Cruisevel();
+  const SLong off = std::abs(AngleSigned(ANGLES(vehicle.hdg - HdgIntercept)));
+  if (off > kSlowTurn)
+    wanted = static_cast<SLong>(static_cast<SQuad>(wanted) * (kHalfTurn - off) / kHalfTurn);
+  const bool speedSettled = SpeedForSlope(vehicle, wanted);
+  const bool headingSettled = TurnToHdgIntercept(vehicle);
+  vehicle.pitch = ANGLES_0Deg;
+  vehicle.vel_ = std::max<SLong>(vehicle.vel_, 1);
+  CalcVelocity(vehicle);
+  const SQuad toArrive = static_cast<SQuad>(RangeIntercept) * 10000 / vehicle.vel_;
+  if (RangeIntercept < wp->wprange || kArrivalFrames * FrameTime() >= toArrive) {
+    NextWaypointAndAct(vehicle);
+  } else if (speedSettled && headingSettled) {
+    const SQuad unsteered = std::min(toArrive - kSteerAgainEarly, kLongestUnsteered);
+    if (unsteered > 0) vehicle.manoeuvretime = static_cast<UWord>(unsteered);
+  }
 }
 
 bool CountdownEnded(FormationItem& item) {

@@ -29,6 +29,10 @@ bool TurnToHdgIntercept(FormationItem& item);
 void CalcVelocity(MovingItem& item);
 // Position plus velocity x frame time / 10000 on each axis, no wind; marks the item moved.
 void MoveByVelocity(MovingItem& item);
+// Steers toward the current waypoint at the item's own height: the waypoint's speed (else the
+// cruising speed), less beyond thirty degrees off; arrival takes the next waypoint, and a settled
+// item far from it goes on unsteered (the countdown) until six seconds before it, at most 30 s.
+void SteerToWaypoint(FormationItem& item);
 // Counts the item's countdown (manoeuvretime) down by the frame time; true when it has run out
 // (it then stays at 0).
 bool CountdownEnded(FormationItem& item);

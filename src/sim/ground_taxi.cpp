@@ -17,16 +17,7 @@
 
 namespace {
 
-// Beyond 30 degrees off the heading to the waypoint the speed drops with the angle.
-constexpr SLong kSlowTurn = 5461;
-constexpr SLong kHalfTurn = 0x8000;
 constexpr SLong kQuarterTurn = 0x4000;
-// The waypoint is reached when it is at most four frames away.
-constexpr SLong kArrivalFrames = 4;
-// The countdown while a settled vehicle drives on without steering: the time to the waypoint
-// less 6 seconds, at most 30 seconds.
-constexpr SQuad kSteerAgainEarly = 600;
-constexpr SQuad kLongestUnsteered = 3000;
 // Angle units per second to radians per second, with the speed's 0.1 mm/s to centimetres.
 constexpr double kTurnRateToRadius = 0.009589;
 
@@ -38,34 +29,6 @@ const WayPoint* WaypointOf(const MobileItem& mobile) {
 
 bool SameWaypoint(const FormationItem& a, const FormationItem& b) {
   return a.waypoint == b.waypoint;
-}
-
-// Steers toward the waypoint at the item's own height; arrival takes the next one, and a settled
-// vehicle far from it drives on unsteered for a while.
-void SteerToWaypoint(FormationItem& vehicle) {
-  WayPoint* wp = const_cast<WayPoint*>(WaypointOf(vehicle));
-  if (wp == nullptr) return;
-  Coords3D aim = GetWaypointWorldPos(wp);
-  aim.Y = vehicle.World.Y;
-  vehicle.CalcRangeHdgPitch(aim);
-  vehicle.roll = ANGLES_0Deg;
-  SLong wanted = wp->wpspeed;
-  if (wanted == 0 && vehicle.classtype != nullptr) wanted = vehicle.classtype->Cruisevel();
-  const SLong off = std::abs(AngleSigned(ANGLES(vehicle.hdg - HdgIntercept)));
-  if (off > kSlowTurn)
-    wanted = static_cast<SLong>(static_cast<SQuad>(wanted) * (kHalfTurn - off) / kHalfTurn);
-  const bool speedSettled = ground_movement::SpeedForSlope(vehicle, wanted);
-  const bool headingSettled = ground_movement::TurnToHdgIntercept(vehicle);
-  vehicle.pitch = ANGLES_0Deg;
-  vehicle.vel_ = std::max<SLong>(vehicle.vel_, 1);
-  ground_movement::CalcVelocity(vehicle);
-  const SQuad toArrive = static_cast<SQuad>(RangeIntercept) * 10000 / vehicle.vel_;
-  if (RangeIntercept < wp->wprange || kArrivalFrames * FrameTime() >= toArrive) {
-    NextWaypointAndAct(vehicle);
-  } else if (speedSettled && headingSettled) {
-    const SQuad unsteered = std::min(toArrive - kSteerAgainEarly, kLongestUnsteered);
-    if (unsteered > 0) vehicle.manoeuvretime = static_cast<UWord>(unsteered);
-  }
 }
 
 // The slot of the item behind its leader, as an offset in the leader's own axes (x to its right,
@@ -92,7 +55,7 @@ void GroundTaxi(MobileItem& item, World&) {
   } else {
     // A non-zero roll asks for steering at once.
     const bool ended = ground_movement::CountdownEnded(vehicle);
-    if (vehicle.roll != ANGLES_0Deg || ended) SteerToWaypoint(vehicle);
+    if (vehicle.roll != ANGLES_0Deg || ended) ground_movement::SteerToWaypoint(vehicle);
   }
   vehicle.vel_y = 0;
   ground_movement::MoveByVelocity(vehicle);
