@@ -1,7 +1,7 @@
 #pragma once
 // Effects that the route, take-off and landing code starts but that later parts of the
-// simulation carry out: the bombing run, a man leaving his vehicle, the engine-start smoke,
-// re-arming and the start of an aircraft's death. Until those land each does nothing.
+// simulation carry out: the bombing run, a man leaving his vehicle, the engine-start smoke, a
+// running man, re-arming and the start of an aircraft's death. Until those land each does nothing.
 
 #include "core/types.h"
 
@@ -15,6 +15,8 @@ void StartBombing(AirStruc& aircraft);
 void LaunchBloke(FormationItem& vehicle);
 // The engine-start effect of an aircraft on the ground.
 void LaunchEngineStartEffect(AirStruc& aircraft);
+// Moves a running man for one frame.
+void RunBloke(FormationItem& man);
 // Re-arms an aircraft after landing.
 void ReloadAircraft(AirStruc& aircraft);
 // Gives a dying aircraft its death movecode.

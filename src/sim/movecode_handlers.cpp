@@ -2,10 +2,10 @@
 
 // Each behaviour replaces its body here as it is built; route and leader following live in
 // route_following.cpp, the small movecodes in small_movecodes.cpp, take-off and landing in
-// auto_takeoff.cpp and auto_landing.cpp, the ground vehicles' driving in ground_taxi.cpp.
+// auto_takeoff.cpp and auto_landing.cpp, the ground vehicles' driving in ground_taxi.cpp,
+// the other ground vehicles and the people in ground_vehicles.cpp.
 void AutoDeathSequence(MobileItem&, World&) {}
 void AutoDeathGlide(MobileItem&, World&) {}
-void GroundCornerTurn(MobileItem&, World&) {}
 void AutoCrashSkid(MobileItem&, World&) {}
 void AutoCrashRoll(MobileItem&, World&) {}
 void AutoCrashOneWheel(MobileItem&, World&) {}
@@ -14,6 +14,3 @@ void AutoCrashFlip(MobileItem&, World&) {}
 void AutoCrashTumble(MobileItem&, World&) {}
 void AutoBomb(MobileItem&, World&) {}
 void GroundToGlobRef(MobileItem&, World&) {}
-void GroundBloke(MobileItem&, World&) {}
-void GroundEmergency(MobileItem&, World&) {}
-void GroundHaltTruck(MobileItem&, World&) {}

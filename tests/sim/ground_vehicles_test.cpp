@@ -1,0 +1,358 @@
+// Ground vehicles and people: a column vehicle turning its corner, a truck braking to a stop and
+// parking, an emergency vehicle driving its route, and men walking theirs (pausing now and then)
+// or in file behind a leader.
+
+#include <string>
+
+#include "movement_test_support.h"
+#include "sim/movecode.h"
+#include "sim/movecode_handlers.h"
+#include "world/engine3d_hooks.h"
+#include "world/ground_item.h"
+#include "world/landscape_hooks.h"
+#include "world/waypoint.h"
+
+namespace {
+
+using movetest::MovementTest;
+
+// A lorry: 25 m/s at most, cruising at 10 m/s, 1 m/s² of acceleration, turning 1000 units a
+// second (40 a frame).
+std::unique_ptr<WheeledVehicleInit> MakeLorry() {
+  auto type = std::make_unique<WheeledVehicleInit>(0);
+  type->SetDefaults();
+  type->WFields().Maxvel = 250000;
+  type->WFields().Cruisevel = 100000;
+  type->WFields().BestClimbVel = 150000;
+  type->WFields().BestClimbPitch = 2000;
+  type->WFields().MaxDiveVel = 350000;
+  type->WFields().MaxAccel = 1000;
+  type->WFields().TurnPercs = 1000;
+  return type;
+}
+
+// The sequence each man was last given.
+SLong& LastSequence() {
+  static SLong sequence = 0;
+  return sequence;
+}
+
+class GroundVehicleTest : public MovementTest {
+ protected:
+  void SetUp() override {
+    MovementTest::SetUp();
+    savedEngine_ = GetEngine3dHooks();
+    savedLandscape_ = GetLandscapeHooks();
+    Engine3dHooks engine = savedEngine_;
+    engine.setBlokeAnimation = [](item*, SLong sequence) {
+      LastSequence() = sequence;
+      return true;
+    };
+    SetEngine3dHooks(engine);
+    LastSequence() = 0;
+    lorry_ = MakeLorry();
+    for (FormationItem* it :
+         {static_cast<FormationItem*>(&vehicle_), static_cast<FormationItem*>(&man_)}) {
+      it->classtype = lorry_.get();
+      it->SetNationality(2);
+      it->World = {0, 0, 0};
+    }
+    waypoint_.World = {0, 0, 1000000};  // 10 km north
+  }
+  void TearDown() override {
+    SetEngine3dHooks(savedEngine_);
+    SetLandscapeHooks(savedLandscape_);
+  }
+
+  Engine3dHooks savedEngine_;
+  LandscapeHooks savedLandscape_;
+  std::unique_ptr<WheeledVehicleInit> lorry_;
+  FormationItem vehicle_;
+  GroundItem man_;
+  WayPoint waypoint_;
+  World world_;
+};
+
+// ---- GROUND_HALTTRUCK ----
+
+TEST_F(GroundVehicleTest, AHaltingTruckBrakesFiveHundredACentisecondThenParks) {
+  vehicle_.SetMoveCode(GROUND_HALTTRUCK);
+  vehicle_.vel_ = 100000;
+  vehicle_.vel_y = 300;
+  // 2000 a frame of 4 cs: 49 frames leave 2000, the 50th stops it.
+  for (int i = 0; i < 49; ++i) GroundHaltTruck(vehicle_, world_);
+  EXPECT_EQ(vehicle_.MoveCode(), GROUND_HALTTRUCK);
+  EXPECT_EQ(vehicle_.vel_, 2000);
+  EXPECT_NEAR(vehicle_.vel_z, 2000, 1);
+  EXPECT_EQ(vehicle_.vel_y, 0);
+  const SLong z = vehicle_.World.Z;
+  EXPECT_GT(z, 0);
+  GroundHaltTruck(vehicle_, world_);
+  EXPECT_EQ(vehicle_.MoveCode(), AUTO_NOPPILOT);
+  EXPECT_EQ(vehicle_.Nationality(), 2);
+  EXPECT_EQ(vehicle_.vel_, 0);
+  EXPECT_EQ(vehicle_.vel_x, 0);
+  EXPECT_EQ(vehicle_.vel_z, 0);
+  EXPECT_EQ(vehicle_.World.Z, z);
+}
+
+TEST_F(GroundVehicleTest, AHaltingTruckDrivesOnWhileItsCountdownRunsUnlessItRolls) {
+  vehicle_.SetMoveCode(GROUND_HALTTRUCK);
+  vehicle_.vel_ = 100000;
+  vehicle_.vel_z = 100000;
+  vehicle_.manoeuvretime = 100;
+  GroundHaltTruck(vehicle_, world_);
+  EXPECT_EQ(vehicle_.vel_, 100000);
+  EXPECT_EQ(vehicle_.manoeuvretime, 96);
+  EXPECT_EQ(vehicle_.World.Z, 40);
+  vehicle_.roll = ANGLES(1);
+  GroundHaltTruck(vehicle_, world_);
+  EXPECT_EQ(vehicle_.vel_, 98000);
+}
+
+// ---- The column rule of the vehicles ----
+
+struct ColumnCase {
+  const char* name;
+  void (*handler)(MobileItem&, World&);
+  int movecode;
+};
+void PrintTo(const ColumnCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class ColumnTest : public GroundVehicleTest, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(ColumnTest, AVehicleBehindItsLeaderOnTheSameWaypointCopiesIt) {
+  const ColumnCase& c = GetParam();
+  FormationItem leader;
+  leader.waypoint = &waypoint_;
+  leader.vel_x = 3000;
+  leader.vel_y = 50;
+  leader.vel_z = 40000;
+  leader.vel_ = 40112;
+  leader.hdg = ANGLES(700);
+  leader.pitch = ANGLES(10);
+  leader.roll = ANGLES(0);
+  vehicle_.SetMoveCode(c.movecode);
+  vehicle_.leader = &leader;
+  vehicle_.waypoint = &waypoint_;
+  c.handler(vehicle_, world_);
+  EXPECT_EQ(vehicle_.MoveCode(), c.movecode);
+  EXPECT_EQ(vehicle_.vel_, 40112);
+  EXPECT_EQ(vehicle_.hdg, ANGLES(700));
+  EXPECT_EQ(vehicle_.pitch, ANGLES(10));
+  EXPECT_EQ(vehicle_.vel_y, 0);
+  EXPECT_EQ(vehicle_.World.X, 3000 * 4 / 10000);
+  EXPECT_EQ(vehicle_.World.Z, 40000 * 4 / 10000);
+  EXPECT_EQ(vehicle_.World.Y, 0);
+  // Behind a leader on another waypoint it goes its own way.
+  WayPoint other;
+  leader.waypoint = &other;
+  c.handler(vehicle_, world_);
+  EXPECT_EQ(vehicle_.pitch, ANGLES_0Deg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnTest,
+    ::testing::Values(ColumnCase{"halt_truck", GroundHaltTruck, GROUND_HALTTRUCK},
+                      ColumnCase{"emergency", GroundEmergency, GROUND_EMERGENCY}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- GROUND_CORNERTURN ----
+
+struct CornerCase {
+  const char* name;
+  bool behindLeader;  // else the waypoint gives the heading
+  SLong wanted;       // the heading it turns to
+  SLong start;
+  SLong after;       // the heading after one frame
+  bool corneredOne;  // back to GROUND_TAXI after one frame
+};
+void PrintTo(const CornerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class CornerTurnTest : public GroundVehicleTest,
+                       public ::testing::WithParamInterface<CornerCase> {};
+
+TEST_P(CornerTurnTest, TheVehicleTurnsByItsRateAndTakesTheHeadingWhenLessThanAStepAway) {
+  const CornerCase& c = GetParam();
+  FormationItem leader;
+  leader.hdg = ANGLES(c.wanted);
+  if (c.behindLeader) vehicle_.leader = &leader;
+  // The waypoint lies on the wanted heading (east for 0x4000, north for 0).
+  waypoint_.World = c.wanted == 0x4000 ? Coords3D{1000000, 0, 0} : Coords3D{0, 0, 1000000};
+  vehicle_.waypoint = &waypoint_;
+  vehicle_.SetMoveCode(GROUND_CORNERTURN);
+  vehicle_.hdg = ANGLES(c.start);
+  vehicle_.vel_ = 100000;
+  GroundCornerTurn(vehicle_, world_);
+  EXPECT_EQ(vehicle_.hdg, ANGLES(c.after));
+  EXPECT_EQ(vehicle_.MoveCode(), c.corneredOne ? GROUND_TAXI : GROUND_CORNERTURN);
+  EXPECT_EQ(vehicle_.Nationality(), 2);
+  // It moved along its old heading.
+  EXPECT_GT(std::abs(vehicle_.World.X) + std::abs(vehicle_.World.Z), 30);
+  if (!c.corneredOne) {
+    for (int i = 0; i < 200 && vehicle_.MoveCode() == GROUND_CORNERTURN; ++i)
+      GroundCornerTurn(vehicle_, world_);
+    EXPECT_EQ(vehicle_.MoveCode(), GROUND_TAXI);
+    // Toward a waypoint the heading to it shifts a little as the vehicle moves.
+    EXPECT_EQ(vehicle_.hdg, c.behindLeader ? ANGLES(c.wanted) : HdgIntercept);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CornerTurnTest,
+    ::testing::Values(
+        // The step: 1000 units a second x 4 cs / 100 = 40.
+        CornerCase{"exactly_one_step_turns_once_more", true, 0x4000, 0x4000 - 40, 0x4000, false},
+        CornerCase{"less_than_a_step_is_taken", true, 0x4000, 0x4000 - 39, 0x4000, true},
+        CornerCase{"turns_left_by_a_step", true, 0x4000, 0x4000 + 500, 0x4000 + 460, false},
+        CornerCase{"across_north", true, 0, 0xFFF0, 0, true},
+        CornerCase{"without_leader_the_waypoint", false, 0x4000, 0x3000, 0x3000 + 40, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- GROUND_EMERGENCY ----
+
+TEST_F(GroundVehicleTest, ASettledEmergencyVehicleThirtySecondsOutDrivesOnUnsteered) {
+  vehicle_.SetMoveCode(GROUND_EMERGENCY);
+  vehicle_.waypoint = &waypoint_;
+  vehicle_.vel_ = 100000;
+  waypoint_.World.Z = 30000;  // 300 m at 10 m/s
+  GroundEmergency(vehicle_, world_);
+  EXPECT_EQ(vehicle_.manoeuvretime, 2400);
+  EXPECT_NEAR(vehicle_.World.Z, 40, 1);
+  // The waypoint moving away does not turn it while the countdown runs.
+  waypoint_.World = {1000000, 0, 0};
+  for (int i = 0; i < 10; ++i) GroundEmergency(vehicle_, world_);
+  EXPECT_EQ(vehicle_.hdg, ANGLES_0Deg);
+  EXPECT_EQ(vehicle_.manoeuvretime, 2360);
+  EXPECT_EQ(vehicle_.World.X, 0);
+  EXPECT_NEAR(vehicle_.World.Z, 440, 11);
+}
+
+TEST_F(GroundVehicleTest, AnEmergencyVehicleSlowsForASharpTurnAndTakesTheNextWaypointOnArrival) {
+  vehicle_.SetMoveCode(GROUND_EMERGENCY);
+  vehicle_.waypoint = &waypoint_;
+  vehicle_.hdg = ANGLES(0x4000);  // 90 degrees off: it wants half its speed
+  vehicle_.vel_ = 100000;
+  GroundEmergency(vehicle_, world_);
+  EXPECT_EQ(vehicle_.vel_, 99600);
+  EXPECT_EQ(vehicle_.hdg, ANGLES(0x4000 - 5461 * 4 / 100));
+  EXPECT_EQ(vehicle_.manoeuvretime, 0);
+  // Within four frames of its waypoint (10 m/s: 40 cm a frame) it leaves it.
+  vehicle_.hdg = ANGLES_0Deg;
+  vehicle_.World.Z = 1000000 - 150;
+  GroundEmergency(vehicle_, world_);
+  EXPECT_NE(vehicle_.waypoint, &waypoint_);
+}
+
+// ---- GROUND_BLOKE and GROUND_BLOKEFREAK ----
+
+TEST_F(GroundVehicleTest, AManLooksUpTheGroundUnderHimEveryOtherFrame) {
+  LandscapeHooks land = savedLandscape_;
+  land.groundLevelAt = [](const Coords3D&) { return SLong{1234}; };
+  SetLandscapeHooks(land);
+  man_.SetMoveCode(GROUND_BLOKE);
+  World_Tick.frameClock = 4;
+  GroundBloke(man_, world_);
+  EXPECT_EQ(man_.World.Y, 0);
+  World_Tick.frameClock = 8;
+  GroundBloke(man_, world_);
+  EXPECT_EQ(man_.World.Y, 1234);
+}
+
+TEST_F(GroundVehicleTest, ARunningManIsLeftToHisRunningStep) {
+  LandscapeHooks land = savedLandscape_;
+  land.groundLevelAt = [](const Coords3D&) { return SLong{1234}; };
+  SetLandscapeHooks(land);
+  man_.SetMoveCode(GROUND_BLOKEFREAK);
+  man_.waypoint = &waypoint_;
+  man_.vel_z = 10000;
+  man_.vel_ = 10000;
+  GroundBloke(man_, world_);
+  EXPECT_EQ(man_.World.Y, 0);
+  EXPECT_EQ(man_.World.Z, 0);
+  EXPECT_EQ(man_.hdg, ANGLES_0Deg);
+  EXPECT_EQ(LastSequence(), 0);
+}
+
+TEST_F(GroundVehicleTest, AManInFileWalksWhileHisLeaderMovesAndStopsWithHim) {
+  FormationItem leader;
+  leader.waypoint = &waypoint_;
+  leader.vel_x = 1000;
+  leader.vel_z = 10000;
+  leader.vel_y = 70;
+  leader.vel_ = 10050;
+  leader.hdg = ANGLES(0x0A00);
+  man_.SetMoveCode(GROUND_BLOKE);
+  man_.leader = &leader;
+  man_.waypoint = &waypoint_;
+  GroundBloke(man_, world_);
+  EXPECT_EQ(LastSequence(), 2);
+  EXPECT_EQ(man_.hdg, ANGLES(0x0A00));
+  EXPECT_EQ(man_.vel_y, 0);
+  EXPECT_EQ(man_.World.X, 1000 * 4 / 10000);
+  EXPECT_EQ(man_.World.Z, 10000 * 4 / 10000);
+  // The leader stops: a man at the end of the file just stands.
+  leader.vel_x = leader.vel_z = leader.vel_ = 0;
+  leader.World = {10000, 0, 0};  // to his east
+  GroundBloke(man_, world_);
+  EXPECT_EQ(LastSequence(), GroundItem::SEQUENCE_STAND);
+  EXPECT_EQ(man_.vel_, 0);
+  EXPECT_EQ(man_.hdg, ANGLES(0x0A00));
+  // One with a man behind him turns half-way toward his leader to talk.
+  GroundItem behind;
+  man_.follower = &behind;
+  GroundBloke(man_, world_);
+  EXPECT_EQ(LastSequence(), GroundItem::SEQUENCE_TALK);
+  EXPECT_EQ(man_.vel_, 0);
+  EXPECT_NEAR(AngleSigned(man_.hdg), (0x0A00 + 0x4000) / 2, 2);
+}
+
+TEST_F(GroundVehicleTest, AWalkingManPausesOneFrameInTwoHundredAndFiftySixForFiveToTenSeconds) {
+  // He cannot reach his walking speed (no acceleration), so steering never sets the countdown:
+  // every countdown is a pause.
+  lorry_->WFields().MaxAccel = 0;
+  lorry_->WFields().Cruisevel = 15000;
+  man_.SetMoveCode(GROUND_BLOKE);
+  man_.waypoint = &waypoint_;
+  man_.vel_ = 10000;
+  constexpr int kFrames = 256 * 200;
+  int pauses = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    GroundBloke(man_, world_);
+    if (man_.manoeuvretime != 0) {
+      ++pauses;
+      EXPECT_GE(man_.manoeuvretime, 500);
+      EXPECT_LE(man_.manoeuvretime, 999);
+      EXPECT_EQ(man_.vel_, 0);
+      EXPECT_EQ(LastSequence(), GroundItem::SEQUENCE_STAND);
+      // While the pause runs he stays where he stopped.
+      const Coords3D at = man_.World;
+      GroundBloke(man_, world_);
+      EXPECT_EQ(man_.World.Z, at.Z);
+      EXPECT_EQ(man_.vel_, 0);
+      // Then he walks on.
+      man_.manoeuvretime = 0;
+      man_.vel_ = 10000;
+    } else {
+      EXPECT_EQ(LastSequence(), 2);
+    }
+  }
+  // About 200; a chance of 1/128 or 1/512 would give twice or half as many.
+  EXPECT_GT(pauses, 120);
+  EXPECT_LT(pauses, 300);
+}
+
+TEST_F(GroundVehicleTest, AManWalkingOnUnsteeredKeepsWalking) {
+  man_.SetMoveCode(GROUND_BLOKE);
+  man_.waypoint = &waypoint_;
+  man_.vel_ = 100000;
+  man_.vel_z = 100000;
+  man_.manoeuvretime = 2000;  // settled, far from his waypoint
+  GroundBloke(man_, world_);
+  EXPECT_EQ(man_.vel_, 100000);
+  EXPECT_EQ(man_.World.Z, 40);
+}
+
+}  // namespace
