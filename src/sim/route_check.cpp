@@ -6,6 +6,7 @@
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/routes.h"
+#include "sim/sim_item_helpers.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
@@ -16,6 +17,10 @@
 #include "world/waypoint.h"
 
 namespace {
+
+using sim_items::AerobaticFactor;
+using sim_items::AsAircraft;
+using sim_items::Radio;
 
 constexpr UWord kReachedBits = 0x00FC;
 constexpr int kMaxChain = 1024;
@@ -48,24 +53,6 @@ constexpr UByte kManoeuvreGoingHome = 75;
 // The side whose stay a mission's time limit bounds.
 constexpr UByte kTimeLimitedSide = 3;
 constexpr double kCentisecondsPerMinute = 6000.0;
-
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
-
-SLong AerobaticFactor(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->AerobaticClass() : 0;
-}
-
-void Radio(SLong script, SLong priority, item* caller, item* target, item* callee) {
-  RadioCall call;
-  call.script = script;
-  call.priority = priority;
-  call.caller = caller;
-  call.target = target;
-  call.callee = callee;
-  GetSoundHooks().queueRadioMessage(call);
-}
 
 void SetStep(AirStruc& aircraft, UByte step) {
   aircraft.ai.ManStep = static_cast<UByte>((aircraft.ai.ManStep & ~0x1f) | (step & 0x1f));

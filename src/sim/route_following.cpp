@@ -18,6 +18,7 @@
 #include "sim/movecode_handlers.h"
 #include "sim/movement_primitives.h"
 #include "sim/routes.h"
+#include "sim/sim_item_helpers.h"
 #include "sim/tick_steps.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
@@ -34,6 +35,9 @@
 #include "world/waypoint.h"
 
 namespace {
+
+using sim_items::AsAircraft;
+using sim_items::Radio;
 
 constexpr int kMaxChain = 1024;
 constexpr UWord kReachedBits = 0x00FC;
@@ -125,24 +129,10 @@ constexpr SLong kGiveUpRange = 800000;
 constexpr UWord kCloseHoldFar = 500;
 constexpr UWord kCloseHoldNear = 50;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
-
 SLong AerobaticClassOf(const AirStruc* aircraft) {
   return aircraft != nullptr && aircraft->classtype != nullptr
              ? aircraft->classtype->AerobaticClass()
              : -1;
-}
-
-void Radio(SLong script, SLong priority, item* caller, item* target, item* callee) {
-  RadioCall call;
-  call.script = script;
-  call.priority = priority;
-  call.caller = caller;
-  call.target = target;
-  call.callee = callee;
-  GetSoundHooks().queueRadioMessage(call);
 }
 
 void SetManoeuvre(AirStruc& aircraft, UByte code) {

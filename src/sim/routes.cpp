@@ -7,6 +7,7 @@
 #include "core/math_lib.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
+#include "sim/sim_item_helpers.h"
 #include "sim/waypoint_actions.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
@@ -23,6 +24,9 @@
 SLong WaypointRange = 0;
 
 namespace {
+
+using sim_items::AsAircraft;
+using sim_items::Radio;
 
 // Routes are followed link by link; a chain longer than this is taken as a loop.
 constexpr int kMaxChain = 4096;
@@ -59,10 +63,6 @@ constexpr int kPrimeEscortCode = 23;
 // A rendezvous is never set further ahead than a day of the clock.
 constexpr double kRendezvousLongest = 8640000.0;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
-
 bool IsWaypointRecord(const item* it) {
   return it != nullptr && it != WayPoint::PendingTarget() && it->Status.size == WAYPOINTSIZE &&
          it->UID() >= kWaypointFirst && it->UID() <= kWaypointLast;
@@ -70,16 +70,6 @@ bool IsWaypointRecord(const item* it) {
 
 SLong GroundAt(const Coords3D& point) {
   return GetLandscapeHooks().groundLevelAt(point);
-}
-
-void Radio(SLong script, SLong priority, item* caller, item* target, item* callee) {
-  RadioCall call;
-  call.script = script;
-  call.priority = priority;
-  call.caller = caller;
-  call.target = target;
-  call.callee = callee;
-  GetSoundHooks().queueRadioMessage(call);
 }
 
 // The waypoint's position; depth bounds a chain of waypoints that target each other.

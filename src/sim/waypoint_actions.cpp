@@ -8,6 +8,7 @@
 #include "sim/movecode.h"
 #include "sim/route_check.h"
 #include "sim/routes.h"
+#include "sim/sim_item_helpers.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
@@ -23,6 +24,10 @@
 #include "world/world_sectors.h"
 
 namespace {
+
+using sim_items::AerobaticFactor;
+using sim_items::AsAircraft;
+using sim_items::Radio;
 
 constexpr UWord kReachedBits = 0x00FC;
 constexpr int kMaxChain = 4096;
@@ -80,28 +85,10 @@ constexpr SLong kRadioEscortsReleasePriority = 70;
 constexpr UWord kGroupFirst = 4608;
 constexpr UWord kGroupLast = 4863;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
-
 FormationItem* AsFormation(item* it) {
   return it != nullptr && it->Status.size >= FORMATIONSIZE && it->Status.size <= AIRSTRUCSIZE
              ? static_cast<FormationItem*>(it)
              : nullptr;
-}
-
-SLong AerobaticFactor(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->AerobaticClass() : 0;
-}
-
-void Radio(SLong script, SLong priority, item* caller, item* target, item* callee) {
-  RadioCall call;
-  call.script = script;
-  call.priority = priority;
-  call.caller = caller;
-  call.target = target;
-  call.callee = callee;
-  GetSoundHooks().queueRadioMessage(call);
 }
 
 WayPoint* Current(MobileItem& it) {
