@@ -1,7 +1,8 @@
 // Ground vehicles and the people of the airfields: GROUND_CORNERTURN (a column vehicle turning
 // its corner), GROUND_HALTTRUCK (braking to a stop and parking), GROUND_EMERGENCY (fire engines
 // and ambulances driving their route), GROUND_BLOKE (a man walking his route or in a file behind
-// his leader) and GROUND_BLOKEFREAK (a man running). Straight driving is in ground_taxi.cpp.
+// his leader), GROUND_BLOKEFREAK (a man running) and GROUND_TOGLOBREF (waiting for the
+// battlefield's events to give a movecode). Straight driving is in ground_taxi.cpp.
 
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
+#include "world/global_vars.h"
 #include "world/ground_item.h"
 #include "world/item.h"
 #include "world/landscape_hooks.h"
@@ -131,6 +133,15 @@ void GroundEmergency(MobileItem& item, World&) {
   }
   vehicle.vel_y = 0;
   ground_movement::MoveByVelocity(vehicle);
+}
+
+// An item the battlefield gave no movecode of its own waits on the default-movecode global: each
+// frame it takes that global's movecode, so it stays here while the global holds this code and
+// moves off once the battlefield's events write another. Without a value to read (the slot
+// names no word) it keeps waiting.
+void GroundToGlobRef(MobileItem& item, World&) {
+  if (GetGlobalVarSlot(GLOBAL_DEFAULT_MOVECODE).word == nullptr) return;
+  item.SetMoveCode(static_cast<UByte>(GlobalVarValue(GLOBAL_DEFAULT_MOVECODE) & 0x3f));
 }
 
 // Person items are made as GroundItems; only they are given these movecodes.

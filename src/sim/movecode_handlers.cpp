@@ -3,7 +3,8 @@
 // Each behaviour replaces its body here as it is built; route and leader following live in
 // route_following.cpp, the small movecodes in small_movecodes.cpp, take-off and landing in
 // auto_takeoff.cpp and auto_landing.cpp, the ground vehicles' driving in ground_taxi.cpp,
-// the other ground vehicles and the people in ground_vehicles.cpp.
+// the other ground vehicles, the people and the items waiting on a global in
+// ground_vehicles.cpp.
 void AutoDeathSequence(MobileItem&, World&) {}
 void AutoDeathGlide(MobileItem&, World&) {}
 void AutoCrashSkid(MobileItem&, World&) {}
@@ -13,4 +14,3 @@ void AutoCrashNose(MobileItem&, World&) {}
 void AutoCrashFlip(MobileItem&, World&) {}
 void AutoCrashTumble(MobileItem&, World&) {}
 void AutoBomb(MobileItem&, World&) {}
-void GroundToGlobRef(MobileItem&, World&) {}

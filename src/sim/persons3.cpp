@@ -302,7 +302,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
       veh->shape = static_cast<ShapeNum>(veh->classtype->Visible());
     }
     MarkShape(veh->shape);
-    veh->SetMoveCode(ValueOr(info.movecode, GlobalVarValue(G_DEFAULT_MOVECODE)));
+    veh->SetMoveCode(ValueOr(info.movecode, GlobalVarValue(GLOBAL_DEFAULT_MOVECODE)));
     veh->vel_ = ValueOr(info.speed, kDefaultGroundSpeed);
     if (info.route != 0 && info.route != UID_NULL) FindOrDefer(*veh, veh->waypoint, info.route);
     veh->pitch = kPitchUnset;

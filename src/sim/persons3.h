@@ -46,7 +46,6 @@ class Persons3 : public Persons2 {
   // Battlefield globals the loader reads and sets.
   static constexpr ULong G_FIRST_ITEM = 205;
   static constexpr ULong G_VEHICLE_POOL = 105;
-  static constexpr ULong G_DEFAULT_MOVECODE = 198;
   static constexpr ULong G_DAMAGED_TARGET = 199;
   static constexpr ULong G_DAMAGE_PERCENT = 81;
   static constexpr ULong G_PASSED_WAYPOINTS = 200;

@@ -181,7 +181,7 @@ void Persons3::MakeSpares() {
 }
 
 SLong Persons3::EndLoad() {
-  SetGlobalVar(G_DEFAULT_MOVECODE, kAfterLoadMovecode);
+  SetGlobalVar(GLOBAL_DEFAULT_MOVECODE, kAfterLoadMovecode);
   GetCampaignHooks().clearPackages();
   EndFixUps();
   SagExpansionCounter::totalexpanded = 0;

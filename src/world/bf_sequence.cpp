@@ -29,7 +29,6 @@ enum SequenceGlobal : ULong {
   G_TIME = 160,
   G_CLEARED = 192,
   G_CAMPAIGN_TIME = 194,
-  G_DEFAULT_MOVECODE = 198,
   G_CONVOY_UID = 199,
   G_CONVOY_PASSED = 200,
   G_CONVOY_X = 201,
@@ -71,7 +70,7 @@ FileNum BattlefieldSequence::Next(ULong& position) {
     return 0;
   }
   SetGlobalVar(G_CLEARED, 0);
-  SetGlobalVar(G_DEFAULT_MOVECODE, kLoadingMovecode);
+  SetGlobalVar(GLOBAL_DEFAULT_MOVECODE, kLoadingMovecode);
   SetGlobalVar(G_CAMPAIGN_TIME, campaign.currentTime());
   SetGlobalVar(G_SKILL_MIN, 0);
   SetGlobalVar(G_SKILL_MAX, 255);

@@ -15,6 +15,10 @@
 constexpr int GLOBAL_VAR_COUNT = 207;
 // The mission's start time in seconds of the day, which starts the instance clock.
 constexpr int GLOBAL_MISSION_START_SECONDS = 194;
+// The movecode of ground items that the battlefield gives none: taxiing while the campaign's
+// battlefields load, waiting on this slot after the load. Such items wait in the global
+// reference movecode until the battlefield's events write a movecode here.
+constexpr int GLOBAL_DEFAULT_MOVECODE = 198;
 
 struct GlobalVarSlot {
   SLong* word = nullptr;  // null for a slot without a word

@@ -8,6 +8,7 @@
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
 #include "world/engine3d_hooks.h"
+#include "world/global_vars.h"
 #include "world/ground_item.h"
 #include "world/landscape_hooks.h"
 #include "world/waypoint.h"
@@ -241,9 +242,16 @@ TEST_F(GroundVehicleTest, AnEmergencyVehicleSlowsForASharpTurnAndTakesTheNextWay
   EXPECT_EQ(vehicle_.manoeuvretime, 0);
   // Within four frames of its waypoint (10 m/s: 40 cm a frame) it leaves it.
   vehicle_.hdg = ANGLES_0Deg;
+  WayPoint next;  // all its fields the defaults: it applies to every item
+  waypoint_.nextwp = &next;
+  next.prevwp = &waypoint_;
   vehicle_.World.Z = 1000000 - 150;
   GroundEmergency(vehicle_, world_);
-  EXPECT_NE(vehicle_.waypoint, &waypoint_);
+  EXPECT_EQ(vehicle_.waypoint, &next);
+  // Arriving at the last waypoint leaves it without one.
+  vehicle_.World = next.World;
+  GroundEmergency(vehicle_, world_);
+  EXPECT_EQ(vehicle_.waypoint, nullptr);
 }
 
 // ---- GROUND_BLOKE and GROUND_BLOKEFREAK ----
@@ -356,3 +364,26 @@ TEST_F(GroundVehicleTest, AManWalkingOnUnsteeredKeepsWalking) {
 }
 
 }  // namespace
+
+// ---- GROUND_TOGLOBREF ----
+
+// An item waiting on the default-movecode global takes whatever movecode the battlefield's events
+// write there, and keeps waiting while the global has no word or holds the waiting code itself.
+TEST_F(GroundVehicleTest, AnItemWaitingOnTheDefaultMovecodeGlobalTakesItsValue) {
+  global_vars::ResetForTests();
+  vehicle_.SetNationality(2);
+  vehicle_.SetMoveCode(GROUND_TOGLOBREF);
+  GroundToGlobRef(vehicle_, world_);
+  EXPECT_EQ(vehicle_.MoveCode(), GROUND_TOGLOBREF) << "a slot without a word leaves it waiting";
+
+  SLong word = GROUND_TOGLOBREF;
+  ASSERT_TRUE(SetGlobalVarSlot(GLOBAL_DEFAULT_MOVECODE, &word));
+  GroundToGlobRef(vehicle_, world_);
+  EXPECT_EQ(vehicle_.MoveCode(), GROUND_TOGLOBREF);
+
+  word = 0x140 | GROUND_TAXI;  // only the low six bits are a movecode
+  GroundToGlobRef(vehicle_, world_);
+  EXPECT_EQ(vehicle_.MoveCode(), GROUND_TAXI);
+  EXPECT_EQ(vehicle_.Nationality(), 2) << "the side bits stay";
+  global_vars::ResetForTests();
+}

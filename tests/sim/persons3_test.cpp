@@ -539,7 +539,7 @@ TEST_F(Persons3Test, TheEndOfTheLoadGivesThePlayerASeparateRecord) {
   }
   EXPECT_FALSE(ghostOnList);
   EXPECT_TRUE(seenOnList);
-  EXPECT_EQ(GlobalVarValue(Persons3::G_DEFAULT_MOVECODE), 40);
+  EXPECT_EQ(GlobalVarValue(GLOBAL_DEFAULT_MOVECODE), 40);
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
