@@ -13,6 +13,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/expr_tree.h"
 #include "world/global_vars.h"
+#include "world/ground_item.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
@@ -265,7 +266,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
   bool damagedConvoy = false;
   SLong member = 0;
   for (SLong v = 0; v < count; ++v) {
-    auto* veh = new FormationItem;
+    auto* veh = new GroundItem;  // vehicles and men alike: men are driven as ground items
     veh->SGT = info.SGT;
     if (prev != nullptr) {
       veh->leader = groupLeader;

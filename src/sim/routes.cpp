@@ -9,6 +9,7 @@
 #include "sim/move_item.h"
 #include "sim/sim_item_helpers.h"
 #include "sim/waypoint_actions.h"
+#include "sim/world_events.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
@@ -151,7 +152,9 @@ void NextWaypoint(MobileItem& it) {
   WayPoint* current = static_cast<WayPoint*>(it.waypoint);
   AirStruc* aircraft = AsAircraft(&it);
   if (aircraft == nullptr) {
-    it.waypoint = WaypointForBand(current, it.UID());
+    WayPoint* next = WaypointForBand(current, it.UID());
+    it.waypoint = next;
+    world_events::Note("waypoint", it.UID(), next != nullptr ? next->UID() : 0);
     return;
   }
   if (current != nullptr && current->wpflags == 0 && IsPlayerAC(aircraft) != nullptr &&

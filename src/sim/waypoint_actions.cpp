@@ -9,6 +9,7 @@
 #include "sim/route_check.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/world_events.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
@@ -464,6 +465,8 @@ SLong RunAction(MobileItem& it, WayPoint* wp, SLong action) {
     case WPACTION_STOP_ALT:
       Stop(it);
       it.SetMoveCode(AUTO_NOPPILOT);
+      // Where it stands, in metres.
+      world_events::Note("stopped", it.UID(), it.World.X / 100, it.World.Z / 100);
       return -1;
     case WPACTION_JUMP:
       Jump(it);

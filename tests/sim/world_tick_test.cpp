@@ -212,9 +212,15 @@ TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
   EXPECT_EQ(seen_->ai.manoeuvre, 42);
   EXPECT_EQ(seen_->World.X, 1);  // not its position
 
-  // The ghost keeps its own bits beside the route state.
+  // The ghost keeps its own bits beside the route state, and goes where the seen aircraft went
+  // (its followers keep station on it).
   EXPECT_EQ(ghost_->ai.ManStep, 0xE5);
   EXPECT_EQ(ghost_->ai.manoeuvre, 0x80 | 42);
+  EXPECT_EQ(ghost_->World.X, seen_->World.X);
+  EXPECT_EQ(ghost_->World.Y, seen_->World.Y);
+  EXPECT_EQ(ghost_->World.Z, seen_->World.Z);
+  EXPECT_EQ(ghost_->hdg, seen_->hdg);
+  EXPECT_EQ(ghost_->vel_, seen_->vel_);
 }
 
 TEST_F(PlayerPairTest, NoCopiesForASeenAircraftOfAerobaticClassZero) {

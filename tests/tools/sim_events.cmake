@@ -1,7 +1,9 @@
 # Runs zarvenhold-sim on quick mission 1 of the shared sample tree with its world events and
 # checks the account of the RAF flight that starts on the ground at Northfold: every aircraft of
 # it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
-# taxis and parks, each in that order; the flight rolls one aircraft after another. Called by
+# taxis and parks, each in that order; the flight rolls one aircraft after another. On the
+# airfield the two lorries (10496, 10497) drive their route, the first stopping at its end, and the
+# man (15424) walks to his waypoint and stops there. Called by
 # ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n>.
 execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
                         --events
@@ -46,4 +48,19 @@ list(REMOVE_DUPLICATES rolls)
 list(LENGTH rolls distinct)
 if(NOT all EQUAL distinct)
   message(FATAL_ERROR "two aircraft rolled at once:\n${out}")
+endif()
+
+# The airfield's lorries pass their first waypoint (UID 305), the leader then stops at the last;
+# the man walks to his only waypoint and stops.
+foreach(expect IN ITEMS "waypoint 10496 305 " "waypoint 10497 305 " "stopped 10496 "
+                       "stopped 15424 ")
+  string(FIND "${out}" "${expect}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no '${expect}' event:\n${out}")
+  endif()
+endforeach()
+string(FIND "${out}" "waypoint 10496 305 " passed)
+string(FIND "${out}" "stopped 10496 " stopped)
+if(stopped LESS passed)
+  message(FATAL_ERROR "the first lorry stopped before passing its first waypoint:\n${out}")
 endif()

@@ -17,6 +17,8 @@ namespace {
 
 // Waypoint actions of take-off and landing.
 constexpr SLong kActionLanding = 3;
+// A ground item stops at the waypoint and stands there.
+constexpr SLong kActionStop = 30;
 // A route's landing waypoint lies 12 km out from its airfield, 300 m up: the flight comes in
 // from there straight to its circuit.
 constexpr SLong kFinalLeg = 1200000;
@@ -110,6 +112,28 @@ void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& rou
   bfwriter::AirGroup(top, g, route);
 }
 
+// A ground group: count vehicles (or men) of a type in column behind the first, standing at a
+// point and driving (or walking) the route with the movecode.
+struct Column {
+  UniqueID first;  // the first member's UID; the others are numbered on from its band
+  SLong type;
+  SLong count;
+  SLong movecode;
+  SLong x, z;
+};
+
+void GroundGroup(BfList& top, const Column& c, const std::vector<InfoWaypoint>& route) {
+  InfoGrndGrp g(0);
+  Set(g.uid, c.first);
+  Set(g.band, c.first);
+  Set(g.nationality, kRaf);
+  Set(g.type, c.type);
+  Set(g.count, c.count);
+  Set(g.movecode, c.movecode);
+  g.position = At(c.x, 0, c.z);
+  bfwriter::GroundGroup(top, g, route);
+}
+
 bool Write(const char* title, const BfList& top, FileNum file, std::vector<SampleFile>& out) {
   BOStream stream;
   if (!bfwriter::Battlefield(stream, title, top)) return false;
@@ -129,6 +153,8 @@ bool Common(std::vector<SampleFile>& out) {
 // Four Bf 109s sweep toward Northfold; a flight of three Spitfires scrambles from it, takes off
 // one after the other, climbs to meet them 18 km south-east of the airfield, then turns home,
 // circles, lands, taxis to its parking places and stops. The Bf 109s fly on and home to Vauclin.
+// On the airfield two lorries drive in column along the east side of the runway and stop by
+// its north end, and a man walks from the south end to where they stop.
 bool QuickMission1(std::vector<SampleFile>& out) {
   BfList top;
   Flight raf{kRafLeader,   kRaf,      PT_Spitfire1A, 3, kVic,
@@ -144,6 +170,16 @@ bool QuickMission1(std::vector<SampleFile>& out) {
            Route({{0x0120, kMeetX, 280000, kMeetZ - 200000},
                   {0x0121, 34000000, 150000, 28000000},
                   {0x0122, 0, 30000, kFinalLeg, kLwAirfield, kActionLanding}}));
+  constexpr SLong kEastSide = kRafAirfieldX + 15000, kNorthEnd = kRafAirfieldZ + 40000;
+  GroundGroup(
+      top,
+      Column{kAirfieldLorries, PT_Truck, 2, GROUND_TAXI, kEastSide, kRafAirfieldZ - kRunwayHalf},
+      Route({{0x0130, kEastSide, 0, kNorthEnd},
+             {0x0131, kEastSide + 25000, 0, kNorthEnd, 0, kActionStop}}));
+  GroundGroup(top,
+              Column{kAirfieldMan, PT_Troop, 1, GROUND_BLOKE, kEastSide + 2000,
+                     kRafAirfieldZ - kRunwayHalf},
+              Route({{0x0132, kEastSide + 25000, 0, kNorthEnd - 1000, 0, kActionStop}}));
   return Write("Quick mission 1: Spitfires against Bf 109s", top, FIL_SAMPLE_QUICK_MISSION1, out);
 }
 

@@ -51,6 +51,11 @@ constexpr UniqueID kLwRunwayEnd = 0x3B81;
 constexpr UniqueID kRafLeader = AirPlaneBAND + 0x10;
 constexpr UniqueID kLwLeader = AirPlaneBAND + 0x20;
 
+// Quick mission 1's lorries at Northfold (vehicle band) and the man who walks there (people's
+// band).
+constexpr UniqueID kAirfieldLorries = 0x2900;
+constexpr UniqueID kAirfieldMan = 0x3C40;
+
 constexpr SLong kRafAirfieldX = 30000000, kRafAirfieldZ = 40000000;
 constexpr SLong kLwAirfieldX = 34000000, kLwAirfieldZ = 26000000;
 // Half the runway's length: the markers lie this far south and north of the airfield.

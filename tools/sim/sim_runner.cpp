@@ -20,6 +20,7 @@
 #include "sim/instance_3d.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
+#include "sim/movecode.h"
 #include "sim/movecode_table.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
@@ -65,10 +66,10 @@ SLong AircraftOf(const QuickFlightEntry& e) {
 }
 
 // The quick-mission screen's part: the chosen mission is the current one and the game is a quick
-// mission. Nobody is at the controls of a headless run, so the player's aircraft (which the
-// movecodes do not fly, and which a flight starting on the ground would leave on the runway)
-// takes the last place of the other side's first flight: every aircraft that others keep
-// formation on, and every flight that takes off, is flown by its movecode.
+// mission. Nobody is at the controls of a headless run: the player's aircraft flies by its
+// movecode (control mode 0), but a player in a flight that starts on the ground is left to take
+// off by hand (the loader gives him route following instead of the take-off), so he takes the
+// last place of the other side's first flight, which starts in the air.
 void InstallQuickMissionHooks() {
   FrontendHooks front = GetFrontendHooks();
   front.gameMode = [] { return SLong{2}; };
@@ -84,6 +85,24 @@ void InstallQuickMissionHooks() {
   SetCampaignHooks(campaign);
 }
 
+// The overlay's movecode names stop at 39; the account names the ground codes above too.
+const char* AccountMoveCodeName(int code) {
+  switch (code) {
+    case GROUND_TOGLOBREF:
+      return "GROUND_TOGLOBREF";
+    case GROUND_BLOKE:
+      return "GROUND_BLOKE";
+    case GROUND_EMERGENCY:
+      return "GROUND_EMERGENCY";
+    case GROUND_HALTTRUCK:
+      return "GROUND_HALTTRUCK";
+    case GROUND_BLOKEFREAK:
+      return "GROUND_BLOKEFREAK";
+    default:
+      return MoveCodeName(code);
+  }
+}
+
 const char* SideName(int side) {
   switch (side) {
     case 1:
@@ -95,14 +114,29 @@ const char* SideName(int side) {
   }
 }
 
-// One line per aircraft: which, where (km east and north of the map's corner, height in
-// metres), heading in degrees, speed and what it is doing (its movecode and the step within it,
-// bits 0-4 of ai.ManStep).
+// One line per aircraft and ground item: which, where (km east and north of the map's corner,
+// an aircraft's height in metres), heading in degrees, speed and what it is doing (its movecode
+// and, for an aircraft, the step within it, bits 0-4 of ai.ManStep).
 void PrintAccount(std::FILE* out, const char* when) {
   std::fprintf(out, "%s:\n", when);
   for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
     const item* it = ItemFromUID(uid);
-    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    if (it == nullptr) continue;
+    if (it->Status.size == FORMATIONSIZE) {
+      // A ground vehicle or a man.
+      const auto* veh = static_cast<const FormationItem*>(it);
+      const std::string type = veh->classtype != nullptr ? veh->classtype->Name() : "?";
+      std::fprintf(out,
+                   "  %04x %-12s %-9s %s at %.3f km E %.3f km N, heading %3d, speed %d, movecode "
+                   "%d %s\n",
+                   static_cast<unsigned>(uid), type.c_str(), SideName(veh->Nationality()),
+                   veh->leader == nullptr ? "leader  " : "follower", veh->World.X / 100000.0,
+                   veh->World.Z / 100000.0,
+                   static_cast<int>(static_cast<unsigned>(veh->hdg) * 360 / 65536), veh->vel_,
+                   veh->MoveCode(), AccountMoveCodeName(veh->MoveCode()));
+      continue;
+    }
+    if (it->Status.size != AIRSTRUCSIZE) continue;
     const auto* ac = static_cast<const AirStruc*>(it);
     const std::string type = ac->classtype != nullptr ? ac->classtype->Name() : "?";
     std::fprintf(out,
