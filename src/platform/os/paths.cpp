@@ -83,7 +83,9 @@ void SetDataRoot(const std::string& path) {
     g_root.clear();
     return;
   }
-  g_root = path;
+  // A relative root is taken against the working folder now, so that every resolved path is
+  // absolute and resolving it again gives the same path.
+  g_root = path.front() == '/' ? path : WorkingFolder() + path;
   if (g_root.back() != '/') g_root.push_back('/');
   g_rootSet = true;
 }

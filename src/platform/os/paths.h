@@ -11,6 +11,7 @@
 namespace platform::os {
 
 // The folder that relative data paths resolve against; an empty path means the working folder.
+// A relative folder is taken against the working folder of the moment it is set.
 void SetDataRoot(const std::string& path);
 // The data root, ending in '/'.
 std::string DataRoot();

@@ -46,6 +46,22 @@ TEST_F(PathsTest, GamePathsResolveWithoutRegardToCase) {
   EXPECT_EQ(platform::os::ResolveDataPath(root_ + "MAPS\\other.TXT"), root_ + "Maps/other.txt");
 }
 
+// A relative root is fixed against the working folder when it is set: resolved paths are
+// absolute, so resolving one again (a folder resolved once, then a file name added to it) gives
+// the same file rather than a copy nested under the root.
+TEST_F(PathsTest, ARelativeRootResolvesToAbsolutePathsThatResolveToThemselves) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string parent = std::filesystem::path(folder_.path()).parent_path().string();
+  std::filesystem::current_path(parent);
+  platform::os::SetDataRoot(std::filesystem::path(folder_.path()).filename().string());
+  const std::string folder = platform::os::ResolveDataPath("maps\\tiles");
+  EXPECT_EQ(folder, root_ + "Maps/Tiles");
+  EXPECT_EQ(platform::os::ResolveDataPath(folder + "/a.bin"), root_ + "Maps/Tiles/A.Bin");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(platform::os::ResolveDataPath("maps\\other.txt"), root_ + "Maps/other.txt")
+      << "the root stays where it was set";
+}
+
 TEST_F(PathsTest, NewFilesAreFoundAfterTheFolderWasCached) {
   EXPECT_FALSE(platform::os::FileReadable("maps\\NEW.DAT"));
   Write("Maps/New.dat", "n");
