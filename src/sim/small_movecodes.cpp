@@ -49,6 +49,8 @@ constexpr UByte kBreakOffName = 9;
 // formpos bits 9-11: from 2 on the aircraft joins at the second take-off waypoint.
 constexpr int kFormposJoinShift = 9;
 constexpr UWord kFormposJoinMask = 7;
+// The longest walk along a route's waypoints (as the route code's).
+constexpr int kLongestRoute = 1024;
 // The aim point of straight flight lies this far ahead.
 constexpr SLong kStraightAhead = 500000;
 
@@ -132,9 +134,11 @@ void Resurrect(AirStruc& aircraft) {
 }
 
 // The first waypoint from start on (start included) whose name is one of the two; kept when
-// none is, so that an aircraft never loses its route here.
+// none is, so that an aircraft never loses its route here. A battlefield may link a route back
+// onto itself (a patrol loop), so the walk gives up after as many steps as any route can hold.
 WayPoint* FindNamed(WayPoint* start, UByte name1, UByte name2, WayPoint* kept) {
-  for (WayPoint* w = start; w != nullptr; w = w->nextwp) {
+  int steps = 0;
+  for (WayPoint* w = start; w != nullptr && steps < kLongestRoute; w = w->nextwp, ++steps) {
     if (w->wpkind == name1 || w->wpkind == name2) return w;
   }
   return kept;

@@ -283,6 +283,21 @@ TEST_F(WaitTest, NoWaypointOfTheWantedNameKeepsTheOneFound) {
   EXPECT_EQ(waiter_->waypoint, &wp_[0]);
 }
 
+TEST_F(WaitTest, ARouteThatLoopsBackOnItselfEndsTheSearch) {
+  // A patrol loop: the last waypoint leads back to the second, and no waypoint has a name.
+  wp_[4].nextwp = &wp_[1];
+  wp_[0].wpbandfirst = 0x1300;
+  AutoWait4Time(*waiter_, world_);
+  EXPECT_EQ(waiter_->MoveCode(), AUTO_TAKEOFF);
+  EXPECT_EQ(waiter_->waypoint, &wp_[0]);
+  // A take-off waypoint in the loop but no break-off waypoint: it stops at the take-off one.
+  wp_[3].wpkind = 2;
+  waiter_->waypoint = &wp_[0];
+  waiter_->ai.state2 = 0x40;
+  AutoWait4Time(*waiter_, world_);
+  EXPECT_EQ(waiter_->waypoint, &wp_[3]);
+}
+
 TEST_F(WaitTest, MultiplayerFightersOfTheGamesKindWithEnginesRunningLeaveAtOnce) {
   struct Case {
     bool multiplayer;
