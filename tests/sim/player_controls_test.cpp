@@ -761,4 +761,100 @@ TEST_F(MovePlayerTest, ASlowerFollowerAsksThePlayerToSlowDown) {
   EXPECT_EQ(g_call.callee, &ghost);
 }
 
+// The call needs every condition: the 2048 cs beat with a slow-down bit set, a slower follower
+// on the route, more than 85 % throttle, more than 200 mph and the chatter setting on.
+struct SlowDownCase {
+  const char* name;
+  SLong clock;
+  SWord throttle;
+  float mph;
+  bool chatter;
+  bool called;
+  UWord ghostWordAfter;
+};
+void PrintTo(const SlowDownCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class SlowDownCallTest : public MovePlayerTest,
+                         public ::testing::WithParamInterface<SlowDownCase> {};
+
+TEST_P(SlowDownCallTest, OnlyAFastPlayerOnTheBeatIsAskedToSlowDown) {
+  const SlowDownCase& c = GetParam();
+  static int g_calls;
+  g_calls = 0;
+  SoundHooks sound;
+  sound.queueRadioMessage = [](const RadioCall&) { ++g_calls; };
+  SetSoundHooks(sound);
+  TestAircraft ghost(fighter_.get(), 0x1301);
+  TestAircraft wingman(fighter_.get(), 0x1303);
+  Persons2::PlayerGhostAC = &ghost;
+  ghost.vel_ = 1000000;
+  ghost.formationword = 0x2;
+  ghost.follower = &wingman;
+  wingman.vel_ = 900000;
+  TLX_Values.Permit_Annoying_Radio_chatter = c.chatter;
+  Manual_Pilot.controlmode = 1;
+  model().ModelThrottle = c.throttle;
+  model().Speed = c.mph * kMph;
+  World_Tick.frameClock = c.clock;
+  Manual_Pilot.MovePlayer();
+  EXPECT_EQ(g_calls, c.called ? 1 : 0);
+  EXPECT_EQ(ghost.formationword, c.ghostWordAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowDownCallTest,
+    ::testing::Values(SlowDownCase{"called", 6144, 86, 201.0f, true, true, 0},
+                      SlowDownCase{"off_the_beat", 6148, 86, 201.0f, true, false, 0x2},
+                      SlowDownCase{"throttle_at_85", 6144, 85, 250.0f, true, false, 0},
+                      SlowDownCase{"below_200_mph", 6144, 100, 199.9f, true, false, 0},
+                      SlowDownCase{"chatter_off", 6144, 100, 250.0f, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MovePlayerTest, AMultiplayerGameShowsTheSeenAircraftOnTheHud) {
+  static std::vector<SLong> g_hud;
+  g_hud.clear();
+  ViewsHooks views;
+  views.setHudValues = [](SLong speed, SLong height, Angles heading, SLong throttle) {
+    g_hud = {speed, height, static_cast<SLong>(heading), throttle};
+  };
+  SetViewsHooks(views);
+  NetHooks net = GetNetHooks();
+  net.isMultiplayer = [] { return true; };
+  SetNetHooks(net);
+  aircraft_->vel_ = 1200000;
+  aircraft_->World.Y = 300000;
+  aircraft_->hdg = ANGLES(0x4000);
+  aircraft_->fly.thrustpercent = 77;
+  Manual_Pilot.MovePlayer();
+  EXPECT_EQ(g_hud, (std::vector<SLong>{1200000, 300000, 0x4000, 77}));
+  // Single player: no HUD values from here.
+  g_hud.clear();
+  net.isMultiplayer = [] { return false; };
+  SetNetHooks(net);
+  Manual_Pilot.MovePlayer();
+  EXPECT_TRUE(g_hud.empty());
+}
+
+TEST_F(PlayerControlsTest, EngineSpeedsFollowTheThrottleWhileAcceleratedOrWithoutAModel) {
+  fighter_->PFields().MinRPM = 500;
+  model().EngineSpeeds = {2400.0f, 2400.0f};
+  aircraft_->fly.thrustpercent = 100;
+  aircraft_->fly.enginespeed = 1000;
+  World_Tick.accelerated = true;
+  CopyEngineSpeeds(*aircraft_);
+  // One frame's step toward the throttle's speed, not the model's 2400.
+  EXPECT_EQ(aircraft_->fly.enginespeed, 1000 + FrameTime());
+  World_Tick.accelerated = false;
+  CopyEngineSpeeds(*aircraft_);
+  EXPECT_EQ(aircraft_->fly.enginespeed, 2400);
+  TestAircraft bare(fighter_.get(), 0x1309);
+  delete bare.fly.pModel;
+  bare.fly.pModel = nullptr;
+  bare.fly.thrustpercent = 100;
+  bare.fly.enginespeed = 1000;
+  CopyEngineSpeeds(bare);
+  EXPECT_EQ(bare.fly.enginespeed, 1000 + FrameTime());
+}
+
 }  // namespace
