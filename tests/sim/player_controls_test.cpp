@@ -641,6 +641,27 @@ TEST_F(PlayerControlsTest, ControlModeChangeZeroesTheControlsAndSetsTheControlle
   EXPECT_TRUE(Calls().empty());
 }
 
+TEST_F(PlayerControlsTest, AssigningTheAircraftHeHasInTheModeHeFliesItChangesNothing) {
+  static std::vector<bool> g_inits;
+  g_inits.clear();
+  FlightHooks flight;
+  flight.initModel = [](AirStruc&, bool player) { g_inits.push_back(player); };
+  SetFlightHooks(flight);
+  Manual_Pilot.controlmode = 1;
+  aircraft_->manoeuvretime = 300;
+  Manual_Pilot.Assign(aircraft_.get(), 1);
+  EXPECT_TRUE(g_inits.empty());
+  EXPECT_EQ(aircraft_->manoeuvretime, 300);
+  // Another aircraft, flown by its movecode: his now, its model started as the player's.
+  TestAircraft other(fighter_.get(), 0x1302);
+  other.manoeuvretime = 300;
+  Manual_Pilot.Assign(&other, 0);
+  EXPECT_EQ(Manual_Pilot.ControlledAC2, &other);
+  EXPECT_EQ(Manual_Pilot.controlmode, 0);
+  EXPECT_EQ(g_inits, std::vector<bool>{true});
+  EXPECT_EQ(other.manoeuvretime, 0);
+}
+
 TEST_F(PlayerControlsTest, ModeRequestsWithoutAnAircraftOnlyStoreTheMode) {
   Manual_Pilot.ControlledAC2 = nullptr;
   Manual_Pilot.SetMode(4);
