@@ -179,13 +179,14 @@ void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSetti
     SetCodeLetters(ac, code);
   }
   if (Pack_PlayerPos == -1) {
-    Manual_Pilot.ControlledAC2 = &ac;
+    // The player flies it by hand; his model is started as the player's.
+    Manual_Pilot.Assign(&ac, 1);
     GetEngine3dHooks().registerPlayerAircraft(&ac);
     Pack_PlayerPos = -2;
     if (ac.MoveCode() == 4) ac.SetMoveCode(0);
+  } else {
+    Manual_Pilot.InitAircraftModel(&ac);
   }
-  // The record got its flight model when it was built; starting it belongs to the player-pilot
-  // object (ManualPilot::InitAircraftModel), which does not exist yet.
   ApplyFuelFactor(ac, settings);
 }
 

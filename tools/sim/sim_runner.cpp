@@ -202,6 +202,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   Master_3d.Create(Mast3dParts{&timer, new NullLib3D, nullptr});
   auto* instance = new Inst3d();
   instance->SetPaused(false);
+  // Nobody is at the controls: the player's aircraft flies by its movecode.
+  Manual_Pilot.Assign(Manual_Pilot.ControlledAC2, 0);
   const bool loadFailed = _Error.FatalFlag();
   if (loadFailed) {
     std::fprintf(err, "zarvenhold-sim: the load reported:\n%s\n", _Error.CollectedText().c_str());
