@@ -1,11 +1,13 @@
 #include "engine3d/engine3d_reset.h"
 
 #include "engine3d/shape_table.h"
+#include "engine3d/trail_calls.h"
 
 namespace engine3d {
 
 void ResetForTests() {
   ShapeTable::ResetForTests();
+  trail_calls::ResetForTests();
 }
 
 }  // namespace engine3d

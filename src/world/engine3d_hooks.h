@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "world/item.h"
+#include "world/shape_header.h"
 
 class AirStruc;
 class CLib3D;
@@ -87,6 +88,39 @@ struct Engine3dHooks {
   };
   // Common3d::FindDropPoint: where a man may be set down at the target; false when nowhere.
   bool (*findDropPoint)(item* target, Coords3D& point) = [](item*, Coords3D&) { return false; };
+
+  // The shapes, animation data and trails that the transient items use.
+  // GetShapeData: the shape's header (shape 0 stands for 513). Never null: without the 3D
+  // engine every shape answers an empty header (animation type 0, one byte, no launchers).
+  const ShapeHeader* (*getShapeData)(ShapeNum shape) = [](ShapeNum) -> const ShapeHeader* {
+    static const ShapeHeader empty;
+    return &empty;
+  };
+  // ShapeAnimSize: bytes of animation data of the shape.
+  SLong (*shapeAnimSize)(ShapeNum shape) = [](ShapeNum) { return SLong{1}; };
+  // CopyAnimData: a new block of the shape's animation size holding the first bytes of the
+  // source block (sourceSize bytes at most, the rest zero); a null block without the engine.
+  AnimDataPtr (*copyAnimData)(const UByte* source, SLong sourceSize, ShapeNum shape) =
+      [](const UByte*, SLong, ShapeNum) { return AnimDataPtr{}; };
+  // ChangeItemShape: gives the item another shape of the same animation size, its block
+  // initialised again; false (nothing changed) when the sizes differ.
+  bool (*changeItemShape)(item* it, ShapeNum shape) = [](item*, ShapeNum) { return false; };
+  // StopItemTrails: releases the trails of the item's smoke and vapour launchers with a fade
+  // (centiseconds). A positive answer is the time the item must live on while a trail fades;
+  // a negative one says the item held a handed-over trail; 0 when it had none.
+  SLong (*stopItemTrails)(item* it, SLong fade, bool immediate) = [](item*, SLong, bool) {
+    return SLong{0};
+  };
+  // InitTrailLauncher: makes the launcher record (20 bytes of the item's animation data) a
+  // trail launcher of a type (128, 132, 133) for a duration (32000, or -1 unlimited).
+  void (*initTrailLauncher)(item* owner, UByte* record, SLong handle, SLong duration,
+                            UByte type) = [](item*, UByte*, SLong, SLong, UByte) {};
+  // StartTrail: binds a new trail to the launcher record; nonzero on success, 0 without a view
+  // or with the trail table full.
+  SLong (*startTrail)(item* owner, UByte* record, SLong a, SLong b,
+                      SLong c) = [](item*, UByte*, SLong, SLong, SLong) { return SLong{0}; };
+  // FindShelter: the nearest shelter of a man's sector; false when there is none.
+  bool (*findShelter)(item* man, Coords3D& point) = [](item*, Coords3D&) { return false; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

@@ -67,6 +67,10 @@ struct LandscapeHooks {
   bool (*skySunDirection)(float& x, float& y, float& z) = [](float&, float&, float&) {
     return false;
   };
+
+  // The transient walk ages the landscape's ground marks once per tick by the frame time
+  // (centiseconds): faded marks are freed (LandScape::AddMarkPoint fills the table).
+  void (*ageGroundMarks)(SLong dt) = [](SLong) {};
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

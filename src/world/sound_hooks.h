@@ -69,6 +69,12 @@ struct SoundHooks {
   void (*playSample)(SLong sound, SLong volume, SLong value) = [](SLong, SLong, SLong) {};
   // StopEngineSounds: the engine sounds of the player's aircraft end (engines stopped).
   void (*stopEngineSounds)(AirStruc* aircraft) = [](AirStruc*) {};
+
+  // The transient items' calls.
+  // DetachItemSounds: channels that follow the item keep its last position and let it go.
+  void (*detachItemSounds)(item* it) = [](item*) {};
+  // PlaySample: a sample once on a free channel, at the item, at a volume (0-128).
+  void (*playItemSample)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -8,6 +8,8 @@
 #include "core/types.h"
 
 class AirStruc;
+class item;
+struct Coords3D;
 class ItemEffectList;
 class CLib3D;
 class View3d;
@@ -68,6 +70,20 @@ struct ViewsHooks {
   // Destroys an item's effect list (the particle system). No list can exist before the
   // particle system does, so without it there is nothing to destroy.
   void (*releaseEffectList)(ItemEffectList* list) = [](ItemEffectList*) {};
+
+  // What the transient items ask of the views and the particle system.
+  // ParticleManager::StartItemEffect: nonzero when the particle system shows the effect at the
+  // item (then no transient is launched); takes the particle lock.
+  SLong (*startItemEffect)(SLong effect, item* it) = [](SLong, item*) { return SLong{0}; };
+  // The draw thread's frames per second (the particle manager's frame rate).
+  SWord (*frameRate)() = [] { return SWord{25}; };
+  // The position of the current viewer; null when there is none (then nothing counts as near).
+  const Coords3D* (*viewerPosition)() = []() -> const Coords3D* { return nullptr; };
+  // ViewPoint::GetInstanceClock: centiseconds of the day of the view point's instance; 0 for a
+  // null view point.
+  SLong (*instanceClock)(const ViewPoint* viewPoint) = [](const ViewPoint*) { return SLong{0}; };
+  // Clears the view point's event target when it is the item (the item is going).
+  void (*forgetEventItem)(ViewPoint* viewPoint, item* it) = [](ViewPoint*, item*) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);

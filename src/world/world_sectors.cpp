@@ -105,6 +105,21 @@ void World::RemoveFromSector(item* it, UWord sector) {
   ReportNotFound(212);
 }
 
+size_t World::RemoveFromSectorIf(UWord sector, bool (*drop)(const item* it)) {
+  size_t removed = 0;
+  item** link = &sectorlist[sector & (SECTOR_COUNT - 1)];
+  while (*link != nullptr) {
+    item* cur = *link;
+    if (drop(cur)) {
+      *link = cur->sectorlink;
+      ++removed;
+    } else {
+      link = &cur->sectorlink;
+    }
+  }
+  return removed;
+}
+
 bool World::NextWorldItem(SLong& sector, item*& it) const {
   if (sector < 0) {
     sector = -1;

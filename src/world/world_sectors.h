@@ -42,6 +42,9 @@ class World {
   // Unlinks the item from the list of the sector it was added under. An item missing from
   // that list is dumped to "worldbug.txt" and reported as a fatal error; the list is kept.
   void RemoveFromSector(item* it, UWord sector);
+  // Unlinks, in one pass over the sector's list, every item for which drop answers true;
+  // returns how many went.
+  size_t RemoveFromSectorIf(UWord sector, bool (*drop)(const item* it));
   // Walks every item of every sector: start with sector -1; false when all are done.
   bool NextWorldItem(SLong& sector, item*& it) const;
 

@@ -1,0 +1,23 @@
+#include "engine3d/engine3d_hooks_install.h"
+
+#include "engine3d/animation_data.h"
+#include "engine3d/builtin_shapes.h"
+#include "engine3d/trail_calls.h"
+#include "world/engine3d_hooks.h"
+
+namespace engine3d {
+
+void FillEngine3dHooks(Engine3dHooks& hooks) {
+  hooks.getShapeData = &builtin_shapes::GetShapeData;
+  hooks.shapeAnimSize = &animation_data::ShapeAnimSize;
+  hooks.allocAnimData = &animation_data::AllocAnimData;
+  hooks.copyAnimData = &animation_data::CopyAnimData;
+  hooks.changeItemShape = &animation_data::ChangeItemShape;
+  hooks.stopItemTrails = &trail_calls::StopItemTrails;
+  hooks.processTrailReleases = &trail_calls::ProcessTrailReleases;
+  hooks.clearAllTrails = &trail_calls::ClearAllTrails;
+  hooks.initTrailLauncher = &trail_calls::InitTrailLauncher;
+  hooks.startTrail = &trail_calls::StartTrail;
+}
+
+}  // namespace engine3d

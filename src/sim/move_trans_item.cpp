@@ -1,0 +1,115 @@
+#include "sim/move_trans_item.h"
+
+#include <array>
+#include <cstdio>
+
+#include "core/tlx_values.h"
+#include "sim/transient_item.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
+
+namespace {
+
+// The debug channel of the transient trace.
+constexpr SLong kTraceChannel = 25;
+
+constexpr std::array<const char*, MOBILE_CODE_COUNT> kNames = {
+    "MOBILE_BURNIT",       "",
+    "MOBILE_CRATER",       "MOBILE_BULLET",
+    "MOBILE_PAC",          "MOBILE_DEADACPART",
+    "MOBILE_SMOKETRAIL",   "MOBILE_GANDF",
+    "MOBILE_GROUNDEXP",    "MOBILE_DEBRIS",
+    "MOBILE_FIRE",         "MOBILE_TROOP",
+    "MOBILE_PARACHUTE",    "MOBILE_BARAGE",
+    "MOBILE_DELEXP",       "MOBILE_FLAK",
+    "MOBILE_RICOCHET",     "MOBILE_ATEAM",
+    "MOBILE_BOMBDROP",     "MOBILE_BIGEXP",
+    "MOBILE_MOVSMK",       "MOBILE_STATIONARY",
+    "MOBILE_PUFFTRAVEL",   "MOBILE_SINK",
+    "MOBILE_BIRD",         "MOBILE_AMMODEATH",
+    "MOBILE_MUSHROOM",     "MOBILE_ROCKET",
+    "MOBILE_CLONEGUN",     "MOBILE_TIMEREXPLOSION",
+    "MOBILE_NAPALM",       "MOBILE_DODAMAGE",
+    "MOBILE_THUG",         "MOBILE_SMALLTHUG",
+    "MOBILE_FUELDROP",     "MOBILE_DEADBRIDGE",
+    "MOBILE_COLLAPSE",     "MOBILE_SCALEFIST",
+    "MOBILE_CANOPY",       "MOBILE_FLARE",
+    "MOBILE_SUPERBOMB",    "MOBILE_DEADAC",
+    "MOBILE_FUELFIRE",     "MOBILE_FIRESMOKE",
+    "MOBILE_DEADBALLOON",  "MOBILE_ENGINESTART",
+    "MOBILE_BOMB1STFRAME",
+};
+
+// Until the weapon and transient movers are built, every code with a mover moves nothing.
+SLong MoveNothing(TransientItem&, World&) {
+  return 0;
+}
+
+constexpr std::array<TransMover, MOBILE_CODE_COUNT> DefaultMovers() {
+  std::array<TransMover, MOBILE_CODE_COUNT> movers{};
+  for (int code = 0; code < MOBILE_CODE_COUNT; ++code) {
+    if (code != MOBILE_KILLED) movers[static_cast<size_t>(code)] = &MoveNothing;
+  }
+  return movers;
+}
+
+constinit std::array<TransMover, MOBILE_CODE_COUNT> movers = DefaultMovers();
+
+bool TraceChannelOn() {
+  const TLXValues& tlx = TLX_Values;
+  return tlx.Maneuvre_Testing == kTraceChannel || tlx.Maneuvre_Testing1 == kTraceChannel ||
+         tlx.Maneuvre_Testing2 == kTraceChannel;
+}
+
+// Codes whose movers run too often to be traced.
+bool Untraced(int code) {
+  return code == MOBILE_BULLET || code == MOBILE_DEADACPART || code == MOBILE_GANDF ||
+         code == MOBILE_DEBRIS || code == MOBILE_PARACHUTE || code == MOBILE_DELEXP;
+}
+
+// Whether the player flies an aircraft that has a flight model.
+bool PlayerHasModel() {
+  const AirStruc* seen = Persons2::PlayerSeenAC;
+  return seen != nullptr && seen->fly.pModel != nullptr;
+}
+
+void Trace(int code) {
+  const char* name = MobileCodeName(code);
+  if (name == nullptr || Untraced(code)) return;
+  if (std::FILE* log = std::fopen("test7.txt", "a")) {
+    std::fprintf(log, "MoveTransItem  %s\n", name);
+    std::fclose(log);
+  }
+}
+
+}  // namespace
+
+SLong MoveTransItem(TransientItem& it, World& world) {
+  const int code = it.MoveCode();
+  SLong result = 0;
+  if (TransMover mover = GetTransMover(code)) result = mover(it, world);
+  if (TraceChannelOn() && PlayerHasModel()) Trace(code);
+  return result;
+}
+
+TransMover GetTransMover(int code) {
+  if (code < 0 || code >= MOBILE_CODE_COUNT) return nullptr;
+  return movers[static_cast<size_t>(code)];
+}
+
+bool SetTransMover(int code, TransMover mover) {
+  if (mover == nullptr || GetTransMover(code) == nullptr) return false;
+  movers[static_cast<size_t>(code)] = mover;
+  return true;
+}
+
+const char* MobileCodeName(int code) {
+  if (code < 0 || code >= MOBILE_CODE_COUNT || code == MOBILE_KILLED) return nullptr;
+  return kNames[static_cast<size_t>(code)];
+}
+
+namespace move_trans_item {
+void ResetForTests() {
+  movers = DefaultMovers();
+}
+}  // namespace move_trans_item
