@@ -5,6 +5,7 @@
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
+#include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/shape_table.h"
 #include "flight/flight_model.h"
 #include "flight/model_controls.h"
@@ -12,11 +13,14 @@
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "sim/host_state.h"
+#include "sim/transient_item.h"
 #include "views/gauge_texture_names.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/landscape_hooks.h"
+#include "world/world_sectors.h"
 
 namespace app {
 
@@ -80,10 +84,25 @@ void InstallHooks() {
   ai::FillAiHooks(ai);
   SetAiHooks(ai);
 
+  // The 3D engine's shape headers, animation data and trails (its least forms until shapes
+  // are read from files and the trail table is built).
+  Engine3dHooks engine = GetEngine3dHooks();
+  engine3d::FillEngine3dHooks(engine);
+  SetEngine3dHooks(engine);
+
+  // A transient deleted as a world item is destroyed as the record it is.
+  ItemDeleterHooks deleters = GetItemDeleterHooks();
+  deleters.deleteWorldItem = [](item* it) {
+    if (it->Status.size != TRANSIENTSIZE) return false;
+    delete static_cast<TransientItem*>(it);
+    return true;
+  };
+  SetItemDeleterHooks(deleters);
+
   // Left at their defaults until their owners exist: the settings file's object adds and water
   // colours (the 3D engine, the water), the buoy question (the front end), the debug log's
   // sink and window, the world's other hooks into the AI, the 3D engine, landscape, views, sound,
-  // net, shell, simulation host and front end, and its item deleters.
+  // net, shell, simulation host and front end, and the deleters of waypoints and info records.
 }
 
 }  // namespace app

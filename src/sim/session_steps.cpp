@@ -1,7 +1,25 @@
 #include "sim/session_steps.h"
 
-void ClearTrailHolders() {}
-void FlushDeadTransients() {}
-void ClearAlertCount() {}
-void ClearWorldItems(World&) {}
+#include "sim/transient_manager.h"
+
+void ClearTrailHolders() {
+  // An instance is being built: a new session, whose frame rate is 25 until one is measured.
+  Transient_Manager.ClearTrailHolders();
+  Transient_Manager.StartSession();
+}
+
+void FlushDeadTransients() {
+  Transient_Manager.FlushDeadTransients();
+}
+
+void ClearAlertCount() {
+  Transient_Manager.ClearAlertCount();
+}
+
+void ClearWorldItems(World&) {
+  // The transients go first, flushed, before the world's items are deleted.
+  Transient_Manager.KillAllTransients(true);
+  Transient_Manager.Reset();
+}
+
 void PausedEyePointStep(AirStruc&, ViewPoint*) {}

@@ -5,10 +5,12 @@
 #include "sim/host_state.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
+#include "sim/move_trans_item.h"
 #include "sim/movecode_table.h"
 #include "sim/persons3.h"
 #include "sim/route_following.h"
 #include "sim/routes.h"
+#include "sim/transient_manager.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"
@@ -29,6 +31,8 @@ void ResetForTests() {
   world_events::ResetForTests();
   routes::ResetForTests();
   route_following::ResetForTests();
+  transient_manager::ResetForTests();
+  move_trans_item::ResetForTests();
 }
 
 }  // namespace sim

@@ -147,6 +147,7 @@ void TransientManager::Reset() {
   for (TransientItem* t = head_; t != nullptr;) {
     TransientItem* next = t->nexttrans;
     if (t->sectorworld != nullptr) t->sectorworld->RemoveFromSector(t, t->sectornumber);
+    if (trailholdercount_ > 0) UnregisterTrailHolder(t);
     delete t;
     t = next;
   }
@@ -317,12 +318,8 @@ void TransientManager::FreeDeadList() {
       *link = t->nexttrans;
       continue;
     }
-    if (t->launcher != nullptr && IsTransient(t->launcher) && IsDeadTransient(t->launcher)) {
-      t->launcher = nullptr;
-    }
-    if (t->partner != nullptr && IsTransient(t->partner) && IsDeadTransient(t->partner)) {
-      t->partner = nullptr;
-    }
+    if (IsDeadTransient(t->launcher)) t->launcher = nullptr;
+    if (IsDeadTransient(t->partner)) t->partner = nullptr;
     link = &t->nexttrans;
   }
   // One pass over each sector list that holds any of them.

@@ -19,6 +19,7 @@
 #include "sim/instance_3d.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
+#include "sim/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
@@ -173,6 +174,8 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
   Trace("before ViewPoint", __LINE__);
   ViewPoint* created = views.createViewPoint(lib, this);
   viewPoint.store(created);
+  // Launches stamp their time from the view point's instance clock.
+  Transient_Manager.SetViewPoint(created);
   GetCampaignHooks().diarySetView(created);
 
   Trace("before OverLay.SetScreen", __LINE__);
@@ -246,6 +249,7 @@ SLong View3d::SetMode(SLong newMode, const Rect* newRect) {
   // The move cycle reads the view point under the instance lock.
   instance->Semaphore(true);
   ViewPoint* old = viewPoint.exchange(nullptr);
+  if (Transient_Manager.GetViewPoint() == old) Transient_Manager.SetViewPoint(nullptr);
   instance->Semaphore(false);
   if (old != nullptr) GetViewsHooks().destroyViewPoint(old);
   return 1;
