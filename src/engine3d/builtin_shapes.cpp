@@ -105,8 +105,8 @@ ShapeHeader HeaderOf(const Row& row) {
   return h;
 }
 
-// The aircraft layout: eight wing guns, a trail launcher on each wing and the pilot's seat. A
-// destroyed aircraft lies as a wreck for 31 dead-time units.
+// The aircraft layout: a gun bank in each wing, a trail launcher on each wing and the pilot's
+// seat. A destroyed aircraft lies as a wreck for 31 dead-time units.
 ShapeHeader AircraftHeader() {
   ShapeHeader h;
   h.size = 40;
@@ -117,7 +117,7 @@ ShapeHeader AircraftHeader() {
   h.drawStream = 2;
   h.deathWord = static_cast<UWord>((31 << 8) | (1 << 13));
   h.collisionType = 1;
-  for (SWord x : {-140, -120, -100, -80, 80, 100, 120, 140}) {
+  for (SWord x : {-110, 110}) {
     ShapeLauncher gun;
     gun.LauncherType = kGun;
     gun.x = x;

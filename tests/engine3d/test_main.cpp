@@ -1,5 +1,5 @@
-// The one environment of the engine3d tests: the 3D engine, core and the platform layers back to
-// their start-up state before and after every test, the highest library first.
+// The one environment of the engine3d tests: the 3D engine, the world, core and the platform layers
+// back to their start-up state before and after every test, the highest library first.
 
 #include "core/core_reset.h"
 #include "engine3d/engine3d_reset.h"
@@ -7,10 +7,12 @@
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
 #include "support/reset_environment.h"
+#include "world/world_reset.h"
 
 int main(int argc, char** argv) {
   return testsupport::RunTestsWithReset(argc, argv, [] {
     engine3d::ResetForTests();
+    world::ResetForTests();
     core::ResetForTests();
     platform::crash::ResetForTests();
     platform::ui::ResetForTests();
