@@ -22,6 +22,7 @@
 #include "sim/master_3d.h"
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
+#include "sim/transient_manager.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
 #include "world/campaign_hooks.h"
@@ -31,6 +32,7 @@
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
+#include "transient_digest.h"
 
 namespace simtool {
 namespace {
@@ -192,6 +194,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     return kUsageExit;
   }
   InstallQuickMissionHooks();
+  world_digest::RegisterPart("transients", &DigestTransients);
   if (options.events) {
     g_eventsOut = out;
     world_events::SetSink(&PrintEvent);
@@ -220,6 +223,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       std::this_thread::sleep_until(next);
     }
     Master_3d.TimerTick();
+    // Nothing draws here: the killed transients are freed once per tick, after the move.
+    Transient_Manager.FlushDeadTransients();
     if (options.reportEvery > 0 && g_tick % options.reportEvery == 0 && g_tick < options.ticks) {
       PrintDigest(out, g_tick, *instance);
     }

@@ -1,0 +1,11 @@
+#pragma once
+// The digest's "transients" part: how many transients live on the list, and each one's code
+// byte and position in list order.
+
+#include "sim/world_digest.h"
+
+namespace simtool {
+
+void DigestTransients(const world_digest::Subject& subject, world_digest::Hasher& hash);
+
+}  // namespace simtool
