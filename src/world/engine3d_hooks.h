@@ -121,6 +121,26 @@ struct Engine3dHooks {
                       SLong c) = [](item*, UByte*, SLong, SLong, SLong) { return SLong{0}; };
   // FindShelter: the nearest shelter of a man's sector; false when there is none.
   bool (*findShelter)(item* man, Coords3D& point) = [](item*, Coords3D&) { return false; };
+
+  // The launchers' calls.
+  // Draw3d::InView: the point lies in the current view; nothing is in view without a view.
+  bool (*inView)(const Coords3D& point) = [](const Coords3D&) { return false; };
+  // FuelLauncherPoint: the world position of the item's fuel launcher (type 131) of an index;
+  // false when the item has no such launcher.
+  bool (*fuelLauncherPoint)(item* it, SLong index, Coords3D& point) = [](item*, SLong, Coords3D&) {
+    return false;
+  };
+  // Common3d::InitDeadAircraftAnim: the dead aircraft's block filled from the aircraft's
+  // (parts, trails, bombs, propeller), its trails handed over.
+  void (*initDeadAircraftAnim)(item* wreck, AirStruc* aircraft) = [](item*, AirStruc*) {};
+  // The heavy bomb's block filled from the store bay of the aircraft for a member.
+  void (*fillStoreBayAnim)(AirStruc* aircraft, SLong member, item* bomb) = [](AirStruc*, SLong,
+                                                                              item*) {};
+  // The smoke trails that ran from a wing the item lost (the part byte of its block) stop.
+  void (*stopLostWingTrails)(item* it, SLong partByte) = [](item*, SLong) {};
+  // ReadReplayGroupMembers: n group-member records of the replay stream into the item's group
+  // shape and animation data; false when a read fails (without a replay there is nothing).
+  bool (*readReplayGroupMembers)(item* it, SLong n) = [](item*, SLong) { return false; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

@@ -75,6 +75,10 @@ struct SoundHooks {
   void (*detachItemSounds)(item* it) = [](item*) {};
   // PlaySample: a sample once on a free channel, at the item, at a volume (0-128).
   void (*playItemSample)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
+  // PlayOnce3: once for the item unless a sample of its slot range already plays for it.
+  void (*playOnce3)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
+  // PlayLooped: a sample looped on the item.
+  void (*playLooped)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

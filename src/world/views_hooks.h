@@ -84,6 +84,8 @@ struct ViewsHooks {
   SLong (*instanceClock)(const ViewPoint* viewPoint) = [](const ViewPoint*) { return SLong{0}; };
   // Clears the view point's event target when it is the item (the item is going).
   void (*forgetEventItem)(ViewPoint* viewPoint, item* it) = [](ViewPoint*, item*) {};
+  // The view point's event item (the item an event camera follows); null for none.
+  item* (*eventItem)(ViewPoint* viewPoint) = [](ViewPoint*) -> item* { return nullptr; };
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
