@@ -1,8 +1,21 @@
 #include "sim/later_effects.h"
 
+#include "sim/effect_launchers.h"
+#include "sim/transient_manager.h"
+#include "world/item_air_struc.h"
+
 void StartBombing(AirStruc&) {}
-void LaunchBloke(FormationItem&) {}
+
+void LaunchBloke(FormationItem& vehicle, const Coords3D& target) {
+  // Launched into the world of the transient walk; before the first walk there is none.
+  if (World* world = Transient_Manager.WalkWorld()) LaunchBloke(&vehicle, *world, target);
+}
+
 void RunBloke(FormationItem&) {}
-void LaunchEngineStartEffect(AirStruc&) {}
+
+void LaunchEngineStartEffect(AirStruc& aircraft) {
+  if (World* world = Transient_Manager.WalkWorld()) LaunchEngineStart(&aircraft, *world);
+}
+
 void ReloadAircraft(AirStruc&) {}
 void SetDeathMovecode(AirStruc&, SLong) {}

@@ -1,9 +1,12 @@
 #pragma once
-// Effects that the route, take-off and landing code starts but that later parts of the
+// Effects that the route, take-off and landing code starts but that other parts of the
 // simulation carry out: the bombing run, a man leaving his vehicle, the engine-start smoke, a
-// running man, re-arming and the start of an aircraft's death. Until those land each does nothing.
+// running man, re-arming and the start of an aircraft's death. The man and the engine smoke are
+// launched as transients into the world of the transient walk; until the others land each does
+// nothing.
 
 #include "core/types.h"
+#include "world/item.h"
 
 class AirStruc;
 class FormationItem;
@@ -11,8 +14,8 @@ class item;
 
 // Starts the bombing run of an aircraft at its waypoint's target.
 void StartBombing(AirStruc& aircraft);
-// Launches a man from a vehicle (the crew leaving it).
-void LaunchBloke(FormationItem& vehicle);
+// Launches a man from a vehicle (the crew leaving it) towards the point where he is set down.
+void LaunchBloke(FormationItem& vehicle, const Coords3D& target);
 // The engine-start effect of an aircraft on the ground.
 void LaunchEngineStartEffect(AirStruc& aircraft);
 // Moves a running man for one frame.

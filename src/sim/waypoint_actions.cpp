@@ -351,7 +351,7 @@ void ArriveAtTarget(MobileItem& it) {
     Stop(it);
     if (formation != nullptr) {
       formation->manoeuvretime = kWaitAtDropPoint;
-      LaunchBloke(*formation);
+      LaunchBloke(*formation, drop);
     }
   }
 }
