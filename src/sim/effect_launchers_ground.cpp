@@ -491,7 +491,7 @@ SLong LaunchRicochetSmoke(item* it, World& world, ShapeNum shape) {
   if (SLong answer = OfferEffect(EFFECT_RICOCHETSMOKE, it)) return answer;
   TransientItem* t = LaunchTransient(it, shape, 100, MOBILE_STATIONARY);
   if (t == nullptr) return 0;
-  if (it->Status.size >= MOBILESIZE) {
+  if (it->Status.size >= MOVINGSIZE) {
     CopyVelocity(*t, it);
     t->hdg = HeadingOf(it);
   }

@@ -281,8 +281,6 @@ SLong LaunchTroops(item* it, World& world, ShapeNum shape, const Coords3D& point
     const Coords3D* goal =
         targets != nullptr && targetCount > 0 ? &targets[R(targetCount)] : nullptr;
     SendRunning(*t, goal);
-    // A man runs at 6 m/s and a bit.
-    t->vel_ = kRunSpeed + Random() * 4578 / 10000;
     t->phase = 50;
     if (BelowFrameRate(10)) t->launchtime -= 3000;
     SetAnimByte(*t, 24, beyond);

@@ -491,4 +491,23 @@ TEST(Launchers, EngineStartAndBlokeFollowTheirItems) {
   EXPECT_EQ(man->World.Y, 0);  // on the ground
 }
 
+TEST(Launchers, TroopsRunFromNearThePointAndThinOut) {
+  Scene scene;
+  const Coords3D point{scene.truck.World.X + 5000, 0, scene.truck.World.Z};
+  const Coords3D goal{point.X, 0, point.Z + 100000};
+  EXPECT_EQ(LaunchTroops(scene.Truck(), scene.world, BLOKE, point, 6, &goal, 1), 6);
+  for (TransientItem* t : scene.Live()) {
+    EXPECT_EQ(t->MoveCode(), MOBILE_TROOP);
+    EXPECT_EQ(t->timer, 6000);
+    EXPECT_EQ(t->phase, 50);
+    EXPECT_LE(std::abs(t->World.X - point.X), 500);
+    EXPECT_LE(std::abs(t->World.Z - point.Z), 500);
+    EXPECT_GE(t->vel_, 60000);
+    EXPECT_LT(t->vel_, 90000);
+    EXPECT_EQ(t->vel_y, 0);
+  }
+  Transient_Manager.SetFrameRate(9);
+  EXPECT_EQ(LaunchTroops(scene.Truck(), scene.world, BLOKE, point, 6, nullptr, 0), 4);
+}
+
 }  // namespace
