@@ -1,11 +1,69 @@
-// The parts' steps: nothing until the parts exist.
+// The parts' steps: the wing, tail, fuselage and thrust points act; the rest do nothing until
+// their parts exist.
 
 #include "flight/model_parts.h"
 
+#include "flight/cylinder.h"
+#include "flight/fm_maths.h"
+#include "flight/main_plane.h"
+#include "flight/surface.h"
+#include "flight/thrust_point.h"
+
+namespace {
+
+// force, its moment force x position about the reference point, and moment, into the sums.
+void AddAt(const FVec3& f, const FVec3& m, const FVec3& position, FVec3& force, FVec3& moment) {
+  FVec3 arm;
+  Vec3Cross(f, position, arm);
+  Vec3Add(force, f, force);
+  Vec3Add(moment, arm, moment);
+  Vec3Add(moment, m, moment);
+}
+
+}  // namespace
+
 void DevicesAct(Model&, AirStruc&) {}
-void PartsProcess(Model&, AirStruc&) {}
-void AddPartForces(const Model&, FVec3&, FVec3&) {}
-void AddThrustForces(const Model&, FVec3&, FVec3&, bool) {}
+void PartsProcess(Model& model, AirStruc& aircraft) {
+  for (ModelPart* p = model.parts[Model::MAIN_PLANES]; p != nullptr; p = p->next) {
+    static_cast<MainPlane*>(p)->Process(aircraft);
+  }
+  for (ModelPart* p = model.parts[Model::SURFACES]; p != nullptr; p = p->next) {
+    Surface* surface = static_cast<Surface*>(p);
+    if (surface->type != Surface::NOT_PROCESSED) surface->Process(aircraft);
+  }
+  for (ModelPart* p = model.parts[Model::DRAG_BODIES]; p != nullptr; p = p->next) {
+    static_cast<Cylinder*>(p)->Process();
+  }
+  for (ModelPart* p = model.parts[Model::THRUST_POINTS]; p != nullptr; p = p->next) {
+    static_cast<ThrustPoint*>(p)->Process();
+  }
+}
+
+void AddPartForces(const Model& model, FVec3& force, FVec3& moment) {
+  for (const ModelPart* p = model.parts[Model::MAIN_PLANES]; p != nullptr; p = p->next) {
+    const MainPlane* wing = static_cast<const MainPlane*>(p);
+    for (int i = 0; i < MainPlane::SECTIONS; ++i) {
+      AddAt(wing->sectionForce[i], wing->sectionMoment[i], wing->sectionPos[i], force, moment);
+    }
+  }
+  for (const ModelPart* p = model.parts[Model::SURFACES]; p != nullptr; p = p->next) {
+    const Surface* surface = static_cast<const Surface*>(p);
+    AddAt(surface->force, surface->moment, surface->position, force, moment);
+  }
+  for (const ModelPart* p = model.parts[Model::DRAG_BODIES]; p != nullptr; p = p->next) {
+    const Cylinder* body = static_cast<const Cylinder*>(p);
+    AddAt(body->force, FVec3{}, body->position, force, moment);
+  }
+}
+
+void AddThrustForces(const Model& model, FVec3& force, FVec3& moment, bool boosted) {
+  for (const ModelPart* p = model.parts[Model::THRUST_POINTS]; p != nullptr; p = p->next) {
+    const ThrustPoint* point = static_cast<const ThrustPoint*>(p);
+    FVec3 f = point->force;
+    if (boosted) f = {f.x * model.BoostFactor, f.y * model.BoostFactor, f.z * model.BoostFactor};
+    AddAt(f, point->moment, point->position, force, moment);
+  }
+}
 void AddGroundContactForces(const Model&, FVec3&, FVec3&) {}
 void ControlLaws(Model&, AirStruc&) {}
 void StartStates(Model&, AirStruc&) {}

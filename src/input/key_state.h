@@ -46,6 +46,7 @@ enum KeyCommandId : int {
   SUICIDE = 186,
   EJECTPILOT = 217,
   EXITKEY = 225,
+  SPINRECOVERY = 226,  // held: the player's wing damping lowered to help out of a spin
   RECORDTOGGLE = 232,
   RESETRECORD = 233,
   MENUSELECT = 257,

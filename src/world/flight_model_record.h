@@ -131,6 +131,11 @@ class Model {
   SLong WheelContact = 0;
   SLong GroundLevelCache = 0;  // ground height under the aircraft, cm
   float BuffetLevel = 0.0f;
+  // The aerodynamic devices' increments of the inboard wing sections, summed afresh each step:
+  // lift, drag and pitching-moment coefficients and angle of attack (radians).
+  float DeviceCl = 0.0f, DeviceCd = 0.0f, DeviceCm = 0.0f, DeviceAoa = 0.0f;
+  SLong Spinning = 0;   // the main plane finds the aircraft in a spin
+  SLong SpinEntry = 0;  // the main plane's spin-entry test passed on the last step
   float BoostFactor = 1.0f;
   float Mass = 0.0f;
   FVec3 BaseInertia;
