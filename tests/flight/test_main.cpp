@@ -3,6 +3,7 @@
 
 #include "core/core_reset.h"
 #include "flight/flight_reset.h"
+#include "input/input_reset.h"
 #include "platform/crash/crash_reset.h"
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   return testsupport::RunTestsWithReset(argc, argv, [] {
     flight::ResetForTests();
     world::ResetForTests();
+    input::ResetForTests();
     core::ResetForTests();
     platform::crash::ResetForTests();
     platform::ui::ResetForTests();
