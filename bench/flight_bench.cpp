@@ -1,6 +1,6 @@
 // The flight model's per-step costs: curve evaluation, the deterministic sine, arc tangent
-// and power against the C library's, the table square root against the exact one, and one
-// step of a model without parts.
+// and power against the C library's, the table square root against the exact one, one step
+// of a model without parts, and the parts step of an airframe.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,12 @@
 #include "core/math_lib_fast_sqrt.h"
 #include "flight/curve.h"
 #include "flight/curves_file.h"
+#include "flight/cylinder.h"
 #include "flight/flight_model.h"
+#include "flight/fm_maths.h"
+#include "flight/main_plane.h"
+#include "flight/model_integration.h"
+#include "flight/surface.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 
@@ -156,5 +161,51 @@ void BM_PartlessModelStep(benchmark::State& state) {
   SetFlightHooks(FlightHooks{});
 }
 BENCHMARK(BM_PartlessModelStep);
+
+// The parts step of a Bf109-sized airframe: wing, two tailplane halves, fin and three fuselage
+// cylinders (no engine), the air turning a little from step to step.
+void BM_ProcessPartsAirframe(benchmark::State& state) {
+  curves::ResetForTests();
+  AddBuiltInCurves();
+  const Curve* lift = FindCurveExact("COMM", "WingCl");
+  const Curve* drag = FindCurveExact("COMM", "TailCd");
+  AirStruc ac;
+  Model model;
+  model.AmbDensity = 0.0001225f;
+  model.Pos.y = 300000.0;
+  MainPlane* wing = new MainPlane(model, 58125, 197, 310, 22663, 127, 185);
+  wing->SetPositions({120, -34, 8}, {386, -7, 9});
+  wing->SetOrientations({2.5f, 0, 6.0f}, {2.5f, 0, 6.0f});
+  wing->SetCurves(lift, drag, nullptr, nullptr, nullptr);
+  wing->cd0 = 0.02933f;
+  wing->l = 0.070578f;
+  for (float x : {52.0f, -52.0f}) {
+    Surface* half = new Surface(model, 1, Surface::TAILPLANE, 13050, 145);
+    half->position = {x, 75, -515};
+    half->SetOrientation({1.25f, 0, 0});
+    half->clCurve = lift;
+    half->cdCurve = drag;
+  }
+  Surface* fin = new Surface(model, 1, Surface::FIN, 15000, 120);
+  fin->position = {0, 66, -497};
+  fin->SetOrientation({0, 0, -90});
+  fin->clCurve = lift;
+  fin->cdCurve = drag;
+  new Cylinder(model, 260, 85, 108, {0, 4, 90}, {0, 0, 0});
+  new Cylinder(model, 255, 75, 128, {0, 21, -168}, {0, 0, 0});
+  new Cylinder(model, 250, 40, 73, {0, 31, -420}, {0, 0, 0});
+  float turn = 0.0f;
+  for (auto _ : state) {
+    model.AirVel = {turn, 5.0f + turn, -100.0f};
+    model.RotVel = {0.001f * turn, 0.0005f, -0.001f * turn};
+    model.AirSpeed = Length3(model.AirVel);
+    ProcessParts(model, ac);
+    benchmark::DoNotOptimize(wing->sectionForce[0]);
+    turn += 0.01f;
+    if (turn > 3.0f) turn = -3.0f;
+  }
+  curves::ResetForTests();
+}
+BENCHMARK(BM_ProcessPartsAirframe);
 
 }  // namespace
