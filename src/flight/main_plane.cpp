@@ -209,7 +209,7 @@ void MainPlane::Process(AirStruc& aircraft) {
         dCd = m.DeviceCd;
         dCm = m.DeviceCm;
       } else if (control != nullptr) {
-        control->Process(aircraft, dAlpha, dCl, w == 0 ? 1 : 0);
+        control->Process(aircraft, dAlpha, dCl, w == 0);
         if (alpha * dAlpha < 0.0f) {
           const float over = (FabsF(alpha) - CONTROL_FADE_START) / CONTROL_FADE_WIDTH;
           const float k = over <= 0.0f ? 1.0f : over < 1.0f ? 1.0f - over * over : 0.0f;
@@ -300,6 +300,11 @@ void MainPlane::Process(AirStruc& aircraft) {
       ToWorld(FVec3{pitch, yaw, roll}, sectionMoment[i], frame);
       aoa[i] = alphaNew;
     }
+  }
+  // The devices and the control laws read the first wing's angles.
+  if (main_plane::First(m) == this) {
+    for (int i = 0; i < SECTIONS; ++i) m.WingAoa[i] = aoa[i];
+    m.WingMaxAoa = ACMmaxaoa;
   }
   Spin(aircraft);
 }

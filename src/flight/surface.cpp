@@ -74,7 +74,7 @@ void Surface::Process(AirStruc& aircraft) {
   const float alpha = surface_aero::AngleOfAttack(u);
 
   float dAlpha = 0.0f, dCl = 0.0f;
-  if (control != nullptr) control->Process(aircraft, dAlpha, dCl, 0);
+  if (control != nullptr) control->Process(aircraft, dAlpha, dCl, false);
   if (u.z > 0.0f) {  // the air comes from behind
     dAlpha = -dAlpha;
     dCl = 0.0f;

@@ -131,11 +131,6 @@ class Model {
   SLong WheelContact = 0;
   SLong GroundLevelCache = 0;  // ground height under the aircraft, cm
   float BuffetLevel = 0.0f;
-  // The aerodynamic devices' increments of the inboard wing sections, summed afresh each step:
-  // lift, drag and pitching-moment coefficients and angle of attack (radians).
-  float DeviceCl = 0.0f, DeviceCd = 0.0f, DeviceCm = 0.0f, DeviceAoa = 0.0f;
-  SLong Spinning = 0;   // the main plane finds the aircraft in a spin
-  SLong SpinEntry = 0;  // the main plane's spin-entry test passed on the last step
   float BoostFactor = 1.0f;
   float Mass = 0.0f;
   FVec3 BaseInertia;
@@ -210,6 +205,18 @@ class Model {
   SLong FuelCockMode = 0;          // 0 none; 1 on/off switches; 2 a tank selector
   SLong FuelGaugeTank = 0;         // the tank the fuel gauge shows, 0-3
   UByte EmergencyGear = 0;         // the emergency gear has been lowered
+
+  // ---- The aerodynamic devices ----
+  // What the devices out add to the wing's inboard sections, summed afresh every step: lift,
+  // drag and pitching-moment coefficients and an angle of attack (radians).
+  float DeviceCl = 0.0f, DeviceCd = 0.0f, DeviceCm = 0.0f, DeviceAoa = 0.0f;
+  // The first main plane's section angles of attack of the last step (starboard inboard,
+  // starboard outboard, port inboard, port outboard) and the control laws' largest angle of
+  // attack, as the main plane publishes them for the devices and the control laws.
+  std::array<float, 4> WingAoa{};
+  float WingMaxAoa = 0.0f;
+  SLong Spinning = 0;   // the wing has stalled into a spin
+  SLong SpinEntry = 0;  // the wing's spin-entry test passed on the last step
 };
 
 // The first model of the global list of every model (follow listNext).

@@ -311,6 +311,20 @@ TEST_F(MainPlaneTest, DevicesActInboardAndTheAileronsOutboardMirroredOnTheStarbo
   EXPECT_NEAR(wing->aoa[0], 3.14159265f - 0.1f - 0.03f, 1e-4f);
 }
 
+TEST_F(MainPlaneTest, TheFirstWingPublishesItsAnglesForTheDevicesAndTheControlLaws) {
+  MainPlane* first = PlainWing();
+  first->ACMmaxaoa = 15.0f * DEG;
+  MainPlane* second = PlainWing();
+  second->ACMmaxaoa = 5.0f * DEG;
+  second->SetOrientations({3.0f, 0, 0}, {3.0f, 0, 0});
+  model.AirVel = AirFromAhead(100.0f, 0.1f);
+  first->Process(aircraft);
+  second->Process(aircraft);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(model.WingAoa[i], first->aoa[i]) << i;
+  EXPECT_NE(model.WingAoa[0], second->aoa[0]);
+  EXPECT_EQ(model.WingMaxAoa, 15.0f * DEG);
+}
+
 struct SlipCase {
   const char* name;
   int controlled;

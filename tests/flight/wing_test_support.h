@@ -40,11 +40,11 @@ class FakeEngine : public ThrustSource {
 // A control that adds fixed increments and remembers how it was called.
 class FakeControl : public LiftControl {
  public:
-  void Process(AirStruc&, float& angle, float& coefficient, int isMirrored) override {
-    angle += isMirrored != 0 ? -dAngle : dAngle;
-    coefficient += isMirrored != 0 ? -dCoefficient : dCoefficient;
+  void Process(const AirStruc&, float& angle, float& coefficient, bool isMirrored) override {
+    angle += isMirrored ? -dAngle : dAngle;
+    coefficient += isMirrored ? -dCoefficient : dCoefficient;
     ++calls;
-    lastMirrored = isMirrored;
+    lastMirrored = isMirrored ? 1 : 0;
   }
   float dAngle = 0.0f, dCoefficient = 0.0f;
   int calls = 0;
