@@ -137,10 +137,8 @@ void MainPlane::SetCurves(const Curve* lift, const Curve* drag, const Curve* mac
 
 void MainPlane::MachAndBuffetBand() {
   const float mach = model->Inst.Mach;
-  if (machCd0Curve != nullptr && machLCurve != nullptr) {
-    machCd0 = machCd0Curve->Evaluate(mach);
-    machL = machLCurve->Evaluate(mach);
-  }
+  if (machCd0Curve != nullptr) machCd0 = machCd0Curve->Evaluate(mach);
+  if (machLCurve != nullptr) machL = machLCurve->Evaluate(mach);
   float m0 = buffetM0, m1 = buffetM1;
   if (flight_options::On(flight_options::POWER_BOOST)) {
     m0 *= SQRT2;

@@ -122,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(
                  0.3007f + (0.349f - 0.3054f) / (0.6981f - 0.3054f) * (0.6428f - 0.3007f)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainPlaneTest, MachFactorsScaleTheDragPolarFromEveryEvenStep) {
+  const CurvePoint mcd0[] = {{0, 1},         {0.75f, 1},    {0.8f, 1.06f}, {1, 2},
+                             {1.05f, 2.18f}, {1.1f, 2.25f}, {1.4f, 1.68f}, {1.6f, 1.46f},
+                             {1.8f, 1.31f},  {2, 1.25f}};
+  const CurvePoint mk[] = {{0, 1},        {0.8f, 1},      {0.9f, 1.04f}, {1, 1.12f}, {1.25f, 1.56f},
+                           {1.5f, 1.96f}, {1.65f, 2.13f}, {1.8f, 2.24f}, {2, 2.32f}};
+  MainPlane* wing = PlainWing();
+  wing->SetCurves(curves.cl, curves.cd,
+                  CreateCurve("SPITFIRE", "MCd0", 10, 0.0f, 2.0f, Curve::LIMIT, mcd0),
+                  CreateCurve("SPITFIRE", "MK", 9, 0.0f, 2.0f, Curve::LIMIT, mk), curves.cm);
+  model.Inst.Mach = 0.9f;
+  model.AirVel = AirFromAhead(100.0f, 0.1f);
+  model.FirstCycle = 0;
+  model.StepCount = 7;  // odd: the factors stay as they were (1.0)
+  wing->Process(aircraft);
+  float lift = 0, drag = 0;
+  LiftDrag(*wing, 0, model.AirVel, lift, drag);
+  const float cl = Bf109ClInGap(0.1f);
+  EXPECT_NEAR(drag / Q(58125, 100), 0.02933f + 0.070578f * cl * cl, 1e-4f);
+  model.StepCount = 8;
+  wing->Process(aircraft);
+  LiftDrag(*wing, 0, model.AirVel, lift, drag);
+  EXPECT_NEAR(wing->machCd0, 1.53f, 1e-4f);
+  EXPECT_NEAR(wing->machL, 1.04f, 1e-4f);
+  EXPECT_NEAR(drag / Q(58125, 100), 1.53f * 0.02933f + 0.070578f * cl * cl * 1.04f, 1e-4f);
+}
+
 struct DamageCase {
   UByte value;
   float liftFactor;
