@@ -1,10 +1,12 @@
-// The parts' steps: the wing, tail, fuselage and thrust points act; the rest do nothing until
-// their parts exist.
+// The parts' steps: the wing, tail, fuselage, thrust points and engines act; the rest do
+// nothing until their parts exist.
 
 #include "flight/model_parts.h"
 
 #include "flight/cylinder.h"
+#include "flight/engine_part.h"
 #include "flight/fm_maths.h"
+#include "flight/instruments_engine.h"
 #include "flight/main_plane.h"
 #include "flight/surface.h"
 #include "flight/thrust_point.h"
@@ -67,8 +69,13 @@ void AddThrustForces(const Model& model, FVec3& force, FVec3& moment, bool boost
 void AddGroundContactForces(const Model&, FVec3&, FVec3&) {}
 void ControlLaws(Model&, AirStruc&) {}
 void StartStates(Model&, AirStruc&) {}
-void PistonEngineSteps(Model&, AirStruc&) {}
-void InstrumentsUpdate(Model&, AirStruc&, bool) {}
+void PistonEngineSteps(Model& model, AirStruc& aircraft) {
+  RunPistonEngines(model, aircraft);
+}
+// The engine values every stepped model keeps; the full update is a superset of them.
+void InstrumentsUpdate(Model& model, AirStruc&, bool) {
+  EngineInstrumentsUpdate(model);
+}
 void GroundProximityCheck(Model&, AirStruc&) {}
 void WheelStep(Model&, AirStruc&, FVec3&, FVec3&) {}
 void GroundClampContacts(Model&, AirStruc&) {}
@@ -80,6 +87,6 @@ void GenerateModelParts(Model& model, AirStruc&) {
 void SetGear(Model&, AirStruc&, bool) {}
 void EngineSoundStep(Model&, AirStruc&) {}
 void TrainingEvaluation(Model&, AirStruc&) {}
-float EngineLoadFraction(const Model&) {
-  return 0.0f;
+float EngineLoadFraction(const Model& model) {
+  return EnginesLoadFraction(model);
 }

@@ -69,6 +69,8 @@ struct CampaignHooks {
   // 8 torque and slipstream, 9 realistic 109 fuel capacity): read, and set by the first step.
   bool (*flightOption)(int bit) = [](int) { return false; };
   void (*setFlightOption)(int bit, bool on) = [](int, bool) {};
+  // The effects volume of the game settings (0-128).
+  SLong (*effectsVolume)() = [] { return SLong{128}; };
   // The UID of the player's flight's take-off airfield; 0 when not known.
   SLong (*takeOffAirfield)() = [] { return SLong{0}; };
 

@@ -73,6 +73,8 @@ struct Engine3dHooks {
   // Damage to the element that a damage byte of the aircraft names (0-255).
   void (*damageElement)(AirStruc* aircraft, SLong damageByte, SLong damage) = [](AirStruc*, SLong,
                                                                                  SLong) {};
+  // PlayItemImpactSound: the sound of an aircraft's engine starting.
+  void (*playItemImpactSound)(AirStruc* aircraft) = [](AirStruc*) {};
   // The engine kind of a shape (1 two propellers, 2 one); 0 for none.
   SLong (*shapeEngineKind)(UWord shape) = [](UWord) { return SLong{0}; };
   // The animation sequences of a person item: SetBlokeAnimation (true when started),

@@ -40,6 +40,10 @@ class ModelInstruments {
  public:
   SLong state = 0;
   float Mach = 0.0f;  // air speed over the speed of sound, set by the air data
+  // Normal acceleration in g as the pilot feels it (1 in level flight), and the rpm of the
+  // first two engines: what the engine-only update keeps for every stepped model.
+  float I_NormalAcc = 0.0f;
+  std::array<float, 2> I_EngineRpm{};
 };
 
 // Base of every physical part a model owns (engines, ground contacts, animation bindings,
