@@ -1,6 +1,6 @@
 // The flight model's per-step costs: curve evaluation, the deterministic sine, arc tangent
 // and power against the C library's, the table square root against the exact one, one step
-// of a model without parts, and the parts step of an airframe.
+// of a model without parts, the parts step of an airframe and the engine step of a Bf109 engine.
 
 #include <benchmark/benchmark.h>
 
@@ -11,11 +11,13 @@
 #include "flight/curve.h"
 #include "flight/curves_file.h"
 #include "flight/cylinder.h"
+#include "flight/engine_part.h"
 #include "flight/flight_model.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
 #include "flight/model_integration.h"
 #include "flight/surface.h"
+#include "flight/thrust_point.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 
@@ -207,5 +209,45 @@ void BM_ProcessPartsAirframe(benchmark::State& state) {
   curves::ResetForTests();
 }
 BENCHMARK(BM_ProcessPartsAirframe);
+
+// The model's engine step (every second step of the model) for one Bf109 engine with its
+// variable-pitch propeller at full throttle, 120 m/s at 2000 m.
+void BM_Bf109EngineStep(benchmark::State& state) {
+  FlightHooks hooks;
+  hooks.createModel = CreateModel;
+  hooks.deleteModel = DeleteModel;
+  SetFlightHooks(hooks);
+  curves::ResetForTests();
+  AddBuiltInCurves();
+  static constexpr CurvePoint ALT[] = {{0, 0.93f},    {3500, 1},      {4500, 1}, {7000, 0.7f},
+                                       {9500, 0.47f}, {12000, 0.27f}, {20000, 0}};
+  CreateCurve("Bf109", "PowerAlt", 7, 0, 20000, Curve::LIMIT, ALT);
+  {
+    AirStruc ac;
+    Model& m = *ac.fly.pModel;
+    m.Pos.y = 200000;
+    m.AirVel = {0, 0, -120};
+    m.AmbDensity = 0.0001007f;
+    m.FuelCockTable[0][0] = 1;
+    ac.fly.fuel_content[0] = 400000;
+    auto* e = new Engine(m, Engine::PISTON);
+    e->SetRating(1050, 2100, 400, 30000000);
+    e->Power0Curve = FindCurveExact("COMM", "Power0");
+    e->Power1Curve = FindCurveExact("COMM", "Power1");
+    e->PowerAltCurve = FindCurveExact("Bf109", "PowerAlt");
+    e->propInertia = {15000000, 15000000, 30000000};
+    e->SetPropeller(Engine::VARIABLE, 35, 90, 155, 12013, 0.477f, 1);
+    LinkEngine(*e, new ThrustPoint(m, ThrustPoint::PROPELLER, {0, 0, 230}, 0.0f, 0.0f));
+    e->ThrottleSetting = 100;
+    e->omega = 2100 * 0.75f * 0.001047197f;
+    for (auto _ : state) {
+      EngineStep(m, ac);
+      benchmark::DoNotOptimize(e->thrust);
+    }
+  }
+  curves::ResetForTests();
+  SetFlightHooks(FlightHooks{});
+}
+BENCHMARK(BM_Bf109EngineStep);
 
 }  // namespace
