@@ -7,6 +7,10 @@
 #include "core/file_man_hooks.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/shape_table.h"
+#include "flight/device_aero.h"
+#include "flight/device_canopy.h"
+#include "flight/device_flaps.h"
+#include "flight/device_leg.h"
 #include "flight/flight_model.h"
 #include "flight/model_controls.h"
 #include "flight/weather.h"
@@ -39,6 +43,13 @@ void InstallHooks() {
   flight.applyHitPush = ApplyHitPush;
   flight.initEngineStates = InitEngineStates;
   flight.offsetPosition = OffsetPosition;
+  flight.runAeroDevices = RunAeroDevices;
+  flight.runPlayerAeroDevices = RunPlayerAeroDevices;
+  flight.isDevice6Out = IsDevice6OutOf;
+  flight.retractGear = RetractGear;
+  flight.extendGear = ExtendGear;
+  flight.flapsUp = FlapsUp;
+  flight.lowerFlapsStep = LowerFlapsStep;
   SetFlightHooks(flight);
 
   // The world's wind is the weather's.

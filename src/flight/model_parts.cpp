@@ -3,7 +3,9 @@
 
 #include "flight/model_parts.h"
 
+#include "flight/control_laws.h"
 #include "flight/cylinder.h"
+#include "flight/device_aero.h"
 #include "flight/engine_part.h"
 #include "flight/fm_maths.h"
 #include "flight/instruments_engine.h"
@@ -24,7 +26,9 @@ void AddAt(const FVec3& f, const FVec3& m, const FVec3& position, FVec3& force, 
 
 }  // namespace
 
-void DevicesAct(Model&, AirStruc&) {}
+void DevicesAct(Model& model, AirStruc& aircraft) {
+  AddDeviceIncrements(model, aircraft);
+}
 void PartsProcess(Model& model, AirStruc& aircraft) {
   for (ModelPart* p = model.parts[Model::MAIN_PLANES]; p != nullptr; p = p->next) {
     static_cast<MainPlane*>(p)->Process(aircraft);
@@ -67,7 +71,9 @@ void AddThrustForces(const Model& model, FVec3& force, FVec3& moment, bool boost
   }
 }
 void AddGroundContactForces(const Model&, FVec3&, FVec3&) {}
-void ControlLaws(Model&, AirStruc&) {}
+void ControlLaws(Model&, AirStruc& aircraft) {
+  ACMControl(aircraft);
+}
 void StartStates(Model&, AirStruc&) {}
 void PistonEngineSteps(Model& model, AirStruc& aircraft) {
   RunPistonEngines(model, aircraft);
@@ -84,7 +90,15 @@ void ArcadeDynamics(Model&, AirStruc&) {}
 void GenerateModelParts(Model& model, AirStruc&) {
   model.DeleteParts();
 }
-void SetGear(Model&, AirStruc&, bool) {}
+void SetGear(Model& model, AirStruc&, bool down) {
+  for (AeroDevice* d = FirstDevice(model); d != nullptr; d = d->Next()) {
+    if (down) {
+      d->Extend();
+    } else {
+      d->Retract();
+    }
+  }
+}
 void EngineSoundStep(Model&, AirStruc&) {}
 void TrainingEvaluation(Model&, AirStruc&) {}
 float EngineLoadFraction(const Model& model) {

@@ -548,7 +548,7 @@ void ManualPilot::TrimControls(AirStruc& aircraft) {
   const ViewsHooks& views = GetViewsHooks();
   model->LeftBrake = keys.KeyHeld(KeyBit(LEFTWHEELBRAKE)) ? kBrakeOn : SWord{0};
   model->RightBrake = keys.KeyHeld(KeyBit(RIGHTWHEELBRAKE)) ? kBrakeOn : SWord{0};
-  GetFlightHooks().runAeroDevices(aircraft);
+  GetFlightHooks().runPlayerAeroDevices(aircraft);
   if (keys.KeyPressed(KeyBit(EMERGENCYGEAR)) && model->EmergencyGear == 0) {
     model->EmergencyGear = 1;
     GetSoundHooks().playSound(nullptr, kSampleEmergencyGear, kSampleVolume);

@@ -71,6 +71,9 @@ struct CampaignHooks {
   void (*setFlightOption)(int bit, bool on) = [](int, bool) {};
   // The effects volume of the game settings (0-128).
   SLong (*effectsVolume)() = [] { return SLong{128}; };
+  // The game option Auto Canopy: the hood opens and shuts by itself (with the gear, at a
+  // stop).
+  bool (*autoCanopy)() = [] { return false; };
   // The UID of the player's flight's take-off airfield; 0 when not known.
   SLong (*takeOffAirfield)() = [] { return SLong{0}; };
 

@@ -23,6 +23,9 @@ struct FlightHooks {
   // The movement code's calls.
   // AeroDevice::Action(aircraft, 1, 0) for every aerodynamic device of the aircraft's model.
   void (*runAeroDevices)(AirStruc& aircraft) = [](AirStruc&) {};
+  // AeroDevice::Action(aircraft, 0, 0) for every device of the player's own aircraft: the
+  // device keys move them.
+  void (*runPlayerAeroDevices)(AirStruc& aircraft) = [](AirStruc&) {};
   // Model::IsDevice6Out: the model's device of type 6 reports out.
   bool (*isDevice6Out)(const AirStruc& aircraft) = [](const AirStruc&) { return false; };
   // GetAtmosphere: the standard atmosphere with the weather at a height.

@@ -32,7 +32,74 @@ struct FMatrix3 {
 // stepped model by writing targets and raising request flags here.
 class ACMRecord {
  public:
-  SLong state = 0;
+  // The request flags: one bit per law or device request, raised for one step.
+  enum Request : int {
+    DONE = 0,  // set after every pass
+    THRUST = 1,
+    ROLL_RATE = 2,
+    ROLL_BIAS = 3,
+    PITCH = 4,
+    VEL_PITCH = 5,
+    ROLL = 6,
+    FAST_ROLL = 7,
+    PULL = 10,
+    HOLD_ALT = 12,
+    ROLL_LEVEL = 17,
+    LIFT_LIMIT = 20,
+    YAW = 21,
+    LIFT_LIMIT2 = 22,
+    RUDDER = 24,
+    ELEVATOR = 25,
+    AILERON = 26,
+    AOA = 27,
+    AOA_TRACK = 28,
+    // 28 + 2t retracts and 29 + 2t extends every device of type t (1 to 6).
+    DEVICE_RETRACT = 28,
+    DEVICE_EXTEND = 29,
+    REQUEST_BITS = 48
+  };
+  bool Requested(int flag) const {
+    return flag >= 0 && flag < REQUEST_BITS && (requests >> flag) & 1u;
+  }
+  void Raise(int flag) {
+    if (flag >= 0 && flag < REQUEST_BITS) requests |= UQuad{1} << flag;
+  }
+  void Lower(int flag) {
+    if (flag >= 0 && flag < REQUEST_BITS) requests &= ~(UQuad{1} << flag);
+  }
+
+  float rebuildValues[2] = {};  // set by every rebuild; not read by the laws
+  float aoaBand = 0.0f;         // the error band of the angle-of-attack tracking
+  float lastdeltapitch = 0.0f;
+  float deltapitchsum = 0.0f;
+  float deltarollsum = 0.0f;  // model-file value, not read by the laws
+  float deltayawsum = 0.0f;
+  float maxdeltaforclosework = 0.0f;
+  float pitchmodifier = 0.0f;
+  float turnmodifier = 0.0f;
+  float aoamodifier = 0.0f;
+  float MaxElevatorForTightTurn = 0.0f;
+  float rollmodifier = 0.0f;
+  float MaxAileron = 0.0f;
+  float yawmodifier = 0.0f;
+  float yawIntegralGain = 0.0f;
+  float aoaIntegralGain = 0.0f;
+  float aoaIntegralLimit = 0.0f;
+  UQuad requests = 0;
+  SWord thrustRequest = 0;  // throttle percent
+  float CtrlRollRate = 0.0f;
+  float rollBiasInput = 0.0f;
+  float CtrlPitch = 0.0f;
+  float CtrlRoll = 0.0f;
+  float pullInput = 0.0f;
+  float yawInput = 0.0f;
+  float lastYawInput = 0.0f;
+  float holdHeight = 0.0f;  // cm
+  SLong CtrlRudder = 0;
+  SLong elevatorDemand = 0;
+  SLong aileronDemand = 0;
+  float CtrlAoA = 0.0f;
+  float lastAoa = 0.0f;  // the inboard angle of attack of larger magnitude, last pass
 };
 
 // The cockpit instrument record; the aircraft record keeps a pointer to it.
@@ -214,13 +281,19 @@ class Model {
   // What the devices out add to the wing's inboard sections, summed afresh every step: lift,
   // drag and pitching-moment coefficients and an angle of attack (radians).
   float DeviceCl = 0.0f, DeviceCd = 0.0f, DeviceCm = 0.0f, DeviceAoa = 0.0f;
+  float NewAOA = 0.0f, OldAOA = 0.0f;  // the automatic slats' inboard angle of attack
+  SLong DiveBrake = 0;                 // the dive brake is commanded out
+  UByte DeviceCount = 0;               // devices created; the next one's number
+  UWord PrintCount1 = 0;               // the device trace's call counter
+  UByte printheader = 0;               // the device trace has written its header
   // The first main plane's section angles of attack of the last step (starboard inboard,
   // starboard outboard, port inboard, port outboard) and the control laws' largest angle of
   // attack, as the main plane publishes them for the devices and the control laws.
   std::array<float, 4> WingAoa{};
   float WingMaxAoa = 0.0f;
-  SLong Spinning = 0;   // the wing has stalled into a spin
-  SLong SpinEntry = 0;  // the wing's spin-entry test passed on the last step
+  SLong Spinning = 0;        // the wing has stalled into a spin
+  SLong SpinEntry = 0;       // the wing's spin-entry test passed on the last step
+  SWord CtrlTraceCount = 0;  // the spin trace of the controls counts its calls
 };
 
 // The first model of the global list of every model (follow listNext).

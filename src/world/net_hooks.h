@@ -47,6 +47,9 @@ struct NetHooks {
   // the players, run at the start of every battlefield load. A single player agrees alone.
   void (*syncGamePrefs)() = [] {};
 
+  // DPlay::SendDeviceTarget: the player's aircraft moves its device (number) to a new target.
+  void (*sendDeviceTarget)(SLong device, SLong target) = [](SLong, SLong) {};
+
   // The replay (_Replay).
   void (*setReplayInstance)(Inst3d* instance) = [](Inst3d*) {};
   bool (*isRecording)() = [] { return false; };

@@ -1,0 +1,72 @@
+// The automatic slats.
+
+#include "flight/device_slats.h"
+
+#include "core/tlx_values.h"
+#include "flight/control_laws_trace.h"
+#include "world/aircraft_anim.h"
+#include "world/item_air_struc.h"
+#include "world/sound_hooks.h"
+
+namespace {
+constexpr float MPH = 0.44704f;  // m/s
+constexpr float SLOW_MPH = 65.0f, FAST_MPH = 150.0f;
+constexpr float SLOW_OUT = 0.2094f, SLOW_IN = 0.1222f;  // rad: 12 and 7 degrees
+constexpr float FAST_OUT = 0.2618f, FAST_IN = 0.1745f;  // rad: 15 and 10 degrees
+constexpr SLong TRACE_CHANNEL = 33;
+}  // namespace
+
+SLong Slats::DamageSource(const AirStruc& aircraft) const {
+  return (aircraft_anim::Byte(aircraft, aircraft_anim::LEFTWINGOUT) +
+          aircraft_anim::Byte(aircraft, aircraft_anim::RIGHTWINGOUT)) /
+         2;
+}
+
+namespace slats {
+
+SWord AutomaticNotch(Model& model, SWord notch) {
+  model.OldAOA = model.NewAOA;
+  model.NewAOA = (model.WingAoa[0] + model.WingAoa[2]) * 0.5f;
+  const float mph = model.Speed / MPH;
+  const float aoa = model.NewAOA;
+  const bool slow = mph > SLOW_MPH && mph < FAST_MPH;
+  const bool fast = mph > FAST_MPH;
+  if ((slow && aoa > SLOW_OUT) || (fast && aoa > FAST_OUT)) return 1;
+  if ((slow && aoa <= SLOW_IN) || (fast && aoa <= FAST_IN)) return 0;
+  return notch;
+}
+
+void NotchSound(const Model& model, AirStruc& aircraft, SWord notch) {
+  const SLong cockpit = CockpitKindOf(aircraft);
+  if (model.Controlled == 0 || (cockpit != 3 && cockpit != 4)) return;
+  if (!TLX_Values.BF109_Bf110_Slats_Open_Close_Sounds) return;
+  if (notch == 1) {
+    GetSoundHooks().playSound(&aircraft, 0x73F5, 0x200);
+  } else {
+    GetSoundHooks().playSound(&aircraft, 0x73F4, 0x100);
+  }
+}
+
+void Trace(Model& model, SWord target) {
+  if (!control_trace::Wanted(TRACE_CHANNEL)) return;
+  if (++model.PrintCount1 % 6 != 0) return;
+  const char* file = "test33.txt";
+  if (model.printheader == 0) {
+    model.printheader = 1;
+    control_trace::Append(TRACE_CHANNEL, file,
+                          "AeroDevice::Action , PrintCount1 , GroundSpeed(MPH) , aoa[0][0] , "
+                          "aoa[1][0] , aoa[0][1] , aoa[1][1] , NewAOA , SlatPos(0x4000=OUT)\n");
+  }
+  control_trace::Append(TRACE_CHANNEL, file,
+                        "AeroDevice::Action , %u , %.2f , %.4f , %.4f , %.4f , %.4f , %.4f , %d\n",
+                        static_cast<unsigned>(model.PrintCount1), model.Speed / MPH,
+                        model.WingAoa[0], model.WingAoa[2], model.WingAoa[1], model.WingAoa[3],
+                        model.NewAOA, static_cast<int>(target));
+  control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action GroundSpeed(MPH)= %.2f\n",
+                        model.Speed / MPH);
+  control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action BuffetLevel= %.2f\n",
+                        model.BuffetLevel);
+  control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action\n");
+}
+
+}  // namespace slats
