@@ -9,9 +9,11 @@
 #include "core/math_lib.h"
 #include "core/math_lib_fast_sqrt.h"
 #include "flight/curve.h"
+#include "flight/control_laws.h"
 #include "flight/curves_file.h"
 #include "flight/cylinder.h"
 #include "flight/engine_part.h"
+#include "flight/device_aero.h"
 #include "flight/flight_model.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
@@ -249,5 +251,51 @@ void BM_Bf109EngineStep(benchmark::State& state) {
   SetFlightHooks(FlightHooks{});
 }
 BENCHMARK(BM_Bf109EngineStep);
+
+// One pass of the AI's control laws with the roll, pitch, yaw and lift-limit laws asked for,
+// over a model with two legs, flaps, slats and a canopy (the devices act in the pass), then
+// the devices' increments of the step.
+void BM_ControlLawsAndDevices(benchmark::State& state) {
+  FlightHooks hooks;
+  hooks.createModel = CreateModel;
+  hooks.deleteModel = DeleteModel;
+  SetFlightHooks(hooks);
+  AirStruc ac;
+  Model& model = *ac.fly.pModel;
+  for (SLong type : {1, 1, 2, 3, 6}) {
+    AeroDeviceParams line;
+    line.type = type;
+    line.automatic = type == AeroDevice::SLATS ? 1 : 0;
+    line.rate = 100;
+    line.limitSpeed = 80;
+    line.dCl = 0.3f;
+    NewAeroDevice(ac, model, line);
+  }
+  model.ControlFactor = 6554;
+  model.AmbDensity = 1.225e-4f;
+  model.AirVel.z = model.Speed = 90.0f;
+  model.WingAoa = {0.1f, 0.08f, 0.11f, 0.09f};
+  model.WingMaxAoa = 0.3f;
+  ACMRecord& laws = model.controlLaws;
+  laws.rollmodifier = 5.0e4f;
+  laws.pitchmodifier = 1.0e5f;
+  laws.yawmodifier = 1.0e4f;
+  laws.MaxAileron = laws.MaxElevatorForTightTurn = 32767.0f;
+  float roll = 0.0f;
+  for (auto _ : state) {
+    laws.CtrlRoll = roll;
+    laws.CtrlPitch = 0.05f;
+    for (int flag : {ACMRecord::ROLL, ACMRecord::PITCH, ACMRecord::YAW, ACMRecord::LIFT_LIMIT}) {
+      laws.Raise(flag);
+    }
+    ACMControl(ac);
+    AddDeviceIncrements(model, ac);
+    roll += 0.01f;
+    if (roll > 6.0f) roll = 0.0f;
+    benchmark::DoNotOptimize(model.Elevator);
+  }
+  SetFlightHooks(FlightHooks{});
+}
+BENCHMARK(BM_ControlLawsAndDevices);
 
 }  // namespace
