@@ -6,11 +6,12 @@
 // pilot would hold the controls.
 
 #include "core/types.h"
+#include "flight/surface_control.h"
 #include "world/flight_model_record.h"
 
 class AirStruc;
 
-class NewCtrl {
+class NewCtrl : public LiftControl {
  public:
   // Which deflection of the model the control reads.
   enum Input { ELEVATOR, AILERON, RUDDER };
@@ -19,13 +20,13 @@ class NewCtrl {
   // plane or the surface that carries it (exactly one of them, the other null).
   NewCtrl(NewCtrl** head, ModelPart* mainPlaneOwner, ModelPart* surfaceOwner, Model& model,
           Input input, float scalepos, float scaleneg, float lag, UWord chord);
-  ~NewCtrl();
+  ~NewCtrl() override;
   NewCtrl(const NewCtrl&) = delete;
   NewCtrl& operator=(const NewCtrl&) = delete;
 
   // Adds the control's effect to the caller's angle-of-attack and lift-coefficient
   // increments; mirrored for the starboard wing of a main plane.
-  void Process(const AirStruc& aircraft, float& angle, float& coefficient, bool mirrored);
+  void Process(const AirStruc& aircraft, float& angle, float& coefficient, bool mirrored) override;
 
   // Frees the whole list from head on and clears it.
   static void DeleteList(NewCtrl*& head);

@@ -11,6 +11,7 @@
 #include "flight/device_aero.h"
 #include "flight/fm_maths.h"
 #include "world/aircraft_helpers.h"
+#include "world/flying_factor.h"
 #include "world/item_air_struc.h"
 #include "world/plane_type_flags.h"
 #include "world/vehicle_types.h"
@@ -52,19 +53,13 @@ void SinCosOf(UWord angle, double& s, double& c) {
 
 // The inboard section angle of attack of larger magnitude.
 float InboardAoa(const Model& model) {
-  const float starboard = model.WingAoa[0], port = model.WingAoa[2];
+  const WingReadings wing = ReadWing(model);
+  const float starboard = wing.aoa[0], port = wing.aoa[2];
   return std::fabs(starboard) >= std::fabs(port) ? starboard : port;
 }
 
 float WingMaxAoa(const Model& model) {
-  return model.WingMaxAoa;
-}
-
-// The flying skill: the combat skill, 60 more for a Luftwaffe pilot, at most 255.
-SLong FlyingSkill(const AirStruc& aircraft) {
-  SLong skill = aircraft.ai.combatskill;
-  if (aircraft.Nationality() == 2) skill += 60;
-  return std::min<SLong>(skill, 255);
+  return ReadWing(model).maxAoa;
 }
 
 // The law's result for the pitch laws: limited, then damped.
@@ -90,7 +85,7 @@ void PitchTowards(Model& model, AirStruc& aircraft, UWord pitch) {
 namespace control_laws {
 
 float SkillShare(const AirStruc& aircraft) {
-  const SLong skill = FlyingSkill(aircraft);
+  const SLong skill = FlyingFactor(aircraft);
   return skill == 0 ? 0.05882353f : static_cast<float>(skill) / 255.0f;
 }
 
@@ -176,7 +171,7 @@ void ModPull(Model& model, AirStruc& aircraft) {
 void ModAoA(Model& model, AirStruc& aircraft) {
   ACMRecord& r = model.controlLaws;
   double sum = 0.0;
-  for (float aoa : model.WingAoa) sum += WrapPi(aoa);
+  for (float aoa : ReadWing(model).aoa) sum += WrapPi(aoa);
   const double a = sum / 4.0;
   r.CtrlAoA = static_cast<float>(WrapPi(r.CtrlAoA));
   model.Elevator = PitchElevator(model, aircraft, Trunc((a - r.CtrlAoA) * r.aoamodifier));
@@ -193,8 +188,9 @@ void ModLiftLimit(Model& model, AirStruc& aircraft) {
 void ModAoaTrack(Model& model, AirStruc& aircraft) {
   ACMRecord& r = model.controlLaws;
   const float maxAoa = WingMaxAoa(model);
-  const float limit = maxAoa - static_cast<float>(256 - FlyingSkill(aircraft)) * 0.174f / 256.0f;
-  const auto& aoa = model.WingAoa;
+  const float limit = maxAoa - static_cast<float>(256 - FlyingFactor(aircraft)) * 0.174f / 256.0f;
+  const WingReadings wing = ReadWing(model);
+  const float* aoa = wing.aoa;
   const double starboard = (WrapPi(aoa[0]) + WrapPi(aoa[1])) * 0.5;
   const double port = (WrapPi(aoa[2]) + WrapPi(aoa[3])) * 0.5;
   const double k = std::max(starboard, port) - (limit - r.CtrlAoA);
@@ -452,8 +448,7 @@ void ACMControl(AirStruc& aircraft) {
   model.Aileron = Within(model.Aileron, entryAileron, k);
   model.Rudder = Within(model.Rudder, entryRudder, k);
 
-  r.lastAoa = std::fabs(model.WingAoa[0]) >= std::fabs(model.WingAoa[2]) ? model.WingAoa[0]
-                                                                         : model.WingAoa[2];
+  r.lastAoa = InboardAoa(model);
 
   HighSpeedReduction(model, aircraft, entryElevator, entryAileron, entryRudder);
   DeviceRequests(model, aircraft);

@@ -198,6 +198,13 @@ void ActAllDevices(Model& model, AirStruc& aircraft, bool inputOff, bool announc
   }
 }
 
+WingReadings ReadWing(const Model& model) {
+  WingReadings wing;
+  for (int i = 0; i < 4; ++i) wing.aoa[i] = model.WingAoa[i];
+  wing.maxAoa = model.WingMaxAoa;
+  return wing;
+}
+
 bool AutoCanopyOn() {
   return GetCampaignHooks().autoCanopy();
 }

@@ -124,6 +124,15 @@ void AddDeviceIncrements(Model& model, AirStruc& aircraft);
 // Every device acts (AeroDevice::Action) with the arguments.
 void ActAllDevices(Model& model, AirStruc& aircraft, bool inputOff, bool announce);
 
+// What the devices and the control laws read of the wing: the first main plane's section
+// angles of attack of the last step (starboard inboard, starboard outboard, port inboard, port
+// outboard; radians) and its largest angle of attack for the control laws. Zeros without one.
+struct WingReadings {
+  float aoa[4] = {};
+  float maxAoa = 0.0f;
+};
+WingReadings ReadWing(const Model& model);
+
 // The game's Auto Canopy option.
 bool AutoCanopyOn();
 // The type's cockpit kind (1 Spitfire ... 6 Tiger Moth); 0 for none.

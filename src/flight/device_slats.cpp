@@ -26,7 +26,8 @@ namespace slats {
 
 SWord AutomaticNotch(Model& model, SWord notch) {
   model.OldAOA = model.NewAOA;
-  model.NewAOA = (model.WingAoa[0] + model.WingAoa[2]) * 0.5f;
+  const WingReadings wing = ReadWing(model);
+  model.NewAOA = (wing.aoa[0] + wing.aoa[2]) * 0.5f;
   const float mph = model.Speed / MPH;
   const float aoa = model.NewAOA;
   const bool slow = mph > SLOW_MPH && mph < FAST_MPH;
@@ -57,11 +58,12 @@ void Trace(Model& model, SWord target) {
                           "AeroDevice::Action , PrintCount1 , GroundSpeed(MPH) , aoa[0][0] , "
                           "aoa[1][0] , aoa[0][1] , aoa[1][1] , NewAOA , SlatPos(0x4000=OUT)\n");
   }
+  const WingReadings wing = ReadWing(model);
   control_trace::Append(TRACE_CHANNEL, file,
                         "AeroDevice::Action , %u , %.2f , %.4f , %.4f , %.4f , %.4f , %.4f , %d\n",
-                        static_cast<unsigned>(model.PrintCount1), model.Speed / MPH,
-                        model.WingAoa[0], model.WingAoa[2], model.WingAoa[1], model.WingAoa[3],
-                        model.NewAOA, static_cast<int>(target));
+                        static_cast<unsigned>(model.PrintCount1), model.Speed / MPH, wing.aoa[0],
+                        wing.aoa[2], wing.aoa[1], wing.aoa[3], model.NewAOA,
+                        static_cast<int>(target));
   control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action GroundSpeed(MPH)= %.2f\n",
                         model.Speed / MPH);
   control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action BuffetLevel= %.2f\n",

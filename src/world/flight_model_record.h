@@ -281,19 +281,21 @@ class Model {
   // What the devices out add to the wing's inboard sections, summed afresh every step: lift,
   // drag and pitching-moment coefficients and an angle of attack (radians).
   float DeviceCl = 0.0f, DeviceCd = 0.0f, DeviceCm = 0.0f, DeviceAoa = 0.0f;
-  float NewAOA = 0.0f, OldAOA = 0.0f;  // the automatic slats' inboard angle of attack
-  SLong DiveBrake = 0;                 // the dive brake is commanded out
-  UByte DeviceCount = 0;               // devices created; the next one's number
-  UWord PrintCount1 = 0;               // the device trace's call counter
-  UByte printheader = 0;               // the device trace has written its header
   // The first main plane's section angles of attack of the last step (starboard inboard,
   // starboard outboard, port inboard, port outboard) and the control laws' largest angle of
   // attack, as the main plane publishes them for the devices and the control laws.
   std::array<float, 4> WingAoa{};
   float WingMaxAoa = 0.0f;
-  SLong Spinning = 0;        // the wing has stalled into a spin
-  SLong SpinEntry = 0;       // the wing's spin-entry test passed on the last step
-  SWord CtrlTraceCount = 0;  // the spin trace of the controls counts its calls
+  SLong Spinning = 0;   // the wing has stalled into a spin
+  SLong SpinEntry = 0;  // the wing's spin-entry test passed on the last step
+
+  // The devices' own state and the traces' counters.
+  float NewAOA = 0.0f, OldAOA = 0.0f;  // the automatic slats' inboard angle of attack
+  SLong DiveBrake = 0;                 // the dive brake is commanded out
+  UByte DeviceCount = 0;               // devices created; the next one's number
+  UWord PrintCount1 = 0;               // the device trace's call counter
+  UByte printheader = 0;               // the device trace has written its header
+  SWord CtrlTraceCount = 0;            // the spin trace of the controls counts its calls
 };
 
 // The first model of the global list of every model (follow listNext).

@@ -97,27 +97,27 @@ TEST_F(ControlLawTest, RollIsProportionalToTheBankErrorWithinTheAileronLimit) {
 }
 
 TEST_F(ControlLawTest, TheLiftLimitFactorDampsOnlyAGrowingAngleOfAttack) {
-  model().WingMaxAoa = 0.3f;
+  SetMaxAoa(0.3f);
   ac.ai.combatskill = 255;
   laws().lastAoa = 0.25f;
-  model().WingAoa = {0.2f, 0.0f, 0.1f, 0.0f};
+  SetAoa({0.2f, 0.0f, 0.1f, 0.0f});
   EXPECT_EQ(fLimitAoa(model(), ac), 1.0f);  // shrinking
   laws().lastAoa = 0.19f;                   // growing by 0.0025 a centisecond
   const float expected = (1.0f - 0.9f * 0.2f / 0.3f) * 0.0025f / 0.0025f + 0.1f;
   EXPECT_NEAR(fLimitAoa(model(), ac), expected, 1e-4f);
   laws().lastAoa = 0.0f;  // growing faster: damped harder
   EXPECT_NEAR(fLimitAoa(model(), ac), 0.12f, 1e-4f);
-  model().WingAoa = {0.34f, 0.0f, 0.1f, 0.0f};  // past the limit and growing: the floor
+  SetAoa({0.34f, 0.0f, 0.1f, 0.0f});  // past the limit and growing: the floor
   EXPECT_NEAR(fLimitAoa(model(), ac), 0.1f, 1e-6f);
   // No largest angle of attack to aim at: no damping, and no division by 0.
-  model().WingMaxAoa = 0.0f;
+  SetMaxAoa(0.0f);
   EXPECT_EQ(fLimitAoa(model(), ac), 1.0f);
 }
 
 TEST_F(ControlLawTest, APilotWithoutSkillAimsAtOneSeventeenthOfTheLimit) {
   ac.ai.combatskill = 0;
   EXPECT_FLOAT_EQ(SkillShare(ac), 1.0f / 17.0f);
-  model().WingMaxAoa = 0.34f;
+  SetMaxAoa(0.34f);
   ModLiftLimit(model(), ac);
   EXPECT_FLOAT_EQ(laws().CtrlAoA, 0.02f);
   ac.ai.combatskill = 200;
@@ -159,16 +159,16 @@ TEST_F(ControlLawTest, TheYawDamperOfAModelAtRestGivesNothing) {
 TEST_F(ControlLawTest, TrackingWithAZeroBandAndLimitIsBangBangAndNeverNaN) {
   ac.ai.combatskill = 255;
   ac.SetNationality(2);
-  model().WingMaxAoa = 0.3f;
+  SetMaxAoa(0.3f);
   // The aim sits exactly at the limit and the wing at 0: K = 0, the 0 / 0 case.
   laws().CtrlAoA = 0.3f - 1.0f * 0.174f / 256.0f;
   ModAoaTrack(model(), ac);
   EXPECT_EQ(model().Elevator, 0);
   EXPECT_EQ(laws().deltapitchsum, 0.0f);
-  model().WingAoa = {0.2f, 0.2f, 0.2f, 0.2f};  // K > 0: full up
+  SetAoa({0.2f, 0.2f, 0.2f, 0.2f});  // K > 0: full up
   ModAoaTrack(model(), ac);
   EXPECT_EQ(model().Elevator, 32767);
-  model().WingAoa = {0.0f, 0.0f, 0.0f, 0.0f};
+  SetAoa({0.0f, 0.0f, 0.0f, 0.0f});
   laws().deltapitchsum = 0.0f;
   laws().CtrlAoA -= 0.5f;  // K < 0: full down
   ModAoaTrack(model(), ac);
@@ -179,12 +179,12 @@ TEST_F(ControlLawTest, TrackingWithAZeroBandAndLimitIsBangBangAndNeverNaN) {
 TEST_F(ControlLawTest, TrackingBeyondTheStallWithNoErrorLeavesTheIntegratorsAlone) {
   ac.ai.combatskill = 255;
   ac.SetNationality(2);
-  model().WingMaxAoa = 0.3f;
+  SetMaxAoa(0.3f);
   laws().CtrlAoA = 0.0f;
   laws().deltapitchsum = 0.7f;
   laws().lastdeltapitch = 0.3f;
   model().Elevator = 5000;
-  model().WingAoa = {0.0f, 0.4f, 0.0f, 0.0f};  // outboard beyond the limit, K < 0
+  SetAoa({0.0f, 0.4f, 0.0f, 0.0f});  // outboard beyond the limit, K < 0
   ModAoaTrack(model(), ac);
   EXPECT_EQ(model().Elevator, 0);
   EXPECT_FLOAT_EQ(laws().deltapitchsum, 0.7f);

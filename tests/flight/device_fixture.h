@@ -58,6 +58,10 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override { ac.Anim.Release(); }
 
   Model& model() { return *ac.fly.pModel; }
+  // The wing's angles of attack as the main plane left them (starboard inboard, starboard
+  // outboard, port inboard, port outboard) and its largest one for the control laws.
+  void SetAoa(std::array<float, 4> aoa) { model().WingAoa = aoa; }
+  void SetMaxAoa(float maxAoa) { model().WingMaxAoa = maxAoa; }
   void Press(SLong bit) { Key_Tests.SetKeyState(bit, false, true); }
 
   AirStruc ac;

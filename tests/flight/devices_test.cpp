@@ -105,7 +105,7 @@ TEST_P(SlatTest, SlatsFollowTheAngleOfAttackWithHysteresis) {
   AeroDevice* slats = NewAeroDevice(ac, model(), p);
   slats->notch = c.before;
   model().Speed = c.mph * 0.44704f;
-  model().WingAoa = {c.aoa, 0.0f, c.aoa, 0.0f};
+  SetAoa({c.aoa, 0.0f, c.aoa, 0.0f});
   slats->Action(ac, true, false);
   EXPECT_EQ(slats->notch, c.after);
   EXPECT_EQ(slats->target, c.after * 0x4000);
