@@ -75,10 +75,6 @@ struct Engine3dHooks {
                                                                                  SLong) {};
   // PlayItemImpactSound: the sound of an aircraft's engine starting.
   void (*playItemImpactSound)(AirStruc* aircraft) = [](AirStruc*) {};
-  // Common3d::UpdateDamageState: raises a damage byte of the item's animation data to the
-  // level (kind as the hit gives it) and runs the shape's damage reaction.
-  void (*updateDamageState)(item* it, item* hitter, SLong damageByte, SLong level,
-                            SLong kind) = [](item*, item*, SLong, SLong, SLong) {};
   // The aircraft's canopy is launched as a falling item of its own (once per aircraft,
   // however often asked).
   void (*launchCanopy)(AirStruc* aircraft) = [](AirStruc*) {};
