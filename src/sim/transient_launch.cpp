@@ -83,6 +83,9 @@ void PutLongAt(TransientItem& t, size_t n, SLong value) {
 void PutByteAt(TransientItem& t, size_t n, UByte value) {
   if (!t.Anim.IsNull() && static_cast<SLong>(n) < BlockSize(t)) *t.Anim.At(n) = value;
 }
+void OrByteAt(TransientItem& t, size_t n, UByte bits) {
+  if (!t.Anim.IsNull() && static_cast<SLong>(n) < BlockSize(t)) *t.Anim.At(n) |= bits;
+}
 
 // The clock of the view point; 0 without one.
 SLong LaunchClock() {
@@ -200,8 +203,9 @@ TransientItem* LaunchTransientFull(item* gun, SLong shape, SLong life, UByte cod
   t->vel_z = state.vel_z;
   t->vel_ = state.speed;
   t->SetNationality(state.side);
-  if (code == MOBILE_PAC) PutByteAt(*t, 0, static_cast<UByte>(*t->Anim.At(0) | 0x30));
-  if (code == MOBILE_PUFFTRAVEL) PutByteAt(*t, 0, static_cast<UByte>(*t->Anim.At(0) | 0x40));
+  // The block may be missing (no engine to allocate it): the marks then have nowhere to go.
+  if (code == MOBILE_PAC) OrByteAt(*t, 0, 0x30);
+  if (code == MOBILE_PUFFTRAVEL) OrByteAt(*t, 0, 0x40);
   Transient_Manager.AddTransientToWorld(t, &world);
   return t;
 }

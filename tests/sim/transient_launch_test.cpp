@@ -152,6 +152,23 @@ TEST(CreationCalls, FullTakesEverythingGivenAndAddsToTheWorld) {
   EXPECT_EQ(t->sectorworld, &scene.world);
 }
 
+TEST(CreationCalls, FullWithoutAnAnimationBlockStillLaunches) {
+  Scene scene;
+  // An engine that gives no block: the code's marks have nowhere to go, and nothing is touched.
+  Engine3dHooks hooks = GetEngine3dHooks();
+  hooks.allocAnimData = [](item*) { return SLong{0}; };
+  SetEngine3dHooks(hooks);
+  for (UByte code : {MOBILE_PAC, MOBILE_PUFFTRAVEL}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    TransientItem* t =
+        LaunchTransientFull(scene.Truck(), BFLAK, 300, code, TransientLaunchState{}, scene.world);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Anim.IsNull());
+    EXPECT_EQ(t->MoveCode(), code);
+    EXPECT_EQ(t->sectorworld, &scene.world);
+  }
+}
+
 TEST(Helpers, SetVelocityFromAnglesSplitsTheSpeedAndAddsTheLaunchers) {
   Scene scene;
   TransientItem* t = LaunchTransient(&scene.cloud, SMOKE, 10, MOBILE_GANDF);
