@@ -255,8 +255,10 @@ SLong LaunchMushroomCloud(item* it, World& world, SLong density) {
   const SLong cloudSize = 16 * ShapeSizeWord(BDUST);
   SLong count = 1;
   // Without a size for the cloud shape there is nothing to measure the spread by: one cloud.
+  // Size words run to 65535: the product with a random word needs 64 bits.
   if (!BelowFrameRate(10) && cloudSize > 0) {
-    count = density * ((16 * size + Random() * size / 4096) / cloudSize) / 16;
+    const SQuad clouds = (16 * SQuad{size} + SQuad{Random()} * size / 4096) / cloudSize;
+    count = static_cast<SLong>(density * clouds / 16);
   }
   SLong ex = 0, ez = 0;
   ShapeExtents(it->shape, ex, ez);
@@ -310,9 +312,10 @@ SLong LaunchScatteredFire(item* it, World& world, ShapeNum shape) {
   SLong ex = 0, ez = 0, fx = 0, fz = 0;
   ShapeExtents(shape, ex, ez);
   ShapeExtents(CLSFIR, fx, fz);
-  const SLong fireArea = fx * fz;
+  // Extent words run to 65535: the areas need 64 bits.
+  const SQuad fireArea = SQuad{fx} * fz;
   // A fire shape without a footprint gives one fire rather than a division by zero.
-  const SLong share = fireArea > 0 ? ex * ez / fireArea / 16 : 0;
+  const auto share = static_cast<SLong>(fireArea > 0 ? SQuad{ex} * ez / fireArea / 16 : 0);
   SLong count = share + R(share) + 1;
   ShapeNum fire = CLSFIR;
   if (BelowFrameRate(10)) {

@@ -380,6 +380,30 @@ TEST(EffectLaunchers, SizelessShapesGiveOneCloudAndOneFire) {
   EXPECT_EQ(fires, 1);
 }
 
+TEST(EffectLaunchers, TheLargestSizeAndExtentWordsStillCountTheirClouds) {
+  Scene scene;
+  Shapes()[kCloudShape].size = 65535;
+  // 16 x 65535 plus up to 16 x 65535 more, over 16 x 100, in sixteenths: 40 to 81 clouds, for
+  // every random draw.
+  for (int i = 0; i < 8; ++i) {
+    const size_t before = scene.Live().size();
+    EXPECT_EQ(LaunchMushroomCloud(scene.Cloud(), scene.world, 1), 1);
+    const size_t made = scene.Live().size() - before;
+    EXPECT_GE(made, 40u);
+    EXPECT_LE(made, 81u);
+  }
+  ShapeHeader field;
+  field.halfX = 65535;
+  field.halfZ = 65535;
+  Shapes()[701] = field;
+  const size_t before = scene.Live().size();
+  LaunchScatteredFire(scene.Truck(), scene.world, 701);
+  SLong large = 0;
+  for (TransientItem* t : scene.Live()) large += t->shape == CLLFIR ? 1 : 0;
+  EXPECT_EQ(large, 16);
+  EXPECT_EQ(scene.Live().size() - before, 17u);  // and the guided fire
+}
+
 TEST(EffectLaunchers, LargeFootprintBurnsWithLargeFires) {
   Scene scene;
   ShapeHeader hangar;
