@@ -77,7 +77,7 @@ void PutLong(UByte* p, SLong value) {
 }
 
 // Sends a man running: to the nearest shelter, or (with none, or by chance) anywhere.
-void SendRunning(FormationItem& man) {
+void SendRunning(MobileItem& man) {
   const Engine3dHooks& engine = GetEngine3dHooks();
   man.vel_ = kRunSpeed + Math_Lib.rnd(kRunSpeedSpread);
   man.vel_y = 0;
@@ -117,11 +117,9 @@ void AlertItem(MobileItem& it) {
     }
   } else if (band == kMenBand) {
     it.SetMoveCode(GROUND_BLOKEFREAK);
-    if (formation) {
-      auto& man = static_cast<FormationItem&>(it);
-      man.manoeuvretime = kRunTime;
-      SendRunning(man);
-    }
+    // Every man runs; only a formation item has a timer to set.
+    if (formation) static_cast<FormationItem&>(it).manoeuvretime = kRunTime;
+    SendRunning(it);
   }
 }
 

@@ -606,6 +606,12 @@ TEST_F(TransientManagerTest, AlertGroupHaltsVehiclesSendsMenRunningAndSoundsTheA
   FormationItem* gone = add(10624 + 1, kGroup);    // absent: left alone
   gone->Anim = AnimDataPtr::Allocate(1);
   *gone->Anim.At(0) = 0x30;
+  // A man who is a plain mobile item (no formation timer) runs all the same.
+  MobileItem loneMan;
+  loneMan.uniqueID.count = 15424 + 3;
+  loneMan.SGT = kGroup;
+  loneMan.SetMoveCode(3);
+  world.AddToSector(&loneMan);
   std::vector<std::unique_ptr<item>> statics;
   for (int i = 0; i < 6; ++i) {
     statics.push_back(std::make_unique<item>());
@@ -626,6 +632,9 @@ TEST_F(TransientManagerTest, AlertGroupHaltsVehiclesSendsMenRunningAndSoundsTheA
   EXPECT_GE(man->vel_, 60000);
   EXPECT_LT(man->vel_, 90000);
   EXPECT_EQ(man->vel_y, 0);
+  EXPECT_EQ(loneMan.MoveCode(), GROUND_BLOKEFREAK);
+  EXPECT_GE(loneMan.vel_, 60000);
+  EXPECT_LT(loneMan.vel_, 90000);
   EXPECT_EQ(plane->MoveCode(), 3);
   EXPECT_EQ(stranger->MoveCode(), 3);
   EXPECT_EQ(gone->MoveCode(), 3);
