@@ -172,7 +172,7 @@ SLong LaunchBubbles(item* it, World& world, SLong spread) {
   if (Culled(it, 200000, 0) || Random() <= 32000) return 0;
   TransientItem* t = LaunchTransient(it, SDUST, 100, MOBILE_STATIONARY);
   if (t == nullptr) return 0;
-  const SLong distance = spread * Random() / 65536;
+  const SLong distance = static_cast<SLong>(int64_t{spread} * Random() / 65536);
   double s, c;
   Math_Lib.SinCos(static_cast<Angles>(Random()), s, c);
   t->World.X += static_cast<SLong>(distance * s);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/math_lib.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/transient_item.h"
@@ -235,7 +236,9 @@ TransientItem* LaunchBrokenPart(item* it, World& world, ShapeNum shape, UByte* f
   if (speed != 0) {
     const auto h = static_cast<Angles>(R(65536));
     const auto p = static_cast<Angles>(R(65536) * 10923 / 65536);
-    const SLong magnitude = ((R(65536) * speed) >> 14) * 1000 + 100000;
+    // 64-bit: the speed comes from the shape's instruction.
+    const SLong magnitude = math_lib::SaturateToLong(
+        static_cast<double>(((int64_t{R(65536)} * speed) >> 14) * 1000 + 100000));
     double sh, ch, sp, cp;
     Math_Lib.SinCos(h, sh, ch);
     Math_Lib.SinCos(p, sp, cp);
