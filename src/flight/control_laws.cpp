@@ -7,9 +7,13 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "flight/control_input.h"
 #include "flight/control_laws_trace.h"
 #include "flight/device_aero.h"
+#include "flight/engine_part.h"
 #include "flight/fm_maths.h"
+#include "flight/main_plane.h"
+#include "flight/surface.h"
 #include "world/aircraft_helpers.h"
 #include "world/flying_factor.h"
 #include "world/item_air_struc.h"
@@ -273,6 +277,11 @@ void SetThrust(Model& model, AirStruc& aircraft) {
   const SWord thrust = std::min<SWord>(r.thrustRequest, 100);
   aircraft.fly.thrustpercent = thrust;
   model.ModelThrottle = thrust;
+  for (Engine* e = FirstEngine(model); e != nullptr; e = NextEngine(*e)) {
+    e->ThrottleSetting = thrust;
+    control_trace::Append(11, "test7.txt", "SetThrust ThrottleSetting= %d\n",
+                          static_cast<int>(e->ThrottleSetting));
+  }
   r.Lower(ACMRecord::THRUST);
   control_trace::Append(11, "test7.txt", "setThrust thrustpercent= %d\n", static_cast<int>(thrust));
 }
@@ -380,10 +389,27 @@ SLong Smoothed(double value, SLong entry, float lag) {
   return Trunc((v + entry * (lag - 1.0)) / lag);
 }
 
+// The lag of a part's first control; 1 when the part is missing or carries no control of the
+// laws' own kind.
+float LagOf(const LiftControl* control) {
+  const auto* c = dynamic_cast<const NewCtrl*>(control);
+  return c != nullptr ? c->lag : 1.0f;
+}
+
+enum ReducedControl { AILERON_LAG, ELEVATOR_LAG, RUDDER_LAG };
+
 // The lag of the control that the main plane (aileron), the first surface (elevator) or the
-// third surface (rudder) carries; 1 without one.
-float ReductionLag(const Model&, int) {
-  return 1.0f;
+// third surface (rudder) carries.
+float ReductionLag(const Model& model, ReducedControl which) {
+  if (which == AILERON_LAG) {
+    const MainPlane* wing = main_plane::First(model);
+    return wing != nullptr ? LagOf(wing->control) : 1.0f;
+  }
+  const ModelPart* part = model.parts[Model::SURFACES];
+  if (which == RUDDER_LAG) {
+    for (int i = 0; i < 2 && part != nullptr; ++i) part = part->next;
+  }
+  return part != nullptr ? LagOf(static_cast<const Surface*>(part)->control) : 1.0f;
 }
 
 void HighSpeedReduction(Model& model, AirStruc& aircraft, SLong entryElevator, SLong entryAileron,
@@ -408,9 +434,9 @@ void HighSpeedReduction(Model& model, AirStruc& aircraft, SLong entryElevator, S
                                                      b[Model::ELEVATOR_Q1], d.elevator, 0.95, 0.05);
   const double aileron = model.Aileron * Reduction(q, b[Model::AILERONS_Q0], b[Model::AILERONS_Q1],
                                                    d.aileron, 0.9, 0.1);
-  model.Aileron = Smoothed(aileron, entryAileron, ReductionLag(model, 0));
-  model.Elevator = Smoothed(elevator, entryElevator, ReductionLag(model, 1));
-  model.Rudder = Smoothed(rudder, entryRudder, ReductionLag(model, 2));
+  model.Aileron = Smoothed(aileron, entryAileron, ReductionLag(model, AILERON_LAG));
+  model.Elevator = Smoothed(elevator, entryElevator, ReductionLag(model, ELEVATOR_LAG));
+  model.Rudder = Smoothed(rudder, entryRudder, ReductionLag(model, RUDDER_LAG));
 }
 
 void DeviceRequests(Model& model, AirStruc& aircraft) {

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "device_fixture.h"
 #include "flight/control_input.h"
 #include "flight/device_aero.h"
+#include "flight/engine_part.h"
+#include "flight/main_plane.h"
+#include "flight/surface.h"
 
 namespace {
 
@@ -222,6 +226,80 @@ TEST_F(ControlLawTest, ThrustRequestsAreLimitedToFullThrottle) {
   ACMControl(ac);
   EXPECT_EQ(model().ModelThrottle, 100);
   EXPECT_EQ(ac.fly.thrustpercent, 100);
+}
+
+TEST_F(ControlLawTest, AThrustRequestMovesEveryEnginesThrottle) {
+  Engine* left = new Engine(model(), Engine::PISTON);
+  Engine* right = new Engine(model(), Engine::PISTON);
+  laws().thrustRequest = 65;
+  laws().Raise(ACMRecord::THRUST);
+  ACMControl(ac);
+  EXPECT_EQ(left->ThrottleSetting, 65);
+  EXPECT_EQ(right->ThrottleSetting, 65);
+  laws().thrustRequest = 0;
+  laws().Raise(ACMRecord::THRUST);
+  ACMControl(ac);
+  EXPECT_EQ(left->ThrottleSetting, 0);
+  EXPECT_EQ(right->ThrottleSetting, 0);
+}
+
+// Fast and climbing, the controls are softened and then drawn towards where they were by the
+// lag of the control that carries each: the wing's for the ailerons, the first surface's for
+// the elevator, the third surface's for the rudder.
+class ReductionLagTest : public ControlLawTest {
+ protected:
+  void SetUp() override {
+    ControlLawTest::SetUp();
+    model().Speed = 180.0f;  // above 400 mph
+    model().AirVel.z = 180.0f;
+    ac.pitch = ANGLES(0);
+  }
+  void TearDown() override {
+    for (NewCtrl*& head : heads) NewCtrl::DeleteList(head);
+    ControlLawTest::TearDown();
+  }
+  // One pass from rest asking for 6000 of each control.
+  std::array<SLong, 3> Pass() {
+    model().Elevator = model().Aileron = model().Rudder = 0;
+    laws().elevatorDemand = laws().aileronDemand = 6000;
+    laws().CtrlRudder = 6000;
+    laws().Raise(ACMRecord::ELEVATOR);
+    laws().Raise(ACMRecord::AILERON);
+    laws().Raise(ACMRecord::RUDDER);
+    ACMControl(ac);
+    return {model().Aileron, model().Elevator, model().Rudder};
+  }
+  void Carry(LiftControl*& control, ModelPart* wing, ModelPart* surface, NewCtrl::Input input,
+             float lag) {
+    NewCtrl*& head = heads[static_cast<size_t>(input)];
+    new NewCtrl(&head, wing, surface, model(), input, 1.0f, 1.0f, lag, 25);
+    control = head;
+  }
+  std::array<NewCtrl*, 3> heads{};
+};
+
+TEST_F(ReductionLagTest, EachControlIsSmoothedByTheLagOfThePartThatCarriesIt) {
+  const std::array<SLong, 3> unlagged = Pass();  // no parts: a lag of 1
+  ASSERT_GT(unlagged[0], 0);
+  ASSERT_LT(unlagged[0], 6000);  // softened
+  auto* wing = new MainPlane(model(), 58125, 197, 310, 22663, 127, 185);
+  Surface* surfaces[3];
+  for (Surface*& s : surfaces) s = new Surface(model(), 1, Surface::TAILPLANE, 13050, 145);
+  EXPECT_EQ(Pass(), unlagged);  // parts without controls: still a lag of 1
+
+  Carry(wing->control, wing, nullptr, NewCtrl::AILERON, 3.0f);
+  Carry(surfaces[0]->control, nullptr, surfaces[0], NewCtrl::ELEVATOR, 2.0f);
+  // The second surface's control is not the one the rudder reads.
+  Carry(surfaces[1]->control, nullptr, surfaces[1], NewCtrl::RUDDER, 8.0f);
+  NewCtrl* fin = nullptr;
+  new NewCtrl(&fin, nullptr, surfaces[2], model(), NewCtrl::RUDDER, 1.0f, 1.0f, 4.0f, 25);
+  surfaces[2]->control = fin;
+  const std::array<SLong, 3> lagged = Pass();
+  NewCtrl::DeleteList(fin);
+  // From rest the lag divides what the reduction left.
+  EXPECT_NEAR(lagged[0], unlagged[0] / 3, 1);
+  EXPECT_NEAR(lagged[1], unlagged[1] / 2, 1);
+  EXPECT_NEAR(lagged[2], unlagged[2] / 4, 1);
 }
 
 TEST_F(ControlLawTest, HoldingHeightClimbsThroughThePitchLaw) {
