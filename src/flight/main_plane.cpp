@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/tlx_values.h"
 #include "flight/curve.h"
@@ -144,9 +145,10 @@ void MainPlane::MachAndBuffetBand() {
     m0 *= SQRT2;
     m1 *= SQRT2;
   }
-  // A band without a Mach number (no key gave one) has no buffet.
+  // A band without a Mach number (no key gave one) has no buffet: its angles lie beyond any
+  // angle of attack (an angle of 0 would buffet at every angle instead).
   auto reduced = [mach](float angle, float m) {
-    if (!(m > 0.0f)) return 0.0f;
+    if (!(m > 0.0f)) return std::numeric_limits<float>::max();
     const float r = mach / m;
     return std::max(angle * (1.0f - r * r * r * r), 0.0f);
   };

@@ -240,6 +240,19 @@ INSTANTIATE_TEST_SUITE_P(
         BuffetCase{"control_laws_leave_it", 650, 0, 1, 13.75f, 0.0f, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainPlaneTest, AWingWithoutBuffetMachNumbersNeverBuffets) {
+  MainPlane* wing = PlainWing();
+  wing->buffetM0 = wing->buffetM1 = 0.0f;  // the model file gave no buffet keys
+  model.Controlled = 1;
+  model.Speed = 200 * 0.44704f;
+  for (const float degrees : {2.0f, 13.75f, 20.0f}) {
+    model.AirVel = AirFromAhead(100.0f, degrees * DEG);
+    model.BuffetLevel = 1.0f;
+    wing->Process(aircraft);
+    EXPECT_EQ(model.BuffetLevel, 1.0f) << degrees << " degrees";
+  }
+}
+
 TEST_F(MainPlaneTest, AnAIAircraftSpinsOnlyInTheStepItsEntryTestPasses) {
   MainPlane* wing = PlainWing();
   g_options[1] = true;  // "Realistic"
