@@ -15,22 +15,8 @@
 
 namespace {
 
+using movetest::MakeLorry;
 using movetest::MovementTest;
-
-// A lorry: 25 m/s at most, cruising at 10 m/s, 1 m/s² of acceleration, turning 1000 units a
-// second (40 a frame).
-std::unique_ptr<WheeledVehicleInit> MakeLorry() {
-  auto type = std::make_unique<WheeledVehicleInit>(0);
-  type->SetDefaults();
-  type->WFields().Maxvel = 250000;
-  type->WFields().Cruisevel = 100000;
-  type->WFields().BestClimbVel = 150000;
-  type->WFields().BestClimbPitch = 2000;
-  type->WFields().MaxDiveVel = 350000;
-  type->WFields().MaxAccel = 1000;
-  type->WFields().TurnPercs = 1000;
-  return type;
-}
 
 // The sequence each man was last given.
 SLong& LastSequence() {
