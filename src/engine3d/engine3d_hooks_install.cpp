@@ -2,6 +2,8 @@
 
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/damage.h"
+#include "engine3d/launchers.h"
 #include "engine3d/trail_calls.h"
 #include "world/engine3d_hooks.h"
 
@@ -18,6 +20,14 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.clearAllTrails = &trail_calls::ClearAllTrails;
   hooks.initTrailLauncher = &trail_calls::InitTrailLauncher;
   hooks.startTrail = &trail_calls::StartTrail;
+  hooks.prepareLauncherTransform = &launchers::PrepareLauncherTransform;
+  hooks.findWeaponLauncher = &launchers::FindWeaponLauncher;
+  hooks.expendAmmunition = &launchers::ExpendAmmunition;
+  hooks.refreshWeaponShapes = &launchers::RefreshWeaponShapes;
+  hooks.updateDamageState = &damage::UpdateDamageState;
+  hooks.damageItem = &damage::DamageItem;
+  hooks.collisionBoxes = &damage::CollisionBoxes;
+  hooks.hitReaction = &damage::HitReaction;
 }
 
 }  // namespace engine3d

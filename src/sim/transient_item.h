@@ -126,6 +126,27 @@ class TransientItem : public MobileItem {
   // null when it is in no sector list.
   ::World* sectorworld = nullptr;
   UWord sectornumber = 0;
+  // The salvo link of a bullet, bomb or rocket (the tracer line between the rounds of one
+  // burst; its flags live in the block's head byte: bit 6 hidden, bits 4-5 a rocket): the
+  // round fired before it from the same launcher record (held while linked), the rounds per
+  // link, the record's index on the firing aircraft and how the link was made or ended
+  // (SalvoLinkState). The two launcher-record words a drop tank copies.
+  TransientItem* prevround = nullptr;
+  UByte linkrounds = 0;
+  UByte linkslot = 0;
+  UByte linkstate = 0;
+  UWord linkwords[2] = {};
+};
+
+// How a salvo link was made or ended.
+enum SalvoLinkState : UByte {
+  LINK_NONE = 0,
+  LINK_FIRED = 2,               // linked at firing
+  LINK_FIRED_PREV_DEAD = 3,     // the previous round was already dead at firing
+  LINK_LAUNCHED = 4,            // linked by LaunchWeapon
+  LINK_LAUNCHED_PREV_DEAD = 5,  // the previous round was dead at LaunchWeapon
+  LINK_ENDED_GROUND = 6,        // ended by a ground strike
+  LINK_ENDED_LIFE = 7,          // ended by running out of life
 };
 
 namespace transient_item {

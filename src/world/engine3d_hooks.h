@@ -14,6 +14,27 @@ class ViewPoint;
 class World;
 class item;
 
+// What FindWeaponLauncher tells of a launcher besides its record.
+struct WeaponLauncherInfo {
+  Coords3D position;         // the muzzle (or store station) in world units
+  SLong velocity = 8110000;  // muzzle speed, 0.1 mm/s
+  SLong interval = 15;       // release interval, centiseconds
+  SLong second = 8;          // the weapons table's second rate value
+  ShapeNum shape = 0;        // the projectile's shape; 0 the engine's default for the type
+};
+
+// One collision box of a shape in the item's frame (world units): its centre, half extents,
+// the offset of the damage byte that it stands for (0 none) and whether the shape marks it
+// rotated (the oriented-box test).
+struct CollisionBox {
+  Coords3D centre;
+  SLong halfX = 0;
+  SLong halfY = 0;
+  SLong halfZ = 0;
+  SLong damageByte = 0;
+  bool rotated = false;
+};
+
 struct Engine3dHooks {
   // The 3D frame drawer (Draw3d).
   void (*initFrameDrawer)() = [] {};
@@ -146,6 +167,39 @@ struct Engine3dHooks {
   // ReadReplayGroupMembers: n group-member records of the replay stream into the item's group
   // shape and animation data; false when a read fails (without a replay there is nothing).
   bool (*readReplayGroupMembers)(item* it, SLong n) = [](item*, SLong) { return false; };
+
+  // Weapons.
+  // PrepareLauncherTransform: the aircraft's attitude for the launcher positions of this tick
+  // (FindWeaponLauncher of an aircraft needs it first).
+  void (*prepareLauncherTransform)(AirStruc* aircraft) = [](AirStruc*) {};
+  // FindWeaponLauncher: launcher record n (20 bytes of the item's block) when it exists and is
+  // of the family (-1 any), with the muzzle's world position, the muzzle speed (0.1 mm/s), the
+  // release interval, the second rate value and the projectile's shape; null when none.
+  UByte* (*findWeaponLauncher)(item* it, SLong n, SLong family, WeaponLauncherInfo& info) =
+      [](item*, SLong, SLong, WeaponLauncherInfo&) -> UByte* { return nullptr; };
+  // ExpendAmmunition: the rounds' load taken out of the aircraft's stores (launcher record n).
+  void (*expendAmmunition)(AirStruc* aircraft, SLong n, SLong rounds) = [](AirStruc*, SLong,
+                                                                           SLong) {};
+  // RefreshWeaponShapes: the stores shown again on the aircraft after a reload.
+  void (*refreshWeaponShapes)(AirStruc* aircraft) = [](AirStruc*) {};
+
+  // Damage and collisions.
+  // UpdateDamageState: the damage byte (in the item's block) set to the level through the
+  // shape's damage stream; the walk's result. Kinds (flags) used: 4 and 32.
+  bool (*updateDamageState)(item* it, item* hitter, UByte* damageByte, SLong level, SLong flags,
+                            SLong value) = [](item*, item*, UByte*, SLong, SLong, SLong) {
+    return false;
+  };
+  // DamageItem: one of a single shape's damage bytes (PickDamageByte) raised by the increment;
+  // 255 when nothing changed.
+  SLong (*damageItem)(item* it, item* hitter, SLong value,
+                      SLong increment) = [](item*, item*, SLong, SLong) { return SLong{255}; };
+  // The collision boxes of a target of collision kind 3, as the shape's collision walk gives
+  // them: at most max boxes into boxes; the count.
+  SLong (*collisionBoxes)(item* target, CollisionBox* boxes,
+                          SLong max) = [](item*, CollisionBox*, SLong) { return SLong{0}; };
+  // HitReaction: the engine's reaction to a hit on an item (smoke, debris, radio comments).
+  void (*hitReaction)(item* hit, item* hitter) = [](item*, item*) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

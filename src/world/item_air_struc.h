@@ -83,11 +83,19 @@ struct AirStrucWeap {
     flags = static_cast<UByte>(on ? (flags | kEjectedBit) : (flags & ~kEjectedBit));
   }
 
+  // The flag word is flags (low byte) and state1: bits 0-2 the firing flags (machine guns,
+  // cannon, stores released), bit 3 Ejected, bits 11-15 the weapon load.
   UByte flags = 0;
   UByte state1 = 0;
   UByte attackweapon = 0;  // 0x20 bombs, 0x30 rockets, 0 guns
   UByte state2 = 0;
   SWord scaledrate = 0;
+  // The selected weapon: a launcher type below 32, 224 guns and cannon together (225 while
+  // cannon rounds are fewer than the total), 255 none.
+  UByte selected = 255;
+  // The last round fired from each of the five launcher records (the salvo link's head);
+  // cleared when that round dies. The block's records keep their byte layout beside it.
+  item* lastround[5] = {};
 };
 
 class AirStruc;
