@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/tlx_values.h"
+#include "flight/anim_binding.h"
 #include "flight/control_laws_trace.h"
 #include "flight/device_canopy.h"
 #include "flight/device_dive_brake.h"
@@ -54,9 +55,20 @@ AeroDevice::AeroDevice(AirStruc& ownerAircraft, Model& ownerModel, const AeroDev
   ModelPart** tail = &ownerModel.parts[Model::DEVICES];
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = this;
+  // The shape shows the device: a leg's word counts down when its range falls.
+  if (animByte >= 0) {
+    new AnimBinding(ownerModel, type == LEG ? AnimBinding::VALUE_WORD : AnimBinding::DEVICE_BYTE,
+                    animByte, nullptr, -1, &position, rangeStart, rangeEnd);
+  }
 }
 
 AeroDevice::~AeroDevice() {
+  // Its bindings go with it (the model frees its bindings before its devices).
+  for (AnimBinding* b = FirstAnimBinding(*model); b != nullptr;) {
+    AnimBinding* following = b->Next();
+    if (b->source == &position) delete b;
+    b = following;
+  }
   // The model frees its lists head first, so a device being freed is usually the head.
   for (ModelPart** p = &model->parts[Model::DEVICES]; *p != nullptr; p = &(*p)->next) {
     if (*p == this) {

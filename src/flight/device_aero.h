@@ -39,7 +39,9 @@ struct AeroDeviceParams {
   SLong retractKey = device_keys::NONE;
   SWord limitSpeed = 0;  // m/s equivalent air speed
   SLong animByte = -1;   // the animation byte the device drives; -1 none
-  SLong rangeStart = 0, rangeEnd = 0;
+  // The positions the byte's scale runs over, by default in to fully out (AeroDevice::OUT);
+  // a falling range counts down.
+  SLong rangeStart = 0, rangeEnd = 0x4000;
 };
 
 class AeroDevice : public ModelPart {
@@ -48,7 +50,9 @@ class AeroDevice : public ModelPart {
   static constexpr SWord OUT = 0x4000;
 
   // Stores the fields and links the device at the tail of the model's device list; it takes
-  // the model's device count as its number.
+  // the model's device count as its number. With an animation byte it binds the byte to its
+  // position over (rangeStart, rangeEnd): a 16-bit binding (kind 4) for a leg, a byte
+  // (kind 5) for any other device.
   AeroDevice(AirStruc& owner, Model& model, const AeroDeviceParams& params);
   ~AeroDevice() override;
 

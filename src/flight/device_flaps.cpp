@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "flight/anim_binding.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 
@@ -15,7 +16,7 @@ SLong Flaps::DamageSource(const AirStruc& aircraft) const {
 
 namespace {
 void StepFlaps(AirStruc& aircraft, bool lower) {
-  const Model* model = aircraft.fly.pModel;
+  Model* model = aircraft.fly.pModel;
   if (model == nullptr) return;
   for (AeroDevice* d = FirstDevice(*model); d != nullptr; d = d->Next()) {
     if (d->type != AeroDevice::FLAPS) continue;
@@ -23,7 +24,11 @@ void StepFlaps(AirStruc& aircraft, bool lower) {
       d->position = static_cast<SWord>(std::min<SLong>(d->position + d->rate, AeroDevice::OUT));
     } else if (!lower && d->position > 0) {
       d->position = static_cast<SWord>(std::max<SLong>(d->position - d->rate, 0));
+    } else {
+      continue;
     }
+    // The landing code moves the flaps outside the step: the shape shows them at once.
+    RefreshDeviceAnimBindings(*model, aircraft);
   }
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "flight/device_leg.h"
 
+#include "flight/anim_binding.h"
 #include "flight/flight_options.h"
 #include "input/key_state.h"
 #include "world/aircraft_anim.h"
@@ -53,9 +54,9 @@ void GearLeg::IncrementsAdded(AirStruc&) {
 }
 
 namespace {
-void SetLegs(AirStruc& aircraft, bool down) {
-  const Model* model = aircraft.fly.pModel;
-  if (model == nullptr) return;
+Model* SetLegs(AirStruc& aircraft, bool down) {
+  Model* model = aircraft.fly.pModel;
+  if (model == nullptr) return nullptr;
   for (AeroDevice* d = FirstDevice(*model); d != nullptr; d = d->Next()) {
     if (d->type != AeroDevice::LEG) continue;
     if (down) {
@@ -64,13 +65,14 @@ void SetLegs(AirStruc& aircraft, bool down) {
       d->Retract();
     }
   }
+  return model;
 }
 }  // namespace
 
 void RetractGear(AirStruc& aircraft) {
-  SetLegs(aircraft, false);
+  if (SetLegs(aircraft, false) != nullptr) SetGearAnim(aircraft, 255);
 }
 
 void ExtendGear(AirStruc& aircraft) {
-  SetLegs(aircraft, true);
+  if (Model* model = SetLegs(aircraft, true)) UpdateAnimBindings(*model, aircraft, true);
 }

@@ -20,6 +20,8 @@ class GearLeg : public AeroDevice {
   void IncrementsAdded(AirStruc& aircraft) override;
 };
 
-// Model::RetractGear and Model::ExtendGear on the aircraft's model: every leg up or down.
+// Model::RetractGear and Model::ExtendGear on the aircraft's model: every leg up or down;
+// retracting shows the gear up on the shape's four undercarriage bytes, extending brings
+// every animation binding up to date.
 void RetractGear(AirStruc& aircraft);
 void ExtendGear(AirStruc& aircraft);

@@ -3,6 +3,7 @@
 
 #include "flight/model_parts.h"
 
+#include "flight/anim_binding.h"
 #include "flight/control_laws.h"
 #include "flight/cylinder.h"
 #include "flight/device_aero.h"
@@ -89,14 +90,21 @@ void PilotGEffects(Model&, AirStruc&) {}
 void ArcadeDynamics(Model&, AirStruc&) {}
 void GenerateModelParts(Model& model, AirStruc&) {
   model.DeleteParts();
+  // The rebuilt devices are numbered from 0 again, as the other players number them.
+  model.DeviceCount = 0;
 }
-void SetGear(Model& model, AirStruc&, bool down) {
+void SetGear(Model& model, AirStruc& aircraft, bool down) {
   for (AeroDevice* d = FirstDevice(model); d != nullptr; d = d->Next()) {
     if (down) {
       d->Extend();
     } else {
       d->Retract();
     }
+  }
+  if (down) {
+    UpdateAnimBindings(model, aircraft, true);
+  } else {
+    SetGearAnim(aircraft, 255);
   }
 }
 void EngineSoundStep(Model&, AirStruc&) {}
