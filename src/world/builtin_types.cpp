@@ -209,6 +209,12 @@ SLong Round(double v) {
   return static_cast<SLong>(std::lround(v));
 }
 
+// The types weigh in units of 10 g: the flight model's mass unit, which the empty weight and
+// the fuel (in thousandths of it) are added into as they stand.
+SLong KgToWeight(double kg) {
+  return Round(kg * 100.0);
+}
+
 SWord DegreesToAngle(double deg) {
   return static_cast<SWord>(Round(deg * 65536.0 / 360.0));
 }
@@ -243,10 +249,10 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   SimplePlaneFields& p = r.plane;
   ComplexPlaneFields& c = r.complex;
   p = PlaneBase();
-  v.WeightEmpty = Round(f.empty_kg);
+  v.WeightEmpty = KgToWeight(f.empty_kg);
   v.MaxIntFuel = 0;
   for (int i = 0; i < 4; ++i) {
-    v.FuelTankCap[i] = Round(f.tanks_kg[i]);
+    v.FuelTankCap[i] = KgToWeight(f.tanks_kg[i]);
     v.MaxIntFuel += v.FuelTankCap[i];
   }
   // Single tanks on the centre line, pairs in the wing roots.
@@ -345,8 +351,8 @@ void BuildGround(const GroundFigures& f, BuiltInTypeRecord& r) {
   r.aircraft = false;
   VehicleInitFields& v = r.vehicle;
   WheeledVehicleFields& w = r.wheeled;
-  v.WeightEmpty = Round(f.empty_kg);
-  v.MaxIntFuel = Round(f.fuel_kg);
+  v.WeightEmpty = KgToWeight(f.empty_kg);
+  v.MaxIntFuel = KgToWeight(f.fuel_kg);
   v.FuelTankCap[0] = v.MaxIntFuel;
   v.Statbin = f.index - PT_FIRST_GROUND;
   w.Maxvel = world::KmhToVel(f.max_kmh);

@@ -7,9 +7,10 @@
 // The fields are listed once, in vehicle_type_fields.def, with their keyword, default and
 // accessor; the field records, the keyword table and the plain accessors are made from it.
 //
-// Units: weights and fuel in kilograms (an aircraft's fuel_content counts grams), speeds in
-// 0.1 mm/s like item velocities, heights and distances in centimetres, angles in 16-bit
-// units, roll and pitch rates in angle units per second, accelerations in mm/s per second.
+// Units: weights and fuel in units of 10 g, the flight model's mass unit (an aircraft's
+// fuel_content counts thousandths of it), speeds in 0.1 mm/s like item velocities, heights
+// and distances in centimetres, angles in 16-bit units, roll and pitch rates in angle units
+// per second, accelerations in mm/s per second.
 
 #include <cstdio>
 #include <iterator>

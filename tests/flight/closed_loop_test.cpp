@@ -16,7 +16,9 @@
 #include "flight/curve.h"
 #include "flight/flight_model.h"
 #include "flight/fm_maths.h"
+#include "flight/model_integration.h"
 #include "wing_test_support.h"
+#include "world/builtin_types.h"
 
 namespace {
 
@@ -97,9 +99,17 @@ class Bf109 {
     Control(tail[2]->control, nullptr, tail[2], NewCtrl::RUDDER, 0.25f, 0.25f, 45);
     wingtest::MakeBf109Fuselage(m);
 
-    // "MassInertias { 13537 19675 7716 }"; the mass in the step's units (kg x 100).
-    m.BaseInertia = m.Inertia = {13537e6f, 19675e6f, 7716e6f};
-    m.Mass = 241000.0f;  // 2010 kg empty and 400 kg of fuel
+    // The built-in Bf109's weights, its tanks filled as a battle's loader fills them, and
+    // "MassInertias { 13537 19675 7716 }": the mass follows from them as in any model.
+    const BuiltInTypeRecord* record = BuiltInTypeRecords(PT_Bf109E4);
+    VehicleInitFields& weights = *flying.type;
+    weights.WeightEmpty = record->vehicle.WeightEmpty;
+    for (int t = 0; t < 4; ++t) {
+      weights.FuelTankCap[t] = record->vehicle.FuelTankCap[t];
+      weights.FuelTankXPos[t] = record->vehicle.FuelTankXPos[t];
+      aircraft().fly.fuel_content[static_cast<size_t>(t)] = weights.FuelTankCap[t] * 1000;
+    }
+    SetBaseInertia(m, aircraft(), 13537.0f, 19675.0f, 7716.0f);
 
     // The type's "ACM { ... }" block.
     ACMRecord& laws = m.controlLaws;
@@ -206,6 +216,40 @@ TEST(ClosedLoopTest, TheLawsBankABf109AndHoldItsPitch) {
   EXPECT_EQ(std::memcmp(&first.orient, &second.orient, sizeof(FMatrix3)), 0);
   EXPECT_EQ(std::memcmp(&first.vel, &second.vel, sizeof(FVec3)), 0);
   EXPECT_EQ(std::memcmp(&first.rotVel, &second.rotVel, sizeof(FVec3)), 0);
+}
+
+// The built-in type's figures: 2010 kg empty and 288 kg of fuel.
+constexpr float BF109_KG = 2010.0f + 288.0f;
+
+TEST(ClosedLoopTest, TheBuiltInBf109FallsAtGAndItsWingCarriesItsWeight) {
+  engine_models::InstallModelHooks();
+  curves::ResetForTests();
+  engine_models::CreateEngineCurves();
+  {
+    // A model without parts: only its weight acts, and it falls at g for a second.
+    engine_models::FlyingAircraft bare(0.0f);
+    bare.type->VehicleInitFields::WeightEmpty = BuiltInTypeRecords(PT_Bf109E4)->vehicle.WeightEmpty;
+    AirStruc& ac = *bare.aircraft;
+    ac.World = {1000000, 300000, 1000000};
+    ac.vel_ = 0;
+    InitModel(*bare.model, ac, false);
+    SetBaseInertia(*bare.model, ac, 13537.0f, 19675.0f, 7716.0f);
+    for (int t = 0; t < 25; ++t) ACMBase(*bare.model, ac);
+    EXPECT_NEAR(bare.model->Vel.y, -9.80665f, 0.01f);                       // m/s after 1 s
+    EXPECT_NEAR(bare.model->Pos.y, 300000.0 - 0.5 * 980.665 * 1.04, 10.0);  // cm
+  }
+
+  // The whole airframe trimmed for level flight at 120 m/s on its first step: its surfaces
+  // lift its weight in newtons at a small angle of attack.
+  Bf109 plane(85.0f);
+  Model& m = plane.model();
+  EXPECT_FLOAT_EQ(m.Mass, BF109_KG * 100.0f);
+  const float weightN = BF109_KG * 9.80665f;
+  ACMBase(m, plane.aircraft());
+  EXPECT_NEAR(m.Force.y, weightN, 0.01f * weightN);
+  const float aoa = (m.WingAoa[0] + m.WingAoa[2]) * 0.5f;
+  EXPECT_GT(aoa, 0.0f);
+  EXPECT_LT(aoa, 6.0f * DEG);
 }
 
 }  // namespace
