@@ -5,6 +5,8 @@
 
 #include "core/tlx_values.h"
 #include "sim/transient_item.h"
+#include "sim/weapon_movers.h"
+#include "sim/weapon_release.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
 
@@ -40,8 +42,15 @@ constexpr std::array<const char*, MOBILE_CODE_COUNT> kNames = {
     "MOBILE_BOMB1STFRAME",
 };
 
-// Until the weapon and transient movers are built, every code with a mover moves nothing.
+// Until the other transient movers are built, their codes move nothing.
 SLong MoveNothing(TransientItem&, World&) {
+  return 0;
+}
+
+// A mover that has no answer of its own answers 0.
+template <void (*Mover)(TransientItem&, World&)>
+SLong Answer0(TransientItem& it, World& world) {
+  Mover(it, world);
   return 0;
 }
 
@@ -50,6 +59,17 @@ constexpr std::array<TransMover, MOBILE_CODE_COUNT> DefaultMovers() {
   for (int code = 0; code < MOBILE_CODE_COUNT; ++code) {
     if (code != MOBILE_KILLED) movers[static_cast<size_t>(code)] = &MoveNothing;
   }
+  // The weapon movers.
+  movers[MOBILE_BULLET] = &Answer0<MobileBullet>;
+  movers[MOBILE_DEADACPART] = &Answer0<MobileDeadACPart>;
+  movers[MOBILE_FLAK] = &Answer0<MobileFlak>;
+  movers[MOBILE_ATEAM] = &Answer0<MobileATeam>;
+  movers[MOBILE_BOMBDROP] = &Answer0<MobileBombDrop>;
+  movers[MOBILE_ROCKET] = &Answer0<MobileRocket>;
+  movers[MOBILE_CLONEGUN] = &Answer0<MobileCloneGun>;
+  movers[MOBILE_FUELDROP] = &Answer0<MobileFuelDrop>;
+  movers[MOBILE_SUPERBOMB] = &Answer0<MobileSuperBomb>;
+  movers[MOBILE_BOMB1STFRAME] = &Answer0<MobileBomb1stFrame>;
   return movers;
 }
 

@@ -147,6 +147,12 @@ struct Engine3dHooks {
                       SLong c) = [](item*, UByte*, SLong, SLong, SLong) { return SLong{0}; };
   // FindShelter: the nearest shelter of a man's sector; false when there is none.
   bool (*findShelter)(item* man, Coords3D& point) = [](item*, Coords3D&) { return false; };
+  // The members of a group shape (NextGroupMember): member n of the item's group, its offset
+  // from the item in world axes and whether it still shows; false past the last member and
+  // for an item whose shape is no group. HideGroupMember: member n no longer shows.
+  bool (*groupMember)(item* it, SLong n, Coords3D& offset,
+                      bool& shown) = [](item*, SLong, Coords3D&, bool&) { return false; };
+  void (*hideGroupMember)(item* it, SLong n) = [](item*, SLong) {};
 
   // The launchers' calls.
   // Draw3d::InView: the point lies in the current view; nothing is in view without a view.

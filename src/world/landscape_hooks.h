@@ -11,6 +11,9 @@ class AirStruc;
 class CLib3D;
 struct Coords3D;
 
+struct LandscapeHooks;
+const LandscapeHooks& GetLandscapeHooks();
+
 struct LandscapeHooks {
   // The wind at a height: the heading it blows towards and its speed (0.1 mm/s). Calm until the
   // weather installs the wind it models.
@@ -43,6 +46,13 @@ struct LandscapeHooks {
   // The movement code's calls.
   // GroundLevelAt: the ground height under a point; sea level until the landscape answers.
   SLong (*groundLevelAt)(const Coords3D& point) = [](const Coords3D&) { return SLong{0}; };
+  // The ground height under a point and its surface type (low 5 bits; 20 and 21 water); the
+  // height of groundLevelAt on surface 0 until the landscape answers.
+  SLong (*groundLevelWithSurface)(const Coords3D& point, SLong& surface) = [](const Coords3D& point,
+                                                                              SLong& surface) {
+    surface = 0;
+    return GetLandscapeHooks().groundLevelAt(point);
+  };
   // TileManager::GroundAttitude: the ground's pitch and roll under a point for a heading;
   // level until the landscape answers.
   void (*groundAttitude)(const Coords3D& point, Angles heading, Angles& pitch,

@@ -79,6 +79,8 @@ struct SoundHooks {
   void (*playOnce3)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
   // PlayLooped: a sample looped on the item.
   void (*playLooped)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
+  // StopSample: the sample stops where it plays for the item (a falling store that lands).
+  void (*stopItemSample)(SLong sample, item* it) = [](SLong, item*) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);
