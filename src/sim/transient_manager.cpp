@@ -5,6 +5,7 @@
 #include "core/math_lib.h"
 #include "sim/move_trans_item.h"
 #include "sim/movecode.h"
+#include "sim/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
@@ -234,6 +235,14 @@ SLong TransientManager::KillTransient(TransientItem* it, bool immediate) {
   it->launchtime = TRANSIENT_DEAD_LAUNCHTIME;
   it->SetFlag(TRANS_DEAD, true);
   it->timer = TRANSIENT_DEAD_TIMER;
+  // A dead round is freed at the next flush, whatever killed it: its launcher record lets go of
+  // it now, as does it of the round before it (which the flush's pass over the living clears
+  // in the round after it).
+  ClearWeaponSlotMark(it->launcher, it, it->linkslot);
+  if (it->prevround != nullptr) {
+    it->prevround->SetFlag(TRANS_HELD, false);
+    it->prevround = nullptr;
+  }
 
   if (release < 0) --trailholders_;
   // A dead holder must not stay in the table: eviction would kill it again after the flush
@@ -318,6 +327,7 @@ void TransientManager::FreeDeadList() {
     }
     if (IsDeadTransient(t->launcher)) t->launcher = nullptr;
     if (IsDeadTransient(t->partner)) t->partner = nullptr;
+    if (t->prevround != nullptr && t->prevround->IsDead()) t->prevround = nullptr;
     link = &t->nexttrans;
   }
   // One pass over each sector list that holds any of them.

@@ -807,6 +807,49 @@ TEST_F(FlakTest, PuffBeyondTheFlakSizeMisses) {
   EXPECT_TRUE(S().samples.empty());
 }
 
+// ---- A round that dies never stays named ----
+
+TEST_F(WeaponMoversTest, KilledRoundsAreNamedByNothingOnceFreed) {
+  TransientItem* first = Make(MOBILE_BULLET, 1000, &aircraft, aircraft.World);
+  TransientItem* second = Make(MOBILE_BULLET, 1000, &aircraft, aircraft.World);
+  first->linkslot = 1;
+  second->linkslot = 1;
+  first->SetFlag(TRANS_HELD, true);
+  second->prevround = first;
+  aircraft.weap.lastround[1] = second;
+  Transient_Manager.KillAllTransients(true);
+  EXPECT_EQ(aircraft.weap.lastround[1], nullptr);
+  EXPECT_EQ(Transient_Manager.Head(), nullptr);
+  // The next round of the record finds no previous one (ASan reports a freed one).
+  EXPECT_EQ(aircraft.weap.lastround[1], nullptr);
+}
+
+TEST_F(WeaponMoversTest, RoundAfterAFreedRoundLetsGoOfIt) {
+  TransientItem* first = Make(MOBILE_BULLET, 1000, &aircraft, aircraft.World);
+  TransientItem* second = Make(MOBILE_BULLET, 1000, &aircraft, aircraft.World);
+  second->prevround = first;  // linked, but no longer held
+  first->linkslot = 0;
+  aircraft.weap.lastround[0] = first;
+  Transient_Manager.KillTransient(first, false);
+  EXPECT_EQ(aircraft.weap.lastround[0], nullptr);
+  Transient_Manager.FlushDeadTransients();
+  EXPECT_EQ(second->prevround, nullptr);
+  Tick();  // the survivor moves on without touching the freed round
+  EXPECT_FALSE(second->IsDead());
+}
+
+TEST_F(WeaponMoversTest, KilledRoundReleasesTheRoundBeforeIt) {
+  TransientItem* first = Make(MOBILE_BULLET, 1000, &aircraft, aircraft.World);
+  TransientItem* second = Make(MOBILE_BULLET, 1000, &aircraft, aircraft.World);
+  first->SetFlag(TRANS_HELD, true);
+  second->prevround = first;
+  Transient_Manager.KillTransient(second, false);
+  EXPECT_EQ(second->prevround, nullptr);
+  EXPECT_FALSE(first->IsHeld());
+  Transient_Manager.KillTransient(first, false);
+  EXPECT_TRUE(first->IsDead());
+}
+
 // ---- The walk's table ----
 
 TEST_F(WeaponMoversTest, WeaponCodesHaveTheirMovers) {
