@@ -1,7 +1,9 @@
 #include "world/world_sectors.h"
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
@@ -17,6 +19,21 @@ constexpr const char* kWorldSource = "3D\\World";
 World* current_world = nullptr;
 std::string world_bug_folder;
 ItemDeleterHooks item_deleter_hooks;
+
+bool IsSolid(const item* it) {
+  return it->Status.size != TRANSIENTSIZE;
+}
+
+// Drops the item from the sector's non-transient list; false when it was not there.
+bool EraseSolid(std::vector<item*>& list, const item* it) {
+  for (size_t i = list.size(); i-- > 0;) {
+    if (list[i] == it) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  }
+  return false;
+}
 
 void ReportNotFound(int line) {
   _Error.SetErrorLocation(kWorldSource, line)
@@ -80,6 +97,7 @@ void World::AddToSector(item* it) {
   UWord sector = SectorOfItem(it);
   it->sectorlink = sectorlist[sector];
   sectorlist[sector] = it;
+  if (IsSolid(it)) solidlist[sector].push_back(it);
 }
 
 void World::RemoveFromSector(item* it, UWord sector) {
@@ -91,12 +109,14 @@ void World::RemoveFromSector(item* it, UWord sector) {
   }
   if (head == it) {
     sectorlist[sector] = it->sectorlink;
+    if (IsSolid(it)) EraseSolid(solidlist[sector], it);
     return;
   }
   item* prev = head;
   for (item* cur = head->sectorlink; cur != nullptr; cur = cur->sectorlink) {
     if (cur == it) {
       prev->sectorlink = it->sectorlink;
+      if (IsSolid(it)) EraseSolid(solidlist[sector], it);
       return;
     }
     prev = cur;
@@ -107,17 +127,42 @@ void World::RemoveFromSector(item* it, UWord sector) {
 
 size_t World::RemoveFromSectorIf(UWord sector, bool (*drop)(const item* it)) {
   size_t removed = 0;
-  item** link = &sectorlist[sector & (SECTOR_COUNT - 1)];
+  sector &= SECTOR_COUNT - 1;
+  item** link = &sectorlist[sector];
+  bool solidGone = false;
   while (*link != nullptr) {
     item* cur = *link;
     if (drop(cur)) {
       *link = cur->sectorlink;
       ++removed;
+      solidGone = solidGone || IsSolid(cur);
     } else {
       link = &cur->sectorlink;
     }
   }
+  if (solidGone) {
+    std::vector<item*>& list = solidlist[sector];
+    std::erase_if(list, [drop](item* it) { return drop(it); });
+  }
   return removed;
+}
+
+item* World::DetachSector(int sector) {
+  if (sector < 0 || sector >= SECTOR_COUNT) return nullptr;
+  solidlist[sector].clear();
+  return std::exchange(sectorlist[sector], nullptr);
+}
+
+size_t World::SolidCount(int sector) const {
+  if (sector < 0 || sector >= SECTOR_COUNT) return 0;
+  return solidlist[sector].size();
+}
+
+item* World::SolidAt(int sector, size_t index) const {
+  if (sector < 0 || sector >= SECTOR_COUNT) return nullptr;
+  const std::vector<item*>& list = solidlist[sector];
+  if (index >= list.size()) return nullptr;
+  return list[list.size() - 1 - index];
 }
 
 bool World::NextWorldItem(SLong& sector, item*& it) const {

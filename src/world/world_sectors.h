@@ -45,6 +45,13 @@ class World {
   // Unlinks, in one pass over the sector's list, every item for which drop answers true;
   // returns how many went.
   size_t RemoveFromSectorIf(UWord sector, bool (*drop)(const item* it));
+  // The sector's items other than transients (size class 8), in the order of its list: index 0
+  // is the first of them in the list. The collision searches walk these, so that the many short
+  // lived things do not slow them; the first hit they find is the one the full list gives.
+  size_t SolidCount(int sector) const;
+  // Empties the sector's list and hands back its first item (the rest follow the sector links).
+  item* DetachSector(int sector);
+  item* SolidAt(int sector, size_t index) const;
   // Walks every item of every sector: start with sector -1; false when all are done.
   bool NextWorldItem(SLong& sector, item*& it) const;
 
@@ -74,6 +81,8 @@ class World {
   void* attachedRecord = nullptr;
   std::vector<UWord> routes;
   std::array<item*, SECTOR_COUNT> sectorlist{};
+  // Beside each list, its non-transients, kept last-added last (the reverse of the list).
+  std::array<std::vector<item*>, SECTOR_COUNT> solidlist;
 };
 
 // Sector number of the item's position.

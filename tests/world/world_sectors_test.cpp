@@ -375,3 +375,76 @@ TEST_F(WorldSectorsTest, ViewPointIsNeverFreedAsAnItem) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsOddUID(const item* it) {
+  return (it->uniqueID.count & 1) != 0;
+}
+
+class SolidListTest : public WorldSectorsTest {
+ protected:
+  // The non-transients of the full list, in its order.
+  std::vector<item*> SolidsOfList(int sector) const {
+    std::vector<item*> out;
+    for (item* it : List(sector)) {
+      if (it->Status.size != TRANSIENTSIZE) out.push_back(it);
+    }
+    return out;
+  }
+  std::vector<item*> Solids(int sector) const {
+    std::vector<item*> out;
+    for (size_t i = 0; i < world_->SolidCount(sector); ++i)
+      out.push_back(world_->SolidAt(sector, i));
+    return out;
+  }
+  item* MakeOfSize(UWord uid, int size) {
+    item* it = MakeItem(kSector / 2, kSector / 2, uid);
+    it->Status.size = static_cast<UWord>(size);
+    return it;
+  }
+};
+
+TEST_F(SolidListTest, KeepsTheListsOrderWithoutTransientsThroughMixedChanges) {
+  std::mt19937 gen(1940);
+  std::vector<item*> in;
+  std::vector<item*> out;
+  for (UWord uid = 1; uid <= 60; ++uid) {
+    out.push_back(
+        MakeOfSize(uid, uid % 3 == 0 ? TRANSIENTSIZE : (uid % 2 == 0 ? ITEMSIZE : AIRSTRUCSIZE)));
+  }
+  const int sector = SectorOfItem(out.front());
+  for (int step = 0; step < 400; ++step) {
+    if (!out.empty() && (in.empty() || gen() % 2 == 0)) {
+      size_t k = gen() % out.size();
+      world_->AddToSector(out[k]);
+      in.push_back(out[k]);
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      size_t k = gen() % in.size();
+      world_->RemoveFromSector(in[k], static_cast<UWord>(sector));
+      out.push_back(in[k]);
+      in.erase(in.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    ASSERT_EQ(Solids(sector), SolidsOfList(sector)) << "step " << step;
+  }
+  world_->RemoveFromSectorIf(static_cast<UWord>(sector), &IsOddUID);
+  EXPECT_EQ(Solids(sector), SolidsOfList(sector));
+  for (item* it : Solids(sector)) EXPECT_FALSE(IsOddUID(it));
+}
+
+TEST_F(SolidListTest, DetachingASectorEmptiesBothListsAndKeepsTheChain) {
+  item* a = MakeOfSize(1, ITEMSIZE);
+  item* t = MakeOfSize(2, TRANSIENTSIZE);
+  world_->AddToSector(a);
+  world_->AddToSector(t);
+  const int sector = SectorOfItem(a);
+  EXPECT_EQ(world_->DetachSector(sector), t);
+  EXPECT_EQ(t->sectorlink, a);
+  EXPECT_EQ(world_->SectorHead(sector), nullptr);
+  EXPECT_EQ(world_->SolidCount(sector), 0u);
+  EXPECT_EQ(world_->SolidAt(sector, 0), nullptr);
+  EXPECT_EQ(world_->SolidAt(-1, 0), nullptr);
+}
+
+}  // namespace
