@@ -116,7 +116,11 @@ ShapeHeader AircraftHeader() {
   h.halfZ = 30;
   h.drawStream = 2;
   h.deathWord = static_cast<UWord>((31 << 8) | (1 << 13));
-  h.collisionType = 1;
+  // Collision boxes by part (damage.cpp), each with its damage byte; the first five of them the
+  // run that a hit without a box falls on.
+  h.collisionSubType = 3;
+  h.collisionType = 8;
+  h.damageBytes = 144;
   for (SWord x : {-110, 110}) {
     ShapeLauncher gun;
     gun.LauncherType = kGun;

@@ -1,17 +1,144 @@
 #include "engine3d/damage.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "core/math_lib.h"
+#include "engine3d/animation_data.h"
+#include "engine3d/builtin_shapes.h"
+#include "world/aircraft_anim.h"
+#include "world/campaign_hooks.h"
+#include "world/item.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
+
+namespace {
+
+// The game option that lets hits damage the player's own aircraft.
+constexpr int kOptionPlayerDamage = 5;
+// Head byte bit: the item is not drawn.
+constexpr UByte kInvisibleBit = 0x40;
+constexpr int kDamageRun = 5;
+
+// One part of the aircraft layout: centre and half extents as fractions of the header's half
+// extents (in 1/16ths), and the damage byte it stands for. Wings out to the side (X), the nose
+// forward (+Z). The first box a path meets is the part hit, so the small parts come first.
+struct PartBox {
+  SWord cx, cy, cz;
+  SWord hx, hy, hz;
+  SLong damageByte;
+};
+
+using namespace aircraft_anim;
+
+constexpr PartBox kAircraftParts[] = {
+    {0, 8, 2, 1, 6, 3, CANOPY},         // the cockpit above the wing root
+    {0, 0, 13, 2, 8, 3, ENGINELEFT},    // the engine in the nose
+    {0, 0, 6, 2, 8, 4, FRONT},          // the fuselage ahead of the tail
+    {-1, 8, -14, 1, 8, 2, FINLEFT},     // the fin, in two halves
+    {1, 8, -14, 1, 8, 2, FINRIGHT},     //
+    {0, 0, -13, 5, 3, 3, TAIL},         // the tailplane
+    {0, 0, -5, 2, 7, 6, Other},         // the rear fuselage
+    {-6, 0, 1, 4, 3, 4, LEFTWINGIN},    // the wings, inner and outer
+    {6, 0, 1, 4, 3, 4, RIGHTWINGIN},    //
+    {-13, 0, 1, 3, 2, 3, LEFTWINGOUT},  //
+    {13, 0, 1, 3, 2, 3, RIGHTWINGOUT},  //
+};
+
+bool IsAircraftLayout(const ShapeHeader& header) {
+  return header.AnimType == 1;
+}
+
+}  // namespace
+
 namespace damage {
 
-bool UpdateDamageState(item*, item*, UByte*, SLong, SLong, SLong) {
-  return false;
+const ShapeHeader& DamageHeader(const item& it) {
+  if (it.Status.size == AIRSTRUCSIZE && !builtin_shapes::Has(it.shape)) {
+    return *builtin_shapes::GetShapeData(builtin_shapes::AIRCRAFT_SHAPE);
+  }
+  return *builtin_shapes::GetShapeData(it.shape);
 }
 
-SLong DamageItem(item*, item*, SLong, SLong) {
-  return 255;
+SLong BlockSize(const item& it) {
+  if (it.Status.size == AIRSTRUCSIZE) return AIRCRAFT_ANIM_SIZE;
+  return animation_data::ShapeAnimSize(it.shape);
 }
 
-SLong CollisionBoxes(item*, CollisionBox*, SLong) {
+bool UpdateDamageState(item* it, item* /*hitter*/, UByte* damageByte, SLong level, SLong /*flags*/,
+                       SLong /*value*/) {
+  if (it == nullptr || damageByte == nullptr) return false;
+  const UByte to = static_cast<UByte>(std::clamp<SLong>(level, 0, 255));
+  if (*damageByte == to) return false;
+  *damageByte = to;
+  return true;
+}
+
+SLong DamageElement(item* it, item* hitter, SLong offset, SLong value, SLong increment) {
+  if (it == nullptr || it->Anim.IsNull() || offset <= 0 || offset >= BlockSize(*it)) return 255;
+  UByte* byte = it->Anim.At(static_cast<size_t>(offset));
+  const SLong level = std::min<SLong>(SLong{*byte} + std::max<SLong>(increment, 0), 255);
+  if (level == *byte) return 255;
+  UpdateDamageState(it, hitter, byte, level, 4, value);
   return 0;
+}
+
+SLong PickDamageByte(const ShapeHeader& shape, const UByte* block, SLong blockSize) {
+  const SLong p = shape.damageBytes;
+  if (p == 0 || block == nullptr || p + kDamageRun > blockSize) return -1;
+  SLong sum = 0;
+  for (int i = 0; i < kDamageRun; ++i) sum += block[p + i];
+  const SLong r = Math_Lib.rnd(sum);
+  // The first byte whose running sum is still below the draw; none (always so for an undamaged
+  // run) falls back to a uniform pick.
+  SLong c = 0;
+  for (SLong i = p; i <= p + 3; ++i) {
+    c += block[i];
+    if (c < r) return i;
+  }
+  return p + Math_Lib.rnd(kDamageRun);
+}
+
+SLong DamageItem(item* it, item* hitter, SLong value, SLong increment) {
+  if (it == nullptr || it->Anim.IsNull()) return 255;
+  if ((*it->Anim.At(0) & kInvisibleBit) != 0) return 255;
+  const bool player = it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC;
+  if (player && !GetCampaignHooks().optionBit(kOptionPlayerDamage)) return 255;
+  const SLong offset = PickDamageByte(DamageHeader(*it), it->Anim.Data(), BlockSize(*it));
+  if (offset < 0) return 255;
+  return DamageElement(it, hitter, offset, value, increment);
+}
+
+bool DamageIsSerious(const item* /*it*/, const UByte* damageByte) {
+  return damageByte == nullptr || *damageByte >= 50;
+}
+
+SLong CollisionBoxes(item* target, CollisionBox* boxes, SLong max) {
+  if (target == nullptr || boxes == nullptr || max <= 0) return 0;
+  const ShapeHeader& header = DamageHeader(*target);
+  const SLong hx = SLong{header.halfX} * 16;
+  const SLong hy = SLong{header.halfY} * 16;
+  const SLong hz = SLong{header.halfZ} * 16;
+  if (!IsAircraftLayout(header)) {
+    boxes[0] = CollisionBox{};
+    boxes[0].halfX = hx;
+    boxes[0].halfY = hy;
+    boxes[0].halfZ = hz;
+    boxes[0].damageByte = header.damageBytes;
+    return 1;
+  }
+  SLong n = 0;
+  for (const PartBox& part : kAircraftParts) {
+    if (n >= max) break;
+    CollisionBox& box = boxes[n++];
+    box = CollisionBox{};
+    box.centre = {part.cx * hx / 16, part.cy * hy / 16, part.cz * hz / 16};
+    box.halfX = part.hx * hx / 16;
+    box.halfY = part.hy * hy / 16;
+    box.halfZ = part.hz * hz / 16;
+    box.damageByte = part.damageByte;
+  }
+  return n;
 }
 
 void HitReaction(item*, item*) {}

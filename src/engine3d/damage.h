@@ -1,18 +1,40 @@
 #pragma once
-// Damage to items: a damage byte set or raised through the shape's damage stream, the byte a
-// hit falls on, the collision boxes of a shape and the engine's reaction to a hit.
+// Damage to items: a damage byte set or raised, the byte a hit falls on, the collision boxes of
+// a shape and the engine's reaction to a hit. Until shapes carry damage streams, setting a byte
+// writes the level itself; the stream's effects come with the streams.
 
 #include "core/types.h"
 #include "world/engine3d_hooks.h"
+#include "world/shape_header.h"
 
 class item;
 
 namespace damage {
 
+// Sets the damage byte (in the item's block) to the level, 0-255; true when it changed.
 bool UpdateDamageState(item* it, item* hitter, UByte* damageByte, SLong level, SLong flags,
                        SLong value);
+// Raises the damage byte at offset of the item's block by the increment, capped at 255; 255
+// when nothing changed (offset 0, outside the block, or the level would stay), else 0.
+SLong DamageElement(item* it, item* hitter, SLong offset, SLong value, SLong increment);
+// One of a single shape's damage bytes (PickDamageByte) raised by the increment; 255 when
+// nothing changed, and nothing for an invisible item or for the player's aircraft while the
+// game option of damage to the player (bit 5) is off.
 SLong DamageItem(item* it, item* hitter, SLong value, SLong increment);
+// The offset of the damage byte a hit falls on, weighted by the damage the five bytes already
+// hold; -1 when the shape has none (or the block is too short for them).
+SLong PickDamageByte(const ShapeHeader& shape, const UByte* block, SLong blockSize);
+// True when no byte is given or it holds 50 or more.
+bool DamageIsSerious(const item* it, const UByte* damageByte);
+// The collision boxes of an item in its frame (world units): the aircraft layout's parts, each
+// with the damage byte it stands for; other shapes one box from the header's half extents.
 SLong CollisionBoxes(item* target, CollisionBox* boxes, SLong max);
 void HitReaction(item* hit, item* hitter);
+
+// The header the damage code reads for an item: an aircraft record whose shape the table lacks
+// has the aircraft layout.
+const ShapeHeader& DamageHeader(const item& it);
+// Bytes of the item's block.
+SLong BlockSize(const item& it);
 
 }  // namespace damage
