@@ -1,5 +1,6 @@
 #include "sim/session_steps.h"
 
+#include "sim/collisions.h"
 #include "sim/transient_manager.h"
 
 void ClearTrailHolders() {
@@ -16,10 +17,9 @@ void ClearAlertCount() {
   Transient_Manager.ClearAlertCount();
 }
 
-void ClearWorldItems(World&) {
-  // The transients go first, flushed, before the world's items are deleted.
-  Transient_Manager.KillAllTransients(true);
-  Transient_Manager.Reset();
+void ClearWorldItems(World& world) {
+  // The transients go first, flushed, then the items of the sectors and the UID table.
+  ClearWorld(world);
 }
 
 void PausedEyePointStep(AirStruc&, ViewPoint*) {}

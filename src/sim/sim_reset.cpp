@@ -1,5 +1,6 @@
 #include "sim/sim_reset.h"
 
+#include "sim/collisions.h"
 #include "sim/formation_keeping.h"
 #include "sim/frame_loop.h"
 #include "sim/host_state.h"
@@ -33,6 +34,7 @@ void ResetForTests() {
   route_following::ResetForTests();
   transient_manager::ResetForTests();
   move_trans_item::ResetForTests();
+  collisions::ResetForTests();
 }
 
 }  // namespace sim

@@ -100,6 +100,12 @@ struct AiHooks {
   // The landing code's call: the landing bookkeeping of the player's aircraft, set when it has
   // touched down.
   void (*setLandingBookkeeping)(SLong value) = [](SLong) {};
+  // The collision code's calls.
+  // Whether a hit that the draw gave a group record (an aircraft standing for several) counts;
+  // true until the AI answers.
+  bool (*groupHitCheck)(AirStruc* group, item* hitter) = [](AirStruc*, item*) { return true; };
+  // A round of another aircraft passed the aircraft without hitting it (a near miss).
+  void (*nearMiss)(AirStruc* aircraft, item* round) = [](AirStruc*, item*) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

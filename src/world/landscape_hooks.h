@@ -81,6 +81,8 @@ struct LandscapeHooks {
   // The transient walk ages the landscape's ground marks once per tick by the frame time
   // (centiseconds): faded marks are freed (LandScape::AddMarkPoint fills the table).
   void (*ageGroundMarks)(SLong dt) = [](SLong) {};
+  // A mark of a kind left on the ground at the point (LandScape::AddMarkPoint).
+  void (*addMarkPoint)(const Coords3D& point, SLong kind) = [](const Coords3D&, SLong) {};
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

@@ -1,0 +1,269 @@
+// Aircraft that run into things, and the world's clean-up.
+
+#include <algorithm>
+
+#include "core/math_lib.h"
+#include "sim/collisions_internal.h"
+#include "sim/effect_launchers.h"
+#include "sim/hit_effects.h"
+#include "sim/later_effects.h"
+#include "sim/move_item.h"
+#include "sim/transient_manager.h"
+#include "world/aircraft_anim.h"
+#include "world/engine3d_hooks.h"
+#include "world/flight_model_record.h"
+#include "world/item_air_struc.h"
+#include "world/net_hooks.h"
+#include "world/persons2.h"
+#include "world/sound_hooks.h"
+#include "world/unique_id.h"
+#include "world/world_sectors.h"
+
+namespace {
+
+using namespace aircraft_anim;
+using collisions::detail::IsAircraft;
+
+// Relative-speed limits (0.1 mm/s) at and above which a collision is a crash.
+constexpr SQuad kAircraftLimit = 700000;
+constexpr SQuad kMobileLimit = 200000;
+constexpr SQuad kOtherLimit = 150000;
+// The swerve of the hitter of a glancing aircraft collision: 15 degrees right, 5 down.
+constexpr Angles kSwerve = static_cast<Angles>(2731);
+constexpr Angles kPitchDown = static_cast<Angles>(909);
+constexpr SLong kScrapeSound = 29623;
+constexpr SLong kImpactSound = 29549;
+constexpr SLong kBreakSound = 29518;
+constexpr SLong kSoundVolume = 128;
+// Flight-model crash states.
+constexpr SLong kCrashDamaged = 6;
+constexpr SLong kCrashExploded = 9;
+constexpr SLong kCrashGround = 10;
+constexpr SLong kCrashStopped = 11;
+// The flight model's loss codes of the two aircraft of a crash.
+constexpr SLong kLossHitter = 44;
+constexpr SLong kLossOther = 45;
+// The crash's explosion puff.
+constexpr SLong kPuffHeight = 500;
+constexpr ShapeNum kPuffShape = 387;
+constexpr SLong kPuffAge = 450;
+// Contact points of the aircraft shapes.
+constexpr SLong kFirstContact = 208;
+constexpr SLong kLastContact = 215;
+// A part at or above this damage is gone when struck again, below it broken.
+constexpr UByte kBrokenLine = 96;
+
+SLong CrashState(const AirStruc& a) {
+  return a.fly.pModel != nullptr ? a.fly.pModel->CrashState : 0;
+}
+
+void SetCrashState(AirStruc& a, SLong state) {
+  if (a.fly.pModel != nullptr) a.fly.pModel->CrashState = state;
+}
+
+void SetDamage(AirStruc& a, item* by, int part, SLong level) {
+  if (a.Anim.IsNull()) return;
+  GetEngine3dHooks().updateDamageState(&a, by, a.Anim.At(static_cast<size_t>(part)), level, 4, 0);
+}
+
+void PlayAt(SLong sound, item* at) {
+  GetSoundHooks().playItemSample(sound, at, kSoundVolume);
+}
+
+// An aircraft of a crash: blown up, its death begun, the loss code and the crash state.
+void CrashAircraft(AirStruc& it, item* other, SLong loss) {
+  ExplodeAircraft(&it, other, CurrentWorld());
+  SetDeathMovecode(it, 1);
+  if (it.fly.pModel != nullptr) it.fly.pModel->typeofloss = loss;
+  SetCrashState(it, kCrashExploded);
+  if (IsPlayerAC(&it) != nullptr && !it.Anim.IsNull()) {
+    UByte& head = *it.Anim.At(ANIM_HEAD);
+    head = static_cast<UByte>((head | 0x20) & ~0x10);
+  }
+}
+
+void CrashBoth(AirStruc& a, item& b, SLong box) {
+  CrashAircraft(a, &b, kLossHitter);
+  if (IsAircraft(&b)) {
+    CrashAircraft(static_cast<AirStruc&>(b), &a, kLossOther);
+  } else {
+    DestroyHitPart(&b, &a, box);
+  }
+  if (World* world = CurrentWorld()) {
+    LaunchExplodePuff(&a, *world, kPuffHeight, kPuffShape, kPuffAge, kPuffAge);
+  }
+}
+
+// The world position of a point of the aircraft's frame.
+Coords3D ToWorld(const AirStruc& a, const Coords3D& local) {
+  SWord m[9];
+  Math_Lib.TransposedRotationMatrixQ15(a.hdg, a.pitch, a.roll, m);
+  // The transposed matrix turns world into the aircraft's axes; its transpose turns back.
+  const SQuad v[3] = {local.X, local.Y, local.Z};
+  SQuad r[3];
+  for (int i = 0; i < 3; ++i) r[i] = (m[i] * v[0] + m[3 + i] * v[1] + m[6 + i] * v[2]) >> 15;
+  return {a.World.X + static_cast<SLong>(r[0]), a.World.Y + static_cast<SLong>(r[1]),
+          a.World.Z + static_cast<SLong>(r[2])};
+}
+
+// The part a contact point stands for when a crash on the ground breaks it.
+int ContactPart(SLong point) {
+  switch (point) {
+    case 208:
+    case 209:
+      return LEFTWHEEL;
+    case 210:
+    case 213:
+      return TAIL;
+    case 211:
+    case 212:
+      return FINLEFT;
+    default:
+      return LEFTWINGIN;
+  }
+}
+
+// The parts a contact point's scrape reaches, 0 ending the list.
+void ContactParts(const AirStruc& a, SLong point, int parts[3]) {
+  parts[0] = parts[1] = parts[2] = 0;
+  switch (point) {
+    case 208:
+    case 214:
+      parts[0] = LEFTWHEEL;
+      parts[1] = LEFTWINGIN;
+      break;
+    case 210:
+    case 212:
+      parts[0] = TAIL;
+      parts[1] = Byte(a, FINLEFT) >= kBrokenLine ? FINRIGHT : FINLEFT;
+      break;
+    case 211:
+    case 213:
+      parts[0] = FINLEFT;
+      parts[1] = TAIL;
+      break;
+    default:
+      parts[0] = RIGHTWHEEL;
+      parts[1] = RIGHTWINGIN;
+      break;
+  }
+}
+
+void ContactDamage(AirStruc& a, item& b, const Coords3D& point) {
+  PlayAt(kBreakSound, &a);
+  PlayAt(kImpactSound, &a);
+  PlayAt(kScrapeSound, &a);
+  int parts[3];
+  ContactParts(a, NearestContactPoint(&a, point), parts);
+  for (int part : parts) {
+    if (part == 0) break;
+    SetDamage(a, &b, part, Byte(a, part) < kBrokenLine ? 254 : 255);
+  }
+  SetCrashState(a, kCrashDamaged);
+}
+
+}  // namespace
+
+SLong NearestContactPoint(AirStruc* aircraft, const Coords3D& point) {
+  if (aircraft == nullptr) return kFirstContact;
+  SLong best = kFirstContact;
+  SQuad bestDistance = -1;
+  for (SLong p = kFirstContact; p <= kLastContact; ++p) {
+    Coords3D local;
+    GetEngine3dHooks().contactPoint(aircraft, p, local);
+    const Coords3D at = ToWorld(*aircraft, local);
+    const SQuad dx = SQuad{at.X} - point.X;
+    const SQuad dy = SQuad{at.Y} - point.Y;
+    const SQuad dz = SQuad{at.Z} - point.Z;
+    const SQuad d = dx * dx + dy * dy + dz * dz;
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = p;
+    }
+  }
+  return best;
+}
+
+void BashHitter(AirStruc* a, item* b, const Coords3D& point, SLong box, bool secondChance) {
+  if (a == nullptr || b == nullptr) return;
+  if (collisions::detail::HeaderOf(*b).collisionType == 0) return;
+  const NetHooks& net = GetNetHooks();
+  const bool seen = a == Persons2::PlayerSeenAC;
+  if (seen) net.sendStateBegin(a);
+  if (secondChance) {
+    const SLong contact = NearestContactPoint(a, point);
+    int part = ContactPart(contact);
+    if (contact == 209 || contact == 212 || contact == 215 || contact == 216) ++part;
+    SetDamage(*a, b, part, 255);
+    SetCrashState(*a, kCrashGround);
+    if (seen) net.sendStateEnd(a);
+    return;
+  }
+  // 1. The relative speed, squared in 64 bits (a squared 700000 passes 32 bits).
+  SQuad dv[3] = {a->vel_x, a->vel_y, a->vel_z};
+  if (b->Status.size >= MOBILESIZE) {
+    const auto* m = static_cast<const MovingItem*>(b);
+    dv[0] -= m->vel_x;
+    dv[1] -= m->vel_y;
+    dv[2] -= m->vel_z;
+  }
+  const SQuad m = dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2];
+  // 2. The limit.
+  const bool bothAircraft = IsAircraft(b);
+  SQuad limit = kOtherLimit;
+  if (bothAircraft) {
+    limit = kAircraftLimit;
+  } else if (b->Status.size >= MOBILESIZE && b->Status.size <= AIRITEMSIZE) {
+    limit = kMobileLimit;
+  }
+  const SQuad limit2 = limit * limit;
+  if (m >= limit2 && CrashState(*a) == 0) {
+    // 3. A crash.
+    CrashBoth(*a, *b, box);
+  } else {
+    // 4. A glancing blow of share s.
+    if (CrashState(*a) == 0) ContactDamage(*a, *b, point);
+    if (bothAircraft) {
+      auto& other = static_cast<AirStruc&>(*b);
+      a->hdg = static_cast<Angles>(a->hdg + kSwerve);
+      a->pitch = static_cast<Angles>(a->pitch - kPitchDown);
+      PlayAt(kScrapeSound, a);
+      const bool left = Math_Lib.rnd(2) == 0;
+      SetDamage(other, a, left ? LEFTWINGOUT : RIGHTWINGOUT, 255);
+      SetDamage(other, a, left ? LEFTWINGIN : RIGHTWINGIN, 255);
+      SetCrashState(other, kCrashDamaged);
+    } else {
+      if (m > kOtherLimit * kOtherLimit && CrashState(*a) == 0) CrashBoth(*a, *b, box);
+      if (CrashState(*a) == 0) {
+        PlayAt(kScrapeSound, a);
+        PlayAt(kImpactSound, a);
+        SetDeathMovecode(*a, 1);
+      }
+      a->vel_x = a->vel_y = a->vel_z = a->vel_ = 0;
+      SetCrashState(*a, kCrashStopped);
+    }
+  }
+  // 5. The other players hear of the player's aircraft before and after.
+  if (seen) net.sendStateEnd(a);
+}
+
+void ClearWorld(World& world) {
+  Transient_Manager.KillAllTransients(true);
+  Transient_Manager.Reset();
+  for (int sector = SECTOR_COUNT - 1; sector >= 0; --sector) {
+    item* it = world.DetachSector(sector);
+    while (it != nullptr) {
+      item* next = it->sectorlink;
+      it->sectorlink = nullptr;
+      it->ReleaseAnim();
+      DeleteWorldItem(it);
+      it = next;
+    }
+  }
+  // The mobile lists named items that are gone now.
+  MobileItem::ACList = nullptr;
+  MobileItem::SAGList = nullptr;
+  MobileItem::MobileList = nullptr;
+  // Every entry of the table by its count (UIDs 0 to 16382), the items being freed above.
+  for (int uid = 0; uid < UID_TABLE_SIZE; ++uid) ClearUIDEntry(static_cast<UniqueID>(uid));
+}
