@@ -1,0 +1,126 @@
+// Air combat in one sector: 64 aircraft and 256, 1,024 or 4,096 transients (a quarter of them
+// bullets, the rest smoke). One tick of the transient walk with a hit search for every bullet,
+// and the search alone. Both should grow no faster than the transients: the searches walk
+// only the sectors' non-transients.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine3d/builtin_shapes.h"
+#include "engine3d/engine3d_hooks_install.h"
+#include "sim/collisions.h"
+#include "sim/transient_item.h"
+#include "sim/transient_manager.h"
+#include "world/aircraft_anim.h"
+#include "world/engine3d_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/world_sectors.h"
+
+namespace {
+
+constexpr ShapeNum kBulletShape = 257;
+constexpr ShapeNum kSmokeShape = 170;
+constexpr SLong kSector = 1 << 20;
+constexpr SLong kOrigin = 12 * kSector;  // the corner of the combat sector
+constexpr SLong kHeight = 300000;
+constexpr SLong kMuzzleSpeed = 8110000;
+constexpr int kAircraft = 64;
+
+class Combat {
+ public:
+  explicit Combat(int transients) {
+    Engine3dHooks hooks;
+    engine3d::FillEngine3dHooks(hooks);
+    SetEngine3dHooks(hooks);
+    SetCurrentWorld(&world_);
+    std::mt19937 gen(1940);
+    std::uniform_int_distribution<SLong> across(50000, kSector - 50000);
+    std::uniform_int_distribution<SLong> up(-20000, 20000);
+    // Two staffeln of 32 in a loose 8 x 8 grid, each 8000 from the next.
+    for (int i = 0; i < kAircraft; ++i) {
+      auto& a = aircraft_.emplace_back(std::make_unique<AirStruc>());
+      a->shape = builtin_shapes::AIRCRAFT_SHAPE;
+      a->uniqueID.count = static_cast<UWord>(0x1300 + i);
+      a->SetNationality(i < 32 ? 0 : 1);
+      a->World = {kOrigin + 200000 + (i % 8) * 8000, kHeight, kOrigin + 200000 + (i / 8) * 8000};
+      a->vel_z = 1000000;
+      a->Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+      world_.AddToSector(a.get());
+    }
+    for (int i = 0; i < transients; ++i) {
+      auto* t = new TransientItem;
+      const bool bullet = i % 4 == 0;
+      t->shape = bullet ? kBulletShape : kSmokeShape;
+      t->SetMoveCode(bullet ? MOBILE_BULLET : MOBILE_MOVSMK);
+      t->World = {kOrigin + across(gen), kHeight + up(gen), kOrigin + across(gen)};
+      t->launchtime = i;
+      t->timer = 1 << 20;
+      t->SetFlag(TRANS_KEPT, true);
+      if (bullet) {
+        t->vel_z = kMuzzleSpeed;
+        t->launcher = aircraft_[static_cast<size_t>(i) % kAircraft].get();
+        t->SetFlag(TRANS_LOCAL, true);
+        t->Anim = AnimDataPtr::Allocate(
+            static_cast<size_t>(GetEngine3dHooks().shapeAnimSize(kBulletShape)));
+        bullets_.push_back(t);
+      }
+      Transient_Manager.AddToTransientList(t);
+      Transient_Manager.AddTransientToWorld(t, &world_);
+    }
+  }
+  ~Combat() {
+    Transient_Manager.KillAllTransients(true);
+    Transient_Manager.ResetForTests();
+    for (auto& a : aircraft_) world_.RemoveFromSector(a.get(), SectorOfItem(a.get()));
+    SetCurrentWorld(nullptr);
+    SetEngine3dHooks(Engine3dHooks{});
+  }
+  Combat(const Combat&) = delete;
+  Combat& operator=(const Combat&) = delete;
+
+  World& world() { return world_; }
+  const std::vector<TransientItem*>& bullets() const { return bullets_; }
+
+ private:
+  World world_;
+  std::vector<std::unique_ptr<AirStruc>> aircraft_;
+  std::vector<TransientItem*> bullets_;
+};
+
+// The transient walk of one tick, whatever movers it has, with a hit search for every bullet
+// still alive. The population is built again, untimed, for every tick.
+void BM_CombatTick(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Combat combat(n);
+      state.ResumeTiming();
+      Transient_Manager.MoveAllTransients(combat.world());
+      for (TransientItem* b : combat.bullets()) {
+        if (!b->IsDead()) benchmark::DoNotOptimize(FindHitItem(b));
+      }
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CombatTick)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// One search from a bullet among the aircraft and transients of the sector.
+void BM_FindHitItem(benchmark::State& state) {
+  Combat combat(static_cast<int>(state.range(0)));
+  const std::vector<TransientItem*>& bullets = combat.bullets();
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindHitItem(bullets[next]));
+    next = (next + 1) % bullets.size();
+  }
+}
+BENCHMARK(BM_FindHitItem)->Arg(256)->Arg(1024)->Arg(4096);
+
+}  // namespace
