@@ -36,6 +36,7 @@ constexpr ShapeNum kAircraftShape = 1;  // boxes walked, 1120 x 320 x 960 cm
 constexpr ShapeNum kRoundShape = 2;     // strength 2
 constexpr ShapeNum kGroundShape = 3;    // one box, 640 cm each way, strength 1
 constexpr ShapeNum kBlastShape = 4;     // a damage source
+constexpr ShapeNum kLowFlyer = 5;       // an aircraft shape that tests its ground contact
 
 ShapeHeader MakeHeader(ShapeNum shape) {
   ShapeHeader h;
@@ -64,6 +65,10 @@ ShapeHeader MakeHeader(ShapeNum shape) {
       h.size = 10;
       h.collisionType = 5;
       break;
+    case kLowFlyer:
+      h = MakeHeader(kAircraftShape);
+      h.kind = 0x80;
+      break;
     default:
       break;
   }
@@ -71,15 +76,16 @@ ShapeHeader MakeHeader(ShapeNum shape) {
 }
 
 const ShapeHeader* FakeShape(ShapeNum shape) {
-  static const ShapeHeader headers[] = {MakeHeader(0), MakeHeader(1), MakeHeader(2), MakeHeader(3),
-                                        MakeHeader(4)};
-  return &headers[shape < 5 ? shape : 0];
+  static const ShapeHeader headers[] = {MakeHeader(0), MakeHeader(1), MakeHeader(2),
+                                        MakeHeader(3), MakeHeader(4), MakeHeader(5)};
+  return &headers[shape < 6 ? shape : 0];
 }
 
 struct Recorded {
   std::vector<std::string> events;  // "kind uid a b"
   std::vector<SLong> samples;
   int reactions = 0;
+  int nearMisses = 0;
   bool playback = false;
   bool option5 = false;
 };
@@ -361,6 +367,60 @@ TEST_F(CollisionsTest, TheBubbleSettingStaysAsSetAfterASearch) {
   EXPECT_EQ(TLX_Values.Air_To_Air_Collision_Bubble_Size, 40);
   EXPECT_EQ(BubbleSize(), 16);
   TLX_Values.Air_To_Air_Collision_Bubble_Size = 10;
+}
+
+TEST_F(CollisionsTest, ATurnedTargetIsTestedInItsOwnAxesAndTheHitPointTurnedBack) {
+  // Heading east: the aircraft's length (half 480) lies along X, its span (half 560) along Z.
+  struct Case {
+    SLong offsetX;
+    bool hit;
+  };
+  const Case cases[] = {{400, true}, {-400, true}, {520, false}, {0, true}};
+  AirStruc* target = Aircraft(200, {kBase, 5000, kBase});
+  target->hdg = ANGLES_90Deg;
+  for (const Case& c : cases) {
+    TransientItem* round =
+        Round(nullptr, {kBase + c.offsetX, 5000, kBase - 1080}, {0, 0, kRoundSpeed});
+    Coords3D point;
+    EXPECT_EQ(FindHitTarget(round, target) != nullptr, c.hit) << c.offsetX;
+    if (!c.hit) continue;
+    point = State().lastHit;
+    EXPECT_NEAR(point.Z, kBase - 560, 2) << c.offsetX;
+    EXPECT_NEAR(point.X, kBase + c.offsetX, 2) << c.offsetX;
+  }
+}
+
+TEST_F(CollisionsTest, ALowFlyerMissingAGroundItemStillStrikesItBelow) {
+  item* ground = Ground(300, {kBase, 1000, kBase});
+  AirStruc* a = Aircraft(100, {kBase, 11000, kBase - 200}, {0, 0, 100000});
+  a->shape = kLowFlyer;
+  EXPECT_EQ(FindAircraftCollision(a), ground);
+  EXPECT_TRUE(State().secondChance);
+  EXPECT_EQ(a->fly.pModel->CrashState, 10);
+  // 15000 or more above: no second chance.
+  a->fly.pModel->CrashState = 0;
+  a->World.Y = 16000;
+  EXPECT_EQ(FindAircraftCollision(a), nullptr);
+  a->shape = kAircraftShape;
+  a->World.Y = 11000;
+  EXPECT_EQ(FindAircraftCollision(a), nullptr);
+}
+
+TEST_F(CollisionsTest, ARoundOfAnotherAircraftPassingCloseIsANearMiss) {
+  AiHooks ai;
+  ai.nearMiss = [](AirStruc*, item*) { ++g_rec->nearMisses; };
+  SetAiHooks(ai);
+  AirStruc* shooter = Aircraft(100, {kBase, 5000, kBase - 50000});
+  AirStruc* target = Aircraft(200, {kBase, 5000, kBase});
+  TransientItem* round = Round(shooter, {kBase + 1500, 5000, kBase - 1080}, {0, 0, kRoundSpeed});
+  EXPECT_EQ(FindHitItem(round), nullptr);
+  EXPECT_EQ(g_rec->nearMisses, 1);
+  EXPECT_EQ(RingIndex(), 0);
+  // Far off: nothing.
+  round->World.X = kBase + 4000;
+  EXPECT_EQ(FindHitItem(round), nullptr);
+  EXPECT_EQ(g_rec->nearMisses, 1);
+  (void)target;
 }
 
 // ---- The event queue and the ring ----
