@@ -85,6 +85,18 @@ Coords3D VelocityOf(const item* it) {
   return {m->vel_x, m->vel_y, m->vel_z};
 }
 
+// The pair test's own quick reject of a boxed shape, made before the filters when the test would
+// change nothing of the target first (it has its height and its block): the many aircraft of a
+// crowded sector then cost a few compares each.
+bool OutOfBoxReach(const item& hitter, const item& target) {
+  if (target.World.Y == 0 || target.Anim.IsNull()) return false;
+  const ShapeHeader& header = detail::HeaderOf(target);
+  if (header.collisionSubType != BOX_KIND) return false;
+  const SQuad extent = SQuad{std::max(header.halfX, header.halfZ)} * 20 + 5000;
+  return std::llabs(SQuad{target.World.X} - hitter.World.X) > extent ||
+         std::llabs(SQuad{target.World.Z} - hitter.World.Z) > extent;
+}
+
 // Candidate filters of the sector scans, in order.
 bool IsCandidate(const item& hitter, const item& it, bool ownSector) {
   const CampaignHooks& campaign = GetCampaignHooks();
@@ -167,6 +179,7 @@ item* ScanSectors(item& hitter, bool aircraftOnly) {
         item* it = world->SolidAt(sector, i);
         if (it == nullptr) break;
         if (aircraftOnly && !detail::IsAircraft(it)) continue;
+        if (OutOfBoxReach(hitter, *it)) continue;
         if (!IsCandidate(hitter, *it, own)) continue;
         if (detail::HitTest(hitter, *it)) return it;
       }
