@@ -13,6 +13,7 @@
 #include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/landscape_hooks.h"
+#include "world/launcher_types.h"
 #include "world/persons2.h"
 #include "world/sim_hooks.h"
 #include "world/vehicle_types.h"
@@ -581,4 +582,53 @@ double SquareSumRoot(double x, double y, double z) {
 
 const Coords3D* AirStruc::UnfriendlyWorld() const {
   return ai.unfriendly != nullptr ? &ai.unfriendly->World : nullptr;
+}
+
+// ---- Weapons and stores ----
+
+namespace {
+
+// Whether a record of the aircraft's block passes the test and has rounds; a group record's
+// block is no aircraft block and holds no records.
+template <typename Test>
+bool AnyLoadedRecord(const AirStruc& aircraft, int records, Test test) {
+  if (aircraft.Anim.IsNull()) return false;
+  for (int n = 0; n < records; ++n) {
+    const UByte* record = launcher_record::Record(aircraft, n);
+    if (record == nullptr) break;
+    if (test(record[launcher_record::TYPE]) && launcher_record::Rounds(record) > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AirStruc::HasLoadedLauncher(SLong kind) const {
+  if (Anim.IsNull()) return false;
+  if (fly.numinsag != 0 && kind == 0) return true;
+  const UByte family = LauncherFamily(static_cast<UByte>(kind));
+  return AnyLoadedRecord(*this, launcher_record::Count(*this),
+                         [family](UByte type) { return LauncherFamily(type) == family; });
+}
+
+bool AirStruc::HasBombLoad() const {
+  if (fly.numinsag != 0) return true;
+  return AnyLoadedRecord(*this, launcher_record::Count(*this), [](UByte type) {
+    return type < 16 || LauncherFamily(type) == LT_BOMB || LauncherFamily(type) == LT_ROCKET;
+  });
+}
+
+bool AirStruc::SelectBombKind() {
+  for (UByte kind : {UByte{LT_BOMB}, UByte{LT_ROCKET}, UByte{LT_BULLET}}) {
+    if (HasLoadedLauncher(kind)) {
+      weap.selected = kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AirStruc::HasLauncherKind24() const {
+  return AnyLoadedRecord(*this, launcher_record::MAX_RECORDS,
+                         [](UByte type) { return type == LT_NAPALM; });
 }

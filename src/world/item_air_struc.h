@@ -96,6 +96,23 @@ struct AirStrucWeap {
   // The last round fired from each of the five launcher records (the salvo link's head);
   // cleared when that round dies. The block's records keep their byte layout beside it.
   item* lastround[5] = {};
+  // The smallest gun type (below 32) the launcher walk armed the aircraft with; 255 none.
+  UByte lowestgun = 255;
+  // The player's weapon state: the refire countdown (centiseconds), the shown rounds of the
+  // selected class (as counted and as last shown), the cannon rounds, each record's rounds as
+  // last shown, the cannon rounds of the last shot and whether a burst is running.
+  SWord refire = 0;
+  SWord ammototal = 0;
+  SWord ammoshown = 0;
+  SWord cannontotal = 0;
+  SWord shownrounds[5] = {};
+  SWord cannonshots = 0;
+  bool bursting = false;
+
+  // The firing flags of the flag word.
+  static constexpr UByte kGunsFiring = 0x01;
+  static constexpr UByte kCannonFiring = 0x02;
+  static constexpr UByte kStoresReleased = 0x04;
 };
 
 class AirStruc;
@@ -197,6 +214,15 @@ class AirStruc : public AirItemBase {
   // BuffetNoiseWord gives that entry halved. An aircraft without a model has rate 0.
   SByte BuffetNoise() const;
   SWord BuffetNoiseWord() const;
+  // Weapons and stores (the launcher records of the animation block; a group record standing
+  // for several aircraft counts as armed). A launcher of kind's family has rounds.
+  bool HasLoadedLauncher(SLong kind) const;
+  // Guns, bombs or rockets left.
+  bool HasBombLoad() const;
+  // Selects the first of bombs, rockets and guns that has rounds; false when none.
+  bool SelectBombKind();
+  // Napalm (launcher type 0x24) left in one of the first five records.
+  bool HasLauncherKind24() const;
   // Always 0 (the ground movers' vertical speed).
   static SLong ReturnZero(const VehicleInit* /*classtype*/) { return 0; }
 
