@@ -5,7 +5,10 @@
 
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/weapons_table.h"
 #include "world/aircraft_anim.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
 
 namespace {
 
@@ -68,6 +71,131 @@ void WriteLauncherRecords(UByte* block, const ShapeHeader& header) {
   block[0] = static_cast<UByte>((block[0] & ~kRecordCountMask) | written);
 }
 
+// The launcher walk of a weapon-carrying block: one record per launcher entry (barrels not
+// counted), weapon stations armed from the weight-load variant, movable guns and trails with
+// their standing counts, points keeping their place.
+class LauncherWalk {
+ public:
+  LauncherWalk(UByte* block, ShapeNum shape, SWord animType, int variant)
+      : block_(block), shape_(shape) {
+    limit_ = animType == 1 ? 5 : (animType == 27 ? 2 : 1);
+    trailSlot_ = animType == 1 ? 4 : 0;
+    pairs_ = weapons_table::VariantPairs(shape, variant);
+  }
+
+  void Run(const ShapeHeader& header) {
+    block_[0] = static_cast<UByte>(block_[0] & ~kRecordCountMask);
+    count_ = 0;
+    int i = 0;
+    int j = 0;
+    size_t raw = 0;
+    while (raw < header.launchers.size()) {
+      const ShapeLauncher& entry = header.launchers[raw];
+      const UByte t = entry.LauncherType;
+      const int barrels = entry.barrels & 0x7f;
+      if (i < limit_) {
+        UByte* own = Rec(i);
+        if (launcher_record::Initial(own) == 0) own[launcher_record::TYPE] = LT_CONTACT;
+        if (t >= LT_CONTACT) {
+          ++j;
+        } else if (i == j) {
+          j += Entry(t, j, static_cast<int>(raw), entry);
+        }
+        ++i;
+      }
+      // Entries past the limit (a fault of the shape when they are weapons) are left out.
+      raw += 1 + static_cast<size_t>(barrels);
+    }
+    block_[0] = static_cast<UByte>((block_[0] & ~kRecordCountMask) | std::min(count_, 5));
+  }
+
+ private:
+  UByte* Rec(int n) const { return block_ + 1 + kRecordSize * static_cast<size_t>(n); }
+
+  // The records one entry makes at record j; their number.
+  int Entry(UByte t, int j, int raw, const ShapeLauncher& entry) {
+    if (LauncherFamily(t) == LT_WEAPON) {
+      // A station the variant leaves empty keeps its place, so that the records after it
+      // stay with their launchers.
+      if (pairs_ == nullptr || nextPair_ >= weapons_table::VARIANT_PAIRS) return 1;
+      const weapons_table::VariantPair pair = pairs_[nextPair_++];
+      if (pair.count <= 0 || pair.type >= LT_CONTACT) return 1;
+      return SetUp(pair.type, pair.count, j, raw, entry);
+    }
+    if (IsTurretType(t)) return SetUp(t, 900, j, raw, entry);
+    if (IsTrailType(t)) {
+      SetUp(t, 900, trailSlot_, raw, entry);
+      count_ = trailSlot_ + 1;
+      return 1;
+    }
+    return 0;
+  }
+
+  int SetUp(UByte t, SLong c, int j, int raw, const ShapeLauncher& entry) {
+    if (j >= limit_) return 0;
+    const bool paired = (entry.barrels & 0x80) != 0;
+    // A pair needs two records; at the last record only one is made.
+    const int made = paired && j + 1 < limit_ ? 2 : 1;
+    int number = 0;
+    const weapons_table::LoadoutEntry* loadout = weapons_table::FindLoadout(shape_, t, number);
+    for (int k = 0; k < made; ++k) {
+      UByte* r = Rec(j + k);
+      const int index = k == 0 ? raw : raw + (entry.barrels & 0x7f) + 1;
+      r[kRecordIndex] = static_cast<UByte>(index & 31);
+      r[kRecordType] = t;
+      // A movable gun looks along the centre of its arcs: aft for the rear gunners.
+      const bool aft = t == LT_LUF_REARTOP || t == LT_LUF_REARBOT || t == LT_RAF_TURRET;
+      launcher_record::SetWord(r, launcher_record::HDG, IsTurretType(t) && aft ? 0x8000 : 0);
+      launcher_record::SetWord(r, launcher_record::PITCH, 0);
+      launcher_record::SetWord(r, launcher_record::TARGET, 0);
+      SLong rounds = c;
+      if (loadout != nullptr) {
+        launcher_record::SetWord(r, launcher_record::STORE, loadout->store[k] & 0x3ff);
+        launcher_record::SetWord(r, launcher_record::WEAPONS,
+                                 weapons_table::IndexOf(t) | (number << 8));
+        if (t == LT_FUEL) rounds = static_cast<SLong>(int64_t{c} * 0x7fff / 50000000);
+      } else {
+        launcher_record::SetWord(r, launcher_record::STORE, 0);
+        const bool standing = IsTurretType(t) || IsTrailType(t);
+        launcher_record::SetWord(r, launcher_record::WEAPONS,
+                                 standing ? 0 : weapons_table::IndexOf(t));
+        if (IsTrailType(t)) rounds = 0x7fff;
+      }
+      launcher_record::SetWord(r, launcher_record::INITIAL, rounds);
+      launcher_record::SetWord(r, launcher_record::ROUNDS, rounds);
+    }
+    count_ = std::max(count_, j + made);
+    return made;
+  }
+
+  UByte* block_;
+  ShapeNum shape_;
+  int limit_ = 1;
+  int trailSlot_ = 0;
+  const weapons_table::VariantPair* pairs_ = nullptr;
+  int nextPair_ = 0;
+  int count_ = 0;
+};
+
+// An aircraft keeps the smallest gun type it was armed with (below 32); one that has no weapon
+// selected yet starts with it, so that its first fire command finds its guns.
+void KeepLowestGun(AirStruc& aircraft, const UByte* block) {
+  UByte lowest = 255;
+  const int count = block[0] & kRecordCountMask;
+  for (int n = 0; n < count && n < 5; ++n) {
+    const UByte type = block[1 + kRecordSize * static_cast<size_t>(n) + kRecordType];
+    if (type < 32 && type < lowest) lowest = type;
+  }
+  aircraft.weap.lowestgun = lowest;
+  if (aircraft.weap.selected == 255) aircraft.weap.selected = lowest;
+}
+
+// The weight-load variant of an aircraft (bits 3-7 of its weapon state); 0 for other items.
+int WeightLoadVariant(const item& it) {
+  if (it.Status.size != AIRSTRUCSIZE) return 0;
+  return static_cast<const AirStruc&>(it).weap.state1 >> 3;
+}
+
 void InitBlock(item& it, const ShapeHeader& header, UByte* block, SLong size) {
   block[0] = static_cast<UByte>(block[0] & ~kInvisible);
   const SWord type = size == aircraft_anim::AIRCRAFT_ANIM_SIZE ? SWord{1} : header.AnimType;
@@ -93,13 +221,14 @@ void InitBlock(item& it, const ShapeHeader& header, UByte* block, SLong size) {
     default:
       break;
   }
-  if (RecordRoom(type) > 0) {
-    if (type == header.AnimType) {
-      WriteLauncherRecords(block, header);
-    } else {
-      // An aircraft whose shape the table lacks: the aircraft layout's launchers.
-      WriteLauncherRecords(block, *builtin_shapes::GetShapeData(builtin_shapes::AIRCRAFT_SHAPE));
-    }
+  if (type == 1) {
+    // An aircraft whose shape the table lacks is armed as the eight-gun fighter.
+    const ShapeNum shape = header.AnimType == 1 ? it.shape : builtin_shapes::FIGHTER_SHAPE;
+    LauncherWalk walk(block, shape, type, WeightLoadVariant(it));
+    walk.Run(*builtin_shapes::GetShapeData(shape));
+    if (it.Status.size == AIRSTRUCSIZE) KeepLowestGun(static_cast<AirStruc&>(it), block);
+  } else if (RecordRoom(type) > 0) {
+    WriteLauncherRecords(block, header);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -12,14 +13,22 @@ constexpr SWord kVariant = 8;      // 3 bytes: head and a variant byte or word
 constexpr SWord kOneLauncher = 7;  // 21 bytes: head and one launcher record
 constexpr SWord kMan = 12;         // 28 bytes
 constexpr SWord kDamage = 18;      // 12 bytes: a damage source with its hit chain
+constexpr SWord kClone = 14;       // 8 bytes: a burst's waiting clone
+
+// The strength of a round (its collision byte): a rifle-calibre bullet, the heavier 0.5 in,
+// a 20 mm shell, a rocket and any bomb.
+constexpr UByte kBulletHit = 10;
+constexpr UByte kBullet50Hit = 16;
+constexpr UByte kCannonHit = 40;
+constexpr UByte kRocketHit = 160;
+constexpr UByte kBombHit = 255;
 
 // The first word's class bits of a shape whose trail the per-frame update drives.
 constexpr UWord kTrailClass = 0x1000;
 // Trail launcher types.
 constexpr UByte kTrailFuel = 0x80;
 constexpr UByte kTrailDust = 0x84;
-// Gun and contact launchers of the aircraft layout.
-constexpr UByte kGun = 0x00;
+// The crew seat of the aircraft shapes.
 constexpr UByte kCrew = 0xdc;
 
 struct Row {
@@ -33,57 +42,65 @@ struct Row {
 
 // The shapes of the transient items, by number. Sizes are in the header's units of 16 cm.
 constexpr Row kRows[] = {
-    {15, kOneLauncher, 16, 16, 0, kTrailFuel},   // SMKSHP: a handed-over smoke trail
-    {170, kSprite, 120, 120, 0, 0},              // BFLAK
-    {194, kSprite, 120, 120, 0, 0},              // BFLAK, second look
-    {195, kSprite, 120, 120, 0, 0},              // BFLAK, third look
-    {258, kDamage, 200, 200, 1, 0},              // SHCKWV
-    {259, kMan, 8, 4, 0, 0},                     // BLOKE
-    {261, kVariant, 10, 10, 0, 0},               // debris pieces
-    {262, kVariant, 10, 10, 0, 0},               //
-    {263, kVariant, 10, 10, 0, 0},               //
-    {264, kVariant, 10, 10, 0, 0},               //
-    {265, kVariant, 10, 10, 0, 0},               // DEB5
-    {266, kVariant, 10, 10, 0, 0},               //
-    {267, kVariant, 10, 10, 0, 0},               //
-    {274, kSprite, 400, 400, 0, 0},              // BDUST
-    {275, kSprite, 160, 160, 0, 0},              // BEXP
-    {277, kSprite, 20, 20, 0, 0},                // BULGND
-    {278, kSprite, 120, 120, 0, 0},              // CLLFIR
-    {279, kSprite, 40, 40, 0, 0},                // CLSFIR
-    {281, kSprite, 20, 20, 0, 0},                // CLUSTF
-    {282, kSprite, 60, 60, 0, 0},                // CRATER
-    {283, kSprite, 150, 150, 0, 0},              // SWAVE
-    {284, kSprite, 100, 100, 0, 0},              // DRTYX
-    {287, kSprite, 150, 150, 0, 0},              // NAPBLB
-    {290, kOneLauncher, 30, 30, 0, kTrailDust},  // DUSSHP
-    {292, kSprite, 120, 120, 0, 0},              // EXPLO
-    {293, kOneLauncher, 80, 80, 0, kTrailFuel},  // FIRE
-    {294, kOneLauncher, 30, 30, 0, kTrailFuel},  // FIREB
-    {295, kSprite, 100, 100, 0, 0},              // FLASH
-    {296, kSprite, 160, 160, 0, 0},              // GNDEXP
-    {297, kSprite, 200, 200, 0, 0},              // DRTSHK
-    {300, kSprite, 200, 100, 0, 0},              // PLUME1
-    {301, kOneLauncher, 30, 30, 0, kTrailFuel},  // PLUME2
-    {302, kOneLauncher, 30, 30, 0, kTrailFuel},  // ROKSHP
-    {303, kSprite, 30, 30, 0, 0},                // RSMOKE
-    {305, kSprite, 30, 30, 0, 0},                // SDUST
-    {307, kSprite, 40, 40, 0, 0},                // SMLFIR
-    {308, kSprite, 60, 60, 0, 0},                // SMOKE
-    {309, kSprite, 4, 4, 0, 0},                  // SPARK
-    {310, kSprite, 4, 4, 0, 0},                  // SPARKY
-    {311, kSprite, 60, 60, 0, 0},                // VAPSHP
-    {312, kOneLauncher, 30, 30, 0, kTrailDust},  // WATSHP
-    {313, kSprite, 30, 30, 0, 0},                // SMFLSH
-    {315, kSprite, 80, 80, 0, 0},                // SPLASH
-    {316, kSprite, 20, 20, 0, 0},                // BULWAT
-    {335, kSprite, 20, 20, 0, 0},                // DINGY
-    {346, kSprite, 60, 60, 0, 0},                // SMKBG4
-    {364, kSprite, 10, 10, 0, 0},                // ACBTS0
-    {379, kSprite, 20, 20, 0, 0},                // SMKPFF
-    {380, kVariant, 4, 4, 0, 0},                 // RICSPK
-    {392, kDamage, 300, 300, 1, 0},              // TURB
-    {513, kSprite, 1, 1, 0, 0},                  // EMPTY
+    {15, kOneLauncher, 16, 16, 0, kTrailFuel},          // SMKSHP: a handed-over smoke trail
+    {170, kSprite, 120, 120, 0, 0},                     // BFLAK
+    {194, kSprite, 120, 120, 0, 0},                     // BFLAK, second look
+    {195, kSprite, 120, 120, 0, 0},                     // BFLAK, third look
+    {249, kSprite, 1, 1, kBullet50Hit, 0},              // BULLET50
+    {257, kSprite, 1, 1, kBulletHit, 0},                // BULLET
+    {258, kDamage, 200, 200, 1, 0},                     // SHCKWV
+    {259, kMan, 8, 4, 0, 0},                            // BLOKE
+    {260, kClone, 1, 1, 0, 0},                          // GCLONE
+    {261, kVariant, 10, 10, 0, 0},                      // debris pieces
+    {262, kVariant, 10, 10, 0, 0},                      //
+    {263, kVariant, 10, 10, 0, 0},                      //
+    {264, kVariant, 10, 10, 0, 0},                      //
+    {265, kVariant, 10, 10, 0, 0},                      // DEB5
+    {266, kVariant, 10, 10, 0, 0},                      //
+    {267, kVariant, 10, 10, 0, 0},                      //
+    {271, kSprite, 4, 4, kBombHit, 0},                  // BOMB
+    {274, kSprite, 400, 400, 0, 0},                     // BDUST
+    {275, kSprite, 160, 160, 0, 0},                     // BEXP
+    {277, kSprite, 20, 20, 0, 0},                       // BULGND
+    {278, kSprite, 120, 120, 0, 0},                     // CLLFIR
+    {279, kSprite, 40, 40, 0, 0},                       // CLSFIR
+    {281, kSprite, 20, 20, 0, 0},                       // CLUSTF
+    {282, kSprite, 60, 60, 0, 0},                       // CRATER
+    {283, kSprite, 150, 150, 0, 0},                     // SWAVE
+    {284, kSprite, 100, 100, 0, 0},                     // DRTYX
+    {287, kSprite, 150, 150, 0, 0},                     // NAPBLB
+    {290, kOneLauncher, 30, 30, 0, kTrailDust},         // DUSSHP
+    {292, kSprite, 120, 120, 0, 0},                     // EXPLO
+    {293, kOneLauncher, 80, 80, 0, kTrailFuel},         // FIRE
+    {294, kOneLauncher, 30, 30, 0, kTrailFuel},         // FIREB
+    {295, kSprite, 100, 100, 0, 0},                     // FLASH
+    {296, kSprite, 160, 160, 0, 0},                     // GNDEXP
+    {297, kSprite, 200, 200, 0, 0},                     // DRTSHK
+    {300, kSprite, 200, 100, 0, 0},                     // PLUME1
+    {301, kOneLauncher, 30, 30, 0, kTrailFuel},         // PLUME2
+    {302, kOneLauncher, 30, 30, 0, kTrailFuel},         // ROKSHP
+    {303, kSprite, 30, 30, 0, 0},                       // RSMOKE
+    {305, kSprite, 30, 30, 0, 0},                       // SDUST
+    {307, kSprite, 40, 40, 0, 0},                       // SMLFIR
+    {308, kSprite, 60, 60, 0, 0},                       // SMOKE
+    {309, kSprite, 4, 4, 0, 0},                         // SPARK
+    {310, kSprite, 4, 4, 0, 0},                         // SPARKY
+    {311, kSprite, 60, 60, 0, 0},                       // VAPSHP
+    {312, kOneLauncher, 30, 30, 0, kTrailDust},         // WATSHP
+    {313, kSprite, 30, 30, 0, 0},                       // SMFLSH
+    {315, kSprite, 80, 80, 0, 0},                       // SPLASH
+    {316, kSprite, 20, 20, 0, 0},                       // BULWAT
+    {323, kSprite, 1, 1, kCannonHit, 0},                // CANNON
+    {324, kSprite, 6, 6, kBombHit, 0},                  // BM1000
+    {335, kSprite, 20, 20, 0, 0},                       // DINGY
+    {346, kSprite, 60, 60, 0, 0},                       // SMKBG4
+    {364, kSprite, 10, 10, 0, 0},                       // ACBTS0
+    {379, kSprite, 20, 20, 0, 0},                       // SMKPFF
+    {380, kVariant, 4, 4, 0, 0},                        // RICSPK
+    {383, kOneLauncher, 4, 4, kRocketHit, kTrailFuel},  // rocket
+    {384, kSprite, 5, 5, kBombHit, 0},                  // BOMB2
+    {392, kDamage, 300, 300, 1, 0},                     // TURB
+    {513, kSprite, 1, 1, 0, 0},                         // EMPTY
 };
 
 ShapeHeader HeaderOf(const Row& row) {
@@ -105,8 +122,8 @@ ShapeHeader HeaderOf(const Row& row) {
   return h;
 }
 
-// The aircraft layout: a gun bank in each wing, a trail launcher on each wing and the pilot's
-// seat. A destroyed aircraft lies as a wreck for 31 dead-time units.
+// The aircraft layout: the size and damage of an aircraft shape. A destroyed aircraft lies as
+// a wreck for 31 dead-time units.
 ShapeHeader AircraftHeader() {
   ShapeHeader h;
   h.size = 40;
@@ -121,30 +138,153 @@ ShapeHeader AircraftHeader() {
   h.collisionSubType = 3;
   h.collisionType = 8;
   h.damageBytes = 144;
-  for (SWord x : {-110, 110}) {
-    ShapeLauncher gun;
-    gun.LauncherType = kGun;
-    gun.x = x;
-    h.launchers.push_back(gun);
-  }
-  for (SWord x : {-200, 200}) {
-    ShapeLauncher trail;
-    trail.LauncherType = kTrailFuel;
-    trail.x = x;
-    h.launchers.push_back(trail);
-  }
-  ShapeLauncher seat;
-  seat.LauncherType = kCrew;
-  seat.y = 30;
-  h.launchers.push_back(seat);
   h.launcherList = 1;
   return h;
 }
 
+// Launcher entries of the aircraft shapes, in list order (positions in cm, the shapes being of
+// shape type 0). Weapon stations take their kind and count from the weight-load variant;
+// barrels follow their station; a paired station's partner follows its barrels.
+struct Entry {
+  UByte type;
+  SWord x, y, z;
+  UByte barrels;  // bit 7 paired
+};
+
+constexpr UByte kStation = 0x40;
+constexpr UByte kPaired = 0x80;
+
+ShapeLauncher MakeLauncher(UByte type, SWord x, SWord y, SWord z, UByte barrels) {
+  ShapeLauncher l;
+  l.LauncherType = type;
+  l.x = x;
+  l.y = y;
+  l.z = z;
+  l.barrels = barrels;
+  return l;
+}
+
+// A station with its barrels spread 30 cm outboard of it.
+void AddStation(ShapeHeader& h, const Entry& e) {
+  h.launchers.push_back(MakeLauncher(e.type, e.x, e.y, e.z, e.barrels));
+  const int count = e.barrels & 0x7f;
+  const int step = e.x < 0 ? -30 : 30;
+  for (int b = 1; b <= count; ++b) {
+    h.launchers.push_back(MakeLauncher(e.type, static_cast<SWord>(e.x + step * b), e.y,
+                                       static_cast<SWord>(e.z - 2 * b), 0));
+  }
+}
+
+ShapeHeader AircraftShape(std::initializer_list<Entry> entries, bool large) {
+  ShapeHeader h = AircraftHeader();
+  if (large) {
+    h.size = 80;
+    h.halfX = 70;
+    h.halfY = 15;
+    h.halfZ = 55;
+  }
+  for (const Entry& e : entries) AddStation(h, e);
+  return h;
+}
+
+// The RAF eight-gun fighters: four Brownings in each wing.
+ShapeHeader EightGunFighter() {
+  return AircraftShape({{kStation, -250, 0, 40, 3},
+                        {kStation, 250, 0, 40, 3},
+                        {kTrailFuel, 0, 0, 200, 0},
+                        {kCrew, 0, 60, -50, 0}},
+                       false);
+}
+
+// The Bf 109: two guns over the engine, a cannon in each wing.
+ShapeHeader Bf109() {
+  return AircraftShape({{kStation, -10, 50, 150, 1},
+                        {kStation, -180, 0, 60, kPaired},
+                        {kStation, 180, 0, 60, 0},
+                        {kTrailFuel, 0, 0, 200, 0},
+                        {kCrew, 0, 60, -50, 0}},
+                       false);
+}
+
+// The Bf 110: the rear gunner, four nose guns, two nose cannon and a bomb station.
+ShapeHeader Bf110() {
+  return AircraftShape({{kStation, 0, 40, -200, 0},
+                        {kStation, -45, 0, 300, 3},
+                        {kStation, -15, -20, 280, 1},
+                        {kStation, 0, -60, 50, 0},
+                        {kTrailFuel, 0, 0, 200, 0},
+                        {kCrew, 0, 60, -50, 0}},
+                       true);
+}
+
+// The dive bomber: a gun in each wing, the rear gunner, the centre bomb and the wing bombs.
+ShapeHeader DiveBomber() {
+  return AircraftShape({{kStation, -200, 0, 50, kPaired},
+                        {kStation, 200, 0, 50, 0},
+                        {kStation, 0, 50, -150, 0},
+                        {kStation, 0, -60, 0, 0},
+                        {kStation, -150, -40, 0, 0},
+                        {kCrew, 0, 60, -50, 0}},
+                       false);
+}
+
+// The bombers: nose, dorsal and ventral gunners, the bomb bay.
+ShapeHeader Bomber() {
+  return AircraftShape({{kStation, 0, 0, 600, 0},
+                        {kStation, 0, 80, -100, 0},
+                        {kStation, 0, -60, -100, 0},
+                        {kStation, 0, -50, 50, 0},
+                        {kTrailFuel, 0, 0, 200, 0},
+                        {kCrew, 0, 60, 300, 0}},
+                       true);
+}
+
+// A bomb rack: its bombs' shape in the first word, one launcher point per bomb, 50 cm apart
+// across the rack.
+ShapeHeader Rack(ShapeNum bomb, int bombs) {
+  ShapeHeader h;
+  h.firstWord = bomb;
+  h.size = 10;
+  h.AnimType = kSprite;
+  h.halfX = 10;
+  h.halfY = 2;
+  h.halfZ = 10;
+  h.drawStream = 2;
+  for (int i = 0; i < bombs; ++i) {
+    h.launchers.push_back(
+        MakeLauncher(0x20, static_cast<SWord>(50 * i - 25 * (bombs - 1)), 0, 0, 0));
+  }
+  h.launcherList = 1;
+  return h;
+}
+
+struct AircraftRow {
+  ShapeNum shape;
+  ShapeHeader (*make)();
+};
+
+// The aircraft shapes by number (ascending).
+constexpr AircraftRow kAircraftRows[] = {
+    {19, &Bomber},     {20, &Bomber},          {22, &Bomber},
+    {23, &Bf109},      {24, &Bf110},           {25, &EightGunFighter},
+    {32, &DiveBomber}, {44, &EightGunFighter}, {393, &DiveBomber},
+};
+
+struct RackRow {
+  ShapeNum shape;
+  ShapeNum bomb;
+  int bombs;
+};
+
+constexpr RackRow kRackRows[] = {
+    {337, 271, 2}, {338, 271, 4}, {339, 271, 8}, {340, 271, 4}, {341, 271, 6},
+};
+
 struct Table {
   std::array<ShapeNum, std::size(kRows)> numbers{};
   std::array<ShapeHeader, std::size(kRows)> headers;
-  ShapeHeader aircraft;
+  std::array<ShapeHeader, std::size(kAircraftRows)> aircraft;
+  std::array<ShapeHeader, std::size(kRackRows)> racks;
   ShapeHeader plain;
 };
 
@@ -156,7 +296,10 @@ const Table& TheTable() {
       t.numbers[i] = kRows[i].shape;
       t.headers[i] = HeaderOf(kRows[i]);
     }
-    t.aircraft = AircraftHeader();
+    for (size_t i = 0; i < std::size(kAircraftRows); ++i) t.aircraft[i] = kAircraftRows[i].make();
+    for (size_t i = 0; i < std::size(kRackRows); ++i) {
+      t.racks[i] = Rack(kRackRows[i].bomb, kRackRows[i].bombs);
+    }
     return t;
   }();
   return table;
@@ -165,8 +308,11 @@ const Table& TheTable() {
 const ShapeHeader* Lookup(ShapeNum shape) {
   if (shape == 0) shape = 513;
   const Table& t = TheTable();
-  if (shape == builtin_shapes::AIRCRAFT_SHAPE || shape == builtin_shapes::AIRCRAFT_SHAPE_2) {
-    return &t.aircraft;
+  for (size_t i = 0; i < std::size(kAircraftRows); ++i) {
+    if (kAircraftRows[i].shape == shape) return &t.aircraft[i];
+  }
+  for (size_t i = 0; i < std::size(kRackRows); ++i) {
+    if (kRackRows[i].shape == shape) return &t.racks[i];
   }
   const auto at = std::lower_bound(t.numbers.begin(), t.numbers.end(), shape);
   if (at == t.numbers.end() || *at != shape) return nullptr;

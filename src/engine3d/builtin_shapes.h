@@ -1,8 +1,8 @@
 #pragma once
 // The shape headers the 3D engine answers until shapes are read from their files: the shapes
-// of the transient items (explosions, smoke, fires, debris, men, flak, trails) and the aircraft
-// layout. Every other shape answers a plain header: animation type 0 (a one-byte block), no
-// launchers, no collision test.
+// of the transient items (explosions, smoke, fires, debris, men, flak, trails, rounds, bombs),
+// the aircraft with their weapon launchers and the bomb racks. Every other shape answers a plain
+// header: animation type 0 (a one-byte block), no launchers, no collision test.
 
 #include "core/types.h"
 #include "world/item.h"
@@ -14,9 +14,15 @@ namespace builtin_shapes {
 const ShapeHeader* GetShapeData(ShapeNum shape);
 // True when the table has the shape (not the plain header).
 bool Has(ShapeNum shape);
-// Two shapes of the aircraft layout (animation type 1, the 159-byte block, with the two-state
-// part). An aircraft record whose shape the table lacks gets this layout too (animation data).
+// Aircraft shapes (animation type 1, the 159-byte block): 25 and 44 the RAF eight-gun
+// fighters, 23 the Bf 109, 24 the Bf 110, 32 and 393 the dive bomber, 22, 20 and 19 the
+// bombers. An aircraft record whose shape the table lacks is armed as the eight-gun fighter.
 constexpr ShapeNum AIRCRAFT_SHAPE = 19;
 constexpr ShapeNum AIRCRAFT_SHAPE_2 = 20;
+constexpr ShapeNum FIGHTER_SHAPE = 25;
+constexpr ShapeNum BF109_SHAPE = 23;
+constexpr ShapeNum BF110_SHAPE = 24;
+constexpr ShapeNum DIVE_BOMBER_SHAPE = 32;
+constexpr ShapeNum BOMBER_SHAPE = 22;
 
 }  // namespace builtin_shapes

@@ -78,10 +78,12 @@ TEST(AnimationData, AnAircraftRecordAlwaysGetsTheAircraftBlock) {
   AirStruc aircraft;
   aircraft.shape = 0;  // the sample aircraft have no shape of their own yet
   EXPECT_EQ(animation_data::AllocAnimData(&aircraft), aircraft_anim::AIRCRAFT_ANIM_SIZE);
-  // Its launcher records: the two gun launchers and the two trail launchers.
-  EXPECT_EQ(*aircraft.Anim.At(0) & 7, 4);
+  // Its launcher records, armed as the eight-gun fighter: a gun bank in each wing and the
+  // trail in the last record.
+  EXPECT_EQ(*aircraft.Anim.At(0) & 7, 5);
   EXPECT_EQ(*aircraft.Anim.At(1 + 5), 0x00);
-  EXPECT_EQ(*aircraft.Anim.At(61 + 5), 0x80);
+  EXPECT_EQ(*aircraft.Anim.At(21 + 5), 0x00);
+  EXPECT_EQ(*aircraft.Anim.At(81 + 5), 0x80);
 }
 
 TEST(AnimationData, ACopyIsSizedForTheNewShape) {

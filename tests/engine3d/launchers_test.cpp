@@ -1,0 +1,268 @@
+// The aircraft's launcher records from its shape and weight-load variant, and the launcher
+// queries: the family test, barrels and bomb racks, the muzzle data and the muzzle's world
+// position turned by the aircraft's attitude.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine3d/animation_data.h"
+#include "engine3d/builtin_shapes.h"
+#include "engine3d/engine3d_hooks_install.h"
+#include "engine3d/launchers.h"
+#include "world/engine3d_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+
+namespace {
+
+namespace lr = launcher_record;
+
+struct ExpectedRecord {
+  UByte type;
+  SWord initial;  // also the rounds
+  UByte index;    // the launcher entry
+  UWord store;
+};
+
+struct WalkCase {
+  const char* name;
+  ShapeNum shape;
+  int variant;
+  int count;
+  std::vector<ExpectedRecord> records;  // type 0xd0: an empty place
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LauncherWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(LauncherWalk, ArmsTheAircraftFromItsShapeAndVariant) {
+  const WalkCase& c = GetParam();
+  AirStruc aircraft;
+  aircraft.shape = c.shape;
+  aircraft.weap.state1 = static_cast<UByte>(c.variant << 3);
+  ASSERT_EQ(animation_data::AllocAnimData(&aircraft), 159);
+  EXPECT_EQ(lr::Count(aircraft), c.count);
+  for (size_t n = 0; n < c.records.size(); ++n) {
+    const UByte* r = lr::Record(aircraft, static_cast<int>(n));
+    const ExpectedRecord& e = c.records[n];
+    EXPECT_EQ(r[lr::TYPE], e.type) << "record " << n;
+    if (e.type == LT_CONTACT) continue;
+    EXPECT_EQ(lr::Initial(r), e.initial) << "record " << n;
+    EXPECT_EQ(lr::Rounds(r), e.initial) << "record " << n;
+    EXPECT_EQ(r[lr::INDEX], e.index) << "record " << n;
+    EXPECT_EQ(lr::StoreShape(r), e.store) << "record " << n;
+  }
+  aircraft.ReleaseAnim();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LauncherWalk,
+    ::testing::Values(
+        // Four guns in each wing (entries 0-3 and 4-7), the trail in the last record.
+        WalkCase{"EightGunFighter",
+                 25,
+                 0,
+                 5,
+                 {{0x00, 1200, 0, 0},
+                  {0x00, 1336, 4, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {0x80, 0x7fff, 8, 0}}},
+        WalkCase{"EightGunFighterLongBelts", 44, 1, 5, {{0x00, 1400, 0, 0}, {0x00, 1400, 4, 0}}},
+        // The nose guns, then a paired cannon station: one record per wing.
+        WalkCase{"Bf109",
+                 23,
+                 0,
+                 5,
+                 {{0x01, 2000, 0, 0},
+                  {0x10, 60, 2, 0},
+                  {0x10, 60, 3, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {0x80, 0x7fff, 4, 0}}},
+        WalkCase{"Bf110",
+                 24,
+                 0,
+                 5,
+                 {{0x77, 750, 0, 0},
+                  {0x01, 4000, 1, 0},
+                  {0x10, 360, 5, 0},
+                  {0x20, 2, 7, 337},
+                  {0x80, 0x7fff, 8, 0}}},
+        WalkCase{"DiveBomber",
+                 32,
+                 0,
+                 5,
+                 {{0x01, 1000, 0, 0},
+                  {0x01, 1000, 1, 0},
+                  {0x78, 900, 2, 0},
+                  {0x22, 1, 3, 338},
+                  {0x23, 4, 4, 338}}},
+        WalkCase{"Bomber",
+                 22,
+                 0,
+                 5,
+                 {{0x77, 900, 0, 0},
+                  {0x78, 900, 1, 0},
+                  {0x79, 900, 2, 0},
+                  {0x20, 8, 3, 339},
+                  {0x80, 0x7fff, 4, 0}}},
+        // Without its bombs the bay's place stays empty.
+        WalkCase{"BomberWithoutBombs",
+                 19,
+                 1,
+                 5,
+                 {{0x77, 900, 0, 0},
+                  {0x78, 900, 1, 0},
+                  {0x79, 900, 2, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {0x80, 0x7fff, 4, 0}}},
+        // An aircraft without a shape of its own is armed as the eight-gun fighter.
+        WalkCase{"NoShape", 0, 0, 5, {{0x00, 1200, 0, 0}, {0x00, 1336, 4, 0}}},
+        // Variants above 9 select nothing: only the movable guns and trails are set up.
+        WalkCase{"VariantOutOfRange",
+                 22,
+                 12,
+                 5,
+                 {{LT_CONTACT, 0, 0, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {LT_CONTACT, 0, 0, 0},
+                  {0x80, 0x7fff, 4, 0}}}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+TEST(LauncherWalk, TheRearGunnersLookAft) {
+  AirStruc bomber;
+  bomber.shape = builtin_shapes::BOMBER_SHAPE;
+  animation_data::AllocAnimData(&bomber);
+  EXPECT_EQ(static_cast<UWord>(lr::GetWord(lr::Record(bomber, 0), lr::HDG)), 0);
+  EXPECT_EQ(static_cast<UWord>(lr::GetWord(lr::Record(bomber, 1), lr::HDG)), 0x8000);
+  EXPECT_EQ(static_cast<UWord>(lr::GetWord(lr::Record(bomber, 2), lr::HDG)), 0x8000);
+  bomber.ReleaseAnim();
+}
+
+TEST(LauncherWalk, AnAircraftStartsWithItsLowestGunSelected) {
+  AirStruc fighter;
+  fighter.shape = builtin_shapes::BF109_SHAPE;
+  animation_data::AllocAnimData(&fighter);
+  EXPECT_EQ(fighter.weap.lowestgun, LT_BULLET_LUF);
+  EXPECT_EQ(fighter.weap.selected, LT_BULLET_LUF);
+  fighter.ReleaseAnim();
+  // A bomber has no forward guns: it selects its bombs when it bombs.
+  AirStruc bomber;
+  bomber.shape = builtin_shapes::BOMBER_SHAPE;
+  animation_data::AllocAnimData(&bomber);
+  EXPECT_EQ(bomber.weap.lowestgun, 255);
+  EXPECT_EQ(bomber.weap.selected, 255);
+  bomber.ReleaseAnim();
+}
+
+class FindWeaponLauncher : public ::testing::Test {
+ protected:
+  void Arm(ShapeNum shape) {
+    aircraft.ReleaseAnim();
+    aircraft.shape = shape;
+    animation_data::AllocAnimData(&aircraft);
+  }
+  ~FindWeaponLauncher() override { aircraft.ReleaseAnim(); }
+
+  AirStruc aircraft;
+  WeaponLauncherInfo info;
+};
+
+TEST_F(FindWeaponLauncher, TheFamilyMustMatch) {
+  Arm(builtin_shapes::BF109_SHAPE);
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 0, LT_CANNON, info), nullptr);
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 0, LT_BULLET, info), lr::Record(aircraft, 0));
+  EXPECT_EQ(info.velocity, 7750000);
+  EXPECT_EQ(info.interval, 7);
+  EXPECT_EQ(info.shape, 257);
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 1, -1, info), lr::Record(aircraft, 1));
+  EXPECT_EQ(info.velocity, 6500000);
+  EXPECT_EQ(info.interval, 8);
+  EXPECT_EQ(info.second, 4);
+  EXPECT_EQ(info.shape, 323);
+  // The empty place, a record past the count, a trail asked for as a gun.
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 3, -1, info), nullptr);
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 5, -1, info), nullptr);
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 4, LT_BULLET, info), nullptr);
+}
+
+TEST_F(FindWeaponLauncher, AShotDownAircraftHasNone) {
+  Arm(builtin_shapes::FIGHTER_SHAPE);
+  *aircraft.Anim.At(0) |= 0x20;
+  EXPECT_EQ(launchers::FindWeaponLauncher(&aircraft, 0, -1, info), nullptr);
+}
+
+TEST_F(FindWeaponLauncher, TheBarrelCounterCyclesThroughTheGuns) {
+  Arm(builtin_shapes::FIGHTER_SHAPE);
+  UByte* record = lr::Record(aircraft, 0);
+  std::vector<SLong> xs;
+  for (int shot = 0; shot < 6; ++shot) {
+    ASSERT_NE(launchers::FindWeaponLauncher(&aircraft, 0, LT_BULLET, info), nullptr);
+    xs.push_back(info.position.X);
+    record[lr::INDEX] = static_cast<UByte>(record[lr::INDEX] + 32);  // one shot fired
+  }
+  // The station and its three barrels 30 cm apart outboard, then the station again.
+  EXPECT_EQ(xs, (std::vector<SLong>{-250, -280, -310, -340, -250, -280}));
+}
+
+TEST_F(FindWeaponLauncher, StoresLeaveFromConsecutiveRackPlaces) {
+  Arm(builtin_shapes::BF110_SHAPE);
+  UByte* bombs = lr::Record(aircraft, 3);
+  ASSERT_NE(launchers::FindWeaponLauncher(&aircraft, 3, LT_BOMB, info), nullptr);
+  EXPECT_EQ(info.position.X, -25);
+  lr::SetWord(bombs, lr::ROUNDS, 1);
+  launchers::FindWeaponLauncher(&aircraft, 3, LT_BOMB, info);
+  EXPECT_EQ(info.position.X, 25);
+  EXPECT_EQ(info.position.Y, -60);
+}
+
+TEST_F(FindWeaponLauncher, ThePositionTurnsWithTheAircraft) {
+  Arm(builtin_shapes::FIGHTER_SHAPE);
+  aircraft.World = Coords3D{1000000, 200000, 3000000};
+  // Heading east: the left wing points north, the nose east.
+  aircraft.hdg = static_cast<Angles>(0x4000);
+  launchers::FindWeaponLauncher(&aircraft, 0, -1, info);
+  EXPECT_NEAR(info.position.X, 1000000 + 40, 1);
+  EXPECT_NEAR(info.position.Y, 200000, 1);
+  EXPECT_NEAR(info.position.Z, 3000000 + 250, 1);
+  // Nose up a quarter turn: the gun's forward offset points up.
+  aircraft.hdg = ANGLES_0Deg;
+  aircraft.pitch = static_cast<Angles>(0x4000);
+  launchers::FindWeaponLauncher(&aircraft, 0, -1, info);
+  EXPECT_NEAR(info.position.X, 1000000 - 250, 1);
+  EXPECT_NEAR(info.position.Y, 200000 + 40, 1);
+  EXPECT_NEAR(info.position.Z, 3000000, 1);
+}
+
+TEST(Launchers, TheHooksAnswerThroughTheLaunchers) {
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  AirStruc aircraft;
+  aircraft.shape = builtin_shapes::DIVE_BOMBER_SHAPE;
+  hooks.allocAnimData(&aircraft);
+  WeaponLauncherInfo info;
+  EXPECT_EQ(hooks.findWeaponLauncher(&aircraft, 3, LT_BOMB, info), lr::Record(aircraft, 3));
+  EXPECT_EQ(info.shape, 324);
+  aircraft.ReleaseAnim();
+}
+
+TEST(BuiltinShapes, RoundsCarryTheirStrength) {
+  const ShapeNum rounds[] = {257, 249, 323, 271, 324, 384, 383};
+  for (ShapeNum shape : rounds) {
+    EXPECT_TRUE(builtin_shapes::Has(shape)) << shape;
+    EXPECT_GT(builtin_shapes::GetShapeData(shape)->collisionType, 0) << shape;
+  }
+  EXPECT_LT(builtin_shapes::GetShapeData(257)->collisionType,
+            builtin_shapes::GetShapeData(323)->collisionType);
+  EXPECT_EQ(builtin_shapes::GetShapeData(271)->collisionType, 255);
+  // A rack names the bombs it carries.
+  EXPECT_EQ(builtin_shapes::GetShapeData(339)->StoreShape(), 271);
+  EXPECT_EQ(builtin_shapes::GetShapeData(339)->launchers.size(), 8u);
+}
+
+}  // namespace
