@@ -242,6 +242,33 @@ SimplePlaneFields PlaneBase() {
   return p;
 }
 
+// The shape each aircraft type is drawn and armed with, by its role: the eight-gun fighters,
+// the Bf 109 and Bf 110, the dive bomber and the bombers with their gunners and bomb bays.
+SLong AircraftShape(ReferenceType index) {
+  switch (index) {
+    case PT_Spitfire1A:
+    case PT_Hurricane1A:
+      return 25;
+    case PT_Spitfire1B:
+    case PT_Hurricane1B:
+    case PT_Defiant:
+      return 44;
+    case PT_Bf109E4:
+      return 23;
+    case PT_Bf110C4:
+      return 24;
+    case PT_Ju87B2:
+      return 32;
+    case PT_Do17:
+    case PT_Blenheim:
+      return 20;
+    case PT_Ju88:
+      return 19;
+    default:
+      return 22;
+  }
+}
+
 void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   r.aircraft = true;
   VehicleInitFields& v = r.vehicle;
@@ -267,6 +294,7 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   }
   v.Statbin = f.statbin;
 
+  w.Visible = AircraftShape(f.index);
   w.Maxvel = world::KmhToVel(f.max_kmh);
   w.Minvel = world::KmhToVel(f.stall_kmh);
   w.Cruisevel = world::KmhToVel(f.cruise_kmh);
