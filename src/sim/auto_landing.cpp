@@ -21,6 +21,7 @@
 #include "sim/movement_primitives.h"
 #include "sim/routes.h"
 #include "sim/takeoff_landing.h"
+#include "sim/weapon_release.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

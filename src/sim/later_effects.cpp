@@ -17,5 +17,4 @@ void LaunchEngineStartEffect(AirStruc& aircraft) {
   if (World* world = Transient_Manager.WalkWorld()) LaunchEngineStart(&aircraft, *world);
 }
 
-void ReloadAircraft(AirStruc&) {}
 void SetDeathMovecode(AirStruc&, SLong) {}

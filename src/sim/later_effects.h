@@ -20,7 +20,5 @@ void LaunchBloke(FormationItem& vehicle, const Coords3D& target);
 void LaunchEngineStartEffect(AirStruc& aircraft);
 // Moves a running man for one frame.
 void RunBloke(FormationItem& man);
-// Re-arms an aircraft after landing.
-void ReloadAircraft(AirStruc& aircraft);
 // Gives a dying aircraft its death movecode.
 void SetDeathMovecode(AirStruc& aircraft, SLong kind);

@@ -13,7 +13,6 @@ void AlertListTick() {
 }
 void LandedEffect(AirStruc&, SLong) {}
 void PlayerGroundProximity(World&) {}
-void PlayerWeapons(AirStruc&, World&) {}
 bool KillAircraftAndLog(AirStruc&, UByte) {
   return false;
 }

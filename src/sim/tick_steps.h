@@ -21,9 +21,6 @@ void LandedEffect(AirStruc& aircraft, SLong kind);
 // Collisions: the player's aircraft near the ground and near other items.
 void PlayerGroundProximity(World& world);
 
-// Weapons: the player's weapon keys while he flies by hand.
-void PlayerWeapons(AirStruc& aircraft, World& world);
-
 // Death and damage: the death switch with the diary's bookkeeping (true when the movecode was
 // set), and the damage behaviour of fighters, bombers and rear gunners.
 bool KillAircraftAndLog(AirStruc& aircraft, UByte movecode);

@@ -8,6 +8,7 @@
 #include "sim/route_check.h"
 #include "sim/movecode.h"
 #include "sim/tick_steps.h"
+#include "sim/weapon_release.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"

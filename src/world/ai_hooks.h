@@ -106,6 +106,11 @@ struct AiHooks {
   bool (*groupHitCheck)(AirStruc* group, item* hitter) = [](AirStruc*, item*) { return true; };
   // A round of another aircraft passed the aircraft without hitting it (a near miss).
   void (*nearMiss)(AirStruc* aircraft, item* round) = [](AirStruc*, item*) {};
+  // The weapon code's calls.
+  // The AI's gun preparation before an aircraft fires its machine guns (aim, convergence).
+  void (*prepareGuns)(AirStruc* aircraft) = [](AirStruc*) {};
+  // An aircraft whose drop tank hung up leaves combat.
+  void (*leaveCombat)(AirStruc* aircraft) = [](AirStruc*) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

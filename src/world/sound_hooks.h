@@ -81,6 +81,8 @@ struct SoundHooks {
   void (*playLooped)(SLong sample, item* it, SLong volume) = [](SLong, item*, SLong) {};
   // StopSample: the sample stops where it plays for the item (a falling store that lands).
   void (*stopItemSample)(SLong sample, item* it) = [](SLong, item*) {};
+  // The looped gun sound of the aircraft stops.
+  void (*stopGunSound)(item* it) = [](item*) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

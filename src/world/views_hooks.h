@@ -75,6 +75,12 @@ struct ViewsHooks {
   // ParticleManager::StartItemEffect: nonzero when the particle system shows the effect at the
   // item (then no transient is launched); takes the particle lock.
   SLong (*startItemEffect)(SLong effect, item* it) = [](SLong, item*) { return SLong{0}; };
+  // ParticleManager::StartPointEffect: the particle effect at a point (muzzle flashes);
+  // nonzero when shown.
+  SLong (*startPointEffect)(SLong effect, item* it, const Coords3D& point) =
+      [](SLong, item*, const Coords3D&) { return SLong{0}; };
+  // The overlay shows the player's weapon selection (a launcher type, 224, 225 or 255).
+  void (*showWeaponSelection)(SLong selected) = [](SLong) {};
   // The draw thread's frames per second (the particle manager's frame rate).
   SWord (*frameRate)() = [] { return SWord{25}; };
   // The position of the current viewer; null when there is none (then nothing counts as near).
