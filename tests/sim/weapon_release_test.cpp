@@ -418,6 +418,19 @@ TEST_F(WeaponRelease, ShotsOfARecordFormASalvo) {
   EXPECT_EQ(aircraft().weap.lastround[0], third);
 }
 
+TEST_F(WeaponRelease, ARoundThatCouldNotBeMadeIsNotLinked) {
+  UByte* guns = SetRecord(0, LT_BULLET, 100);
+  FireLauncher(aircraft(), guns, 0, InfoOf(0), scene.world, false);
+  TransientItem* first = Rounds(MOBILE_BULLET).front();
+  WeaponLauncherInfo broken = InfoOf(0);
+  broken.shape = 0;  // nothing can be made of it
+  EXPECT_EQ(FireLauncher(aircraft(), guns, 0, broken, scene.world, false), 4);
+  EXPECT_EQ(lr::Rounds(guns), 92);
+  EXPECT_EQ(Rounds(MOBILE_BULLET).size(), 1u);
+  EXPECT_EQ(aircraft().weap.lastround[0], first);
+  EXPECT_FALSE(first->IsHeld());
+}
+
 WeaponRound ARound(const AirStruc& aircraft) {
   WeaponRound r;
   r.shape = 257;
