@@ -5,6 +5,7 @@
 
 #include "core/math_lib.h"
 #include "sim/instance_3d.h"
+#include "world/aircraft_anim.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
@@ -69,12 +70,31 @@ void Clock(const Subject& s, Hasher& h) {
   h.S32(s.instance != nullptr ? s.instance->clock.load() : 0);
 }
 
-constexpr std::array<Part, 4> kBuiltIn = {
-    {{"items", &Items}, {"movecodes", &Movecodes}, {"random", &Random}, {"clock", &Clock}}};
+// Every aircraft record of the UID table in UID order: its UID and its damage bytes, wings to
+// the last part, in their block order (an aircraft without a block counts as undamaged).
+void Damage(const Subject&, Hasher& h) {
+  for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    h.U16(static_cast<uint16_t>(uid));
+    for (int n = aircraft_anim::LEFTWINGOUT; n <= aircraft_anim::Other; ++n) {
+      h.Byte(aircraft_anim::Byte(*it, n));
+    }
+  }
+}
 
-std::array<Part, kMaxParts> g_parts = {
-    {{"items", &Items}, {"movecodes", &Movecodes}, {"random", &Random}, {"clock", &Clock}}};
-int g_count = 4;
+constexpr std::array<Part, 5> kBuiltIn = {{{"items", &Items},
+                                           {"movecodes", &Movecodes},
+                                           {"random", &Random},
+                                           {"clock", &Clock},
+                                           {"damage", &Damage}}};
+
+std::array<Part, kMaxParts> g_parts = {{{"items", &Items},
+                                        {"movecodes", &Movecodes},
+                                        {"random", &Random},
+                                        {"clock", &Clock},
+                                        {"damage", &Damage}}};
+int g_count = static_cast<int>(kBuiltIn.size());
 
 }  // namespace
 

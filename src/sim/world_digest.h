@@ -1,8 +1,8 @@
 #pragma once
 // The digest of the world: a stable 64-bit hash per part of the state (items and positions,
-// movecodes, the shared random generator, the clock), so that two runs of one mission can be
-// compared tick by tick and a divergence found at the tick and the part where it starts. Later
-// subsystems register parts of their own under their own names.
+// movecodes, the shared random generator, the clock, the aircraft's damage bytes), so that two
+// runs of one mission can be compared tick by tick and a divergence found at the tick and the
+// part where it starts. Later subsystems register parts of their own under their own names.
 //
 // Each part hashes fields one by one in a fixed order (the UID table's order, the mobile lists'
 // order), as little-endian integers of explicit width: never pointers, padding or the order of
@@ -69,7 +69,7 @@ std::vector<PartDigest> DigestParts(const Subject& subject);
 // One hash over every part (its name and hash, in order).
 uint64_t Combine(const std::vector<PartDigest>& parts);
 
-// The parts: items, movecodes, random, clock.
+// The parts: items, movecodes, random, clock, damage.
 void ResetForTests();
 
 }  // namespace world_digest

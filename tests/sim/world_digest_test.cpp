@@ -7,6 +7,8 @@
 
 #include "core/math_lib.h"
 #include "sim/world_digest.h"
+#include "world/aircraft_anim.h"
+#include "world/item_air_struc.h"
 #include "world/item.h"
 #include "world/mobile_lists.h"
 #include "world/unique_id.h"
@@ -63,13 +65,14 @@ TEST(DigestHasherTest, IsFnv1a64OverLittleEndianBytes) {
   EXPECT_EQ(word.Value(), bytes.Value());
 }
 
-TEST_F(WorldDigestTest, TheFourPartsInTheirOrderAndStableForTheSameState) {
+TEST_F(WorldDigestTest, TheFivePartsInTheirOrderAndStableForTheSameState) {
   const std::vector<PartDigest> first = Digest();
-  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(first.size(), 5u);
   EXPECT_EQ(first[0].name, "items");
   EXPECT_EQ(first[1].name, "movecodes");
   EXPECT_EQ(first[2].name, "random");
   EXPECT_EQ(first[3].name, "clock");
+  EXPECT_EQ(first[4].name, "damage");
   const std::vector<PartDigest> again = Digest();
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, again[i].hash) << i;
   EXPECT_EQ(world_digest::Combine(first), world_digest::Combine(again));
@@ -97,16 +100,61 @@ TEST_F(WorldDigestTest, ALaterPartIsAddedOrReplacedByName) {
   ASSERT_TRUE(world_digest::RegisterPart(
       "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(1); }));
   std::vector<PartDigest> parts = Digest();
-  ASSERT_EQ(parts.size(), 5u);
-  EXPECT_EQ(parts[4].name, "ai");
-  const uint64_t one = parts[4].hash;
+  ASSERT_EQ(parts.size(), 6u);
+  EXPECT_EQ(parts[5].name, "ai");
+  const uint64_t one = parts[5].hash;
   ASSERT_TRUE(world_digest::RegisterPart(
       "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(2); }));
   parts = Digest();
-  ASSERT_EQ(parts.size(), 5u);
-  EXPECT_NE(parts[4].hash, one);
+  ASSERT_EQ(parts.size(), 6u);
+  EXPECT_NE(parts[5].hash, one);
   world_digest::ResetForTests();
-  EXPECT_EQ(Digest().size(), 4u);
+  EXPECT_EQ(Digest().size(), 5u);
+}
+
+// Two aircraft with their animation blocks: the damage part follows every damage byte of each,
+// and nothing else.
+class DamageDigestTest : public WorldDigestTest {
+ protected:
+  void SetUp() override {
+    WorldDigestTest::SetUp();
+    for (UWord i = 0; i < 2; ++i) {
+      AirStruc& ac = aircraft_[i];
+      ac.uniqueID.count = static_cast<UWord>(0x1300 + i);
+      ac.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+      ASSERT_TRUE(SetUIDEntry(&ac));
+    }
+  }
+  void TearDown() override {
+    for (AirStruc& ac : aircraft_) ClearUIDEntry(ac.UID());
+    WorldDigestTest::TearDown();
+  }
+  AirStruc aircraft_[2];
+};
+
+TEST_F(DamageDigestTest, EveryDamageByteOfEveryAircraftCounts) {
+  using namespace aircraft_anim;
+  for (int n : {LEFTWINGOUT, ENGINELEFT, TAIL, FUELTANK, Other}) {
+    for (AirStruc& ac : aircraft_) {
+      const std::vector<PartDigest> before = Digest();
+      SetByte(ac, n, static_cast<UByte>(Byte(ac, n) + 40));
+      const std::vector<PartDigest> after = Digest();
+      EXPECT_NE(PartHash(after, "damage"), PartHash(before, "damage")) << n;
+      EXPECT_EQ(PartHash(after, "items"), PartHash(before, "items")) << n;
+      EXPECT_EQ(PartHash(after, "movecodes"), PartHash(before, "movecodes")) << n;
+    }
+  }
+  // The same damage on the other aircraft is another state.
+  SetByte(aircraft_[0], TAIL, 200);
+  SetByte(aircraft_[1], TAIL, 0);
+  const uint64_t first = PartHash(Digest(), "damage");
+  SetByte(aircraft_[0], TAIL, 0);
+  SetByte(aircraft_[1], TAIL, 200);
+  EXPECT_NE(PartHash(Digest(), "damage"), first);
+  // Bytes outside the damage bytes are not part of it.
+  const uint64_t settled = PartHash(Digest(), "damage");
+  SetByte(aircraft_[0], ANIM_AILERON, 99);
+  EXPECT_EQ(PartHash(Digest(), "damage"), settled);
 }
 
 }  // namespace
