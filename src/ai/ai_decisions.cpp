@@ -1,12 +1,17 @@
 #include "ai/ai_decisions.h"
 
 #include "sim/movecode.h"
+#include "sim/world_events.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
+#include "world/vehicle_types.h"
 
 namespace ai_decisions {
 
 namespace {
+// The reached bits of the formation word: a new target makes the old aims void.
+constexpr UWord kReachedBits = 0x00FC;
+
 AirStruc* AsAircraft(item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
 }
@@ -30,7 +35,21 @@ void ResumeFollowWP(AirStruc* aircraft) {
   SetUnfriendly(aircraft, nullptr);
 }
 
-void SetEngage(AirStruc*, item*, SLong) {}
+void SetEngage(AirStruc* attacker, item* target, SLong) {
+  // No attacker, itself, a bomber (which never turns to fight) or a target of its own side: no
+  // engagement.
+  if (attacker == nullptr || target == attacker) return;
+  if (attacker->classtype == nullptr || attacker->classtype->AerobaticClass() == 0) return;
+  if (target != nullptr && target->Status.size >= MOBILESIZE &&
+      static_cast<const MobileItem*>(target)->Nationality() == attacker->Nationality()) {
+    return;
+  }
+  SetUnfriendly(attacker, target);
+  attacker->SetMoveCode(AUTO_COMBAT);
+  attacker->SetTimer(0);
+  attacker->formationword &= static_cast<UWord>(~kReachedBits);
+  world_events::Note("engage", attacker->UID(), target != nullptr ? target->UID() : 0);
+}
 
 bool FindNewTarget(AirStruc*) {
   return false;

@@ -1,6 +1,7 @@
 #include "ai/ai_hooks_install.h"
 
 #include "ai/ai_decisions.h"
+#include "ai/air_combat.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
 #include "world/ai_hooks.h"
@@ -26,6 +27,10 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.findNewTarget = &ai_decisions::FindNewTarget;
   hooks.oddsAgainst = &ai_decisions::OddsAgainst;
   hooks.flyManoeuvre = &ai_decisions::FlyManoeuvre;
+}
+
+void InstallMoveCodeHandlers() {
+  air_combat::Install();
 }
 
 }  // namespace ai

@@ -1,10 +1,12 @@
 #pragma once
 // The AI's answers to the simulated world's calls (AiHooks), filled into a hook table that the
-// program's start-up installs.
+// program's start-up installs, and its movecode handlers.
 
 struct AiHooks;
 
 namespace ai {
 // Sets every call the AI answers today; the others keep what the table held.
 void FillAiHooks(AiHooks& hooks);
+// Registers the AI's movecode handlers in the simulation's table (air combat, AUTO_COMBAT).
+void InstallMoveCodeHandlers();
 }  // namespace ai

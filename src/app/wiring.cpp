@@ -89,11 +89,13 @@ void InstallHooks() {
   campaign.sunset = [] { return Campaign::Sunset; };
   SetCampaignHooks(campaign);
 
-  // The movement code's questions to the AI: the known aircraft, the groups, targets and the
-  // return to the route (the combat decisions answer nothing until the air-combat AI lands).
+  // The movement code's questions to the AI: the known aircraft, the groups, targets, the
+  // engagement and the return to the route (the other combat decisions answer nothing until the
+  // air-combat AI lands); the AI flies the aircraft in combat.
   AiHooks ai = GetAiHooks();
   ai::FillAiHooks(ai);
   SetAiHooks(ai);
+  ai::InstallMoveCodeHandlers();
 
   // The 3D engine's shape headers, animation data and trails (its least forms until shapes
   // are read from files and the trail table is built).

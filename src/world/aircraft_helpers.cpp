@@ -326,9 +326,13 @@ WindCorrectionResult AirStruc::WindCorrection(SLong speed, Angles heading, Angle
   return WindCorrectionFor(wind_speed, wind_heading, speed, heading, pitch);
 }
 
+double GunConvergenceRange() {
+  return std::clamp(TLX_Values.CONVERGENCE * 0.9144 * 100, 3000.0, 100000.0);
+}
+
 void AirStruc::GunConvergenceVelocity(SLong muzzle_speed, SLong gx, SLong gy, SLong gz,
                                       Coords3D& velocity) const {
-  const double range = std::clamp(TLX_Values.CONVERGENCE * 0.9144 * 100, 3000.0, 100000.0);
+  const double range = GunConvergenceRange();
   double sh, ch, sp, cp;
   Math_Lib.SinCos(hdg, sh, ch);
   Math_Lib.SinCos(pitch, sp, cp);

@@ -76,6 +76,9 @@ struct WindCorrectionResult {
 // blowing towards heading w. All 0 without wind or speed.
 WindCorrectionResult WindCorrectionFor(SLong wind_speed, Angles wind_heading, SLong speed,
                                        Angles heading, Angles pitch);
+// The range (world units) at which the guns' lines meet: the CONVERGENCE setting in yards,
+// clamped to 3000..100000.
+double GunConvergenceRange();
 
 // ---- Formation ----
 
