@@ -1,8 +1,12 @@
 # Runs zarvenhold-sim twice on one quick mission of the shared sample tree and compares every
 # digest it prints; a missing mission must end with exit status 2. Called by ctest with
-# -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DMISSION=<n>.
+# -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DMISSION=<n> and optionally -DTICKS=<n> (1,000, at least
+# 1,000).
+if(NOT DEFINED TICKS)
+  set(TICKS 1000)
+endif()
 foreach(run 1 2)
-  execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission ${MISSION} --ticks 1000
+  execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission ${MISSION} --ticks ${TICKS}
                           --report-every 100
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -18,9 +22,11 @@ list(GET digests1 -1 last)
 if(NOT last MATCHES "^digest [0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
   message(FATAL_ERROR "mission ${MISSION}: the last line is not a digest: ${last}")
 endif()
-if(NOT out MATCHES " transients [0-9a-f]+")
-  message(FATAL_ERROR "mission ${MISSION}: no transients part in the digests:\n${out}")
-endif()
+foreach(part damage transients)
+  if(NOT out MATCHES " ${part} [0-9a-f]+")
+    message(FATAL_ERROR "mission ${MISSION}: no ${part} part in the digests:\n${out}")
+  endif()
+endforeach()
 if(NOT digests1 STREQUAL digests2)
   message(FATAL_ERROR "mission ${MISSION}: the two runs differ:\n${digests1}\n--\n${digests2}")
 endif()

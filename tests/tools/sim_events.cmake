@@ -3,7 +3,8 @@
 # it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
 # taxis and parks, each in that order; the flight rolls one aircraft after another. On the
 # airfield the two lorries (10496, 10497) drive their route, the first stopping at its end, and the
-# man (15424) walks to his waypoint and stops there. Called by
+# man (15424) walks to his waypoint and stops there. The four Bf 109s start in the air closing on
+# the last Spitfire (4865) and every one of them engages it. Called by
 # ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n>.
 execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
                         --events
@@ -63,4 +64,19 @@ string(FIND "${out}" "waypoint 10496 305 " passed)
 string(FIND "${out}" "stopped 10496 " stopped)
 if(stopped LESS passed)
   message(FATAL_ERROR "the first lorry stopped before passing its first waypoint:\n${out}")
+endif()
+
+# The Bf 109s: closing at the start (the account before the first event), then each engages the
+# last Spitfire.
+string(FIND "${out}" "\ntick " first)
+string(SUBSTRING "${out}" 0 ${first} start)
+string(REGEX MATCHALL "Bf109E4 +Luftwaffe [^\n]*movecode 32 AUTO_PRECOMBAT" closing "${start}")
+list(LENGTH closing n)
+if(NOT n EQUAL 4)
+  message(FATAL_ERROR "expected the four Bf 109s closing at the start, got:\n${out}")
+endif()
+string(REGEX MATCHALL "tick [0-9]+ engage [0-9]+ 4865 " engagements "${out}")
+list(LENGTH engagements n)
+if(n LESS 4)
+  message(FATAL_ERROR "expected the four Bf 109s to engage Spitfire 4865:\n${out}")
 endif()

@@ -90,10 +90,11 @@ struct Flight {
   SLong count;
   SLong formation;
   UniqueID homebase;
-  UniqueID target;  // the leader of the flight it is sent against; 0 for none
+  UniqueID target;  // the aircraft it is sent against; 0 for none
   SLong x, y, z;
   // AUTO_TAKEOFF: the flight stands at its route's first point (a runway start marker) and
-  // takes off; its position above is then not used.
+  // takes off; its position above is then not used. AUTO_PRECOMBAT: it starts closing on its
+  // target.
   SLong movecode = AUTO_FOLLOWWP;
 };
 
@@ -150,9 +151,12 @@ bool Common(std::vector<SampleFile>& out) {
   return Write("Common: the airfields", top, FIL_COMMON_BATTLEFIELD, out);
 }
 
-// Four Bf 109s sweep toward Northfold; a flight of three Spitfires scrambles from it, takes off
-// one after the other, climbs to meet them 18 km south-east of the airfield, then turns home,
-// circles, lands, taxis to its parking places and stops. The Bf 109s fly on and home to Vauclin.
+// Four Bf 109s come in low from the south-east over Northfold, already closing on the last of
+// its Spitfires (AUTO_PRECOMBAT), which they engage, chase and shoot at as it climbs out. The
+// flight of three Spitfires scrambles, takes off one after the other, climbs toward the point
+// 18 km south-east of the airfield where it was to meet them, then turns home, circles, lands,
+// taxis to its parking places and stops. The Bf 109s, their guns empty, fly their route on and
+// home to Vauclin.
 // On the airfield two lorries drive in column along the east side of the runway and stop by
 // its north end, and a man walks from the south end to where they stop.
 bool QuickMission1(std::vector<SampleFile>& out) {
@@ -164,9 +168,10 @@ bool QuickMission1(std::vector<SampleFile>& out) {
            Route({{0x0110, 0, 0, 0, kRafRunwayStart},
                   {0x0111, kMeetX, 250000, kMeetZ},
                   {0x0112, 0, 30000, -kFinalLeg, kRafAirfield, kActionLanding}}));
-  AirGroup(top,
-           Flight{kLwLeader, kLuftwaffe, PT_Bf109E4, 4, kSchwarm, kLwAirfield, kRafLeader,
-                  kMeetX + 500000, 280000, kMeetZ - 2000000},
+  Flight bf109{kLwLeader,       kLuftwaffe,   PT_Bf109E4,        4,           kSchwarm, kLwAirfield,
+               kRafLastWingman, kBf109StartX, kBf109StartHeight, kBf109StartZ};
+  bf109.movecode = AUTO_PRECOMBAT;
+  AirGroup(top, bf109,
            Route({{0x0120, kMeetX, 280000, kMeetZ - 200000},
                   {0x0121, 34000000, 150000, 28000000},
                   {0x0122, 0, 30000, kFinalLeg, kLwAirfield, kActionLanding}}));

@@ -16,10 +16,10 @@
 // World layout (centimetres; +Z north, +X east, Y up): the RAF airfield Northfold lies north of
 // the Channel, the Luftwaffe airfield Vauclin south of it; their runways run north from a start
 // marker to an end marker. In quick mission 1 the RAF flight starts on the ground at Northfold
-// (its route begins at the runway start marker) and meets the Bf 109s near the airfield; in
-// quick mission 2 both flights start airborne on routes that meet. Every route ends 12 km out
-// from its flight's airfield with a landing (action 3), from where the flight flies in to its
-// circuit.
+// (its route begins at the runway start marker) and the Bf 109s, already closing on its last
+// Spitfire, meet it near the airfield as it climbs out; in quick mission 2 both flights start
+// airborne on routes that meet. Every route ends 12 km out from its flight's airfield with a
+// landing (action 3), from where the flight flies in to its circuit.
 
 #include <string>
 #include <vector>
@@ -50,6 +50,11 @@ constexpr UniqueID kLwRunwayEnd = 0x3B81;
 // aircraft band.
 constexpr UniqueID kRafLeader = AirPlaneBAND + 0x10;
 constexpr UniqueID kLwLeader = AirPlaneBAND + 0x20;
+// The loader numbers the other members of a flight from the first free UID of the aircraft band,
+// the RAF flight of a mission first (it comes first in the battlefield): quick mission 1's
+// Spitfires behind the leader are 0x1300 and 0x1301. The Bf 109s go for the last of them, the
+// aircraft furthest from the player's (the RAF leader's) place.
+constexpr UniqueID kRafLastWingman = AirPlaneBAND + 1;
 
 // Quick mission 1's lorries at Northfold (vehicle band) and the man who walks there (people's
 // band).
@@ -62,6 +67,10 @@ constexpr SLong kLwAirfieldX = 34000000, kLwAirfieldZ = 26000000;
 constexpr SLong kRunwayHalf = 60000;
 // Where the flights of quick mission 1 meet: 10 km east and 15 km south of Northfold.
 constexpr SLong kMeetX = kRafAirfieldX + 1000000, kMeetZ = kRafAirfieldZ - 1500000;
+// Where the Bf 109s of quick mission 1 start: 3 km east and 7 km south of Northfold, 600 m up,
+// within the 8 km at which a closing fighter keeps after its target rather than its route.
+constexpr SLong kBf109StartX = kRafAirfieldX + 300000, kBf109StartZ = kRafAirfieldZ - 700000;
+constexpr SLong kBf109StartHeight = 60000;
 
 // Shape numbers of the sample items (the shape table comes with the 3D engine's data).
 constexpr SLong kAirfieldShape = 400;
