@@ -25,6 +25,7 @@
 #include "sim/transient_manager.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
+#include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
@@ -116,9 +117,19 @@ const char* SideName(int side) {
   }
 }
 
+// The sum of an aircraft's damage bytes; 0 undamaged (or without a block).
+int DamageOf(const AirStruc& ac) {
+  int sum = 0;
+  for (int n = aircraft_anim::LEFTWINGOUT; n <= aircraft_anim::Other; ++n) {
+    sum += aircraft_anim::Byte(ac, n);
+  }
+  return sum;
+}
+
 // One line per aircraft and ground item: which, where (km east and north of the map's corner,
 // an aircraft's height in metres), heading in degrees, speed and what it is doing (its movecode
-// and, for an aircraft, the step within it, bits 0-4 of ai.ManStep).
+// and, for an aircraft, the step within it, bits 0-4 of ai.ManStep, and the sum of its damage
+// bytes once it has any).
 void PrintAccount(std::FILE* out, const char* when) {
   std::fprintf(out, "%s:\n", when);
   for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
@@ -143,13 +154,15 @@ void PrintAccount(std::FILE* out, const char* when) {
     const std::string type = ac->classtype != nullptr ? ac->classtype->Name() : "?";
     std::fprintf(out,
                  "  %04x %-12s %-9s %s at %.1f km E %.1f km N %.0f m, heading %3d, speed %d, "
-                 "movecode %d %s step %d%s\n",
+                 "movecode %d %s step %d%s",
                  static_cast<unsigned>(uid), type.c_str(), SideName(ac->Nationality()),
                  ac->formation == 0 ? "leader  " : "follower", ac->World.X / 100000.0,
                  ac->World.Z / 100000.0, ac->World.Y / 100.0,
                  static_cast<int>(static_cast<unsigned>(ac->hdg) * 360 / 65536), ac->vel_,
                  ac->MoveCode(), MoveCodeName(ac->MoveCode()), ac->ai.ManStep & 0x1f,
                  ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
+    if (const int damage = DamageOf(*ac); damage > 0) std::fprintf(out, ", damage %d", damage);
+    std::fprintf(out, "\n");
   }
 }
 
