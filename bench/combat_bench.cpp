@@ -1,6 +1,6 @@
 // Air combat in one sector: 64 aircraft and 256, 1,024 or 4,096 transients (a quarter of them
-// bullets, the rest smoke). One tick of the transient walk with a hit search for every bullet,
-// and the search alone. Both should grow no faster than the transients: the searches walk
+// bullets, the rest smoke). One tick of the transient walk, in which every bullet makes its hit
+// search (the tick of the two on which bullets search), and the search alone. Both should grow no faster than the transients: the searches walk
 // only the sectors' non-transients.
 
 #include <benchmark/benchmark.h>
@@ -57,7 +57,8 @@ class Combat {
       t->SetMoveCode(bullet ? MOBILE_BULLET : MOBILE_MOVSMK);
       t->World = {kOrigin + across(gen), kHeight + up(gen), kOrigin + across(gen)};
       t->launchtime = i;
-      t->timer = 1 << 20;
+      // After this tick's step the timer's bit 2 is clear: the bullets search in it.
+      t->timer = (1 << 20) + 4;
       t->SetFlag(TRANS_KEPT, true);
       if (bullet) {
         t->vel_z = kMuzzleSpeed;
@@ -90,8 +91,8 @@ class Combat {
   std::vector<TransientItem*> bullets_;
 };
 
-// The transient walk of one tick, whatever movers it has, with a hit search for every bullet
-// still alive. The population is built again, untimed, for every tick.
+// The transient walk of one tick, every bullet searching. The population is built again,
+// untimed, for every tick.
 void BM_CombatTick(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -100,9 +101,6 @@ void BM_CombatTick(benchmark::State& state) {
       Combat combat(n);
       state.ResumeTiming();
       Transient_Manager.MoveAllTransients(combat.world());
-      for (TransientItem* b : combat.bullets()) {
-        if (!b->IsDead()) benchmark::DoNotOptimize(FindHitItem(b));
-      }
       state.PauseTiming();
     }
     state.ResumeTiming();
