@@ -144,7 +144,11 @@ void MoveItemTo(item& it, const Coords3D& point, World& world) {
 }  // namespace
 
 void MobileBullet(TransientItem& it, World&) {
-  if (CountDown(it)) {
+  // A life that runs out past 0 ends at once; one that reaches exactly 0 still has this tick's
+  // ground and hit tests, then ends without moving.
+  it.timer -= FrameTime();
+  if (it.timer < 0) {
+    it.timer = 0;
     EndRound(it, LINK_ENDED_LIFE);
     return;
   }
@@ -164,6 +168,10 @@ void MobileBullet(TransientItem& it, World&) {
         if (FindHitItem(&it) != nullptr) MarkSpent(it);
       }
     }
+  }
+  if (it.timer == 0) {
+    EndRound(it, LINK_ENDED_LIFE);
+    return;
   }
   MoveBallistic(it, TLX_Values.Bullet_DragGravity && fromAircraft ? kBulletTableDrag : 0);
 }

@@ -416,6 +416,29 @@ TEST_F(WeaponMoversTest, BulletWhoseLifeEndsMidAirIsKilledThatTick) {
   EXPECT_EQ(b->World.Z, aircraft.World.Z + 3200);
 }
 
+TEST_F(WeaponMoversTest, BulletWhoseLifeReachesExactlyZeroIsTestedOnceMoreThenKilled) {
+  TLX_Values.Bullet_Dispersion = false;
+  S().ground = 10000;
+  // 8 - 4 = 4: bit 2 set, no test; 4 - 4 = 0: the last tick still tests the ground.
+  TransientItem* b = Make(MOBILE_BULLET, 8, &aircraft, Coords3D{0, 10500, 0});
+  b->vel_y = -5000000;
+  aircraft.weap.lastround[3] = b;
+  b->linkslot = 3;
+  Tick();
+  EXPECT_FALSE(b->IsDead());
+  EXPECT_EQ(S().groundQueries, 0);
+  const SLong y = b->World.Y;
+  ASSERT_LT(y, S().ground);
+  Tick();
+  EXPECT_EQ(S().groundQueries, 1);
+  EXPECT_TRUE(b->IsDead());
+  EXPECT_EQ(b->linkstate, LINK_ENDED_GROUND);
+  EXPECT_NE(*b->Anim.At(0) & kHidden, 0);
+  EXPECT_EQ(aircraft.weap.lastround[3], nullptr);
+  // Its last tick does not move it.
+  EXPECT_EQ(b->World.Y, y);
+}
+
 TEST_F(WeaponMoversTest, BulletBelowTheGroundStrikesAtTheNextGroundTest) {
   S().ground = 10000;
   // 112 - 4 = 108: bit 2 set, no test this tick; the next (104) tests.
