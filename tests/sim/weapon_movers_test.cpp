@@ -840,11 +840,13 @@ TEST_F(WeaponMoversTest, KilledRoundsAreNamedByNothingOnceFreed) {
   first->SetFlag(TRANS_HELD, true);
   second->prevround = first;
   aircraft.weap.lastround[1] = second;
+  // A record other than the round's own that still names it lets go too.
+  aircraft.weap.lastround[4] = first;
   Transient_Manager.KillAllTransients(true);
-  EXPECT_EQ(aircraft.weap.lastround[1], nullptr);
   EXPECT_EQ(Transient_Manager.Head(), nullptr);
-  // The next round of the record finds no previous one (ASan reports a freed one).
+  // No record names a freed round (ASan reports a read through one).
   EXPECT_EQ(aircraft.weap.lastround[1], nullptr);
+  EXPECT_EQ(aircraft.weap.lastround[4], nullptr);
 }
 
 TEST_F(WeaponMoversTest, RoundAfterAFreedRoundLetsGoOfIt) {
