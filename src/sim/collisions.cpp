@@ -417,7 +417,7 @@ void ResetForTests() {
 
 void ResetHitState() {
   if (!g_running) {
-    const SLong count = g_state.hitCount;
+    const ULong count = g_state.hitCount;
     g_state = HitterState{};
     g_state.hitCount = count;
   }

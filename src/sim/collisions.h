@@ -78,7 +78,9 @@ struct HitterState {
   bool damageDone = false;
   bool secondChance = false;  // the last hit came from HitTest's second chance
   UByte hitKind = 2;
-  SLong hitCount = 0;  // hits found since the start
+  // Hits found since the start; unsigned so that a long session wraps it cleanly (the ring
+  // index is its low 5 bits).
+  ULong hitCount = 0;
 };
 
 const HitterState& State();

@@ -11,6 +11,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/collisions.h"
+#include "sim/collisions_internal.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/world_events.h"
@@ -462,6 +463,19 @@ TEST_F(CollisionsTest, TheRingIndexStaysWithinTheRing) {
   rec_.playback = true;
   for (int i = 0; i < 30; ++i) FindHitTarget(miss, target);
   EXPECT_EQ(RingIndex(), (45 + 30) % HIT_RING_SIZE);
+}
+
+TEST_F(CollisionsTest, TheHitCounterWrapsCleanlyInALongSession) {
+  AirStruc* target = Aircraft(200, {kBase, 5000, kBase});
+  TransientItem* hit = Round(nullptr, {kBase, 5000, kBase - 1080}, {0, 0, kRoundSpeed});
+  // Two hits short of the signed limit: the next four go to slots 30, 31, 0 and 1.
+  collisions::detail::MutableState().hitCount = 0x7ffffffdu;
+  const int expected[] = {HIT_RING_SIZE - 2, HIT_RING_SIZE - 1, 0, 1};
+  for (int slot : expected) {
+    ASSERT_EQ(FindHitTarget(hit, target), target);
+    EXPECT_EQ(RingIndex(), slot);
+    EXPECT_EQ(RingPoint(slot).Z, State().lastHit.Z);
+  }
 }
 
 // ---- Aircraft running into things ----
