@@ -5,14 +5,13 @@
 #include <algorithm>
 
 #include "core/tlx_values.h"
-#include "flight/control_laws_trace.h"
+#include "flight/parts_trace.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
 
 namespace {
 
 constexpr float FULL = 32768.0f;
-constexpr SLong SPIN_TRACE_CHANNEL = 40;
 
 SLong CockpitKind(const AirStruc& aircraft) {
   const VehicleInit* type = aircraft.classtype;
@@ -78,15 +77,8 @@ void NewCtrl::Process(const AirStruc& aircraft, float& angle, float& coefficient
   if (mirrored) a = -a;
   if (model->Spinning != 0) {
     a = SpinBias(a, input, CockpitKind(aircraft), model->RotVel.y, mirrored);
-    if (control_trace::Wanted(SPIN_TRACE_CHANNEL) && ++model->CtrlTraceCount >= 4) {
-      model->CtrlTraceCount = 0;
-      control_trace::Append(SPIN_TRACE_CHANNEL, "test40.txt",
-                            "NewCtrl::Process input= %d a= %.0f Spinning= %d\n",
-                            static_cast<int>(input), a, static_cast<int>(model->Spinning));
-      control_trace::Append(SPIN_TRACE_CHANNEL, "test40.txt",
-                            "NewCtrl::Process RotVel.y= %.5f mirrored= %d\n", model->RotVel.y,
-                            mirrored ? 1 : 0);
-      control_trace::Append(SPIN_TRACE_CHANNEL, "test40.txt", "NewCtrl::Process\n");
+    if (parts_trace::Wanted(parts_trace::SPIN_CHANNEL)) {
+      parts_trace::ControlSpin(*model, static_cast<int>(input), a, mirrored);
     }
   }
   a = std::clamp(a, -32767.0f, 32767.0f);

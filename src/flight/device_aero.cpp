@@ -6,12 +6,12 @@
 
 #include "core/tlx_values.h"
 #include "flight/anim_binding.h"
-#include "flight/control_laws_trace.h"
 #include "flight/device_canopy.h"
 #include "flight/device_dive_brake.h"
 #include "flight/device_flaps.h"
 #include "flight/device_leg.h"
 #include "flight/device_slats.h"
+#include "flight/parts_trace.h"
 #include "input/key_state.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
@@ -108,7 +108,9 @@ void AeroDevice::AutomaticNotch(AirStruc& aircraft) {
   notch = slats::AutomaticNotch(*model, notch);
   if (notch != before) slats::NotchSound(*model, aircraft, notch);
   target = static_cast<SWord>(notch * OUT);
-  slats::Trace(*model, target);
+  if (parts_trace::Wanted(parts_trace::WING_CHANNEL)) {
+    parts_trace::Slats(*model, ReadWing(*model).aoa, target);
+  }
 }
 
 void AeroDevice::KeyNotch(AirStruc& aircraft) {

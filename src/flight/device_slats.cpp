@@ -3,7 +3,6 @@
 #include "flight/device_slats.h"
 
 #include "core/tlx_values.h"
-#include "flight/control_laws_trace.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/sound_hooks.h"
@@ -13,7 +12,6 @@ constexpr float MPH = 0.44704f;  // m/s
 constexpr float SLOW_MPH = 65.0f, FAST_MPH = 150.0f;
 constexpr float SLOW_OUT = 0.2094f, SLOW_IN = 0.1222f;  // rad: 12 and 7 degrees
 constexpr float FAST_OUT = 0.2618f, FAST_IN = 0.1745f;  // rad: 15 and 10 degrees
-constexpr SLong TRACE_CHANNEL = 33;
 }  // namespace
 
 SLong Slats::DamageSource(const AirStruc& aircraft) const {
@@ -46,29 +44,6 @@ void NotchSound(const Model& model, AirStruc& aircraft, SWord notch) {
   } else {
     GetSoundHooks().playSound(&aircraft, 0x73F4, 0x100);
   }
-}
-
-void Trace(Model& model, SWord target) {
-  if (!control_trace::Wanted(TRACE_CHANNEL)) return;
-  if (++model.PrintCount1 % 6 != 0) return;
-  const char* file = "test33.txt";
-  if (model.printheader == 0) {
-    model.printheader = 1;
-    control_trace::Append(TRACE_CHANNEL, file,
-                          "AeroDevice::Action , PrintCount1 , GroundSpeed(MPH) , aoa[0][0] , "
-                          "aoa[1][0] , aoa[0][1] , aoa[1][1] , NewAOA , SlatPos(0x4000=OUT)\n");
-  }
-  const WingReadings wing = ReadWing(model);
-  control_trace::Append(TRACE_CHANNEL, file,
-                        "AeroDevice::Action , %u , %.2f , %.4f , %.4f , %.4f , %.4f , %.4f , %d\n",
-                        static_cast<unsigned>(model.PrintCount1), model.Speed / MPH, wing.aoa[0],
-                        wing.aoa[2], wing.aoa[1], wing.aoa[3], model.NewAOA,
-                        static_cast<int>(target));
-  control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action GroundSpeed(MPH)= %.2f\n",
-                        model.Speed / MPH);
-  control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action BuffetLevel= %.2f\n",
-                        model.BuffetLevel);
-  control_trace::Append(TRACE_CHANNEL, file, "AeroDevice::Action\n");
 }
 
 }  // namespace slats

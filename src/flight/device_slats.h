@@ -18,6 +18,4 @@ namespace slats {
 SWord AutomaticNotch(Model& model, SWord notch);
 // The slats' clack on a Bf109 or Bf110 the player flies.
 void NotchSound(const Model& model, AirStruc& aircraft, SWord notch);
-// The slats' debug channel.
-void Trace(Model& model, SWord target);
 }  // namespace slats

@@ -10,6 +10,7 @@
 #include "flight/curve.h"
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
+#include "flight/parts_trace.h"
 #include "flight/surface_aero.h"
 #include "flight/surface_control.h"
 #include "flight/thrust_point.h"
@@ -173,6 +174,8 @@ void MainPlane::Process(AirStruc& aircraft) {
   const float height = static_cast<float>(m.Pos.y - m.GroundLevelCache);
   const float groundEffect = main_plane::GroundEffect(height);
   const float mph = m.Speed / MPH;
+  const bool traceDue =
+      parts_trace::Wanted(parts_trace::WING_CHANNEL) && parts_trace::SixthCall(traceCount);
 
   for (int w = 0; w < 2; ++w) {
     for (int s = 0; s < 2; ++s) {
@@ -299,6 +302,10 @@ void MainPlane::Process(AirStruc& aircraft) {
               Scaled(surface_aero::DragDirection(v), drag), sectionForce[i]);
       ToWorld(FVec3{pitch, yaw, roll}, sectionMoment[i], frame);
       aoa[i] = alphaNew;
+      if (traceDue) {
+        parts_trace::WingSection(
+            {i, alpha, dAlpha, alphaNew, drag, lift, m.AmbDensity, cl, cd, cm, damage});
+      }
     }
   }
   // The devices and the control laws read the first wing's angles.
@@ -327,15 +334,19 @@ void MainPlane::Spin(AirStruc& aircraft) {
       m.Spinning = 0;
     }
   }
-  if (!flight_options::On(flight_options::REALISTIC) || a == 0.0f || m.GearTouched != 0 ||
-      m.Spinning != 0 || (aircraft.ai.manoeuvre & 0x7f) == MANOEUVRE_SPINOUT) {
-    return;
+  const bool mayEnter = flight_options::On(flight_options::REALISTIC) && a != 0.0f &&
+                        m.GearTouched == 0 && m.Spinning == 0 &&
+                        (aircraft.ai.manoeuvre & 0x7f) != MANOEUVRE_SPINOUT;
+  if (mayEnter) {
+    a = std::max(a, 12.0f);
+    r = std::max(r, 1.0f);
+    if (BothBeyond(aoa[0], aoa[2], a * DEGREE) && yawRate > r / SPIN_RATE_PER_DEGREE_PER_SECOND) {
+      m.SpinEntry = 1;
+      if (playerSide || aiSpins) m.Spinning = 1;
+    }
   }
-  a = std::max(a, 12.0f);
-  r = std::max(r, 1.0f);
-  if (BothBeyond(aoa[0], aoa[2], a * DEGREE) && yawRate > r / SPIN_RATE_PER_DEGREE_PER_SECOND) {
-    m.SpinEntry = 1;
-    if (playerSide || aiSpins) m.Spinning = 1;
+  if ((m.Spinning != 0 || m.SpinEntry != 0) && parts_trace::Wanted(parts_trace::SPIN_CHANNEL)) {
+    parts_trace::WingSpin(m, aoa, a, r, playerSide);
   }
 }
 

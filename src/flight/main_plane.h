@@ -75,6 +75,7 @@ class MainPlane : public ModelPart {
   float ACMmaxaoa = 0.0f;                       // the control laws' largest angle of attack
   FVec3 sectionForce[SECTIONS];
   FVec3 sectionMoment[SECTIONS];
+  SWord traceCount = 0;  // the wing's debug channel counts the steps
 
  private:
   void MachAndBuffetBand();

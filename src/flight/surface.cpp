@@ -9,6 +9,7 @@
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
+#include "flight/parts_trace.h"
 #include "flight/surface_aero.h"
 #include "flight/surface_control.h"
 #include "flight/thrust_point.h"
@@ -93,8 +94,9 @@ void Surface::Process(AirStruc& aircraft) {
   } else if (description == TAILPLANE) {
     damageByte = aircraft_anim::TAIL;
   }
+  UByte damage = 0;
   if (damageByte >= 0) {
-    const UByte damage = surface_aero::DamageByte(aircraft, damageByte);
+    damage = surface_aero::DamageByte(aircraft, damageByte);
     if (damage == 255) {
       lift = drag = 0.0f;
     } else {
@@ -107,4 +109,7 @@ void Surface::Process(AirStruc& aircraft) {
   Vec3Add(Scaled(surface_aero::LiftDirection(v, surface_aero::Row(frame, 1)), lift),
           Scaled(surface_aero::DragDirection(v), drag), force);
   ToWorld(FVec3{0.0f, 0.0f, slipRoll}, moment, frame);
+  if (parts_trace::Wanted(parts_trace::SURFACE_CHANNEL) && parts_trace::SixthCall(traceCount)) {
+    parts_trace::Surface({description, position.x, alpha, dAlpha, cl, cd, lift, drag, damage});
+  }
 }

@@ -47,4 +47,5 @@ class Surface : public ModelPart {
   const Curve* cdCurve = nullptr;
   FVec3 force;
   FVec3 moment;
+  SWord traceCount = 0;  // the surface's debug channel counts the calls
 };
