@@ -19,14 +19,6 @@
 
 namespace {
 
-// The key commands of the weapons.
-constexpr int kDropBomb = 140;
-constexpr int kLastWeapon = 161;
-constexpr int kNextWeapon = 162;
-constexpr int kReloadWeapon = 163;
-constexpr int kDumpWeapons = 164;
-constexpr int kCycleWeapons = 246;
-
 // The player's aircraft does not fire while bailing out (movecode 9) or shown shot down.
 constexpr UByte kBailOutMovecode = 9;
 constexpr UByte kItemStateBits = 0x30;
@@ -127,11 +119,12 @@ void PlayerWeapons(AirStruc& aircraft, World& world) {
 
   const bool flown = aircraft.classtype != nullptr && aircraft.classtype->AerobaticClass() != 0;
   if (flown) {
-    if (Key_Tests.KeyPressed(KeyBit(kLastWeapon))) SelectWeapon(aircraft, SELECT_PREVIOUS, false);
-    if (Key_Tests.KeyPressed(KeyBit(kNextWeapon))) SelectWeapon(aircraft, SELECT_NEXT, false);
-    if (Key_Tests.KeyPressed(KeyBit(kCycleWeapons))) SelectWeapon(aircraft, SELECT_NEXT, true);
-    if (Key_Tests.KeyPressed(KeyBit(kDumpWeapons))) ReleaseAllStores(aircraft, world);
-    if (Key_Tests.KeyPressed(KeyBit(kDropBomb)) && MultiplayerAllows()) {
+    if (Key_Tests.KeyPressed(KeyBit(LASTWEAPON))) SelectWeapon(aircraft, SELECT_PREVIOUS, false);
+    if (Key_Tests.KeyPressed(KeyBit(NEXTWEAPON))) SelectWeapon(aircraft, SELECT_NEXT, false);
+    if (Key_Tests.KeyPressed(KeyBit(CYCLETHROUGHWEAPONS)))
+      SelectWeapon(aircraft, SELECT_NEXT, true);
+    if (Key_Tests.KeyPressed(KeyBit(DUMPWEAPONS))) ReleaseAllStores(aircraft, world);
+    if (Key_Tests.KeyPressed(KeyBit(DROPBOMB)) && MultiplayerAllows()) {
       // The bombs are selected for the moment of the release.
       const UByte selected = aircraft.weap.selected;
       aircraft.weap.selected = SELECT_BOMBS;
@@ -140,7 +133,7 @@ void PlayerWeapons(AirStruc& aircraft, World& world) {
       if (index < 0) Click(aircraft);
     }
   }
-  if (Key_Tests.KeyPressed(KeyBit(kReloadWeapon)) && MultiplayerAllows()) {
+  if (Key_Tests.KeyPressed(KeyBit(RELOADWEAPON)) && MultiplayerAllows()) {
     ReloadAircraft(aircraft);
   }
 

@@ -26,9 +26,6 @@ namespace {
 
 namespace lr = launcher_record;
 
-constexpr int kDropBombKey = 140;
-constexpr int kNextWeaponKey = 162;
-
 struct Sample {
   SLong sample;
   SLong volume;
@@ -237,7 +234,7 @@ TEST_F(WeaponRelease, DropBombReleasesTwoBombsPerPress) {
   aircraft().weap.selected = LT_BULLET;
   SetRecord(0, LT_BULLET, 100);
   UByte* bombs = SetRecord(1, LT_BOMB, 4);
-  Key_Tests.SetKeyState(KeyBit(kDropBombKey), true, true);
+  Key_Tests.SetKeyState(KeyBit(DROPBOMB), true, true);
   PlayerWeapons(aircraft(), scene.world);
   EXPECT_EQ(Rounds(MOBILE_BOMB1STFRAME).size(), 2u);
   EXPECT_EQ(lr::Rounds(bombs), 2);
@@ -372,7 +369,7 @@ TEST_F(WeaponRelease, ThePlayersSelectionShowsItsRounds) {
   SetRecord(1, LT_BULLET, 200);
   SetRecord(2, LT_CANNON, 60);
   aircraft().weap.selected = SELECT_NONE;
-  Key_Tests.SetKeyState(KeyBit(kNextWeaponKey), false, true);
+  Key_Tests.SetKeyState(KeyBit(NEXTWEAPON), false, true);
   PlayerWeapons(aircraft(), scene.world);
   EXPECT_EQ(aircraft().weap.selected, LT_BULLET);
   EXPECT_EQ(shown, LT_BULLET);
