@@ -13,6 +13,7 @@
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/launcher_types.h"
 #include "world/landscape_hooks.h"
 #include "world/unique_id.h"
 
@@ -22,17 +23,8 @@ namespace {
 
 using sim_items::AsAircraft;
 
-// The weapon launcher records of an aircraft's block: their count in the low three bits of the
-// first byte (five at most), then 20 bytes each with the launcher type at +5 and the rounds
-// left (16 bits, little-endian) at +10.
-constexpr int kMaxLaunchers = 5;
-constexpr int kLauncherCountMask = 7;
-constexpr int kFirstLauncher = 1;
-constexpr int kLauncherSize = 20;
-constexpr int kLauncherType = 5;
-constexpr int kLauncherRounds = 10;
 // Launcher types below this are machine guns (0x00-0x0F) and cannon (0x10-0x1F).
-constexpr UByte kFirstStoreType = 0x20;
+constexpr UByte kFirstStoreType = LT_BOMB;
 // The selection of guns and cannon together, and none.
 constexpr UByte kSelectGuns = 224;
 constexpr UByte kSelectNone = 255;
@@ -131,16 +123,13 @@ bool TargetIsDead(const item* target) {
 }
 
 SLong GunRoundsLeft(const AirStruc& aircraft) {
-  using aircraft_anim::Byte;
-  if (aircraft.Anim.IsNull()) return 0;
-  const int count =
-      std::min(Byte(aircraft, aircraft_anim::ANIM_HEAD) & kLauncherCountMask, kMaxLaunchers);
   SLong rounds = 0;
+  const int count = launcher_record::Count(aircraft);
   for (int n = 0; n < count; ++n) {
-    const int record = kFirstLauncher + n * kLauncherSize;
-    if (Byte(aircraft, record + kLauncherType) >= kFirstStoreType) continue;
-    const auto left = static_cast<SWord>(aircraft_anim::Word(aircraft, record + kLauncherRounds));
-    rounds += std::max<SLong>(left, 0);
+    const UByte* record = launcher_record::Record(aircraft, n);
+    if (record == nullptr) break;
+    if (record[launcher_record::TYPE] >= kFirstStoreType) continue;
+    rounds += std::max<SLong>(launcher_record::Rounds(record), 0);
   }
   return rounds;
 }
