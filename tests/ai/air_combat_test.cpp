@@ -4,6 +4,7 @@
 
 #include "ai/air_combat.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,9 +15,12 @@
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
 #include "sim/route_test_support.h"
+#include "sim/transient_manager.h"
 #include "sim/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
+#include "world/engine3d_hooks.h"
+#include "world/launcher_types.h"
 
 namespace {
 
@@ -276,6 +280,48 @@ TEST_F(AirCombatTest, TheNextPullWaitsForTheRefireCountdown) {
   Step();
   // Only the movement code counts it down: the step left it alone.
   EXPECT_EQ(attacker_->stores.countdown, pace - FrameTime());
+}
+
+// The gun record of the fixture answers as a launcher whose rounds leave every 40 cs.
+constexpr SLong kGunInterval = 40;
+
+UByte* GunLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
+  info = WeaponLauncherInfo{};
+  if (n != 0 || (family != -1 && family != LT_BULLET)) return nullptr;
+  info.position = it->World;
+  info.velocity = 7750000;
+  info.interval = kGunInterval;
+  info.shape = 257;
+  return launcher_record::Record(*it, 0);
+}
+
+TEST_F(AirCombatTest, APullFiresAShotAndTheNextWaitsForTheGunsInterval) {
+  Engine3dHooks engine = GetEngine3dHooks();
+  engine.findWeaponLauncher = &GunLauncher;
+  SetEngine3dHooks(engine);
+  ASSERT_LT(FrameTime(), kGunInterval);
+  target_->hdg = attacker_->hdg;
+  target_->vel_ = kSpeed;
+  target_->CalcVelXYZ();
+  PlaceTarget(20000, 0, 0);
+  Engage();
+  Step();
+  ASSERT_EQ(CountEvents("fire"), 1);
+  EXPECT_EQ(Events().back().uid, attacker_->UID());
+  EXPECT_EQ(Events().back().a, 0);
+  const SLong perShot = std::max<SLong>(attacker_->classtype->NoGuns(), 1);
+  EXPECT_EQ(air_combat::GunRoundsLeft(*attacker_), 500 - perShot);
+  EXPECT_EQ(attacker_->stores.countdown, kGunInterval);
+  // Still counting down: the next step holds fire.
+  Step();
+  EXPECT_EQ(CountEvents("fire"), 1);
+  EXPECT_EQ(air_combat::GunRoundsLeft(*attacker_), 500 - perShot);
+  // Run out: it fires again.
+  attacker_->stores.countdown = 0;
+  PlaceTarget(20000, 0, 0);
+  Step();
+  EXPECT_EQ(CountEvents("fire"), 2);
+  transient_manager::ResetForTests();
 }
 
 struct DeathCase {
