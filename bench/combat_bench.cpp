@@ -1,7 +1,7 @@
 // Air combat in one sector: 64 aircraft and 256, 1,024 or 4,096 transients (a quarter of them
 // bullets, the rest smoke). One tick of the transient walk, in which every bullet makes its hit
-// search (the tick of the two on which bullets search), and the search alone. Both should grow no faster than the transients: the searches walk
-// only the sectors' non-transients.
+// search (the tick of the two on which bullets search), and the search alone. Both should grow no
+// faster than the transients: the searches walk only the sectors' non-transients.
 
 #include <benchmark/benchmark.h>
 
