@@ -4,6 +4,7 @@
 
 #include "core/math_lib.h"
 #include "sim/collisions_internal.h"
+#include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
 #include "sim/hit_effects.h"
 #include "sim/later_effects.h"

@@ -16,5 +16,3 @@ void RunBloke(FormationItem&) {}
 void LaunchEngineStartEffect(AirStruc& aircraft) {
   if (World* world = Transient_Manager.WalkWorld()) LaunchEngineStart(&aircraft, *world);
 }
-
-void SetDeathMovecode(AirStruc&, SLong) {}

@@ -1,7 +1,7 @@
 #pragma once
 // Effects that the route, take-off and landing code starts but that other parts of the
 // simulation carry out: the bombing run, a man leaving his vehicle, the engine-start smoke, a
-// running man, re-arming and the start of an aircraft's death. The man and the engine smoke are
+// running man and re-arming. The man and the engine smoke are
 // launched as transients into the world of the transient walk; until the others land each does
 // nothing.
 
@@ -20,5 +20,3 @@ void LaunchBloke(FormationItem& vehicle, const Coords3D& target);
 void LaunchEngineStartEffect(AirStruc& aircraft);
 // Moves a running man for one frame.
 void RunBloke(FormationItem& man);
-// Gives a dying aircraft its death movecode.
-void SetDeathMovecode(AirStruc& aircraft, SLong kind);

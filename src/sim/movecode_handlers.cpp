@@ -5,12 +5,4 @@
 // auto_takeoff.cpp and auto_landing.cpp, the ground vehicles' driving in ground_taxi.cpp,
 // the other ground vehicles, the people and the items waiting on a global in
 // ground_vehicles.cpp.
-void AutoDeathSequence(MobileItem&, World&) {}
-void AutoDeathGlide(MobileItem&, World&) {}
-void AutoCrashSkid(MobileItem&, World&) {}
-void AutoCrashRoll(MobileItem&, World&) {}
-void AutoCrashOneWheel(MobileItem&, World&) {}
-void AutoCrashNose(MobileItem&, World&) {}
-void AutoCrashFlip(MobileItem&, World&) {}
-void AutoCrashTumble(MobileItem&, World&) {}
 void AutoBomb(MobileItem&, World&) {}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "sim/death_sequences.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
 #include "sim/route_check.h"

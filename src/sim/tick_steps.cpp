@@ -13,9 +13,6 @@ void AlertListTick() {
 }
 void LandedEffect(AirStruc&, SLong) {}
 void PlayerGroundProximity(World&) {}
-bool KillAircraftAndLog(AirStruc&, UByte) {
-  return false;
-}
 void FighterDamageBehaviour(AirStruc&) {}
 void BomberDamageBehaviour(AirStruc&) {}
 void RearGunnerCheck(AirStruc&) {}

@@ -21,9 +21,7 @@ void LandedEffect(AirStruc& aircraft, SLong kind);
 // Collisions: the player's aircraft near the ground and near other items.
 void PlayerGroundProximity(World& world);
 
-// Death and damage: the death switch with the diary's bookkeeping (true when the movecode was
-// set), and the damage behaviour of fighters, bombers and rear gunners.
-bool KillAircraftAndLog(AirStruc& aircraft, UByte movecode);
+// Death and damage: the damage behaviour of fighters, bombers and rear gunners.
 void FighterDamageBehaviour(AirStruc& aircraft);
 void BomberDamageBehaviour(AirStruc& aircraft);
 void RearGunnerCheck(AirStruc& aircraft);

@@ -3,6 +3,7 @@
 // Each counts its timer down by the frame time first and ends when it reaches 0; the ground
 // and hit tests run on alternate ticks (bit 2 of the timer clear).
 
+#include "sim/death_sequences.h"
 #include "sim/weapon_movers.h"
 
 #include <cstdio>

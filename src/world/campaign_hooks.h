@@ -93,6 +93,22 @@ struct CampaignHooks {
   void (*noteLanding)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*noteEvent)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*raiseEventMark)(AirStruc* aircraft, SLong level) = [](AirStruc*, SLong) {};
+  // Losses and kills. AddKill: the victim's loss and the hitter's kill booked (the hitter is
+  // the victim itself when it is unknown). TrackDamage and ProcessDamage bracket a change of
+  // an aircraft's damage in its squadron diary (the state remembered, then turned into a
+  // loss or damage count). BookDestroyed: an item (or a part of it) destroyed by the hitter.
+  // DestroyedCountDown: the campaign's count of items to be destroyed lowered by one.
+  void (*addKill)(item* victim, item* hitter) = [](item*, item*) {};
+  void (*trackDamage)(AirStruc* aircraft) = [](AirStruc*) {};
+  void (*processDamage)(AirStruc* aircraft) = [](AirStruc*) {};
+  void (*bookDestroyed)(item* it, item* hitter) = [](item*, item*) {};
+  void (*destroyedCountDown)() = [] {};
+  // KillWholeFlight: every aircraft of a grouped-aircraft record's flight is lost.
+  void (*killWholeFlight)(AirStruc* group) = [](AirStruc*) {};
+  // DoAllSAGChecks: the consistency checks of the grouped-aircraft records after a loss.
+  void (*doAllSAGChecks)() = [] {};
+  // The player's fate (KeepMaximum: a lower value leaves a higher fate as it is).
+  void (*raisePlayerFate)(SLong fate) = [](SLong) {};
 
   // A start-record instance releases the start-record loader's state.
   void (*releaseStartRecordState)() = [] {};

@@ -23,6 +23,18 @@ struct WeaponLauncherInfo {
   ShapeNum shape = 0;        // the projectile's shape; 0 the engine's default for the type
 };
 
+// A member of a group shape as FindGroupMember gives it: its part of the item's block, its shape,
+// where it stands in the world, its heading, its index among the members and the offset of its
+// record in the item's block (its part byte).
+struct GroupMemberInfo {
+  UByte* data = nullptr;
+  ShapeNum shape = 0;
+  Coords3D position;
+  Angles heading = ANGLES_0Deg;
+  SLong index = -1;
+  SLong offset = 0;
+};
+
 // One collision box of a shape in the item's frame (world units): its centre, half extents,
 // the offset of the damage byte that it stands for (0 none) and whether the shape marks it
 // rotated (the oriented-box test).
@@ -153,6 +165,17 @@ struct Engine3dHooks {
   bool (*groupMember)(item* it, SLong n, Coords3D& offset,
                       bool& shown) = [](item*, SLong, Coords3D&, bool&) { return false; };
   void (*hideGroupMember)(item* it, SLong n) = [](item*, SLong) {};
+  // FindGroupMember: the member of the item's group shape whose record starts at the part byte
+  // (its offset in the item's block): its block, shape, world position, heading, index and
+  // offset; for a single shape the item itself. False when there is no such member or it is
+  // destroyed.
+  bool (*findGroupMember)(item* it, SLong partByte, GroupMemberInfo& member) =
+      [](item*, SLong, GroupMemberInfo&) { return false; };
+  // FindLauncher: the world position of the first launcher of the type on the item's shape (the
+  // crashes use the contact points 208-216); false when the shape has none.
+  bool (*findLauncher)(item* it, SLong type, Coords3D& position) = [](item*, SLong, Coords3D&) {
+    return false;
+  };
 
   // The launchers' calls.
   // Draw3d::InView: the point lies in the current view; nothing is in view without a view.

@@ -239,15 +239,22 @@ class Model {
   // ---- Fields of the movement, crash and AI code ----
   SLong typeofloss = 0;
   SLong AutoDeathSequenceOverride = 0;
-  float TurnRate = 0.0f;     // radians per centisecond, smoothed over the turns the AI asks for
-  UWord BuffetRate = 0;      // phase units per centisecond of the buffet noise
-  UByte BoostFlag = 0;       // emergency power (the 100 % gate or the boost cut-out) is on
-  float TimeFactor = 1.0f;   // model time per frame time; the 3D host sets it back to 1
-  UWord deathtimer = 0;      // centiseconds of a death sequence; 0x8000 or more: finished
-  SLong CrashState = 0;      // 0 until a collision or crash puts the aircraft into one
-  SLong BailOut = 0;         // 1 once the crew is to bail out
-  SLong FuelFlow = 0;        // fuel taken from the tanks by the last fuel step
-  SLong StandStillTime = 0;  // cs stood still on the ground (multiplayer)
+  float TurnRate = 0.0f;      // radians per centisecond, smoothed over the turns the AI asks for
+  UWord BuffetRate = 0;       // phase units per centisecond of the buffet noise
+  UByte BoostFlag = 0;        // emergency power (the 100 % gate or the boost cut-out) is on
+  float TimeFactor = 1.0f;    // model time per frame time; the 3D host sets it back to 1
+  UWord deathtimer = 0;       // centiseconds of a death sequence; 0x8000 or more: finished
+  UByte deathlevelled = 0;    // the death sequence's level-off phase is over
+  UWord deathpitch = 0;       // the spiral's pitch (0xD555, 0xCE39, 0xC71C or 0xC000)
+  SWord deathrollstep = 0;    // roll added every frame of the spiral
+  SWord deathhdgstep = 0;     // heading added every frame of the spiral
+  UByte donekillprocess = 0;  // the loss has been booked by the death switch
+  UByte crashed = 0;          // set every frame of a crash on the ground
+  SLong CrashCode = 0;        // what destroyed the aircraft (6 blown apart)
+  SLong CrashState = 0;       // 0 until a collision or crash puts the aircraft into one
+  SLong BailOut = 0;          // 1 once the crew is to bail out
+  SLong FuelFlow = 0;         // fuel taken from the tanks by the last fuel step
+  SLong StandStillTime = 0;   // cs stood still on the ground (multiplayer)
   // The fuel in the tanks when the route code first judged the way home against a mission
   // time limit; -1 until then.
   SLong FuelAtTimeLimitStart = -1;

@@ -32,6 +32,7 @@ struct AirStrucAi {
   SLong desiredalt = 0;            // height a routine holds, centimetres
   std::array<UByte, 2> state4b{};
   UWord crashheading = 0;
+  UWord lasthitter = 0;  // UID (14 bits) of the last item whose hit damaged the aircraft; 0 none
   // Rendezvous timing of the route: the waypoint time it was worked out for, and the speed
   // that arrives then.
   SLong rendezvoustime = 0;
