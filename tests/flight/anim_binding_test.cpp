@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -284,6 +285,9 @@ TEST_F(DeviceTest, TheFlapStepsShowTheFlapsAtOnce) {
 TEST_F(DeviceTest, TheGearShowsUpAndDown) {
   NewAeroDevice(ac, model(), Line(1, 115, 0x4000, 0));
   NewAeroDevice(ac, model(), Line(1, 117, 0x4000, 0));
+  // Bytes no write has touched, so that extending shows what its bindings wrote; the fixture's
+  // aircraft is not one shown from its model, so only the forced update writes them.
+  std::fill_n(ac.Anim.At(115), 4, UNTOUCHED);
   ExtendGear(ac);
   for (int n = 115; n <= 118; ++n) EXPECT_EQ(*ac.Anim.At(n), 0) << n;
   RetractGear(ac);
