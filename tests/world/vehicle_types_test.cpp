@@ -600,6 +600,21 @@ TEST_F(VehicleTypesTest, EveryBuiltInTypeIsCompleteAndPlausible) {
             BuiltInTypeRecords(PT_Spitfire1A)->complex.MaxVelsl[0]);
 }
 
+// The flight model adds a type's weights into its mass as they stand, in units of 10 g: every
+// built-in aircraft of 1940 weighs between 1 and 20 tonnes empty, and its tanks hold less than
+// half that again.
+TEST_F(VehicleTypesTest, BuiltInAircraftWeighInUnitsOf10g) {
+  constexpr SLong TONNE = 1000 * 100;
+  for (int i = 0; i < PT_FIRST_GROUND; ++i) {
+    const VehicleInitFields& v = BuiltInTypeRecords(i)->vehicle;
+    SCOPED_TRACE(BuiltInTypeRecords(i)->name);
+    EXPECT_GE(v.WeightEmpty, 1 * TONNE);
+    EXPECT_LE(v.WeightEmpty, 20 * TONNE);
+    EXPECT_GT(v.MaxIntFuel, 0);
+    EXPECT_LT(2 * v.MaxIntFuel, v.WeightEmpty);
+  }
+}
+
 TEST_F(VehicleTypesTest, BuiltInBf109TakesItsOwnCockpitLimits) {
   ComplexPlaneInit plane(PT_Bf109E4);
   plane.SetDefaults();
