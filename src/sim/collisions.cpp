@@ -132,6 +132,11 @@ void DamageHit(item& target) {
   } else {
     g_state.damageDone = engine.damageItem(&target, g_state.owner, 0, increment) != 255;
   }
+  // The kill goes to whoever damaged the aircraft last.
+  if (g_state.damageDone && detail::IsAircraft(&target)) {
+    static_cast<AirStruc&>(target).ai.lasthitter =
+        static_cast<UWord>(g_state.owner->UID() & 0x3fff);
+  }
 }
 
 void NoteHit(item& target) {

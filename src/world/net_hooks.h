@@ -179,6 +179,10 @@ struct NetHooks {
   // and the number is recorded for the guests and the replay.
   bool (*takeBattlefield)(ULong& position, UWord& file) = [](ULong&, UWord&) { return false; };
   void (*recordBattlefield)(ULong position, UWord file) = [](ULong, UWord) {};
+
+  // A multiplayer or replay game whose dead aircraft keep moving: a pilotless aircraft is not
+  // stopped by the death switch. False in a single-player game.
+  bool (*keepDeadMoving)() = [] { return false; };
 };
 
 void SetNetHooks(const NetHooks& hooks);

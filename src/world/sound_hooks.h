@@ -19,6 +19,15 @@ struct RadioCall {
   item* caller = nullptr;
   item* target = nullptr;
   item* callee = nullptr;
+  // The decision the message carries (SendDecisionMessage): the player is offered its options;
+  // 0 none.
+  SLong decision = 0;
+};
+
+// The decisions that the movement code attaches to a radio message.
+enum RadioDecision : SLong {
+  // The player is offered to end the mission.
+  ItemPtr_SetupQuitContinue = 78,
 };
 
 struct SoundHooks {

@@ -281,6 +281,7 @@ TEST_F(CollisionsTest, ARoundCrossingATargetBetweenStepsHitsAndDamagesIt) {
   EXPECT_EQ(*target->Anim.At(aircraft_anim::LEFTWINGOUT), 2);
   ASSERT_EQ(rec_.events.size(), 1u);
   EXPECT_EQ(rec_.events[0], "hit 200 100 144");
+  EXPECT_EQ(target->ai.lasthitter, 100);
   EXPECT_EQ(rec_.reactions, 1);
   EXPECT_FALSE(SearchRunning());
 
