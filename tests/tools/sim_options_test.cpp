@@ -41,6 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{{"--data", "d", "--report-every", "3x"}, false, "--report-every"},
                       ParseCase{{"--data", "d", "--fast"}, false, "--fast"},
                       ParseCase{{"--data", "d", "--events=1"}, false, "--events"},
+                      ParseCase{{"--data", "d", "--down"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "4865"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "4865:"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", ":10"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "0:10"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "16383:10"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "0x3fff:10"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "0x:10"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "0x12g4:10"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "4865:0"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "4865:-3"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down", "4865:10:2"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--down=x:y"}, false, "--down"},
                       ParseCase{{"--help"}, true, ""}));
 
 TEST(SimOptionsTest, DefaultsAndEveryOption) {
@@ -63,6 +76,21 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.reportEvery, 0);
   EXPECT_TRUE(o.events);
   EXPECT_TRUE(o.realtime);
+  EXPECT_TRUE(o.downs.empty());
+}
+
+TEST(SimOptionsTest, DownRequestsKeepTheirOrderInEitherBase) {
+  simtool::SimOptions o;
+  std::string error;
+  const char* args[] = {"--data", "t", "--down", "4865:200", "--down=0x1302:1", "--down", "1:9"};
+  ASSERT_TRUE(simtool::ParseSimOptions(7, args, o, error)) << error;
+  ASSERT_EQ(o.downs.size(), 3u);
+  EXPECT_EQ(o.downs[0].uid, 4865u);
+  EXPECT_EQ(o.downs[0].tick, 200);
+  EXPECT_EQ(o.downs[1].uid, 0x1302u);
+  EXPECT_EQ(o.downs[1].tick, 1);
+  EXPECT_EQ(o.downs[2].uid, 1u);
+  EXPECT_EQ(o.downs[2].tick, 9);
 }
 
 }  // namespace

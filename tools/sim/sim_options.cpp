@@ -18,6 +18,32 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
   return true;
 }
 
+// UID:TICK: a UID that can name an item (1 to 0x3ffe, decimal or 0x-hexadecimal) and a tick.
+bool ParseDown(const char* text, DownRequest& out) {
+  if (text == nullptr) return false;
+  const std::string s = text;
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string uidText = s.substr(0, colon);
+  long uid = 0;
+  if (uidText.rfind("0x", 0) == 0 || uidText.rfind("0X", 0) == 0) {
+    const std::string digits = uidText.substr(2);
+    if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+        digits.size() > 4) {
+      return false;
+    }
+    uid = std::strtol(digits.c_str(), nullptr, 16);
+    if (uid < 1 || uid > 0x3ffe) return false;
+  } else if (!ParseNumber(uidText.c_str(), 1, 0x3ffe, uid)) {
+    return false;
+  }
+  long tick = 0;
+  if (!ParseNumber(text + colon + 1, 1, 100000000, tick)) return false;
+  out.uid = static_cast<unsigned>(uid);
+  out.tick = tick;
+  return true;
+}
+
 }  // namespace
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& error) {
@@ -40,6 +66,15 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.events = true;
     } else if (name == "--realtime" && value == nullptr) {
       out.realtime = true;
+    } else if (name == "--down") {
+      DownRequest down;
+      if (!ParseDown(takeValue(), down)) {
+        error =
+            "--down needs UID:TICK (a UID from 1 to 16382, 0x for hexadecimal, and a tick "
+            "from 1 to 100000000)";
+        return false;
+      }
+      out.downs.push_back(down);
     } else if (name == "--data") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -78,12 +113,15 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
          " --data DIR [--mission N] [--ticks N] [--report-every N] [--events] [--realtime]\n"
+         "       [--down UID:TICK]...\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
          "  --events          print one line per world event\n"
-         "  --realtime        one move cycle every 40 ms instead of as fast as possible\n";
+         "  --realtime        one move cycle every 40 ms instead of as fast as possible\n"
+         "  --down UID:TICK   before move cycle TICK the aircraft UID (0x for hexadecimal) starts\n"
+         "                    its death sequence; may be given more than once\n";
 }
 
 }  // namespace simtool

@@ -1,13 +1,21 @@
 #pragma once
 // The command line of the headless battle runner:
 //   zarvenhold-sim --data DIR [--mission N] [--ticks N] [--report-every N] [--events] [--realtime]
+//                  [--down UID:TICK]...
 
 #include <string>
+#include <vector>
 
 namespace simtool {
 
 // Exit status of a usage error or of a mission the tree lacks.
 constexpr int kUsageExit = 2;
+
+// An aircraft sent into its death sequence before a move cycle.
+struct DownRequest {
+  unsigned uid = 0;  // the aircraft's UID (decimal, or hexadecimal after 0x)
+  long tick = 0;     // before this move cycle, from 1
+};
 
 struct SimOptions {
   std::string dataDir;
@@ -17,6 +25,7 @@ struct SimOptions {
   bool events = false;     // one line per world event
   bool realtime = false;   // a move cycle every 40 ms instead of as fast as possible
   bool help = false;
+  std::vector<DownRequest> downs;  // in the order given
 };
 
 // Parses the arguments (after the program name). False with the reason in error on a usage

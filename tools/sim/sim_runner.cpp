@@ -17,6 +17,7 @@
 #include "platform/os/periodic_timer.h"
 #include "platform/ui/message_box.h"
 #include "render/null_lib3d.h"
+#include "sim/death_sequences.h"
 #include "sim/instance_3d.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
@@ -166,6 +167,22 @@ void PrintAccount(std::FILE* out, const char* when) {
   }
 }
 
+// The death requests of the tick: each aircraft named starts its death sequence. False (with the
+// reason told) when a UID names no aircraft then.
+bool ApplyDowns(const SimOptions& options, long tick, std::FILE* err) {
+  for (const DownRequest& down : options.downs) {
+    if (down.tick != tick) continue;
+    item* it = ItemFromUID(static_cast<UniqueID>(down.uid));
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) {
+      std::fprintf(err, "zarvenhold-sim: --down %u:%ld: no aircraft has UID %u at tick %ld\n",
+                   down.uid, down.tick, down.uid, tick);
+      return false;
+    }
+    SetDeathMovecode(*static_cast<AirStruc*>(it), AUTO_DEATHSEQUENCE);
+  }
+  return true;
+}
+
 uint64_t PrintDigest(std::FILE* out, long tick, const Inst3d& instance) {
   world_digest::Subject subject{instance.world, &instance};
   const std::vector<world_digest::PartDigest> parts = world_digest::DigestParts(subject);
@@ -230,10 +247,15 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   PrintAccount(out, "start");
 
   auto next = std::chrono::steady_clock::now();
+  bool downsFailed = false;
   for (g_tick = 1; g_tick <= options.ticks; ++g_tick) {
     if (options.realtime) {
       next += std::chrono::milliseconds(Mast3d::kTimerPeriodMs);
       std::this_thread::sleep_until(next);
+    }
+    if (!ApplyDowns(options, g_tick, err)) {
+      downsFailed = true;
+      break;
     }
     Master_3d.TimerTick();
     // Nothing draws here: the killed transients are freed once per tick, after the move.
@@ -242,15 +264,18 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       PrintDigest(out, g_tick, *instance);
     }
   }
-  PrintAccount(out, "end");
-  const uint64_t all = PrintDigest(out, options.ticks, *instance);
-  std::fprintf(out, "digest %016" PRIx64 "\n", all);
+  if (!downsFailed) {
+    PrintAccount(out, "end");
+    const uint64_t all = PrintDigest(out, options.ticks, *instance);
+    std::fprintf(out, "digest %016" PRIx64 "\n", all);
+  }
   std::fflush(out);
 
   world_events::SetSink(nullptr);
   g_eventsOut = nullptr;
   delete instance;
   Master_3d.Destroy();
+  if (downsFailed) return kUsageExit;
   return loadFailed ? 1 : 0;
 }
 
