@@ -136,6 +136,9 @@ class FlightStartTest : public TakeOffTest {
  protected:
   void SetUp() override {
     TakeOffTest::SetUp();
+    // A tenth of the burn: the tanks last the 40 seconds (run dry, an aircraft would die in a
+    // glide).
+    fighter_->VehicleInitFields::FuelConsumption = 10;
     for (UWord i = 0; i < 4; ++i)
       four_.push_back(Make(fighter_.get(), static_cast<UWord>(0x1310 + i)));
     A(0).follower = &A(1);
@@ -334,6 +337,8 @@ TEST_F(TakeOffTest, ATypeClimbingBestAtItsStallingSpeedClimbsAtItsBestPitch) {
 // ---- Join-up ----
 
 TEST_F(TakeOffTest, AFollowerJoinsItsLeaderThenFliesOnByItsRoute) {
+  // A tenth of the burn: its tanks last the minute (run dry, it would die in a glide).
+  fighter_->VehicleInitFields::FuelConsumption = 10;
   TestAircraft leader(fighter_.get(), 0x1301);
   leader.World = {1000000, 100000, 2100000};
   leader.hdg = ANGLES(0x4000);

@@ -646,8 +646,12 @@ TEST_F(OutOfFuelTest, WithinGlidingRangeOfHomeTheAircraftLands) {
 TEST_F(OutOfFuelTest, BeyondGlidingRangeTheAircraftDiesInAGlide) {
   aircraft_->World = {300000, 25000, 0};
   RunDry();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"leave group",
-                                               "radio 131765 from 4864 about - to 4865 p0 k0"}));
+  // The death switch books the loss: the aircraft breaks off and leaves its formation (the fake
+  // leaves its links, so the switch's last check takes it out once more).
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"leave group", "break off", "leave group", "leave group",
+                                      "radio 131765 from 4864 about - to 4865 p0 k0"}));
+  EXPECT_EQ(aircraft_->MoveCode(), AUTO_DEATHGLIDE);
   EXPECT_EQ(aircraft_->fly.pModel->AutoDeathSequenceOverride, 17);
   EXPECT_EQ(aircraft_->fly.thrustpercent, 0);
 }
