@@ -4,6 +4,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "engine3d/animation_data.h"
+
 namespace {
 
 // Animation types of the table (their block sizes are those of animation_data.cpp).
@@ -280,11 +282,40 @@ constexpr RackRow kRackRows[] = {
     {337, 271, 2}, {338, 271, 4}, {339, 271, 8}, {340, 271, 4}, {341, 271, 6},
 };
 
+// The sample group: its members' blocks (and one state byte each) make its block.
+constexpr builtin_shapes::GroupMemberEntry kSampleGroup[] = {
+    {264, -2000, 0, 0, 0},
+    {265, 2000, 0, 500, 0x4000},
+    {335, 0, 2, 4000, 0x8000},
+};
+
+// A group's header: shape type 3 and, as its animation type, minus the bytes of its block.
+ShapeHeader GroupHeader(SLong blockBytes) {
+  ShapeHeader h;
+  h.kind = 3 << 5;
+  h.size = 300;
+  h.halfX = 200;
+  h.halfY = 40;
+  h.halfZ = 300;
+  h.drawStream = 2;
+  h.AnimType = static_cast<SWord>(-blockBytes);
+  return h;
+}
+
+// Bytes of the block of a shape of the plain rows.
+SLong BlockBytesOf(ShapeNum shape) {
+  for (const Row& row : kRows) {
+    if (row.shape == shape) return animation_data::AnimTypeSize(row.animType);
+  }
+  return 1;
+}
+
 struct Table {
   std::array<ShapeNum, std::size(kRows)> numbers{};
   std::array<ShapeHeader, std::size(kRows)> headers;
   std::array<ShapeHeader, std::size(kAircraftRows)> aircraft;
   std::array<ShapeHeader, std::size(kRackRows)> racks;
+  ShapeHeader group;
   ShapeHeader plain;
 };
 
@@ -300,6 +331,9 @@ const Table& TheTable() {
     for (size_t i = 0; i < std::size(kRackRows); ++i) {
       t.racks[i] = Rack(kRackRows[i].bomb, kRackRows[i].bombs);
     }
+    SLong bytes = 0;
+    for (const auto& member : kSampleGroup) bytes += BlockBytesOf(member.shape) + 1;
+    t.group = GroupHeader(bytes);
     return t;
   }();
   return table;
@@ -314,6 +348,7 @@ const ShapeHeader* Lookup(ShapeNum shape) {
   for (size_t i = 0; i < std::size(kRackRows); ++i) {
     if (kRackRows[i].shape == shape) return &t.racks[i];
   }
+  if (shape == builtin_shapes::SAMPLE_GROUP_SHAPE) return &t.group;
   const auto at = std::lower_bound(t.numbers.begin(), t.numbers.end(), shape);
   if (at == t.numbers.end() || *at != shape) return nullptr;
   return &t.headers[static_cast<size_t>(at - t.numbers.begin())];
@@ -326,6 +361,15 @@ namespace builtin_shapes {
 const ShapeHeader* GetShapeData(ShapeNum shape) {
   const ShapeHeader* h = Lookup(shape);
   return h != nullptr ? h : &TheTable().plain;
+}
+
+const GroupMemberEntry* GroupMembers(ShapeNum shape, size_t& count) {
+  if (shape != SAMPLE_GROUP_SHAPE) {
+    count = 0;
+    return nullptr;
+  }
+  count = std::size(kSampleGroup);
+  return kSampleGroup;
 }
 
 bool Has(ShapeNum shape) {

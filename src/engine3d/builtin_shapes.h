@@ -25,4 +25,20 @@ constexpr ShapeNum BF110_SHAPE = 24;
 constexpr ShapeNum DIVE_BOMBER_SHAPE = 32;
 constexpr ShapeNum BOMBER_SHAPE = 22;
 
+// A member of a group shape as its drawing stream lists it: its shape, its offset from the
+// item (x and z in world units, y in units of 16) and its heading.
+struct GroupMemberEntry {
+  ShapeNum shape;
+  SLong x;
+  SWord y;
+  SLong z;
+  UWord heading;
+};
+// The sample group shape (shape type 3): a small yard of three members (two sheds of debris
+// pieces and a boat), until group shapes are read from their files.
+constexpr ShapeNum SAMPLE_GROUP_SHAPE = 720;
+// The members of a group shape, in the stream's order; count 0 (null) for a shape that is no
+// group.
+const GroupMemberEntry* GroupMembers(ShapeNum shape, size_t& count);
+
 }  // namespace builtin_shapes

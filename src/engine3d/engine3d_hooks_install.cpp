@@ -3,6 +3,7 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/damage.h"
+#include "engine3d/group_members.h"
 #include "engine3d/launchers.h"
 #include "engine3d/trail_calls.h"
 #include "world/engine3d_hooks.h"
@@ -28,6 +29,9 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.damageItem = &damage::DamageItem;
   hooks.collisionBoxes = &damage::CollisionBoxes;
   hooks.hitReaction = &damage::HitReaction;
+  hooks.findGroupMember = &group_members::FindGroupMember;
+  hooks.groupMember = &group_members::GroupMember;
+  hooks.hideGroupMember = &group_members::HideGroupMember;
 }
 
 }  // namespace engine3d

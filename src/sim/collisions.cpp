@@ -97,6 +97,15 @@ bool OutOfBoxReach(const item& hitter, const item& target) {
          std::llabs(SQuad{target.World.Z} - hitter.World.Z) > extent;
 }
 
+// The point under a hit where its effects meet the ground: the item's own position, on the
+// ground below the hit point when the item has no height.
+Coords3D ImpactPoint(const item* hit, const Coords3D& point) {
+  if (hit == nullptr) return point;
+  Coords3D impact = hit->World;
+  if (impact.Y == 0) impact.Y = GetLandscapeHooks().groundLevelAt(point);
+  return impact;
+}
+
 // Candidate filters of the sector scans, in order.
 bool IsCandidate(const item& hitter, const item& it, bool ownSector) {
   const CampaignHooks& campaign = GetCampaignHooks();
@@ -385,8 +394,22 @@ void ProcessHitEffects(item* hit) {
       }
       case HIT_EFFECT: {
         const bool stored = e.index >= 0 && e.index < HIT_RING_SIZE;
-        HitEffect(e.number, stored ? g_ring[e.index] : g_state.lastHit, g_state.start, velocity,
-                  hit, g_state.hitter);
+        HitEffectEvent event;
+        event.hit = hit;
+        event.hitter = g_state.owner != nullptr ? g_state.owner : g_state.hitter;
+        event.memberShape = hit != nullptr ? hit->shape : 0;
+        event.point = stored ? g_ring[e.index] : g_state.lastHit;
+        event.world = SearchWorld();
+        event.code = e.number;
+        event.count = e.value;
+        event.mark = event.point;
+        event.impact = ImpactPoint(hit, event.point);
+        event.strength =
+            g_state.hitter != nullptr ? detail::HeaderOf(*g_state.hitter).collisionType : 0;
+        event.partByte = g_state.damageOffset != 0 ? g_state.damageOffset : -1;
+        event.hitterStart = g_state.start;
+        event.hitterVelocity = velocity;
+        HitEffect(event);
         break;
       }
       case HIT_REACTION:

@@ -73,7 +73,7 @@ void PlayAt(SLong sound, item* at) {
 
 // An aircraft of a crash: blown up, its death begun, the loss code and the crash state.
 void CrashAircraft(AirStruc& it, item* other, SLong loss) {
-  ExplodeAircraft(&it, other, CurrentWorld());
+  ExplodeAircraft(&it, other, CurrentWorld(), false);
   SetDeathMovecode(it, 1);
   if (it.fly.pModel != nullptr) it.fly.pModel->typeofloss = loss;
   SetCrashState(it, kCrashExploded);
@@ -83,12 +83,21 @@ void CrashAircraft(AirStruc& it, item* other, SLong loss) {
   }
 }
 
-void CrashBoth(AirStruc& a, item& b, SLong box) {
+// A partner that is no aircraft loses the part whose box was hit: its damage byte at 255
+// (the part destroyed through the shape's damage stream). The aircraft-only destruction of a
+// part does not apply to it.
+void BreakHitPart(item& b, AirStruc& a) {
+  UByte* byte = collisions::State().damageByte;
+  if (byte == nullptr || b.Anim.IsNull()) return;
+  GetEngine3dHooks().updateDamageState(&b, &a, byte, 255, 4, 0);
+}
+
+void CrashBoth(AirStruc& a, item& b, SLong) {
   CrashAircraft(a, &b, kLossHitter);
   if (IsAircraft(&b)) {
     CrashAircraft(static_cast<AirStruc&>(b), &a, kLossOther);
   } else {
-    DestroyHitPart(&b, &a, box);
+    BreakHitPart(b, a);
   }
   if (World* world = CurrentWorld()) {
     LaunchExplodePuff(&a, *world, kPuffHeight, kPuffShape, kPuffAge, kPuffAge);

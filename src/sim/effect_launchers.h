@@ -98,7 +98,7 @@ SLong LaunchRicochetSmoke(item* it, World& world, ShapeNum shape);
 TransientItem* LaunchSparkOnly(item* it, World& world);
 TransientItem* LaunchSmallFire(item* it, World& world);
 // A smoke or fire source on a damaged aircraft; delay above 0xffff means none.
-TransientItem* LaunchDamageSmoke(AirStruc* aircraft, World& world, ShapeNum shape, Angles pitch,
+TransientItem* LaunchDamageSmoke(item* aircraft, World& world, ShapeNum shape, Angles pitch,
                                  Angles heading, SLong delay, bool forward);
 // A pulsing damage display of the part whose animation byte is partByte.
 TransientItem* LaunchScaleFist(item* it, World& world, SLong partByte);

@@ -123,7 +123,7 @@ TransientItem* LaunchSmallFire(item* it, World& world) {
   return t;
 }
 
-TransientItem* LaunchDamageSmoke(AirStruc* aircraft, World& world, ShapeNum shape, Angles pitch,
+TransientItem* LaunchDamageSmoke(item* aircraft, World& world, ShapeNum shape, Angles pitch,
                                  Angles heading, SLong delay, bool forward) {
   if (aircraft == nullptr) return nullptr;
   TransientItem* t = LaunchTransientWith(aircraft, aircraft, SHCKWV, R(50), MOBILE_RICOCHET);

@@ -114,6 +114,19 @@ void Kill(TransientItem& it) {
 }
 
 // The ground under a point (no query above 99999, as GroundBelow).
+// Member n of the item's group (its block, shape and place), found by walking the members'
+// records: each takes its shape's block and one state byte.
+bool MemberByIndex(item& it, SLong n, GroupMemberInfo& member) {
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  SLong offset = 0;
+  for (SLong walked = 0; walked <= n; ++walked) {
+    if (!engine.findGroupMember(&it, offset, member)) return false;
+    if (member.index == n) return true;
+    offset = member.offset + engine.shapeAnimSize(member.shape) + 1;
+  }
+  return false;
+}
+
 SLong GroundAt(const Coords3D& point) {
   constexpr SLong kCeiling = 99999;
   return point.Y > kCeiling ? 0 : GetLandscapeHooks().groundLevelAt(point);
@@ -247,9 +260,14 @@ void MobileSuperBomb(TransientItem& it, World&) {
     Coords3D point{it.World.X + offset.X, it.World.Y + offset.Y, it.World.Z + offset.Z};
     const SLong ground = GroundAt(point);
     if (point.Y <= ground) {
+      SLong surface = 0;
+      GetLandscapeHooks().groundLevelWithSurface(point, surface);
       engine.hideGroupMember(&it, n);
       point.Y = ground + kAboveGround;
-      SuperBombMemberBlast(&it, n, point);
+      GroupMemberInfo member;
+      if (MemberByIndex(it, n, member)) {
+        SuperBombMemberBlast(&it, point, surface, member.shape, member.data);
+      }
       continue;
     }
     const SLong height = point.Y - ground;

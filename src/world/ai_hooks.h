@@ -111,6 +111,9 @@ struct AiHooks {
   void (*prepareGuns)(AirStruc* aircraft) = [](AirStruc*) {};
   // An aircraft whose drop tank hung up leaves combat.
   void (*leaveCombat)(AirStruc* aircraft) = [](AirStruc*) {};
+  // RemoveFromFlight: the item leaves its flight (a follower leads when it led) and gets
+  // movecode AUTO_NOPPILOT.
+  void (*removeFromFlight)(item* it) = [](item*) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

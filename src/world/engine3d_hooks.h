@@ -229,6 +229,14 @@ struct Engine3dHooks {
                           SLong max) = [](item*, CollisionBox*, SLong) { return SLong{0}; };
   // HitReaction: the engine's reaction to a hit on an item (smoke, debris, radio comments).
   void (*hitReaction)(item* hit, item* hitter) = [](item*, item*) {};
+  // The hit effects' calls.
+  // HitReactionComment and HitReactionKillComment: the radio comments on a loss of the player's
+  // side (allParts: the aircraft blew apart) and on the hitter's kill.
+  void (*hitReactionComment)(AirStruc* aircraft, bool allParts) = [](AirStruc*, bool) {};
+  void (*hitReactionKillComment)(item* hitter, AirStruc* aircraft) = [](item*, AirStruc*) {};
+  // The trail or fire of a hit launcher record starts: above 15 a trail to restart, a smaller
+  // nonzero answer a fire that destroys the part; 0 nothing.
+  SLong (*startLauncherFire)(item* it, UByte* record) = [](item*, UByte*) { return SLong{0}; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

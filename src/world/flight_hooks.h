@@ -65,6 +65,13 @@ struct FlightHooks {
   void (*lowerFlapsStep)(AirStruc& aircraft) = [](AirStruc&) {};
   // The engines stopped after a landing.
   void (*stopEngines)(AirStruc& aircraft) = [](AirStruc&) {};
+  // The hit effects' calls.
+  // Model::SetGearState(0x8000, 1): the gear drops.
+  void (*dropGear)(AirStruc& aircraft) = [](AirStruc&) {};
+  // Model::JoltGear: with chance 4096 in 65536 every gear device takes a random position.
+  void (*joltGear)(AirStruc& aircraft) = [](AirStruc&) {};
+  // The global engine-smoke flag of the player's seen aircraft is set.
+  void (*setEngineSmoke)() = [] {};
 };
 
 void SetFlightHooks(const FlightHooks& hooks);

@@ -83,6 +83,8 @@ struct LandscapeHooks {
   void (*ageGroundMarks)(SLong dt) = [](SLong) {};
   // A mark of a kind left on the ground at the point (LandScape::AddMarkPoint).
   void (*addMarkPoint)(const Coords3D& point, SLong kind) = [](const Coords3D&, SLong) {};
+  // AddImpactMark: a bomb's impact mark (point and surface) into the landscape's 128-entry ring.
+  void (*addImpactMark)(const Coords3D& point, SLong surface) = [](const Coords3D&, SLong) {};
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

@@ -183,6 +183,8 @@ struct NetHooks {
   // A multiplayer or replay game whose dead aircraft keep moving: a pilotless aircraft is not
   // stopped by the death switch. False in a single-player game.
   bool (*keepDeadMoving)() = [] { return false; };
+  // A destroyed aircraft reported to the other machines (or the recording) by its UID.
+  void (*reportDestroyed)(UWord uid) = [](UWord) {};
 };
 
 void SetNetHooks(const NetHooks& hooks);

@@ -92,6 +92,12 @@ struct SoundHooks {
   void (*stopItemSample)(SLong sample, item* it) = [](SLong, item*) {};
   // The looped gun sound of the aircraft stops.
   void (*stopGunSound)(item* it) = [](item*) {};
+  // The hit effects' calls.
+  // SetLoopedEffectVolume(0): the single looped effect sample stops.
+  void (*stopLoopedEffect)() = [] {};
+  // The music: an intensity cue and a music sequence, each with a volume and a fade time.
+  void (*musicIntensityCue)(SLong cue, SLong volume, SLong fade) = [](SLong, SLong, SLong) {};
+  void (*musicSequence)(SLong sequence, SLong volume, SLong fade) = [](SLong, SLong, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -92,6 +92,13 @@ struct ViewsHooks {
   void (*forgetEventItem)(ViewPoint* viewPoint, item* it) = [](ViewPoint*, item*) {};
   // The view point's event item (the item an event camera follows); null for none.
   item* (*eventItem)(ViewPoint* viewPoint) = [](ViewPoint*) -> item* { return nullptr; };
+  // The hit effects' calls.
+  // ViewPoint::StartImpactView: the impact view looks at the point (a weapon of the player's
+  // aircraft struck there).
+  void (*startImpactView)(const Coords3D& point) = [](const Coords3D&) {};
+  // ViewPoint::EventCameraCut: an event camera of a kind (4 or 5 the player's aircraft
+  // destroyed), unless in playback or already cut.
+  void (*eventCameraCut)(SLong kind) = [](SLong) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);

@@ -1,0 +1,116 @@
+// The members of group shapes over the built-in sample group: the block laid out member by
+// member (each member's block and a state byte), the member owning a part byte, its place and
+// heading, the walk by index and hiding.
+
+#include "engine3d/group_members.h"
+
+#include <gtest/gtest.h>
+
+#include "engine3d/animation_data.h"
+#include "engine3d/builtin_shapes.h"
+#include "world/item.h"
+
+namespace {
+
+using builtin_shapes::SAMPLE_GROUP_SHAPE;
+
+class GroupMembersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    yard.shape = SAMPLE_GROUP_SHAPE;
+    yard.World = {1000000, 2000, 3000000};
+    yard.hdg = static_cast<Angles>(0x1000);
+    animation_data::AllocAnimData(&yard);
+  }
+  void TearDown() override { yard.ReleaseAnim(); }
+
+  HeadingItem yard;
+};
+
+TEST_F(GroupMembersTest, TheSampleGroupIsAGroupShapeWithItsMembersBlocks) {
+  EXPECT_EQ(builtin_shapes::GetShapeData(SAMPLE_GROUP_SHAPE)->ShapeType(), 3);
+  // Two debris pieces of 3 bytes and a boat of 1, each with a state byte.
+  EXPECT_EQ(animation_data::ShapeAnimSize(SAMPLE_GROUP_SHAPE), 4 + 4 + 2);
+  size_t count = 0;
+  EXPECT_NE(builtin_shapes::GroupMembers(SAMPLE_GROUP_SHAPE, count), nullptr);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(builtin_shapes::GroupMembers(265, count), nullptr);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(GroupMembersTest, ThePartByteFindsTheMemberThatOwnsIt) {
+  struct Case {
+    SLong partByte;
+    SLong index;
+    SLong offset;
+    ShapeNum shape;
+    Coords3D place;  // from the item
+    UWord heading;   // the member's own, before the item's
+  };
+  const Case cases[] = {
+      {0, 0, 0, 264, {-2000, 0, 0}, 0},       {3, 0, 0, 264, {-2000, 0, 0}, 0},
+      {4, 1, 4, 265, {2000, 0, 500}, 0x4000}, {7, 1, 4, 265, {2000, 0, 500}, 0x4000},
+      {8, 2, 8, 335, {0, 32, 4000}, 0x8000},  {9, 2, 8, 335, {0, 32, 4000}, 0x8000},
+  };
+  for (const Case& c : cases) {
+    GroupMemberInfo m;
+    ASSERT_TRUE(group_members::FindGroupMember(&yard, c.partByte, m)) << c.partByte;
+    EXPECT_EQ(m.index, c.index) << c.partByte;
+    EXPECT_EQ(m.offset, c.offset) << c.partByte;
+    EXPECT_EQ(m.shape, c.shape) << c.partByte;
+    EXPECT_EQ(m.data, yard.Anim.At(static_cast<size_t>(c.offset)));
+    EXPECT_EQ(m.position.X, yard.World.X + c.place.X);
+    EXPECT_EQ(m.position.Y, yard.World.Y + c.place.Y);
+    EXPECT_EQ(m.position.Z, yard.World.Z + c.place.Z);
+    EXPECT_EQ(static_cast<UWord>(m.heading), static_cast<UWord>(c.heading + 0x1000));
+  }
+  GroupMemberInfo m;
+  EXPECT_FALSE(group_members::FindGroupMember(&yard, 10, m));
+  EXPECT_FALSE(group_members::FindGroupMember(&yard, -1, m));
+}
+
+TEST_F(GroupMembersTest, ADestroyedMemberIsNotFound) {
+  *yard.Anim.At(4) = 0x30;
+  GroupMemberInfo m;
+  EXPECT_FALSE(group_members::FindGroupMember(&yard, 5, m));
+  // Hidden or burning members are still there.
+  *yard.Anim.At(4) = 0x48;
+  EXPECT_TRUE(group_members::FindGroupMember(&yard, 5, m));
+}
+
+TEST_F(GroupMembersTest, ASingleShapeAnswersTheItemItself) {
+  HeadingItem truck;
+  truck.shape = 265;
+  truck.World = {5, 6, 7};
+  animation_data::AllocAnimData(&truck);
+  GroupMemberInfo m;
+  ASSERT_TRUE(group_members::FindGroupMember(&truck, 2, m));
+  EXPECT_EQ(m.data, truck.Anim.At(0));
+  EXPECT_EQ(m.shape, 265);
+  EXPECT_EQ(m.position.Z, 7);
+  *truck.Anim.At(0) = 0x30;
+  EXPECT_FALSE(group_members::FindGroupMember(&truck, 0, m));
+  Coords3D offset;
+  bool shown = false;
+  EXPECT_FALSE(group_members::GroupMember(&truck, 0, offset, shown));
+  truck.ReleaseAnim();
+  // No block: nothing.
+  EXPECT_FALSE(group_members::FindGroupMember(&truck, 0, m));
+}
+
+TEST_F(GroupMembersTest, WalkByIndexAndHide) {
+  Coords3D offset;
+  bool shown = false;
+  ASSERT_TRUE(group_members::GroupMember(&yard, 2, offset, shown));
+  EXPECT_EQ(offset.Y, 32);
+  EXPECT_EQ(offset.Z, 4000);
+  EXPECT_TRUE(shown);
+  group_members::HideGroupMember(&yard, 2);
+  EXPECT_EQ(*yard.Anim.At(8) & 0x40, 0x40);
+  EXPECT_EQ(*yard.Anim.At(0) & 0x40, 0);
+  ASSERT_TRUE(group_members::GroupMember(&yard, 2, offset, shown));
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(group_members::GroupMember(&yard, 3, offset, shown));
+}
+
+}  // namespace
