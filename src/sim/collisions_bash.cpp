@@ -104,16 +104,14 @@ void CrashBoth(AirStruc& a, item& b, SLong) {
   }
 }
 
-// The world position of a point of the aircraft's frame.
+// The world position of a point of the aircraft's frame, turned as the 3D engine turns its
+// launcher and contact points (FindLauncher), so that the nearest point is the one it shows there.
 Coords3D ToWorld(const AirStruc& a, const Coords3D& local) {
   SWord m[9];
-  Math_Lib.TransposedRotationMatrixQ15(a.hdg, a.pitch, a.roll, m);
-  // The transposed matrix turns world into the aircraft's axes; its transpose turns back.
-  const SQuad v[3] = {local.X, local.Y, local.Z};
-  SQuad r[3];
-  for (int i = 0; i < 3; ++i) r[i] = (m[i] * v[0] + m[3 + i] * v[1] + m[6 + i] * v[2]) >> 15;
-  return {a.World.X + static_cast<SLong>(r[0]), a.World.Y + static_cast<SLong>(r[1]),
-          a.World.Z + static_cast<SLong>(r[2])};
+  Math_Lib.ReverseRotationMatrixQ15(a.hdg, a.pitch, a.roll, m);
+  SLong x = local.X, y = local.Y, z = local.Z;
+  Math_Lib.MulMatrixVectorQ15(m, x, y, z);
+  return {a.World.X + x, a.World.Y + y, a.World.Z + z};
 }
 
 // The part a contact point stands for when a crash on the ground breaks it.
