@@ -125,7 +125,10 @@ ShapeHeader HeaderOf(const Row& row) {
 }
 
 // The aircraft layout: the size and damage of an aircraft shape. A destroyed aircraft lies as
-// a wreck for 31 dead-time units.
+// a wreck for 31 dead-time units (the longest the field holds), with status field 1.
+constexpr UWord kAircraftDeadTime = 31;
+constexpr UWord kAircraftDeadStatus = 1;
+
 ShapeHeader AircraftHeader() {
   ShapeHeader h;
   h.size = 40;
@@ -134,7 +137,7 @@ ShapeHeader AircraftHeader() {
   h.halfY = 10;
   h.halfZ = 30;
   h.drawStream = 2;
-  h.deathWord = static_cast<UWord>((31 << 8) | (1 << 13));
+  h.deathWord = static_cast<UWord>((kAircraftDeadTime << 8) | (kAircraftDeadStatus << 13));
   // Collision boxes by part (damage.cpp), each with its damage byte; the first five of them the
   // run that a hit without a box falls on.
   h.collisionSubType = 3;
@@ -177,6 +180,40 @@ void AddStation(ShapeHeader& h, const Entry& e) {
   }
 }
 
+// The contact points on which a wreck rests and slides (types 208-216), as fractions of the
+// header's half extents in 1/16ths, so that they sit on the collision boxes of damage.cpp: the
+// main wheels below the wing roots, ahead of the centre; the nose underside; a point under the
+// rear fuselage and one on top of the canopy (the tumble's); the nose and tail ends; the wing
+// tips at the outer wing boxes' ends. Wings along X (left negative), nose along +Z.
+struct ContactRow {
+  UByte type;
+  SWord fx, fy, fz;
+};
+
+constexpr ContactRow kContactRows[] = {
+    {208, 4, -15, 3},   // right main wheel
+    {209, -4, -15, 3},  // left main wheel
+    {210, 0, -8, 12},   // nose underside
+    {211, 0, -10, -6},  // under the rear fuselage
+    {212, 0, 0, 16},    // nose
+    {213, 0, 2, -16},   // tail
+    {214, -16, 0, 1},   // left wing tip
+    {215, 16, 0, 1},    // right wing tip
+    {216, 0, 14, 2},    // canopy top
+};
+
+// Contact points follow the weapon, trail and crew entries, so that those keep their indices.
+void AddContactPoints(ShapeHeader& h) {
+  const SLong hx = SLong{h.halfX} * 16;
+  const SLong hy = SLong{h.halfY} * 16;
+  const SLong hz = SLong{h.halfZ} * 16;
+  for (const ContactRow& c : kContactRows) {
+    h.launchers.push_back(MakeLauncher(c.type, static_cast<SWord>(c.fx * hx / 16),
+                                       static_cast<SWord>(c.fy * hy / 16),
+                                       static_cast<SWord>(c.fz * hz / 16), 0));
+  }
+}
+
 ShapeHeader AircraftShape(std::initializer_list<Entry> entries, bool large) {
   ShapeHeader h = AircraftHeader();
   if (large) {
@@ -186,6 +223,7 @@ ShapeHeader AircraftShape(std::initializer_list<Entry> entries, bool large) {
     h.halfZ = 55;
   }
   for (const Entry& e : entries) AddStation(h, e);
+  AddContactPoints(h);
   return h;
 }
 

@@ -2,8 +2,10 @@
 
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/contact_points.h"
 #include "engine3d/damage.h"
 #include "engine3d/group_members.h"
+#include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/launchers.h"
 #include "engine3d/trail_calls.h"
 #include "world/engine3d_hooks.h"
@@ -32,6 +34,9 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.findGroupMember = &group_members::FindGroupMember;
   hooks.groupMember = &group_members::GroupMember;
   hooks.hideGroupMember = &group_members::HideGroupMember;
+  hooks.findLauncher = &contact_points::FindLauncher;
+  hooks.contactPoint = &contact_points::ContactPoint;
+  hooks.initDeadAircraftAnim = &dead_aircraft_anim::InitDeadAircraftAnim;
 }
 
 }  // namespace engine3d

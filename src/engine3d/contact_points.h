@@ -1,0 +1,26 @@
+#pragma once
+// The points of a shape's launcher list that are not weapons: where an item's launcher of a
+// type lies in the world (FindLauncher; the crashes use the contact points 208-216) and where
+// a contact point lies in the item's own frame (the collision code's and the flight model's
+// question).
+
+#include "core/types.h"
+#include "world/item.h"
+
+class AirStruc;
+class item;
+
+namespace contact_points {
+
+// The first launcher of the type on the item's shape in the item's frame (world units: the
+// shape-unit position scaled by the shape type); false when the shape has none.
+bool LocalLauncher(const item& it, SLong type, Coords3D& position);
+// FindLauncher: the same point turned by the item's heading, pitch and roll (as far as its
+// record has them) and moved to its position; false (position untouched) when the shape has
+// no launcher of the type.
+bool FindLauncher(item* it, SLong type, Coords3D& position);
+// The contact point of the aircraft's shape in the item's frame; the item's origin when the
+// shape has no such point.
+void ContactPoint(AirStruc* aircraft, SLong point, Coords3D& position);
+
+}  // namespace contact_points
