@@ -26,6 +26,10 @@ void Analogue::PauseForceFeedback(bool paused) {
   forceFeedbackPaused_ = paused;
 }
 
+void Analogue::SetEffectDirection(int, SLong) {}
+
+void Analogue::StartEffect(int) {}
+
 namespace analogue {
 void ResetForTests() {
   delete pInput;

@@ -3,6 +3,8 @@
 // input configuration and force feedback. This one has no device behind it yet: it records
 // its state so that the 3D host's order of set-up and shut-down can be followed.
 
+#include "core/types.h"
+
 class Analogue {
  public:
   explicit Analogue(void* window) : window_(window) {}
@@ -13,6 +15,11 @@ class Analogue {
   void Leave3d();
   void Shutdown();
   void PauseForceFeedback(bool paused);
+  // Force-feedback effects by slot (0-6): the direction in hundredths of a degree, and the
+  // start. Without a device force feedback is off and the effects do nothing.
+  bool ForceFeedbackOn() const { return false; }
+  void SetEffectDirection(int slot, SLong direction);
+  void StartEffect(int slot);
 
   void* Window() const { return window_; }
   bool InitialisedFlag() const { return initialised_; }

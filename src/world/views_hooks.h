@@ -97,7 +97,7 @@ struct ViewsHooks {
   // aircraft struck there).
   void (*startImpactView)(const Coords3D& point) = [](const Coords3D&) {};
   // ViewPoint::EventCameraCut: an event camera of a kind (4 or 5 the player's aircraft
-  // destroyed), unless in playback or already cut.
+  // destroyed; 3 a crash landing), unless in playback or already cut.
   void (*eventCameraCut)(SLong kind) = [](SLong) {};
 };
 
