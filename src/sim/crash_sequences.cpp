@@ -315,8 +315,8 @@ void SkidStop(AirStruc& a) {
 void RollOver(AirStruc& a, World& world) {
   const Engine3dHooks& engine = GetEngine3dHooks();
   if (&a == Manual_Pilot.ControlledAC2) {
-    if (ViewPoint* view = Transient_Manager.GetViewPoint()) {
-      GetViewsHooks().eventCameraCut(view, kCameraCrashLanding);
+    if (Transient_Manager.GetViewPoint() != nullptr) {
+      GetViewsHooks().eventCameraCut(kCameraCrashLanding);
     }
     GetSoundHooks().stopEngineSounds(&a);
   }
