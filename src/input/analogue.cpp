@@ -1,5 +1,7 @@
 #include "input/analogue.h"
 
+#include <cstddef>
+
 Analogue* pInput = nullptr;
 
 bool Analogue::Initialise() {
@@ -26,9 +28,29 @@ void Analogue::PauseForceFeedback(bool paused) {
   forceFeedbackPaused_ = paused;
 }
 
-void Analogue::SetEffectDirection(int, SLong) {}
+namespace {
+bool ValidSlot(int slot) {
+  return slot >= 0 && slot < Analogue::EFFECT_SLOTS;
+}
+}  // namespace
 
-void Analogue::StartEffect(int) {}
+void Analogue::SetEffectDirection(int slot, SLong direction) {
+  if (!ValidSlot(slot)) return;
+  constexpr SLong kTurn = 36000;
+  effectDirection_[static_cast<std::size_t>(slot)] = ((direction % kTurn) + kTurn) % kTurn;
+}
+
+void Analogue::StartEffect(int slot) {
+  if (ValidSlot(slot)) ++effectStarts_[static_cast<std::size_t>(slot)];
+}
+
+SLong Analogue::EffectDirection(int slot) const {
+  return ValidSlot(slot) ? effectDirection_[static_cast<std::size_t>(slot)] : 0;
+}
+
+SLong Analogue::EffectStarts(int slot) const {
+  return ValidSlot(slot) ? effectStarts_[static_cast<std::size_t>(slot)] : 0;
+}
 
 namespace analogue {
 void ResetForTests() {

@@ -1,4 +1,8 @@
 #pragma once
+
+#include <array>
+
+#include "core/types.h"
 // The input object of an interactive 3D view: the player's devices on the view's window, its
 // input configuration and force feedback. This one has no device behind it yet: it records
 // its state so that the 3D host's order of set-up and shut-down can be followed.
@@ -15,9 +19,10 @@ class Analogue {
   void Leave3d();
   void Shutdown();
   void PauseForceFeedback(bool paused);
-  // Force-feedback effects by slot (0-6): the direction in hundredths of a degree, and the
-  // start. Without a device force feedback is off and the effects do nothing.
-  bool ForceFeedbackOn() const { return false; }
+  // Force feedback: whether the player has it on, an effect slot's direction (hundredths of a
+  // degree, kept modulo 36000) and a start of the slot's effect. Slots outside 0-6 are ignored.
+  void SetForceFeedback(bool on) { forceFeedback_ = on; }
+  bool ForceFeedbackOn() const { return forceFeedback_; }
   void SetEffectDirection(int slot, SLong direction);
   void StartEffect(int slot);
 
@@ -25,12 +30,20 @@ class Analogue {
   bool InitialisedFlag() const { return initialised_; }
   bool In3d() const { return in3d_; }
   bool ForceFeedbackPaused() const { return forceFeedbackPaused_; }
+  SLong EffectDirection(int slot) const;
+  // How often the slot's effect was started.
+  SLong EffectStarts(int slot) const;
+
+  static constexpr int EFFECT_SLOTS = 7;
 
  private:
   void* window_;
   bool initialised_ = false;
   bool in3d_ = false;
   bool forceFeedbackPaused_ = false;
+  bool forceFeedback_ = false;
+  std::array<SLong, EFFECT_SLOTS> effectDirection_{};
+  std::array<SLong, EFFECT_SLOTS> effectStarts_{};
 };
 
 // The input object of the active view; null when no view is active.

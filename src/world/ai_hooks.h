@@ -114,6 +114,9 @@ struct AiHooks {
   // RemoveFromFlight: the item leaves its flight (a follower leads when it led) and gets
   // movecode AUTO_NOPPILOT.
   void (*removeFromFlight)(item* it) = [](item*) {};
+  // The damage behaviour's call.
+  // FighterDamaged: a fighter's damage passes the limits of its type.
+  bool (*fighterDamaged)(AirStruc* aircraft) = [](AirStruc*) { return false; };
 };
 
 void SetAiHooks(const AiHooks& hooks);

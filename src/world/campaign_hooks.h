@@ -173,6 +173,9 @@ struct CampaignHooks {
   // (TargetRef), its battle globals set, globals 3 to 12 renumbered (RenumberedGroupUID) and
   // globals 13 to 39 cleared (ClearSpecialGlobals).
   void (*packageBattleSteps)(SLong package) = [](SLong) {};
+  // The landing outcome's call: a landing that damaged the aircraft (a belly landing, a
+  // collapsed wheel, a nose-over) booked for the campaign.
+  void (*bookLandingDamage)(AirStruc* aircraft) = [](AirStruc*) {};
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

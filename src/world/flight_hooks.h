@@ -72,6 +72,9 @@ struct FlightHooks {
   void (*joltGear)(AirStruc& aircraft) = [](AirStruc&) {};
   // The global engine-smoke flag of the player's seen aircraft is set.
   void (*setEngineSmoke)() = [] {};
+  // The landing outcome's call: the model's lowest point below the item's origin (cm, 0 or
+  // negative), where a belly rests on the ground.
+  SLong (*lowestPoint)(const AirStruc& aircraft) = [](const AirStruc&) { return SLong{0}; };
 };
 
 void SetFlightHooks(const FlightHooks& hooks);

@@ -258,6 +258,10 @@ class Model {
   // The fuel in the tanks when the route code first judged the way home against a mission
   // time limit; -1 until then.
   SLong FuelAtTimeLimitStart = -1;
+  // The landing outcome: down to stay, ditched under control, slid in on the belly.
+  UByte landed = 0;
+  UByte ditched = 0;
+  UByte belly = 0;
 
   // ---- The player's controls: trims, deflection loss, engine levers ----
   // ControlReduction holds the dynamic pressures (Pa) between which a surface loses its

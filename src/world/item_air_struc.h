@@ -51,6 +51,9 @@ struct AirStrucAi {
   // Set once the route following has reported the aircraft flying on without a waypoint, so
   // that the warning is not repeated every step.
   UByte noroutereported = 0;
+  // Set once a landing outcome has reported a touch that needs no outcome, so that the report
+  // is not repeated every step.
+  UByte landingerrorreported = 0;
   // Damage-behaviour flags, cleared together at construction.
   UByte islimpinghome = 0;
   UByte isindeeptrouble = 0;

@@ -185,6 +185,8 @@ struct NetHooks {
   bool (*keepDeadMoving)() = [] { return false; };
   // A destroyed aircraft reported to the other machines (or the recording) by its UID.
   void (*reportDestroyed)(UWord uid) = [](UWord) {};
+  // The movecode last received for the player's seen aircraft in a multiplayer game (0 flying).
+  SLong (*receivedMovecode)(AirStruc* seen) = [](AirStruc*) { return SLong{0}; };
 };
 
 void SetNetHooks(const NetHooks& hooks);

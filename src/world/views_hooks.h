@@ -99,6 +99,8 @@ struct ViewsHooks {
   // ViewPoint::EventCameraCut: an event camera of a kind (4 or 5 the player's aircraft
   // destroyed; 3 a crash landing), unless in playback or already cut.
   void (*eventCameraCut)(SLong kind) = [](SLong) {};
+  // The view mode of the player's view point (2 once the pilot has bailed out); 0 without one.
+  SLong (*playerViewMode)() = [] { return SLong{0}; };
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
