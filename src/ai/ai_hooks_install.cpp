@@ -2,7 +2,9 @@
 
 #include "ai/ai_decisions.h"
 #include "ai/air_combat.h"
+#include "ai/damage_assessment.h"
 #include "ai/group_queries.h"
+#include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
 #include "world/ai_hooks.h"
 
@@ -20,6 +22,8 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.findWaypointByName = &ai_groups::FindWaypointByName;
   hooks.setGroupWaypoint = &ai_groups::SetGroupWaypoint;
   hooks.isBadlyDamaged = &ai_groups::IsBadlyDamaged;
+  hooks.removeFromGroup = &ai_groups::RemoveAcFromGroup;
+  hooks.fighterDamaged = &ai_damage::FighterDamaged;
   hooks.shouldGoHome = &ai_groups::ShouldGoHome;
   hooks.setUnfriendly = &ai_decisions::SetUnfriendly;
   hooks.resumeFollowWP = &ai_decisions::ResumeFollowWP;

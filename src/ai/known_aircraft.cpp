@@ -32,6 +32,11 @@ bool Remove(AirStruc* aircraft) {
   return true;
 }
 
+void Replace(AirStruc* aircraft, AirStruc* replacement) {
+  if (aircraft == nullptr) return;
+  std::replace(g_table.begin(), g_table.end(), aircraft, replacement);
+}
+
 AirStruc* At(SLong n) {
   return n >= 0 && n < kEntries ? g_table[static_cast<size_t>(n)] : nullptr;
 }

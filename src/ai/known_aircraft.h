@@ -16,6 +16,8 @@ constexpr int kEntries = 128;
 void Add(AirStruc* aircraft);
 // False when the aircraft is not in the table.
 bool Remove(AirStruc* aircraft);
+// Every entry holding the aircraft holds the replacement instead (null frees it).
+void Replace(AirStruc* aircraft, AirStruc* replacement);
 // Entry n (0-127); null for a free entry or an index outside the table.
 AirStruc* At(SLong n);
 // Every entry free.

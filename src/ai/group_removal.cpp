@@ -1,0 +1,113 @@
+#include "ai/group_removal.h"
+
+#include "ai/known_aircraft.h"
+#include "sim/routes.h"
+#include "world/campaign_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/player_aircraft.h"
+
+namespace ai_groups {
+
+namespace {
+
+constexpr int kMaxChain = 256;
+// The formation word's reached bits (2-7), cleared when an aircraft's reference changes.
+constexpr UWord kReachedBits = 0x00fc;
+// formpos values from which a place is a follower's.
+constexpr UWord kFollowerPlaces = 16;
+
+AirStruc* AsAircraft(item* it) {
+  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+}
+
+void ClearState(AirStruc& aircraft) {
+  aircraft.formationword = static_cast<UWord>(aircraft.formationword & ~kReachedBits);
+}
+
+// The target links of the aircraft broken on both sides.
+void BreakTargetLinks(AirStruc& x) {
+  if (AirStruc* target = AsAircraft(x.ai.unfriendly);
+      target != nullptr && target->ai.attacker == &x) {
+    target->ai.attacker = nullptr;
+  }
+  x.ai.unfriendly = nullptr;
+  if (AirStruc* attacker = AsAircraft(x.ai.attacker)) {
+    if (attacker->ai.unfriendly == &x) attacker->ai.unfriendly = nullptr;
+  }
+  x.ai.attacker = nullptr;
+}
+
+// Every aircraft of the group from its first one, flight by flight.
+template <class Visit>
+void ForEachInGroup(AirStruc& first, Visit visit) {
+  int flights = 0;
+  for (AirStruc* flight = &first; flight != nullptr && flights < kMaxChain;
+       flight = flight->fly.nextflight, ++flights) {
+    int members = 0;
+    for (FormationItem* m = flight; m != nullptr && members < kMaxChain;
+         m = m->follower, ++members) {
+      if (AirStruc* a = AsAircraft(m)) visit(*a);
+    }
+  }
+}
+
+}  // namespace
+
+void RemoveAcFromGroup(AirStruc* x) {
+  if (x == nullptr) return;
+  const CampaignHooks& campaign = GetCampaignHooks();
+  campaign.doAllSAGChecks();
+  if (x->fly.numinsag != 0) {
+    BreakTargetLinks(*x);
+    campaign.doAllSAGChecks();
+    return;
+  }
+  if (x == Persons2::PlayerSeenAC && Persons2::PlayerGhostAC != nullptr &&
+      Persons2::PlayerGhostAC != x) {
+    RemoveAcFromGroup(Persons2::PlayerGhostAC);
+  }
+
+  AirStruc* const first = FindFormpos0(*x);
+  AirStruc* s = AsAircraft(x->follower);
+  if (s == nullptr) s = x->fly.nextflight;
+  if (s != nullptr) {
+    if (s->leader == x) s->leader = nullptr;
+    if (s->fly.leadflight == x) s->fly.leadflight = nullptr;
+    if (x->formpos == 0) {
+      s->formpos = 0;
+    } else if (x->formpos < kFollowerPlaces && s->formpos >= kFollowerPlaces) {
+      s->formpos = x->formpos;
+    }
+    if (s->fly.nextflight == nullptr && x->fly.nextflight != s)
+      s->fly.nextflight = x->fly.nextflight;
+    ClearState(*s);
+  }
+
+  if (first != nullptr) {
+    ForEachInGroup(*first, [x, s](AirStruc& m) {
+      if (&m == x) return;
+      if (m.leader == x) {
+        m.leader = s;
+        ClearState(m);
+      }
+      if (m.fly.leadflight == x) {
+        m.fly.leadflight = s;
+        ClearState(m);
+      }
+      if (m.follower == x) m.follower = s;
+      if (m.fly.nextflight == x) m.fly.nextflight = s;
+    });
+  }
+  x->leader = nullptr;
+  x->follower = nullptr;
+  x->fly.leadflight = nullptr;
+  x->fly.nextflight = nullptr;
+  BreakTargetLinks(*x);
+
+  if (x->formpos == 0) known_aircraft::Replace(x, s);
+  x->fly.expandedsag = nullptr;
+  x->formpos = 0;
+  campaign.doAllSAGChecks();
+}
+
+}  // namespace ai_groups

@@ -1,0 +1,95 @@
+// Taking an aircraft out of its formation: the successor takes its place and links, the
+// known-aircraft entry of a group's first aircraft follows, and target links break both ways.
+
+#include "ai/group_removal.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/known_aircraft.h"
+#include "world/item_air_struc.h"
+
+namespace {
+
+// Two flights: lead (group leader) with wingmen w1, w2; second flight s with wingman s1.
+class GroupRemovalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lead_.follower = &w1_;
+    w1_.leader = &lead_;
+    w1_.formation = 0x10;
+    w1_.formpos = 0x10;
+    w1_.follower = &w2_;
+    w2_.leader = &lead_;
+    w2_.formation = 0x20;
+    w2_.formpos = 0x20;
+    lead_.fly.nextflight = &s_;
+    s_.fly.leadflight = &lead_;
+    s_.formation = 1;
+    s_.formpos = 1;
+    s_.follower = &s1_;
+    s1_.leader = &s_;
+    s1_.formation = 0x11;
+    s1_.formpos = 0x11;
+  }
+  AirStruc lead_, w1_, w2_, s_, s1_;
+};
+
+TEST_F(GroupRemovalTest, WingmanLeavesAndTheChainCloses) {
+  w1_.formationword = 0x00ff;
+  w2_.formationword = 0x00ff;
+  ai_groups::RemoveAcFromGroup(&w1_);
+  EXPECT_EQ(lead_.follower, &w2_);
+  EXPECT_EQ(w2_.leader, &lead_);
+  EXPECT_EQ(w2_.formpos, 0x20);
+  EXPECT_EQ(w2_.formationword, 0x0003);  // its reached bits start again
+  EXPECT_EQ(w1_.leader, nullptr);
+  EXPECT_EQ(w1_.follower, nullptr);
+  EXPECT_EQ(w1_.formpos, 0);
+  EXPECT_EQ(lead_.fly.nextflight, &s_);
+}
+
+TEST_F(GroupRemovalTest, GroupLeaderHandsTheGroupToItsWingman) {
+  known_aircraft::Add(&lead_);
+  ai_groups::RemoveAcFromGroup(&lead_);
+  EXPECT_EQ(w1_.leader, nullptr);
+  EXPECT_EQ(w1_.formpos, 0);
+  EXPECT_EQ(w2_.leader, &w1_);
+  EXPECT_EQ(w1_.fly.nextflight, &s_);
+  EXPECT_EQ(s_.fly.leadflight, &w1_);
+  EXPECT_EQ(known_aircraft::At(0), &w1_);
+  EXPECT_EQ(lead_.follower, nullptr);
+  EXPECT_EQ(lead_.fly.nextflight, nullptr);
+}
+
+TEST_F(GroupRemovalTest, LeaderWithoutWingmenHandsTheGroupToTheNextFlight) {
+  lead_.follower = nullptr;
+  w1_.leader = w2_.leader = nullptr;
+  known_aircraft::Add(&lead_);
+  ai_groups::RemoveAcFromGroup(&lead_);
+  EXPECT_EQ(s_.fly.leadflight, nullptr);
+  EXPECT_EQ(s_.formpos, 0);
+  EXPECT_EQ(s1_.leader, &s_);
+  EXPECT_EQ(known_aircraft::At(0), &s_);
+}
+
+TEST_F(GroupRemovalTest, LoneKnownAircraftLeavesTheTable) {
+  AirStruc alone;
+  known_aircraft::Add(&alone);
+  ai_groups::RemoveAcFromGroup(&alone);
+  EXPECT_EQ(known_aircraft::At(0), nullptr);
+}
+
+TEST_F(GroupRemovalTest, TargetLinksBreakBothWays) {
+  AirStruc target, attacker;
+  w1_.ai.unfriendly = &target;
+  target.ai.attacker = &w1_;
+  w1_.ai.attacker = &attacker;
+  attacker.ai.unfriendly = &w1_;
+  ai_groups::RemoveAcFromGroup(&w1_);
+  EXPECT_EQ(target.ai.attacker, nullptr);
+  EXPECT_EQ(attacker.ai.unfriendly, nullptr);
+  EXPECT_EQ(w1_.ai.unfriendly, nullptr);
+  EXPECT_EQ(w1_.ai.attacker, nullptr);
+}
+
+}  // namespace
