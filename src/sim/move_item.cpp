@@ -9,6 +9,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
+#include "sim/damage_behaviour.h"
 #include "sim/tick_steps.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"

@@ -9,6 +9,7 @@
 #include "sim/move_item.h"
 #include "sim/route_check.h"
 #include "sim/movecode.h"
+#include "sim/landed_effect.h"
 #include "sim/tick_steps.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"

@@ -4,6 +4,8 @@
 #include "sim/formation_keeping.h"
 #include "sim/frame_loop.h"
 #include "sim/host_state.h"
+#include "sim/landed_effect.h"
+#include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
 #include "sim/move_trans_item.h"
@@ -35,6 +37,8 @@ void ResetForTests() {
   transient_manager::ResetForTests();
   move_trans_item::ResetForTests();
   collisions::ResetForTests();
+  landed_effect::ResetForTests();
+  loss_hooks::ResetForTests();
 }
 
 }  // namespace sim

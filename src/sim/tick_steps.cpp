@@ -11,8 +11,4 @@ void BailOut(AirStruc&, World&) {}
 void AlertListTick() {
   Transient_Manager.AlertListTick(FrameTime());
 }
-void LandedEffect(AirStruc&, SLong) {}
 void PlayerGroundProximity(World&) {}
-void FighterDamageBehaviour(AirStruc&) {}
-void BomberDamageBehaviour(AirStruc&) {}
-void RearGunnerCheck(AirStruc&) {}

@@ -1,8 +1,7 @@
 #pragma once
-// Steps of the world tick and the movement code that belong to the death and damage
-// sequences, the transient items, the weapons and the collisions. Each is called in its place
-// and does its part; until that part is built a step does nothing (and a step that answers
-// says no).
+// Steps of the world tick and the movement code that belong to the transient items, the
+// weapons and the collisions. Each is called in its place and does its part; until that part
+// is built a step does nothing (and a step that answers says no).
 
 #include "core/types.h"
 
@@ -15,13 +14,6 @@ void MoveAllTransients(World& world);
 void BailOut(AirStruc& aircraft, World& world);
 // The alert list's countdown: every record loses one time step; the expired ones go.
 void AlertListTick();
-// What a landing or a crash of the given contact kind leads to.
-void LandedEffect(AirStruc& aircraft, SLong kind);
 
 // Collisions: the player's aircraft near the ground and near other items.
 void PlayerGroundProximity(World& world);
-
-// Death and damage: the damage behaviour of fighters, bombers and rear gunners.
-void FighterDamageBehaviour(AirStruc& aircraft);
-void BomberDamageBehaviour(AirStruc& aircraft);
-void RearGunnerCheck(AirStruc& aircraft);

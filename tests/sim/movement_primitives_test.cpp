@@ -11,6 +11,7 @@
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
 #include "world/sound_hooks.h"
+#include "world/shape_header.h"
 #include "world/views_hooks.h"
 
 namespace {
@@ -346,6 +347,16 @@ class GroundCheckTest : public PrimitivesTest {
     engine.groundContact = [](AirStruc*) {
       Note("contact");
       return g_contact;
+    };
+    // An aircraft shape, so that the impact's outcome is a flying aircraft's (which keeps the
+    // attitude the ground gave it).
+    engine.getShapeData = [](ShapeNum) -> const ShapeHeader* {
+      static const ShapeHeader aircraft = [] {
+        ShapeHeader h;
+        h.AnimType = 1;
+        return h;
+      }();
+      return &aircraft;
     };
     SetEngine3dHooks(engine);
     LandscapeHooks landscape;
