@@ -6,6 +6,7 @@
 
 #include "core/math_lib.h"
 #include "sim/effect_launchers.h"
+#include "sim/landed_effect.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"

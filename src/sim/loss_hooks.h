@@ -17,12 +17,16 @@ struct LossHooks {
   };
   // ExplodeAircraft: the aircraft blows up, credited to the hitter; allParts breaks every wing
   // and engine.
-  void (*explodeAircraft)(AirStruc* aircraft, item* hitter, World* world, bool allParts) =
-      [](AirStruc* a, item* hitter, World* world, bool) { ExplodeAircraft(a, hitter, world); };
+  void (*explodeAircraft)(AirStruc* aircraft, item* hitter, World* world,
+                          bool allParts) = [](AirStruc* a, item* hitter, World* world, bool all) {
+    ExplodeAircraft(a, hitter, world, all);
+  };
   // DestroyHitPart: a part (its animation byte, -1 for none) knocked off; with no part and no
   // crash state the whole aircraft.
-  void (*destroyHitPart)(AirStruc* aircraft, item* hitter, World* world, SLong partByte) =
-      [](AirStruc* a, item* hitter, World*, SLong part) { DestroyHitPart(a, hitter, part); };
+  void (*destroyHitPart)(AirStruc* aircraft, item* hitter, World* world,
+                         SLong partByte) = [](AirStruc* a, item* hitter, World* world, SLong part) {
+    DestroyHitPart(a, hitter, world, part);
+  };
   // BailOut: the crew of the aircraft bails out (weap.Ejected once the pilot is out).
   void (*bailOut)(AirStruc& aircraft, World& world) = [](AirStruc& a, World& w) { BailOut(a, w); };
 };

@@ -648,7 +648,7 @@ TEST_F(DeathTest, AGroupGlidingIntoTheGroundExplodesAndItsFlightIsKilledOnce) {
   single.World.Y = 500;
   AutoDeathGlide(single, world_);
   EXPECT_EQ(rec_.flightsKilled.size(), 1u);
-  EXPECT_EQ(rec_.events.back(), "crash " + std::to_string(0x1480) + " 5 0");
+  EXPECT_EQ(CountEvents("crash " + std::to_string(0x1480) + " 5 0"), 1);
 }
 
 }  // namespace

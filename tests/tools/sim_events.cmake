@@ -1,7 +1,8 @@
 # Runs zarvenhold-sim on quick mission 1 of the shared sample tree with its world events and
 # checks the account of the RAF flight that starts on the ground at Northfold: every aircraft of
 # it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
-# taxis and parks, each in that order; the flight rolls one aircraft after another. On the
+# taxis and parks, each in that order, unless it is shot down on the way (then it must crash);
+# at least two come home; the flight rolls one aircraft after another. On the
 # airfield the two lorries (10496, 10497) drive their route, the first stopping at its end, and the
 # man (15424) walks to his waypoint and stops there. The four Bf 109s start in the air closing on
 # the last Spitfire (4865) and every one of them engages it. Called by
@@ -23,25 +24,51 @@ endif()
 set(phases engines rolling take-off climb-out join-up on-route circuit approach final landing
            taxi parked)
 set(rolls "")
+set(landed 0)
+# Phases that an aircraft shot down later must still have shown.
+set(before_loss engines rolling take-off)
 foreach(line IN LISTS takeoffs)
   string(REGEX REPLACE "tick [0-9]+ take-off ([0-9]+)" "\\1" uid "${line}")
+  # An aircraft shot down on the way is followed up to its loss, and must then come down.
+  set(killed -1)
+  string(REGEX MATCH "tick ([0-9]+) kill ${uid} " hit "${out}")
+  if(hit)
+    set(killed ${CMAKE_MATCH_1})
+    string(REGEX MATCH "tick ([0-9]+) crash ${uid} " hit "${out}")
+    if(NOT hit OR CMAKE_MATCH_1 LESS killed)
+      message(FATAL_ERROR "aircraft ${uid} was shot down at tick ${killed} but never crashed:\n${out}")
+    endif()
+  endif()
   set(last -1)
   foreach(phase IN LISTS phases)
     string(REGEX MATCH "tick ([0-9]+) ${phase} ${uid} " hit "${out}")
+    set(tick ${CMAKE_MATCH_1})
+    list(FIND before_loss ${phase} early)
+    if(NOT hit AND killed GREATER -1 AND early EQUAL -1)
+      break()
+    endif()
     if(NOT hit)
       message(FATAL_ERROR "aircraft ${uid} has no ${phase} event:\n${out}")
     endif()
-    set(tick ${CMAKE_MATCH_1})
     if(tick LESS last)
       message(FATAL_ERROR "aircraft ${uid}: ${phase} at tick ${tick} comes before the step "
                           "before it (tick ${last}):\n${out}")
+    endif()
+    if(killed GREATER -1 AND tick GREATER killed)
+      message(FATAL_ERROR "aircraft ${uid}: ${phase} at tick ${tick} after its loss:\n${out}")
     endif()
     set(last ${tick})
     if(phase STREQUAL "rolling")
       list(APPEND rolls ${tick})
     endif()
+    if(phase STREQUAL "parked")
+      math(EXPR landed "${landed} + 1")
+    endif()
   endforeach()
 endforeach()
+if(landed LESS 2)
+  message(FATAL_ERROR "expected at least two Spitfires to land and park, got ${landed}:\n${out}")
+endif()
 
 # One after another: no two aircraft start their run in the same tick.
 list(LENGTH rolls all)
