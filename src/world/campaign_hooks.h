@@ -11,6 +11,8 @@ class ViewPoint;
 class World;
 class item;
 struct Coords3D;
+// The campaign's record of a target node that the damage walker reports to (opaque here).
+struct DamageNode;
 
 // The words of the game settings record that the 3D host reads.
 struct GameSettingsWords {
@@ -176,6 +178,17 @@ struct CampaignHooks {
   // The landing outcome's call: a landing that damaged the aircraft (a belly landing, a
   // collapsed wheel, a nose-over) booked for the campaign.
   void (*bookLandingDamage)(AirStruc* aircraft) = [](AirStruc*) {};
+
+  // The bombing runs' and the damage walker's calls.
+  // SquadDiary::NoteContact: the first contact of a raid with its target.
+  void (*noteContact)(AirStruc* aircraft, item* target) = [](AirStruc*, item*) {};
+  // The damage walker's node record (NodeData): one made for the source item with its two
+  // report cells filled (null when the campaign keeps none); an element's state byte reported
+  // to it; the record released.
+  DamageNode* (*createDamageNode)(item* source, SLong& cell0, SLong& cell1) =
+      [](item*, SLong&, SLong&) -> DamageNode* { return nullptr; };
+  void (*reportElementDamage)(DamageNode* node, UByte state) = [](DamageNode*, UByte) {};
+  void (*freeDamageNode)(DamageNode* node) = [](DamageNode*) {};
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -5,6 +5,7 @@
 // getShapeData); the fields keep the header's names and units (sizes and extents in units of
 // 16 world units, launcher positions in shape units).
 
+#include <cstddef>
 #include <vector>
 
 #include "core/types.h"
@@ -69,6 +70,10 @@ struct ShapeHeader {
   std::vector<UWord> parts;
   // The launcher list's entries, in the list's order.
   std::vector<ShapeLauncher> launchers;
+  // A group shape's element records as they stand in its file after the header (see
+  // group_element below): 29 bytes each, each beginning with the code byte 12; the first byte
+  // that is not the code ends them. Empty for a single shape.
+  std::vector<UByte> elementRecords;
 
   // ShapeType: bits 5-6 of kind.
   UByte ShapeType() const { return static_cast<UByte>((kind >> 5) & 3); }
@@ -78,3 +83,75 @@ struct ShapeHeader {
   UByte DeadTime() const { return static_cast<UByte>((deathWord >> 8) & 31); }
   UByte DeadStatusField() const { return static_cast<UByte>((deathWord >> 13) & 3); }
 };
+
+// The element records of a group shape, read and written field by field (little-endian):
+//   0 code (12), 1 weight, 2 shape (word), 4 X (int32), 8 Y (int16), 10 Z (int32), 14 flags
+//   (word), 16 to 28 left to the drawing code (written as zero).
+// An element whose flags word has any of bits 13-15 set and is at least 0x4000 is essential to
+// its target.
+namespace group_element {
+
+constexpr UByte CODE = 12;
+constexpr size_t RECORD_SIZE = 29;
+
+struct Element {
+  UByte weight = 0;
+  UWord shape = 0;
+  SLong x = 0;
+  SWord y = 0;
+  SLong z = 0;
+  UWord flags = 0;
+};
+
+inline bool IsEssential(UWord flags) {
+  return (flags & 0xe000) != 0 && flags >= 0x4000;
+}
+
+// The record at offset `at` of the records: false when no record starts there (past the end, or
+// another code) or when the record runs past the end (cut short).
+inline bool Read(const std::vector<UByte>& records, size_t at, Element& out) {
+  if (at >= records.size() || records[at] != CODE) return false;
+  if (records.size() - at < RECORD_SIZE) return false;
+  const UByte* p = records.data() + at;
+  auto word = [p](int n) { return static_cast<UWord>(p[n] | (p[n + 1] << 8)); };
+  auto dword = [p](int n) {
+    return static_cast<SLong>(static_cast<ULong>(p[n]) | (static_cast<ULong>(p[n + 1]) << 8) |
+                              (static_cast<ULong>(p[n + 2]) << 16) |
+                              (static_cast<ULong>(p[n + 3]) << 24));
+  };
+  out.weight = p[1];
+  out.shape = word(2);
+  out.x = dword(4);
+  out.y = static_cast<SWord>(word(8));
+  out.z = dword(10);
+  out.flags = word(14);
+  return true;
+}
+
+// True when a record starts at `at` (its code byte), whether or not it is whole.
+inline bool StartsAt(const std::vector<UByte>& records, size_t at) {
+  return at < records.size() && records[at] == CODE;
+}
+
+inline void Append(std::vector<UByte>& records, const Element& e) {
+  const size_t at = records.size();
+  records.resize(at + RECORD_SIZE, 0);
+  UByte* p = records.data() + at;
+  auto word = [p](int n, UWord v) {
+    p[n] = static_cast<UByte>(v & 0xff);
+    p[n + 1] = static_cast<UByte>(v >> 8);
+  };
+  auto dword = [p](int n, SLong v) {
+    const ULong u = static_cast<ULong>(v);
+    for (int k = 0; k < 4; ++k) p[n + k] = static_cast<UByte>((u >> (8 * k)) & 0xff);
+  };
+  p[0] = CODE;
+  p[1] = e.weight;
+  word(2, e.shape);
+  dword(4, e.x);
+  word(8, static_cast<UWord>(e.y));
+  dword(10, e.z);
+  word(14, e.flags);
+}
+
+}  // namespace group_element

@@ -8,6 +8,7 @@
 #include "world/mobile_lists.h"
 #include "world/player_aircraft.h"
 #include "world/quick_missions.h"
+#include "world/target_damage.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
@@ -29,6 +30,7 @@ void ResetForTests() {
   Persons2::ResetForTests();
   quick_missions::ResetForTests();
   global_vars::ResetForTests();
+  target_damage::ResetForTests();
   world_hooks::ResetForTests();
 }
 
