@@ -103,6 +103,9 @@ constexpr Row kRows[] = {
     {384, kSprite, 5, 5, kBombHit, 0},                  // BOMB2
     {392, kDamage, 300, 300, 1, 0},                     // TURB
     {513, kSprite, 1, 1, 0, 0},                         // EMPTY
+    {641, kSprite, 600, 600, 0, 0},                     // the target's works
+    {642, kSprite, 300, 300, 0, 0},                     // a shed
+    {643, kSprite, 60, 60, 0, 0},                       // the chimney
 };
 
 ShapeHeader HeaderOf(const Row& row) {
@@ -298,6 +301,50 @@ ShapeHeader Rack(ShapeNum bomb, int bombs) {
   return h;
 }
 
+// The sample target group: its elements with their weights, offsets (cm) and flags. The works
+// are essential to the target (flags 0x6000).
+struct TargetElementRow {
+  ShapeNum shape;
+  UByte weight;
+  SLong x;
+  SWord y;
+  SLong z;
+  UWord flags;
+};
+
+constexpr TargetElementRow kTargetElements[] = {
+    {641, 120, 0, 0, 0, 0x6000},
+    {642, 60, -4000, 0, 2500, 0},
+    {642, 60, 4000, 0, 2500, 0},
+    {643, 20, 0, 0, -3000, 0},
+};
+
+ShapeHeader TargetGroup() {
+  ShapeHeader h;
+  h.kind = static_cast<UByte>(3 << 5);
+  h.size = 500;
+  h.halfX = 300;
+  h.halfY = 100;
+  h.halfZ = 300;
+  h.drawStream = 2;
+  SLong block = 0;
+  for (const TargetElementRow& r : kTargetElements) {
+    group_element::Element e;
+    e.weight = r.weight;
+    e.shape = r.shape;
+    e.x = r.x;
+    e.y = r.y;
+    e.z = r.z;
+    e.flags = r.flags;
+    group_element::Append(h.elementRecords, e);
+    // A state byte and the element's own block (one byte for a sprite).
+    block += 2;
+  }
+  // A group shape's block: the sum of its elements' blocks with their state bytes.
+  h.AnimType = static_cast<SWord>(-block);
+  return h;
+}
+
 struct AircraftRow {
   ShapeNum shape;
   ShapeHeader (*make)();
@@ -354,6 +401,7 @@ struct Table {
   std::array<ShapeHeader, std::size(kAircraftRows)> aircraft;
   std::array<ShapeHeader, std::size(kRackRows)> racks;
   ShapeHeader group;
+  ShapeHeader target;
   ShapeHeader plain;
 };
 
@@ -372,6 +420,7 @@ const Table& TheTable() {
     SLong bytes = 0;
     for (const auto& member : kSampleGroup) bytes += BlockBytesOf(member.shape) + 1;
     t.group = GroupHeader(bytes);
+    t.target = TargetGroup();
     return t;
   }();
   return table;
@@ -380,6 +429,7 @@ const Table& TheTable() {
 const ShapeHeader* Lookup(ShapeNum shape) {
   if (shape == 0) shape = 513;
   const Table& t = TheTable();
+  if (shape == builtin_shapes::TARGET_GROUP_SHAPE) return &t.target;
   for (size_t i = 0; i < std::size(kAircraftRows); ++i) {
     if (kAircraftRows[i].shape == shape) return &t.aircraft[i];
   }
@@ -412,6 +462,10 @@ const GroupMemberEntry* GroupMembers(ShapeNum shape, size_t& count) {
 
 bool Has(ShapeNum shape) {
   return Lookup(shape) != nullptr;
+}
+
+bool HasBombDoors(ShapeNum shape) {
+  return shape == AIRCRAFT_SHAPE || shape == AIRCRAFT_SHAPE_2 || shape == BOMBER_SHAPE;
 }
 
 }  // namespace builtin_shapes

@@ -24,6 +24,16 @@ constexpr ShapeNum BF109_SHAPE = 23;
 constexpr ShapeNum BF110_SHAPE = 24;
 constexpr ShapeNum DIVE_BOMBER_SHAPE = 32;
 constexpr ShapeNum BOMBER_SHAPE = 22;
+// The sample bombing target: a group shape of four elements (the works, essential, two sheds
+// and a chimney), each element a shape of its own with a one-byte block.
+constexpr ShapeNum TARGET_GROUP_SHAPE = 640;
+constexpr ShapeNum TARGET_WORKS_SHAPE = 641;
+constexpr ShapeNum TARGET_SHED_SHAPE = 642;
+constexpr ShapeNum TARGET_CHIMNEY_SHAPE = 643;
+// The bomb doors of the bomber shapes (byte of the aircraft block: 0 shut, 255 open).
+constexpr int BOMB_DOOR_BYTE = 123;
+// True for the aircraft shapes that carry their bombs in a bay behind doors.
+bool HasBombDoors(ShapeNum shape);
 
 // A member of a group shape as its drawing stream lists it: its shape, its offset from the
 // item (x and z in world units, y in units of 16) and its heading.

@@ -1,6 +1,7 @@
 #include "engine3d/engine3d_hooks_install.h"
 
 #include "engine3d/animation_data.h"
+#include "engine3d/bomb_release.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/contact_points.h"
 #include "engine3d/damage.h"
@@ -37,6 +38,9 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.findLauncher = &contact_points::FindLauncher;
   hooks.contactPoint = &contact_points::ContactPoint;
   hooks.initDeadAircraftAnim = &dead_aircraft_anim::InitDeadAircraftAnim;
+  hooks.releaseBombs = &bomb_release::ReleaseBombs;
+  hooks.setBombDoors = &bomb_release::SetBombDoors;
+  hooks.damageRandomGroupElement = &bomb_release::DamageRandomGroupElement;
 }
 
 }  // namespace engine3d

@@ -237,6 +237,19 @@ struct Engine3dHooks {
   // The trail or fire of a hit launcher record starts: above 15 a trail to restart, a smaller
   // nonzero answer a fire that destroys the part; 0 nothing.
   SLong (*startLauncherFire)(item* it, UByte* record) = [](item*, UByte*) { return SLong{0}; };
+
+  // The bombing runs' calls.
+  // ReleaseBombs: when the aircraft's release interval has passed, one bomb from each loaded
+  // bomb launcher record; nonzero while it released (0: nothing left, or still waiting).
+  SLong (*releaseBombs)(AirStruc* aircraft, World* world) = [](AirStruc*, World*) {
+    return SLong{0};
+  };
+  // SetPartState of the bomb doors: open (255) or closed (0) on the aircraft shapes that have
+  // them.
+  void (*setBombDoors)(AirStruc* aircraft, UByte state) = [](AirStruc*, UByte) {};
+  // DamageRandomGroupElement: count random elements of the item's target group damaged (a
+  // grouped-aircraft record's strafing pass).
+  void (*damageRandomGroupElement)(item* group, SLong count) = [](item*, SLong) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

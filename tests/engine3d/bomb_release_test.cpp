@@ -1,0 +1,158 @@
+// What the bombing runs ask of the 3D engine: the sample target group and its damage, the bomb
+// doors, and bombs released one per loaded bomb record at the release interval.
+
+#include "engine3d/bomb_release.h"
+
+#include <gtest/gtest.h>
+
+#include "engine3d/builtin_shapes.h"
+#include "engine3d/engine3d_hooks_install.h"
+#include "engine3d/weapons_table.h"
+#include "sim/transient_item.h"
+#include "sim/transient_manager.h"
+#include "world/aircraft_anim.h"
+#include "world/aircraft_helpers.h"
+#include "world/engine3d_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+#include "world/target_damage.h"
+#include "world/unique_id.h"
+#include "world/world_sectors.h"
+
+namespace {
+
+namespace lr = launcher_record;
+
+class BombReleaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    transient_manager::ResetForTests();
+    Engine3dHooks hooks;
+    engine3d::FillEngine3dHooks(hooks);
+    SetEngine3dHooks(hooks);
+  }
+  void TearDown() override { transient_manager::ResetForTests(); }
+};
+
+TEST_F(BombReleaseTest, TheSampleTargetIsAGroupOfFourWithAnEssentialWorks) {
+  item target;
+  target.uniqueID.count = 0x2a00;
+  target.shape = builtin_shapes::TARGET_GROUP_SHAPE;
+  // A state byte and a one-byte block for each of the four elements.
+  EXPECT_EQ(GetEngine3dHooks().allocAnimData(&target), 8);
+  DeadItemWalker w;
+  w.Init(target.shape, target.Anim.Data());
+  EXPECT_EQ(w.ElementCount(), 4);
+  EXPECT_EQ(w.TotalWeight(), 260);
+  int essential = 0;
+  do {
+    essential += w.IsEssential() ? 1 : 0;
+  } while (w.Next());
+  EXPECT_FALSE(w.Broken());
+  EXPECT_EQ(essential, 1);
+
+  ActivateUIDTable();
+  ASSERT_TRUE(SetUIDEntry(&target));
+  EXPECT_FALSE(TargetDamageLevel(&target));
+  // The works hit: its one essential element is down, the target counts as destroyed, and the
+  // bombers turn to the first shed.
+  *target.Anim.At(0) = 0x30;
+  EXPECT_TRUE(TargetDamageLevel(&target));
+  EXPECT_EQ(ChooseAimElement(&target, 0), 1);
+  ClearUIDEntry(0x2a00);
+}
+
+TEST_F(BombReleaseTest, RandomGroupDamageWorsensElementsUpToDestroyed) {
+  item target;
+  target.shape = builtin_shapes::TARGET_GROUP_SHAPE;
+  GetEngine3dHooks().allocAnimData(&target);
+  auto levels = [&target] {
+    SLong sum = 0;
+    DeadItemWalker w;
+    w.Init(target.shape, target.Anim.Data());
+    do {
+      EXPECT_LE(w.Damage(), 3);
+      sum += w.Damage();
+    } while (w.Next());
+    return sum;
+  };
+  GetEngine3dHooks().damageRandomGroupElement(&target, 1);
+  EXPECT_EQ(levels(), 1);
+  // Forty more steps over four elements of at most three levels each.
+  GetEngine3dHooks().damageRandomGroupElement(&target, 40);
+  EXPECT_GT(levels(), 1);
+  EXPECT_LE(levels(), 12);
+  // A single shape has no elements to damage.
+  item single;
+  single.shape = 513;
+  GetEngine3dHooks().allocAnimData(&single);
+  GetEngine3dHooks().damageRandomGroupElement(&single, 5);
+  EXPECT_EQ(*single.Anim.At(0), 0);
+}
+
+TEST_F(BombReleaseTest, BombDoorsOpenOnlyOnTheBombers) {
+  struct Case {
+    ShapeNum shape;
+    UByte door;
+  } cases[] = {{builtin_shapes::BOMBER_SHAPE, 255},
+               {builtin_shapes::AIRCRAFT_SHAPE, 255},
+               {builtin_shapes::FIGHTER_SHAPE, 0},
+               {builtin_shapes::DIVE_BOMBER_SHAPE, 0}};
+  for (const Case& c : cases) {
+    AirStruc a;
+    a.shape = c.shape;
+    a.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+    GetEngine3dHooks().setBombDoors(&a, 255);
+    EXPECT_EQ(aircraft_anim::Byte(a, builtin_shapes::BOMB_DOOR_BYTE), c.door) << c.shape;
+    GetEngine3dHooks().setBombDoors(&a, 0);
+    EXPECT_EQ(aircraft_anim::Byte(a, builtin_shapes::BOMB_DOOR_BYTE), 0);
+  }
+}
+
+TEST_F(BombReleaseTest, OneBombPerLoadedRecordAtTheReleaseInterval) {
+  World world;
+  AirStruc a;
+  a.shape = builtin_shapes::BOMBER_SHAPE;
+  a.World = {0x120000, 300000, 0x130000};
+  a.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  *a.Anim.At(0) = 3;
+  // Record 0 a gun, records 1 and 2 bombs (2 and 1 left), all at the bomb-bay station.
+  const UByte types[] = {LT_BULLET, LT_BOMB, LT_BOMB};
+  const SLong rounds[] = {100, 2, 1};
+  for (int n = 0; n < 3; ++n) {
+    UByte* r = lr::Record(a, n);
+    r[lr::TYPE] = types[n];
+    r[lr::INDEX] = 3;
+    lr::SetWord(r, lr::WEAPONS, weapons_table::IndexOf(types[n]));
+    lr::SetWord(r, lr::INITIAL, rounds[n]);
+    lr::SetWord(r, lr::ROUNDS, rounds[n]);
+  }
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  EXPECT_EQ(engine.releaseBombs(&a, &world), 2);
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 0)), 100);
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 1)), 1);
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 2)), 0);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 2);
+  EXPECT_NE(a.weap.flags & AirStrucWeap::kStoresReleased, 0);
+  // While the interval runs nothing falls, but the release is not over.
+  const SLong interval = a.weap.refire;
+  ASSERT_GT(interval, 0);
+  SLong waits = 0;
+  while (a.weap.refire > 0) {
+    EXPECT_EQ(engine.releaseBombs(&a, &world), 1);
+    ++waits;
+  }
+  EXPECT_EQ(waits, (interval + FrameTime() - 1) / FrameTime());
+  EXPECT_EQ(Transient_Manager.LiveCount(), 2);
+  EXPECT_EQ(engine.releaseBombs(&a, &world), 1);
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 1)), 0);
+  // Empty: the release has ended, waiting or not.
+  EXPECT_EQ(engine.releaseBombs(&a, &world), 0);
+  a.weap.refire = 0;
+  EXPECT_EQ(engine.releaseBombs(&a, &world), 0);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 3);
+  EXPECT_EQ(engine.releaseBombs(nullptr, &world), 0);
+  EXPECT_EQ(engine.releaseBombs(&a, nullptr), 0);
+}
+
+}  // namespace
