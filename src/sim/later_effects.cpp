@@ -4,8 +4,6 @@
 #include "sim/transient_manager.h"
 #include "world/item_air_struc.h"
 
-void StartBombing(AirStruc&) {}
-
 void LaunchBloke(FormationItem& vehicle, const Coords3D& target) {
   // Launched into the world of the transient walk; before the first walk there is none.
   if (World* world = Transient_Manager.WalkWorld()) LaunchBloke(&vehicle, *world, target);

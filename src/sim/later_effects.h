@@ -1,7 +1,7 @@
 #pragma once
 // Effects that the route, take-off and landing code starts but that other parts of the
-// simulation carry out: the bombing run, a man leaving his vehicle, the engine-start smoke, a
-// running man and re-arming. The man and the engine smoke are
+// simulation carry out: a man leaving his vehicle, the engine-start smoke, a running man and
+// re-arming (the bombing run is StartBombing of bombing_runs.h). The man and the engine smoke are
 // launched as transients into the world of the transient walk; until the others land each does
 // nothing.
 
@@ -12,8 +12,6 @@ class AirStruc;
 class FormationItem;
 class item;
 
-// Starts the bombing run of an aircraft at its waypoint's target.
-void StartBombing(AirStruc& aircraft);
 // Launches a man from a vehicle (the crew leaving it) towards the point where he is set down.
 void LaunchBloke(FormationItem& vehicle, const Coords3D& target);
 // The engine-start effect of an aircraft on the ground.

@@ -4,5 +4,4 @@
 // route_following.cpp, the small movecodes in small_movecodes.cpp, take-off and landing in
 // auto_takeoff.cpp and auto_landing.cpp, the ground vehicles' driving in ground_taxi.cpp,
 // the other ground vehicles, the people and the items waiting on a global in
-// ground_vehicles.cpp.
-void AutoBomb(MobileItem&, World&) {}
+// ground_vehicles.cpp, the bombing runs in bombing_runs.cpp.

@@ -445,6 +445,9 @@ void AdvanceAndThrottle(AirStruc& aircraft) {
 }  // namespace
 
 namespace route_following {
+void ApplyForcedSkills(AirStruc& aircraft) {
+  ForcedSkills(aircraft);
+}
 void ResetForTests() {
   g_hold = AutopilotHold{};
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "sim/bombing_runs.h"
 #include "sim/later_effects.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"

@@ -117,6 +117,9 @@ struct AiHooks {
   // The damage behaviour's call.
   // FighterDamaged: a fighter's damage passes the limits of its type.
   bool (*fighterDamaged)(AirStruc* aircraft) = [](AirStruc*) { return false; };
+  // AirStruc::FireAtTarget: the AI's gun-firing step at the aircraft's target (nothing while
+  // the refire countdown runs); the dive attack's strafing.
+  void (*fireAtTarget)(AirStruc* aircraft) = [](AirStruc*) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);
