@@ -187,6 +187,8 @@ class PlayerPairTest : public WorldTickTest {
 };
 
 TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
+  // The bombing run stands still here, so that only the hand-over moves the route state.
+  SetMoveCodeHandler(AUTO_BOMB, [](MobileItem&, World&) {});
   ghost_->waypoint = &waypoint_;
   ghost_->leader = &leader_;
   ghost_->fly.leadflight = &leader_;
