@@ -61,6 +61,7 @@ constexpr ShapeNum kBomb30Shape = 903;
 constexpr ShapeNum kBomb20Shape = 904;
 constexpr ShapeNum kFragmentShape = 905;
 constexpr ShapeNum kLargeFragmentShape = 906;
+constexpr ShapeNum kBuildingShape = 907;
 constexpr ShapeNum kTankShape = 271;
 
 class HitEffectsTest : public ::testing::Test {
@@ -74,6 +75,7 @@ class HitEffectsTest : public ::testing::Test {
     AddShape(kBomb20Shape, 3, 20, 10);
     AddShape(kFragmentShape, 2, 5, 2);
     AddShape(kLargeFragmentShape, 2, 5, 20);
+    AddShape(kBuildingShape, 2, 30, 300);
 
     ViewsHooks views = GetViewsHooks();
     views.viewerPosition = []() { return Seen().viewer; };
@@ -282,6 +284,70 @@ TEST_P(HitEffectCodeTest, AParticleAnswerLaunchesAndMarksNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, HitEffectCodeTest, ::testing::ValuesIn(kCodeCases));
+
+// The rows whose effects wait on the viewer's range: a viewer just inside the radius sees them
+// (something launched or heard, no mark); one just outside sees nothing, and the rows that end
+// in a mark leave one.
+struct RangeCase {
+  SLong code;
+  SLong radius;
+  bool elseMark;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << "code " << c.code << " radius " << c.radius;
+}
+
+const RangeCase kRangeCases[] = {
+    {ANIM_DEFAULT, 160000, true},           {ANIM_SMALLCOLLAPSE, 160000, true},
+    {ANIM_BIGEXPLOSION, 400000, false},     {ANIM_SMALLEXPLOSION, 400000, true},
+    {ANIM_GROUNDDEBRIS, 200000, false},     {ANIM_SMALLDEBRIS, 50000, false},
+    {ANIM_SMALLSPARK, 50000, false},        {ANIM_GROUNDRICOCHET, 20000, false},
+    {ANIM_BIGFIRE, 400000, false},          {ANIM_BIGCOLLAPSE, 400000, true},
+    {ANIM_CHICKENS, 100000, false},         {ANIM_BLOKESNAPALM, 200000, false},
+    {ANIM_BLOKES, 200000, false},           {ANIM_BLOKESEXPLODE, 100000, false},
+    {ANIM_NAPALM, 400000, false},           {ANIM_SMALLIMPACTEXPLODE, 400000, false},
+    {ANIM_BIGIMPACTEXPLODE, 320000, false}, {ANIM_DEBRISDIRT, 100000, false},
+    {ANIM_DEBRISMECH, 100000, false},       {ANIM_DEBRISWOOD, 100000, false},
+    {ANIM_DEBRISBRICK, 100000, false},      {ANIM_SMALLIMPACTNODIRT, 400000, false},
+    {ANIM_BIGIMPACTNODIRT, 400000, false},  {ANIM_DUSTCLOUD, 100000, false},
+    {ANIM_WOODRICOCHET, 20000, false},      {ANIM_SMALLFLASH, 400000, false},
+    {ANIM_FUELEXPLOSION, 200000, false},
+};
+
+class HitEffectRangeTest : public HitEffectsTest, public ::testing::WithParamInterface<RangeCase> {
+ protected:
+  // The viewer level with the hit point, a distance east of it.
+  void ViewerAt(SLong distance) {
+    scene.viewer = Event(GetParam().code).point;
+    scene.viewer.X += distance;
+    Transient_Manager.SetViewerPosition(&scene.viewer);
+    Seen().viewer = &scene.viewer;
+  }
+  HitEffectEvent RangeEvent() {
+    HitEffectEvent e = Event(GetParam().code);
+    e.memberShape = kBuildingShape;  // debris, flashes and clouds have a size to go by
+    e.strength = 30;
+    return e;
+  }
+};
+
+TEST_P(HitEffectRangeTest, JustInsideTheRadiusTheRowRuns) {
+  ViewerAt(GetParam().radius - 1000);
+  HitEffect(RangeEvent());
+  EXPECT_TRUE(!Made().empty() || !Seen().samples.empty());
+  EXPECT_TRUE(Seen().marks.empty());
+}
+
+TEST_P(HitEffectRangeTest, JustOutsideTheRadiusOnlyTheMarkIsLeft) {
+  ViewerAt(GetParam().radius + 1000);
+  HitEffect(RangeEvent());
+  EXPECT_TRUE(Made().empty());
+  EXPECT_TRUE(Seen().samples.empty());
+  EXPECT_EQ(Seen().marks.size(), GetParam().elseMark ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HitEffectRangeTest, ::testing::ValuesIn(kRangeCases));
 
 TEST_F(HitEffectsTest, MarkIntensityIsSpreadOverTheFrameTime) {
   Viewer(false);
