@@ -137,8 +137,8 @@ SLong ScatterTroops(const HitEffectEvent& event, ShapeNum shape);
 
 // The toss of a member thrown by a blast of a strength at (blastX, blastZ).
 struct Toss {
-  Angles heading = ANGLES_0Deg;  // the throw heading
-  SLong spin = 0;                // k: 0..127
+  Angles heading = ANGLES_0Deg;  // the throw heading: from the blast to the member
+  SLong spin = 0;                // k: 127 beyond a quarter turn, up to 381 when turned back
   SLong verticalSpeed = 0;       // 0 from a distance of 5000 on
   SLong reach = 0;               // R: 16 x the size word
   SLong distance = 0;            // e: the horizontal distance less R, at least 0

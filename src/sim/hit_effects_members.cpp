@@ -100,9 +100,11 @@ Toss ComputeToss(const Coords3D& member, Angles memberHeading, ShapeNum memberSh
   Toss toss;
   const SLong dx = member.X - blastX;
   const SLong dz = member.Z - blastZ;
-  const UWord base = dx > 0 ? UWord{0x4000} : UWord{0xC000};
+  // Away from the blast on every side: the arc tangent covers the whole turn, so a quarter turn
+  // less its angle is the heading from the blast to the member whatever the sign of dx (a half
+  // turn more for dx <= 0 would throw the western members back through the blast).
   toss.heading = static_cast<Angles>(
-      static_cast<UWord>(base - static_cast<UWord>(Math_Lib.ArcTan2Float(dz, dx))));
+      static_cast<UWord>(UWord{0x4000} - static_cast<UWord>(Math_Lib.ArcTan2Float(dz, dx))));
   toss.reach = 16 * ShapeSize(memberShape);
   toss.distance = std::max<SLong>(0, Math_Lib.Distance3D(dx, dz, 0) - toss.reach);
   const SLong turn =

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "core/math_lib.h"
 #include "launch_test_support.h"
 #include "sim/hit_effects.h"
 #include "sim/transient_item.h"
@@ -327,6 +329,27 @@ TEST(TossTest, VerticalSpeedIsComputedIn64Bits) {
   EXPECT_GT(TossVerticalSpeed(100, 160, 1000), TossVerticalSpeed(100, 160, 2000));
   // Beyond the SLong range it holds at the largest speed instead of wrapping.
   EXPECT_EQ(TossVerticalSpeed(255, 160, 0), 2147483647);
+}
+
+TEST(TossTest, MembersAreThrownAwayFromTheBlastOnEverySide) {
+  // Members on a ring of 16 points around the blast, west and south included: the throw
+  // heading's direction (x along sine, z along cosine) points from the blast to the member.
+  const Coords3D blast{50000, 0, 70000};
+  for (int i = 0; i < 16; ++i) {
+    double s = 0;
+    double c = 0;
+    Math_Lib.SinCos(i * 0x1000, s, c);
+    const Coords3D member{blast.X + static_cast<SLong>(3000 * s), 0,
+                          blast.Z + static_cast<SLong>(3000 * c)};
+    const Toss toss = ComputeToss(member, ANGLES_0Deg, 0, blast.X, blast.Z, 100);
+    double hs = 0;
+    double hc = 0;
+    Math_Lib.SinCos(static_cast<UWord>(toss.heading), hs, hc);
+    const double dx = member.X - blast.X;
+    const double dz = member.Z - blast.Z;
+    EXPECT_GT((hs * dx + hc * dz) / std::sqrt(dx * dx + dz * dz), 0.999)
+        << "member at " << dx << ", " << dz << " thrown along " << static_cast<UWord>(toss.heading);
+  }
 }
 
 TEST(TossTest, SpinFallsAsTheThrowTurnsFromTheMembersHeading) {
