@@ -25,6 +25,7 @@
 #include "world/flight_model_record.h"
 #include "world/net_hooks.h"
 #include "world/landscape_hooks.h"
+#include "world/launcher_types.h"
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
 #include "world/views_hooks.h"
@@ -457,6 +458,80 @@ TEST_F(HitEffectsTest, TurbulencePushesTheAircraftFromWhereItFlies) {
   HitEffect(e);
   EXPECT_EQ(Pushed().calls, 1);
 }
+
+// Code 20: a fuel tank or launcher hit. With the launcher record, its value word is spent (-1
+// for types 128 and 131, else 0x7FFF) and the 3D engine's answer chooses: above 15 the trail
+// restarts, a smaller nonzero one destroys the part; without a record the event's count does:
+// above 15 a fuel leak, else the part is destroyed.
+struct FuelCase {
+  const char* name;
+  bool record;
+  UByte type;
+  SLong answer;  // the 3D engine's answer to the record's fire
+  SLong count;
+  SWord value;  // the record's value word after the hit
+  SLong trails;
+  bool destroyed;
+  bool leak;
+};
+
+void PrintTo(const FuelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const FuelCase kFuelCases[] = {
+    {"TrailRestarts", true, 128, 20, 0, -1, 1, false, false},
+    {"SmallAnswerDestroysThePart", true, 131, 15, 0, -1, 0, true, false},
+    {"OtherTypeNoAnswer", true, 7, 0, 0, 0x7fff, 0, false, false},
+    {"NoRecordLargeCountLeaks", false, 0, 0, 16, 0, 0, false, true},
+    {"NoRecordSmallCountDestroysThePart", false, 0, 0, 15, 0, 0, true, false},
+};
+
+struct FuelSeen {
+  SLong answer = 0;
+  SLong trails = 0;
+};
+
+FuelSeen& Fuel() {
+  static FuelSeen seen;
+  return seen;
+}
+
+class FuelDamageTest : public HitEffectsTest, public ::testing::WithParamInterface<FuelCase> {};
+
+TEST_P(FuelDamageTest, TheRecordOrTheCountChooses) {
+  const FuelCase& c = GetParam();
+  Fuel() = FuelSeen{};
+  Fuel().answer = c.answer;
+  Engine3dHooks engine = GetEngine3dHooks();
+  engine.startLauncherFire = [](item*, UByte*) { return Fuel().answer; };
+  engine.startTrail = [](item*, UByte*, SLong, SLong, SLong) {
+    ++Fuel().trails;
+    return SLong{1};
+  };
+  SetEngine3dHooks(engine);
+  UByte record[20] = {};
+  record[launcher_record::TYPE] = c.type;
+  HitEffectEvent e = Event(ANIM_FUELDAMAGE);
+  e.hit = scene.Aircraft();
+  e.point = scene.plane.World;
+  e.impact = scene.plane.World;
+  e.partByte = aircraft_anim::RIGHTWINGOUT;
+  e.count = c.count;
+  if (c.record) e.launcher = record;
+  HitEffect(e);
+  if (c.record) {
+    EXPECT_EQ(launcher_record::GetWord(record, launcher_record::ROUNDS), c.value);
+  }
+  EXPECT_EQ(Fuel().trails, c.trails);
+  EXPECT_EQ(Seen().booked, c.destroyed ? 1 : 0);
+  EXPECT_EQ(*scene.plane.Anim.At(aircraft_anim::RIGHTWINGOUT), c.destroyed ? 255 : 0);
+  SLong leaks = 0;
+  for (const TransientItem* t : Made()) leaks += t->MoveCode() == MOBILE_FUELFIRE ? 1 : 0;
+  EXPECT_EQ(leaks, c.leak ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FuelDamageTest, ::testing::ValuesIn(kFuelCases));
 
 // ---- GroundImpact ----
 
