@@ -322,19 +322,22 @@ void RollOver(AirStruc& a, World& world) {
   }
   engine.stopItemTrails(&a, kTrailFade, false);
   SetFlag142(a, false);
+  // The step grows with the death time; it stops at the resting roll, for a step past it (late
+  // in a death, or once the timer is done at 0x8000) would wrap the roll round and leave the
+  // wreck turning over and over.
   const SLong t = a.fly.pModel != nullptr ? a.fly.pModel->deathtimer : 0;
   const SLong step = t * kSettleRate;
   const SLong roll = Signed(a.roll);
   bool arrived;
   if (Byte(a, RIGHTWINGIN) == kGone && roll < 0x2000) {
     arrived = roll <= 0;
-    if (!arrived) a.roll = Angle(roll - step);
+    if (!arrived) a.roll = Toward(a.roll, 0, step);
   } else if (Byte(a, LEFTWINGIN) == kGone && roll > -0x2000) {
     arrived = roll >= 0;
-    if (!arrived) a.roll = Angle(roll + step);
+    if (!arrived) a.roll = Toward(a.roll, 0, step);
   } else {
     arrived = roll <= -kInvertedRoll;
-    if (!arrived) a.roll = Angle(roll - step);
+    if (!arrived) a.roll = Toward(a.roll, -kInvertedRoll, step);
   }
   if (arrived && static_cast<UWord>(a.pitch) >= kInvertedPitch) {
     LaunchDirtMedium(&a, world);

@@ -280,6 +280,33 @@ TEST_F(CrashSequencesTest, CrashRollSlewsTowardTheBrokenInnerWingAndRollsOverIt)
   EXPECT_EQ(a.AnimByte(RIGHTWINGOUT), 0);
 }
 
+// Stopped, the wreck rolls onto its broken inner wing (or else onto its back) at a rate that
+// grows with the death time; late in a death the step is far larger than the roll left to go.
+TEST_F(CrashSequencesTest, StoppedCrashRollComesToRestOnItsWingOrBackAtAnyDeathTime) {
+  struct Case {
+    int brokenInner;  // 0 none
+    SWord roll;
+    SWord rest;
+  };
+  const Case cases[] = {{RIGHTWINGIN, 0x1000, 0}, {LEFTWINGIN, -0x1000, 0}, {0, 0x1000, -30948}};
+  TestAircraft& a = *aircraft_;
+  for (const Case& c : cases) {
+    for (UWord deathtime : {UWord{40}, UWord{2000}, UWord{0x8000}}) {
+      a.SetAnimByte(RIGHTWINGIN, c.brokenInner == RIGHTWINGIN ? 255 : 0);
+      a.SetAnimByte(LEFTWINGIN, c.brokenInner == LEFTWINGIN ? 255 : 0);
+      Start(AUTO_CRASHROLL, 0, ANGLES_0Deg);
+      a.pitch = ANGLES_0Deg;
+      a.roll = ANGLES(c.roll);
+      a.fly.pModel->deathtimer = deathtime;
+      for (int i = 0; i < 20; ++i) Frame();
+      EXPECT_EQ(static_cast<SWord>(a.roll), c.rest) << c.brokenInner << " t " << deathtime;
+      // At rest it stays.
+      Frame();
+      EXPECT_EQ(static_cast<SWord>(a.roll), c.rest) << c.brokenInner << " t " << deathtime;
+    }
+  }
+}
+
 // ---- One wheel ----
 
 struct OneWheelCase {
