@@ -419,6 +419,19 @@ void RestLowest(AirStruc& a, const SLong* points, int n, SLong ground) {
   RestOn(a, lowest, ground);
 }
 
+// Tilts one angle of the wreck by the step toward the pose in which the two points lie equally
+// low (by +step when the first is the lower, else by -step). A step that leaves the points
+// further apart than they were is not taken: the wreck comes to rest at that pose instead of
+// rocking across it every frame.
+void TiltToLevel(AirStruc& a, Angles& angle, SLong first, SLong second, SLong step) {
+  const SLong before = Point(a, first).Y - Point(a, second).Y;
+  if (before == 0) return;
+  const Angles was = angle;
+  angle = Angle(angle + (before < 0 ? step : -step));
+  const SLong after = Point(a, first).Y - Point(a, second).Y;
+  if (std::abs(after) > std::abs(before)) angle = was;
+}
+
 // ---- Tumble ----
 
 // The tumble's points: a wing tip of a lost outer wing counts halfway to the top point.
@@ -754,8 +767,8 @@ void AutoCrashFlip(MobileItem& it, World& world) {
     const SLong rate = PerFrame(kFortyFiveDegrees);
     const Coords3D left = Point(*a, LEFT_TIP);
     const Coords3D right = Point(*a, RIGHT_TIP);
-    a->pitch = Angle(a->pitch + (Point(*a, NOSE).Y < Point(*a, TAIL_END).Y ? rate : -rate));
-    a->roll = Angle(a->roll + (left.Y < right.Y ? -rate : rate));
+    TiltToLevel(*a, a->pitch, NOSE, TAIL_END, rate);
+    TiltToLevel(*a, a->roll, LEFT_TIP, RIGHT_TIP, -rate);
     const bool stopped = CountDown(*a) <= 0;
     if (a->vel_ > 0) {
       a->hdg = Angle(a->hdg + (left.Y < right.Y ? 1 : -1) * PerFrame(kTenDegrees));

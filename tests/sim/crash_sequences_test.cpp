@@ -476,6 +476,47 @@ TEST_F(CrashSequencesTest, FlipTurnsTheWreckOntoItsBackStillSlidingTheOldWay) {
   EXPECT_LT(AngleDiff(moved, 0x1800), 400);
 }
 
+// On its back the wreck tilts until nose and tail, and the two wing tips, rest equally low; it
+// settles there rather than rocking across that pose every frame, and lies still once stopped.
+TEST_F(CrashSequencesTest, FlippedWreckSettlesLevelOnItsBackWithoutRocking) {
+  TestAircraft& a = *aircraft_;
+  a.World.Y = 150;
+  a.roll = ANGLES(0x0300);  // one wing a little low
+  Start(AUTO_CRASHFLIP, 600000, ANGLES(0x1800));
+  int frames = 0;
+  while (Step() < 2 && frames < 200) {
+    Frame();
+    ++frames;
+  }
+  ASSERT_EQ(Step(), 2);
+  const auto reversals = [](const std::vector<SLong>& steps) {
+    int n = 0;
+    SLong last = 0;
+    for (SLong s : steps) {
+      if (s == 0) continue;
+      if (last != 0 && (s > 0) != (last > 0)) ++n;
+      last = s;
+    }
+    return n;
+  };
+  std::vector<SLong> pitchSteps, rollSteps;
+  while (Step() == 2 && frames < 2000) {
+    const Angles pitch = a.pitch, roll = a.roll;
+    Frame();
+    ++frames;
+    pitchSteps.push_back(static_cast<SWord>(static_cast<UWord>(a.pitch - pitch)));
+    rollSteps.push_back(static_cast<SWord>(static_cast<UWord>(a.roll - roll)));
+  }
+  ASSERT_EQ(Step(), 3);
+  EXPECT_LE(reversals(pitchSteps), 1);
+  EXPECT_LE(reversals(rollSteps), 1);
+  // At rest the points lie closer together than one frame's tilt (8192 per 100 cs over the
+  // half length or span) would move them.
+  const SLong tilt = 8192 * FrameTime() / 100;
+  EXPECT_LE(std::abs(PointOf(a, 212).Y - PointOf(a, 213).Y), 480 * 2 * tilt / 10430);
+  EXPECT_LE(std::abs(PointOf(a, 214).Y - PointOf(a, 215).Y), 560 * 2 * tilt / 10430);
+}
+
 // ---- Every handler stops ----
 
 // How a handler's crash is over: the movecode handed back, its last step, or (the crash roll,
