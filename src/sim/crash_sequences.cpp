@@ -256,12 +256,12 @@ void FeedEngineSound(AirStruc& a) {
 }
 
 // The prologue of the one-wheel, nose, flip and tumble crashes: the ground under the point 5000
-// below the wreck (0 when it is lower than that), the engines running down.
+// below the wreck (the probe held at sea level for a wreck lower than that: the ground there is
+// still the ground under it, and taking 0 instead would sink a wreck on low land to sea level),
+// the engines running down.
 SLong Prologue(AirStruc& a) {
-  SLong ground = 0;
-  if (a.World.Y > kGroundProbe) {
-    ground = GroundAt({a.World.X, a.World.Y - kGroundProbe, a.World.Z});
-  }
+  const SLong probe = std::max<SLong>(a.World.Y - kGroundProbe, 0);
+  const SLong ground = GroundAt({a.World.X, probe, a.World.Z});
   HalveEngines(a);
   FeedEngineSound(a);
   return ground;

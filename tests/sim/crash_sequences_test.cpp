@@ -40,6 +40,7 @@ constexpr LocalPoint kPoints[] = {
 
 struct Scene {
   SLong surface = 0;
+  SLong ground = 0;  // the height of the flat ground
   std::vector<SLong> effects;
   std::vector<std::pair<SLong, SLong>> streamed;  // (damage byte, level)
   int trailStops = 0;
@@ -69,10 +70,10 @@ class CrashSequencesTest : public MovementTest {
     MovementTest::SetUp();
     g_scene = Scene{};
     LandscapeHooks land;
-    land.groundLevelAt = [](const Coords3D&) { return SLong{0}; };
+    land.groundLevelAt = [](const Coords3D&) { return g_scene.ground; };
     land.groundLevelWithSurface = [](const Coords3D&, SLong& surface) {
       surface = g_scene.surface;
-      return SLong{0};
+      return g_scene.ground;
     };
     SetLandscapeHooks(land);
     Engine3dHooks engine;
@@ -81,7 +82,7 @@ class CrashSequencesTest : public MovementTest {
       return true;
     };
     engine.groundContact = [](AirStruc* a) {
-      a->fly.pModel->GroundLevelCache = 0;
+      a->fly.pModel->GroundLevelCache = g_scene.ground;
       return SLong{1};
     };
     engine.updateDamageState = [](item* it, item*, UByte* byte, SLong level, SLong, SLong) {
@@ -515,6 +516,32 @@ TEST_F(CrashSequencesTest, FlippedWreckSettlesLevelOnItsBackWithoutRocking) {
   const SLong tilt = 8192 * FrameTime() / 100;
   EXPECT_LE(std::abs(PointOf(a, 212).Y - PointOf(a, 213).Y), 480 * 2 * tilt / 10430);
   EXPECT_LE(std::abs(PointOf(a, 214).Y - PointOf(a, 215).Y), 560 * 2 * tilt / 10430);
+}
+
+// Land only a little above sea level (30 m here) is still the ground under the wreck: each of
+// the crashes that measure it rests the wreck on it and leaves it there.
+TEST_F(CrashSequencesTest, WreckOnLowLandRestsOnTheGroundNotAtSeaLevel) {
+  struct Case {
+    UByte code;
+    UByte lastStep;
+  };
+  const Case cases[] = {
+      {AUTO_CRASHONEWHEEL, 3}, {AUTO_CRASHNOSE, 2}, {AUTO_CRASHFLIP, 3}, {AUTO_CRASHTUMBLE, 3}};
+  TestAircraft& a = *aircraft_;
+  g_scene.ground = 3000;
+  for (const Case& c : cases) {
+    a.World.Y = g_scene.ground + 150;
+    a.pitch = ANGLES_0Deg;
+    a.roll = ANGLES_0Deg;
+    a.vel_y = 0;
+    Start(c.code, 700000, ANGLES(0x2345));
+    for (int i = 0; i < 3000 && Step() != c.lastStep; ++i) Frame();
+    ASSERT_EQ(Step(), c.lastStep) << int{c.code};
+    Frame();
+    // The wreck's middle lies within its own size of the ground, not 30 m below it.
+    EXPECT_GT(a.World.Y, g_scene.ground - 600) << int{c.code};
+    EXPECT_LT(a.World.Y, g_scene.ground + 600) << int{c.code};
+  }
 }
 
 // ---- Every handler stops ----
