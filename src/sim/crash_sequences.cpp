@@ -32,6 +32,7 @@
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
+#include "world/surface_kind.h"
 
 namespace {
 
@@ -58,9 +59,6 @@ constexpr UByte kSliding = 0x40;
 constexpr int kLeftCollapse = 115;
 // Head byte bit 6: the wreck lies under water.
 constexpr UByte kSunk = 0x40;
-// Surface types of water.
-constexpr SLong kWaterA = 20, kWaterB = 21;
-constexpr SLong kSurfaceBits = 31;
 // The prologue takes the ground under the point this far below the aircraft.
 constexpr SLong kGroundProbe = 5000;
 // The crash spray: above this speed, a puff 500 above the wreck, shape 387, life and age 450.
@@ -159,8 +157,7 @@ SLong GroundAt(const Coords3D& point) {
 bool OnWater(const Coords3D& point) {
   SLong surface = 0;
   GetLandscapeHooks().groundLevelWithSurface(point, surface);
-  surface &= kSurfaceBits;
-  return surface == kWaterA || surface == kWaterB;
+  return surface_kind::IsWater(surface & surface_kind::TYPE_BITS);
 }
 
 // The world position of a contact point; the item's position when its shape has none.
@@ -291,11 +288,11 @@ void SkidMotion(AirStruc& a, World& world) {
   MoveByVelocity(a);
   SLong surface = 0;
   a.World.Y = GetLandscapeHooks().groundLevelWithSurface(a.World, surface) + kSkidHeight;
-  surface &= kSurfaceBits;
+  surface &= surface_kind::TYPE_BITS;
   if (a.vel_ > 0) return;
   // Stopped: nothing is left of the speed.
   ZeroVelocity(a);
-  if (surface == kWaterA || surface == kWaterB) {
+  if (surface_kind::IsWater(surface)) {
     SetStep(a, 2);
     LaunchBubbles(&a, world, kBubbleSpread);
     a.SetTimer(kSinkTime);

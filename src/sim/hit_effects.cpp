@@ -29,6 +29,7 @@
 #include "world/sound_hooks.h"
 #include "world/views_hooks.h"
 #include "world/world_sectors.h"
+#include "world/surface_kind.h"
 
 using namespace hit_effects;
 
@@ -537,9 +538,9 @@ void GroundImpact(item* it, SLong x, SLong y, SLong z, SLong surface) {
   const ShapeHeader& header = *GetEngine3dHooks().getShapeData(it->shape);
   const SLong kind = header.collisionSubType;
   const SLong strength = header.collisionType;
-  const SLong ground = surface & 31;
-  const bool water = ground == 20 || ground == 21;
-  const bool hard = (ground >= 22 && ground <= 27) || ground == 29 || ground == 31;
+  const SLong ground = surface & surface_kind::TYPE_BITS;
+  const bool water = surface_kind::IsWater(ground);
+  const bool hard = surface_kind::IsHard(ground);
   const SoundHooks& sound = GetSoundHooks();
   // The impact camera: the player's own weapon is watched where it strikes.
   auto impactCamera = [&] {

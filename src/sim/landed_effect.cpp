@@ -24,6 +24,7 @@
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
 #include "world/world_sectors.h"
+#include "world/surface_kind.h"
 
 namespace {
 
@@ -58,9 +59,6 @@ constexpr UByte kItemStateDead = 0x30;
 constexpr UByte kDamaged = 254;
 constexpr UByte kDestroyed = 255;
 constexpr SLong kDisplayKind = 4;
-// Surfaces of the ground query.
-constexpr SLong kWaterFirst = 20;
-constexpr SLong kWaterLast = 21;
 // Speeds: 100 m/s and 100 mph.
 constexpr SLong kFastImpact = 1000000;
 constexpr SLong kHundredMph = 447039;
@@ -573,10 +571,6 @@ SLong TouchDownDirection(SLong kind) {
   }
 }
 
-bool HardSurface(SLong surface) {
-  return (surface >= 22 && surface <= 27) || surface == 29 || surface == 31;
-}
-
 }  // namespace
 
 void LandedEffect(AirStruc& aircraft, SLong kind, bool send, bool forced) {
@@ -622,8 +616,8 @@ void LandedEffect(AirStruc& aircraft, SLong kind, bool send, bool forced) {
     net.queueExtraPacket(kTouchDownPacket, bytes);
   }
 
-  const bool water = surface >= kWaterFirst && surface <= kWaterLast;
-  const bool hard = HardSurface(surface);
+  const bool water = surface_kind::IsWater(surface);
+  const bool hard = surface_kind::IsHard(surface);
   GetCampaignHooks().noteLanding(&aircraft);
 
   if (dead) {
