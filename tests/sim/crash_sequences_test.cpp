@@ -17,6 +17,7 @@
 #include "sim/effect_launchers_data.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
+#include "sim/movecode_table.h"
 #include "world/engine3d_hooks.h"
 #include "world/landscape_hooks.h"
 #include "world/views_hooks.h"
@@ -115,31 +116,10 @@ class CrashSequencesTest : public MovementTest {
     a.vel_ = speed;
     a.CalcVelXYZ();
   }
-  // One frame of the crash's handler.
+  // One frame of the crash's handler, as the movecode dispatch runs it.
   void Frame() {
-    TestAircraft& a = *aircraft_;
-    switch (a.MoveCode()) {
-      case AUTO_CRASHSKID:
-      case AUTO_HITWATER:
-        AutoCrashSkid(a, world_);
-        break;
-      case AUTO_CRASHROLL:
-        AutoCrashRoll(a, world_);
-        break;
-      case AUTO_CRASHONEWHEEL:
-        AutoCrashOneWheel(a, world_);
-        break;
-      case AUTO_CRASHNOSE:
-        AutoCrashNose(a, world_);
-        break;
-      case AUTO_CRASHFLIP:
-        AutoCrashFlip(a, world_);
-        break;
-      case AUTO_CRASHTUMBLE:
-        AutoCrashTumble(a, world_);
-        break;
-      default:
-        break;
+    if (MoveCodeHandler handler = GetMoveCodeHandler(aircraft_->MoveCode())) {
+      handler(*aircraft_, world_);
     }
   }
   UByte Step() const { return aircraft_->ai.ManStep & 0x1f; }
