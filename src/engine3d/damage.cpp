@@ -11,6 +11,8 @@
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
+#include "world/target_damage.h"
+#include "sim/world_events.h"
 
 namespace {
 
@@ -107,6 +109,44 @@ SLong DamageItem(item* it, item* hitter, SLong value, SLong increment) {
   const SLong offset = PickDamageByte(DamageHeader(*it), it->Anim.Data(), BlockSize(*it));
   if (offset < 0) return 255;
   return DamageElement(it, hitter, offset, value, increment);
+}
+
+SLong DamageGroupAt(item* group, item* /*hitter*/, const Coords3D& point, SLong strength) {
+  if (group == nullptr || group->Anim.IsNull()) return -1;
+  DeadItemWalker walker;
+  walker.Init(group->shape, group->Anim.Data());
+  if (walker.ElementCount() < 2 || walker.Broken()) return -1;
+  const SLong levels = std::max<SLong>(strength, 0) / GROUP_HIT_STRENGTH_PER_LEVEL;
+  if (levels == 0) return 0;
+  // The nearest element: its offset from the item against the point's.
+  const SQuad px = SQuad{point.X} - group->World.X;
+  const SQuad pz = SQuad{point.Z} - group->World.Z;
+  SLong nearest = -1;
+  SQuad best = 0;
+  SLong index = 0;
+  do {
+    const Coords3D offset = walker.Offset();
+    const SQuad dx = px - offset.X;
+    const SQuad dz = pz - offset.Z;
+    const SQuad d = dx * dx + dz * dz;
+    if (nearest < 0 || d < best) {
+      nearest = index;
+      best = d;
+    }
+    ++index;
+  } while (walker.Next());
+  if (walker.Broken() || nearest < 0) return 0;
+  walker.Init(group->shape, group->Anim.Data());
+  for (SLong k = 0; k < nearest && walker.Next(); ++k) {
+  }
+  if (walker.Broken()) return 0;
+  UByte& state = walker.First();
+  const SLong before = ElementDamage(state);
+  const auto level = static_cast<UByte>(std::min<SLong>(before + levels, ELEMENT_DESTROYED));
+  if (level == before) return 0;
+  state = static_cast<UByte>((state & ~ELEMENT_DAMAGE_MASK) | (level << ELEMENT_DAMAGE_SHIFT));
+  world_events::Note("element", group->UID(), nearest, level);
+  return 1;
 }
 
 bool DamageIsSerious(const item* /*it*/, const UByte* damageByte) {

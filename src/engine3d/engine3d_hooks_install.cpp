@@ -30,6 +30,7 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.refreshWeaponShapes = &launchers::RefreshWeaponShapes;
   hooks.updateDamageState = &damage::UpdateDamageState;
   hooks.damageItem = &damage::DamageItem;
+  hooks.damageGroupAt = &damage::DamageGroupAt;
   hooks.collisionBoxes = &damage::CollisionBoxes;
   hooks.hitReaction = &damage::HitReaction;
   hooks.findGroupMember = &group_members::FindGroupMember;

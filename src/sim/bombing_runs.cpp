@@ -12,6 +12,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/bombing_helpers.h"
+#include "sim/world_events.h"
 #include "sim/formation_keeping.h"
 #include "sim/group_walk.h"
 #include "sim/manual_pilot.h"
@@ -219,6 +220,8 @@ void ToNextBandWaypoint(AirStruc& a) {
 // run's state cleared and the doors shut.
 void EndRun(AirStruc& a) {
   RefreshTargetAlert(a.ai.unfriendly);
+  world_events::Note("run-over", a.UID(),
+                     a.ai.unfriendly != nullptr ? a.ai.unfriendly->UID() : UniqueID{0});
   ToNextBandWaypoint(a);
   a.ai.ManStep = 0;
   Doors(a, BOMB_DOORS_CLOSED);
@@ -639,6 +642,7 @@ void StartBombing(AirStruc& aircraft) {
   item* target = WaypointTarget(a);
   a.ai.unfriendly = target;
   a.SetMoveCode(AUTO_BOMB);
+  world_events::Note("bomb-run", a.UID(), target != nullptr ? target->UID() : UniqueID{0});
   const bool dives = AerobaticFactor(a) > 0;
   a.ai.ManStep = dives ? BOMB_DIVE_WINDUP : BOMB_LEVEL_DOORS;
   if (Manual_Pilot.controlmode == CONTROL_BY_HAND && &a == Persons2::PlayerGhostAC &&
@@ -776,6 +780,8 @@ void AutoBombFollower(AirStruc& aircraft, World& world) {
   const UByte step = Step(a);
   if ((step == BOMB_FOLLOW_START || step == BOMB_FOLLOW_DONE) &&
       lead->MoveCode() == AUTO_FOLLOWWP) {
+    world_events::Note("run-over", a.UID(),
+                       a.ai.unfriendly != nullptr ? a.ai.unfriendly->UID() : UniqueID{0});
     a.SetMoveCode(AUTO_FOLLOWWP);
     a.formationword &= static_cast<UWord>(~kReachedBits);
     if (AerobaticFactor(*lead) == AerobaticFactor(a)) {

@@ -134,6 +134,12 @@ void DamageHit(item& target) {
   if (g_state.owner == nullptr) return;
   const SLong increment = std::max<SLong>(g_state.strength, 1);
   const Engine3dHooks& engine = GetEngine3dHooks();
+  // A group of buildings takes the hit on the element it falls by.
+  const SLong group = engine.damageGroupAt(&target, g_state.owner, g_state.lastHit, increment);
+  if (group >= 0) {
+    g_state.damageDone = group > 0;
+    return;
+  }
   if (g_state.damageByte != nullptr) {
     const SLong level = std::min<SLong>(SLong{*g_state.damageByte} + increment, 255);
     g_state.damageDone =

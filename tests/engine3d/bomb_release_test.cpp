@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/weapons_table.h"
@@ -88,6 +90,46 @@ TEST_F(BombReleaseTest, RandomGroupDamageWorsensElementsUpToDestroyed) {
   GetEngine3dHooks().allocAnimData(&single);
   GetEngine3dHooks().damageRandomGroupElement(&single, 5);
   EXPECT_EQ(*single.Anim.At(0), 0);
+}
+
+// A hit on the target group falls on the element nearest the hit point, by the hit's strength:
+// gun rounds leave the buildings standing, a bomb's blast damages the one it falls by.
+TEST_F(BombReleaseTest, AHitOnTheTargetGroupDamagesTheNearestElement) {
+  item target;
+  target.shape = builtin_shapes::TARGET_GROUP_SHAPE;
+  target.World = {1000000, 0, 2000000};
+  GetEngine3dHooks().allocAnimData(&target);
+  auto levels = [&target] {
+    std::vector<int> out;
+    DeadItemWalker w;
+    w.Init(target.shape, target.Anim.Data());
+    do {
+      out.push_back(w.Damage());
+    } while (w.Next());
+    return out;
+  };
+  const auto hit = [&target](SLong dx, SLong dz, SLong strength) {
+    const Coords3D point{target.World.X + dx, 0, target.World.Z + dz};
+    return GetEngine3dHooks().damageGroupAt(&target, nullptr, point, strength);
+  };
+  // The east shed stands at (4000, 2500): a round beside it does nothing.
+  EXPECT_EQ(hit(3800, 2600, 40), 0);
+  EXPECT_EQ(levels(), (std::vector<int>{0, 0, 0, 0}));
+  // A blast of strength 130 there raises it by two levels, a second one destroys it and a third
+  // changes nothing more.
+  EXPECT_EQ(hit(3800, 2600, 130), 1);
+  EXPECT_EQ(levels(), (std::vector<int>{0, 0, 2, 0}));
+  EXPECT_EQ(hit(3800, 2600, 255), 1);
+  EXPECT_EQ(hit(3800, 2600, 255), 0);
+  EXPECT_EQ(levels(), (std::vector<int>{0, 0, 3, 0}));
+  // A blast south of the works falls on the chimney (0, -3000), not the works at the centre.
+  EXPECT_EQ(hit(0, -2000, 64), 1);
+  EXPECT_EQ(levels(), (std::vector<int>{0, 0, 3, 1}));
+  // A single shape is no group: the hit is left to its damage bytes.
+  item single;
+  single.shape = 513;
+  GetEngine3dHooks().allocAnimData(&single);
+  EXPECT_EQ(GetEngine3dHooks().damageGroupAt(&single, nullptr, single.World, 255), -1);
 }
 
 TEST_F(BombReleaseTest, BombDoorsOpenOnlyOnTheBombers) {

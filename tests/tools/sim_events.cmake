@@ -1,7 +1,8 @@
 # Runs zarvenhold-sim on quick mission 1 of the shared sample tree with its world events and
 # checks the account of the RAF flight that starts on the ground at Northfold: every aircraft of
 # it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
-# taxis and parks, each in that order, unless it is shot down on the way (then it must crash);
+# taxis and parks, each in that order, unless it is shot down on the way (then it must go down
+# within 64 ticks of a hit, crash and lie as a wreck with its crash code and movecode);
 # at least two come home; the flight rolls one aircraft after another. On the
 # airfield the two lorries (10496, 10497) drive their route, the first stopping at its end, and the
 # man (15424) walks to his waypoint and stops there. The four Bf 109s start in the air closing on
@@ -37,6 +38,32 @@ foreach(line IN LISTS takeoffs)
     string(REGEX MATCH "tick ([0-9]+) crash ${uid} " hit "${out}")
     if(NOT hit OR CMAKE_MATCH_1 LESS killed)
       message(FATAL_ERROR "aircraft ${uid} was shot down at tick ${killed} but never crashed:\n${out}")
+    endif()
+    # The damage rules look at a hit aircraft every 64 model steps: a hit struck it within the
+    # 64 ticks before its loss.
+    math(EXPR since "${killed} - 64")
+    set(recent FALSE)
+    string(REGEX MATCHALL "tick [0-9]+ hit ${uid} " hits "${out}")
+    foreach(h IN LISTS hits)
+      string(REGEX REPLACE "tick ([0-9]+) .*" "\\1" t "${h}")
+      if(t GREATER_EQUAL since AND t LESS_EQUAL killed)
+        set(recent TRUE)
+      endif()
+    endforeach()
+    if(NOT recent)
+      message(FATAL_ERROR "aircraft ${uid} went down at tick ${killed} with no hit in the 64 ticks "
+                          "before:\n${out}")
+    endif()
+    # Its wreck lies still at the end with the crash code of a dead aircraft come down on land
+    # (25) and no pilot (movecode 1).
+    math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${hex}" 2 -1 hex)
+    string(FIND "${out}" "\nend:" at)
+    string(SUBSTRING "${out}" ${at} -1 final)
+    string(REGEX MATCH "\n +${hex} [^\n]*" wreck "${final}")
+    if(NOT wreck MATCHES "speed 0, movecode 1 AUTO_NOPPILOT" OR NOT wreck MATCHES "crash code 25")
+      message(FATAL_ERROR "aircraft ${uid} (${hex}) does not lie as a wreck with crash code 25 and "
+                          "movecode 1 at the end: '${wreck}'")
     endif()
   endif()
   set(last -1)

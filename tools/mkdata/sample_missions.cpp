@@ -19,6 +19,8 @@ namespace {
 constexpr SLong kActionLanding = 3;
 // A ground item stops at the waypoint and stands there.
 constexpr SLong kActionStop = 30;
+// A bomber starts its bombing run on the waypoint's target.
+constexpr SLong kActionBomb = 10;
 // A route's landing waypoint lies 12 km out from its airfield, 300 m up: the flight comes in
 // from there straight to its circuit.
 constexpr SLong kFinalLeg = 1200000;
@@ -188,16 +190,18 @@ bool QuickMission1(std::vector<SampleFile>& out) {
   return Write("Quick mission 1: Spitfires against Bf 109s", top, FIL_SAMPLE_QUICK_MISSION1, out);
 }
 
-// Six He 111s fly north over Northfold and back; three Hurricanes climb from near Northfold to
-// meet them on the way in. Each flight starts 25 km from its first waypoint, and those lie 5 km
-// apart.
+// Six He 111s fly north to bomb the works south-east of Northfold and turn for home; three
+// Hurricanes climb from near Northfold to meet them on the way in. Each flight starts 25 km
+// from its first waypoint, and those lie 5 km apart. The raid's bombing waypoint lies over the
+// works at the raid's height: there the leader's run begins, and the flight drops with him.
 bool QuickMission2(std::vector<SampleFile>& out) {
   BfList top;
+  Item(top, kSampleWorks, kTargetGroupShape, kWorksX, kWorksZ);
   AirGroup(
       top,
       Flight{kLwLeader, kLuftwaffe, PT_He111, 6, kVic, kLwAirfield, 0, 30700000, 450000, 33500000},
       Route({{0x0120, 30500000, 450000, 36000000},
-             {0x0121, 0, 450000, 0, kRafAirfield},
+             {0x0121, 0, 450000, 0, kSampleWorks, kActionBomb},
              {0x0122, 33000000, 300000, 30000000},
              {0x0123, 0, 30000, kFinalLeg, kLwAirfield, kActionLanding}}));
   AirGroup(top,

@@ -72,10 +72,16 @@ constexpr SLong kMeetX = kRafAirfieldX + 1000000, kMeetZ = kRafAirfieldZ - 15000
 constexpr SLong kBf109StartX = kRafAirfieldX + 300000, kBf109StartZ = kRafAirfieldZ - 700000;
 constexpr SLong kBf109StartHeight = 60000;
 
+// Quick mission 2's target: a works 3 km east and 5 km south of Northfold, a group of buildings
+// (the works itself, two sheds and a chimney) drawn with the sample target group shape.
+constexpr UniqueID kSampleWorks = ItemBAND;
+constexpr SLong kWorksX = kRafAirfieldX + 300000, kWorksZ = kRafAirfieldZ - 500000;
+
 // Shape numbers of the sample items (the shape table comes with the 3D engine's data).
 constexpr SLong kAirfieldShape = 400;
 constexpr SLong kRunwayStartShape = 401;
 constexpr SLong kRunwayEndShape = 402;
+constexpr SLong kTargetGroupShape = 640;
 
 // One file of the battlefield directory.
 struct SampleFile {

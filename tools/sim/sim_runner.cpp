@@ -28,9 +28,11 @@
 #include "sim/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
+#include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/quick_missions.h"
+#include "world/target_damage.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
@@ -127,10 +129,28 @@ int DamageOf(const AirStruc& ac) {
   return sum;
 }
 
+// A target drawn with a group shape: the damage level of each of its elements (0 standing to 3
+// destroyed) and whether the target counts as destroyed.
+void PrintTarget(std::FILE* out, const item& target) {
+  if (target.Anim.IsNull()) return;
+  DeadItemWalker walker;
+  walker.Init(target.shape, const_cast<item&>(target).Anim.Data());
+  if (walker.ElementCount() < 2 || walker.Broken()) return;
+  std::string levels;
+  do {
+    levels += ' ';
+    levels += static_cast<char>('0' + walker.Damage());
+  } while (walker.Next());
+  std::fprintf(out, "  %04x target, shape %d, at %.3f km E %.3f km N, elements%s, %s\n",
+               static_cast<unsigned>(target.UID()), static_cast<int>(target.shape),
+               target.World.X / 100000.0, target.World.Z / 100000.0, levels.c_str(),
+               TargetDamageLevel(&target) ? "destroyed" : "standing");
+}
+
 // One line per aircraft and ground item: which, where (km east and north of the map's corner,
 // an aircraft's height in metres), heading in degrees, speed and what it is doing (its movecode
-// and, for an aircraft, the step within it, bits 0-4 of ai.ManStep, and the sum of its damage
-// bytes once it has any).
+// and, for an aircraft, the step within it, bits 0-4 of ai.ManStep, the sum of its damage bytes
+// once it has any and its crash code once it has one); then each target group's damage.
 void PrintAccount(std::FILE* out, const char* when) {
   std::fprintf(out, "%s:\n", when);
   for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
@@ -150,7 +170,10 @@ void PrintAccount(std::FILE* out, const char* when) {
                    veh->MoveCode(), AccountMoveCodeName(veh->MoveCode()));
       continue;
     }
-    if (it->Status.size != AIRSTRUCSIZE) continue;
+    if (it->Status.size != AIRSTRUCSIZE) {
+      PrintTarget(out, *it);
+      continue;
+    }
     const auto* ac = static_cast<const AirStruc*>(it);
     const std::string type = ac->classtype != nullptr ? ac->classtype->Name() : "?";
     std::fprintf(out,
@@ -163,6 +186,9 @@ void PrintAccount(std::FILE* out, const char* when) {
                  ac->MoveCode(), MoveCodeName(ac->MoveCode()), ac->ai.ManStep & 0x1f,
                  ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
     if (const int damage = DamageOf(*ac); damage > 0) std::fprintf(out, ", damage %d", damage);
+    if (ac->fly.pModel != nullptr && ac->fly.pModel->CrashCode != 0) {
+      std::fprintf(out, ", crash code %d", static_cast<int>(ac->fly.pModel->CrashCode));
+    }
     std::fprintf(out, "\n");
   }
 }
