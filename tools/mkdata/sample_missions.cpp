@@ -156,7 +156,7 @@ bool Common(std::vector<SampleFile>& out) {
 // Four Bf 109s come in low from the south-east over Northfold, already closing on the last of
 // its Spitfires (AUTO_PRECOMBAT), which they engage, chase and shoot at as it climbs out. The
 // flight of three Spitfires scrambles, takes off one after the other, climbs toward the point
-// 18 km south-east of the airfield where it was to meet them, then turns home, circles, lands,
+// 5 km south-east of the airfield where it was to meet them, then turns home, circles, lands,
 // taxis to its parking places and stops. The Bf 109s, their guns empty, fly their route on and
 // home to Vauclin.
 // On the airfield two lorries drive in column along the east side of the runway and stop by
@@ -168,8 +168,8 @@ bool QuickMission1(std::vector<SampleFile>& out) {
   raf.movecode = AUTO_TAKEOFF;
   AirGroup(top, raf,
            Route({{0x0110, 0, 0, 0, kRafRunwayStart},
-                  {0x0111, kMeetX, 250000, kMeetZ},
-                  {0x0112, 0, 30000, -kFinalLeg, kRafAirfield, kActionLanding}}));
+                  {0x0111, kMeetX, 80000, kMeetZ},
+                  {0x0112, 0, 30000, -kFinalLeg / 2, kRafAirfield, kActionLanding}}));
   Flight bf109{kLwLeader,       kLuftwaffe,   PT_Bf109E4,        4,           kSchwarm, kLwAirfield,
                kRafLastWingman, kBf109StartX, kBf109StartHeight, kBf109StartZ};
   bf109.movecode = AUTO_PRECOMBAT;

@@ -18,7 +18,8 @@
 // marker to an end marker. In quick mission 1 the RAF flight starts on the ground at Northfold
 // (its route begins at the runway start marker) and the Bf 109s, already closing on its last
 // Spitfire, meet it near the airfield as it climbs out; in quick mission 2 both flights start
-// airborne on routes that meet. Every route ends 12 km out from its flight's airfield with a
+// airborne on routes that meet. Every route ends 12 km out from its flight's airfield (6 km for
+// the Spitfires of quick mission 1, whose whole sortie fits in ten minutes) with a
 // landing (action 3), from where the flight flies in to its circuit.
 
 #include <string>
@@ -65,8 +66,9 @@ constexpr SLong kRafAirfieldX = 30000000, kRafAirfieldZ = 40000000;
 constexpr SLong kLwAirfieldX = 34000000, kLwAirfieldZ = 26000000;
 // Half the runway's length: the markers lie this far south and north of the airfield.
 constexpr SLong kRunwayHalf = 60000;
-// Where the flights of quick mission 1 meet: 10 km east and 15 km south of Northfold.
-constexpr SLong kMeetX = kRafAirfieldX + 1000000, kMeetZ = kRafAirfieldZ - 1500000;
+// Where the flights of quick mission 1 meet: 3 km east and 4.5 km south of Northfold, 800 m up,
+// close enough that the Spitfires are back on the ground ten minutes after they scramble.
+constexpr SLong kMeetX = kRafAirfieldX + 300000, kMeetZ = kRafAirfieldZ - 450000;
 // Where the Bf 109s of quick mission 1 start: 3 km east and 7 km south of Northfold, 600 m up,
 // within the 8 km at which a closing fighter keeps after its target rather than its route.
 constexpr SLong kBf109StartX = kRafAirfieldX + 300000, kBf109StartZ = kRafAirfieldZ - 700000;
