@@ -54,9 +54,12 @@ bool IsTransient(const item* it) {
   return it->Status.size == TRANSIENTSIZE;
 }
 
-// The destroyed look of a single shape's head byte: itemstate 3, or bit 3 unlike bit 6.
+// The destroyed look of a single shape's head byte: itemstate 3, or bit 3 unlike bit 6. A group
+// shape's block starts with its first element's state byte, which says nothing of the others:
+// the group takes each hit on the element it falls by.
 bool LooksDestroyed(const item& target) {
   if (target.Anim.IsNull()) return false;
+  if (detail::HeaderOf(target).IsGroup()) return false;
   const UByte head = *target.Anim.At(0);
   return ((head >> 4) & 3) == 3 || ((head >> 3) & 1) != ((head >> 6) & 1);
 }

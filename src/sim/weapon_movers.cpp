@@ -67,8 +67,6 @@ constexpr int kFlakPairs[2][2] = {{aircraft_anim::LEFTWINGOUT, aircraft_anim::LE
 constexpr int kFlakSecondLayoutBytes[2] = {24, 26};
 constexpr SWord kAircraftAnimType = 1;
 constexpr SWord kSecondAircraftAnimType = 2;
-constexpr UByte kGroupShapeType = 3;
-
 bool IsAircraft(const item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE;
 }
@@ -415,7 +413,7 @@ void MobileATeam(TransientItem& it, World& world) {
   GroundImpact(&it, it.World.X, ground, it.World.Z, surface);
   item* launcher = it.launcher;
   if (launcher == nullptr) return;
-  if (GetEngine3dHooks().getShapeData(launcher->shape)->ShapeType() == kGroupShapeType) return;
+  if (GetEngine3dHooks().getShapeData(launcher->shape)->IsGroup()) return;
   // The object lands where the transient came down, in its attitude.
   MoveItemTo(*launcher, Coords3D{it.World.X, ground, it.World.Z}, world);
   if (launcher->Status.size >= ROTATEDSIZE) {

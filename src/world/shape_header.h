@@ -77,6 +77,9 @@ struct ShapeHeader {
 
   // ShapeType: bits 5-6 of kind.
   UByte ShapeType() const { return static_cast<UByte>((kind >> 5) & 3); }
+  // Shape type 3: a group of element shapes (buildings of a target, members of a group).
+  static constexpr UByte GROUP_SHAPE_TYPE = 3;
+  bool IsGroup() const { return ShapeType() == GROUP_SHAPE_TYPE; }
   // The store shape: the low 12 bits of the first word.
   UWord StoreShape() const { return static_cast<UWord>(firstWord & 0x0fff); }
   // The dead time and the status field that deathWord gives a destroyed item.

@@ -15,9 +15,6 @@ namespace {
 constexpr const char* kDamageSource = "mfc\\.\\Damage";
 constexpr int kFirstBytePtrLine = 934;
 
-// The group shapes' kind.
-constexpr UByte kGroupShapeType = 3;
-
 // The member items of a target group: UIDs outside the waypoint and ground-target bands, not in
 // the band of the group's markers.
 constexpr UWord kMemberExcludedFirst = 256;
@@ -148,7 +145,7 @@ void DeadItemWalker::Load(ShapeNum shape, UByte* data) {
   damage_ = 0;
   elementflags_ = 0;
   offsetx_ = offsety_ = offsetz_ = 0;
-  if (header_ == nullptr || header_->ShapeType() != kGroupShapeType) {
+  if (header_ == nullptr || !header_->IsGroup()) {
     // A single shape: the item is its one element; its state is the block's first byte.
     elementshape_ = shape;
     weight_ = SINGLE_WEIGHT;
