@@ -13,8 +13,9 @@ namespace {
 constexpr int kMaxChain = 256;
 // The formation word's reached bits (2-7), cleared when an aircraft's reference changes.
 constexpr UWord kReachedBits = 0x00fc;
-// formpos values from which a place is a follower's.
-constexpr UWord kFollowerPlaces = 16;
+// Places (the formation byte) from which an aircraft is a wingman: the high nibble numbers the
+// place in the flight, the low nibble the flight in the group.
+constexpr UByte kFollowerPlaces = 16;
 
 AirStruc* AsAircraft(item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
@@ -68,15 +69,22 @@ void RemoveAcFromGroup(AirStruc* x) {
   }
 
   AirStruc* const first = FindFormpos0(*x);
+  const bool leadsFlight = x->formation < kFollowerPlaces;
+  const bool wasGroupLeader = x->formation == 0;
   AirStruc* s = AsAircraft(x->follower);
   if (s == nullptr) s = x->fly.nextflight;
   if (s != nullptr) {
     if (s->leader == x) s->leader = nullptr;
-    if (s->fly.leadflight == x) s->fly.leadflight = nullptr;
-    if (x->formpos == 0) {
-      s->formpos = 0;
-    } else if (x->formpos < kFollowerPlaces && s->formpos >= kFollowerPlaces) {
-      s->formpos = x->formpos;
+    // A flight's new leader keeps to the flight the old one kept to.
+    if (s->fly.leadflight == x || leadsFlight) {
+      s->fly.leadflight = x->fly.leadflight != s ? x->fly.leadflight : nullptr;
+    }
+    // The successor takes the place of a leader (of the group or of its flight); a wingman's
+    // successor keeps its own place. The group's formation layout (formpos) stays as it is.
+    if (wasGroupLeader) {
+      s->formation = 0;
+    } else if (leadsFlight && s->formation >= kFollowerPlaces) {
+      s->formation = x->formation;
     }
     if (s->fly.nextflight == nullptr && x->fly.nextflight != s)
       s->fly.nextflight = x->fly.nextflight;
@@ -104,9 +112,10 @@ void RemoveAcFromGroup(AirStruc* x) {
   x->fly.nextflight = nullptr;
   BreakTargetLinks(*x);
 
-  if (x->formpos == 0) known_aircraft::Replace(x, s);
+  if (wasGroupLeader) known_aircraft::Replace(x, s);
   x->fly.expandedsag = nullptr;
-  x->formpos = 0;
+  // Alone now, it leads itself.
+  x->formation = 0;
   campaign.doAllSAGChecks();
 }
 

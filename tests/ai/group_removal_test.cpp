@@ -5,32 +5,38 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/known_aircraft.h"
+#include "sim/routes.h"
 #include "world/item_air_struc.h"
 
 namespace {
 
-// Two flights: lead (group leader) with wingmen w1, w2; second flight s with wingman s1.
+// Two flights: lead (group leader) with wingmen w1, w2; second flight s with wingman s1. The
+// places are in the formation byte; formpos is the group's layout, which no removal changes.
 class GroupRemovalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lead_.follower = &w1_;
     w1_.leader = &lead_;
     w1_.formation = 0x10;
-    w1_.formpos = 0x10;
     w1_.follower = &w2_;
     w2_.leader = &lead_;
     w2_.formation = 0x20;
-    w2_.formpos = 0x20;
     lead_.fly.nextflight = &s_;
     s_.fly.leadflight = &lead_;
     s_.formation = 1;
-    s_.formpos = 1;
     s_.follower = &s1_;
     s1_.leader = &s_;
     s1_.formation = 0x11;
-    s1_.formpos = 0x11;
+    for (AirStruc* a : All()) a->formpos = kLayout;
   }
+  std::vector<AirStruc*> All() { return {&lead_, &w1_, &w2_, &s_, &s1_}; }
+  void ExpectLayoutKept() {
+    for (AirStruc* a : All()) EXPECT_EQ(a->formpos, kLayout);
+  }
+  static constexpr UWord kLayout = 0x0203;  // layout 3, joining at the second take-off point
   AirStruc lead_, w1_, w2_, s_, s1_;
 };
 
@@ -40,25 +46,30 @@ TEST_F(GroupRemovalTest, WingmanLeavesAndTheChainCloses) {
   ai_groups::RemoveAcFromGroup(&w1_);
   EXPECT_EQ(lead_.follower, &w2_);
   EXPECT_EQ(w2_.leader, &lead_);
-  EXPECT_EQ(w2_.formpos, 0x20);
+  EXPECT_EQ(w2_.formation, 0x20);
   EXPECT_EQ(w2_.formationword, 0x0003);  // its reached bits start again
   EXPECT_EQ(w1_.leader, nullptr);
   EXPECT_EQ(w1_.follower, nullptr);
-  EXPECT_EQ(w1_.formpos, 0);
+  EXPECT_EQ(w1_.formation, 0);
   EXPECT_EQ(lead_.fly.nextflight, &s_);
+  ExpectLayoutKept();
 }
 
 TEST_F(GroupRemovalTest, GroupLeaderHandsTheGroupToItsWingman) {
   known_aircraft::Add(&lead_);
   ai_groups::RemoveAcFromGroup(&lead_);
   EXPECT_EQ(w1_.leader, nullptr);
-  EXPECT_EQ(w1_.formpos, 0);
+  EXPECT_EQ(w1_.formation, 0);
   EXPECT_EQ(w2_.leader, &w1_);
   EXPECT_EQ(w1_.fly.nextflight, &s_);
   EXPECT_EQ(s_.fly.leadflight, &w1_);
   EXPECT_EQ(known_aircraft::At(0), &w1_);
   EXPECT_EQ(lead_.follower, nullptr);
   EXPECT_EQ(lead_.fly.nextflight, nullptr);
+  // The new leader is the group's first aircraft for everyone in it.
+  EXPECT_EQ(FindFormpos0(w2_), &w1_);
+  EXPECT_EQ(FindFormpos0(s1_), &w1_);
+  ExpectLayoutKept();
 }
 
 TEST_F(GroupRemovalTest, LeaderWithoutWingmenHandsTheGroupToTheNextFlight) {
@@ -67,9 +78,21 @@ TEST_F(GroupRemovalTest, LeaderWithoutWingmenHandsTheGroupToTheNextFlight) {
   known_aircraft::Add(&lead_);
   ai_groups::RemoveAcFromGroup(&lead_);
   EXPECT_EQ(s_.fly.leadflight, nullptr);
-  EXPECT_EQ(s_.formpos, 0);
+  EXPECT_EQ(s_.formation, 0);
   EXPECT_EQ(s1_.leader, &s_);
   EXPECT_EQ(known_aircraft::At(0), &s_);
+  ExpectLayoutKept();
+}
+
+TEST_F(GroupRemovalTest, SecondFlightsWingmanTakesOverTheFlightAndStaysInTheGroup) {
+  ai_groups::RemoveAcFromGroup(&s_);
+  EXPECT_EQ(s1_.leader, nullptr);
+  EXPECT_EQ(s1_.formation, 1);
+  EXPECT_EQ(s1_.fly.leadflight, &lead_);
+  EXPECT_EQ(lead_.fly.nextflight, &s1_);
+  EXPECT_EQ(FindFormpos0(s1_), &lead_);
+  EXPECT_EQ(s_.formation, 0);
+  ExpectLayoutKept();
 }
 
 TEST_F(GroupRemovalTest, LoneKnownAircraftLeavesTheTable) {
