@@ -778,10 +778,17 @@ void AutoBombFollower(AirStruc& aircraft, World& world) {
       break;
   }
   const UByte step = Step(a);
-  if ((step == BOMB_FOLLOW_START || step == BOMB_FOLLOW_DONE) &&
+  // A leader that leaves the run without dropping (it had no bombs, or lost its target) takes
+  // its waiting wingmen with it, their doors shut, instead of leaving them waiting for ever.
+  const bool waiting = step == BOMB_FOLLOW_DOORS;
+  if ((step == BOMB_FOLLOW_START || step == BOMB_FOLLOW_DONE || waiting) &&
       lead->MoveCode() == AUTO_FOLLOWWP) {
     world_events::Note("run-over", a.UID(),
                        a.ai.unfriendly != nullptr ? a.ai.unfriendly->UID() : UniqueID{0});
+    if (waiting) {
+      Doors(a, BOMB_DOORS_CLOSED);
+      SetStep(a, BOMB_FOLLOW_START);
+    }
     a.SetMoveCode(AUTO_FOLLOWWP);
     a.formationword &= static_cast<UWord>(~kReachedBits);
     if (AerobaticFactor(*lead) == AerobaticFactor(a)) {

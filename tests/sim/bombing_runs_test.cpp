@@ -294,6 +294,7 @@ TEST_F(BombingTest, AWingmanTakesItsLeadersTarget) {
   wing->leader = lead.get();
   wing->formation = 0x10;
   lead->ai.unfriendly = &target_;
+  lead->SetMoveCode(AUTO_BOMB);
   wing->SetMoveCode(AUTO_BOMB);
   Bomb(*wing);
   EXPECT_EQ(wing->ai.unfriendly, &target_);
@@ -335,6 +336,28 @@ TEST_F(BombingTest, AWingmanDropsAfterItsLeaderAndFollowsItHome) {
   lead->waypoint = &nextWp_;
   Bomb(*wing);
   EXPECT_TRUE(BackOnRoute(*wing));
+}
+
+TEST_F(BombingTest, AWingmanGoesHomeWithALeaderThatHadNothingToDrop) {
+  auto lead = Make(bomber_.get(), 0x1300, 0);
+  auto wing = Make(bomber_.get(), 0x1301);
+  lead->follower = wing.get();
+  wing->leader = lead.get();
+  wing->formation = 0x10;
+  StartBombing(*lead);
+  StartBombing(*wing);
+  Bomb(*wing);
+  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_DOORS);
+  EXPECT_EQ(S().doors.back(), BOMB_DOORS_OPEN);
+  // The leader skips the run and is back on its route; the waiting wingman follows it, its
+  // doors shut, without dropping.
+  Bomb(*lead);
+  ASSERT_TRUE(BackOnRoute(*lead));
+  Bomb(*wing);
+  EXPECT_TRUE(BackOnRoute(*wing));
+  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_START);
+  EXPECT_EQ(S().doors.back(), BOMB_DOORS_CLOSED);
+  EXPECT_EQ(S().releases, 0);
 }
 
 // ---- The dive attack ----
