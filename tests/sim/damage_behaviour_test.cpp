@@ -233,7 +233,7 @@ TEST_F(DamageBehaviourTest, LoadedLimpingBomberKeepsItsRouteForDraws0And2To6) {
     a->SetAnimByte(ENGINELEFT, 121);
     BomberDamageBehaviour(*a);
     const bool keepsRoute = want == 0 || (want >= 2 && want <= 6);
-    kept += keepsRoute ? 1 : 0;
+    kept += a->MoveCode() == AUTO_BOMB ? 1 : 0;
     EXPECT_EQ(a->waypoint, keepsRoute ? static_cast<item*>(&route_) : &home_);
     EXPECT_EQ(a->MoveCode(), keepsRoute ? AUTO_BOMB : AUTO_FOLLOWWP);
     EXPECT_EQ(a->ai.gunnerisdead, gunnerDies ? 1 : 0);
