@@ -5,6 +5,7 @@
 
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/group_members.h"
 #include "engine3d/weapons_table.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
@@ -305,6 +306,7 @@ SLong AllocAnimData(item* it) {
   it->Anim.Release();
   it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
   InitBlock(*it, *builtin_shapes::GetShapeData(it->shape), it->Anim.Data(), size);
+  group_members::InitGroupHeights(*it);
   return size;
 }
 
@@ -328,6 +330,7 @@ bool ChangeItemShape(item* it, ShapeNum shape) {
     std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
   }
   InitBlock(*it, *builtin_shapes::GetShapeData(shape), it->Anim.Data(), size);
+  group_members::InitGroupHeights(*it);
   return true;
 }
 

@@ -337,10 +337,10 @@ ShapeHeader TargetGroup() {
     e.z = r.z;
     e.flags = r.flags;
     group_element::Append(h.elementRecords, e);
-    // A state byte and the element's own block (one byte for a sprite).
+    // The element's own block (one byte for a sprite: its state byte) and its height byte.
     block += 2;
   }
-  // A group shape's block: the sum of its elements' blocks with their state bytes.
+  // A group shape's block: the sum of its elements' blocks with their height bytes.
   h.AnimType = static_cast<SWord>(-block);
   return h;
 }
@@ -367,7 +367,7 @@ constexpr RackRow kRackRows[] = {
     {337, 271, 2}, {338, 271, 4}, {339, 271, 8}, {340, 271, 4}, {341, 271, 6},
 };
 
-// The sample group: its members' blocks (and one state byte each) make its block.
+// The sample group: its members' blocks (and one height byte each) make its block.
 constexpr builtin_shapes::GroupMemberEntry kSampleGroup[] = {
     {264, -2000, 0, 0, 0},
     {265, 2000, 0, 500, 0x4000},

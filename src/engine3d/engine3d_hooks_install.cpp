@@ -33,7 +33,7 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.damageGroupAt = &damage::DamageGroupAt;
   hooks.collisionBoxes = &damage::CollisionBoxes;
   hooks.hitReaction = &damage::HitReaction;
-  hooks.findGroupMember = &group_members::FindGroupMember;
+  hooks.findGroupMember = &group_members::FindHitMember;
   hooks.groupMember = &group_members::GroupMember;
   hooks.hideGroupMember = &group_members::HideGroupMember;
   hooks.findLauncher = &contact_points::FindLauncher;

@@ -9,6 +9,7 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
 #include "world/item.h"
+#include "world/landscape_hooks.h"
 
 namespace {
 
@@ -111,6 +112,95 @@ TEST_F(GroupMembersTest, WalkByIndexAndHide) {
   ASSERT_TRUE(group_members::GroupMember(&yard, 2, offset, shown));
   EXPECT_FALSE(shown);
   EXPECT_FALSE(group_members::GroupMember(&yard, 3, offset, shown));
+}
+
+TEST_F(GroupMembersTest, EachMemberRecordIsItsBlockThenItsHeightByteFromTheShape) {
+  // Member 2 (the boat, one byte) stands 2 x 16 up: its height byte follows its block.
+  EXPECT_EQ(*yard.Anim.At(3), 0);
+  EXPECT_EQ(*yard.Anim.At(9), 2);
+  *yard.Anim.At(9) = 0xfe;  // -2: below the item
+  GroupMemberInfo m;
+  ASSERT_TRUE(group_members::FindGroupMember(&yard, 8, m));
+  EXPECT_EQ(m.position.Y, yard.World.Y - 32);
+}
+
+TEST_F(GroupMembersTest, TheIndexWalkFindsTheMemberByItsPlaceInTheList) {
+  GroupMemberInfo m;
+  ASSERT_TRUE(group_members::FindGroupMemberByIndex(&yard, 1, m));
+  EXPECT_EQ(m.shape, 265);
+  EXPECT_EQ(m.offset, 4);
+  EXPECT_EQ(m.data, yard.Anim.At(4));
+  EXPECT_FALSE(group_members::FindGroupMemberByIndex(&yard, 3, m));
+  EXPECT_FALSE(group_members::FindGroupMemberByIndex(&yard, -1, m));
+  *yard.Anim.At(4) = 0x30;
+  EXPECT_FALSE(group_members::FindGroupMemberByIndex(&yard, 1, m));
+  // The hit form answers the member byte's member with its heading.
+  ASSERT_TRUE(group_members::FindHitMember(&yard, 9, m));
+  EXPECT_EQ(static_cast<UWord>(m.heading), 0x9000);
+  ASSERT_TRUE(group_members::FindHitMember(&yard, -5, m));
+  EXPECT_EQ(m.index, 0);
+}
+
+TEST_F(GroupMembersTest, TheTargetGroupWalksItsElementRecordsInTheSameLayout) {
+  HeadingItem works;
+  works.shape = builtin_shapes::TARGET_GROUP_SHAPE;
+  works.World = {100000, 50, 200000};
+  animation_data::AllocAnimData(&works);
+  // Four one-byte elements, each with its height byte: the second element's record is at 2.
+  GroupMemberInfo m;
+  ASSERT_TRUE(group_members::FindGroupMember(&works, 3, m));
+  EXPECT_EQ(m.index, 1);
+  EXPECT_EQ(m.offset, 2);
+  EXPECT_EQ(m.shape, builtin_shapes::TARGET_SHED_SHAPE);
+  EXPECT_EQ(m.position.X, 100000 - 4000);
+  EXPECT_EQ(m.position.Z, 200000 + 2500);
+  EXPECT_EQ(m.position.Y, 50);
+  ASSERT_TRUE(group_members::FindGroupMemberByIndex(&works, 3, m));
+  EXPECT_EQ(m.shape, builtin_shapes::TARGET_CHIMNEY_SHAPE);
+  EXPECT_FALSE(group_members::FindGroupMemberByIndex(&works, 4, m));
+  // The damage walker's state byte is the element's first byte: destroyed, it is not found.
+  *works.Anim.At(2) = 0x30;
+  EXPECT_FALSE(group_members::FindGroupMember(&works, 2, m));
+  works.ReleaseAnim();
+}
+
+TEST_F(GroupMembersTest, AnUnsetHeightIsTakenFromTheGroundOnceAndSaturates) {
+  static SLong g_ground = 0;
+  static int g_queries = 0;
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D&) {
+    ++g_queries;
+    return g_ground;
+  };
+  SetLandscapeHooks(land);
+  struct Case {
+    SLong ground;  // above the point's height 1000
+    SLong height;
+  };
+  const Case cases[] = {
+      {1000 - 5000, -127}, {1000 - 2033, -127}, {1000 - 2032, -127}, {1000 - 16, -1},
+      {1000, 0},           {1000 + 2047, 127},  {1000 + 2048, 127},  {1000 + 90000, 127},
+  };
+  for (const Case& c : cases) {
+    UByte record[4] = {0, 0, 0, group_members::HEIGHT_FROM_GROUND};
+    UByte* cursor = record;
+    g_ground = c.ground;
+    g_queries = 0;
+    // Shape 264 has a three-byte block: the height byte is the fourth.
+    EXPECT_EQ(group_members::GroupMemberGroundOffset(264, cursor, {0, 1000, 0}, true), c.height)
+        << c.ground;
+    EXPECT_EQ(cursor, record + 4);
+    EXPECT_EQ(static_cast<SByte>(record[3]), c.height);
+    // Stored: asked again, the ground is not asked.
+    cursor = record;
+    EXPECT_EQ(group_members::GroupMemberGroundOffset(264, cursor, {0, 1000, 0}, true), c.height);
+    EXPECT_EQ(g_queries, 1);
+  }
+  // Not asked to use the ground: the stored 128 stays.
+  UByte record[4] = {0, 0, 0, group_members::HEIGHT_FROM_GROUND};
+  UByte* cursor = record;
+  EXPECT_EQ(group_members::GroupMemberGroundOffset(264, cursor, {}, false), -128);
+  EXPECT_EQ(record[3], group_members::HEIGHT_FROM_GROUND);
 }
 
 }  // namespace
