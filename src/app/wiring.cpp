@@ -18,11 +18,13 @@
 #include "platform/ui/message_box.h"
 #include "sim/host_state.h"
 #include "sim/transient_item.h"
+#include "sim/world_services.h"
 #include "views/gauge_texture_names.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
+#include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/world_sectors.h"
 
@@ -101,6 +103,10 @@ void InstallHooks() {
   // are read from files and the trail table is built).
   Engine3dHooks engine = GetEngine3dHooks();
   engine3d::FillEngine3dHooks(engine);
+  // The flight model's engine-start sound is the simulation's impact sound of the aircraft.
+  engine.playItemImpactSound = [](AirStruc* aircraft) {
+    PlayItemImpactSound(aircraft, nullptr, false);
+  };
   SetEngine3dHooks(engine);
 
   // A transient deleted as a world item is destroyed as the record it is.

@@ -368,6 +368,10 @@ bool SearchRunning() {
   return g_running;
 }
 
+void ClearSearchRunning() {
+  g_running = false;
+}
+
 bool QueueHitEvent(UByte kind, SLong number, SLong spread, SLong value, item* it, SLong index,
                    const UByte side[2]) {
   if (g_event_count >= HIT_EVENT_MAX) return false;

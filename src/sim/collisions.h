@@ -85,6 +85,8 @@ struct HitterState {
 
 const HitterState& State();
 bool SearchRunning();
+// The search-running flag cleared (an instance is built: no search can be running).
+void ClearSearchRunning();
 
 // The hit-event queue: false (dropped) when 32 are queued.
 bool QueueHitEvent(UByte kind, SLong number, SLong spread, SLong value, item* it, SLong index,

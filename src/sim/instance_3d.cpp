@@ -18,6 +18,7 @@
 #include "sim/persons3.h"
 #include "sim/session_steps.h"
 #include "sim/view_3d.h"
+#include "sim/world_services.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
@@ -118,11 +119,7 @@ Inst3d::Inst3d() {
     engine.setGroundWorld(world);
     SetCurrentWorld(world);
     ClearTrailHolders();
-    SLong sector = -1;
-    item* it = nullptr;
-    while (world->NextWorldItem(sector, it)) {
-      if (it->Anim.IsNull()) engine.allocAnimData(it);
-    }
+    AllocAllAnimData(*world);
 
     livelist = ai.liveListNew(world);
     ai.setLiveList(livelist);

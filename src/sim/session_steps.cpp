@@ -13,9 +13,7 @@ void FlushDeadTransients() {
   Transient_Manager.FlushDeadTransients();
 }
 
-void ClearAlertCount() {
-  Transient_Manager.ClearAlertCount();
-}
+// ClearAlertCount: world_services.cpp.
 
 void ClearWorldItems(World& world) {
   // The transients go first, flushed, then the items of the sectors and the UID table.

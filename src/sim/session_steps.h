@@ -11,7 +11,7 @@ class World;
 void ClearTrailHolders();
 // Frees the transient items killed since the last frame (draw thread, under the lock).
 void FlushDeadTransients();
-// Clears the transient manager's alert count.
+// Clears the transient manager's alert count and the collision code's search-running flag.
 void ClearAlertCount();
 // Removes every item from the world (the instance's tear-down).
 void ClearWorldItems(World& world);

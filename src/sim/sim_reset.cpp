@@ -16,6 +16,7 @@
 #include "sim/transient_manager.h"
 #include "sim/world_digest.h"
 #include "sim/world_events.h"
+#include "sim/world_services.h"
 #include "sim/world_tick.h"
 
 namespace sim {
@@ -39,6 +40,7 @@ void ResetForTests() {
   collisions::ResetForTests();
   landed_effect::ResetForTests();
   loss_hooks::ResetForTests();
+  world_services::ResetForTests();
 }
 
 }  // namespace sim

@@ -8,7 +8,4 @@ void MoveAllTransients(World& world) {
   Transient_Manager.MoveAllTransients(world);
 }
 void BailOut(AirStruc&, World&) {}
-void AlertListTick() {
-  Transient_Manager.AlertListTick(FrameTime());
-}
-void PlayerGroundProximity(World&) {}
+// AlertListTick and PlayerGroundProximity: world_services.cpp.

@@ -12,8 +12,10 @@ class World;
 void MoveAllTransients(World& world);
 // The crew of the aircraft bails out.
 void BailOut(AirStruc& aircraft, World& world);
-// The alert list's countdown: every record loses one time step; the expired ones go.
+// The alert list's countdown: every record loses one time step; an expired one leaves the list
+// and its group is released (vehicles drive on, men come out and stand about).
 void AlertListTick();
 
-// Collisions: the player's aircraft near the ground and near other items.
+// Collisions: the player's aircraft near the ground and near other items (with game option bit
+// 7); a strike latches the test until the aircraft is 3000 from where it struck.
 void PlayerGroundProximity(World& world);

@@ -467,15 +467,22 @@ void TransientManager::RefreshAlert(const item* it) {
   }
 }
 
-void TransientManager::AlertListTick(SLong dt) {
+SLong TransientManager::AlertListTick(SLong dt, std::array<UWord, ALERT_SLOTS>* expired) {
   SLong kept = 0;
+  SLong gone = 0;
   for (SLong i = 0; i < alertcount_; ++i) {
     TransientAlert a = alerts_[static_cast<size_t>(i)];
     a.countdown -= dt;
-    if (a.countdown > 0) alerts_[static_cast<size_t>(kept++)] = a;
+    if (a.countdown > 0) {
+      alerts_[static_cast<size_t>(kept++)] = a;
+    } else {
+      if (expired != nullptr) (*expired)[static_cast<size_t>(gone)] = a.group;
+      ++gone;
+    }
   }
   for (SLong i = kept; i < alertcount_; ++i) alerts_[static_cast<size_t>(i)] = {};
   alertcount_ = kept;
+  return gone;
 }
 
 SLong TransientManager::InstanceClock() const {

@@ -108,8 +108,9 @@ class TransientManager {
   void AlertGroup(UWord group, SLong value);
   // The count-down of the item's own group back to 3000.
   void RefreshAlert(const item* it);
-  // Every count-down loses a time step; the expired records go.
-  void AlertListTick(SLong dt);
+  // Every count-down loses a time step; the expired records leave the list (compacted, in order)
+  // and their groups go into `expired` (when given) in list order. Returns how many expired.
+  SLong AlertListTick(SLong dt, std::array<UWord, ALERT_SLOTS>* expired = nullptr);
   void ClearAlertCount() { alertcount_ = 0; }
   SLong AlertCount() const { return alertcount_; }
   const TransientAlert& AlertAt(int index) const { return alerts_[index]; }

@@ -47,6 +47,30 @@ struct CollisionBox {
   bool rotated = false;
 };
 
+// A node of the frame's draw list as the draw queue fills it: the item, its shape and block, the
+// kind of drawing (1 a small item, 2 a large one, or the drawer's own kind), its distance from the
+// viewer, its position relative to the view origin and the size the view test gave it.
+struct DrawNode {
+  item* it = nullptr;
+  ShapeNum shape = 0;
+  UByte* data = nullptr;
+  SLong kind = 0;
+  SLong distance = 0;
+  Coords3D relative;
+  SLong size = 0;
+};
+
+// The state of one slot of the trail table as a replay carries it: where the trail starts, its
+// head point, how many points it has, its age, its colour and its flags.
+struct TrailSlotState {
+  Coords3D position;
+  UWord head = 0;
+  UWord points = 0;
+  SLong age = 0;
+  UByte colour = 0;
+  UByte flags = 0;
+};
+
 struct Engine3dHooks {
   // The 3D frame drawer (Draw3d).
   void (*initFrameDrawer)() = [] {};
@@ -255,6 +279,34 @@ struct Engine3dHooks {
   // damages it as a single shape), else 1 when an element's damage rose and 0 when none did.
   SLong (*damageGroupAt)(item* group, item* hitter, const Coords3D& point, SLong strength) =
       [](item*, item*, const Coords3D&, SLong) { return SLong{-1}; };
+
+  // The frame drawer's services for the draw queue (draw thread).
+  // Draw3d::ViewTest: the point (relative to the view origin) lies in the view; its distance and
+  // the size class the view gives it. Nothing is in view without a drawer.
+  bool (*viewTest)(const Coords3D& relative, SLong& distance,
+                   SLong& size) = [](const Coords3D&, SLong& distance, SLong& size) {
+    distance = 0;
+    size = 0;
+    return false;
+  };
+  // Draw3d::PushDrawNode: the node goes on the frame's draw list.
+  void (*pushDrawNode)(const DrawNode& node) = [](const DrawNode&) {};
+  // Draw3d::OffScreenStep: the step of an item's shape that runs while it is out of view.
+  void (*offScreenStep)(item* it, ShapeNum shape, SLong clock) = [](item*, ShapeNum, SLong) {};
+  // Draw3d::NoTickThisFrame: the current view's instance ran no move tick for this frame.
+  bool (*noTickThisFrame)() = [] { return false; };
+  // AddObjectAdd: a generated object placed at (x, z) with a heading, a shape, a comment (null
+  // for none) and the origin code of whoever placed it.
+  void (*addObjectAdd)(SLong x, SLong z, float heading, SLong shape, const char* comment,
+                       SLong origin) = [](SLong, SLong, float, SLong, const char*, SLong) {};
+  // FreeShapeModels: the renderer's model data of every shape freed.
+  void (*freeShapeModels)() = [] {};
+  // The trail table's slots (a replay's trail state fills them): how many slots and points per
+  // trail the table holds, and the state written into a slot.
+  SLong (*trailSlots)() = [] { return SLong{32}; };
+  SLong (*trailPointsPerSlot)() = [] { return SLong{128}; };
+  void (*writeTrailSlot)(SLong slot, const TrailSlotState& state) = [](SLong,
+                                                                       const TrailSlotState&) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

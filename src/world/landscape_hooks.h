@@ -85,6 +85,12 @@ struct LandscapeHooks {
   void (*addMarkPoint)(const Coords3D& point, SLong kind) = [](const Coords3D&, SLong) {};
   // AddImpactMark: a bomb's impact mark (point and surface) into the landscape's 128-entry ring.
   void (*addImpactMark)(const Coords3D& point, SLong surface) = [](const Coords3D&, SLong) {};
+  // GroundQuery::CachedGroundLevel: the ground height from the tiles already cached; 0 when the
+  // tile is not cached (the draw side never loads a tile).
+  SLong (*cachedGroundLevel)(const Coords3D& point) = [](const Coords3D&) { return SLong{0}; };
+  // LandScape::RecentreTiles: the tiles and the texture grid recentred on the viewer (forced:
+  // whether or not it moved two cells).
+  void (*recentreTiles)(bool forced) = [](bool) {};
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

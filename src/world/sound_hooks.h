@@ -9,6 +9,7 @@
 class AirStruc;
 class ViewPoint;
 class item;
+struct Coords3D;
 
 // A radio message as the movement code makes one (RadioMessage): the script or phrase, its
 // priority and kind, who speaks, what it is about and to whom. Null items are left out.
@@ -98,6 +99,10 @@ struct SoundHooks {
   // The music: an intensity cue and a music sequence, each with a volume and a fade time.
   void (*musicIntensityCue)(SLong cue, SLong volume, SLong fade) = [](SLong, SLong, SLong) {};
   void (*musicSequence)(SLong sequence, SLong volume, SLong fade) = [](SLong, SLong, SLong) {};
+  // Draw3d::AmbientSound: the ambient samples of an object (animation types 9-11 and 22) that
+  // the frame drawer met, with its position relative to the viewer and its distance.
+  void (*ambientSound)(item* it, const Coords3D& relative,
+                       SLong distance) = [](item*, const Coords3D&, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);
