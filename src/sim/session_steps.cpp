@@ -1,6 +1,7 @@
 #include "sim/session_steps.h"
 
 #include "sim/collisions.h"
+#include "sim/generated_objects.h"
 #include "sim/transient_manager.h"
 
 void ClearTrailHolders() {
@@ -16,7 +17,9 @@ void FlushDeadTransients() {
 // ClearAlertCount: world_services.cpp.
 
 void ClearWorldItems(World& world) {
-  // The transients go first, flushed, then the items of the sectors and the UID table.
+  // The transients go first, flushed, then the items of the sectors and the UID table; the
+  // burning objects' queued launches go with their items.
+  generated_objects::DropQueuedLaunches();
   ClearWorld(world);
 }
 

@@ -3,6 +3,7 @@
 #include "sim/collisions.h"
 #include "sim/formation_keeping.h"
 #include "sim/frame_loop.h"
+#include "sim/generated_objects.h"
 #include "sim/host_state.h"
 #include "sim/landed_effect.h"
 #include "sim/loss_hooks.h"
@@ -41,6 +42,7 @@ void ResetForTests() {
   landed_effect::ResetForTests();
   loss_hooks::ResetForTests();
   world_services::ResetForTests();
+  generated_objects::ResetForTests();
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
 #include "sim/route_check.h"
+#include "sim/generated_objects.h"
 #include "sim/movecode.h"
 #include "sim/tick_steps.h"
 #include "sim/weapon_release.h"
@@ -167,7 +168,11 @@ void MoveFrame(SLong clock, World* world) {
   }
 
   if (World_Tick.liveList != nullptr) ai.liveListEvent(World_Tick.liveList);
-  if (world != nullptr) MoveAllTransients(*world);
+  if (world != nullptr) {
+    // The burning objects' launches queued by the draw thread since the last tick.
+    RunQueuedBurningLaunches(*world);
+    MoveAllTransients(*world);
+  }
 
   AirStruc* seen = Persons2::PlayerSeenAC;
   AirStruc* ghost = Persons2::PlayerGhostAC;
