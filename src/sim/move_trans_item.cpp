@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/tlx_values.h"
+#include "sim/object_movers.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_movers.h"
 #include "sim/weapon_release.h"
@@ -70,6 +71,24 @@ constexpr std::array<TransMover, MOBILE_CODE_COUNT> DefaultMovers() {
   movers[MOBILE_FUELDROP] = &Answer0<MobileFuelDrop>;
   movers[MOBILE_SUPERBOMB] = &Answer0<MobileSuperBomb>;
   movers[MOBILE_BOMB1STFRAME] = &Answer0<MobileBomb1stFrame>;
+  // The falling and object movers.
+  movers[MOBILE_CRATER] = &Answer0<MobileCrater>;
+  movers[MOBILE_PAC] = &Answer0<MobilePac>;
+  movers[MOBILE_SMOKETRAIL] = &Answer0<MobileSmokeTrail>;
+  movers[MOBILE_GANDF] = &Answer0<MobileGandF>;
+  movers[MOBILE_DEBRIS] = &Answer0<MobileDebris>;
+  movers[MOBILE_BARAGE] = &Answer0<MobileBarage>;
+  movers[MOBILE_SINK] = &Answer0<MobileSink>;
+  movers[MOBILE_BIRD] = &Answer0<MobileBird>;
+  movers[MOBILE_MUSHROOM] = &Answer0<MobileMushroom>;
+  movers[MOBILE_DODAMAGE] = &Answer0<MobileDoDamage>;
+  movers[MOBILE_THUG] = &Answer0<MobileThug>;
+  movers[MOBILE_SMALLTHUG] = &Answer0<MobileSmallThug>;
+  movers[MOBILE_DEADBRIDGE] = &Answer0<MobileDeadBridge>;
+  movers[MOBILE_COLLAPSE] = &Answer0<MobileCollapse>;
+  movers[MOBILE_SCALEFIST] = &Answer0<MobileScaleFist>;
+  movers[MOBILE_FLARE] = &Answer0<MobileFlare>;
+  movers[MOBILE_DEADBALLOON] = &Answer0<MobileDeadBalloon>;
   return movers;
 }
 
