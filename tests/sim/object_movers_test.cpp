@@ -564,6 +564,57 @@ TEST_F(ObjectMoversTest, BarageBlastsOnTheGroundAtItsEnd) {
   EXPECT_NE(big, small);
 }
 
+TEST_F(ObjectMoversTest, CraterSettlesOnTheGroundAndFragmentsEndThere) {
+  S().ground = kAloft.Y + 300;
+  TransientItem* crater = Make(MOBILE_CRATER, 100, kAloft);
+  crater->vel_x = 10000;
+  Tick(1);  // timer 96: a ground test lifts it onto the ground
+  EXPECT_EQ(crater->World.Y, kAloft.Y + 300);
+  EXPECT_EQ(crater->World.X, kAloft.X + 4);
+  EXPECT_EQ(crater->timer, 96);
+
+  TransientItem* spark = Make(MOBILE_GANDF, 100, kAloft);
+  spark->phase = 1;
+  spark->pitch = static_cast<Angles>(5000);
+  S().ground = 0;
+  Tick(1);
+  EXPECT_EQ(spark->pitch, ANGLES_0Deg);
+  EXPECT_EQ(spark->timer, 96);
+  S().ground = kAloft.Y;
+  Tick(2);  // 92, then 88: at the ground it ends
+  EXPECT_EQ(spark->timer, 0);
+  Tick(1);
+  EXPECT_TRUE(spark->IsDead());
+}
+
+TEST_F(ObjectMoversTest, BirdBelowTheGroundOrDivingTooFastClimbsAgain) {
+  S().ground = kAloft.Y + 1000;
+  TransientItem* bird = Make(MOBILE_BIRD, 1004, kAloft);
+  Tick(1);  // timer 1000: a ground-test tick
+  // Put 50 above the ground climbing at 5 to 15 m/s, then one step of the fall.
+  EXPECT_GE(bird->vel_y, 50000 - 4000);
+  EXPECT_LT(bird->vel_y, 150000);
+  EXPECT_GT(bird->World.Y, kAloft.Y + 1050);
+  S().ground = 0;
+  Tick(1);
+  bird->vel_y = -60000;
+  Tick(1);  // a ground-test tick renews the dive
+  EXPECT_GE(bird->vel_y, 50000 - 4000);
+}
+
+TEST_F(ObjectMoversTest, CollapsingPartSpinsByItsRatesAndEndsAtTheGround) {
+  S().ground = kAloft.Y;
+  S().surface = 20;
+  TransientItem* t = Make(MOBILE_COLLAPSE, 100, kAloft);
+  t->phase = static_cast<UWord>(0x1000 | (3 << 14));  // roll 162, pitch 240
+  Tick(1);
+  EXPECT_EQ(t->roll, 162);
+  EXPECT_EQ(t->pitch, 240);
+  EXPECT_EQ(t->timer, 0);
+  Tick(1);
+  EXPECT_TRUE(t->IsDead());
+}
+
 // ---- Items tied to others ----
 
 TEST_F(ObjectMoversTest, RidingTrailFollowsItsAircraftOnlyWhileTheFlagIsSet) {
