@@ -47,6 +47,8 @@ struct Seen {
   std::vector<SLong> once;
   // UpdateDamageState calls: (level, kind).
   std::vector<std::pair<SLong, SLong>> damage;
+  // Hits offered to the group-shape damage (the items they fell on).
+  std::vector<item*> groupHits;
   // The members of a group that a small thug burns: alive or destroyed.
   bool memberAlive = true;
 };
@@ -120,6 +122,11 @@ void InstallFakes() {
   engine.updateDamageState = [](item*, item*, UByte*, SLong level, SLong kind, SLong) {
     S().damage.push_back({level, kind});
     return true;
+  };
+  // No fake shape is a group: each hit is seen, then damages the item as a single shape.
+  engine.damageGroupAt = [](item* target, item*, const Coords3D&, SLong) {
+    S().groupHits.push_back(target);
+    return SLong{-1};
   };
   engine.collisionBoxes = [](item* target, CollisionBox* boxes, SLong max) {
     if (target->shape != kBoxedShape || max < 1) return SLong{0};
@@ -401,6 +408,8 @@ TEST_F(ObjectMoversTest, DamageSourceHitsABoxedItemOncePerTestTickAndKeepsOneNod
   EXPECT_EQ(timers, (std::vector<SLong>{50, 46, 42, 38}));
   EXPECT_EQ(hitsPerTick, (std::vector<size_t>{1, 0, 1, 0}));
   for (const auto& [level, kind] : S().damage) EXPECT_EQ(kind, 4);
+  // Each hit was offered to the group damage first.
+  EXPECT_EQ(S().groupHits, (std::vector<item*>{target.get(), target.get()}));
   // Two hits on one item: one node.
   ASSERT_EQ(source->hitchain.size(), 1u);
   EXPECT_EQ(source->hitchain[0], target.get());
