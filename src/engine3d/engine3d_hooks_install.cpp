@@ -7,6 +7,7 @@
 #include "engine3d/damage.h"
 #include "engine3d/group_members.h"
 #include "engine3d/dead_aircraft_anim.h"
+#include "engine3d/fuel_exhaust_launchers.h"
 #include "engine3d/launchers.h"
 #include "engine3d/trail_calls.h"
 #include "world/engine3d_hooks.h"
@@ -42,6 +43,8 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.releaseBombs = &bomb_release::ReleaseBombs;
   hooks.setBombDoors = &bomb_release::SetBombDoors;
   hooks.damageRandomGroupElement = &bomb_release::DamageRandomGroupElement;
+  hooks.fuelLauncherPoint = &fuel_exhaust_launchers::FuelLauncherPoint;
+  hooks.exhaustLauncher = &fuel_exhaust_launchers::ExhaustLauncher;
 }
 
 }  // namespace engine3d

@@ -307,6 +307,11 @@ struct Engine3dHooks {
   SLong (*trailPointsPerSlot)() = [] { return SLong{128}; };
   void (*writeTrailSlot)(SLong slot, const TrailSlotState& state) = [](SLong,
                                                                        const TrailSlotState&) {};
+  // The transient movers' calls.
+  // ExhaustLauncher: the world position of exhaust launcher n (type 136) of the item's shape and
+  // the side it blows to (-1 left, 1 right); false past the last and for a shape without any.
+  bool (*exhaustLauncher)(item* it, SLong n, Coords3D& point,
+                          SLong& side) = [](item*, SLong, Coords3D&, SLong&) { return false; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);
