@@ -5,6 +5,7 @@
 
 #include "core/tlx_values.h"
 #include "sim/object_movers.h"
+#include "sim/fire_movers.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_movers.h"
 #include "sim/weapon_release.h"
@@ -89,6 +90,22 @@ constexpr std::array<TransMover, MOBILE_CODE_COUNT> DefaultMovers() {
   movers[MOBILE_SCALEFIST] = &Answer0<MobileScaleFist>;
   movers[MOBILE_FLARE] = &Answer0<MobileFlare>;
   movers[MOBILE_DEADBALLOON] = &Answer0<MobileDeadBalloon>;
+  // The explosion, fire and smoke movers.
+  movers[MOBILE_BURNIT] = &Answer0<MobileBurnIt>;
+  movers[MOBILE_GROUNDEXP] = &Answer0<MobileGroundExp>;
+  movers[MOBILE_FIRE] = &Answer0<MobileFire>;
+  movers[MOBILE_DELEXP] = &Answer0<MobileDelExp>;
+  movers[MOBILE_RICOCHET] = &Answer0<MobileRicochet>;
+  movers[MOBILE_BIGEXP] = &Answer0<MobileBigExp>;
+  movers[MOBILE_MOVSMK] = &Answer0<MobileMovSmk>;
+  movers[MOBILE_STATIONARY] = &Answer0<MobileStationary>;
+  movers[MOBILE_PUFFTRAVEL] = &Answer0<MobilePuffTravel>;
+  movers[MOBILE_AMMODEATH] = &Answer0<MobileAmmoDeath>;
+  movers[MOBILE_TIMEREXPLOSION] = &Answer0<MobileTimerExplosion>;
+  movers[MOBILE_NAPALM] = &Answer0<MobileNapalm>;
+  movers[MOBILE_FUELFIRE] = &Answer0<MobileFuelFire>;
+  movers[MOBILE_FIRESMOKE] = &Answer0<MobileFireSmoke>;
+  movers[MOBILE_ENGINESTART] = &Answer0<MobileEngineStart>;
   return movers;
 }
 
