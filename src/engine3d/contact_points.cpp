@@ -20,22 +20,26 @@ bool LocalLauncher(const item& it, SLong type, Coords3D& position) {
   return false;
 }
 
+Coords3D ItemToWorld(const item& it, const Coords3D& local) {
+  SLong x = local.X, y = local.Y, z = local.Z;
+  if (it.Status.size >= ROTATEDSIZE) {
+    const auto& o = static_cast<const OrientedItem&>(it);
+    SWord m[9];
+    Math_Lib.ReverseRotationMatrixQ15(o.hdg, o.pitch, o.roll, m);
+    Math_Lib.MulMatrixVectorQ15(m, x, y, z);
+  } else if (it.Status.size >= HEADINGSIZE) {
+    SWord m[9];
+    Math_Lib.ReverseRotationMatrixQ15(static_cast<const HeadingItem&>(it).hdg, 0, 0, m);
+    Math_Lib.MulMatrixVectorQ15(m, x, y, z);
+  }
+  return {it.World.X + x, it.World.Y + y, it.World.Z + z};
+}
+
 bool FindLauncher(item* it, SLong type, Coords3D& position) {
   if (it == nullptr) return false;
   Coords3D local;
   if (!LocalLauncher(*it, type, local)) return false;
-  SLong x = local.X, y = local.Y, z = local.Z;
-  if (it->Status.size >= ROTATEDSIZE) {
-    const auto& o = static_cast<const OrientedItem&>(*it);
-    SWord m[9];
-    Math_Lib.ReverseRotationMatrixQ15(o.hdg, o.pitch, o.roll, m);
-    Math_Lib.MulMatrixVectorQ15(m, x, y, z);
-  } else if (it->Status.size >= HEADINGSIZE) {
-    SWord m[9];
-    Math_Lib.ReverseRotationMatrixQ15(static_cast<const HeadingItem&>(*it).hdg, 0, 0, m);
-    Math_Lib.MulMatrixVectorQ15(m, x, y, z);
-  }
-  position = {it->World.X + x, it->World.Y + y, it->World.Z + z};
+  position = ItemToWorld(*it, local);
   return true;
 }
 

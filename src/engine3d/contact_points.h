@@ -15,6 +15,9 @@ namespace contact_points {
 // The first launcher of the type on the item's shape in the item's frame (world units: the
 // shape-unit position scaled by the shape type); false when the shape has none.
 bool LocalLauncher(const item& it, SLong type, Coords3D& position);
+// A point of the item's frame in the world: turned by the item's heading, pitch and roll (as
+// far as its record has them) and moved to its position.
+Coords3D ItemToWorld(const item& it, const Coords3D& local);
 // FindLauncher: the same point turned by the item's heading, pitch and roll (as far as its
 // record has them) and moved to its position; false (position untouched) when the shape has
 // no launcher of the type.

@@ -1,9 +1,11 @@
 #include "engine3d/engine3d_hooks_install.h"
 
 #include "engine3d/animation_data.h"
+#include "engine3d/bloke_animation.h"
 #include "engine3d/bomb_release.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/contact_points.h"
+#include "engine3d/crew_exits.h"
 #include "engine3d/damage.h"
 #include "engine3d/group_members.h"
 #include "engine3d/dead_aircraft_anim.h"
@@ -45,6 +47,11 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.damageRandomGroupElement = &bomb_release::DamageRandomGroupElement;
   hooks.fuelLauncherPoint = &fuel_exhaust_launchers::FuelLauncherPoint;
   hooks.exhaustLauncher = &fuel_exhaust_launchers::ExhaustLauncher;
+  hooks.setBlokeAnimation = &bloke_animation::SetBlokeAnimation;
+  hooks.blokeAnimationRunning = &bloke_animation::BlokeAnimationRunning;
+  hooks.blokeAnimationDiffers = &bloke_animation::BlokeAnimationDiffers;
+  hooks.crewCount = &crew_exits::CrewCount;
+  hooks.crewExitPoint = &crew_exits::CrewExitPoint;
 }
 
 }  // namespace engine3d

@@ -189,6 +189,11 @@ struct CampaignHooks {
       [](item*, SLong&, SLong&) -> DamageNode* { return nullptr; };
   void (*reportElementDamage)(DamageNode* node, UByte state) = [](DamageNode*, UByte) {};
   void (*freeDamageNode)(DamageNode* node) = [](DamageNode*) {};
+
+  // The bail-out's diary bookings. CountBailOut: crew members of the aircraft who bailed out;
+  // BookCrewFate: one of them was killed, or came down alive.
+  void (*countBailOut)(item* aircraft, SLong crew) = [](item*, SLong) {};
+  void (*bookCrewFate)(item* aircraft, bool killed) = [](item*, bool) {};
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -312,6 +312,14 @@ struct Engine3dHooks {
   // the side it blows to (-1 left, 1 right); false past the last and for a shape without any.
   bool (*exhaustLauncher)(item* it, SLong n, Coords3D& point,
                           SLong& side) = [](item*, SLong, Coords3D&, SLong&) { return false; };
+  // The bail-out's calls.
+  // CrewCount: the crew of the shape (each crew-exit launcher, type 0xDC, seats its low 7 bits
+  // plus one); 0 when the shape has none.
+  SLong (*crewCount)(ShapeNum shape) = [](ShapeNum) { return SLong{0}; };
+  // CrewExitPoint: where crew member n (from 0) leaves the aircraft, in the world, and the side
+  // he leaves by (0 left, 1 right); false when the shape has no exit for him.
+  bool (*crewExitPoint)(item* aircraft, SLong member, Coords3D& point,
+                        SLong& side) = [](item*, SLong, Coords3D&, SLong&) { return false; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

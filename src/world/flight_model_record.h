@@ -253,6 +253,7 @@ class Model {
   SLong CrashCode = 0;        // what destroyed the aircraft (6 blown apart)
   SLong CrashState = 0;       // 0 until a collision or crash puts the aircraft into one
   SLong BailOut = 0;          // 1 once the crew is to bail out
+  SLong CrewState = 0;        // the crew: 1 bailed out, 2 dead, 4 trapped
   SLong FuelFlow = 0;         // fuel taken from the tanks by the last fuel step
   SLong StandStillTime = 0;   // cs stood still on the ground (multiplayer)
   // The fuel in the tanks when the route code first judged the way home against a mission

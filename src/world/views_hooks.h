@@ -101,6 +101,12 @@ struct ViewsHooks {
   void (*eventCameraCut)(SLong kind) = [](SLong) {};
   // The view mode of the player's view point (2 once the pilot has bailed out); 0 without one.
   SLong (*playerViewMode)() = [] { return SLong{0}; };
+  // The bail-out's calls. The view of the player's aircraft is told its crew bails out (the
+  // canopy goes); SetPlayerViewMode sets the view mode (2 once the pilot is out); FollowItem
+  // (ViewPoint::FollowItem) makes the view follow the item (the pilot under his parachute).
+  void (*playerBailOut)(AirStruc* aircraft) = [](AirStruc*) {};
+  void (*setPlayerViewMode)(SLong mode) = [](SLong) {};
+  void (*followItem)(item* it) = [](item*) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
