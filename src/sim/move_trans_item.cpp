@@ -6,6 +6,8 @@
 #include "core/tlx_values.h"
 #include "sim/object_movers.h"
 #include "sim/fire_movers.h"
+#include "sim/bail_out.h"
+#include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_movers.h"
 #include "sim/weapon_release.h"
@@ -106,6 +108,11 @@ constexpr std::array<TransMover, MOBILE_CODE_COUNT> DefaultMovers() {
   movers[MOBILE_FUELFIRE] = &Answer0<MobileFuelFire>;
   movers[MOBILE_FIRESMOKE] = &Answer0<MobileFireSmoke>;
   movers[MOBILE_ENGINESTART] = &Answer0<MobileEngineStart>;
+  // The people movers.
+  movers[MOBILE_TROOP] = &Answer0<MobileTroop>;
+  movers[MOBILE_PARACHUTE] = &Answer0<MobileParachute>;
+  movers[MOBILE_CANOPY] = &Answer0<MobileCanopy>;
+  movers[MOBILE_DEADAC] = &Answer0<MobileDeadAC>;
   return movers;
 }
 

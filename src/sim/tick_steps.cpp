@@ -1,11 +1,9 @@
 #include "sim/tick_steps.h"
 
 #include "sim/transient_manager.h"
-#include "world/aircraft_helpers.h"
 
-// Each part replaces its step here as it is built.
+// The transient walk of the world tick. BailOut is in bail_out.cpp; AlertListTick and
+// PlayerGroundProximity are in world_services.cpp.
 void MoveAllTransients(World& world) {
   Transient_Manager.MoveAllTransients(world);
 }
-void BailOut(AirStruc&, World&) {}
-// AlertListTick and PlayerGroundProximity: world_services.cpp.
