@@ -24,6 +24,9 @@ constexpr UByte kBullet50Hit = 16;
 constexpr UByte kCannonHit = 40;
 constexpr UByte kRocketHit = 160;
 constexpr UByte kBombHit = 255;
+// What a store does where it strikes the ground (the impact kind): a bomb goes off with its blast
+// and shock wave, which damage what stands around.
+constexpr UByte kBombImpact = 3;
 
 // The first word's class bits of a shape whose trail the per-frame update drives.
 constexpr UWord kTrailClass = 0x1000;
@@ -103,9 +106,9 @@ constexpr Row kRows[] = {
     {384, kSprite, 5, 5, kBombHit, 0},                  // BOMB2
     {392, kDamage, 300, 300, 1, 0},                     // TURB
     {513, kSprite, 1, 1, 0, 0},                         // EMPTY
-    {641, kSprite, 600, 600, 0, 0},                     // the target's works
-    {642, kSprite, 300, 300, 0, 0},                     // a shed
-    {643, kSprite, 60, 60, 0, 0},                       // the chimney
+    {641, kSprite, 350, 250, 0, 0},                     // the target's works, 80 m square
+    {642, kSprite, 120, 90, 0, 0},                      // a shed, 30 m square
+    {643, kSprite, 60, 20, 0, 0},                       // the chimney
 };
 
 ShapeHeader HeaderOf(const Row& row) {
@@ -118,6 +121,7 @@ ShapeHeader HeaderOf(const Row& row) {
   h.halfZ = row.half;
   h.drawStream = 2;
   h.collisionType = row.collisionType;
+  if (row.collisionType == kBombHit) h.collisionSubType = kBombImpact;
   if (row.trail != 0) {
     ShapeLauncher trail;
     trail.LauncherType = row.trail;
@@ -321,11 +325,12 @@ constexpr TargetElementRow kTargetElements[] = {
 
 ShapeHeader TargetGroup() {
   ShapeHeader h;
+  // The group's extents cover its elements and the yard around them, 80 m either side.
   h.kind = static_cast<UByte>(3 << 5);
-  h.size = 500;
-  h.halfX = 300;
+  h.size = 700;
+  h.halfX = 500;
   h.halfY = 100;
-  h.halfZ = 300;
+  h.halfZ = 500;
   h.drawStream = 2;
   SLong block = 0;
   for (const TargetElementRow& r : kTargetElements) {

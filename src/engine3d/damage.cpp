@@ -1,6 +1,7 @@
 #include "engine3d/damage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "core/math_lib.h"
@@ -118,20 +119,29 @@ SLong DamageGroupAt(item* group, item* /*hitter*/, const Coords3D& point, SLong 
   if (walker.ElementCount() < 2 || walker.Broken()) return -1;
   const SLong levels = std::max<SLong>(strength, 0) / GROUP_HIT_STRENGTH_PER_LEVEL;
   if (levels == 0) return 0;
-  // The nearest element: its offset from the item against the point's.
+  // The element the point falls nearest: the distance from the point to the element's
+  // footprint (0 inside it), then to its centre.
   const SQuad px = SQuad{point.X} - group->World.X;
   const SQuad pz = SQuad{point.Z} - group->World.Z;
   SLong nearest = -1;
   SQuad best = 0;
+  SQuad bestCentre = 0;
   SLong index = 0;
   do {
     const Coords3D offset = walker.Offset();
+    const ShapeHeader* element = builtin_shapes::GetShapeData(walker.ElementShape());
+    const SQuad halfX = element != nullptr ? SQuad{element->halfX} * 16 : 0;
+    const SQuad halfZ = element != nullptr ? SQuad{element->halfZ} * 16 : 0;
     const SQuad dx = px - offset.X;
     const SQuad dz = pz - offset.Z;
-    const SQuad d = dx * dx + dz * dz;
-    if (nearest < 0 || d < best) {
+    const SQuad outX = std::max<SQuad>(std::llabs(dx) - halfX, 0);
+    const SQuad outZ = std::max<SQuad>(std::llabs(dz) - halfZ, 0);
+    const SQuad d = outX * outX + outZ * outZ;
+    const SQuad centre = dx * dx + dz * dz;
+    if (nearest < 0 || d < best || (d == best && centre < bestCentre)) {
       nearest = index;
       best = d;
+      bestCentre = centre;
     }
     ++index;
   } while (walker.Next());

@@ -92,7 +92,8 @@ TEST_F(BombReleaseTest, RandomGroupDamageWorsensElementsUpToDestroyed) {
   EXPECT_EQ(*single.Anim.At(0), 0);
 }
 
-// A hit on the target group falls on the element nearest the hit point, by the hit's strength:
+// A hit on the target group falls on the element whose footprint lies nearest the hit point, by
+// the hit's strength:
 // gun rounds leave the buildings standing, a bomb's blast damages the one it falls by.
 TEST_F(BombReleaseTest, AHitOnTheTargetGroupDamagesTheNearestElement) {
   item target;
@@ -122,9 +123,14 @@ TEST_F(BombReleaseTest, AHitOnTheTargetGroupDamagesTheNearestElement) {
   EXPECT_EQ(hit(3800, 2600, 255), 1);
   EXPECT_EQ(hit(3800, 2600, 255), 0);
   EXPECT_EQ(levels(), (std::vector<int>{0, 0, 3, 0}));
-  // A blast south of the works falls on the chimney (0, -3000), not the works at the centre.
-  EXPECT_EQ(hit(0, -2000, 64), 1);
+  // The chimney (0, -3000) stands in the works' yard: a blast at its foot falls on it, one in the
+  // yard away from it on the works, and one beyond the sheds on the nearer shed.
+  EXPECT_EQ(hit(0, -2900, 64), 1);
   EXPECT_EQ(levels(), (std::vector<int>{0, 0, 3, 1}));
+  EXPECT_EQ(hit(-1000, 500, 64), 1);
+  EXPECT_EQ(levels(), (std::vector<int>{1, 0, 3, 1}));
+  EXPECT_EQ(hit(-7000, 3000, 64), 1);
+  EXPECT_EQ(levels(), (std::vector<int>{1, 1, 3, 1}));
   // A single shape is no group: the hit is left to its damage bytes.
   item single;
   single.shape = 513;

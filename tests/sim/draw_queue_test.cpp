@@ -102,6 +102,8 @@ TEST_F(DrawQueueTest, AVisibleItemFillsANodeWithItsPlaceAndKind) {
   EXPECT_TRUE(g_offscreen.empty());
   house.ReleaseAnim();
   marker.ReleaseAnim();
+  // A marker (below the item size class) does not own its block: the test frees it.
+  marker.Anim.Release();
 }
 
 TEST_F(DrawQueueTest, AHiddenItemOrOneWithoutABlockIsNeverQueuedNorGivenABlock) {
