@@ -116,11 +116,22 @@ void DeathSequence(AirStruc& aircraft, SLong override) {
   GetLossHooks().setDeathMovecode(aircraft, AUTO_DEATHSEQUENCE);
 }
 
+// An aircraft its crew has left flies on by nobody's hand: it goes down as in a death sequence,
+// its loss still booked as the bail-out it was (its movecode would otherwise fly it home, land
+// and park it without a pilot).
+void Abandoned(AirStruc& aircraft, SLong override) {
+  aircraft.fly.pModel->AutoDeathSequenceOverride = override;
+  GetLossHooks().setDeathMovecode(aircraft, AUTO_DEATHSEQUENCE);
+}
+
 // The crew bails out; a pilot that did not get out goes down with the aircraft.
 void BailOutOrDeathSequence(AirStruc& aircraft, SLong override) {
   aircraft.fly.pModel->typeofloss = kLossBailedOut;
   if (World* world = CurrentWorld()) GetLossHooks().bailOut(aircraft, *world);
-  if (aircraft.weap.Ejected()) return;
+  if (aircraft.weap.Ejected()) {
+    Abandoned(aircraft, override);
+    return;
+  }
   DeathSequence(aircraft, override);
 }
 
@@ -149,8 +160,8 @@ void EngineFailure(AirStruc& aircraft, SLong override) {
   model.AutoDeathSequenceOverride = override;
   if (!IsPlayers(aircraft)) {
     if (World* world = CurrentWorld()) GetLossHooks().bailOut(aircraft, *world);
-    if (aircraft.weap.Ejected()) return;
   }
+  // With its crew gone or not, the aircraft goes down (typeofloss stays the engine failure).
   GetLossHooks().setDeathMovecode(aircraft, AUTO_DEATHSEQUENCE);
 }
 

@@ -279,7 +279,10 @@ void Land(TransientItem& man, World& world, SLong ground, SLong surface) {
   man.count = water ? 1 : 0;
   StopMoving(man);
   SetStage(man, STAGE_LANDED);
-  world_events::Note("parachute", man.UID(), Fate(man), 0);
+  // Men carry no UID of their own: the event names the aircraft he left (0 when it is gone),
+  // his fate and whether he came down under his chute.
+  world_events::Note("parachute", man.launcher != nullptr ? man.launcher->UID() : UniqueID{0},
+                     Fate(man), underChute ? 1 : 0);
 }
 
 // His end: the chute lets go of him. The player's own man stays; any other goes, and as

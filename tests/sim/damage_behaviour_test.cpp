@@ -306,7 +306,9 @@ TEST_F(DamageBehaviourTest, DeepTroubleOutcomeByDraw) {
   }
 }
 
-TEST_F(DamageBehaviourTest, CrewThatGetsOutLeavesTheBomberWithoutADeathSwitch) {
+// The crew that gets out leaves the bomber to go down by itself: its loss stays a bail-out, and
+// it does not fly home to land and park without a pilot.
+TEST_F(DamageBehaviourTest, ABomberItsCrewLeftGoesDownBookedAsABailOut) {
   WithWorld();
   Losses().ejects = true;
   damagetest::SeedFor([] {
@@ -319,7 +321,8 @@ TEST_F(DamageBehaviourTest, CrewThatGetsOutLeavesTheBomberWithoutADeathSwitch) {
   BomberDamageBehaviour(*a);
   EXPECT_EQ(Losses().bailOuts, 1);
   EXPECT_EQ(a->fly.pModel->typeofloss, 1);
-  EXPECT_TRUE(Losses().movecodes.empty());
+  EXPECT_EQ(a->fly.pModel->AutoDeathSequenceOverride, 51);
+  EXPECT_EQ(Losses().movecodes, std::vector<SLong>{AUTO_DEATHSEQUENCE});
 }
 
 TEST_F(DamageBehaviourTest, DeepTroubleLimitsAndOneStagePerCheck) {

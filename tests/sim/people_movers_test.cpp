@@ -210,6 +210,7 @@ TEST_F(PeopleMoversTest, NoChuteFateNeverPullsTheRipcord) {
 // ---- Landing, the chute on the ground, the man's end ----
 
 TEST_F(PeopleMoversTest, LandingUnderAChuteOnLandCollapsesTheChuteAndEndsBoth) {
+  plane.uniqueID.count = 0x1301;
   TransientItem* man = Man(plane.World, bail_out::FATE_LIVES);
   man->vel_y = -300000;
   TickUntilStage(man, STAGE_OPENING, 4);
@@ -226,8 +227,10 @@ TEST_F(PeopleMoversTest, LandingUnderAChuteOnLandCollapsesTheChuteAndEndsBoth) {
   EXPECT_EQ(Count(S().stopped, 29584), 1);
   EXPECT_EQ(man->timer, 500);
   ASSERT_EQ(EventsOf("parachute").size(), 1u);
-  EXPECT_EQ(EventsOf("parachute")[0]->uid, man->UID());
+  // The event names the aircraft he left, his fate and that he came down under his chute.
+  EXPECT_EQ(EventsOf("parachute")[0]->uid, 0x1301);
   EXPECT_EQ(EventsOf("parachute")[0]->a, bail_out::FATE_LIVES);
+  EXPECT_EQ(EventsOf("parachute")[0]->b, 1);
   // The chute collapses beside him and lets go of him.
   Tick();
   EXPECT_EQ(S().shapeChanges, (std::vector<ShapeNum>{bail_out::CHUTE2}));

@@ -69,10 +69,10 @@ constexpr SLong kRunwayHalf = 60000;
 // Where the flights of quick mission 1 meet: 3 km east and 4.5 km south of Northfold, 800 m up,
 // close enough that the Spitfires are back on the ground ten minutes after they scramble.
 constexpr SLong kMeetX = kRafAirfieldX + 300000, kMeetZ = kRafAirfieldZ - 450000;
-// Where the Bf 109s of quick mission 1 start: 3 km east and 7 km south of Northfold, 600 m up,
+// Where the Bf 109s of quick mission 1 start: 3 km east and 7 km south of Northfold, 500 m up,
 // within the 8 km at which a closing fighter keeps after its target rather than its route.
 constexpr SLong kBf109StartX = kRafAirfieldX + 300000, kBf109StartZ = kRafAirfieldZ - 700000;
-constexpr SLong kBf109StartHeight = 60000;
+constexpr SLong kBf109StartHeight = 50000;
 
 // Quick mission 2's target: a works 3 km east and 5 km south of Northfold, a group of buildings
 // (the works itself, two sheds and a chimney) drawn with the sample target group shape.

@@ -26,6 +26,9 @@ struct SimOptions {
   bool realtime = false;   // a move cycle every 40 ms instead of as fast as possible
   bool help = false;
   std::vector<DownRequest> downs;  // in the order given
+  // Not on the command line: when set, the run appends the seconds each move cycle took (the
+  // benchmark of the battle reads them).
+  std::vector<double>* tickSeconds = nullptr;
 };
 
 // Parses the arguments (after the program name). False with the reason in error on a usage

@@ -283,9 +283,14 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       downsFailed = true;
       break;
     }
+    const auto began = std::chrono::steady_clock::now();
     Master_3d.TimerTick();
     // Nothing draws here: the killed transients are freed once per tick, after the move.
     Transient_Manager.FlushDeadTransients();
+    if (options.tickSeconds != nullptr) {
+      options.tickSeconds->push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
     if (options.reportEvery > 0 && g_tick % options.reportEvery == 0 && g_tick < options.ticks) {
       PrintDigest(out, g_tick, *instance);
     }

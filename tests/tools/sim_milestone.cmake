@@ -1,0 +1,73 @@
+# The first whole headless battle: zarvenhold-sim on quick mission 1 of the shared sample tree for
+# 15,000 ticks (ten minutes), run twice with its world events and a report every 1,000 ticks.
+# The two runs print the same account, event for event and digest for digest (items, movecodes,
+# random, clock, transients, damage at every report). The account shows the Spitfires take off
+# and fly their route, the Bf 109s engage and fire, rounds hit and damage; an aircraft goes down
+# (it explodes, or levels and spirals) and crashes, lying at the end with its crash code; a crew
+# bails out and a man comes down under his chute; the survivors land and park.
+# Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree>.
+foreach(run 1 2)
+  execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks 15000 --report-every 1000
+                          --events
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out${run} ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "run ${run} of mission 1 failed (${rc}):\n${out${run}}\n${err}")
+  endif()
+endforeach()
+if(NOT out1 STREQUAL out2)
+  message(FATAL_ERROR "the two runs differ:\n--- run 1\n${out1}\n--- run 2\n${out2}")
+endif()
+set(out "${out1}")
+
+string(REGEX MATCHALL "tick [0-9]+ items [0-9a-f]+ [^\n]*" reports "${out}")
+list(LENGTH reports n)
+if(n LESS 15)
+  message(FATAL_ERROR "expected 15 reports, got ${n}:\n${out}")
+endif()
+foreach(report IN LISTS reports)
+  foreach(part movecodes random clock transients damage)
+    if(NOT report MATCHES " ${part} [0-9a-f]+")
+      message(FATAL_ERROR "a report lacks its ${part} digest: ${report}")
+    endif()
+  endforeach()
+endforeach()
+
+# Every step of the battle is in the event log.
+foreach(kind take-off on-route engage fire hit kill crash bail-out parachute parked)
+  string(FIND "${out}" " ${kind} " at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no '${kind}' event in the ten minutes:\n${out}")
+  endif()
+endforeach()
+string(REGEX MATCH "tick [0-9]+ (levelled|spiral) " down "${out}")
+string(FIND "${out}" " element " exploded)
+if(NOT down AND exploded EQUAL -1)
+  message(FATAL_ERROR "no aircraft explodes or spirals down:\n${out}")
+endif()
+
+# A man comes down under his chute (the last field: 1).
+string(REGEX MATCH "tick [0-9]+ parachute [0-9]+ [0-9]+ 1\n" chute "${out}")
+if(NOT chute)
+  message(FATAL_ERROR "nobody comes down under a chute:\n${out}")
+endif()
+
+# Each aircraft lost lies as a wreck at the end with its crash code.
+string(FIND "${out}" "\nend:" at)
+string(SUBSTRING "${out}" ${at} -1 final)
+string(REGEX MATCHALL "tick [0-9]+ crash [0-9]+ " crashes "${out}")
+foreach(line IN LISTS crashes)
+  string(REGEX REPLACE "tick [0-9]+ crash ([0-9]+) " "\\1" uid "${line}")
+  math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${hex}" 2 -1 hex)
+  string(REGEX MATCH "\n +${hex} [^\n]*" wreck "${final}")
+  if(NOT wreck MATCHES "crash code (2[3-9]|3[0-9]|4[0-3])")
+    message(FATAL_ERROR "aircraft ${uid} crashed but shows no crash code at the end: '${wreck}'")
+  endif()
+endforeach()
+
+# The survivors: at least two aircraft land and park.
+string(REGEX MATCHALL "tick [0-9]+ parked [0-9]+ " parked "${out}")
+list(LENGTH parked n)
+if(n LESS 2)
+  message(FATAL_ERROR "expected at least two aircraft to land and park, got ${n}:\n${out}")
+endif()
