@@ -265,6 +265,50 @@ TEST_F(FireMoversTest, FireRidesOnItsPartnerAtTheOffset) {
   EXPECT_EQ(S().looped.back(), GROUNDEXP_SAMPLE);
 }
 
+// ---- Smoke puffs ----
+
+TEST_F(FireMoversTest, SmokePuffHandsOverToItsFollowUpOnceOldEnough) {
+  constexpr SLong kLife = 100;
+  TransientItem* t = Make(MOBILE_MOVSMK, kLife);
+  t->roll = static_cast<Angles>(kLife);
+  t->pitch = static_cast<Angles>(kPlainShape);
+  t->phase = 20;
+  TransientItem* head = Transient_Manager.Head();
+  // Checked on ticks whose timer has bits 1-2 clear (96, 88, 80, 72): at 20 cs old it is not
+  // yet past its hand-over age, at 28 cs it is.
+  for (int tick = 0; tick < 7; ++tick) Tick();
+  EXPECT_TRUE(LaunchedBefore(head).empty());
+  EXPECT_EQ(t->timer, kLife - 28);
+  Tick();
+  const auto left = LaunchedBefore(head);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->shape, kPlainShape);
+  EXPECT_EQ(left[0]->MoveCode(), MOBILE_MOVSMK);
+  EXPECT_EQ(left[0]->timer, 800);
+  EXPECT_EQ(left[0]->pitch, ANGLES_0Deg);
+  EXPECT_EQ(left[0]->roll, ANGLES_0Deg);
+  EXPECT_EQ(t->timer, 0);
+  Tick();
+  EXPECT_TRUE(t->IsDead());
+}
+
+TEST_F(FireMoversTest, SmokePuffRisesSlowerOnAlternateChecksAndDragsAcross) {
+  TransientItem* t = Make(MOBILE_MOVSMK, 100);
+  t->vel_y = 18000;
+  t->vel_x = 409600;
+  // Timer 100: bit 2 set, no rise check; the drag takes dt/4096 of vel_x every tick.
+  Tick();
+  EXPECT_EQ(t->vel_y, 18000);
+  EXPECT_EQ(t->vel_x, 409200);
+  // Timer 96: 18 > 4 x dt, so 500 x dt off.
+  Tick();
+  EXPECT_EQ(t->vel_y, 16000);
+  // At 16 (not above 4 x dt) the rise stays.
+  Tick();
+  Tick();
+  EXPECT_EQ(t->vel_y, 16000);
+}
+
 // ---- Smoke sources of a damaged aircraft ----
 
 TEST_F(FireMoversTest, SmokeSourceShedsOnlyWhileItsAircraftIsActiveAndNearTheViewer) {
