@@ -223,6 +223,37 @@ TEST_F(FireMoversTest, BurningObjectTestsTheGroundOnAlternateTicks) {
   EXPECT_EQ(std::count(S().looped.begin(), S().looped.end(), BURNIT_SAMPLE), 5);
 }
 
+TEST_F(FireMoversTest, BurningObjectSendsUpFlamesPacedByHowMuchHasBurnt) {
+  S().ground = 1000;
+  for (bool burning : {true, false}) {
+    // A napalm fire: strength 240 in the low byte, the first flame after 50 cs.
+    TransientItem* t = Make(MOBILE_BURNIT, 240);
+    t->phase = 13040;
+    if (burning) {
+      t->Status.flags |= 4;
+    } else {
+      t->Status.flags &= ~4;
+    }
+    TransientItem* head = Transient_Manager.Head();
+    for (int tick = 0; tick < 12; ++tick) Tick();
+    EXPECT_EQ(CountShape(LaunchedBefore(head), SMKBIG, MOBILE_MOVSMK), 0);
+    Tick();  // 52 cs: the countdown has run out
+    const auto left = LaunchedBefore(head);
+    if (burning) {
+      ASSERT_EQ(CountShape(left, SMKBIG, MOBILE_MOVSMK), 1);
+      const auto flame = std::find_if(left.begin(), left.end(),
+                                      [](TransientItem* f) { return f->shape == SMKBIG; });
+      EXPECT_EQ((*flame)->World.Y, 1000 + 250);
+      EXPECT_EQ((*flame)->vel_y, 50000);
+    } else {
+      EXPECT_EQ(CountShape(left, SMKBIG, MOBILE_MOVSMK), 0);
+    }
+    // 52 of 240 burnt: the next flame after 40 - 40 x 52 / 240 = 32 cs; the strength stays.
+    EXPECT_EQ(t->phase, (32 << 8) | 240);
+    Transient_Manager.KillTransient(t, false);
+  }
+}
+
 TEST_F(FireMoversTest, BurntOutFiresNeedTheViewerNearAndAScorchNeedsAPartner) {
   TransientItem* t = Make(MOBILE_BURNIT, 0, nullptr, &aircraft);
   viewer.X += BLAST_RANGE;
