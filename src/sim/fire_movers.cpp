@@ -11,6 +11,7 @@
 #include "sim/effect_launchers_data.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/hit_effects.h"
+#include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -160,15 +161,6 @@ void ReleasePartner(TransientItem& it) {
   it.partner = nullptr;
 }
 
-// The active test of an item a mover follows or burns on: it exists, is of size class 7 or
-// more, its movecode is not 9 and, in a multiplayer session, not 0.
-bool IsActive(const item* it) {
-  if (it == nullptr || it->Status.size < MOBILESIZE) return false;
-  const UByte code = static_cast<const MobileItem*>(it)->MoveCode();
-  if (code == kMovecodeGone) return false;
-  return !(code == 0 && GetNetHooks().isMultiplayer());
-}
-
 }  // namespace
 
 namespace fire_movers {
@@ -294,7 +286,7 @@ void MobileDelExp(TransientItem& it, World& world) {
   if (it.timer > 0) {
     Age(it);
     if (it.partner != nullptr) Follow(it, *it.partner);
-    if (!IsActive(it.partner)) {
+    if (!IsActiveItem(it.partner)) {
       it.timer = 0;
       it.phase = DELEXP_SECOND_LIFE;
     }
@@ -371,7 +363,7 @@ void MobileRicochet(TransientItem& it, World& world) {
   if (it.timer > 0) {
     Age(it);
     CountDelay(it);
-    if (!IsActive(it.partner)) {
+    if (!IsActiveItem(it.partner)) {
       it.delay = 0;
       it.timer = 0;
     }
@@ -564,14 +556,14 @@ void MobileFuelFire(TransientItem& it, World& world) {
   if (it.timer > 0) {
     Age(it);
     CountDelay(it);
-    if (!IsActive(launcher)) {
+    if (!IsActiveItem(launcher)) {
       if (launcher != nullptr) GetSoundHooks().stopItemSample(FUELFIRE_SAMPLE, launcher);
       it.delay = 0;
       it.timer = 0;
     }
     return;
   }
-  if (IsActive(launcher) && it.delay != 0) {
+  if (IsActiveItem(launcher) && it.delay != 0) {
     const double d = ViewerDistanceSquared(launcher->World);
     if (WithinViewRange(launcher->World, SOURCE_RANGE)) LaunchFuelFlame(it, *launcher, world);
     it.timer = R(FuelFirePaceBound(d));
