@@ -8,6 +8,7 @@
 #include "core/fixed_point.h"
 #include "core/tlx_values.h"
 #include "sim/effect_launchers.h"
+#include "sim/transient_item.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/sound_hooks.h"
@@ -154,7 +155,12 @@ SLong RunQueuedBurningLaunches(World& world) {
     std::lock_guard<std::mutex> guard(g_queue_lock);
     launches.swap(g_queue);
   }
+  SLong ran = 0;
   for (const BurningLaunch& l : launches) {
+    // A transient killed since the launch was queued throws nothing.
+    if (l.it->Status.size == TRANSIENTSIZE && static_cast<TransientItem*>(l.it)->IsDead()) {
+      continue;
+    }
     const Coords3D kept = l.it->World;
     l.it->World = l.point;
     if (l.spark) {
@@ -163,8 +169,9 @@ SLong RunQueuedBurningLaunches(World& world) {
       LaunchDirtSmall(l.it, world, false);
     }
     l.it->World = kept;
+    ++ran;
   }
-  return static_cast<SLong>(launches.size());
+  return ran;
 }
 
 namespace generated_objects {
@@ -189,6 +196,11 @@ size_t QueuedLaunches() {
 void DropQueuedLaunches() {
   std::lock_guard<std::mutex> guard(g_queue_lock);
   g_queue.clear();
+}
+
+void DropQueuedLaunchesIf(bool (*drop)(const item*)) {
+  std::lock_guard<std::mutex> guard(g_queue_lock);
+  std::erase_if(g_queue, [drop](const BurningLaunch& l) { return drop(l.it); });
 }
 
 UWord Rnd() {

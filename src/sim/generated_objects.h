@@ -4,7 +4,8 @@
 // burning object's shape instruction.
 //
 // Threads: both run on the draw thread inside the frame drawer. A burning object never launches
-// from there: its launches wait in a queue (guarded by its own lock, taken alone) until the next
+// from there: its launches wait in a queue (guarded by its own lock, taken last: nothing is taken
+// under it; the transient flush takes it under the instance lock) until the next
 // move cycle runs them (RunQueuedBurningLaunches), and its chances come from its own generator,
 // so the shared generator of the move cycle keeps its order.
 
@@ -43,7 +44,7 @@ struct BurningLaunch {
   bool spark = false;
 };
 // The move cycle's side: every queued launch is made at its point (the item moved there for the
-// launch and put back). Returns how many ran.
+// launch and put back); a killed transient's launches are skipped. Returns how many ran.
 SLong RunQueuedBurningLaunches(World& world);
 
 namespace generated_objects {
@@ -59,6 +60,9 @@ SLong LastVertex();
 size_t QueuedLaunches();
 // Forgets the queued launches (the world is cleared: their items go).
 void DropQueuedLaunches();
+// Forgets the queued launches of the items the test picks: the flush drops those of the killed
+// transients before it frees them, so that no launch outlives its item.
+void DropQueuedLaunchesIf(bool (*drop)(const item*));
 // The burning objects' own generator: a 16-bit value, and one in 0 to range-1.
 UWord Rnd();
 SLong rnd(SLong range);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
+#include "sim/generated_objects.h"
 #include "sim/move_trans_item.h"
 #include "sim/movecode.h"
 #include "sim/weapon_movers.h"
@@ -317,6 +318,9 @@ void TransientManager::FlushDeadTransients() {
 
 void TransientManager::FreeDeadList() {
   if (deadhead_ == nullptr) return;
+  // A burning object's launch queued by the draw thread for a transient that is now dead would
+  // otherwise run on the freed item in the next move cycle.
+  generated_objects::DropQueuedLaunchesIf(&IsDeadTransient);
   // One pass over the list: the dead are unlinked, and the living lose their links to them.
   TransientItem** link = &head_;
   while (*link != nullptr) {

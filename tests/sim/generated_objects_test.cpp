@@ -191,6 +191,61 @@ TEST_F(GeneratedObjectsTest, ABurningObjectQueuesItsLaunchesWithoutTouchingTheMo
   EXPECT_EQ(RunQueuedBurningLaunches(world), 0);
 }
 
+TEST_F(GeneratedObjectsTest, AKilledTransientsQueuedLaunchesGoWithItNotAfterIt) {
+  // Two burning transients queue their launches on the draw side; one is killed by the move
+  // cycle and freed by the flush: its launches leave the queue with it, the other's still run.
+  World world;
+  auto* doomed = new TransientItem;
+  auto* burning = new TransientItem;
+  for (TransientItem* t : {doomed, burning}) {
+    t->World = {1 << 22, 500, 1 << 22};
+    t->timer = 1000;
+    Transient_Manager.AddToTransientList(t);
+  }
+  BurningRecord doomedRecord{doomed, 0};
+  BurningRecord burningRecord{burning, 0};
+  while (generated_objects::QueuedLaunches() < 6) {
+    doomedRecord.countdown = 0;
+    BurningObjectStep(doomedRecord);
+    burningRecord.countdown = 0;
+    BurningObjectStep(burningRecord);
+  }
+  const size_t queued = generated_objects::QueuedLaunches();
+  Transient_Manager.KillTransient(doomed, false);
+  ASSERT_TRUE(doomed->IsDead());
+  Transient_Manager.FlushDeadTransients();
+  const size_t left = generated_objects::QueuedLaunches();
+  EXPECT_LT(left, queued);
+  // Every launch left belongs to the live transient (the launches go on the list's front).
+  const SLong ran = RunQueuedBurningLaunches(world);
+  EXPECT_EQ(ran, static_cast<SLong>(left));
+  SLong made = 0;
+  for (TransientItem* t = Transient_Manager.Head(); t != burning; t = t->nexttrans) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->launcher, burning);
+    ++made;
+  }
+  EXPECT_EQ(made, ran);
+}
+
+TEST_F(GeneratedObjectsTest, ALaunchOfATransientKilledBeforeTheMoveCycleIsSkipped) {
+  World world;
+  auto* fire = new TransientItem;
+  fire->World = {1 << 22, 500, 1 << 22};
+  fire->timer = 1000;
+  Transient_Manager.AddToTransientList(fire);
+  BurningRecord record{fire, 0};
+  while (generated_objects::QueuedLaunches() == 0) {
+    record.countdown = 0;
+    BurningObjectStep(record);
+  }
+  Transient_Manager.KillTransient(fire, false);
+  ASSERT_TRUE(fire->IsDead());
+  EXPECT_EQ(RunQueuedBurningLaunches(world), 0);
+  EXPECT_EQ(Transient_Manager.Head(), fire);
+  EXPECT_EQ(fire->nexttrans, nullptr);
+}
+
 TEST_F(GeneratedObjectsTest, TheQueueHoldsAtMost64LaunchesAndIsDroppedWithTheWorld) {
   HeadingItem house;
   BurningRecord record{&house, 0};
