@@ -246,6 +246,32 @@ TEST_F(GeneratedObjectsTest, ALaunchOfATransientKilledBeforeTheMoveCycleIsSkippe
   EXPECT_EQ(fire->nexttrans, nullptr);
 }
 
+TEST_F(GeneratedObjectsTest, AtExactly7FFFTheBurningObjectThrowsASparkOverItsFootprint) {
+  // The seed whose first draw is 0x7fff: a spark, not dirt.
+  ULong seed = 1;
+  for (;; ++seed) {
+    generated_objects::SeedRandom(seed);
+    if (generated_objects::Rnd() == 0x7fff) break;
+  }
+  SetFrameTime(4);
+  HeadingItem house;
+  house.World = {1 << 22, 500, 1 << 22};
+  BurningRecord record{&house, 0};
+  generated_objects::SeedRandom(seed);
+  BurningObjectStep(record);
+  ASSERT_EQ(generated_objects::QueuedLaunches(), 1u);
+  World world;
+  EXPECT_EQ(RunQueuedBurningLaunches(world), 1);
+  TransientItem* spark = Transient_Manager.Head();
+  ASSERT_NE(spark, nullptr);
+  EXPECT_EQ(spark->MoveCode(), MOBILE_STATIONARY);
+  // Over the footprint alone (160 by 320), up to 200 above the house.
+  EXPECT_LE(std::abs(spark->World.X - house.World.X), 160);
+  EXPECT_LE(std::abs(spark->World.Z - house.World.Z), 320);
+  EXPECT_GE(spark->World.Y, 500);
+  EXPECT_LE(spark->World.Y, 700);
+}
+
 TEST_F(GeneratedObjectsTest, TheQueueHoldsAtMost64LaunchesAndIsDroppedWithTheWorld) {
   HeadingItem house;
   BurningRecord record{&house, 0};
