@@ -36,8 +36,6 @@ using effect_launchers::PlayOn;
 using effect_launchers::R;
 using effect_launchers::Random;
 
-// Ground queries on alternate ticks.
-constexpr SLong kAlternateTickBit = 4;
 // Bit 6 of an animation block's first byte: hidden (or, on an aircraft, broken up).
 constexpr UByte kHiddenBit = 0x40;
 // Bits 4-5 of a part byte: destroyed.
@@ -79,16 +77,6 @@ constexpr SLong kFuelFireGroundReach = 1000;
 // The engine start's exhaust puffs.
 constexpr SLong kExhaustLife = 50;
 constexpr SLong kExhaustSpeed = 1000;
-
-bool GroundTestTick(const TransientItem& it) {
-  return (it.timer & kAlternateTickBit) == 0;
-}
-
-// The common pattern's count-down: timer -= dt, clamped at 0.
-void Age(TransientItem& it) {
-  it.timer -= FrameTime();
-  if (it.timer < 0) it.timer = 0;
-}
 
 void Kill(TransientItem& it) {
   Transient_Manager.KillTransient(&it, false);
@@ -200,7 +188,7 @@ void MobileBurnIt(TransientItem& it, World& world) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   if (GroundTestTick(it)) {
     GetSoundHooks().playLooped(BURNIT_SAMPLE, &it, kFullVolume);
     if (it.Status.deadtime == 0) {
@@ -238,7 +226,7 @@ void MobileGroundExp(TransientItem& it, World&) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   GetSoundHooks().playLooped(GROUNDEXP_SAMPLE, &it, kFullVolume);
 }
 
@@ -247,7 +235,7 @@ void MobileFire(TransientItem& it, World&) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   GetSoundHooks().playLooped(GROUNDEXP_SAMPLE, &it, kFireVolume);
   if (it.partner != nullptr) {
     it.World = it.partner->World;
@@ -284,7 +272,7 @@ void DestroyPartner(TransientItem& it, World& world) {
 
 void MobileDelExp(TransientItem& it, World& world) {
   if (it.timer > 0) {
-    Age(it);
+    AgeTransient(it);
     if (it.partner != nullptr) Follow(it, *it.partner);
     if (!IsActiveItem(it.partner)) {
       it.timer = 0;
@@ -361,7 +349,7 @@ void ShedPuff(TransientItem& it, item& partner, World& world) {
 
 void MobileRicochet(TransientItem& it, World& world) {
   if (it.timer > 0) {
-    Age(it);
+    AgeTransient(it);
     CountDelay(it);
     if (!IsActiveItem(it.partner)) {
       it.delay = 0;
@@ -388,7 +376,7 @@ void MobileBigExp(TransientItem& it, World&) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   if (it.partner != nullptr) Follow(it, *it.partner);
 }
 
@@ -399,7 +387,7 @@ void MobileMovSmk(TransientItem& it, World& world) {
   }
   const SLong dt = FrameTime();
   const SLong old = it.timer;
-  Age(it);
+  AgeTransient(it);
   if ((old & 6) == 0) {
     const SLong life = static_cast<UWord>(it.roll);
     if (life != 0) {
@@ -431,7 +419,7 @@ void MobileStationary(TransientItem& it, World&) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   if (it.vel_ != 0) MoveBallistic(it, 0);
   if (it.phase == 0xffff) {
     Coords3D mark = it.World;
@@ -448,7 +436,7 @@ void MobilePuffTravel(TransientItem& it, World& world) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   MoveBallistic(it, 0);
 }
 
@@ -487,7 +475,7 @@ void MobileAmmoDeath(TransientItem& it, World& world) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   if (BelowFrameRate(kThinFrameRate)) return;
   if (TransientItem* spark = FlingPiece(it, launch_shapes::SPARKY, kAmmoSparkLife, world)) {
     spark->phase = 0;
@@ -501,12 +489,12 @@ void MobileTimerExplosion(TransientItem& it, World& world) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
 }
 
 void MobileNapalm(TransientItem& it, World& world) {
   if (it.timer != 0) {
-    Age(it);
+    AgeTransient(it);
     return;
   }
   if (TransientItem* blob =
@@ -554,7 +542,7 @@ void LaunchFuelFlame(TransientItem& it, item& launcher, World& world) {
 void MobileFuelFire(TransientItem& it, World& world) {
   item* launcher = it.launcher;
   if (it.timer > 0) {
-    Age(it);
+    AgeTransient(it);
     CountDelay(it);
     if (!IsActiveItem(launcher)) {
       if (launcher != nullptr) GetSoundHooks().stopItemSample(FUELFIRE_SAMPLE, launcher);
@@ -620,7 +608,7 @@ void MobileEngineStart(TransientItem& it, World& world) {
     Kill(it);
     return;
   }
-  Age(it);
+  AgeTransient(it);
   if (flags != nullptr) *flags |= ENGINE_START_FLAG;
   const SLong age = SLong{it.phase} + FrameTime();
   it.phase = static_cast<UWord>(age > 0xffff ? 0xffff : age);

@@ -27,7 +27,6 @@ using effect_launchers::AnimSizeOf;
 using effect_launchers::ShapeAnimType;
 using effect_launchers::ShapeSizeWord;
 
-constexpr SLong kAlternateTickBit = 4;
 constexpr SLong kVolume = 128;
 // The head byte of a block: bit 6 hidden (shown again when cleared), bits 4-5 the item state.
 constexpr UByte kHiddenBit = 0x40;
@@ -50,16 +49,11 @@ constexpr ShapeNum kAmmoCrateShape = 273;
 constexpr SWord kAircraftAnimType = 1;
 constexpr UByte kRidingTrailFlag = 0x40;
 
-bool GroundTestTick(const TransientItem& it) {
-  return (it.timer & kAlternateTickBit) == 0;
-}
-
 // The common start of every mover: true when the life has run out (the caller ends the item);
 // otherwise the timer counts down, never below 0.
 bool LifeOver(TransientItem& it) {
   if (it.timer <= 0) return true;
-  it.timer -= FrameTime();
-  if (it.timer < 0) it.timer = 0;
+  AgeTransient(it);
   return false;
 }
 

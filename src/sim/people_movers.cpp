@@ -42,8 +42,6 @@ namespace {
 
 constexpr SWord kAircraftAnimType = 1;
 constexpr SWord kManAnimType = 12;
-// Ground and hit tests on alternate ticks.
-constexpr SLong kAlternateTickBit = 4;
 // The head byte: bit 6 hidden, bits 4-5 the state; a wreck takes over all three.
 constexpr UByte kHiddenBit = 0x40;
 constexpr UByte kTakeOverBits = 0x70;
@@ -97,16 +95,6 @@ constexpr UWord kShoutAbove = 65000;
 constexpr int kSecondLeftWing = 24;
 constexpr int kSecondRightWing = 26;
 constexpr int kSecondTail = 32;
-
-bool GroundTestTick(const TransientItem& it) {
-  return (it.timer & kAlternateTickBit) == 0;
-}
-
-// Counts the life down, clamped at 0.
-void CountDown(TransientItem& it) {
-  it.timer -= FrameTime();
-  if (it.timer < 0) it.timer = 0;
-}
 
 void Kill(TransientItem& it) {
   Transient_Manager.KillTransient(&it, false);
@@ -304,7 +292,7 @@ void MoveMan(TransientItem& man, World& world) {
     EndMan(man);
     return;
   }
-  CountDown(man);
+  AgeTransient(man);
   const UByte stage = Stage(man);
   if (stage == STAGE_LANDED) {
     if (man.count != 0) {
@@ -364,7 +352,7 @@ void MoveChute(TransientItem& chute) {
     Kill(chute);
     return;
   }
-  CountDown(chute);
+  AgeTransient(chute);
   const UByte stage = Stage(chute);
   if (man != nullptr) {
     // Over its man: shown from its first tick on, where he is, turned as he is.
@@ -445,7 +433,7 @@ void MobileTroop(TransientItem& it, World&) {
     Kill(it);
     return;
   }
-  CountDown(it);
+  AgeTransient(it);
   if (item* group = it.partner) {
     // He leaves his group: the member he stood for is no longer drawn there.
     aircraft_anim::SetByte(
@@ -502,7 +490,7 @@ void MobileDeadAC(TransientItem& it, World& world) {
     Kill(it);
     return;
   }
-  CountDown(it);
+  AgeTransient(it);
   if (AirStruc* aircraft = AsAircraft(it.launcher)) {
     // The wreck takes the aircraft's place once: the aircraft is hidden, shown dead and still.
     aircraft_anim::SetByte(

@@ -82,6 +82,17 @@ void MoveBy(TransientItem& it, SLong dx, SLong dy, SLong dz) {
 
 }  // namespace
 
+bool GroundTestTick(const TransientItem& it) {
+  // Bit 2 of the timer: set on every other tick of 4 cs.
+  constexpr SLong kAlternateTickBit = 4;
+  return (it.timer & kAlternateTickBit) == 0;
+}
+
+void AgeTransient(TransientItem& it) {
+  it.timer -= FrameTime();
+  if (it.timer < 0) it.timer = 0;
+}
+
 void MoveByVelocity(TransientItem& it) {
   const SLong dt = FrameTime();
   MoveBy(it, Step(it.vel_x, dt), Step(it.vel_y, dt), Step(it.vel_z, dt));

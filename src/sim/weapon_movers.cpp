@@ -34,8 +34,6 @@ using namespace weapon_movers;
 
 // The block's head byte: bit 6 hidden (a spent round is not drawn).
 constexpr UByte kHiddenBit = 0x40;
-// Ground and hit tests on alternate ticks.
-constexpr SLong kAlternateTickBit = 4;
 // Strikes are shown 1 m above the ground.
 constexpr SLong kAboveGround = 100;
 // The drags of the movers.
@@ -75,10 +73,6 @@ bool DebugChannel(SLong channel) {
   const TLXValues& tlx = TLX_Values;
   return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
          tlx.Maneuvre_Testing2 == channel;
-}
-
-bool GroundTestTick(const TransientItem& it) {
-  return (it.timer & kAlternateTickBit) == 0;
 }
 
 // Counts the life down; true when it has run out.

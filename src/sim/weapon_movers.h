@@ -14,6 +14,12 @@ class TransientItem;
 class World;
 class item;
 
+// ---- Shared steps of the transient movers (weapon_motion.cpp) ----
+// The ground test runs on alternate ticks: those whose timer has bit 2 clear.
+bool GroundTestTick(const TransientItem& it);
+// The common count-down of a mover: timer -= dt, clamped at 0.
+void AgeTransient(TransientItem& it);
+
 // ---- Shared motion steps (weapon_motion.cpp) ----
 // World += vel x dt / 10000 per axis (integer division).
 void MoveByVelocity(TransientItem& it);
