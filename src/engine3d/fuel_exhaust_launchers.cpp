@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/contact_points.h"
 #include "world/item_air_struc.h"
 
 namespace fuel_exhaust_launchers {
@@ -46,12 +46,7 @@ std::span<const Point> Exhausts(const item& it) {
 
 // The point turned by the aircraft's attitude and moved to its position.
 Coords3D ToWorld(const item& it, const Point& p) {
-  SLong x = p.x, y = p.y, z = p.z;
-  const auto& o = static_cast<const OrientedItem&>(it);
-  SWord m[9];
-  Math_Lib.ReverseRotationMatrixQ15(o.hdg, o.pitch, o.roll, m);
-  Math_Lib.MulMatrixVectorQ15(m, x, y, z);
-  return {it.World.X + x, it.World.Y + y, it.World.Z + z};
+  return contact_points::ItemToWorld(it, Coords3D{p.x, p.y, p.z});
 }
 
 }  // namespace
