@@ -80,7 +80,8 @@ constexpr SLong kDinghyRange = 1000000;
 // Above this random value a man who fell without a chute lies along the slope.
 constexpr UWord kLieOnSlopeAbove = 8192;
 // RunBloke: the goal in the man's block (three int32 from byte 2; byte 16 bit 0 he has one,
-// bit 1 he faces it), the turns every 50 cs, the wandering turn of +-909, the shout.
+// bit 1 he faces it), the turns every 50 cs, the wandering turn of r(1820) - 909 (-909 to
+// +910), the shout.
 constexpr size_t kGoalX = 2;
 constexpr size_t kGoalFlags = 16;
 constexpr UByte kHasGoal = 0x01;
@@ -89,6 +90,7 @@ constexpr size_t kShoutByte = 26;
 constexpr UByte kMayShout = 0x20;
 constexpr UWord kRunTurnTime = 50;
 constexpr SLong kWanderTurn = 1820;
+constexpr SLong kWanderTurnBack = 909;
 constexpr SLong kGoalReach = 100;
 constexpr UWord kShoutAbove = 65000;
 // FallingWreckStep: the damage bytes of the second aircraft layout.
@@ -409,7 +411,7 @@ void RunBloke(TransientItem& man, UWord& countdown) {
       if (ddx * ddx + ddz * ddz < static_cast<double>(kGoalReach) * kGoalReach) man.timer = 0;
       countdown = kRunTurnTime;
     } else {
-      man.hdg = ANGLES(man.hdg + Math_Lib.rnd(kWanderTurn) - kWanderTurn / 2);
+      man.hdg = ANGLES(man.hdg + Math_Lib.rnd(kWanderTurn) - kWanderTurnBack);
       countdown = static_cast<UWord>(kRunTurnTime + Math_Lib.Rnd() * kRunTurnTime / 65536);
     }
   }

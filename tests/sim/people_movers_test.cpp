@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "core/math_lib.h"
 #include "sim/bail_out.h"
 #include "sim/people_movers.h"
 #include "sim/people_test_support.h"
@@ -320,6 +321,30 @@ TEST_F(PeopleMoversTest, WanderingManTurnsLittleAtATime) {
     EXPECT_LE(std::abs(AngleSigned(ANGLES(man->hdg - before))), 910);
     EXPECT_GE(countdown, 50);
     EXPECT_LT(countdown, 100);
+  }
+}
+
+TEST_F(PeopleMoversTest, WanderingTurnRunsFromMinus909ToPlus910) {
+  TransientItem* man = LaunchTransient(&truck, bail_out::BLOKE, 6000, MOBILE_TROOP);
+  ASSERT_NE(man, nullptr);
+  // Wind the shared generator on to where its next r(1820) is the smallest, then the largest.
+  for (const SLong draw : {SLong{0}, SLong{1819}}) {
+    bool found = false;
+    for (int i = 0; i < 1000000 && !found; ++i) {
+      UByte state[MathLib::RND_STATE_BYTES];
+      Math_Lib.StoreRndState(state);
+      const UWord drawCount = Math_Lib.drawCount;
+      if (Math_Lib.rnd(1820) == draw) {
+        ASSERT_TRUE(Math_Lib.LoadRndState(state));
+        Math_Lib.drawCount = drawCount;
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << draw;
+    man->hdg = ANGLES_0Deg;
+    UWord countdown = 0;
+    RunBloke(*man, countdown);
+    EXPECT_EQ(AngleSigned(man->hdg), draw - 909) << draw;
   }
 }
 
