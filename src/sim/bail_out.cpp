@@ -214,7 +214,10 @@ void StartBailOut(item& aircraft, World& world) {
 // The man's fate by the draw; he is booked in the diary, and the player's fate follows his own
 // man's.
 UByte DrawFate(item& aircraft, TransientItem& man) {
-  const UByte fate = ManFate(SideOf(aircraft), IsBeyondDiagonal(man.World), Math_Lib.Rnd());
+  // Only an aircraft has a side whose ground counts; a dead aircraft's is not kept.
+  const bool otherSidesGround = AsAircraft(&aircraft) != nullptr &&
+                                OverOtherSidesGround(SideOf(aircraft), IsBeyondDiagonal(man.World));
+  const UByte fate = ManFate(otherSidesGround, Math_Lib.Rnd());
   const bool killed = (fate & FATE_LIVES) == 0;
   SetCrewState(&aircraft, killed ? CREW_DEAD : CREW_BAILED_OUT);
   GetCampaignHooks().bookCrewFate(&aircraft, killed);
@@ -254,9 +257,12 @@ void FirstManOut(item& aircraft, TransientItem& man) {
 
 namespace bail_out {
 
-UByte ManFate(UByte side, bool beyondDiagonal, UWord draw) {
-  const bool enemyGround = side == 1 ? beyondDiagonal : !beyondDiagonal;
-  const UByte fate = enemyGround ? FATE_ENEMY_GROUND : UByte{0};
+bool OverOtherSidesGround(UByte side, bool beyondDiagonal) {
+  return side == 1 ? beyondDiagonal : !beyondDiagonal;
+}
+
+UByte ManFate(bool otherSidesGround, UWord draw) {
+  const UByte fate = otherSidesGround ? FATE_ENEMY_GROUND : UByte{0};
   if (draw < FATE_NO_CHUTE_BELOW) return fate | FATE_NO_CHUTE;
   if (draw <= FATE_CHUTE_FAILS_TO) return fate | FATE_CHUTE_FAILS;
   return fate | FATE_LIVES;

@@ -39,8 +39,9 @@ constexpr size_t MAN_FLAGS = 14;
 constexpr size_t MAN_SIDE = 24;
 constexpr size_t MAN_STATE = 26;
 
-// The man's fate (phase high byte): 240 on the other side's ground, then bit 0 he lives, 0xF2
-// or 0xF4 (or 2 or 4 on his own side) he dies: with bit 2 his chute fails, else it never opens.
+// The man's fate (phase high byte): bit 0 he lives (240 added when he leaves an aircraft over
+// the other side's ground); 0xF2 or 0xF4 he dies: with bit 2 his chute fails, else it never
+// opens.
 constexpr UByte FATE_ENEMY_GROUND = 240;
 constexpr UByte FATE_LIVES = 0x01;
 constexpr UByte FATE_NO_CHUTE = 0xF2;
@@ -57,11 +58,13 @@ constexpr SLong CREW_TRAPPED = 4;
 constexpr SLong PLAYER_FATE_BAILED_OUT = 8;
 constexpr SLong PLAYER_FATE_KILLED = 9;
 
-// The fate of a man of a side coming down on ground short of or beyond the map diagonal, by the
-// draw: 240 on the other side's ground (side 1 holds the ground short of the diagonal, every
-// other side the ground beyond it), with FATE_NO_CHUTE below 4097, FATE_CHUTE_FAILS to 8192,
-// else FATE_LIVES.
-UByte ManFate(UByte side, bool beyondDiagonal, UWord draw);
+// Whether a man of the side is over the other side's ground: side 1 holds the ground short of
+// the map diagonal, every other side the ground beyond it.
+bool OverOtherSidesGround(UByte side, bool beyondDiagonal);
+// The fate of a man by the draw: 240 when he leaves an aircraft over the other side's ground
+// (a dead aircraft's man has none of it), with FATE_NO_CHUTE below 4097, FATE_CHUTE_FAILS to
+// 8192, else FATE_LIVES.
+UByte ManFate(bool otherSidesGround, UWord draw);
 // A man's life: the player's own man PLAYER_MAN_LIFE, others 1000 plus up to 11000 by the room
 // left in the transient list.
 SLong ManLife(bool playersOwn, SLong liveTransients);

@@ -243,7 +243,7 @@ class ManFateTest : public ::testing::TestWithParam<FateCase> {};
 
 TEST_P(ManFateTest, FateByTheDrawAndTheGround) {
   const FateCase c = GetParam();
-  EXPECT_EQ(ManFate(c.side, c.beyond, c.draw), c.fate);
+  EXPECT_EQ(ManFate(OverOtherSidesGround(c.side, c.beyond), c.draw), c.fate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,6 +284,28 @@ TEST_F(BailOutTest, ManOverTheOtherSidesGroundIsBookedWithFate240) {
   // At home only a dead man's fate has the high bits (0xF2, 0xF4); a living one is 1.
   EXPECT_TRUE(fate == 0x01 || fate == 0xF2 || fate == 0xF4) << int{fate};
   EXPECT_EQ(S().killed + S().alive, 2);
+}
+
+TEST_F(BailOutTest, DeadAircraftsManHasNoOtherSidesGround) {
+  TransientItem* wreck = LaunchTransientFrom(&plane, plane.shape, 3000, MOBILE_DEADAC);
+  ASSERT_NE(wreck, nullptr);
+  aircraft_anim::SetByte(*wreck, aircraft_anim::CANOPY, 255);
+  // Short of the diagonal: the other side's ground for any side but 1, and a wreck's movecode
+  // byte keeps no side.
+  Coords3D home = plane.World;
+  home.X = home.Z;
+  ASSERT_FALSE(IsBeyondDiagonal(home));
+  int living = 0;
+  for (int i = 0; i < 12; ++i) {
+    TransientItem* man = LaunchParachutist(*wreck, home, 0, world, false);
+    ASSERT_NE(man, nullptr);
+    const UByte fate = static_cast<UByte>(man->phase >> 8);
+    if ((fate & FATE_LIVES) != 0) {
+      ++living;
+      EXPECT_EQ(fate, FATE_LIVES);
+    }
+  }
+  EXPECT_GT(living, 0);
 }
 
 // ---- Wiring: the damage rules reach the bail-out, and the walk ejects the crew ----
