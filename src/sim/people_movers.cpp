@@ -521,6 +521,10 @@ void MobileDeadAC(TransientItem& it, World& world) {
 
 bool IsActiveItem(const item* it) {
   if (it == nullptr || it->Status.size < MOBILESIZE) return false;
+  // A killed transient waits in its place for the flush: it is gone already.
+  if (it->Status.size == TRANSIENTSIZE && static_cast<const TransientItem*>(it)->IsDead()) {
+    return false;
+  }
   const UByte code = static_cast<const MobileItem*>(it)->MoveCode();
   if (code == kInactiveMovecode) return false;
   return !(code == 0 && GetNetHooks().isMultiplayer());

@@ -25,8 +25,8 @@ void RunBloke(TransientItem& man, UWord& countdown);
 // The flight of a falling wreck: its damaged wings and tail set its pitch and roll, the roll
 // turns it, and it gathers speed towards 150 m/s.
 void FallingWreckStep(TransientItem& it);
-// The item exists, is a mobile item (size class 7 or more), its movecode is not 9 and, in a
-// multiplayer session, not 0.
+// The item exists (a killed transient does not), is a mobile item (size class 7 or more), its
+// movecode is not 9 and, in a multiplayer session, not 0.
 bool IsActiveItem(const item* it);
 
 namespace people_movers {

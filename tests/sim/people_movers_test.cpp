@@ -449,4 +449,13 @@ TEST_F(PeopleMoversTest, ActiveItemIsAMobileItemNotStoppedByMovecode9) {
   EXPECT_TRUE(IsActiveItem(&plane));
 }
 
+TEST_F(PeopleMoversTest, KilledTransientIsNotActive) {
+  TransientItem* t = LaunchTransient(&plane, bail_out::BLOKE, 100, MOBILE_TROOP);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(IsActiveItem(t));
+  Transient_Manager.KillTransient(t, false);
+  ASSERT_TRUE(t->IsDead());
+  EXPECT_FALSE(IsActiveItem(t));
+}
+
 }  // namespace
