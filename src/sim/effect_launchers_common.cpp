@@ -2,6 +2,7 @@
 
 #include "sim/effect_launchers_internal.h"
 
+#include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -18,9 +19,6 @@ namespace {
 
 // The fuel-trail launcher type.
 constexpr UByte kFuelLauncher = 131;
-// A running man's block: his goal and the flag that he has one.
-constexpr size_t kGoalX = 2;
-constexpr size_t kGoalFlag = 16;
 
 void PutLong(UByte* p, SLong value) {
   const auto v = static_cast<ULong>(value);
@@ -132,11 +130,12 @@ SLong FuelLauncherCount(ShapeNum shape) {
 }
 
 void StoreRunGoal(TransientItem& man, const Coords3D& goal) {
-  if (man.Anim.IsNull() || AnimSizeOf(man) <= static_cast<SLong>(kGoalFlag)) return;
-  PutLong(man.Anim.At(kGoalX), goal.X);
-  PutLong(man.Anim.At(kGoalX + 4), goal.Y);
-  PutLong(man.Anim.At(kGoalX + 8), goal.Z);
-  *man.Anim.At(kGoalFlag) |= 1;
+  if (man.Anim.IsNull() || AnimSizeOf(man) <= static_cast<SLong>(people_movers::MAN_GOAL_FLAGS))
+    return;
+  PutLong(man.Anim.At(people_movers::MAN_GOAL_X), goal.X);
+  PutLong(man.Anim.At(people_movers::MAN_GOAL_X + 4), goal.Y);
+  PutLong(man.Anim.At(people_movers::MAN_GOAL_X + 8), goal.Z);
+  *man.Anim.At(people_movers::MAN_GOAL_FLAGS) |= people_movers::MAN_HAS_GOAL;
 }
 
 SLong LaunchPlain(PlainEffectIndex index, item* it, World& world) {

@@ -79,13 +79,8 @@ constexpr SLong kCollapsedChuteLife = 300;
 constexpr SLong kDinghyRange = 1000000;
 // Above this random value a man who fell without a chute lies along the slope.
 constexpr UWord kLieOnSlopeAbove = 8192;
-// RunBloke: the goal in the man's block (three int32 from byte 2; byte 16 bit 0 he has one,
-// bit 1 he faces it), the turns every 50 cs, the wandering turn of r(1820) - 909 (-909 to
-// +910), the shout.
-constexpr size_t kGoalX = 2;
-constexpr size_t kGoalFlags = 16;
-constexpr UByte kHasGoal = 0x01;
-constexpr UByte kFacesGoal = 0x02;
+// RunBloke: the goal in the man's block (people_movers.h), the turns every 50 cs, the wandering
+// turn of r(1820) - 909 (-909 to +910), the shout.
 constexpr size_t kShoutByte = 26;
 constexpr UByte kMayShout = 0x20;
 constexpr UWord kRunTurnTime = 50;
@@ -391,19 +386,21 @@ void RunBloke(TransientItem& man, UWord& countdown) {
   if (countdown > dt) {
     countdown = static_cast<UWord>(countdown - dt);
   } else {
-    UByte* block = man.Anim.IsNull() || AnimSizeOf(man) <= static_cast<SLong>(kGoalFlags)
-                       ? nullptr
-                       : man.Anim.Data();
-    if (block != nullptr && (block[kGoalFlags] & kHasGoal) != 0) {
-      const SLong gx = ReadLong(block + kGoalX);
-      const SLong gz = ReadLong(block + kGoalX + 8);
+    UByte* block =
+        man.Anim.IsNull() || AnimSizeOf(man) <= static_cast<SLong>(people_movers::MAN_GOAL_FLAGS)
+            ? nullptr
+            : man.Anim.Data();
+    if (block != nullptr &&
+        (block[people_movers::MAN_GOAL_FLAGS] & people_movers::MAN_HAS_GOAL) != 0) {
+      const SLong gx = ReadLong(block + people_movers::MAN_GOAL_X);
+      const SLong gz = ReadLong(block + people_movers::MAN_GOAL_X + 8);
       const SLong dx = gx - man.World.X;
       const SLong dz = gz - man.World.Z;
       const Angles towards = Math_Lib.ArcTan2(dx, dz);
       const SLong diff = AngleSigned(ANGLES(towards - man.hdg));
       if (std::abs(diff) < 2) {
         man.hdg = towards;
-        block[kGoalFlags] |= kFacesGoal;
+        block[people_movers::MAN_GOAL_FLAGS] |= people_movers::MAN_FACES_GOAL;
       } else {
         man.hdg = ANGLES(man.hdg + diff / 2);
       }

@@ -3,6 +3,8 @@
 // soldier, and a destroyed aircraft falling until it strikes the ground. The canopy that starts
 // a bail-out is in bail_out.h.
 
+#include <cstddef>
+
 #include "core/types.h"
 
 class TransientItem;
@@ -30,6 +32,12 @@ void FallingWreckStep(TransientItem& it);
 bool IsActiveItem(const item* it);
 
 namespace people_movers {
+// A running man's goal in his block: three int32 (X, Y, Z) from byte 2, and byte 16's flags:
+// bit 0 he has a goal, bit 1 he faces it.
+constexpr size_t MAN_GOAL_X = 2;
+constexpr size_t MAN_GOAL_FLAGS = 16;
+constexpr UByte MAN_HAS_GOAL = 0x01;
+constexpr UByte MAN_FACES_GOAL = 0x02;
 // The man's stages (phase low byte): under his open chute (or falling without one), opening it,
 // and landed; 2 and above he falls free.
 constexpr UByte STAGE_DESCENT = 0;
