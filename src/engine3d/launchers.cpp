@@ -1,7 +1,7 @@
 #include "engine3d/launchers.h"
 
-#include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/contact_points.h"
 #include "engine3d/weapons_table.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
@@ -27,21 +27,6 @@ const ShapeHeader& LauncherShape(const item& it) {
 
 bool IsPlayer(const item* it) {
   return it != nullptr && (it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC);
-}
-
-// The body-frame point turned by the item's attitude and moved to its position.
-Coords3D ToWorld(const item& it, SLong x, SLong y, SLong z) {
-  if (it.Status.size >= ROTATEDSIZE) {
-    const auto& o = static_cast<const OrientedItem&>(it);
-    SWord m[9];
-    Math_Lib.ReverseRotationMatrixQ15(o.hdg, o.pitch, o.roll, m);
-    Math_Lib.MulMatrixVectorQ15(m, x, y, z);
-  } else if (it.Status.size >= HEADINGSIZE) {
-    SWord m[9];
-    Math_Lib.ReverseRotationMatrixQ15(static_cast<const HeadingItem&>(it).hdg, 0, 0, m);
-    Math_Lib.MulMatrixVectorQ15(m, x, y, z);
-  }
-  return Coords3D{it.World.X + x, it.World.Y + y, it.World.Z + z};
 }
 
 }  // namespace
@@ -102,7 +87,7 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
   info.interval = weapon.interval;
   info.second = weapon.second;
   info.shape = weapon.shape;
-  info.position = ToWorld(*it, x, y, z);
+  info.position = contact_points::ItemToWorld(*it, Coords3D{x, y, z});
   return record;
 }
 
