@@ -1,5 +1,6 @@
 #include "ai/ai_decisions.h"
 
+#include "sim/formation_keeping.h"
 #include "sim/movecode.h"
 #include "sim/world_events.h"
 #include "world/aircraft_helpers.h"
@@ -9,8 +10,6 @@
 namespace ai_decisions {
 
 namespace {
-// The reached bits of the formation word: a new target makes the old aims void.
-constexpr UWord kReachedBits = 0x00FC;
 
 AirStruc* AsAircraft(item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
@@ -47,7 +46,7 @@ void SetEngage(AirStruc* attacker, item* target, SLong) {
   SetUnfriendly(attacker, target);
   attacker->SetMoveCode(AUTO_COMBAT);
   attacker->SetTimer(0);
-  attacker->formationword &= static_cast<UWord>(~kReachedBits);
+  attacker->formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   world_events::Note("engage", attacker->UID(), target != nullptr ? target->UID() : 0);
 }
 

@@ -1,6 +1,7 @@
 #include "ai/group_removal.h"
 
 #include "ai/known_aircraft.h"
+#include "sim/formation_keeping.h"
 #include "sim/routes.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -11,8 +12,6 @@ namespace ai_groups {
 namespace {
 
 constexpr int kMaxChain = 256;
-// The formation word's reached bits (2-7), cleared when an aircraft's reference changes.
-constexpr UWord kReachedBits = 0x00fc;
 // Places (the formation byte) from which an aircraft is a wingman: the high nibble numbers the
 // place in the flight, the low nibble the flight in the group.
 constexpr UByte kFollowerPlaces = 16;
@@ -22,7 +21,7 @@ AirStruc* AsAircraft(item* it) {
 }
 
 void ClearState(AirStruc& aircraft) {
-  aircraft.formationword = static_cast<UWord>(aircraft.formationword & ~kReachedBits);
+  aircraft.formationword = static_cast<UWord>(aircraft.formationword & ~FORMATION_REACHED_BITS);
 }
 
 // The target links of the aircraft broken on both sides.

@@ -66,7 +66,6 @@ constexpr UWord kClimbOut = 1000;
 constexpr UWord kJoinUp = 6000;
 constexpr SLong kJoinUpBank = 5461;
 constexpr double kJoinUpSpeedShare = 0.9;
-constexpr UWord kReachedBits = 0x00FC;
 
 enum TakeOffStep : UByte {
   START = 0,
@@ -258,7 +257,7 @@ void JoinUp(AirStruc& aircraft, const VehicleInit& type, World& world) {
   aircraft.manoeuvretime = countdown;
   if (!Expired(aircraft)) return;
   aircraft.SetMoveCode(AUTO_FOLLOWWP);
-  aircraft.formationword &= static_cast<UWord>(~kReachedBits);
+  aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   SetStep(aircraft, START);
   aircraft.SetTimer(0);
   NoteEvent("on-route", aircraft);

@@ -45,7 +45,6 @@ using sim_items::Radio;
 
 constexpr UByte kStepBits = 0x1f;
 constexpr UByte kManoeuvreBits = 0x7f;
-constexpr UWord kReachedBits = FORMATION_REACHED_BITS;
 
 // Debug channels and their files.
 constexpr SLong kChannelDive = 49;
@@ -211,7 +210,7 @@ void RefreshTargetAlert(const item* target) {
 void ToNextBandWaypoint(AirStruc& a) {
   if (WayPoint* wp = CurrentWaypoint(a)) a.waypoint = FindUIDBandNode(wp, a);
   a.SetMoveCode(AUTO_FOLLOWWP);
-  a.formationword &= static_cast<UWord>(~kReachedBits);
+  a.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   a.SetTimer(0);
   a.ai.unfriendly = nullptr;
 }
@@ -662,7 +661,7 @@ void StartBombing(AirStruc& aircraft) {
       std::fclose(log);
     }
   }
-  a.formationword &= static_cast<UWord>(~kReachedBits);
+  a.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   a.SetTimer(0);
   if (IsFlightLeader(a) && target != nullptr) {
     if (item* buddy = FindBuddy(a)) Radio(RADIO_BOMB_START, kRadioCall, &a, target, buddy);
@@ -790,7 +789,7 @@ void AutoBombFollower(AirStruc& aircraft, World& world) {
       SetStep(a, BOMB_FOLLOW_START);
     }
     a.SetMoveCode(AUTO_FOLLOWWP);
-    a.formationword &= static_cast<UWord>(~kReachedBits);
+    a.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
     if (AerobaticFactor(*lead) == AerobaticFactor(a)) {
       a.waypoint = lead->waypoint;
     } else if (WayPoint* wp = CurrentWaypoint(a)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/tlx_values.h"
+#include "sim/formation_keeping.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/world_tick.h"
@@ -25,9 +26,8 @@ SLong PlayerLandingState = 0;
 
 namespace {
 
-// Formation word: bits 0-1 the slow-down requests, bits 2-7 the reached bits.
+// Formation word: bits 0-1 the slow-down requests (bits 2-7 the reached bits).
 constexpr UWord kSlowDownBits = 0x03;
-constexpr UWord kReachedBits = 0xfc;
 // ai.ManStep bits 0-4 and ai.manoeuvre bits 0-6.
 constexpr UByte kManStepBits = 0x1f;
 constexpr UByte kManoeuvreBits = 0x7f;
@@ -62,7 +62,7 @@ AirStruc* SlowerFollower(const AirStruc& ghost) {
     for (const FormationItem* it = flight; it != nullptr; it = it->follower) {
       if (it->Status.size != AIRSTRUCSIZE) continue;
       const AirStruc* ac = static_cast<const AirStruc*>(it);
-      if (ac->MoveCode() == AUTO_FOLLOWWP && (ac->formationword & kReachedBits) == 0 &&
+      if (ac->MoveCode() == AUTO_FOLLOWWP && (ac->formationword & FORMATION_REACHED_BITS) == 0 &&
           ac->vel_ < ghost.vel_) {
         return const_cast<AirStruc*>(ac);
       }
@@ -107,7 +107,7 @@ void ManualPilot::SetMode(SLong mode) {
     return;
   }
   if (ControlledAC2 != nullptr) {
-    ControlledAC2->formationword &= static_cast<UWord>(~(kSlowDownBits | kReachedBits));
+    ControlledAC2->formationword &= static_cast<UWord>(~(kSlowDownBits | FORMATION_REACHED_BITS));
   }
   if (mode == CONTROL_REASSIGN) {
     Assign(ControlledAC2, controlmode == CONTROL_BY_MOVECODE ? 1 : 0);
@@ -125,7 +125,7 @@ void ManualPilot::SetControlMode(AirStruc* aircraft, SLong mode) {
   if (aircraft == nullptr) return;
   ZeroControls(*aircraft);
   ClearManoeuvre(*aircraft);
-  aircraft->formationword &= static_cast<UWord>(~kReachedBits);
+  aircraft->formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
 }
 
 void ManualPilot::Assign(AirStruc* aircraft, SLong flag) {

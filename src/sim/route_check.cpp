@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/tlx_values.h"
+#include "sim/formation_keeping.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/routes.h"
@@ -22,7 +23,6 @@ using sim_items::AerobaticFactor;
 using sim_items::AsAircraft;
 using sim_items::Radio;
 
-constexpr UWord kReachedBits = 0x00FC;
 constexpr int kMaxChain = 1024;
 constexpr UWord kReachedClose = 0x0004;
 // A formation reference farther than this (5000000) is not flying with the aircraft.
@@ -80,7 +80,7 @@ void KeepingStation(AirStruc& aircraft, AirStruc& ref) {
   const Coords3D slot = FormationSlotAt(aircraft, &ref);
   const SLong range = aircraft.Distance(slot);
   if (range > kInSlot) {
-    aircraft.formationword &= static_cast<UWord>(~kReachedBits);
+    aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
     ref.formationword |= 1;
     if (ref.fly.leadflight != nullptr) ref.fly.leadflight->formationword |= 1;
     const SLong step = static_cast<SLong>(std::sqrt(range / kStragglerStep));
@@ -91,7 +91,7 @@ void KeepingStation(AirStruc& aircraft, AirStruc& ref) {
     aircraft.ai.stragglerstep = step;
   } else {
     aircraft.formationword =
-        static_cast<UWord>((aircraft.formationword & ~kReachedBits) | kReachedClose);
+        static_cast<UWord>((aircraft.formationword & ~FORMATION_REACHED_BITS) | kReachedClose);
   }
   const Model* model = ref.fly.pModel;
   if (model != nullptr && (model->StepCount & 0xff) == 0 &&
@@ -144,7 +144,7 @@ void BombCheck(AirStruc& aircraft) {
       if (ac == nullptr) continue;
       SetStep(*ac, 1);
       ac->SetTimer(0);
-      ac->formationword &= static_cast<UWord>(~kReachedBits);
+      ac->formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
     }
   }
 }

@@ -41,7 +41,6 @@ using sim_items::AsAircraft;
 using sim_items::Radio;
 
 constexpr int kMaxChain = 1024;
-constexpr UWord kReachedBits = 0x00FC;
 constexpr UWord kPitchReached = 0x04;
 constexpr UWord kHeadingReached = 0x08;
 constexpr UWord kSpeedReached = 0x10;
@@ -147,7 +146,7 @@ void SetStep(AirStruc& aircraft, UByte step) {
 // Back on the route: the reached bits and the countdown cleared.
 void BackOnRoute(AirStruc& aircraft) {
   aircraft.SetMoveCode(AUTO_FOLLOWWP);
-  aircraft.formationword &= static_cast<UWord>(~kReachedBits);
+  aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   aircraft.SetTimer(0);
 }
 
@@ -364,8 +363,9 @@ void FlyRoute(AirStruc& aircraft, bool expired) {
     const AirStruc* lead = aircraft.fly.leadflight;
     if (aircraft.waypoint != nullptr && aircraft.formation == 0 && lead != nullptr &&
         lead->waypoint == aircraft.waypoint) {
-      Destination_Cell.radius +=
-          (aircraft.formationword & kReachedBits) != 0 ? kArrivalGrowthReached : kArrivalGrowth;
+      Destination_Cell.radius += (aircraft.formationword & FORMATION_REACHED_BITS) != 0
+                                     ? kArrivalGrowthReached
+                                     : kArrivalGrowth;
     }
     RangeIntercept += aircraft.World.Y - Destination_Cell.pos.Y;
     if (aircraft.IsWithinArrivalRange()) NextWaypointAndAct(aircraft);
@@ -481,7 +481,7 @@ void AutoFollowWp(MobileItem& it, World& world) {
   }
 
   const bool expired = ManoeuvreTimeLeft(*aircraft) <= 0;
-  if (expired || (aircraft->formationword & kReachedBits) != kAllReached) {
+  if (expired || (aircraft->formationword & FORMATION_REACHED_BITS) != kAllReached) {
     FlyRoute(*aircraft, expired);
   }
   const Announcement announcement = PrepareAnnouncement(*aircraft);

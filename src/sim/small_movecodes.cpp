@@ -5,6 +5,7 @@
 
 #include "core/math_lib.h"
 #include "input/key_state.h"
+#include "sim/formation_keeping.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movement_primitives.h"
@@ -33,8 +34,6 @@ constexpr SLong kCeilingLimit = 304800;
 constexpr SLong kResurrectedSpeed = 1117600;
 constexpr UByte kPacketReturned = 192;
 constexpr int kPlayerSlots = 8;
-// Formation word bits 2-7: the reached bits.
-constexpr UWord kReachedBits = 0xfc;
 // ai flag word bit 5 (above the manoeuvre step) and bit 6 of its second byte.
 constexpr UByte kAiFlagBit5 = 0x20;
 constexpr UByte kAiFlag2Bit6 = 0x40;
@@ -111,7 +110,7 @@ void Resurrect(AirStruc& aircraft) {
   aircraft.Status.deaded = 0;
   flight.syncFromItem(aircraft);
   aircraft.SetMoveCode(AUTO_FOLLOWWP);
-  aircraft.formationword &= static_cast<UWord>(~kReachedBits);
+  aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   Manual_Pilot.controlmode = CONTROL_BY_HAND;
   for (int tank = 0; tank < 4; ++tank) {
     const SLong capacity =
@@ -215,7 +214,7 @@ void AutoWait4Time(MobileItem& it, World&) {
 void AutoMissionDiceThrow(MobileItem& it, World&) {
   it.SetMoveCode(AUTO_FOLLOWWP);
   if (it.Status.size >= FORMATIONSIZE) {
-    static_cast<FormationItem&>(it).formationword &= static_cast<UWord>(~kReachedBits);
+    static_cast<FormationItem&>(it).formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   }
 }
 

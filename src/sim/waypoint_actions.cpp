@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "sim/bombing_runs.h"
+#include "sim/formation_keeping.h"
 #include "sim/later_effects.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
@@ -31,7 +32,6 @@ using sim_items::AerobaticFactor;
 using sim_items::AsAircraft;
 using sim_items::Radio;
 
-constexpr UWord kReachedBits = 0x00FC;
 constexpr int kMaxChain = 4096;
 // An action yields at most this many more before the step ends.
 constexpr int kMaxYields = 16;
@@ -244,7 +244,7 @@ void NextWithTurnCalls(MobileItem& it) {
           const UWord mirrored = own == kLayoutLeft ? kLayoutRight : kLayoutLeft;
           member->formpos = static_cast<UWord>((member->formpos & ~kLayoutBits) | mirrored);
         }
-        member->formationword &= static_cast<UWord>(~kReachedBits);
+        member->formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
       }
     }
   } else if (std::abs(turn) > kCalledTurn) {
@@ -497,7 +497,7 @@ SLong RunAction(MobileItem& it, WayPoint* wp, SLong action) {
 
 void ExecuteWaypointAction(MobileItem& it, UByte movecode, WayPoint* waypoint, SLong action) {
   if (AirStruc* aircraft = AsAircraft(&it)) {
-    aircraft->formationword &= static_cast<UWord>(~kReachedBits);
+    aircraft->formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
     aircraft->SetTimer(0);
     if (IsPlayerAC(aircraft) != nullptr) {
       const UByte mode = Manual_Pilot.controlmode;
