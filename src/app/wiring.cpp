@@ -1,7 +1,7 @@
 #include "app/wiring.h"
 
 #include "ai/ai_hooks_install.h"
-#include "campaign/campaign.h"
+#include "campaign/campaign_hooks_install.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
@@ -85,10 +85,10 @@ void InstallHooks() {
   files.gaugeTextureName = &GaugeTextureNames::Name;
   SetFileManHooks(files);
 
-  // The simulated world reads the day being flown from the campaign.
+  // The simulated world reads the day being flown, the squadrons, item battlefields, tracked
+  // convoys and packages from the campaign, and hands it the 3D results when it closes.
   CampaignHooks campaign = GetCampaignHooks();
-  campaign.sunrise = [] { return Campaign::Sunrise; };
-  campaign.sunset = [] { return Campaign::Sunset; };
+  campaign::FillCampaignHooks(campaign);
   SetCampaignHooks(campaign);
 
   // The movement code's questions to the AI: the known aircraft, the groups, targets, the

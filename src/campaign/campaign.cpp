@@ -2,8 +2,14 @@
 
 SLong Campaign::Sunrise = 0;
 SLong Campaign::Sunset = 0;
+ULong Campaign::Date = Campaign::kFirstDay;
+SLong Campaign::CurrentTime = 39600;
+UByte Campaign::UsePackageDat = 0;
 
 void Campaign::ResetForTests() {
   Sunrise = 0;
   Sunset = 0;
+  Date = kFirstDay;
+  CurrentTime = 39600;
+  UsePackageDat = 0;
 }

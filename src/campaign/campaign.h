@@ -1,5 +1,6 @@
 #pragma once
-// The campaign record, as far as the 3D world reads it: the day's sunrise and sunset.
+// The campaign record, as far as the 3D world and the battlefield side of the campaign read it:
+// the day's sunrise and sunset, the date and the time of day.
 
 #include "core/types.h"
 
@@ -8,6 +9,17 @@ class Campaign {
   // Seconds of the day; set by the campaign for the day being flown.
   static SLong Sunrise;
   static SLong Sunset;
+  // Seconds since 1 January 1901.
+  static ULong Date;
+  // The campaign's time of day in seconds.
+  static SLong CurrentTime;
+  // While set, the package loader reads "Package.dat" even when it is given another name.
+  static UByte UsePackageDat;
+
+  // The first day of the campaign, 10 July 1940, in seconds since 1 January 1901.
+  static constexpr ULong kFirstDay = 1247184000u;
+  // Days since 10 July 1940 (the first day is 0).
+  static SLong Day() { return static_cast<SLong>((Date - kFirstDay) / 86400u); }
 
   // Back to the start-up values (tests).
   static void ResetForTests();

@@ -2,12 +2,24 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/campaign_calls.h"
+#include "campaign/node_data.h"
+#include "campaign/package_refs.h"
+#include "campaign/packages.h"
+#include "campaign/persons4.h"
+#include "campaign/snapshot.h"
 
 namespace campaign {
 
 void ResetForTests() {
   Campaign::ResetForTests();
   battle_globals::ResetForTests();
+  campaign_calls::ResetForTests();
+  node_data::ResetForTests();
+  package_refs::ResetForTests();
+  packages::ResetForTests();
+  persons4::ResetForTests();
+  FreeSnapshot();
 }
 
 }  // namespace campaign

@@ -105,9 +105,12 @@ void Persons3::SetInstanceClock(SLong centiseconds) {
 FileNum Persons3::NextBattlefield(ULong& position) {
   const NetHooks& net = GetNetHooks();
   UWord file = 0;
-  if (net.takeBattlefield(position, file)) return file;
-  file = sequence_.Next(position);
-  net.recordBattlefield(position, file);
+  UnmarkSpecialGlobals();
+  if (!net.takeBattlefield(position, file)) {
+    file = sequence_.Next(position);
+    net.recordBattlefield(position, file);
+  }
+  MarkSpecialGlobals();
   return file;
 }
 
@@ -117,7 +120,7 @@ void Persons3::BeginLoad() {
   Pack_PlayerPos = player.pos;
   GetCampaignHooks().clearLoadTables();
   loadflags.fill(1);
-  for (ULong g = 13; g <= 39; ++g) SetGlobalVar(g, 0);
+  ClearSpecialGlobals();
   std::fill(std::begin(workarea), std::end(workarea), 0);
   MobileItem::ACList = nullptr;
   MobileItem::SAGList = nullptr;
@@ -164,6 +167,7 @@ SLong Persons3::AircraftCount() const {
 }
 
 void Persons3::WriteBackAndFinish() {
+  GetCampaignHooks().takeSnapshot(instance_);
   if (world != nullptr) FreeRoutes(*world);
 }
 

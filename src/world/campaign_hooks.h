@@ -7,6 +7,7 @@
 #include "core/types.h"
 
 class AirStruc;
+class Inst3d;
 class ViewPoint;
 class World;
 class item;
@@ -85,6 +86,9 @@ struct CampaignHooks {
   void (*clearBlockList)() = [] {};
   // The snapshot table of the 3D results, freed at exit when one is left.
   void (*freeSnapshotTable)() = [] {};
+  // The 3D results taken for the campaign as the instance closes (where each package group
+  // stands, its route, fuel, target and movecode; the tracked ground groups).
+  void (*takeSnapshot)(Inst3d* instance) = [](Inst3d*) {};
 
   // Squadron diaries.
   void (*diaryStartFlight)() = [] {};

@@ -55,6 +55,22 @@ const SLong* GetGlobalVar(ULong index) {
   return &g_result;
 }
 
+void ClearSpecialGlobals() {
+  for (ULong g = GLOBAL_FIRST_SPECIAL; g <= GLOBAL_LAST_SPECIAL; ++g) SetGlobalVar(g, 0);
+}
+
+void MarkSpecialGlobals() {
+  for (ULong g = GLOBAL_FIRST_SPECIAL; g <= GLOBAL_LAST_SPECIAL; ++g) {
+    if (GlobalVarValue(g) == 0) SetGlobalVar(g, -static_cast<SLong>(g));
+  }
+}
+
+void UnmarkSpecialGlobals() {
+  for (ULong g = GLOBAL_FIRST_SPECIAL; g <= GLOBAL_LAST_SPECIAL; ++g) {
+    if (GlobalVarValue(g) == -static_cast<SLong>(g)) SetGlobalVar(g, 0);
+  }
+}
+
 namespace global_vars {
 void ResetForTests() {
   g_table.fill(GlobalVarSlot{});

@@ -44,6 +44,16 @@ inline SLong GlobalVarValue(ULong index) {
   return *GetGlobalVar(index);
 }
 
+// Globals 13 to 39 hold the UIDs of a route's special waypoints. Clear sets them all to 0; Mark
+// stores -n into every global n of them that is 0, and Unmark clears every one that still holds
+// -n: the loader unmarks them before it picks a file and marks them after, so that a global not
+// set yet holds its own negative number.
+constexpr ULong GLOBAL_FIRST_SPECIAL = 13;
+constexpr ULong GLOBAL_LAST_SPECIAL = 39;
+void ClearSpecialGlobals();
+void MarkSpecialGlobals();
+void UnmarkSpecialGlobals();
+
 namespace global_vars {
 // Every slot without a word, the result cell cleared.
 void ResetForTests();

@@ -1,0 +1,43 @@
+#include "campaign/campaign_calls.h"
+
+#include "campaign/packages.h"
+
+namespace {
+std::vector<CampaignCall> recorded;
+}  // namespace
+
+namespace campaign_calls {
+void Record(CampaignCall::Kind kind, SLong a, SLong b, SLong c) {
+  recorded.push_back(CampaignCall{kind, a, b, c});
+}
+
+const std::vector<CampaignCall>& Recorded() {
+  return recorded;
+}
+
+std::vector<CampaignCall> RecordedOf(CampaignCall::Kind kind) {
+  std::vector<CampaignCall> out;
+  for (const CampaignCall& c : recorded) {
+    if (c.kind == kind) out.push_back(c);
+  }
+  return out;
+}
+
+void ResetForTests() {
+  recorded.clear();
+}
+}  // namespace campaign_calls
+
+namespace SquadDiary {
+void RecordPackage(PackageList& list, int package) {
+  (void)list;
+  campaign_calls::Record(CampaignCall::RECORD_PACKAGE, package);
+}
+}  // namespace SquadDiary
+
+namespace WarStats {
+void Add(SLong aircraftType, int counter, SLong amount, SLong flag) {
+  (void)flag;
+  campaign_calls::Record(CampaignCall::WAR_STATS_ADD, aircraftType, counter, amount);
+}
+}  // namespace WarStats

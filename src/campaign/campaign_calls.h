@@ -1,0 +1,47 @@
+#pragma once
+// What the battlefield side of the campaign tells the rest of the campaign model: the squadron
+// diary, the war statistics and the campaign's bookkeeping of squads and packages. Until the
+// campaign model's own forms exist, each call is recorded here (in order), so that callers and
+// tests can see what was asked.
+
+#include <vector>
+
+#include "core/types.h"
+
+class PackageList;
+
+struct CampaignCall {
+  enum Kind {
+    RECORD_PACKAGE,       // SquadDiary::RecordPackage: a = package
+    WAR_STATS_ADD,        // WarStats::Add: a = aircraft type, b = counter, c = amount
+    UPDATE_SQUAD,         // a = package, b = squad
+    UPDATE_PACKAGE,       // a = package
+    SQUAD_RETURNS,        // a = squad's UID, b = 0x4000 + 32 x package + squad
+    SQUAD_LOSS_SPLIT,     // a = package, b = squad: the count split over three records
+    STORE_WORLD_DAMAGE,   // the world's damage stored
+    APPLY_WORLD_DAMAGE,   // the stored damage applied to the campaign
+    RESET_DISPLAY_FLAGS,  // the campaign map's display flags of waypoints and groups reset
+  };
+  Kind kind;
+  SLong a = 0;
+  SLong b = 0;
+  SLong c = 0;
+};
+
+namespace campaign_calls {
+void Record(CampaignCall::Kind kind, SLong a = 0, SLong b = 0, SLong c = 0);
+const std::vector<CampaignCall>& Recorded();
+// The calls of one kind.
+std::vector<CampaignCall> RecordedOf(CampaignCall::Kind kind);
+void ResetForTests();
+}  // namespace campaign_calls
+
+namespace SquadDiary {
+// A package that flies, recorded in the squadron diary.
+void RecordPackage(PackageList& list, int package);
+}  // namespace SquadDiary
+
+namespace WarStats {
+// Adds the amount to a counter of the war statistics of an aircraft type.
+void Add(SLong aircraftType, int counter, SLong amount, SLong flag);
+}  // namespace WarStats

@@ -1,0 +1,110 @@
+#include "campaign/campaign_hooks_install.h"
+
+#include "campaign/battle_globals.h"
+#include "campaign/campaign.h"
+#include "campaign/node_data.h"
+#include "campaign/package_refs.h"
+#include "campaign/packages.h"
+#include "campaign/snapshot.h"
+#include "world/campaign_hooks.h"
+#include "world/global_vars.h"
+
+namespace campaign {
+
+namespace {
+constexpr ULong kGlobalFirstTarget = 3;
+constexpr ULong kGlobalLastTarget = 12;
+
+const Package* PackageAt(SLong n) {
+  if (n < 0 || n >= PACKAGE_COUNT) return nullptr;
+  return &Campaign_Packages.pack[static_cast<std::size_t>(n)];
+}
+
+bool FillSquadron(SLong squadOrType, SquadronRecord& out) {
+  const Squadron* s = Node_Data[squadOrType];
+  if (s == nullptr) return false;
+  out.number = s->number;
+  out.aircraftType = s->aircraftType;
+  out.airfield = s->airfield;
+  out.codebase = s->codebase;
+  out.aivalue = s->aivalue;
+  out.skill = s->skill;
+  out.flags = s->flags;
+  return true;
+}
+
+bool FillConvoy(SLong n, TrackedConvoy& out) {
+  if (n < 0 || n >= static_cast<SLong>(Node_Data.convoys.size())) return false;
+  const ConvoyRecord& c = Node_Data.convoys[static_cast<std::size_t>(n)];
+  if (c.uid == 0) return false;
+  out.uid = static_cast<UWord>(c.uid);
+  out.passed = c.passed;
+  out.x = c.x;
+  out.z = c.z;
+  out.damage = c.damage;
+  out.file = static_cast<UWord>(c.file);
+  return true;
+}
+
+void PackageBattleSteps(SLong n) {
+  if (n < 0 || n >= PACKAGE_COUNT) return;
+  Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
+  ResolvePackageTargets(p);
+  p.SetBattleGlobals();
+  for (ULong g = kGlobalFirstTarget; g <= kGlobalLastTarget; ++g) {
+    SetGlobalVar(g, static_cast<SLong>(RenumberedGroupUID(static_cast<ULong>(GlobalVarValue(g)))));
+  }
+  ClearSpecialGlobals();
+}
+}  // namespace
+
+bool IsPackageFlown(int package) {
+  const Package* p = PackageAt(package);
+  return p != nullptr && p->status != 0 && p->numWaypoints != 0;
+}
+
+void FillCampaignHooks(CampaignHooks& hooks) {
+  hooks.sunrise = [] { return Campaign::Sunrise; };
+  hooks.sunset = [] { return Campaign::Sunset; };
+  hooks.currentTime = [] { return Campaign::CurrentTime; };
+  hooks.takeSnapshot = &SnapshotForCampaign;
+  hooks.freeSnapshotTable = &FreeSnapshot;
+  hooks.squadronRecord = &FillSquadron;
+  hooks.battlefieldOf = [](UWord uid, SLong variant) {
+    return static_cast<UWord>(Node_Data.ItemBattlefield(uid, variant));
+  };
+  hooks.squadronAirfield = [](SLong squadOrType) {
+    const Squadron* s = Node_Data[squadOrType];
+    return s == nullptr ? UWord{0} : s->airfield;
+  };
+  hooks.trackedConvoy = &FillConvoy;
+  hooks.nextPackageInUse = [](SLong after) {
+    for (SLong n = after < 0 ? 0 : after + 1; n < PACKAGE_COUNT; ++n) {
+      if (IsPackageFlown(static_cast<int>(n))) return n;
+    }
+    return SLong{-1};
+  };
+  hooks.packageSquadron = [](SLong n) {
+    const Package* p = PackageAt(n);
+    return p == nullptr ? SLong{0} : p->duty;
+  };
+  hooks.packageTime = [](SLong n) {
+    const Package* p = PackageAt(n);
+    return p == nullptr ? SLong{0} : p->targetTime;
+  };
+  hooks.packageTarget = [](SLong n, SLong slot) {
+    const Package* p = PackageAt(n);
+    if (p == nullptr || slot < 0 || slot >= PACKAGE_TARGETS) return SLong{-1};
+    return static_cast<SLong>(p->targets[static_cast<std::size_t>(slot)].uid);
+  };
+  hooks.packageSquadAirfield = [](SLong n, SLong squad) {
+    const Package* p = PackageAt(n);
+    if (p == nullptr || squad < 0 || squad >= p->squads.Count()) return SLong{-1};
+    const Squadron* s = Node_Data[p->squads.Entry(static_cast<int>(squad)).squadNum];
+    if (s == nullptr) return SLong{0};
+    return static_cast<SLong>(Node_Data.ItemBattlefield(s->airfield, 0));
+  };
+  hooks.packageBattleSteps = &PackageBattleSteps;
+}
+
+}  // namespace campaign
