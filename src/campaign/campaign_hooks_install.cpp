@@ -49,7 +49,8 @@ bool FillConvoy(SLong n, TrackedConvoy& out) {
 void PackageBattleSteps(SLong n) {
   if (n < 0 || n >= PACKAGE_COUNT) return;
   Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
-  ResolvePackageTargets(p);
+  // A 3D load is running: the UID table holds the world, which already has the target groups.
+  ResolvePackageTargets(p, TargetGroupLoad::UseLoaded);
   p.SetBattleGlobals();
   for (ULong g = kGlobalFirstTarget; g <= kGlobalLastTarget; ++g) {
     SetGlobalVar(g, static_cast<SLong>(RenumberedGroupUID(static_cast<ULong>(GlobalVarValue(g)))));
