@@ -19,7 +19,7 @@ void ResetForTests() {
   package_refs::ResetForTests();
   packages::ResetForTests();
   persons4::ResetForTests();
-  FreeSnapshot();
+  snapshot::ResetForTests();
 }
 
 }  // namespace campaign

@@ -13,6 +13,9 @@ class InfoAirGrp;
 class PackageList;
 struct Package;
 
+// Battlefield global that carries the campaign time (seconds of the day) out of the 3D world.
+constexpr ULong GLOBAL_CAMPAIGN_TIME = 194;
+
 // One group of the band 0x1200 to 0x12FF.
 struct SnapshotEntry {
   SLong x = 0;
@@ -25,11 +28,22 @@ struct SnapshotEntry {
   UWord movecode = 0;
 };
 constexpr UWord SNAPSHOT_NOT_THERE = 0xFFFF;
+// The waypoint index of a group without a waypoint, and the passed count of a ground group
+// without one.
+constexpr UWord SNAPSHOT_NO_WAYPOINT = 1000;
+constexpr SLong SNAPSHOT_GROUND_NO_WAYPOINT = 100;
 constexpr int SNAPSHOT_ENTRIES = 256;
 using SnapshotTable = std::array<SnapshotEntry, SNAPSHOT_ENTRIES>;
 
-// Taken by the 3D instance when it closes (campaign games).
+// Taken by the 3D instance when it closes (campaign games): SnapshotOfWorld with the instance's
+// clock; nothing without an instance.
 void SnapshotForCampaign(Inst3d* instance);
+// The snapshot of the items of the active UID table, taken at the instance clock given
+// (centiseconds of the day; battlefield global 194 gets it in seconds). Replaces any snapshot
+// left.
+void SnapshotOfWorld(SLong instanceClock);
+// Keeps a snapshot as if a 3D world had left it (replacing any left).
+void KeepSnapshot(const SnapshotTable& table);
 // The snapshot left by the last 3D world, or null.
 const SnapshotTable* CurrentSnapshot();
 void FreeSnapshot();
@@ -39,3 +53,8 @@ void ApplySnapshot(PackageList& list);
 // world or the squad is home, minus the count when its loss was split.
 SLong ApplySnapshotEntry(const SnapshotEntry& entry, InfoAirGrp& group, Package& package, int squad,
                          ULong routeStart);
+
+namespace snapshot {
+// No snapshot left.
+void ResetForTests();
+}  // namespace snapshot
