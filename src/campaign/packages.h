@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "world/info_records.h"
 
 static_assert(std::endian::native == std::endian::little,
               "squad entries and raid records are kept in their stored byte order");
@@ -140,7 +141,7 @@ struct TargetRef {
   bool operator==(const TargetRef&) const = default;
 };
 
-struct Package {
+struct Package : PackageRecord {
   std::vector<Raid> raids;  // the raid table with its end record; empty when none
   SLong diaryLink = 0;
   PackedList squads;

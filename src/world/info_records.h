@@ -71,7 +71,9 @@ class InfoGrndGrp : public InfoItem {
   InfoGrndGrp(ItemSize size, SLong owner) : InfoItem(size, owner) {}
 };
 
-class PackageRecord;
+// What an air-group record's package pointer points at: the campaign's package record derives
+// from it, so that the world names the package without knowing its fields.
+class PackageRecord {};
 
 // An air group (code 23).
 class InfoAirGrp : public InfoGrndGrp {
