@@ -238,6 +238,27 @@ TEST_F(Persons4Test, TheTrackedConvoyMovesOnAlongItsRouteByTheWaypointsItPassed)
   }
 }
 
+TEST_F(Persons4Test, ARouteThatNamesAnExistingWaypointRecordMakesNoNewOne) {
+  std::vector<InfoWaypoint> route;
+  route.push_back(Waypoint(0x1C0, 1));
+  route.push_back(Waypoint(0x1C1, 2));
+  BfList top;
+  bfwriter::Route(top, route);
+  // A ground group on the same route, by the UID of its first waypoint.
+  BfList group;
+  group.Value(BF_ROUTE, Uid(Val(0x1C0)));
+  group.Position(At(7, 0, 8));
+  top.Nested(BF_GRNDGRP, group);
+  Persons4 loader;
+  Load(loader, top, 7);
+
+  ASSERT_NE(loader.lastRecord, nullptr);
+  ASSERT_EQ(loader.lastRecord->Status.size, MOBILESIZE);
+  EXPECT_EQ(static_cast<const InfoGrndGrp*>(loader.lastRecord)->route, 0x1C0);
+  EXPECT_EQ(RecordCount(), 3);
+  EXPECT_EQ(Wp(0x1C1)->next, 0);
+}
+
 TEST_F(Persons4Test, QueryModesMakeNothingAndModeOneGivesAGroundGroupsSide) {
   std::vector<InfoWaypoint> route;
   route.push_back(Waypoint(0x170, 1));
