@@ -22,12 +22,12 @@ namespace {
 constexpr int kMaxListElements = 255;
 // A squad that has finished its sortie flies no aircraft.
 constexpr UByte kSquadFinished = 23;
-// Roles from this one on no longer start with the first weapon load.
-constexpr UByte kSquadLoadedRole = 17;
-// Units from this one on are Gruppen, whose squads are told apart by their slot.
+// A bomber squad whose progress is still below this starts without its first weapon load.
+constexpr UByte kSquadLoadedStatus = 17;
+// Units from this one on are Gruppen, whose squads in a package are told apart by their slot.
 constexpr UByte kFirstGruppeSlotUnit = 159;
-// A waypoint's constant target below this is one of the package's special places, which the
-// loader sets itself.
+// A constant target at or below this names a waypoint or an air group of the package itself,
+// which are numbered anew when the battlefield is loaded.
 constexpr SLong kWaypointTargetFloor = 0x1300;
 // The war statistics counter of aircraft sent out.
 constexpr int kStatsAircraftFlown = 9;
@@ -230,7 +230,7 @@ bool WriteAirGroup(Package& package, PackageSquad& squad, ULong firstWaypoint, B
   }
   WriteCode(data.Next(), BF_SLOT, SlotValue(package.squads, index, squad));
   const bool bomberRole = squad.role >= 8 && squad.role <= 15 && squad.role != 10;
-  WriteCode(data.Next(), BF_WEAPONS, bomberRole && squad.status < kSquadLoadedRole ? 0 : 1);
+  WriteCode(data.Next(), BF_WEAPONS, bomberRole && squad.status < kSquadLoadedStatus ? 0 : 1);
   WriteCode(data.Next(), BF_OWNUID, static_cast<SLong>(RenumberedGroupUID(squad.leader)));
   WriteCode(data.Next(), BF_NATIONALITY, squad.role < 8 ? 1 : 2);
   WriteCode(data.Next(), BF_TYPE, group->type);
