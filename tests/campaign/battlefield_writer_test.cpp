@@ -375,6 +375,19 @@ TEST_F(BattlefieldWriterTest, HeadingTargetAndMovecodeAddTheirElements) {
   EXPECT_EQ(DataElements(again, g).size(), 11u);
 }
 
+TEST_F(BattlefieldWriterTest, AHeadingAlongAnInterceptWritesItsOwnPitchAndBearing) {
+  Package& p = ActivePackage(0, 0);
+  PackageSquad& s = AddSquad(p, 0x1200, kSquadron);
+  InfoAirGrp& g = *AirGroupOf(0x1200);
+  // The intercept comes first among the rotation's parameters; the range is not an angle.
+  g.heading = Rot(Icpt(Uid(Val(0x2A10)), Uid(Val(0x2A20))), Val(5000), 0, Val(0x4000), Val(0x100));
+  const std::vector<UByte> b =
+      Written([&](BOStream& o) { EXPECT_TRUE(WriteAirGroup(p, s, 0, o)); });
+  const std::vector<UByte> angles{33, 80, 2, 60, 0, 0, 0, 8,    0, 1, 0,
+                                  0,  56, 0, 0,  0, 8, 0, 0x40, 0, 0};
+  EXPECT_EQ(Slice(b, b.size() - (21 + 9 * 6), 21), angles);
+}
+
 TEST_F(BattlefieldWriterTest, ANegativeRangeWritesTheBaseSettingsAndIsLeftAtZero) {
   Package& p = ActivePackage(0, 0);
   PackageSquad& s = AddSquad(p, 0x1200, kSquadron);
