@@ -321,10 +321,8 @@ bool WritePackageBattlefields(PackageList& list) {
     if (package.status == 0 || package.numWaypoints == 0) continue;
     if (file > PACKAGE_LAST_FILE) {
       // The next file number belongs to another directory.
-      _Error.AppendErrorText(
-          "More than %d packages in use: package %d and those after it not "
-          "written\n",
-          static_cast<int>(PACKAGE_LAST_FILE - PACKAGE_FIRST_FILE + 1), p);
+      _Error.AppendErrorText("More than %d packages in use: package %d and later not written\n",
+                             static_cast<int>(PACKAGE_LAST_FILE - PACKAGE_FIRST_FILE + 1), p);
       return false;
     }
     if (!package.squads.Empty() && package.squads.Entry(0).diaryLink == -1) {
