@@ -548,6 +548,34 @@ TEST_F(BattlefieldWriterTest, LaterSquadsShareTheRouteAndNameTheirLeader) {
                     group(p.squads.Entry(2))}));
 }
 
+TEST_F(BattlefieldWriterTest, LeadersAreRenumberedAndOneThatDoesNotFlyIsLeftOut) {
+  Package& p = ActivePackage(0, 0);
+  AddSquad(p, 0x1205, kSquadron).aircraft = 0x03;  // none in the air: numbered from the top
+  AddSquad(p, 0x1207, kSquadron);
+  AddSquad(p, 0x1209, kSquadron);
+  AirGroupOf(0x1207)->leader = Val(0x1205);
+  AirGroupOf(0x1209)->leader = Val(0x1207);
+  ASSERT_TRUE(RenumberGroupUIDs(Campaign_Packages, true));
+  ASSERT_EQ(RenumberedGroupUID(0x1207), 0x1200u);
+
+  const std::vector<UByte> b =
+      Written([&](BOStream& o) { EXPECT_TRUE(WritePackageBattlefield(p, o)); });
+  auto group = [&](int i) {
+    return Written([&](BOStream& o) { WriteAirGroup(p, p.squads.Entry(i), 0, o); });
+  };
+  const std::vector<UByte> route = Written([](BOStream& o) { WriteRoute(0, o); });
+  EXPECT_EQ(b, Cat({{20, 80, 3, 23, 80, 7},
+                    route,
+                    group(0),
+                    {23, 80, 6},
+                    group(1),
+                    {23, 80, 7, 34},
+                    Int(0x1200),
+                    group(2)}));
+  EXPECT_EQ(ValueOf(DataElements(group(0), *AirGroupOf(0x1205)), BF_OWNUID), 0x12FF);
+  EXPECT_EQ(ValueOf(DataElements(group(2), *AirGroupOf(0x1209)), BF_OWNUID), 0x1201);
+}
+
 TEST_F(BattlefieldWriterTest, APackageWithoutSquadsHasAnEmptyTopLevel) {
   Package& p = ActivePackage(0, 0x101);
   EXPECT_EQ(Written([&](BOStream& o) { EXPECT_TRUE(WritePackageBattlefield(p, o)); }),
