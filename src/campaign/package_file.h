@@ -1,8 +1,8 @@
 #pragma once
 // The package stream: the state block's 22 bytes, then for each of the 512 packages its text
-// lines (its own fields, squads and raids), the bytes 26 and 0, and, when the package is in use,
-// its battlefield. "Package.dat" holds it, written when a mission starts; a campaign save holds the
-// same stream.
+// lines (its own fields, squads and raids: package_text.h), the bytes 26 and 0, and, when the
+// package is in use, its battlefield. "Package.dat" holds it, written when a mission starts; a
+// campaign save holds the same stream.
 //
 //   BOStream out("Package.dat");
 //   WritePackages(Campaign_Packages, out);
@@ -10,41 +10,48 @@
 //   LoadPackages(true, nullptr);   // the records rebuilt from the common battlefield, the
 //                                  // convoys of the day and "Package.dat"
 //
-// The stream is outside input: it is read through one 64 KiB window refilled from the middle, a
-// damaged entry is reported and left empty, and reading goes on at the next entry.
+// The stream is outside input: it is read through one 64 KiB window refilled from the middle,
+// grown only for an entry that does not fit in its second half; a damaged entry is reported and
+// left empty, and reading goes on at the next entry. The reader takes bytes from the stream a
+// window ahead, so the package stream is the last thing a stream holds.
 
 #include <cstddef>
-#include <string>
 
+#include "campaign/package_text.h"
+#include "core/file_num.h"
 #include "core/types.h"
 
 class BIStream;
 class BOStream;
 class PackageList;
-struct Package;
 
-// The word code: a 32-bit word as five characters from 34 to 123, least significant first.
-constexpr int WORD_CODE_CHARS = 5;
-void EncodeWord(ULong w, char (&out)[WORD_CODE_CHARS]);
-// False for a character outside 34..123 or a value past 32 bits.
-bool DecodeWord(const char* in, ULong& w);
+// The package file, opened by name in its directory.
+constexpr char PACKAGE_FILE_NAME[] = "Package.dat";
+constexpr FileNum PACKAGE_FILE_DIR = 0x3400;
+// The common battlefield, loaded before the convoys and the packages.
+constexpr FileNum COMMON_BATTLEFIELD = 0x8A05;
+// The state block as stored.
+constexpr size_t PACKAGE_STATE_BYTES = 22;
+// The reading window, refilled once the cursor has passed its middle; an entry that does not fit
+// in the second half grows it, up to the largest size.
+constexpr size_t PACKAGE_WINDOW_BYTES = 64 * 1024;
+constexpr size_t PACKAGE_WINDOW_MAX = 16 * 1024 * 1024;
+// Battlefield indexes of the packages' battlefields: this plus the package number.
+constexpr SLong PACKAGE_BATTLEFIELD_BASE = 256;
 
-// The text half of a package's entry: the header, secondaries, squad, "Lolly" and raid lines,
-// then 26 and 0.
-void WritePackageText(const Package& package, BOStream& out);
-
-// Parses the text lines of one entry from the cursor into the package, which ends past the last
-// line read. The squad count, or 0 when the header line does not give its ten numbers (or a count
-// is out of bounds). loadTargets: target 0 is set from its UID and encoded.
-int ReadPackageHeader(Package& package, const char*& cursor, const char* end, bool loadTargets);
-
-// The whole stream; false when the stream failed (reported).
+// The whole stream: the squads renumbered, the state block, then every package's entry
+// (WritePackage of battlefield_writer.h). False, reported, when the stream is not open, the
+// renumbering or a package's battlefield was refused, or a write failed.
 bool WritePackages(PackageList& list, BOStream& out);
+// Every package emptied, then the state block and the entries read; each package in use linked
+// to its route and groups. A damaged entry is reported and left empty.
 void ReadPackages(PackageList& list, BIStream& in);
 
 // The campaign's records rebuilt: the common battlefield, the tracked convoys of the day, and with
-// read the package file (name, or "Package.dat"), then the 3D results applied.
+// read the package file (name, or "Package.dat"), then the 3D results applied. A package file that
+// cannot be opened is reported and leaves every package empty.
 void LoadPackages(bool read, const char* name);
 
-// The battlefields of the tracked convoys that sail today, into campaign records.
+// The battlefields of the tracked convoys that sail today, into campaign records; each convoy's
+// group placed where it starts or where the campaign last saw it.
 void LoadTrackedConvoys();
