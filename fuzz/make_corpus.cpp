@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "campaign/package_file.h"
+#include "campaign/packages.h"
 #include "core/dir_table.h"
 #include "core/error_reporter.h"
 #include "core/scrambled_text.h"
@@ -474,6 +476,84 @@ void QuickMissionFiles() {
   }
 }
 
+// ---- The package stream ----
+
+// A package's battlefield: one air group flying a route of two waypoints.
+std::vector<UByte> PackageRoute() {
+  LevelWriter w(1);
+  w.Code(BF_AIRGRP).List(3).Val(BF_COUNT, 4);
+  w.Code(BF_ROUTE).List(2);
+  w.Code(BF_WAYPOINT).List(1).Tokens(PositionOn(0, 1000, 0, 0));
+  w.Code(BF_WAYPOINT).List(2).Val(BF_ACTION, 3).Tokens(PositionOn(0, 2000, 0, 0));
+  w.Code(BF_AIRDATA).List(2).Val(BF_OWNUID, 0x1200).Val(BF_ROLE, 1);
+  return w.Bytes();
+}
+
+// Package p: squads, raids and targets of a few shapes; every fifth one in use.
+Package SamplePackage(int p) {
+  Package pk;
+  pk.duty = p % 16;
+  pk.status = p % 24;
+  pk.lowWord = static_cast<UWord>(p);
+  pk.numWaypoints = p % 5 == 1 ? 2 : 0;
+  pk.route = pk.numWaypoints != 0 ? 0x100 : 0;
+  pk.takeOff = 0x3970;
+  pk.dogleg = 0x101;
+  pk.targetTime = 36000 + p;
+  pk.timeOffset = -60;
+  pk.targets[0].Set(static_cast<UWord>(0x2A80 + p % 8));
+  pk.targets[1].group = 0x2A81;
+  pk.targets[1].band = 0x1A00;
+  pk.targets[1].index = 3;
+  for (int s = 0; s < p % 4; ++s) {
+    PackageSquad* e = pk.squads.Add(static_cast<UWord>(0x1200 + s));
+    e->squadNum = static_cast<UByte>(64 + s);
+    e->aircraft = 0x3C;
+    e->diaryLink = -1;
+    e->range = -5;
+  }
+  if (pk.squads.Count() == 1) pk.squads.SetStoredMask(0xFFF);
+  const int raids = p % 3;
+  if (raids > 0) {
+    pk.raids.resize(static_cast<size_t>(raids) + 1);
+    for (int r = 0; r < raids; ++r) {
+      Raid& raid = pk.raids[static_cast<size_t>(r)];
+      raid.number = static_cast<UWord>(100 + r);
+      raid.firstSquad = static_cast<UByte>(r);
+      raid.response[1] = 0x1F;
+      raid.samples[0][1] = -1;
+    }
+    pk.raids.back().firstSquad = RAID_UNUSED;
+    pk.raids.back().number = static_cast<UWord>(raids);
+  }
+  return pk;
+}
+
+std::vector<UByte> PackageStream(int packages) {
+  BOStream out;
+  const UByte state[PACKAGE_STATE_BYTES] = {1, 0, 1};
+  out.WriteBytes(state, sizeof state);
+  const std::vector<UByte> route = PackageRoute();
+  for (int p = 0; p < packages; ++p) {
+    const Package pk = SamplePackage(p);
+    WritePackageText(pk, out);
+    if (pk.numWaypoints != 0) out.WriteBytes(route.data(), route.size());
+  }
+  return out.Bytes();
+}
+
+void PackageFiles() {
+  Save("package_file/full.dat", PackageStream(PACKAGE_COUNT));
+  const std::vector<UByte> small = PackageStream(6);
+  Save("package_file/small.dat", small);
+  // Cut inside the battlefield of package 6 (the second in use).
+  std::vector<UByte> cut = PackageStream(7);
+  Save("package_file/cut.dat", Head(cut, cut.size() - 10));
+  std::vector<UByte> damaged = small;
+  damaged[PACKAGE_STATE_BYTES + 5] = '!';
+  Save("package_file/damaged.dat", damaged);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -498,6 +578,7 @@ int main(int argc, char** argv) {
   Battlefields();
   ReaderBattlefields();
   QuickMissionFiles();
+  PackageFiles();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

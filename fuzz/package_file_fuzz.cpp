@@ -1,0 +1,86 @@
+// The package stream ("Package.dat", the package part of a save): the input is read whole
+// through the reading window into the campaign's package list. Every package read holds bounded
+// lists, and its text written again reads back to the same fields.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "campaign/battle_globals.h"
+#include "campaign/campaign_reset.h"
+#include "campaign/package_file.h"
+#include "campaign/packages.h"
+#include "fuzz_support.h"
+#include "world/bf_stream.h"
+#include "world/world_reset.h"
+
+namespace {
+
+// Package p's text written again reads back to the same fields.
+void CheckTextRoundTrip(const Package& p) {
+  BOStream out;
+  WritePackageText(p, out);
+  const std::vector<UByte> bytes = out.Bytes();
+  if (bytes.size() < 2 || bytes[bytes.size() - 2] != PACKAGE_TEXT_END || bytes.back() != 0) {
+    __builtin_trap();
+  }
+  // Nothing but the text lines is there to read.
+  const std::vector<char> text(bytes.begin(), bytes.end() - 2);
+  if (std::memchr(text.data(), 0, text.size()) != nullptr) __builtin_trap();
+  Package again;
+  const char* cursor = text.data();
+  std::string why;
+  const int squads = ParsePackageText(again, cursor, text.data() + text.size(), false, why);
+  if (squads != p.squads.Count() || cursor != text.data() + text.size()) __builtin_trap();
+
+  ULong waypoints = p.WaypointWord();
+  if (p.route == 0) waypoints &= 0xFFFF;
+  if (again.duty != p.duty || again.status != p.status || again.WaypointWord() != waypoints ||
+      again.takeOff != p.takeOff || again.dogleg != p.dogleg || again.targetTime != p.targetTime ||
+      again.timeOffset != p.timeOffset) {
+    __builtin_trap();
+  }
+  for (int s = 0; s < squads; ++s) {
+    ULong a[SQUAD_ENTRY_WORDS];
+    ULong b[SQUAD_ENTRY_WORDS];
+    p.squads.Entry(s).ToWords(a);
+    again.squads.Entry(s).ToWords(b);
+    // The leader goes through the renumbering; a finished package's goes as 0.
+    if (p.status == PACKAGE_FINISHED) a[0] &= 0xFFFF0000u;
+    if (std::memcmp(a, b, sizeof a) != 0) __builtin_trap();
+  }
+  if (squads == 1 && again.squads.AircraftMask() != p.squads.AircraftMask()) __builtin_trap();
+  const int raids = p.RaidCount();
+  if (again.RaidCount() > raids) __builtin_trap();
+  for (int r = 0; r < raids; ++r) {
+    if (std::memcmp(&again.raids[static_cast<size_t>(r)], &p.raids[static_cast<size_t>(r)],
+                    sizeof(Raid)) != 0) {
+      __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ResetCommonState();
+  campaign::ResetForTests();
+  world::ResetForTests();
+  InitGlobalVarTable();
+  {
+    BIStream in(std::vector<UByte>(data, data + size));
+    ReadPackages(Campaign_Packages, in);
+  }
+  for (const Package& p : Campaign_Packages.pack) {
+    if (p.squads.Count() > PACKED_LIST_MAX) __builtin_trap();
+    if (p.raids.size() > static_cast<size_t>(PACKAGE_MAX_RAIDS) + 1) __builtin_trap();
+    if (!p.raids.empty() && p.raids.back().firstSquad != RAID_UNUSED) __builtin_trap();
+    CheckTextRoundTrip(p);
+  }
+  fuzz::ReportIfVerbose();
+  campaign::ResetForTests();
+  world::ResetForTests();
+  return 0;
+}
