@@ -33,6 +33,8 @@ constexpr int kHeaderValues = 10;
 constexpr int kSecondaryValues = 2 * (PACKAGE_TARGETS - 1);
 
 constexpr SQuad kWordLimit = SQuad{1} << 32;
+// Hex digits of the widest number a line holds (a 32-bit word written with "%09x").
+constexpr int kHexDigitsMax = 9;
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -47,8 +49,8 @@ int DigitValue(char c) {
 
 // Scans [p, end) with a format of literal characters, white space (any run, or none, of white
 // space), "%i" (a whole number as C reads it: decimal, octal after 0, hex after 0x; from -2^31
-// to 2^32 - 1), "%<width>x" (hex digits, at most width of them) and "%n" (the characters taken
-// so far). Nothing is read at or past end. The number of values converted, stopping at the first
+// to 2^32 - 1), "%<width>x" (hex digits of a 32-bit word) and "%n" (the characters taken so
+// far). Nothing is read at or past end. The number of values converted, stopping at the first
 // mismatch; consumed is set when the format reaches its %n.
 class LineScanner {
  public:
@@ -69,8 +71,9 @@ class LineScanner {
         continue;
       }
       ++f;
-      int width = 0;
-      while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+      // A width is only the least a number was written with: a 32-bit word written wider (an
+      // unset take-off UID, say) is still read whole, the separators end it.
+      while (*f >= '0' && *f <= '9') ++f;
       const char conversion = *f++;
       if (conversion == 'n') {
         consumed = static_cast<size_t>(p_ - begin_);
@@ -78,7 +81,7 @@ class LineScanner {
       }
       if (n >= capacity) return n;
       SQuad v = 0;
-      const bool ok = conversion == 'i' ? Int(v) : Hex(width == 0 ? 8 : width, v);
+      const bool ok = conversion == 'i' ? Int(v) : Hex(v);
       if (!ok) return n;
       values[n++] = v;
     }
@@ -123,9 +126,9 @@ class LineScanner {
     return true;
   }
 
-  bool Hex(int width, SQuad& v) {
+  bool Hex(SQuad& v) {
     SkipSpace();
-    return Digits(16, width, v);
+    return Digits(16, kHexDigitsMax, v);
   }
 
   const char* begin_;

@@ -108,8 +108,9 @@ Package MakePackage(int p) {
   pk.lowWord = static_cast<UWord>(p * 3);
   pk.numWaypoints = HasBattlefield(p) ? static_cast<UWord>(2 + p % 3) : 0;
   pk.route = HasBattlefield(p) ? 0x100 : 0;
-  pk.takeOff = 0x3970 + p % 16;
-  pk.dogleg = 0x100 + p;
+  // Words wider than their written width: an unset take-off, a negative dog-leg.
+  pk.takeOff = p % 16 == 15 ? static_cast<SLong>(0x80000000u) : 0x3970 + p % 16;
+  pk.dogleg = p % 16 == 14 ? -2 : 0x100 + p;
   pk.targetTime = p * 60;
   pk.timeOffset = -p;
   pk.targets[0].Set(static_cast<UWord>(0x2A80 + p));
@@ -324,7 +325,7 @@ TEST_F(PackageFileTest, TheHeaderCarriesTheWordsAndASingleSquadItsMask) {
 }
 
 TEST_F(PackageFileTest, TextReadsBackToTheSamePackageFields) {
-  for (int p : {0, 1, 3, 23, 46, 119, 511}) {
+  for (int p : {0, 1, 3, 14, 15, 23, 46, 119, 511}) {
     const Package written = MakePackage(p);
     const std::vector<UByte> bytes = TextOf(written);
     // Exactly the text's bytes: nothing after them is there to read.
@@ -361,7 +362,7 @@ TEST_F(PackageFileTest, ADamagedEntryLeavesThePackageAsItWas) {
       {"negative squads", replaced("Squads 1,", "Squads -1,")},
       {"raids past 32", replaced("Raids: 1,", "Raids: 33,")},
       {"a number past 32 bits", replaced("Duty 5 ", "Duty 4294967296 ")},
-      {"a main target past a UID", replaced("Dogleg ", "Dogleg 1")},
+      {"a main target past a UID", replaced(",02a95,", ",102a95,")},
       {"secondaries cut", replaced("Secondaries: ", "Secondaries: x")},
       {"a secondary past the table", replaced("Secondaries: 02a01+", "Secondaries: 02a01+fffff")},
       {"a squad line cut short", good.substr(0, good.find("Sq: ") + 30)},
