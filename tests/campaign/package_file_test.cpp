@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
+#include "world/expr_classes.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/persons2.h"
@@ -629,6 +631,42 @@ TEST_F(PackageFileTreeTest, AConvoyUnderWayIsHandedToItsLoadThroughTheGlobals) {
   Node_Data.convoys = {Convoy(0x2A92, 0x0903, {1})};
   LoadTrackedConvoys();
   EXPECT_EQ(GlobalVarValue(199), 0);
+}
+
+TEST_F(PackageFileTreeTest, AConvoyIsPlacedWhereItStartsOrWhereItWasLastSeen) {
+  // The convoys' records, as their battlefields would have made them.
+  ActivateUIDTable();
+  InfoGrndGrp starting(0);
+  starting.uniqueID.count = 0x2A90;
+  auto start = std::make_unique<WorldExpr>();
+  XyzExpr& offset = start->MakeOffset();
+  offset.X = ExprHolder(1234);
+  offset.Y = ExprHolder(0);
+  offset.Z = ExprHolder(5678);
+  start->absolute = 1;
+  starting.position = ExprHolder(std::move(start));
+  InfoGrndGrp sailing(0);
+  sailing.uniqueID.count = 0x2A91;
+  sailing.World = Coords3D{1, 2, 3};
+  ASSERT_TRUE(SetUIDEntry(&starting));
+  ASSERT_TRUE(SetUIDEntry(&sailing));
+
+  ConvoyRecord under = Convoy(0x2A91, 0x0902, {2});
+  under.passed = 3;
+  under.x = 5000;
+  under.z = -7000;
+  Node_Data.convoys = {Convoy(0x2A90, 0x0901, {2}), under};
+  SetDay(2);
+  LoadTrackedConvoys();
+  EXPECT_EQ(starting.World.X, 1234);
+  EXPECT_EQ(starting.World.Z, 5678);
+  EXPECT_EQ(Node_Data.convoys[0].passed, 0);
+  EXPECT_EQ(sailing.World.X, 5000);
+  EXPECT_EQ(sailing.World.Y, 0);
+  EXPECT_EQ(sailing.World.Z, -7000);
+  EXPECT_EQ(Node_Data.convoys[1].passed, 3);
+  ClearUIDEntry(0x2A90);
+  ClearUIDEntry(0x2A91);
 }
 
 TEST_F(PackageFileTreeTest, LoadPackagesReadsTheNamedFileOrPackageDat) {
