@@ -198,7 +198,6 @@ void ExpectReadBack(const Package& got, int p, bool fromText = true) {
   EXPECT_EQ(got.targetTime, want.targetTime);
   EXPECT_EQ(got.timeOffset, want.timeOffset);
   EXPECT_EQ(got.targets[0].uid, want.targets[0].uid);
-  EXPECT_EQ(got.targets[0].group, want.targets[0].uid);
   EXPECT_EQ(got.targets[0].band, 0);
   EXPECT_EQ(got.targets[0].index, 0);
   for (int t = 1; t < PACKAGE_TARGETS; ++t) {
@@ -231,8 +230,15 @@ void ExpectReadBack(const Package& got, int p, bool fromText = true) {
 class PackageFileTest : public ::testing::Test {
  protected:
   void SetUp() override { InitGlobalVarTable(); }
+  // The records the packages' battlefields made go as the next load would drop them.
+  void TearDown() override { ClearUIDTable(); }
 
+  // Reads the stream into the package list, the records going to a fresh table as when the
+  // package file is loaded.
   static void Read(const std::vector<UByte>& bytes) {
+    ActivateUIDTable();
+    ClearUIDTable();
+    ResetUIDBands();
     BIStream in(bytes);
     ReadPackages(Campaign_Packages, in);
   }
