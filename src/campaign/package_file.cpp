@@ -204,8 +204,14 @@ EntryResult ReadEntry(PackageList& list, int p, StreamWindow& window, Persons4& 
   if (good) ResolvePackageTargets(package);
 
   // A damaged text may still be followed by its battlefield: that is passed over.
-  const bool battlefield =
-      good ? package.numWaypoints != 0 : !window.Empty() && *window.Cursor() == BFSAVE;
+  const bool startsBattlefield = !window.Empty() && *window.Cursor() == BFSAVE;
+  if (good && package.numWaypoints != 0 && !startsBattlefield) {
+    // What follows is the next entry: it is read as such.
+    list.ClearPackage(p);
+    Warn(__LINE__, "Package file: package %d left empty: its battlefield is missing", p);
+    return EntryResult::kRead;
+  }
+  const bool battlefield = good ? package.numWaypoints != 0 : startsBattlefield;
   if (battlefield) {
     const UByte* end = FindBattlefieldEnd(window);
     if (end == nullptr) {
@@ -271,18 +277,20 @@ bool WritePackages(PackageList& list, BOStream& out) {
   }
   const std::vector<UByte> state = StoredState(list.state);
   out.WriteBytes(state.data(), state.size());
+  // A package whose battlefield is refused is written with an empty one: the stream stays
+  // readable for the others.
+  bool whole = true;
   for (int p = 0; p < PACKAGE_COUNT; ++p) {
-    if (!WritePackage(list.pack[static_cast<size_t>(p)], out)) {
-      Warn(__LINE__, "Package file: package %d could not be written whole; the file is not usable",
-           p);
-      return false;
+    if (!WritePackage(list.pack[static_cast<size_t>(p)], out) && out.Good()) {
+      Warn(__LINE__, "Package file: package %d could not be written whole", p);
+      whole = false;
     }
   }
   if (!out.Good()) {
     Warn(__LINE__, "Package file could not be written");
     return false;
   }
-  return true;
+  return whole;
 }
 
 void ReadPackages(PackageList& list, BIStream& in) {

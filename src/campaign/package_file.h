@@ -41,7 +41,8 @@ constexpr SLong PACKAGE_BATTLEFIELD_BASE = 256;
 
 // The whole stream: the squads renumbered, the state block, then every package's entry
 // (WritePackage of battlefield_writer.h). False, reported, when the stream is not open, the
-// renumbering or a package's battlefield was refused, or a write failed.
+// renumbering was refused (nothing written), a package's battlefield was refused (the others are
+// still written) or a write failed.
 bool WritePackages(PackageList& list, BOStream& out);
 // Every package emptied, then the state block and the entries read; each package in use linked
 // to its route and groups. A damaged entry is reported and left empty.

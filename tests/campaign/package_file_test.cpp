@@ -476,6 +476,20 @@ TEST_F(PackageFileTest, ADamagedHeaderEmptiesOnlyItsPackage) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+TEST_F(PackageFileTest, APackageInUseWithoutItsBattlefieldIsEmptiedAndTheNextOneRead) {
+  ASSERT_TRUE(HasBattlefield(3));
+  std::vector<UByte> bytes = StateBytes();
+  for (int p : {3, 4}) Append(bytes, TextOf(MakePackage(p)));
+  Read(bytes);
+  EXPECT_EQ(Campaign_Packages.pack[0].numWaypoints, 0);
+  EXPECT_TRUE(Campaign_Packages.pack[0].squads.Empty());
+  EXPECT_NE(_Error.CollectedText().find("package 0 left empty: its battlefield is missing"),
+            std::string::npos)
+      << _Error.CollectedText();
+  ExpectReadBack(Campaign_Packages.pack[1], 4);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 TEST_F(PackageFileTest, AStreamCutShortKeepsWhatCameWhole) {
   const std::vector<UByte> bytes = TestStream();
   // Where each entry starts.
