@@ -537,7 +537,9 @@ TEST_F(PackageFileTest, WritingGivesTheStateBlockInItsStoredOrderThenTheEntries)
   list.state.PrevRaid = 9;
   list.state.CurrRaid = 10;
   list.state.PackageSelected = 0x12345678;
-  for (int p = 0; p < PACKAGE_COUNT; ++p) list.pack[static_cast<size_t>(p)] = MakePackage(p);
+  // As many as the squads' renumbering takes.
+  constexpr int kWritten = 100;
+  for (int p = 0; p < kWritten; ++p) list.pack[static_cast<size_t>(p)] = MakePackage(p);
   // Without battlefields, so that the text alone makes the stream; package 3 in use but
   // without a route: written, and kept, as not in use.
   for (Package& p : list.pack) p.numWaypoints = 0;
@@ -555,8 +557,11 @@ TEST_F(PackageFileTest, WritingGivesTheStateBlockInItsStoredOrderThenTheEntries)
   Read(bytes);
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
   EXPECT_EQ(Campaign_Packages.state.PackageSelected, 0x12345678);
-  EXPECT_EQ(Campaign_Packages.pack[510].duty, MakePackage(510).duty);
-  EXPECT_EQ(Campaign_Packages.pack[510].squads.Count(), MakePackage(510).squads.Count());
+  for (int p = 0; p < kWritten; ++p) {
+    const Package& got = Campaign_Packages.pack[static_cast<size_t>(p)];
+    EXPECT_EQ(got.duty, MakePackage(p).duty) << p;
+    EXPECT_EQ(got.squads.Count(), MakePackage(p).squads.Count()) << p;
+  }
 }
 
 TEST_F(PackageFileTest, AStreamThatDidNotOpenIsReported) {
