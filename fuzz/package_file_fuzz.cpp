@@ -14,6 +14,7 @@
 #include "campaign/packages.h"
 #include "fuzz_support.h"
 #include "world/bf_stream.h"
+#include "world/unique_id.h"
 #include "world/world_reset.h"
 
 namespace {
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   campaign::ResetForTests();
   world::ResetForTests();
   InitGlobalVarTable();
+  // The records go to a fresh table, as when the package file is loaded, and go with it.
+  ActivateUIDTable();
+  ClearUIDTable();
+  ResetUIDBands();
   {
     BIStream in(std::vector<UByte>(data, data + size));
     ReadPackages(Campaign_Packages, in);
@@ -80,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTextRoundTrip(p);
   }
   fuzz::ReportIfVerbose();
+  ClearUIDTable();
   campaign::ResetForTests();
   world::ResetForTests();
   return 0;
