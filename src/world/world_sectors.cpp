@@ -8,6 +8,7 @@
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "world/campaign_hooks.h"
+#include "world/info_records.h"
 #include "world/landscape_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
@@ -278,7 +279,7 @@ void DeleteWorldItem(item* it) {
   }
   if (it->sectorlink == item::NeverInSector()) {
     if (size == WAYPOINTSIZE || size == ITEMSIZE || size == MOBILESIZE || size == AIRSTRUCSIZE) {
-      item_deleter_hooks.deleteInfoRecord(it);
+      if (!item_deleter_hooks.deleteInfoRecord(it)) info_records::Delete(it);
       return;
     }
     _Error.SetErrorLocation(kWorldSource, 483).FatalError("Unexpected item type deleted!");

@@ -110,8 +110,8 @@ struct ItemDeleterHooks {
   // Records in the world: the waypoints and transients (size classes 1 and 8), and any level
   // whose owner frees it itself. False leaves the record to the deletes of this module.
   bool (*deleteWorldItem)(item* it) = [](item*) { return false; };
-  // The battlefield information records (sectorlink -1; size classes 1, 2, 7 and 12). False
-  // leaves the record alone.
+  // The battlefield information records (sectorlink -1; size classes 1, 2, 7 and 12): freed as
+  // the records they are unless a loader keeping its own frees them (true when it did).
   bool (*deleteInfoRecord)(item* it) = [](item*) { return false; };
 };
 void SetItemDeleterHooks(const ItemDeleterHooks& hooks);
