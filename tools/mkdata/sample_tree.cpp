@@ -10,6 +10,7 @@
 #include "core/settings_file.h"
 #include "dds_placeholder.h"
 #include "platform/os/paths.h"
+#include "sample_campaign.h"
 #include "sample_missions.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -99,23 +100,31 @@ class TreeWriter {
 
 bool WriteDirectoryTables(TreeWriter& w) {
   const std::string roots =
-      MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids");
+      MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
+      MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages");
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
          w.Bytes(kKindDirList, filenum::Make(kBattlefieldDir, 0), "bfields/DIR.DIR",
                  MakeBinaryDirList(BattlefieldDirList())) &&
          w.Bytes(kKindDirList, filenum::Make(kGridDir, 0), "mapgrids/DIR.DIR",
-                 MakeBinaryDirList(kGridDirList));
+                 MakeBinaryDirList(kGridDirList)) &&
+         w.Bytes(kKindDirList, filenum::Make(kSaveDir, 0), "saves/DIR.DIR",
+                 MakeBinaryDirList(SaveDirList())) &&
+         w.Bytes(kKindDirList, filenum::Make(kPackageDir, 0), "packages/DIR.DIR",
+                 MakeBinaryDirList(PackageDirList()));
 }
 
 bool WriteMissions(TreeWriter& w) {
   std::vector<UByte> quick;
   if (!SampleQuickFile(quick)) return w.Refuse("bfields/quick.dat: the records cannot be written");
   std::vector<SampleFile> battlefields;
-  if (!SampleBattlefields(battlefields)) {
+  if (!SampleBattlefields(battlefields) || !SampleCampaignTarget(battlefields)) {
     return w.Refuse("bfields: a battlefield cannot be written");
   }
+  std::vector<UByte> packages;
+  if (!SamplePackageFile(packages)) return w.Refuse("saves/Package.dat: cannot be written");
+  if (!w.Bytes(kKindPackages, FIL_SAMPLE_PACKAGES, "saves/Package.dat", packages)) return false;
   if (!w.Bytes(kKindQuickMissions, FIL_QUICK_MISSIONS, "bfields/quick.dat", quick)) return false;
   for (const SampleFile& f : battlefields) {
     if (!w.Bytes(kKindBattlefield, f.file, "bfields/" + f.name, f.bytes)) return false;

@@ -61,6 +61,7 @@ constexpr const char* kKindDoc = "doc";
 constexpr const char* kKindTexture = "texture";
 constexpr const char* kKindQuickMissions = "quickmissions";
 constexpr const char* kKindBattlefield = "battlefield";
+constexpr const char* kKindPackages = "packages";
 constexpr const char* kKindManifest = "manifest";
 constexpr const char* kManifestName = "manifest.txt";
 

@@ -48,6 +48,7 @@ bool ParseDown(const char* text, DownRequest& out) {
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& error) {
   out = SimOptions{};
+  bool missionGiven = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string name = arg;
@@ -66,6 +67,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.events = true;
     } else if (name == "--realtime" && value == nullptr) {
       out.realtime = true;
+    } else if (name == "--campaign" && value == nullptr) {
+      out.campaign = true;
     } else if (name == "--down") {
       DownRequest down;
       if (!ParseDown(takeValue(), down)) {
@@ -93,6 +96,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       }
       if (name == "--mission") {
         out.mission = static_cast<int>(n);
+        missionGiven = true;
       } else if (name == "--ticks") {
         out.ticks = n;
       } else {
@@ -107,15 +111,21 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--data DIR is required";
     return false;
   }
+  if (out.campaign && missionGiven) {
+    error = "--campaign flies the day's packages, not a quick mission: drop --mission";
+    return false;
+  }
   return true;
 }
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N] [--ticks N] [--report-every N] [--events] [--realtime]\n"
-         "       [--down UID:TICK]...\n"
+         " --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]\n"
+         "       [--realtime] [--down UID:TICK]...\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
+         "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
+         "                    then read the packages back with the flight's results\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
          "  --events          print one line per world event\n"

@@ -9,6 +9,12 @@
 
 #include "app/wiring.h"
 #include "campaign/battle_globals.h"
+#include "campaign/battlefield_writer.h"
+#include "campaign/campaign.h"
+#include "campaign/node_data.h"
+#include "campaign/package_file.h"
+#include "campaign/packages.h"
+#include "core/file_num.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
@@ -36,7 +42,10 @@
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
+#include "sample_campaign.h"
 #include "transient_digest.h"
+#include "world/bf_stream.h"
+#include "world/info_records.h"
 
 namespace simtool {
 namespace {
@@ -89,6 +98,79 @@ void InstallQuickMissionHooks() {
     return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - 1, 0)};
   };
   SetCampaignHooks(campaign);
+}
+
+// The campaign's side of a headless run: the sample campaign's units, its day at 11:10, its game
+// mode. Nobody flies: the load makes no player's aircraft.
+constexpr SLong kCampaignGameMode = 4;
+constexpr SLong kCampaignStartTime = 40200;
+
+void InstallCampaignModeHooks() {
+  FrontendHooks front = GetFrontendHooks();
+  front.gameMode = [] { return kCampaignGameMode; };
+  SetFrontendHooks(front);
+  CampaignHooks campaign = GetCampaignHooks();
+  campaign.playerFlight = [] { return PlayerFlightValues{}; };
+  SetCampaignHooks(campaign);
+}
+
+// The package file as the campaign writes it at mission start: its path in the save folder.
+std::string PackageFilePath() {
+  return File_Man.namenumberedfile(
+      File_Man.fakefile(filenum::Make(mkdata::kSaveDir, 0), "Package.dat"));
+}
+
+// One line per package in use and per squad: its state, aircraft and fuel, and where its air
+// group's record stands and which waypoint it flies to.
+void PrintPackages(std::FILE* out, const char* when) {
+  std::fprintf(out, "%s:\n", when);
+  for (int n = 0; n < PACKAGE_COUNT; ++n) {
+    const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
+    if (p.status == 0) continue;
+    std::fprintf(out, "  package %d: duty %d, status %d, waypoints %d, route %04x, target %04x\n",
+                 n, static_cast<int>(p.duty), static_cast<int>(p.status),
+                 static_cast<int>(p.numWaypoints), static_cast<unsigned>(p.route),
+                 static_cast<unsigned>(p.targets[0].uid));
+    for (int q = 0; q < p.squads.Count(); ++q) {
+      const PackageSquad& e = p.squads.Entry(q);
+      std::fprintf(out, "    squad %d: leader %04x, unit %d, status %d, aircraft %08x, fuel %d", q,
+                   static_cast<unsigned>(e.leader), static_cast<int>(e.squadNum),
+                   static_cast<int>(e.status), static_cast<unsigned>(e.aircraft),
+                   static_cast<int>(e.range));
+      const item* it = ItemFromUID(e.leader);
+      if (it != nullptr && it->Status.size == AIRSTRUCSIZE &&
+          it->sectorlink == item::NeverInSector()) {
+        const auto* g = static_cast<const InfoAirGrp*>(it);
+        std::fprintf(out, ", at %.1f km E %.1f km N %.0f m, flying to %04x, movecode %d",
+                     g->World.X / 100000.0, g->World.Z / 100000.0, g->World.Y / 100.0,
+                     static_cast<unsigned>(g->route), static_cast<int>(g->movecode.Value()));
+      }
+      std::fprintf(out, "\n");
+    }
+  }
+}
+
+// The campaign's mission start: the day's packages read from the tree's package file, written
+// back as the package file of the flight and as the package battlefields, the records freed for
+// the 3D world. False (told) when a file could not be written.
+bool StartCampaignMission(std::FILE* out, std::FILE* err) {
+  mkdata::FillSampleNodeData(Node_Data);
+  Campaign::CurrentTime = kCampaignStartTime;
+  LoadPackages(true, nullptr);
+  PrintPackages(out, "packages of the day");
+  bool ok = false;
+  {
+    BOStream file(PackageFilePath());
+    ok = WritePackages(Campaign_Packages, file) && file.Close();
+  }
+  ok = ok && WritePackageBattlefields(Campaign_Packages);
+  if (!ok) {
+    std::fprintf(err, "zarvenhold-sim: the packages of the day could not be written:\n%s\n",
+                 _Error.CollectedText().c_str());
+  }
+  ClearUIDTable();
+  InstallCampaignModeHooks();
+  return ok;
 }
 
 // The overlay's movecode names stop at 39; the account names the ground codes above too.
@@ -243,13 +325,16 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   InitGlobalVarTable();
   File_Man.setup();
   Vehicle_Manager.LoadVehicleTypes(dataDir);
-  if (!LoadQuickMissions() || options.mission > QuickMissionCount() ||
-      !ReadQuickMission(CurrentQuickMission, options.mission - 1)) {
+  if (options.campaign) {
+    if (!StartCampaignMission(out, err)) return 1;
+  } else if (!LoadQuickMissions() || options.mission > QuickMissionCount() ||
+             !ReadQuickMission(CurrentQuickMission, options.mission - 1)) {
     std::fprintf(err, "zarvenhold-sim: the data tree has no quick mission %d (it has %d)\n",
                  options.mission, QuickMissionCount());
     return kUsageExit;
+  } else {
+    InstallQuickMissionHooks();
   }
-  InstallQuickMissionHooks();
   world_digest::RegisterPart("transients", &DigestTransients);
   if (options.events) {
     g_eventsOut = out;
@@ -267,9 +352,13 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   if (loadFailed) {
     std::fprintf(err, "zarvenhold-sim: the load reported:\n%s\n", _Error.CollectedText().c_str());
   }
-  std::fprintf(
-      out, "quick mission %d: %s\n", options.mission,
-      QuickText(static_cast<int>(CurrentQuickMission.Long(QuickMissionRecord::kName))).c_str());
+  if (options.campaign) {
+    std::fprintf(out, "campaign: the packages of the day\n");
+  } else {
+    std::fprintf(
+        out, "quick mission %d: %s\n", options.mission,
+        QuickText(static_cast<int>(CurrentQuickMission.Long(QuickMissionRecord::kName))).c_str());
+  }
   PrintAccount(out, "start");
 
   auto next = std::chrono::steady_clock::now();
@@ -304,7 +393,14 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
 
   world_events::SetSink(nullptr);
   g_eventsOut = nullptr;
+  // Closing the 3D world hands its results to the campaign, which reads its packages again.
   delete instance;
+  if (options.campaign && !downsFailed) {
+    LoadPackages(true, nullptr);
+    PrintPackages(out, "packages after the flight");
+    std::fflush(out);
+    ClearUIDTable();
+  }
   Master_3d.Destroy();
   if (downsFailed) return kUsageExit;
   return loadFailed ? 1 : 0;
