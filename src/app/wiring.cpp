@@ -24,6 +24,7 @@
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
+#include "world/info_records.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/world_sectors.h"
@@ -116,12 +117,18 @@ void InstallHooks() {
     delete static_cast<TransientItem*>(it);
     return true;
   };
+  // The campaign's records of battlefields (the information records its loader keeps in the UID
+  // table in place of items) are freed as the records they are.
+  deleters.deleteInfoRecord = [](item* it) {
+    info_records::Delete(it);
+    return true;
+  };
   SetItemDeleterHooks(deleters);
 
   // Left at their defaults until their owners exist: the settings file's object adds and water
   // colours (the 3D engine, the water), the buoy question (the front end), the debug log's
   // sink and window, the world's other hooks into the AI, the 3D engine, landscape, views, sound,
-  // net, shell, simulation host and front end, and the deleters of waypoints and info records.
+  // net, shell, simulation host and front end, and the deleter of waypoints.
 }
 
 }  // namespace app
