@@ -2,6 +2,7 @@
 
 #include "ai/ai_hooks_install.h"
 #include "campaign/campaign_hooks_install.h"
+#include "campaign/persons4.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
@@ -24,7 +25,6 @@
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
-#include "world/info_records.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/world_sectors.h"
@@ -119,10 +119,7 @@ void InstallHooks() {
   };
   // The campaign's records of battlefields (the information records its loader keeps in the UID
   // table in place of items) are freed as the records they are.
-  deleters.deleteInfoRecord = [](item* it) {
-    info_records::Delete(it);
-    return true;
-  };
+  deleters.deleteInfoRecord = &persons4::DeleteInfoRecord;
   SetItemDeleterHooks(deleters);
 
   // Left at their defaults until their owners exist: the settings file's object adds and water
