@@ -101,7 +101,8 @@ void InstallQuickMissionHooks() {
 }
 
 // The campaign's side of a headless run: the sample campaign's units, its day at 11:10, its game
-// mode. Nobody flies: the load makes no player's aircraft.
+// mode. The player's place is the squadron's last aircraft, flown by its movecode as in the quick
+// missions (a load needs a player's aircraft).
 constexpr SLong kCampaignGameMode = 4;
 constexpr SLong kCampaignStartTime = 40200;
 
@@ -110,7 +111,7 @@ void InstallCampaignModeHooks() {
   front.gameMode = [] { return kCampaignGameMode; };
   SetFrontendHooks(front);
   CampaignHooks campaign = GetCampaignHooks();
-  campaign.playerFlight = [] { return PlayerFlightValues{}; };
+  campaign.playerFlight = [] { return PlayerFlightValues{mkdata::kSampleSquadron, 2}; };
   SetCampaignHooks(campaign);
 }
 
