@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -69,6 +70,7 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.sunset = [] { return Campaign::Sunset; };
   hooks.currentTime = [] { return Campaign::CurrentTime; };
   hooks.takeSnapshot = &SnapshotForCampaign;
+  hooks.mapMoveStep = &MapMoveStep;
   hooks.freeSnapshotTable = &FreeSnapshot;
   hooks.squadronRecord = &FillSquadron;
   hooks.battlefieldOf = [](UWord uid, SLong variant) {

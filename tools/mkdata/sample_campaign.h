@@ -28,8 +28,11 @@ constexpr FileNum FIL_SAMPLE_PACKAGES = 0x3401;
 // The two units and their packages (the raid is package 0, the interception package 1).
 constexpr SLong kSampleSquadron = 64;
 constexpr SLong kSampleGruppe = 160;
+// The raid flies as one grouped-aircraft record of the package band. The interception's squad is
+// numbered in the aircraft band, so that it loads as single aircraft, one of them the player's:
+// a player in a grouped record needs the campaign's expansion of the group, which is not built.
 constexpr UniqueID kRaidGroup = SagBAND;
-constexpr UniqueID kInterceptGroup = SagBAND + 1;
+constexpr UniqueID kInterceptGroup = AirPlaneBAND + 0x10;
 
 // The squadron and Gruppe records and the works' record (its battlefield).
 void FillSampleNodeData(NodeData& nodes);

@@ -1,0 +1,40 @@
+#include "campaign/map_movement.h"
+
+#include <cmath>
+
+#include "sim/movecode.h"
+#include "world/aircraft_helpers.h"
+#include "world/destination.h"
+#include "core/math_lib.h"
+#include "world/item_air_struc.h"
+#include "world/waypoint.h"
+
+void MapMoveStep(item* it) {
+  if (it == nullptr || it->Status.size != AIRSTRUCSIZE || it->sectorlink == item::NeverInSector()) {
+    return;
+  }
+  auto* group = static_cast<AirStruc*>(it);
+  if (group->fly.numinsag <= 0 || group->fly.expandedsag != nullptr ||
+      group->MoveCode() != AUTO_FOLLOWWP) {
+    return;
+  }
+  const auto* wp = static_cast<const WayPoint*>(group->waypoint);
+  if (wp == nullptr) return;
+  const Coords3D to = WaypointDesPos(*wp).pos;
+  const double dx = static_cast<double>(to.X) - group->World.X;
+  const double dy = static_cast<double>(to.Y) - group->World.Y;
+  const double dz = static_cast<double>(to.Z) - group->World.Z;
+  const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  // Speed in 1/10000 m/s, the tick in centiseconds: centimetres flown this tick.
+  const double step = static_cast<double>(group->vel_) * FrameTime() / 10000.0;
+  if (distance <= step) {
+    group->World = to;
+    if (wp->nextwp != nullptr) group->waypoint = wp->nextwp;
+    return;
+  }
+  const double f = step / distance;
+  group->World.X += static_cast<SLong>(dx * f);
+  group->World.Y += static_cast<SLong>(dy * f);
+  group->World.Z += static_cast<SLong>(dz * f);
+  group->hdg = Math_Lib.ArcTan2(static_cast<SLong>(dx), static_cast<SLong>(dz));
+}
