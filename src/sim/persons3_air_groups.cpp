@@ -501,7 +501,9 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
           static_cast<ULong>(formationslot / 4) * 1600 + c;
     }
     if (superGroup) {
-      // Its shown members are the campaign's to set up.
+      // The record stands for the group's aircraft; its shown members are the campaign's to set
+      // up.
+      ac->fly.numinsag = static_cast<SWord>(count);
       ApplyFuelFactor(*ac, settings);
     } else {
       FinishSingleAircraft(*ac, settings, code, weapons);
