@@ -1,0 +1,70 @@
+# Runs zarvenhold-sim on the sample campaign's packages of the day, on a copy of the shared sample
+# tree (the run writes the mission's package file and package battlefields into it), twice.
+# Checks the whole loop: the day's packages read from "Package.dat" are written again at mission
+# start, byte for byte as they were, and as the package battlefields 0x8401 and 0x8402; those load
+# into the 3D world and fly; when the world closes its results are handed to the campaign, which
+# reads "Package.dat" again and applies them: the raid's group, which the 3D world flew past its
+# first waypoint, stands where it was left, flies to its second waypoint and is en route (state
+# 15); the interception squad, numbered outside the package band, is not in the results and keeps
+# its record as planned. Both runs print the same.
+# Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DWORK=<scratch folder> -DTICKS=<n>.
+foreach(run 1 2)
+  file(REMOVE_RECURSE "${WORK}/run${run}")
+  file(COPY "${DATA}/" DESTINATION "${WORK}/run${run}")
+  execute_process(COMMAND "${TOOL}" --data "${WORK}/run${run}" --campaign --ticks ${TICKS}
+                          --report-every 0
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out${run} ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the campaign run ${run} failed (${rc}):\n${out${run}}\n${err}")
+  endif()
+endforeach()
+if(NOT out1 STREQUAL out2)
+  message(FATAL_ERROR "the two campaign runs differ:\n${out1}\n----\n${out2}")
+endif()
+set(out "${out1}")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${DATA}/saves/Package.dat"
+                        "${WORK}/run1/saves/Package.dat" RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "the package file written at mission start differs from the one read")
+endif()
+foreach(f BF8401.BF BF8402.BF)
+  if(NOT EXISTS "${WORK}/run1/packages/${f}")
+    message(FATAL_ERROR "mission start wrote no package battlefield ${f}")
+  endif()
+endforeach()
+
+string(FIND "${out}" "packages after the flight:" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the packages were not read back after the flight:\n${out}")
+endif()
+string(SUBSTRING "${out}" 0 ${at} before)
+string(SUBSTRING "${out}" ${at} -1 after)
+
+# The raid: planned at its start, taking off (13), its group flying to its first waypoint.
+string(REGEX MATCH "squad 0: leader 1200[^\n]*" planned "${before}")
+if(NOT planned MATCHES "status 13, .* at 307.0 km E 335.0 km N 4500 m, flying to 0140")
+  message(FATAL_ERROR "the raid is not planned as the sample campaign has it: '${planned}'")
+endif()
+# In the 3D world its grouped record flies its route.
+if(NOT before MATCHES "\n  1200 He111 +Luftwaffe leader +at 307.0 km E 335.0 km N")
+  message(FATAL_ERROR "the raid's group did not load into the 3D world:\n${before}")
+endif()
+string(REGEX MATCH "\nend:.*" final "${before}")
+string(REGEX MATCH "\n  1200 He111[^\n]*" flown "${final}")
+string(REGEX REPLACE ".* at ([0-9.]+ km E [0-9.]+ km N [0-9]+ m).*" "\\1" where "${flown}")
+if(where STREQUAL "" OR flown MATCHES "at 307.0 km E 335.0 km N")
+  message(FATAL_ERROR "the raid's group did not fly: '${flown}'")
+endif()
+# Read back with the results applied: where the 3D world left it, past its first waypoint, en
+# route.
+string(REGEX MATCH "squad 0: leader 1200[^\n]*" applied "${after}")
+if(NOT applied MATCHES "status 15, .* at ${where}, flying to 0141")
+  message(FATAL_ERROR "the raid's results were not applied (at ${where}): '${applied}'")
+endif()
+# The interception squad: the same record as planned.
+string(REGEX MATCH "squad 0: leader 1310[^\n]*" interceptBefore "${before}")
+string(REGEX MATCH "squad 0: leader 1310[^\n]*" interceptAfter "${after}")
+if(interceptBefore STREQUAL "" OR NOT interceptBefore STREQUAL interceptAfter)
+  message(FATAL_ERROR "the interception squad changed: '${interceptBefore}' / '${interceptAfter}'")
+endif()
