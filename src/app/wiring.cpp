@@ -2,7 +2,6 @@
 
 #include "ai/ai_hooks_install.h"
 #include "campaign/campaign_hooks_install.h"
-#include "campaign/persons4.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
@@ -117,15 +116,12 @@ void InstallHooks() {
     delete static_cast<TransientItem*>(it);
     return true;
   };
-  // The campaign's records of battlefields (the information records its loader keeps in the UID
-  // table in place of items) are freed as the records they are.
-  deleters.deleteInfoRecord = &persons4::DeleteInfoRecord;
   SetItemDeleterHooks(deleters);
 
   // Left at their defaults until their owners exist: the settings file's object adds and water
   // colours (the 3D engine, the water), the buoy question (the front end), the debug log's
   // sink and window, the world's other hooks into the AI, the 3D engine, landscape, views, sound,
-  // net, shell, simulation host and front end, and the deleter of waypoints.
+  // net, shell, simulation host and front end, and the deleters of waypoints and info records.
 }
 
 }  // namespace app
