@@ -23,7 +23,7 @@
 namespace {
 
 constexpr float TICK = 4.0f;  // centiseconds
-constexpr SLong DAMPER_LIMIT = 3276;
+constexpr double DAMPER_LIMIT = 3276.0;
 constexpr float MPH_PER_MS = 2.237f;
 constexpr float REDUCE_MPH = 400.0f;
 constexpr SLong REDUCE_HEIGHT = 15240;  // cm
@@ -326,7 +326,7 @@ void YawDamper(Model& model) {
   if (forward != 0.0f) {
     damper = -static_cast<double>(model.RotVel.y) / forward * model.controlLaws.yawmodifier;
   }
-  model.Rudder = Trunc(std::clamp(damper, -3276.0, 3276.0));
+  model.Rudder = Trunc(std::clamp(damper, -DAMPER_LIMIT, DAMPER_LIMIT));
 }
 
 SLong Within(SLong value, SLong entry, SLong k) {
