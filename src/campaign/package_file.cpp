@@ -263,6 +263,15 @@ InfoBase* RecordOfUID(ULong uid) {
   }
 }
 
+// A name the campaign gives for the package file names a file of the package file's folder:
+// not empty, no folder separators, not "." or "..", and short enough to be kept whole.
+bool IsPlainFileName(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length == 0 || length > static_cast<size_t>(FileMan::kFakeNameMax)) return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  return std::strpbrk(name, "/\\") == nullptr;
+}
+
 }  // namespace
 
 bool WritePackages(PackageList& list, BOStream& out) {
@@ -337,17 +346,21 @@ void LoadPackages(bool read, const char* name) {
   if (!read) return;
 
   const char* fileName = name != nullptr && Campaign::UsePackageDat == 0 ? name : PACKAGE_FILE_NAME;
-  std::string path;
-  File_Man.namenumberedfile(File_Man.fakefile(PACKAGE_FILE_DIR, fileName), path);
-  {
+  // A name that would lead out of the folder (or be cut short) opens nothing.
+  const bool plain = IsPlainFileName(fileName);
+  bool opened = false;
+  if (plain) {
+    std::string path;
+    File_Man.namenumberedfile(File_Man.fakefile(PACKAGE_FILE_DIR, fileName), path);
     BIStream in(path);
-    if (in.IsOpen()) {
-      ReadPackages(Campaign_Packages, in);
-    } else {
-      // The records the packages pointed to are gone: the packages go with them.
-      for (int p = 0; p < PACKAGE_COUNT; ++p) Campaign_Packages.ClearPackage(p);
-      Warn(__LINE__, "Package file %s cannot be opened: every package is empty", fileName);
-    }
+    opened = in.IsOpen();
+    if (opened) ReadPackages(Campaign_Packages, in);
+  }
+  if (!opened) {
+    // The records the packages pointed to are gone: the packages go with them.
+    for (int p = 0; p < PACKAGE_COUNT; ++p) Campaign_Packages.ClearPackage(p);
+    Warn(__LINE__, "Package file \"%.100s\" %s: every package is empty", fileName,
+         plain ? "cannot be opened" : "refused, it is not a file of its folder");
   }
   if (CurrentSnapshot() != nullptr) ApplySnapshot(Campaign_Packages);
 }

@@ -724,8 +724,32 @@ TEST_F(PackageFileTreeTest, AMissingPackageFileIsReportedAndEmptiesThePackages) 
   LoadPackages(true, "Gone.dat");
   EXPECT_TRUE(Campaign_Packages.pack[4].squads.Empty());
   EXPECT_EQ(Campaign_Packages.pack[4].status, 0);
-  EXPECT_NE(_Error.CollectedText().find("Gone.dat cannot be opened"), std::string::npos)
+  EXPECT_NE(_Error.CollectedText().find("\"Gone.dat\" cannot be opened"), std::string::npos)
       << _Error.CollectedText();
+}
+
+TEST_F(PackageFileTreeTest, ANamedPackageFileOutsideItsFolderIsRefused) {
+  std::vector<UByte> outside = StateBytes();
+  Append(outside, TextOf(MakePackage(5)));
+  // A package file one folder up from the saves, and one in the saves folder.
+  Write("convoys/Mine.dat", std::string(outside.begin(), outside.end()));
+  Write("convoys/saves/Mine.dat", std::string(outside.begin(), outside.end()));
+  const std::string tooLong(FileMan::kFakeNameMax + 1, 'a');
+  for (const char* name :
+       {"../Mine.dat", "..\\Mine.dat", "/etc/passwd", "..", ".", "", tooLong.c_str()}) {
+    SCOPED_TRACE(name);
+    _Error.ResetForTests();
+    Campaign_Packages.pack[0] = MakePackage(4);
+    LoadPackages(true, name);
+    EXPECT_EQ(Campaign_Packages.pack[0].status, 0);
+    EXPECT_TRUE(Campaign_Packages.pack[0].squads.Empty());
+    EXPECT_NE(_Error.CollectedText().find("refused"), std::string::npos) << _Error.CollectedText();
+  }
+  // The same file inside the folder is read.
+  _Error.ResetForTests();
+  LoadPackages(true, "Mine.dat");
+  ExpectReadBack(Campaign_Packages.pack[0], 5);
+  EXPECT_EQ(_Error.CollectedText().find("refused"), std::string::npos) << _Error.CollectedText();
 }
 
 }  // namespace
