@@ -203,24 +203,29 @@ EntryResult ReadEntry(PackageList& list, int p, StreamWindow& window, Persons4& 
   window.Refill();
   if (good) ResolvePackageTargets(package);
 
-  // A damaged text may still be followed by its battlefield: that is passed over.
+  // A damaged text, or one that says its package is not in use, may still be followed by a
+  // battlefield (no text starts with its first byte): that is passed over.
   const bool startsBattlefield = !window.Empty() && *window.Cursor() == BFSAVE;
-  if (good && package.numWaypoints != 0 && !startsBattlefield) {
+  const bool load = good && package.numWaypoints != 0;
+  if (load && !startsBattlefield) {
     // What follows is the next entry: it is read as such.
     list.ClearPackage(p);
     Warn(__LINE__, "Package file: package %d left empty: its battlefield is missing", p);
     return EntryResult::kRead;
   }
-  const bool battlefield = good ? package.numWaypoints != 0 : startsBattlefield;
-  if (battlefield) {
+  if (good && !load && startsBattlefield) {
+    Warn(__LINE__,
+         "Package file: package %d is not in use: the battlefield after it is passed over", p);
+  }
+  if (load || startsBattlefield) {
     const UByte* end = FindBattlefieldEnd(window);
     if (end == nullptr) {
-      if (good) list.ClearPackage(p);
-      Warn(__LINE__,
-           "Package file: package %d left empty: its battlefield is cut short or too large", p);
+      if (load) list.ClearPackage(p);
+      Warn(__LINE__, "Package file: package %d%s: its battlefield is cut short or too large", p,
+           load ? " left empty" : "");
       return EntryResult::kStop;
     }
-    if (good) {
+    if (load) {
       // The route is the first waypoint the package's battlefield makes; none when it makes
       // none (not the route of the package before).
       SetGlobalVar(GLOBAL_ROUTE_START, 0);

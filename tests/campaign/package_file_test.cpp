@@ -476,6 +476,35 @@ TEST_F(PackageFileTest, ADamagedHeaderEmptiesOnlyItsPackage) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+TEST_F(PackageFileTest, ABattlefieldAfterAPackageNotInUseIsPassedOverAndTheNextOneRead) {
+  // Package 10's in-use word damaged to 0: its battlefield still follows its text.
+  ASSERT_TRUE(HasBattlefield(10));
+  const Package ten = MakePackage(10);
+  const std::string written = "WPs " + std::to_string(ten.WaypointWord()) + ",";
+  const std::string damaged = "WPs " + std::to_string(ten.lowWord) + ",";
+  const std::vector<UByte> bytes = TestStream([&](int p, std::vector<UByte>& text) {
+    if (p != 10) return;
+    std::string t(text.begin(), text.end());
+    const size_t at = t.find(written);
+    ASSERT_NE(at, std::string::npos);
+    t.replace(at, written.size(), damaged);
+    text.assign(t.begin(), t.end());
+  });
+  Read(bytes);
+  const Package& got = Campaign_Packages.pack[10];
+  EXPECT_EQ(got.numWaypoints, 0);
+  EXPECT_EQ(got.duty, ten.duty);
+  EXPECT_EQ(got.squads.Count(), ten.squads.Count());
+  EXPECT_NE(GlobalVarValue(GlobalOf(10)), 10);
+  EXPECT_NE(_Error.CollectedText().find("package 10 is not in use"), std::string::npos)
+      << _Error.CollectedText();
+  for (int p = 11; p < PACKAGE_COUNT; ++p) {
+    ExpectReadBack(Campaign_Packages.pack[static_cast<size_t>(p)], p);
+  }
+  EXPECT_EQ(GlobalVarValue(GlobalOf(17)), 17);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 TEST_F(PackageFileTest, APackageInUseWithoutItsBattlefieldIsEmptiedAndTheNextOneRead) {
   ASSERT_TRUE(HasBattlefield(3));
   std::vector<UByte> bytes = StateBytes();
