@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "campaign/battle_globals.h"
+#include "campaign/battlefield_writer.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/node_data.h"
@@ -301,6 +302,12 @@ TEST_F(PackageFileTest, AnEmptyPackageWritesItsTwoLinesThen26And0) {
   want += "\n\x1a";
   want += '\0';
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want);
+  // The whole entry: no battlefield after the text.
+  Package empty;
+  BOStream entry;
+  EXPECT_TRUE(WritePackage(empty, entry));
+  const std::vector<UByte> all = entry.Bytes();
+  EXPECT_EQ(std::string(all.begin(), all.end()), want);
 }
 
 TEST_F(PackageFileTest, TheHeaderCarriesTheWordsAndASingleSquadItsMask) {
