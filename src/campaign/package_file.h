@@ -50,7 +50,8 @@ void ReadPackages(PackageList& list, BIStream& in);
 
 // The campaign's records rebuilt: the common battlefield, the tracked convoys of the day, and with
 // read the package file (name, or "Package.dat"), then the 3D results applied. A package file that
-// cannot be opened is reported and leaves every package empty.
+// cannot be opened, or a name that is not a plain file name of the package file's folder, is
+// reported and leaves every package empty.
 void LoadPackages(bool read, const char* name);
 
 // The battlefields of the tracked convoys that sail today, into campaign records; each convoy's
