@@ -74,8 +74,49 @@ void WalkRoute(SLong first, F f) {
   }
 }
 
+// The nearby list's records back to records of no sector (Y = 0); the list forgotten, its
+// battlefields kept for ReleaseNearbyItems.
+void UnlinkNearbyList() {
+  item* it = nearby.head;
+  nearby.head = nullptr;
+  // Every record on the list is a record of the table, so the list is no longer than the table.
+  for (int n = 0; it != nullptr && it != item::NeverInSector() && n < UID_TABLE_SIZE; ++n) {
+    item* next = it->sectorlink;
+    it->World.Y = 0;
+    it->sectorlink = item::NeverInSector();
+    it = next;
+  }
+}
+
+bool OfSlot(const item* it, int slot) {
+  return static_cast<const InfoBase*>(it)->bfindex == slot;
+}
+
+// A record on the nearby list has its sector link in use, so it is not known as a battlefield
+// record: the records of a slot about to be unloaded leave the list first (all of it when the
+// head goes).
+void TakeSlotOffNearbyList(int slot) {
+  item* prev = nearby.head;
+  if (prev == nullptr) return;
+  if (OfSlot(prev, slot)) {
+    UnlinkNearbyList();
+    return;
+  }
+  for (int n = 0; n < UID_TABLE_SIZE; ++n) {
+    item* it = prev->sectorlink;
+    if (it == nullptr || it == item::NeverInSector()) break;
+    if (OfSlot(it, slot)) {
+      prev->sectorlink = it->sectorlink;
+      it->sectorlink = item::NeverInSector();
+    } else {
+      prev = it;
+    }
+  }
+}
+
 void UnloadSlot(int slot) {
   SetBattlefieldSlot(slot, 0);
+  TakeSlotOffNearbyList(slot);
   for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
     item* it = RecordOf(uid);
     if (it == nullptr || static_cast<InfoBase*>(it)->bfindex != slot) continue;
@@ -176,15 +217,7 @@ item* CollectNearbyItems(UWord uid) {
 }
 
 void ReleaseNearbyItems() {
-  item* it = nearby.head;
-  nearby.head = nullptr;
-  // Every record on the list is a record of the table, so the list is no longer than the table.
-  for (int n = 0; it != nullptr && it != item::NeverInSector() && n < UID_TABLE_SIZE; ++n) {
-    item* next = it->sectorlink;
-    it->World.Y = 0;
-    it->sectorlink = item::NeverInSector();
-    it = next;
-  }
+  UnlinkNearbyList();
   for (FileNum& f : nearby.files) {
     if (f != 0) UnloadBattlefield(f);
     f = 0;
@@ -232,7 +265,9 @@ bool DeleteInfoRecord(item* it) {
 }
 
 void ResetForTests() {
-  // The records themselves belong to the UID table, which the world's reset clears.
+  // The records themselves belong to the UID table, which the world's reset clears: they are
+  // given back their sector link first, so that they are freed as the records they are.
+  UnlinkNearbyList();
   nearby = NearbyList{};
   text_hooks = BattlefieldTextHooks{};
   Persons4::queryflag = 0;

@@ -629,6 +629,36 @@ TEST_F(Persons4FileTest, TheNearbyListHoldsTheRecordsAroundAnItemUntilReleased) 
   ReleaseNearbyItems();
 }
 
+TEST_F(Persons4FileTest, UnloadingABattlefieldTakesItsRecordsOffTheNearbyList) {
+  LoadBattlefieldIntoRecords(kRoute);
+  item* head = CollectNearbyItems(0x3970);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(ItemFromUID(0x3A90), nullptr);
+
+  // A battlefield with a record on the list: the record is freed and the list goes on without it.
+  EXPECT_EQ(UnloadBattlefield(kRoute), 7);
+  EXPECT_EQ(ItemFromUID(0x3A90), nullptr);
+  std::vector<UWord> listed;
+  for (item* it = head->sectorlink; it != nullptr && listed.size() < 10; it = it->sectorlink) {
+    listed.push_back(it->UID());
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<UWord>{0x3A80, 0x3A81}));
+
+  // The head's battlefield: the list is undone, the battlefield of the other choice stays until
+  // the release.
+  EXPECT_EQ(UnloadBattlefield(kNear), 8);
+  EXPECT_EQ(ItemFromUID(0x3970), nullptr);
+  EXPECT_EQ(ItemFromUID(0x3A80), nullptr);
+  EXPECT_TRUE(IsBattlefieldLoaded(kFar));
+  const InfoItem* far = It(0x3A82);
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->sectorlink, item::NeverInSector());
+  ReleaseNearbyItems();
+  EXPECT_FALSE(IsBattlefieldLoaded(kFar));
+  EXPECT_EQ(RecordCount(), 0);
+}
+
 // ---- Texts ----
 
 TEST_F(Persons4Test, TextsComeFromTheStringTableOrTheQuickMissionTextsAndOutsideAreEmpty) {
