@@ -139,7 +139,7 @@ SLong UnloadRandomBattlefield();
 // The records near an item: its two battlefields are loaded into records, and every record within
 // 1000000 of it on the ground (waypoints excepted) is linked after it through the sector link.
 // The head record, or null when the UID names no record. ReleaseNearbyItems undoes it: the
-// records get Y = 0 and no sector link, and the two battlefields are unloaded. Unloading
+// records get Y = 0 and no sector link, and the battlefields loaded here are unloaded. Unloading
 // a battlefield takes its records off the list (the whole list when the head is among them).
 item* CollectNearbyItems(UWord uid);
 void ReleaseNearbyItems();

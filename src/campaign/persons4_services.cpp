@@ -196,7 +196,12 @@ SLong UnloadRandomBattlefield() {
 
 item* CollectNearbyItems(UWord uid) {
   ReleaseNearbyItems();
-  nearby.files[0] = Node_Data.LoadItemBattlefield(uid, 0);
+  // Only the battlefields loaded here are unloaded on release: one the campaign had loaded before
+  // keeps its records. (The second answers no file when its choice is loaded already.)
+  const FileNum main = Node_Data.ItemBattlefield(uid, 0);
+  const bool mainLoaded = main != 0 && IsBattlefieldLoaded(main);
+  const FileNum loaded = Node_Data.LoadItemBattlefield(uid, 0);
+  nearby.files[0] = mainLoaded ? 0 : loaded;
   nearby.files[1] = Node_Data.LoadItemBattlefield(uid, 1);
   item* head = RecordOf(uid);
   if (head != nullptr) {

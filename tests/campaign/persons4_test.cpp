@@ -659,6 +659,19 @@ TEST_F(Persons4FileTest, UnloadingABattlefieldTakesItsRecordsOffTheNearbyList) {
   EXPECT_EQ(RecordCount(), 0);
 }
 
+TEST_F(Persons4FileTest, ReleasingKeepsABattlefieldLoadedBeforeTheCollection) {
+  LoadBattlefieldIntoRecords(kNear);
+  ASSERT_EQ(RecordCount(), 3);
+  ASSERT_NE(CollectNearbyItems(0x3970), nullptr);
+  EXPECT_TRUE(IsBattlefieldLoaded(kFar));
+  ReleaseNearbyItems();
+  EXPECT_TRUE(IsBattlefieldLoaded(kNear));
+  EXPECT_FALSE(IsBattlefieldLoaded(kFar));
+  EXPECT_EQ(RecordCount(), 3);
+  ASSERT_NE(It(0x3970), nullptr);
+  EXPECT_EQ(It(0x3970)->sectorlink, item::NeverInSector());
+}
+
 // ---- Texts ----
 
 TEST_F(Persons4Test, TextsComeFromTheStringTableOrTheQuickMissionTextsAndOutsideAreEmpty) {
