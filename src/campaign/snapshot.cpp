@@ -1,5 +1,8 @@
 #include "campaign/snapshot.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/node_data.h"
@@ -88,7 +91,8 @@ SnapshotEntry EntryOf(const AirStruc& group) {
   e.waypointIndex = static_cast<UWord>(RouteIndex(group.waypoint, SNAPSHOT_NO_WAYPOINT));
   long long fuel = 0;
   for (SLong tank : group.fly.fuel_content) fuel += tank;
-  e.fuel = static_cast<UWord>(fuel / kFuelUnit);
+  // The entry's word holds at most 0xFFFF units; more is kept as the most it holds.
+  e.fuel = static_cast<UWord>(std::clamp(fuel / kFuelUnit, 0LL, 0xFFFFLL));
   e.target = TargetOf(group);
   const AirStruc* expanded = group.fly.expandedsag;
   e.movecode = expanded != nullptr ? expanded->MoveCode() : group.MoveCode();
@@ -275,7 +279,9 @@ SLong ApplySnapshotEntry(const SnapshotEntry& entry, InfoAirGrp& group, Package&
 
   group.route = static_cast<SLong>(reached);
   group.target.SetValue(entry.target);
-  s.range = static_cast<SLong>(entry.fuel) * kFuelUnit;
+  // A full word of fuel units is more than the squad's range word holds: it keeps the most.
+  s.range = static_cast<SLong>(
+      std::min<long long>(static_cast<long long>(entry.fuel) * kFuelUnit, INT32_MAX));
   return resultGiven ? result : s.InAirCount();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -135,6 +136,25 @@ TEST_F(ApplyEntryTest, TheMovecodeGivesTheSquadsState) {
       EXPECT_EQ(squad().range, 42 * 100000);
       EXPECT_EQ(group_->target.Value(), 0x1310);
     }
+  }
+}
+
+TEST_F(ApplyEntryTest, FuelBeyondTheSquadsRangeWordKeepsTheMostItHolds) {
+  struct Case {
+    UWord fuel;
+    SLong range;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {21474, 21474 * 100000},
+      {21475, 0x7FFFFFFF},
+      {0xFFFF, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SnapshotEntry e = Entry(AUTO_FOLLOWWP, 1);
+    e.fuel = c.fuel;
+    Apply(e);
+    EXPECT_EQ(squad().range, c.range) << c.fuel;
   }
 }
 
@@ -288,6 +308,8 @@ TEST_F(SnapshotWorldTest, PackageGroupsAreRecordedWhereTheyStand) {
   second->fly.expandedsag = expanded;
   second->fly.numinsag = 3;
   second->SetMoveCode(AUTO_FOLLOWWP);
+  // Tanks fuller than the entry's word counts.
+  second->fly.fuel_content = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
   expanded->SetMoveCode(AUTO_COMBAT);
   AirStruc* lone = Make<AirStruc>(0x1310);
   expanded->ai.unfriendly = lone;
@@ -313,7 +335,7 @@ TEST_F(SnapshotWorldTest, PackageGroupsAreRecordedWhereTheyStand) {
   EXPECT_EQ(b.waypointIndex, SNAPSHOT_NO_WAYPOINT);
   EXPECT_EQ(b.movecode, AUTO_COMBAT);
   EXPECT_EQ(b.target, 0x1310);
-  EXPECT_EQ(b.fuel, 0);
+  EXPECT_EQ(b.fuel, 0xFFFF);
 
   EXPECT_EQ((*table)[2].waypointIndex, SNAPSHOT_NOT_THERE);
   EXPECT_EQ((*table)[0x10].waypointIndex, 0);
