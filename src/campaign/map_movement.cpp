@@ -33,8 +33,9 @@ void MapMoveStep(item* it) {
     return;
   }
   const double f = step / distance;
-  group->World.X += static_cast<SLong>(dx * f);
-  group->World.Y += static_cast<SLong>(dy * f);
-  group->World.Z += static_cast<SLong>(dz * f);
+  // Rounded to the nearest centimetre, so that a straight flight loses no distance a tick.
+  group->World.X += static_cast<SLong>(std::lround(dx * f));
+  group->World.Y += static_cast<SLong>(std::lround(dy * f));
+  group->World.Z += static_cast<SLong>(std::lround(dz * f));
   group->hdg = Math_Lib.ArcTan2(static_cast<SLong>(dx), static_cast<SLong>(dz));
 }

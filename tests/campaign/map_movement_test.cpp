@@ -40,6 +40,17 @@ class MapMovementTest : public ::testing::Test {
   AirStruc group_;
 };
 
+TEST_F(MapMovementTest, AGroupFliesStraightForItsWaypointAtItsSpeed) {
+  MapMoveStep(&group_);
+  EXPECT_EQ(group_.World.X, 400);
+  EXPECT_EQ(group_.World.Y, 0);
+  EXPECT_EQ(group_.World.Z, 0);
+  EXPECT_EQ(group_.hdg, ANGLES_90Deg);
+  EXPECT_EQ(group_.waypoint, &first_);
+  MapMoveStep(&group_);
+  EXPECT_EQ(group_.World.X, 800);
+}
+
 TEST_F(MapMovementTest, OnReachingAWaypointItTakesTheNextAndStaysAtTheLast) {
   group_.World = Coords3D{99700, 0, 0};
   MapMoveStep(&group_);
