@@ -1,5 +1,6 @@
 #include "campaign/map_movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/movecode.h"
@@ -8,6 +9,19 @@
 #include "core/math_lib.h"
 #include "world/item_air_struc.h"
 #include "world/waypoint.h"
+
+namespace {
+
+// The table arctangent takes 32-bit arguments: a larger offset is scaled down first.
+constexpr double kLargestArcTanArg = 1 << 30;
+
+Angles HeadingTo(double dx, double dz) {
+  const double largest = std::max(std::abs(dx), std::abs(dz));
+  const double scale = largest > kLargestArcTanArg ? kLargestArcTanArg / largest : 1.0;
+  return Math_Lib.ArcTan2(static_cast<SLong>(dx * scale), static_cast<SLong>(dz * scale));
+}
+
+}  // namespace
 
 void MapMoveStep(item* it) {
   if (it == nullptr || it->Status.size != AIRSTRUCSIZE || it->sectorlink == item::NeverInSector()) {
@@ -26,7 +40,7 @@ void MapMoveStep(item* it) {
   const double dz = static_cast<double>(to.Z) - group->World.Z;
   const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   // Speed in 1/10000 m/s, the tick in centiseconds: centimetres flown this tick.
-  const double step = static_cast<double>(group->vel_) * FrameTime() / 10000.0;
+  const double step = std::max(0.0, static_cast<double>(group->vel_) * FrameTime() / 10000.0);
   if (distance <= step) {
     group->World = to;
     if (wp->nextwp != nullptr) group->waypoint = wp->nextwp;
@@ -37,5 +51,5 @@ void MapMoveStep(item* it) {
   group->World.X += static_cast<SLong>(std::lround(dx * f));
   group->World.Y += static_cast<SLong>(std::lround(dy * f));
   group->World.Z += static_cast<SLong>(std::lround(dz * f));
-  group->hdg = Math_Lib.ArcTan2(static_cast<SLong>(dx), static_cast<SLong>(dz));
+  group->hdg = HeadingTo(dx, dz);
 }

@@ -70,6 +70,21 @@ TEST_F(MapMovementTest, OnReachingAWaypointItTakesTheNextAndStaysAtTheLast) {
   EXPECT_TRUE(Same(group_.World, last_.World));
 }
 
+TEST_F(MapMovementTest, AGoalBeyondTheThirtyTwoBitRangeIsHeadedForAlike) {
+  group_.World = Coords3D{-2000000000, 0, 0};
+  first_.World = Coords3D{2000000000, 0, 0};
+  MapMoveStep(&group_);
+  EXPECT_EQ(group_.World.X, -2000000000 + 400);
+  EXPECT_EQ(group_.hdg, ANGLES_90Deg);
+}
+
+TEST_F(MapMovementTest, ANegativeSpeedMovesNothing) {
+  group_.vel_ = -1000000;
+  MapMoveStep(&group_);
+  EXPECT_TRUE(Same(group_.World, Coords3D{}));
+  EXPECT_EQ(group_.waypoint, &first_);
+}
+
 TEST_F(MapMovementTest, OnlyARouteFollowingGroupRecordOfTheWorldMoves) {
   AirStruc expanded;
   struct Case {
