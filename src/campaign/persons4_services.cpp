@@ -212,6 +212,11 @@ item* CollectNearbyItems(UWord uid) {
       if (it == nullptr || it == head || it->Status.size == WAYPOINTSIZE) continue;
       const SQuad dx = static_cast<SQuad>(it->World.X) - head->World.X;
       const SQuad dz = static_cast<SQuad>(it->World.Z) - head->World.Z;
+      // Offsets from a battlefield may span the whole 32-bit range: only near ones are squared.
+      if (dx <= -kNearbyDistance || dx >= kNearbyDistance || dz <= -kNearbyDistance ||
+          dz >= kNearbyDistance) {
+        continue;
+      }
       if (dx * dx + dz * dz >= kNearbyDistance * kNearbyDistance) continue;
       it->sectorlink = head->sectorlink;
       head->sectorlink = it;

@@ -672,6 +672,25 @@ TEST_F(Persons4FileTest, ReleasingKeepsABattlefieldLoadedBeforeTheCollection) {
   EXPECT_EQ(It(0x3970)->sectorlink, item::NeverInSector());
 }
 
+TEST_F(Persons4Test, TheNearbyListTakesRecordsAcrossTheWholeMapWithoutOverflow) {
+  // Records at the two ends of the 32-bit range; one close to the head.
+  BfList top;
+  bfwriter::Item(top, Item(0x2A10, 400, 2000000000, 2000000000));
+  bfwriter::Item(top, Item(0x2A11, 401, -2000000000, -2000000000));
+  bfwriter::Item(top, Item(0x2A12, 402, -2000000000, 2000000000));
+  bfwriter::Item(top, Item(0x2A13, 403, 2000000000 - 999, 2000000000 + 999));
+  Load(top, 7);
+  ASSERT_EQ(RecordCount(), 4);
+
+  item* head = CollectNearbyItems(0x2A10);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->sectorlink, nullptr);
+  EXPECT_EQ(head->sectorlink->UID(), 0x2A13);
+  EXPECT_EQ(head->sectorlink->sectorlink, nullptr);
+  ReleaseNearbyItems();
+  EXPECT_EQ(RecordCount(), 4);
+}
+
 // ---- Texts ----
 
 TEST_F(Persons4Test, TextsComeFromTheStringTableOrTheQuickMissionTextsAndOutsideAreEmpty) {
