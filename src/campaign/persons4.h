@@ -9,8 +9,8 @@
 //
 // The loader also answers queries (its query modes) and collects event conditions. The records
 // live in the UID table until the table is cleared or their battlefield is unloaded; the UID
-// table frees them through the world's info-record deleter, which start-up points at
-// persons4::DeleteInfoRecord.
+// table frees them as the information records they are (the world's own deleter, which tells
+// them by their sector link: release the nearby list before clearing the table).
 //
 // Records (fields as the reader fills them, world/info_records.h):
 //   uniqueID  the record's UID (the load flag bit cleared)
@@ -162,8 +162,8 @@ namespace persons4 {
 // A battlefield information record (kept in the UID table by this loader): one of the reader's
 // four record kinds, never in a sector.
 bool IsInfoRecord(const item* it);
-// The deleter of the records for the UID table (ItemDeleterHooks::deleteInfoRecord): frees an
-// information record and says so; false for anything else.
+// Frees an information record and says so (the shape of ItemDeleterHooks::deleteInfoRecord);
+// false for anything else.
 bool DeleteInfoRecord(item* it);
 // No nearby list, the default text hooks, the query flag cleared.
 void ResetForTests();
