@@ -341,6 +341,9 @@ void ReadPackages(PackageList& list, BIStream& in) {
 
 void LoadPackages(bool read, const char* name) {
   ActivateUIDTable();
+  // Records on the nearby list are linked through their sector link, which no longer marks them
+  // as records: the list is released before the table frees every record.
+  ReleaseNearbyItems();
   ClearUIDTable();
   {
     Persons4 loader;

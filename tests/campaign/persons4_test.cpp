@@ -17,6 +17,7 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/node_data.h"
+#include "campaign/package_file.h"
 #include "campaign/packages.h"
 #include "core/file_man.h"
 #include "core/tlx_values.h"
@@ -627,6 +628,20 @@ TEST_F(Persons4FileTest, TheNearbyListHoldsTheRecordsAroundAnItemUntilReleased) 
   EXPECT_EQ(beside->World.Y, 0);
   // Released once; a second release does nothing.
   ReleaseNearbyItems();
+}
+
+TEST_F(Persons4FileTest, ReloadingThePackagesReleasesTheNearbyListFirst) {
+  LoadBattlefieldIntoRecords(kRoute);
+  ASSERT_NE(CollectNearbyItems(0x3970), nullptr);
+  LoadPackages(false, nullptr);
+  // Every record is freed as the record it is (the sanitizer sees a listed one freed as a world
+  // item), and the list is forgotten with its battlefields.
+  EXPECT_EQ(ItemFromUID(0x3970), nullptr);
+  EXPECT_EQ(ItemFromUID(0x3A90), nullptr);
+  EXPECT_FALSE(IsBattlefieldLoaded(kNear));
+  EXPECT_FALSE(IsBattlefieldLoaded(kFar));
+  ReleaseNearbyItems();
+  EXPECT_EQ(RecordCount(), 0);
 }
 
 TEST_F(Persons4FileTest, UnloadingABattlefieldTakesItsRecordsOffTheNearbyList) {
