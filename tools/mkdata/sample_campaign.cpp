@@ -31,16 +31,6 @@ constexpr UByte kStatusTakingOff = 13;
 constexpr ULong kGlobalTarget = 3;
 constexpr SLong kSkillVeteran = 135;
 
-ExprHolder At(SLong x, SLong y, SLong z) {
-  auto w = std::make_unique<WorldExpr>();
-  XyzExpr& offset = w->MakeOffset();
-  offset.X.SetValue(x);
-  offset.Y.SetValue(y);
-  offset.Z.SetValue(z);
-  w->absolute = 1;
-  return ExprHolder(std::move(w));
-}
-
 // The records the campaign loader would have made, entered in the UID table; freed at the end.
 class Records {
  public:

@@ -30,17 +30,6 @@ constexpr SLong kRaf = 1, kLuftwaffe = 2;
 constexpr SLong kVic = 0, kSchwarm = 3;
 constexpr SLong kSkillVeteran = 135;
 
-// A position at an absolute point; coordinates of 0 are not written and read back as 0.
-ExprHolder At(SLong x, SLong y, SLong z) {
-  auto w = std::make_unique<WorldExpr>();
-  XyzExpr& offset = w->MakeOffset();
-  offset.X.SetValue(x);
-  offset.Y.SetValue(y);
-  offset.Z.SetValue(z);
-  w->absolute = 1;
-  return ExprHolder(std::move(w));
-}
-
 void Set(ExprHolder& h, SLong v) {
   h.SetValue(v);
 }
@@ -252,6 +241,16 @@ QuickMissionRecord Mission(ULong name, ULong description, FileNum battlefield,
 }
 
 }  // namespace
+
+ExprHolder At(SLong x, SLong y, SLong z) {
+  auto w = std::make_unique<WorldExpr>();
+  XyzExpr& offset = w->MakeOffset();
+  offset.X.SetValue(x);
+  offset.Y.SetValue(y);
+  offset.Z.SetValue(z);
+  w->absolute = 1;
+  return ExprHolder(std::move(w));
+}
 
 std::vector<std::string> BattlefieldDirList() {
   std::vector<std::string> names = {"DIR.DIR", "quick.dat"};

@@ -27,6 +27,7 @@
 
 #include "core/file_num.h"
 #include "core/types.h"
+#include "world/expr.h"
 #include "world/unique_id.h"
 
 namespace mkdata {
@@ -91,6 +92,9 @@ struct SampleFile {
   std::string name;  // as listed in the directory's DIR.DIR
   std::vector<UByte> bytes;
 };
+
+// A position at an absolute point; coordinates of 0 are not written and read back as 0.
+ExprHolder At(SLong x, SLong y, SLong z);
 
 // The directory's list: DIR.DIR, quick.dat, and "BF8Axx.BF" for slot xx up to the last slot.
 std::vector<std::string> BattlefieldDirList();
