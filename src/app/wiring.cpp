@@ -11,7 +11,9 @@
 #include "flight/device_canopy.h"
 #include "flight/device_flaps.h"
 #include "flight/device_leg.h"
+#include "flight/builtin_models/builtin_models.h"
 #include "flight/flight_model.h"
+#include "flight/model_generator.h"
 #include "flight/model_controls.h"
 #include "flight/weather.h"
 #include "landscape/image_map_table.h"
@@ -26,6 +28,7 @@
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/vehicle_types.h"
 #include "world/world_sectors.h"
 
 namespace app {
@@ -53,6 +56,15 @@ void InstallHooks() {
   flight.flapsUp = FlapsUp;
   flight.lowerFlapsStep = LowerFlapsStep;
   SetFlightHooks(flight);
+
+  // A type made from its built-in record writes its model file with the plane's writer; every
+  // complex-plane type builds its models from that file through the model generator.
+  TypeRecordHooks types;
+  types.acmWriter = [](SLong planeNumber) -> AcmFileWriter {
+    return builtin_models::AcmWriter(planeNumber);
+  };
+  types.modelGenerator = &LoadAcmModel;
+  SetTypeRecordHooks(types);
 
   // The world's wind is the weather's.
   LandscapeHooks landscape = GetLandscapeHooks();

@@ -187,7 +187,8 @@ void AddStation(ShapeHeader& h, const Entry& e) {
   }
 }
 
-// The contact points on which a wreck rests and slides (types 208-216), as fractions of the
+// The contact points on which a wreck rests and slides (types 208-216) and the flight model's
+// points (the wheels' second ends, the pilot's head 217), as fractions of the
 // header's half extents in 1/16ths, so that they sit on the collision boxes of damage.cpp: the
 // main wheels below the wing roots, ahead of the centre; the nose underside; a point under the
 // rear fuselage and one on top of the canopy (the tumble's); the nose and tail ends; the wing
@@ -207,6 +208,13 @@ constexpr ContactRow kContactRows[] = {
     {214, -16, 0, 1},   // left wing tip
     {215, 16, 0, 1},    // right wing tip
     {216, 0, 14, 2},    // canopy top
+    // The flight model's points: the upper ends of the wheels' legs (a launcher's second
+    // entry of its type), and the pilot's head in the cockpit.
+    {208, 4, -6, 3},
+    {209, -4, -6, 3},
+    {210, 0, -4, 12},
+    {211, 0, -6, -6},
+    {217, 0, 8, 0},
 };
 
 // Contact points follow the weapon, trail and crew entries, so that those keep their indices.

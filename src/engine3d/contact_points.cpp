@@ -6,7 +6,10 @@
 
 namespace contact_points {
 
-bool LocalLauncher(const item& it, SLong type, Coords3D& position) {
+namespace {
+
+// The nth launcher (from 0) of the type on the item's shape, in the item's frame.
+bool NthLauncher(const item& it, SLong type, int nth, Coords3D& position) {
   // The header the damage code reads, so that the points and the collision boxes agree (an
   // aircraft record whose shape the table lacks has the aircraft layout).
   const ShapeHeader& header = damage::DamageHeader(it);
@@ -14,10 +17,28 @@ bool LocalLauncher(const item& it, SLong type, Coords3D& position) {
   const SLong scale = header.ShapeType() < 3 ? SLong{1} << (2 * header.ShapeType()) : 1;
   for (const ShapeLauncher& l : header.launchers) {
     if (l.LauncherType != type) continue;
+    if (nth-- > 0) continue;
     position = {l.x * scale, l.y * scale, l.z * scale};
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool LocalLauncher(const item& it, SLong type, Coords3D& position) {
+  return NthLauncher(it, type, 0, position);
+}
+
+bool ModelLauncher(AirStruc* aircraft, SLong kind, Coords3D& first, Coords3D& second) {
+  if (aircraft == nullptr) return false;
+  Coords3D a;
+  if (!NthLauncher(*aircraft, kind, 0, a)) return false;
+  Coords3D b = a;
+  NthLauncher(*aircraft, kind, 1, b);
+  first = a;
+  second = b;
+  return true;
 }
 
 Coords3D ItemToWorld(const item& it, const Coords3D& local) {

@@ -25,5 +25,9 @@ bool FindLauncher(item* it, SLong type, Coords3D& position);
 // The contact point of the aircraft's shape in the item's frame; the item's origin when the
 // shape has no such point.
 void ContactPoint(AirStruc* aircraft, SLong point, Coords3D& position);
+// The two ends of the first launcher of a kind in the item's frame: the launcher's own point
+// and the next launcher of the same kind on the list (the leg's attachment point of a wheel),
+// or the same point again when there is no second; false without one.
+bool ModelLauncher(AirStruc* aircraft, SLong kind, Coords3D& first, Coords3D& second);
 
 }  // namespace contact_points

@@ -41,6 +41,7 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.hideGroupMember = &group_members::HideGroupMember;
   hooks.findLauncher = &contact_points::FindLauncher;
   hooks.contactPoint = &contact_points::ContactPoint;
+  hooks.modelLauncher = &contact_points::ModelLauncher;
   hooks.initDeadAircraftAnim = &dead_aircraft_anim::InitDeadAircraftAnim;
   hooks.releaseBombs = &bomb_release::ReleaseBombs;
   hooks.setBombDoors = &bomb_release::SetBombDoors;

@@ -13,6 +13,8 @@
 #include "flight/main_plane.h"
 #include "flight/surface.h"
 #include "flight/thrust_point.h"
+#include "world/item_air_struc.h"
+#include "world/vehicle_types.h"
 
 namespace {
 
@@ -88,10 +90,16 @@ void WheelStep(Model&, AirStruc&, FVec3&, FVec3&) {}
 void GroundClampContacts(Model&, AirStruc&) {}
 void PilotGEffects(Model&, AirStruc&) {}
 void ArcadeDynamics(Model&, AirStruc&) {}
-void GenerateModelParts(Model& model, AirStruc&) {
+void GenerateModelParts(Model& model, AirStruc& aircraft) {
   model.DeleteParts();
   // The rebuilt devices are numbered from 0 again, as the other players number them.
   model.DeviceCount = 0;
+  model.controlLaws.rebuildValues[0] = 1.0f;
+  model.controlLaws.rebuildValues[1] = 0.000008f;
+  const VehicleInit* type = aircraft.classtype;
+  if (type == nullptr || !type->IsComplexPlane()) return;
+  const auto* plane = static_cast<const ComplexPlaneInit*>(type);
+  if (ModelGeneratorFn generate = plane->ModelGenerator()) generate(aircraft, plane->Version());
 }
 void SetGear(Model& model, AirStruc& aircraft, bool down) {
   for (AeroDevice* d = FirstDevice(model); d != nullptr; d = d->Next()) {

@@ -13,12 +13,11 @@ struct BuiltInTypeRecord {
 
   // The type's values, level by level, as InitFromBuiltIn takes them over. The plane-type
   // flags, the type index and the flight-model file name are not used: the type manager and
-  // InitFromBuiltIn set those.
+  // InitFromBuiltIn set those (the model file's writer comes from the type-record hooks).
   VehicleInitFields vehicle;
   WheeledVehicleFields wheeled;
   SimplePlaneFields plane;
   ComplexPlaneFields complex;
-  AcmFileWriter acm_writer = nullptr;  // set once the flight model provides its writers
 };
 
 // The built-in type of reference index 0..17; null outside.

@@ -127,6 +127,14 @@ struct Engine3dHooks {
   // item's origin until the shapes answer.
   void (*contactPoint)(AirStruc* aircraft, SLong point, Coords3D& position) =
       [](AirStruc*, SLong, Coords3D& position) { position = Coords3D{}; };
+  // Common3d::FindLauncher for the model generator: the two end points, in the item's frame
+  // (cm), of the first launcher of a kind on the aircraft's shape (208 port wheel, 209
+  // starboard wheel, 210 nose wheel, 211 tail wheel, 217 the pilot's head): first the
+  // launcher's own point (for a wheel, the point that touches the ground), second the other
+  // end (for a wheel, where the leg is attached; the same point for a launcher with one end).
+  // False, with both untouched, when the shape has no launcher of the kind.
+  bool (*modelLauncher)(AirStruc* aircraft, SLong kind, Coords3D& first, Coords3D& second) =
+      [](AirStruc*, SLong, Coords3D&, Coords3D&) { return false; };
   // Damage to the element that a damage byte of the aircraft names (0-255).
   void (*damageElement)(AirStruc* aircraft, SLong damageByte, SLong damage) = [](AirStruc*, SLong,
                                                                                  SLong) {};

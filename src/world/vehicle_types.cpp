@@ -350,6 +350,17 @@ bool SimplePlaneInit::IsPlayable(bool multiplayer_running) const {
 
 // ---- ComplexPlaneInit ----
 
+namespace {
+TypeRecordHooks type_record_hooks;
+}  // namespace
+
+void SetTypeRecordHooks(const TypeRecordHooks& hooks) {
+  type_record_hooks = hooks;
+}
+const TypeRecordHooks& GetTypeRecordHooks() {
+  return type_record_hooks;
+}
+
 ComplexPlaneInit::ComplexPlaneInit(SLong type_index) : SimplePlaneInit(type_index) {}
 
 void* ComplexPlaneInit::LevelFields(VehicleTypeLevel level) {
@@ -357,9 +368,11 @@ void* ComplexPlaneInit::LevelFields(VehicleTypeLevel level) {
 }
 
 void ComplexPlaneInit::AfterRead() {
-  // A type read from a file keeps the flight-model writer of the built-in type in its slot.
-  const BuiltInTypeRecord* record = BuiltInTypeRecords(TypeIndex());
-  acm_writer_ = record != nullptr ? record->acm_writer : nullptr;
+  // A type read from a file keeps the flight-model writer of the built-in type in its slot
+  // and gets the model generator; its model file is left alone.
+  const TypeRecordHooks& hooks = GetTypeRecordHooks();
+  acm_writer_ = hooks.acmWriter(TypeIndex());
+  model_generator_ = hooks.modelGenerator;
 }
 
 void ComplexPlaneInit::SetDefaults() {
@@ -376,7 +389,9 @@ void ComplexPlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
   VFields().FuelConsumption = record.version < 2 ? 1.0 : 0.65;
   const int ref = ReferenceTypeIndex(record.name);
   f.AcmName = (ref >= 0 && ref < PT_FIRST_GROUND) ? record.name : "dunno";
-  acm_writer_ = record.acm_writer;
+  const TypeRecordHooks& hooks = GetTypeRecordHooks();
+  acm_writer_ = hooks.acmWriter(ReferenceTypeIndex(record.name));
+  model_generator_ = hooks.modelGenerator;
   if (acm_writer_ != nullptr) {
     const std::string path = models_dir + "/" + f.AcmName + ".acm";
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {

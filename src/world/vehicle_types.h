@@ -37,8 +37,25 @@ struct GunnerPitTriple {
   SWord c = 0;
 };
 
+class AirStruc;
+
 // Writes a type's flight-model (".acm") file; the format belongs to the flight model.
 using AcmFileWriter = bool (*)(std::FILE* file, ULong version);
+// Builds an aircraft's flight-model parts for a type version (the model rebuild calls it).
+using ModelGeneratorFn = void (*)(AirStruc& aircraft, ULong version);
+
+// What the class types ask of the flight model, which lies above them: the writer of a
+// plane's built-in model file and the generator every complex-plane type calls at a model
+// rebuild. Installed by the application's wiring; without it no model file is written and
+// a rebuild builds no parts.
+struct TypeRecordHooks {
+  // The writer of the built-in model of a plane number (the type index, 0 to 12); null for
+  // none.
+  AcmFileWriter (*acmWriter)(SLong planeNumber) = [](SLong) -> AcmFileWriter { return nullptr; };
+  ModelGeneratorFn modelGenerator = nullptr;
+};
+void SetTypeRecordHooks(const TypeRecordHooks& hooks);
+const TypeRecordHooks& GetTypeRecordHooks();
 
 // The class levels, base first; a record's keyword lines are those of its level and above.
 enum VehicleTypeLevel : int {
@@ -319,6 +336,9 @@ class ComplexPlaneInit : public SimplePlaneInit, public ComplexPlaneFields {
   bool RetractableGear() const { return SimplePlaneFields::RetractableGear != 0; }
   AcmFileWriter AcmWriter() const { return acm_writer_; }
   void SetAcmWriter(AcmFileWriter writer) { acm_writer_ = writer; }
+  // The model-generator callback (null until a type is made or read with the hooks in place).
+  ModelGeneratorFn ModelGenerator() const { return model_generator_; }
+  void SetModelGenerator(ModelGeneratorFn generator) { model_generator_ = generator; }
 
   std::vector<const char*> ZeroDivisorFields() const override;
 
@@ -332,6 +352,7 @@ class ComplexPlaneInit : public SimplePlaneInit, public ComplexPlaneFields {
 
  private:
   AcmFileWriter acm_writer_ = nullptr;
+  ModelGeneratorFn model_generator_ = nullptr;
 
  public:
   // The accessors of this level's fields.
