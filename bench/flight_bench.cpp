@@ -1,13 +1,17 @@
 // The flight model's per-step costs: curve evaluation, the deterministic sine, arc tangent
 // and power against the C library's, the table square root against the exact one, one step
-// of a model without parts, the parts step of an airframe and the engine step of a Bf109 engine.
+// of a model without parts, the parts step of an airframe and the engine step of a Bf109 engine;
+// building a model at a hand-over: reading a built-in model file and the built-in generator.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/math_lib.h"
 #include "core/math_lib_fast_sqrt.h"
+#include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
 #include "flight/control_laws.h"
 #include "flight/curves_file.h"
@@ -17,9 +21,11 @@
 #include "flight/flight_model.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
+#include "flight/model_generator.h"
 #include "flight/model_integration.h"
 #include "flight/surface.h"
 #include "flight/thrust_point.h"
+#include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 
@@ -297,5 +303,80 @@ void BM_ControlLawsAndDevices(benchmark::State& state) {
   SetFlightHooks(FlightHooks{});
 }
 BENCHMARK(BM_ControlLawsAndDevices);
+
+// The model of a plane number as its file's text (the writer at the plane's version).
+std::string ModelFileText(SLong planeNumber) {
+  const builtin_models::PlaneRow* row = builtin_models::Plane(planeNumber);
+  std::string text;
+  std::FILE* f = std::tmpfile();
+  if (row == nullptr || f == nullptr) return text;
+  builtin_models::WriteAcmValues(*row->model, f, row->version);
+  std::rewind(f);
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  std::fclose(f);
+  return text;
+}
+
+// An aircraft with a model whose shape answers the wheels and the pilot's head, the curves of
+// a first start in the registry.
+struct HandOverFixture {
+  HandOverFixture() {
+    curves::ResetForTests();
+    builtin_models::CreateTypeCurves();
+    AddBuiltInCurves();
+    FlightHooks hooks;
+    hooks.createModel = CreateModel;
+    hooks.deleteModel = DeleteModel;
+    SetFlightHooks(hooks);
+    Engine3dHooks engine3d;
+    engine3d.modelLauncher = [](AirStruc*, SLong kind, Coords3D& first, Coords3D& second) {
+      const SLong x = kind == 208 ? -150 : kind == 209 ? 150 : 0;
+      const SLong z = kind == 211 ? -600 : kind == 217 ? -50 : 40;
+      first = {x, kind == 217 ? 60 : -180, z};
+      second = {x, kind == 217 ? 60 : -60, z};
+      return true;
+    };
+    SetEngine3dHooks(engine3d);
+    CreateModel(ac);
+  }
+  ~HandOverFixture() {
+    DeleteModel(ac);
+    SetEngine3dHooks(Engine3dHooks{});
+    SetFlightHooks(FlightHooks{});
+    curves::ResetForTests();
+  }
+  AirStruc ac;
+};
+
+// Sizes: the generic model (plane 11, 7 parts), the Bf109 (plane 6, 25 parts), the Bf110
+// (plane 7, two engines, 30 parts).
+void BM_ParseBuiltInModelFile(benchmark::State& state) {
+  HandOverFixture fx;
+  const std::string text = ModelFileText(state.range(0));
+  Model& model = *fx.ac.fly.pModel;
+  for (auto _ : state) {
+    model.DeleteParts();
+    model.DeviceCount = 0;
+    benchmark::DoNotOptimize(GenerateModelFromText(fx.ac, text, "bench.acm"));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseBuiltInModelFile)->Arg(11)->Arg(6)->Arg(7);
+
+void BM_BuildDefaultModel(benchmark::State& state) {
+  HandOverFixture fx;
+  const builtin_models::PlaneRow* row = builtin_models::Plane(state.range(0));
+  const ULong version = row != nullptr ? row->version : 1;
+  Model& model = *fx.ac.fly.pModel;
+  for (auto _ : state) {
+    model.DeleteParts();
+    model.DeviceCount = 0;
+    builtin_models::BuildDefaultModel(state.range(0), fx.ac, version);
+    benchmark::DoNotOptimize(model.parts[0]);
+  }
+}
+BENCHMARK(BM_BuildDefaultModel)->Arg(11)->Arg(6)->Arg(7);
 
 }  // namespace

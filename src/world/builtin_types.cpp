@@ -399,6 +399,9 @@ std::array<BuiltInTypeRecord, PT_REFERENCE_COUNT> BuildAll() {
   for (int i = 0; i < PT_REFERENCE_COUNT; ++i) all[i].name = ReferenceTypeName(i);
   for (const AircraftFigures& f : kAircraft) BuildAircraft(f, all[f.index]);
   for (const GroundFigures& f : kGround) BuildGround(f, all[f.index]);
+  // The constant-speed airscrew variants: their models and their thriftier fuel use.
+  all[PT_Spitfire1B].version = 2;
+  all[PT_Hurricane1B].version = 2;
   return all;
 }
 

@@ -241,7 +241,9 @@ bool VehicleInit::Read(CommentReader& reader) {
 }
 
 bool VehicleInit::Write(std::FILE* out) {
-  SetVersion(1);
+  // Version 0 marks a type whose files must be rewritten; a written type carries at least 1.
+  // An aircraft's 1 or 2 also picks its flight model's variant, so a 2 is kept.
+  if (Version() == 0) SetVersion(1);
   const VehicleTypeLevel own = Level();
   for (const TypeKeyword& k : kTypeKeywords) {
     if (k.level <= own && !WriteKeywordValue(k.entry, LevelFields(k.holder), out)) return false;

@@ -176,8 +176,8 @@ class VehicleInit : public VehicleInitFields {
   // Reads keyword-value pairs to the end of the reader. False on a keyword no level knows or
   // a value that does not parse; ReadError() then says which.
   bool Read(CommentReader& reader);
-  // Sets Version to 1 and writes every keyword line, base level first. False when a line
-  // cannot be written.
+  // Sets a Version of 0 to 1 (any other stays: an aircraft's 2 picks its model variant) and
+  // writes every keyword line, base level first. False when a line cannot be written.
   bool Write(std::FILE* out);
 
   virtual bool IsPlane() const { return false; }

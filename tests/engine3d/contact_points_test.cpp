@@ -211,7 +211,7 @@ TEST(ContactPointsTest, FindLauncherScalesByTheShapeTypeAndFailsWithoutThePoint)
   aircraft.World = {10, 20, 30};
   Coords3D at{7, 7, 7};
   // A launcher type the shape lacks: no answer, the position untouched.
-  EXPECT_FALSE(contact_points::FindLauncher(&aircraft, 217, at));
+  EXPECT_FALSE(contact_points::FindLauncher(&aircraft, 218, at));
   EXPECT_EQ(at.X, 7);
   EXPECT_FALSE(contact_points::FindLauncher(nullptr, 212, at));
   // An aircraft record whose shape the table lacks has the aircraft layout's points.
@@ -220,6 +220,40 @@ TEST(ContactPointsTest, FindLauncherScalesByTheShapeTypeAndFailsWithoutThePoint)
   const Coords3D nose = Local(builtin_shapes::AIRCRAFT_SHAPE, 212);
   EXPECT_EQ(at.Z, 30 + nose.Z);
   EXPECT_EQ(at.X, 10 + nose.X);
+}
+
+// The flight model's question: a wheel's two ends (the point that touches, then the leg's upper
+// end), the pilot's head as one point, nothing for a launcher the shape lacks.
+TEST(ContactPointsTest, ModelLauncherGivesAWheelsTwoEndsAndTheHeadOnce) {
+  AirStruc aircraft;
+  aircraft.shape = 25;
+  aircraft.World = {10, 20, 30};
+  aircraft.hdg = ANGLES(0x4000);  // the item frame, whatever the attitude
+  for (SLong wheel = 208; wheel <= 211; ++wheel) {
+    Coords3D ground, attach;
+    ASSERT_TRUE(contact_points::ModelLauncher(&aircraft, wheel, ground, attach)) << wheel;
+    const Coords3D want = Local(25, wheel);
+    EXPECT_EQ(ground.X, want.X) << wheel;
+    EXPECT_EQ(ground.Y, want.Y) << wheel;
+    EXPECT_EQ(ground.Z, want.Z) << wheel;
+    EXPECT_EQ(attach.X, ground.X) << wheel;
+    EXPECT_GT(attach.Y, ground.Y) << wheel;  // the leg stands above its wheel
+  }
+  Coords3D head, other;
+  ASSERT_TRUE(contact_points::ModelLauncher(&aircraft, 217, head, other));
+  EXPECT_GT(head.Y, 0);
+  EXPECT_EQ(other.Y, head.Y);
+  Coords3D keep{7, 7, 7}, keep2{8, 8, 8};
+  EXPECT_FALSE(contact_points::ModelLauncher(&aircraft, 218, keep, keep2));
+  EXPECT_EQ(keep.X, 7);
+  EXPECT_EQ(keep2.X, 8);
+  EXPECT_FALSE(contact_points::ModelLauncher(nullptr, 208, keep, keep2));
+  // The port wheel lies on the other side from the starboard one.
+  Coords3D port, stbd, unused;
+  contact_points::ModelLauncher(&aircraft, 208, port, unused);
+  contact_points::ModelLauncher(&aircraft, 209, stbd, unused);
+  EXPECT_EQ(port.X, -stbd.X);
+  EXPECT_NE(port.X, 0);
 }
 
 TEST(ContactPointsTest, ContactPointAnswersTheItemFramePointOrTheOrigin) {

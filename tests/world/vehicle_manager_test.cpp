@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "platform/os/paths.h"
 #include "support/temp_folder.h"
 #include "world/plane_type_flags.h"
+#include "world/vehicle_types.h"
 
 namespace {
 
@@ -72,10 +75,66 @@ TEST_F(VehicleManagerTest, MissingIndexBuildsAndWritesTheBuiltInTypes) {
     EXPECT_EQ(type->Name(), name);
     EXPECT_EQ(type->TypeIndex(), i);
     EXPECT_EQ(type->qavet_GermanPrimeEscort, i);
-    EXPECT_EQ(type->Version(), 1u) << "written types carry version 1";
+    // Written types carry version 1, but for the constant-speed variants' 2.
+    const bool variant2 = i == PT_Spitfire1B || i == PT_Hurricane1B;
+    EXPECT_EQ(type->Version(), variant2 ? 2u : 1u) << name;
   }
   EXPECT_EQ(Vehicle_Manager.GetStatbin(PT_Train), PT_Train - PT_FIRST_GROUND);
   EXPECT_EQ(Lines("qavet_doc.txt").size(), 2u + QAVET_COUNT);
+}
+
+// What the type-record hooks saw: the plane numbers asked for a writer, the versions written
+// and the rebuilds.
+std::vector<SLong> asked;
+std::vector<std::string> generated;
+
+bool FakeWriter(std::FILE* file, ULong version) {
+  std::fprintf(file, "model version %u\n", version);
+  return true;
+}
+void FakeGenerator(AirStruc&, ULong version) {
+  generated.push_back("version " + std::to_string(version));
+}
+
+// The class types take their model files' writer and the model generator from the flight model
+// through the hooks: a type made from its built-in record writes "<AcmName>.acm" with its
+// version; a type read from its file gets both and writes nothing.
+TEST_F(VehicleManagerTest, BuiltInTypesWriteTheirModelFilesThroughTheHooks) {
+  asked.clear();
+  const TypeRecordHooks saved = GetTypeRecordHooks();
+  TypeRecordHooks hooks;
+  hooks.acmWriter = [](SLong plane) -> AcmFileWriter {
+    asked.push_back(plane);
+    return plane < PT_FIRST_GROUND ? &FakeWriter : nullptr;
+  };
+  hooks.modelGenerator = &FakeGenerator;
+  SetTypeRecordHooks(hooks);
+
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_EQ(Read("Spitfire1A.acm"), "model version 1\n");
+  EXPECT_EQ(Read("Spitfire1B.acm"), "model version 2\n");
+  EXPECT_EQ(Read("He59.acm"), "model version 1\n");
+  EXPECT_FALSE(std::filesystem::exists(models_ + "/Truck.acm"));
+  for (SLong i = 0; i < PT_FIRST_GROUND; ++i) {
+    const auto* plane = static_cast<const ComplexPlaneInit*>(Vehicle_Manager.GetType(i));
+    EXPECT_EQ(plane->AcmWriter(), &FakeWriter) << i;
+    EXPECT_EQ(plane->ModelGenerator(), &FakeGenerator) << i;
+  }
+
+  // Read back from the files: the generator and writer again, the model files untouched.
+  Write("Spitfire1B.acm", "edited\n");
+  asked.clear();
+  Vehicle_Manager.Clear();
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_EQ(Read("Spitfire1B.acm"), "edited\n");
+  const auto* spitfire = static_cast<const ComplexPlaneInit*>(Vehicle_Manager.GetType(1));
+  EXPECT_EQ(spitfire->AcmWriter(), &FakeWriter);
+  EXPECT_EQ(spitfire->ModelGenerator(), &FakeGenerator);
+  EXPECT_EQ(spitfire->Version(), 2u) << "the variant survives its type file";
+  EXPECT_NE(std::find(asked.begin(), asked.end(), SLong{1}), asked.end());
+  SetTypeRecordHooks(saved);
 }
 
 TEST_F(VehicleManagerTest, WrittenBuiltInsReadBackUnchanged) {

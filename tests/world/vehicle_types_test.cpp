@@ -564,7 +564,10 @@ TEST_F(VehicleTypesTest, EveryBuiltInTypeIsCompleteAndPlausible) {
     type->SetDefaults();
     type->InitFromBuiltIn(*record, dir_);
     EXPECT_TRUE(type->ZeroDivisorFields().empty());
-    EXPECT_DOUBLE_EQ(type->FuelConsumption(), 1.0);
+    // The constant-speed variants (version 2) burn less.
+    const bool variant2 = i == PT_Spitfire1B || i == PT_Hurricane1B;
+    EXPECT_EQ(record->version, variant2 ? 2u : 1u);
+    EXPECT_DOUBLE_EQ(type->FuelConsumption(), variant2 ? 0.65 : 1.0);
     EXPECT_GT(type->WeightEmpty(), 0);
     EXPECT_GT(type->Maxvel(), type->Cruisevel());
     EXPECT_GT(type->Cruisevel(), type->Minvel());

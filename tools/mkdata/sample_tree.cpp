@@ -9,6 +9,9 @@
 #include "core/dir_table.h"
 #include "core/settings_file.h"
 #include "dds_placeholder.h"
+#include "flight/builtin_models/builtin_models.h"
+#include "flight/curve.h"
+#include "flight/curves_file.h"
 #include "platform/os/paths.h"
 #include "sample_campaign.h"
 #include "sample_missions.h"
@@ -170,6 +173,20 @@ bool WriteSettings(TreeWriter& w) {
   return w.Done(kKindSettings, FIL_NULL, "tlx.txt", ok);
 }
 
+// "curves.dat" as a first start writes it: the built-in curve sets of the aircraft, then the
+// common curves. The registry is left as it was found (empty in the tool).
+bool WriteCurvesFile(const std::string& path) {
+  const bool empty = CurveCount() == 0;
+  if (empty) {
+    builtin_models::CreateTypeCurves();
+    AddBuiltInCurves();
+  }
+  WriteCurves(path);
+  if (empty) curves::ResetForTests();
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
 bool WriteVehicleTypeFiles(TreeWriter& w) {
   // The manager names its folder case-blind; whichever spelling exists must stay inside, and
   // no link in it may lead out.
@@ -187,12 +204,24 @@ bool WriteVehicleTypeFiles(TreeWriter& w) {
   // The built-in types write their flight models while they are built: the folder comes first.
   fs::create_directories(models, ec);
   if (ec) return w.Refuse("models: " + ec.message());
+  // The types write their model files with the built-in models' writers, as the program's
+  // own start-up does when no type index exists.
+  const TypeRecordHooks saved = GetTypeRecordHooks();
+  TypeRecordHooks hooks = saved;
+  hooks.acmWriter = [](SLong planeNumber) -> AcmFileWriter {
+    return builtin_models::AcmWriter(planeNumber);
+  };
+  SetTypeRecordHooks(hooks);
   Vehicle_Manager.Clear();
   Vehicle_Manager.BuildDefaultVehicleTypes(root);
   const bool ok =
       Vehicle_Manager.Count() == PT_REFERENCE_COUNT && Vehicle_Manager.WriteVehicleTypes(root);
   Vehicle_Manager.Clear();
+  SetTypeRecordHooks(saved);
   if (!ok) return w.Refuse("models: the vehicle types cannot be written");
+  if (!WriteCurvesFile((models / "curves.dat").string())) {
+    return w.Refuse("models/curves.dat: cannot be written");
+  }
   if (!WriteQavetDoc(models.string())) {
     return w.Refuse("models: the flag documentation cannot be written");
   }
@@ -206,6 +235,7 @@ bool WriteVehicleTypeFiles(TreeWriter& w) {
     const char* kind = ext == ".acd"   ? kKindType
                        : ext == ".acm" ? kKindFlightModel
                        : ext == ".idx" ? kKindTypeIndex
+                       : ext == ".dat" ? kKindCurves
                                        : kKindDoc;
     w.Result().written.push_back(TreeFile{kind, FIL_NULL, name});
   }

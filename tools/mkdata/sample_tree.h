@@ -57,6 +57,7 @@ constexpr const char* kKindSettings = "settings";
 constexpr const char* kKindTypeIndex = "typeindex";
 constexpr const char* kKindType = "type";
 constexpr const char* kKindFlightModel = "flightmodel";
+constexpr const char* kKindCurves = "curves";
 constexpr const char* kKindDoc = "doc";
 constexpr const char* kKindTexture = "texture";
 constexpr const char* kKindQuickMissions = "quickmissions";
