@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/wiring.h"
+#include "flight/curves_file.h"
 #include "campaign/battle_globals.h"
 #include "campaign/battlefield_writer.h"
 #include "campaign/campaign.h"
@@ -326,6 +327,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   InitGlobalVarTable();
   File_Man.setup();
   Vehicle_Manager.LoadVehicleTypes(dataDir);
+  // The flight models' named curves, as the program's start-up reads them.
+  LoadCurves();
   if (options.campaign) {
     if (!StartCampaignMission(out, err)) return 1;
   } else if (!LoadQuickMissions() || options.mission > QuickMissionCount() ||
