@@ -203,6 +203,7 @@ class Model {
   SLong GroundLevelCache = 0;  // ground height under the aircraft, cm
   float BuffetLevel = 0.0f;
   float BoostFactor = 1.0f;
+  float ContrailDuration = 0.0f;  // the model file's contrail duration factor
   float Mass = 0.0f;
   FVec3 BaseInertia;
   FVec3 Inertia;
