@@ -17,5 +17,12 @@ struct BuiltInCurve {
 };
 
 // In creation order: the common curves of group "COMM" ("WingCl", "Power0", "Power1",
-// "TailCd"). The aircraft types' own curve sets join them with the built-in models.
+// "TailCd").
 std::span<const BuiltInCurve> BuiltInCurveTable();
+
+namespace builtin_models {
+// In creation order: the curve sets of the five full built-in models, groups "SPITFIRE",
+// "HURRICANE", "Bf109", "Bf110" and "JU87B" (builtin_models/type_curves.cpp). They come before
+// the common curves in the registry.
+std::span<const BuiltInCurve> TypeCurveTable();
+}  // namespace builtin_models

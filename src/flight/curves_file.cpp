@@ -10,6 +10,7 @@
 #include "core/comment_reader.h"
 #include "core/error_reporter.h"
 #include "flight/builtin_curves.h"
+#include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
 #include "platform/os/paths.h"
 
@@ -124,7 +125,9 @@ int ReadCurvesText(const char* text, std::size_t size, const char* fileName) {
 }
 
 int AddBuiltInCurves() {
-  int added = 0;
+  const int before = CurveCount();
+  builtin_models::CreateTypeCurves();
+  int added = CurveCount() - before;
   for (const BuiltInCurve& c : BuiltInCurveTable()) {
     if (FindCurveExact(c.group, c.name) != nullptr) continue;
     if (CreateCurve(c.group, c.name, static_cast<ULong>(c.count), c.min, c.max, c.kind, c.points) !=

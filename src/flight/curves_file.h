@@ -25,13 +25,13 @@ int ReadCurves(CommentReader& reader, std::size_t byteLimit, const char* fileNam
 // The same from text in memory.
 int ReadCurvesText(const char* text, std::size_t size, const char* fileName);
 
-// Creates the built-in curves that the registry lacks (the common curves of group "COMM");
-// returns how many were added.
+// Creates the built-in curves that the registry lacks: the built-in models' curve sets, then
+// the common curves of group "COMM"; returns how many were added.
 int AddBuiltInCurves();
 
 // Fills the registry at start-up: from "models/curves.dat" under the data root when it opens
-// (then any built-in curve it lacks is added), else from the built-in curves, which are then
-// written to that path.
+// (then any built-in curve it lacks is added), else from the built-in curves (the models'
+// curve sets, then the common curves), which are then written to that path.
 void LoadCurves();
 
 // Writes the whole registry in the file format; returns the close result (0 on success), or

@@ -125,7 +125,7 @@ TEST_F(CurveTest, WrittenCurvesReadBackEqual) {
   const CurvePoint odd[] = {{-1.5f, 1e-5f}, {0.25f, -300.0f}, {7.0f, 12345.0f}};
   ASSERT_NE(CreateCurve("ENGINE", "SixteenCharsLong", 3, -2.0f, 8.0f, Curve::LIMIT, odd), nullptr);
   const std::string text = CurvesText();
-  EXPECT_EQ(text.substr(0, text.find('\n')), "COMM WingCl wrap 0 6.2832 18");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "SPITFIRE Cl wrap 0 6.2832 18");
   const int written = CurveCount();
   curves::ResetForTests();
   EXPECT_EQ(ReadCurvesText(text.data(), text.size(), "curves.dat"), written);
@@ -217,6 +217,11 @@ TEST_F(CurveTest, AnEntryWithBadNumbersIsSkippedAndReadingGoesOn) {
   }
 }
 
+// The built-in curves: the models' curve sets and the common curves.
+int AllBuiltInCurves() {
+  return static_cast<int>(BuiltInCurveTable().size() + builtin_models::TypeCurveTable().size());
+}
+
 class CurvesFileTest : public CurveTest {
  protected:
   void SetUp() override {
@@ -236,7 +241,7 @@ class CurvesFileTest : public CurveTest {
 
 TEST_F(CurvesFileTest, AMissingFileIsWrittenFromTheBuiltInCurves) {
   LoadCurves();
-  EXPECT_EQ(CurveCount(), static_cast<int>(BuiltInCurveTable().size()));
+  EXPECT_EQ(CurveCount(), AllBuiltInCurves());
   const std::string written = testsupport::ReadFile(root_ / "models" / "curves.dat");
   EXPECT_EQ(written, CurvesText());
   // The next start reads the file and creates nothing more.
@@ -270,7 +275,7 @@ TEST_F(CurvesFileTest, AFileOver16MBIsNotReadAndTheBuiltInsServe) {
   std::filesystem::resize_file(file, 16 * 1024 * 1024 + 1);
   LoadCurves();
   EXPECT_EQ(FindCurveExact("G", "A"), nullptr);
-  EXPECT_EQ(CurveCount(), static_cast<int>(BuiltInCurveTable().size()));
+  EXPECT_EQ(CurveCount(), AllBuiltInCurves());
   EXPECT_NE(_Error.CollectedText().find("not read"), std::string::npos) << _Error.CollectedText();
   EXPECT_EQ(std::filesystem::file_size(file), 16u * 1024 * 1024 + 1) << "the file is left alone";
 }
