@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/tlx_values.h"
+#include "flight/control_input.h"
 #include "flight/curve.h"
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
@@ -103,6 +104,13 @@ MainPlane::MainPlane(Model& owner, SLong area0, SLong chord0, SLong span0, SLong
   // A wing given no orientation flies in the body's own frame.
   for (FMatrix3& frame : sectionFrame) MatrixIdentity(frame);
   surface_aero::AppendPart(owner, Model::MAIN_PLANES, this);
+}
+
+MainPlane::~MainPlane() {
+  if (controls != nullptr) {
+    control = nullptr;
+    NewCtrl::DeleteList(controls);
+  }
 }
 
 void MainPlane::SetPositions(const FVec3& inboard, const FVec3& outboard) {

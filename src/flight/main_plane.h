@@ -16,6 +16,7 @@
 class AirStruc;
 class Curve;
 class LiftControl;
+class NewCtrl;
 class ThrustPoint;
 
 class MainPlane : public ModelPart {
@@ -27,6 +28,8 @@ class MainPlane : public ModelPart {
   // body's own frame, and no curve, control or slipstream acts.
   MainPlane(Model& owner, SLong area0, SLong chord0, SLong span0, SLong area1, SLong chord1,
             SLong span1);
+  // Frees the controls made for it.
+  ~MainPlane() override;
 
   // The starboard inboard and outboard section positions; the port sections mirror them in x.
   void SetPositions(const FVec3& inboard, const FVec3& outboard);
@@ -45,6 +48,7 @@ class MainPlane : public ModelPart {
   ThrustPoint* slipThrust[2] = {};  // whose slipstream reaches the starboard and the port wing
   SByte slipShare = 0;              // percent
   LiftControl* control = nullptr;   // the ailerons (only the first control acts)
+  NewCtrl* controls = nullptr;      // the controls it owns (a model file's Control lines)
   FVec3 sectionPos[SECTIONS];
   FMatrix3 sectionFrame[SECTIONS];  // body to section axes; row 1 the lift axis
   SLong work[SECTIONS] = {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flight/control_input.h"
 #include "flight/curve.h"
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
@@ -35,6 +36,13 @@ Surface::Surface(Model& owner, SLong surfaceType, SLong surfaceDescription, floa
       span(surfaceSpan) {
   MatrixIdentity(frame);
   surface_aero::AppendPart(owner, Model::SURFACES, this);
+}
+
+Surface::~Surface() {
+  if (controls != nullptr) {
+    control = nullptr;
+    NewCtrl::DeleteList(controls);
+  }
 }
 
 void Surface::SetOrientation(const FVec3& degrees) {

@@ -12,6 +12,7 @@
 class AirStruc;
 class Curve;
 class LiftControl;
+class NewCtrl;
 class ThrustPoint;
 
 class Surface : public ModelPart {
@@ -24,6 +25,8 @@ class Surface : public ModelPart {
   // model's surfaces; at the origin in the body's own frame, with no curve, control or
   // slipstream until the generator gives them.
   Surface(Model& owner, SLong type, SLong description, float area, float span);
+  // Frees the controls made for it.
+  ~Surface() override;
 
   // The frame from its angles in degrees (turned about z, y, then x).
   void SetOrientation(const FVec3& degrees);
@@ -36,6 +39,7 @@ class Surface : public ModelPart {
   SLong description = 0;
   SLong spare = 0;
   LiftControl* control = nullptr;  // the elevator or rudder (only the first acts)
+  NewCtrl* controls = nullptr;     // the controls it owns (a model file's Control lines)
   FVec3 position;
   FMatrix3 frame;  // body to surface axes; row 1 the lift axis
   SLong flags = 0;
