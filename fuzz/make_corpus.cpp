@@ -20,6 +20,7 @@
 #include "core/scrambled_text.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "flight/builtin_models/builtin_models.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
 #include "world/bf_codes.h"
@@ -554,6 +555,59 @@ void PackageFiles() {
   Save("package_file/damaged.dat", damaged);
 }
 
+// The built-in models' files as their writers print them, and damaged copies of the fullest:
+// cut short, with its braces doubled, with numbers too large for their fields.
+std::string ModelFileText(const builtin_models::AcmValues& values, ULong version) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) {
+    Fail("tmpfile");
+    return {};
+  }
+  builtin_models::WriteAcmValues(values, f, version);
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+void ModelFiles() {
+  using namespace builtin_models;
+  const struct {
+    const char* name;
+    const AcmValues& values;
+    ULong version;
+  } models[] = {{"spitfire_v1", Spitfire(), 1},
+                {"spitfire_v2", Spitfire(), 2},
+                {"spitfire_v3", Spitfire(), 3},
+                {"hurricane_v1", Hurricane(), 1},
+                {"hurricane_v2", Hurricane(), 2},
+                {"bf109", Bf109(), 1},
+                {"bf110", Bf110(), 1},
+                {"ju87", Ju87(), 1},
+                {"generic", Generic(), 1}};
+  for (const auto& m : models) {
+    SaveText(std::string("model_file/") + m.name + ".acm", ModelFileText(m.values, m.version));
+  }
+  const std::string full = ModelFileText(Bf110(), 1);
+  SaveText("model_file/bf110_cut.acm", full.substr(0, full.size() / 2));
+  std::string doubled;
+  for (char c : full) {
+    doubled += c;
+    if (c == '{' || c == '}') doubled += c;
+  }
+  SaveText("model_file/bf110_doubled_braces.acm", doubled);
+  std::string huge;
+  for (size_t i = 0; i < full.size(); ++i) {
+    huge += full[i];
+    // Every number that starts a token gets nine more digits.
+    if (full[i] >= '1' && full[i] <= '9' && (i == 0 || full[i - 1] == ' ')) huge += "999999999";
+  }
+  SaveText("model_file/bf110_huge_numbers.acm", huge);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -579,6 +633,7 @@ int main(int argc, char** argv) {
   ReaderBattlefields();
   QuickMissionFiles();
   PackageFiles();
+  ModelFiles();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

@@ -2,6 +2,7 @@
 
 #include "flight/curve.h"
 #include "flight/flight_model.h"
+#include "flight/model_generator.h"
 #include "flight/weather.h"
 
 namespace flight {
@@ -10,6 +11,7 @@ void ResetForTests() {
   flight_model::ResetForTests();
   weather::ResetForTests();
   curves::ResetForTests();
+  model_generator::ResetForTests();
 }
 
 }  // namespace flight

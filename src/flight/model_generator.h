@@ -11,14 +11,15 @@
 // the error log as warnings; the message box of a file is shown once per run.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/comment_reader.h"
 #include "core/types.h"
 
 class AirStruc;
-class CommentReader;
 class Cylinder;
 class Engine;
 class MainPlane;
@@ -27,10 +28,42 @@ class ACMRecord;
 class Surface;
 class ThrustPoint;
 
+// The token reader of a model file, over an open file or over text in memory: the comment
+// reader's rules, with lines of at most MAX_LINE characters. A longer line is read as an empty
+// one and told to onLongLine with its number.
+class ModelFileReader : public CommentReader {
+ public:
+  static constexpr int MAX_LINE = 1023;
+
+  // Owns the file and closes it exactly once, when destroyed (a null file reads as empty).
+  explicit ModelFileReader(std::FILE* file);
+  explicit ModelFileReader(std::string_view text);
+  ~ModelFileReader() override;
+
+  bool NextLine() override;
+  // After a block's '{': skips to the '}' that closes it, crossing nested blocks; false when
+  // the input ends first.
+  bool SkipBlock();
+  // The next token starts with c (nothing is consumed).
+  bool NextIs(char c);
+
+  std::function<void(int line)> onLongLine;
+
+ private:
+  bool ReadRawLine(std::string& out, bool& tooLong);
+
+  std::FILE* file_ = nullptr;
+  std::string text_;
+  size_t textPos_ = 0;
+  std::string lineText_;
+};
+
 class ModelGenerator {
  public:
   static constexpr int MAX_THRUST_POINTS = 3;
   static constexpr int MAX_ENGINES = 3;
+  static constexpr int MAX_KEY = 99;   // characters of a key
+  static constexpr int MAX_WORD = 20;  // characters of a word a key takes
 
   // A generator reading an open file, which it closes (exactly once) when destroyed; name is
   // the path its messages give.
@@ -45,8 +78,23 @@ class ModelGenerator {
   // false only when a failure left no further input.
   virtual bool Generate(AirStruc& aircraft);
 
+  // Reports a message about the current line: "<text> (<file>, line <n>)" to the error log,
+  // and in a message box the first time this file reports anything in this run.
+  void Report(const std::string& text);
+
+  // The values a key takes, each false (the line fails) when the next token is missing or
+  // out of bounds. Int: a whole number within [lo, hi]. Real: a finite number that a float
+  // holds. Word: a word of at most MAX_WORD characters. Open and Close: '{' and '}'.
+  bool Int(SLong& out, SLong lo, SLong hi);
+  bool Real(float& out);
+  bool Word(std::string& out);
+  bool Open();
+  bool Close();
+  // z less the CoG, false when that is no finite float.
+  bool ShiftZ(float& z) const;
+
   // The state the keyword handlers share (model_keywords.h).
-  std::unique_ptr<CommentReader> reader;
+  std::unique_ptr<ModelFileReader> reader;
   std::string name;
   float CoG = 0.0f;
   Model* model = nullptr;
@@ -55,6 +103,7 @@ class ModelGenerator {
   AirStruc* aircraft = nullptr;
   ThrustPoint* thrustPoints[MAX_THRUST_POINTS] = {};
   Engine* engines[MAX_ENGINES] = {};
+  Engine* currentEngine = nullptr;
   MainPlane* currentMainPlane = nullptr;
   Surface* currentSurface = nullptr;
   Cylinder* currentCylinder = nullptr;
@@ -74,6 +123,8 @@ bool GenerateModelFromText(AirStruc& aircraft, std::string_view text, const std:
 bool IsSafeAcmName(std::string_view acmName);
 
 namespace model_generator {
+// The caption of the generator's message boxes.
+inline constexpr const char* MESSAGE_CAPTION = "ModelGenerator Error";
 // The messages of this run back to none shown (tests).
 void ResetForTests();
 }  // namespace model_generator

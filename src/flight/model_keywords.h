@@ -3,24 +3,88 @@
 // plane, surface, Data and ACM block, each with the handler or field it fills. AssignField looks
 // a key up in a table and reads its value into the table's target.
 
-#include "core/keyword_table.h"
+#include "core/types.h"
 
 class ModelGenerator;
 
 namespace model_keywords {
 
-// The tables (null-name terminated).
-extern const KeywordEntry kTopLevel[];
-extern const KeywordEntry kEngine[];
-extern const KeywordEntry kMainPlane[];
-extern const KeywordEntry kSurface[];
-extern const KeywordEntry kData[];
-extern const KeywordEntry kACM[];
+// What a handler made of its line.
+enum class Outcome {
+  DONE,
+  FAILED,        // nothing built; the reader goes on past the next '}'
+  FAILED_BLOCK,  // a block's own numbers failed after its '{': the whole block is skipped
+};
+
+// The part a handler's sub-keys serve, which decides how Curves, Position, Orientation,
+// Slipstream and Control read.
+enum Context : int { ENGINE = 0, MAIN_PLANE = 1, SURFACE = 2, NO_CONTEXT = 3 };
+
+using Handler = Outcome (*)(ModelGenerator& generator, int context);
+
+struct ModelKeyword {
+  enum Kind { INT16, INT32, FLOAT, ANGLE, HANDLER };
+  const char* name;  // compared without regard to case; null ends a table
+  Kind kind;
+  // A plain entry's field in the target record.
+  void* (*field)(void* target) = nullptr;
+  Handler handler = nullptr;
+  int context = NO_CONTEXT;
+};
+
+// The tables (null-name terminated). Targets: the generator, the current engine, the current
+// main plane, the current surface, the model, the model's control-law record.
+extern const ModelKeyword kTopLevel[];
+extern const ModelKeyword kEngine[];
+extern const ModelKeyword kMainPlane[];
+extern const ModelKeyword kSurface[];
+extern const ModelKeyword kData[];
+extern const ModelKeyword kACM[];
+
+// The entry named key (case ignored), or null.
+const ModelKeyword* FindModelKeyword(const char* key, const ModelKeyword* table);
 
 // Looks key up in table and reads its value (a plain entry into target, a handler with the
 // generator); reports and recovers as the model file's rules say. The result is whether
 // reading can go on.
-bool AssignField(ModelGenerator& generator, const char* key, const KeywordEntry* table,
+bool AssignField(ModelGenerator& generator, const char* key, const ModelKeyword* table,
                  void* target);
+
+// Reads a block's sub-keys up to its '}' (or the end of the input) through AssignField; a
+// false result ends the block quietly.
+void ReadSubKeys(ModelGenerator& generator, const ModelKeyword* table, void* target);
+
+// The handlers (model_generator_parts.cpp, model_generator_blocks.cpp).
+namespace handlers {
+Outcome Model(ModelGenerator& g, int context);
+Outcome Thrustpoint(ModelGenerator& g, int context);
+Outcome Engine(ModelGenerator& g, int context);
+Outcome MainPlane(ModelGenerator& g, int context);
+Outcome Surface(ModelGenerator& g, int context);
+Outcome Cylinder(ModelGenerator& g, int context);
+Outcome Aerodevice(ModelGenerator& g, int context);
+Outcome Gear(ModelGenerator& g, int context);
+Outcome ModelAnim(ModelGenerator& g, int context);
+Outcome Trim(ModelGenerator& g, int context);
+Outcome MassInertias(ModelGenerator& g, int context);
+Outcome FuelCockTanks(ModelGenerator& g, int context);
+Outcome Data(ModelGenerator& g, int context);
+Outcome ACM(ModelGenerator& g, int context);
+Outcome GaugeSetup(ModelGenerator& g, int context);
+Outcome Calibration(ModelGenerator& g, int context);
+Outcome MaxDelta(ModelGenerator& g, int context);
+// Engine keys.
+Outcome PropInertia(ModelGenerator& g, int context);
+Outcome PropType(ModelGenerator& g, int context);
+Outcome Propeller(ModelGenerator& g, int context);
+// Keys of an engine, a main plane or a surface by context.
+Outcome Curves(ModelGenerator& g, int context);
+Outcome Position(ModelGenerator& g, int context);
+Outcome Orientation(ModelGenerator& g, int context);
+Outcome Slipstream(ModelGenerator& g, int context);
+Outcome Control(ModelGenerator& g, int context);
+// Main-plane keys.
+Outcome DragPolar(ModelGenerator& g, int context);
+}  // namespace handlers
 
 }  // namespace model_keywords

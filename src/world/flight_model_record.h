@@ -102,15 +102,29 @@ class ACMRecord {
   float lastAoa = 0.0f;  // the inboard angle of attack of larger magnitude, last pass
 };
 
+// One record of the instruments' calibration tables, per value slot: the needle's range and
+// turns, and the calibration's offset and scale.
+struct InstrumentRange {
+  float maximum = 0.0f;
+  float minimum = 0.0f;
+  float turns = 0.0f;
+  float offset = 0.0f;
+  float scale = 1.0f;
+};
+
 // The cockpit instrument record; the aircraft record keeps a pointer to it.
 class ModelInstruments {
  public:
+  static constexpr int VALUE_SLOTS = 31;
   SLong state = 0;
   float Mach = 0.0f;  // air speed over the speed of sound, set by the air data
   // Normal acceleration in g as the pilot feels it (1 in level flight), and the rpm of the
   // first two engines: what the engine-only update keeps for every stepped model.
   float I_NormalAcc = 0.0f;
   std::array<float, 2> I_EngineRpm{};
+  // The model file's overrides of the value slots' ranges and calibration (GaugeSetup and
+  // Calibration lines).
+  std::array<InstrumentRange, VALUE_SLOTS> CalibrationOverride{};
 };
 
 // Base of every physical part a model owns (engines, ground contacts, animation bindings,
