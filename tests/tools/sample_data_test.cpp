@@ -26,6 +26,16 @@
 #include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 #include "core/math_lib.h"
+#include "engine3d/engine3d_hooks_install.h"
+#include "flight/builtin_models/builtin_models.h"
+#include "flight/curve.h"
+#include "flight/curves_file.h"
+#include "flight/flight_model.h"
+#include "flight/model_generator.h"
+#include "world/engine3d_hooks.h"
+#include "world/flight_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/vehicle_types.h"
 #include "world/global_vars.h"
 #include "world/item_anim_data.h"
 #include "world/world_hooks.h"
@@ -349,6 +359,62 @@ TEST_F(SampleMissionLoadTest, EveryBattlefieldReadsWithoutAnError) {
     reader.LoadBattlefieldFile(nullptr, f.file, 0, 0);
     EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
+}
+
+// Every aircraft type of the tree builds its flight model from its own model file, with the
+// curves of the tree's "curves.dat": no message, and the same parts as the plane's built-in
+// model.
+TEST_F(SampleDataTest, EveryAircraftTypeBuildsItsModelFromItsFile) {
+  EXPECT_EQ(OfKind(mkdata::kKindFlightModel).size(), static_cast<size_t>(PT_FIRST_GROUND));
+  ASSERT_EQ(OfKind(mkdata::kKindCurves).size(), 1u);
+  const TypeRecordHooks savedTypes = GetTypeRecordHooks();
+  TypeRecordHooks types;
+  types.acmWriter = [](SLong plane) -> AcmFileWriter { return builtin_models::AcmWriter(plane); };
+  types.modelGenerator = &LoadAcmModel;
+  SetTypeRecordHooks(types);
+  const Engine3dHooks savedEngine = GetEngine3dHooks();
+  Engine3dHooks engine = savedEngine;
+  engine3d::FillEngine3dHooks(engine);
+  SetEngine3dHooks(engine);
+  FlightHooks flight;
+  flight.createModel = CreateModel;
+  flight.deleteModel = DeleteModel;
+  SetFlightHooks(flight);
+  curves::ResetForTests();
+  LoadCurves();
+
+  Vehicle_Manager.LoadVehicleTypes(root_.string());
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  for (SLong plane = 0; plane < PT_FIRST_GROUND; ++plane) {
+    auto* type = static_cast<ComplexPlaneInit*>(Vehicle_Manager.GetType(plane));
+    SCOPED_TRACE(type->AcmName());
+    ASSERT_EQ(type->ModelGenerator(), &LoadAcmModel);
+    AirStruc fromFile, builtIn;
+    for (AirStruc* ac : {&fromFile, &builtIn}) {
+      ac->classtype = type;
+      ac->shape = static_cast<ShapeNum>(type->Visible());
+      ac->World = {0, 300000, 0};
+      ac->vel_ = 1000000;
+      CreateModel(*ac);
+    }
+    InitModel(*fromFile.fly.pModel, fromFile, false);
+    builtin_models::BuildDefaultModel(plane, builtIn, type->Version());
+    for (int list = 0; list < Model::PART_LISTS; ++list) {
+      int a = 0, b = 0;
+      for (ModelPart* p = fromFile.fly.pModel->parts[list]; p != nullptr; p = p->next) ++a;
+      for (ModelPart* p = builtIn.fly.pModel->parts[list]; p != nullptr; p = p->next) ++b;
+      EXPECT_EQ(a, b) << "part list " << list;
+    }
+    EXPECT_NE(fromFile.fly.pModel->parts[Model::MAIN_PLANES], nullptr);
+    EXPECT_NE(fromFile.fly.pModel->parts[Model::ENGINES], nullptr);
+    DeleteModel(fromFile);
+    DeleteModel(builtIn);
+  }
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  curves::ResetForTests();
+  SetFlightHooks(FlightHooks{});
+  SetEngine3dHooks(savedEngine);
+  SetTypeRecordHooks(savedTypes);
 }
 
 TEST_F(SampleDataTest, WritingTheTreeAgainGivesTheSameBytes) {
