@@ -65,7 +65,11 @@ bool ReadPlain(ModelGenerator& generator, const ModelKeyword& entry, void* targe
 
 // The key as a message names it: at most the length of a key.
 std::string Quoted(const char* key) {
-  return "\"" + std::string(key, strnlen(key, ModelGenerator::MAX_KEY)) + "\"";
+  // Built piece by piece: the literal-plus-temporary form trips GCC 12's restrict warning.
+  std::string quoted(1, '"');
+  quoted.append(key, strnlen(key, ModelGenerator::MAX_KEY));
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace
