@@ -6,10 +6,10 @@
 
 #include "core/error_reporter.h"
 #include "flight/builtin_models/builtin_models.h"
+#include "flight/builtin_models/part_builders.h"
 #include "flight/model_keywords.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
-#include "world/engine3d_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
@@ -22,7 +22,6 @@ std::mutex g_shown_lock;
 std::set<std::string> g_shown_files;
 
 constexpr size_t MAX_ACM_NAME = 255;
-constexpr SLong HEAD_LAUNCHER = 217;
 
 void ReportFor(const std::string& file, const std::string& text) {
   _Error.AppendErrorText("%s\n", text.c_str());
@@ -68,12 +67,7 @@ bool ModelGenerator::Generate(AirStruc& craft) {
   }
 
   // The pilot's head sits where the shape puts it; a shape without the point leaves it.
-  Coords3D head, other;
-  if (GetEngine3dHooks().modelLauncher(&craft, HEAD_LAUNCHER, head, other)) {
-    model->HeadPos = FVec3{static_cast<float>(head.X) - model->CGOffset.x,
-                           static_cast<float>(head.Y) - model->CGOffset.y,
-                           static_cast<float>(head.Z) - model->CGOffset.z};
-  }
+  part_builders::SetHeadPos(craft, *model);
   return true;
 }
 

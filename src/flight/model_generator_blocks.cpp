@@ -1,15 +1,12 @@
 // The model file's thrust points and its blocks with sub-keys: engines, the main plane and the
 // lifting surfaces, with the keys inside them.
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
+#include "flight/builtin_models/part_builders.h"
 #include "flight/control_input.h"
-#include "flight/curve.h"
 #include "flight/engine_part.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
@@ -26,36 +23,12 @@ namespace {
 constexpr SLong MAX_WING_SIZE = 0x0FFFFFFF;
 constexpr SLong MAX_CHORD = 0xFFFF;  // a control's chord is 16-bit
 
-bool Same(const std::string& word, const char* text) {
-  return strcasecmp(word.c_str(), text) == 0;
-}
-
-// "none" and the empty word name no curve.
-bool NoCurve(const std::string& word) {
-  return word.empty() || Same(word, "none");
-}
-
-// The first curve whose group and curve names begin with the given ones, as the curve table
-// finds them; null, reporting nothing, when there is none.
-const Curve* LookUpCurve(const std::string& group, const std::string& name) {
-  const size_t g = strnlen(group.c_str(), Curve::NAME_LENGTH);
-  const size_t n = strnlen(name.c_str(), Curve::NAME_LENGTH);
-  for (const Curve* c = FirstCurve(); c != nullptr; c = c->next) {
-    if (std::strncmp(c->groupName, group.c_str(), g) == 0 &&
-        std::strncmp(c->curveName, name.c_str(), n) == 0) {
-      return c;
-    }
-  }
-  return nullptr;
-}
-
 // A (group, name) pair: no curve when either word is empty or "none"; false for a name the
 // curve table does not have.
 bool CurvePair(const std::string& group, const std::string& name, const Curve*& out) {
-  out = nullptr;
-  if (NoCurve(group) || NoCurve(name)) return true;
-  out = LookUpCurve(group, name);
-  return out != nullptr;
+  bool missing = false;
+  out = part_builders::LookUpCurve(group.c_str(), name.c_str(), &missing);
+  return !missing;
 }
 
 // The newest engine and thrust point are paired when their counts meet.
@@ -82,6 +55,8 @@ bool Reals(ModelGenerator& g, float* out, int count) {
 
 namespace handlers {
 
+using namespace part_builders;
+
 Outcome Thrustpoint(ModelGenerator& g, int) {
   std::string kind;
   float v[5];
@@ -89,9 +64,8 @@ Outcome Thrustpoint(ModelGenerator& g, int) {
   if (g.thrustPointCount >= ModelGenerator::MAX_THRUST_POINTS) return Outcome::FAILED;
   const float pitch = Degs2Rads(v[3]), yaw = Degs2Rads(v[4]);
   if (!std::isfinite(pitch) || !std::isfinite(yaw) || !g.Close()) return Outcome::FAILED;
-  const SLong pointKind = Same(kind, "jet") ? ThrustPoint::JET : ThrustPoint::PROPELLER;
   g.thrustPoints[g.thrustPointCount++] =
-      new ThrustPoint(*g.model, pointKind, FVec3{v[0], v[1], v[2]}, pitch, yaw);
+      AddThrustPoint(*g.model, ThrustKindOf(kind), FVec3{v[0], v[1], v[2]}, v[3], v[4]);
   PairNewest(g);
   return Outcome::DONE;
 }
@@ -108,11 +82,7 @@ Outcome Engine(ModelGenerator& g, int) {
       !std::isfinite(horsepower * ::Engine::HP_TO_W)) {
     return Outcome::FAILED_BLOCK;
   }
-  SLong engineKind = ::Engine::OTHER;
-  if (Same(kind, "piston")) engineKind = ::Engine::PISTON;
-  if (Same(kind, "jet")) engineKind = ::Engine::JET;
-  auto* engine = new ::Engine(*g.model, engineKind);
-  engine->SetRating(horsepower, maxrpm, minrpm, inertia);
+  ::Engine* engine = AddEngine(*g.model, EngineKindOf(kind), horsepower, maxrpm, minrpm, inertia);
   g.engines[g.engineCount++] = engine;
   g.currentEngine = engine;
   PairNewest(g);
@@ -153,32 +123,20 @@ Outcome PropInertia(ModelGenerator& g, int) {
   if (g.currentEngine == nullptr || !g.Open() || !Reals(g, v, 3) || !g.Close()) {
     return Outcome::FAILED;
   }
-  g.currentEngine->propInertia = FVec3{v[0], v[1], v[2]};
+  SetPropInertia(*g.currentEngine, FVec3{v[0], v[1], v[2]});
   return Outcome::DONE;
 }
 
 Outcome PropType(ModelGenerator& g, int) {
-  static constexpr struct {
-    const char* word;
-    SLong type;
-  } kTypes[] = {{"FIXED", ::Engine::FIXED},
-                {"2PITCH", ::Engine::TWO_PITCH},
-                {"VARIABLE", ::Engine::VARIABLE},
-                {"CONSTSPEED", ::Engine::CONSTSPEED}};
   std::string kind;
   float minPitch = 0, maxPitch = 0;
   if (g.currentEngine == nullptr || !g.Open() || !g.Word(kind) || !g.Real(minPitch) ||
       !g.Real(maxPitch)) {
     return Outcome::FAILED;
   }
-  SLong type = 0;
-  for (const auto& t : kTypes) {
-    if (Same(kind, t.word)) type = t.type;
-  }
+  const SLong type = PropTypeOf(kind);
   if (type == 0 || !g.Close()) return Outcome::FAILED;
-  g.currentEngine->propType = type;
-  g.currentEngine->minpitch = Degs2Rads(minPitch);
-  g.currentEngine->maxpitch = Degs2Rads(maxPitch);
+  SetPropType(*g.currentEngine, type, minPitch, maxPitch);
   return Outcome::DONE;
 }
 
@@ -187,11 +145,7 @@ Outcome Propeller(ModelGenerator& g, int) {
   if (g.currentEngine == nullptr || !g.Open() || !Reals(g, v, 4) || !g.Close()) {
     return Outcome::FAILED;
   }
-  ::Engine& e = *g.currentEngine;
-  e.radius = v[0];
-  e.area = v[1];
-  e.ratio = v[2];
-  e.dir = v[3];
+  SetPropeller(*g.currentEngine, v[0], v[1], v[2], v[3]);
   return Outcome::DONE;
 }
 
@@ -220,7 +174,7 @@ Outcome Curves(ModelGenerator& g, int context) {
       if (!g.Word(word)) return Outcome::FAILED;
     }
     // The lift curve must be there: the wing has no lift without it.
-    if (NoCurve(group) || NoCurve(names[0])) return Outcome::FAILED;
+    if (NoCurve(group.c_str()) || NoCurve(names[0].c_str())) return Outcome::FAILED;
     for (int i = 0; i < 5; ++i) {
       if (!CurvePair(group, names[i], c[i])) return Outcome::FAILED;
     }
@@ -287,9 +241,7 @@ Outcome Slipstream(ModelGenerator& g, int context) {
     ThrustPoint* starboard = ThrustPointNumber(g, t1);
     ThrustPoint* port = ThrustPointNumber(g, t2);
     if (starboard == nullptr || port == nullptr || !g.Close()) return Outcome::FAILED;
-    g.currentMainPlane->slipThrust[0] = starboard;
-    g.currentMainPlane->slipThrust[1] = port;
-    g.currentMainPlane->slipShare = static_cast<SByte>(share);
+    SetSlipstream(*g.currentMainPlane, starboard, port, share);
     return Outcome::DONE;
   }
   if (context == SURFACE && g.currentSurface != nullptr) {
@@ -298,8 +250,7 @@ Outcome Slipstream(ModelGenerator& g, int context) {
     }
     ThrustPoint* point = ThrustPointNumber(g, t1);
     if (point == nullptr || !g.Close()) return Outcome::FAILED;
-    g.currentSurface->slipThrust = point;
-    g.currentSurface->slipShare = static_cast<SByte>(share);
+    SetSlipstream(*g.currentSurface, point, share);
     return Outcome::DONE;
   }
   return Outcome::FAILED;
@@ -311,14 +262,8 @@ Outcome Control(ModelGenerator& g, int context) {
   if (wing == nullptr && surface == nullptr) return Outcome::FAILED;
   std::string input;
   if (!g.Open() || !g.Word(input)) return Outcome::FAILED;
-  NewCtrl::Input which;
-  if (Same(input, "Aileron")) {
-    which = NewCtrl::AILERON;
-  } else if (Same(input, "Elevator")) {
-    which = NewCtrl::ELEVATOR;
-  } else if (Same(input, "Rudder")) {
-    which = NewCtrl::RUDDER;
-  } else {
+  NewCtrl::Input which = NewCtrl::ELEVATOR;
+  if (!ControlInputOf(input, which)) {
     // A control of no deflection the model has: the line ends without effect.
     g.reader->SkipPastChar('}');
     return Outcome::DONE;
@@ -330,15 +275,7 @@ Outcome Control(ModelGenerator& g, int context) {
   }
   if (!g.reader->NextIs('}') && !g.Real(lag)) return Outcome::FAILED;
   if (!g.Close()) return Outcome::FAILED;
-  if (wing != nullptr) {
-    new NewCtrl(&wing->ownedControls, wing, nullptr, *g.model, which, scalePos, scaleNeg, lag,
-                static_cast<UWord>(chord));
-    wing->control = wing->ownedControls;
-  } else {
-    new NewCtrl(&surface->ownedControls, nullptr, surface, *g.model, which, scalePos, scaleNeg, lag,
-                static_cast<UWord>(chord));
-    surface->control = surface->ownedControls;
-  }
+  AddControl(*g.model, wing, surface, which, static_cast<UWord>(chord), scalePos, scaleNeg, lag);
   return Outcome::DONE;
 }
 
@@ -347,8 +284,7 @@ Outcome DragPolar(ModelGenerator& g, int) {
   if (g.currentMainPlane == nullptr || !g.Open() || !g.Real(cd0) || !g.Real(l) || !g.Close()) {
     return Outcome::FAILED;
   }
-  g.currentMainPlane->cd0 = cd0;
-  g.currentMainPlane->l = l;
+  SetDragPolar(*g.currentMainPlane, cd0, l);
   return Outcome::DONE;
 }
 

@@ -1,21 +1,16 @@
 // The model file's top-level keys that are not blocks of parts with sub-keys: the Model line,
 // cylinders, devices, gear, animation bindings and the model-wide values.
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "flight/anim_binding.h"
+#include "flight/builtin_models/part_builders.h"
 #include "flight/cylinder.h"
 #include "flight/device_aero.h"
-#include "flight/ground_contact.h"
 #include "flight/model_generator.h"
 #include "flight/model_keywords.h"
-#include "world/engine3d_hooks.h"
 #include "world/flight_model_record.h"
-#include "world/item_air_struc.h"
 
 namespace model_keywords {
 
@@ -31,10 +26,6 @@ constexpr int MAX_DEVICES = 255;
 constexpr SLong MAX_RESTING_HEIGHT = 1 << 30;
 constexpr SLong DEFAULT_CONTROL_FACTOR = 6554;
 
-bool Same(const std::string& word, const char* text) {
-  return strcasecmp(word.c_str(), text) == 0;
-}
-
 bool Reals(ModelGenerator& g, float* out, int count) {
   for (int i = 0; i < count; ++i) {
     if (!g.Real(out[i])) return false;
@@ -42,58 +33,11 @@ bool Reals(ModelGenerator& g, float* out, int count) {
   return true;
 }
 
-// A launcher point relative to the model's reference point.
-FVec3 Relative(const Coords3D& point, const Model& model) {
-  return FVec3{static_cast<float>(point.X) - model.CGOffset.x,
-               static_cast<float>(point.Y) - model.CGOffset.y,
-               static_cast<float>(point.Z) - model.CGOffset.z};
-}
-
-struct NamedByte {
-  const char* name;
-  SLong animByte;
-};
-
-constexpr NamedByte kDeviceAnimations[] = {{"flaps", 111},  {"break", 112},     {"slats", 113},
-                                           {"canopy", 114}, {"leglowerl", 115}, {"leglowerr", 116}};
-
-// The gear identifiers: contact kind, the shape's launcher, the contact's animation byte and
-// the animation byte of the undercarriage leg that carries it (-1 none).
-struct GearIdent {
-  const char* name;
-  SLong kind;
-  SLong launcher;
-  SLong animByte;
-  SLong legByte;
-};
-constexpr GearIdent kGearIdents[] = {
-    {"nose", ContactPoint::NOSE, 210, 121, -1},
-    {"tail", ContactPoint::TAIL, 211, 122, -1},
-    {"port", ContactPoint::LEFT, 208, 119, 115},
-    {"stbd", ContactPoint::RIGHT, 209, 120, 116},
-};
-
-// The ModelAnim names: animation byte, binding kind and the aircraft value that drives it.
-struct AnimName {
-  const char* name;
-  SLong animByte;
-  SLong kind;
-  SWord& (*source)(AirStruc& aircraft);
-};
-constexpr AnimName kAnimNames[] = {
-    {"aileronr", 108, AnimBinding::VALUE_BYTE, [](AirStruc& a) -> SWord& { return a.fly.aileron; }},
-    {"aileronl", 107, AnimBinding::VALUE_BYTE, [](AirStruc& a) -> SWord& { return a.fly.aileron; }},
-    {"elevator", 109, AnimBinding::VALUE_BYTE,
-     [](AirStruc& a) -> SWord& { return a.fly.elevator; }},
-    {"rudder", 110, AnimBinding::VALUE_BYTE, [](AirStruc& a) -> SWord& { return a.fly.rudder; }},
-    {"rpm", 127, AnimBinding::VALUE_WORD, [](AirStruc& a) -> SWord& { return a.fly.enginespeed; }},
-    {"rpm1", 129, AnimBinding::VALUE_WORD,
-     [](AirStruc& a) -> SWord& { return a.fly.enginespeed2; }},
-};
-
 }  // namespace
 
 namespace handlers {
+
+using namespace part_builders;
 
 Outcome Model(ModelGenerator& g, int) {
   SLong pitch = 0, height = 0;
@@ -132,9 +76,7 @@ Outcome Aerodevice(ModelGenerator& g, int) {
       !g.Int(limitSpeed, WORD_MIN, WORD_MAX) || !g.Word(animation)) {
     return Outcome::FAILED;
   }
-  for (const NamedByte& a : kDeviceAnimations) {
-    if (Same(animation, a.name)) p.animByte = a.animByte;
-  }
+  p.animByte = DeviceAnimByteOf(animation);
   if (p.animByte < 0) return Outcome::FAILED;
   SLong optional[3] = {p.rangeStart, p.rangeEnd, 0};
   for (SLong& value : optional) {
@@ -150,55 +92,39 @@ Outcome Aerodevice(ModelGenerator& g, int) {
   p.limitSpeed = static_cast<SWord>(limitSpeed);
   p.rangeStart = optional[0];
   p.rangeEnd = optional[1];
-  NewAeroDevice(*g.aircraft, *g.model, p);
+  AddDevice(*g.aircraft, *g.model, p);
   return Outcome::DONE;
 }
 
 Outcome Gear(ModelGenerator& g, int) {
   std::string ident, key, gear;
-  float v[5];
+  GearLine line;
   SLong minimum = 0, maximum = 0;
-  if (!g.Open() || !g.Word(ident) || !Reals(g, v, 5) || !g.Word(key) || !g.Word(gear) ||
-      !g.Int(minimum, 0, UINT8_MAX) || !g.Int(maximum, 0, UINT8_MAX)) {
+  if (!g.Open() || !g.Word(ident) || !g.Real(line.stiffness) || !g.Real(line.damping) ||
+      !g.Real(line.rollres) || !g.Real(line.friction) || !g.Real(line.brakePower) || !g.Word(key) ||
+      !g.Word(gear) || !g.Int(minimum, 0, UINT8_MAX) || !g.Int(maximum, 0, UINT8_MAX)) {
     return Outcome::FAILED;
   }
-  const GearIdent* which = nullptr;
-  for (const GearIdent& i : kGearIdents) {
-    if (Same(ident, i.name)) which = &i;
-  }
-  SLong keyBit = -1;
-  if (Same(key, "updown")) keyBit = device_keys::GEARUPDOWN;
-  if (Same(key, "nullkey")) keyBit = device_keys::NONE;
-  const bool retractable = Same(gear, "gear");
-  if (which == nullptr || keyBit < 0 || (!retractable && !Same(gear, "void"))) {
+  line.retractable = WordIs(gear, "gear");
+  if (!GearIdentOf(ident, line.ident) || !GearKeyOf(key, line.key) ||
+      (!line.retractable && !WordIs(gear, "void"))) {
     return Outcome::FAILED;
   }
   // The contact's ends come from the shape: a shape without the launcher has no such wheel.
-  Coords3D ground, attachment;
-  if (!GetEngine3dHooks().modelLauncher(g.aircraft, which->launcher, ground, attachment) ||
+  FVec3 ground, attachment;
+  if (!LauncherPoints(*g.aircraft, *g.model, line.ident.launcher, ground, attachment) ||
       !g.Close()) {
     return Outcome::FAILED;
   }
-  ContactPoint* contact = AddContactPoint(*g.model, which->kind);
-  contact->SetGeometry(Relative(attachment, *g.model), Relative(ground, *g.model));
-  contact->SetSuspension(v[0], v[1]);
-  contact->SetFriction(v[2], v[3], v[4]);
-  contact->retractable = retractable;
-  contact->key = keyBit;
-  if (which->legByte >= 0) BindContactDevice(*contact, AeroDevice::LEG, which->legByte);
-  new AnimBinding(*g.model, AnimBinding::DEVICE, which->animByte, nullptr, -1, nullptr, minimum,
-                  maximum);
+  AddGearContact(*g.aircraft, *g.model, line);
+  AddGearAnim(*g.model, line.ident.animByte, minimum, maximum);
   return Outcome::DONE;
 }
 
 Outcome ModelAnim(ModelGenerator& g, int) {
-  std::string name;
-  if (!g.Open() || !g.Word(name)) return Outcome::FAILED;
-  const AnimName* which = nullptr;
-  for (const AnimName& a : kAnimNames) {
-    if (Same(name, a.name)) which = &a;
-  }
-  if (which == nullptr) return Outcome::FAILED;
+  std::string word;
+  ModelAnimName name;
+  if (!g.Open() || !g.Word(word) || !ModelAnimOf(word, name)) return Outcome::FAILED;
   // start, end, spare and relative, each optional.
   SLong v[4] = {WORD_MIN, WORD_MAX, 0, 1};
   constexpr SLong lo[4] = {WORD_MIN, WORD_MIN, INT32_MIN, INT32_MIN};
@@ -209,13 +135,7 @@ Outcome ModelAnim(ModelGenerator& g, int) {
   }
   // A range of 0 would scale the value by nothing.
   if (v[0] == v[1] || !g.Close()) return Outcome::FAILED;
-  SWord& source = which->source(*g.aircraft);
-  if (v[3] != 0) {
-    new AnimBinding(*g.model, which->kind, which->animByte, nullptr,
-                    AnimBinding::OffsetInAircraft(*g.aircraft, source), nullptr, v[0], v[1]);
-  } else {
-    new AnimBinding(*g.model, which->kind, which->animByte, nullptr, -1, &source, v[0], v[1]);
-  }
+  AddModelAnim(*g.aircraft, *g.model, name, v[0], v[1], v[3]);
   return Outcome::DONE;
 }
 
@@ -250,7 +170,8 @@ Outcome FuelCockTanks(ModelGenerator& g, int) {
     if (!g.Word(word)) return Outcome::FAILED;
   }
   if (!g.Close()) return Outcome::FAILED;
-  for (int t = 0; t < 4; ++t) g.model->FuelCockTable[position][t] = Same(tanks[t], "true") ? 1 : 0;
+  for (int t = 0; t < 4; ++t)
+    g.model->FuelCockTable[position][t] = WordIs(tanks[t], "true") ? 1 : 0;
   return Outcome::DONE;
 }
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "flight/builtin_models/part_builders.h"
 #include "flight/engine_part.h"
-#include "flight/fm_maths.h"
 #include "flight/main_plane.h"
 #include "flight/model_generator.h"
 #include "world/flight_model_record.h"
@@ -16,13 +16,23 @@ namespace model_keywords {
 
 namespace {
 
-// A plain entry: the field of the target record it fills.
-#define MODEL_FIELD(Record, member) \
-  [](void* target) -> void* { return &static_cast<Record*>(target)->member; }
+// The setters of the plain entries' targets.
+bool SetEngine(void* target, std::string_view key, double value) {
+  return part_builders::SetEngineValue(*static_cast<::Engine*>(target), key, value);
+}
+bool SetMainPlane(void* target, std::string_view key, double value) {
+  return part_builders::SetMainPlaneValue(*static_cast<::MainPlane*>(target), key, value);
+}
+bool SetModel(void* target, std::string_view key, double value) {
+  return part_builders::SetDataValue(*static_cast<::Model*>(target), key, value);
+}
+bool SetLaw(void* target, std::string_view key, double value) {
+  return part_builders::SetGain(*static_cast<ACMRecord*>(target), key, static_cast<float>(value));
+}
 
-#define PLAIN(key, kind, Record, member)                                      \
-  ModelKeyword {                                                              \
-    key, ModelKeyword::kind, MODEL_FIELD(Record, member), nullptr, NO_CONTEXT \
+#define PLAIN(key, kind, setter)                         \
+  ModelKeyword {                                         \
+    key, ModelKeyword::kind, setter, nullptr, NO_CONTEXT \
   }
 
 #define HANDLED(key, function, context)                              \
@@ -30,37 +40,33 @@ namespace {
     key, ModelKeyword::HANDLER, nullptr, handlers::function, context \
   }
 
-// Reads a plain entry's value into its field; false, the field untouched, when the value is
-// missing or does not fit it.
+// Reads a plain entry's value and hands it to the entry's setter; false, the target untouched,
+// when the value is missing or does not fit the entry's kind.
 bool ReadPlain(ModelGenerator& generator, const ModelKeyword& entry, void* target) {
-  void* field = entry.field(target);
   SLong i = 0;
   float f = 0.0f;
+  double value = 0.0;
   switch (entry.kind) {
     case ModelKeyword::INT16:
       if (!generator.Int(i, std::numeric_limits<SWord>::min(), std::numeric_limits<SWord>::max())) {
         return false;
       }
-      *static_cast<SWord*>(field) = static_cast<SWord>(i);
-      return true;
+      value = i;
+      break;
     case ModelKeyword::INT32:
       if (!generator.Int(i, std::numeric_limits<SLong>::min(), std::numeric_limits<SLong>::max())) {
         return false;
       }
-      *static_cast<SLong*>(field) = i;
-      return true;
+      value = i;
+      break;
     case ModelKeyword::FLOAT:
       if (!generator.Real(f)) return false;
-      *static_cast<float*>(field) = f;
-      return true;
-    case ModelKeyword::ANGLE:
-      if (!generator.Real(f)) return false;
-      *static_cast<float*>(field) = Degs2Rads(f);
-      return true;
-    case ModelKeyword::HANDLER:
+      value = f;
       break;
+    case ModelKeyword::HANDLER:
+      return false;
   }
-  return false;
+  return entry.set != nullptr && entry.set(target, entry.name, value);
 }
 
 // The key as a message names it: at most the length of a key.
@@ -96,25 +102,19 @@ const ModelKeyword kTopLevel[] = {
 };
 
 const ModelKeyword kEngine[] = {
-    HANDLED("Curves", Curves, ENGINE),          HANDLED("PropInertia", PropInertia, ENGINE),
-    HANDLED("PropType", PropType, ENGINE),      HANDLED("Propeller", Propeller, ENGINE),
-    PLAIN("Starter", INT32, ::Engine, Starter), PLAIN("MagType", INT32, ::Engine, MagType),
+    HANDLED("Curves", Curves, ENGINE),     HANDLED("PropInertia", PropInertia, ENGINE),
+    HANDLED("PropType", PropType, ENGINE), HANDLED("Propeller", Propeller, ENGINE),
+    PLAIN("Starter", INT32, SetEngine),    PLAIN("MagType", INT32, SetEngine),
     {nullptr, ModelKeyword::HANDLER},
 };
 
 const ModelKeyword kMainPlane[] = {
-    HANDLED("Curves", Curves, MAIN_PLANE),
-    HANDLED("Position", Position, MAIN_PLANE),
-    HANDLED("Orientation", Orientation, MAIN_PLANE),
-    HANDLED("Slipstream", Slipstream, MAIN_PLANE),
-    HANDLED("Control", Control, MAIN_PLANE),
-    HANDLED("DragPolar", DragPolar, MAIN_PLANE),
-    PLAIN("buffetAoa0", ANGLE, ::MainPlane, buffetAoa0),
-    PLAIN("buffetAoa1", ANGLE, ::MainPlane, buffetAoa1),
-    PLAIN("buffetM0", FLOAT, ::MainPlane, buffetM0),
-    PLAIN("buffetM1", FLOAT, ::MainPlane, buffetM1),
-    PLAIN("ACMmaxaoa", ANGLE, ::MainPlane, ACMmaxaoa),
-    {nullptr, ModelKeyword::HANDLER},
+    HANDLED("Curves", Curves, MAIN_PLANE),           HANDLED("Position", Position, MAIN_PLANE),
+    HANDLED("Orientation", Orientation, MAIN_PLANE), HANDLED("Slipstream", Slipstream, MAIN_PLANE),
+    HANDLED("Control", Control, MAIN_PLANE),         HANDLED("DragPolar", DragPolar, MAIN_PLANE),
+    PLAIN("buffetAoa0", FLOAT, SetMainPlane),        PLAIN("buffetAoa1", FLOAT, SetMainPlane),
+    PLAIN("buffetM0", FLOAT, SetMainPlane),          PLAIN("buffetM1", FLOAT, SetMainPlane),
+    PLAIN("ACMmaxaoa", FLOAT, SetMainPlane),         {nullptr, ModelKeyword::HANDLER},
 };
 
 const ModelKeyword kSurface[] = {
@@ -124,37 +124,25 @@ const ModelKeyword kSurface[] = {
 };
 
 const ModelKeyword kData[] = {
-    PLAIN("FuelCockType", INT32, ::Model, FuelCockMode),
-    PLAIN("SlipstreamRudder", INT16, ::Model, SlipstreamRudder),
-    PLAIN("ControlForce", INT32, ::Model, ControlForce),
-    PLAIN("BuffetForce", INT32, ::Model, BuffetForce),
-    PLAIN("PowerBoost", FLOAT, ::Model, BoostFactor),
-    // The contrail duration factor is the factor of the buffet in cloud.
-    PLAIN("ContrailDuration", FLOAT, ::Model, CloudBuffetFactor),
-    PLAIN("ControlLossV0", FLOAT, ::Model, ControlSpeedLow),
-    PLAIN("ControlLossV1", FLOAT, ::Model, ControlSpeedHigh),
+    PLAIN("FuelCockType", INT32, SetModel),  PLAIN("SlipstreamRudder", INT16, SetModel),
+    PLAIN("ControlForce", INT32, SetModel),  PLAIN("BuffetForce", INT32, SetModel),
+    PLAIN("PowerBoost", FLOAT, SetModel),    PLAIN("ContrailDuration", FLOAT, SetModel),
+    PLAIN("ControlLossV0", FLOAT, SetModel), PLAIN("ControlLossV1", FLOAT, SetModel),
     {nullptr, ModelKeyword::HANDLER},
 };
 
 const ModelKeyword kACM[] = {
-    PLAIN("pitchmodifier", FLOAT, ACMRecord, pitchmodifier),
-    PLAIN("turnmodifier", FLOAT, ACMRecord, turnmodifier),
-    PLAIN("aoamodifier", FLOAT, ACMRecord, aoamodifier),
-    PLAIN("MaxElevatorForTightTurn", FLOAT, ACMRecord, MaxElevatorForTightTurn),
-    PLAIN("rollmodifier", FLOAT, ACMRecord, rollmodifier),
-    PLAIN("MaxAileron", FLOAT, ACMRecord, MaxAileron),
-    PLAIN("yawmodifier", FLOAT, ACMRecord, yawmodifier),
-    PLAIN("maxdeltaforclosework", FLOAT, ACMRecord, maxdeltaforclosework),
-    PLAIN("lastdeltapitch", FLOAT, ACMRecord, lastdeltapitch),
-    PLAIN("deltapitchsum", FLOAT, ACMRecord, deltapitchsum),
-    PLAIN("deltarollsum", FLOAT, ACMRecord, deltarollsum),
-    PLAIN("deltayawsum", FLOAT, ACMRecord, deltayawsum),
+    PLAIN("pitchmodifier", FLOAT, SetLaw),  PLAIN("turnmodifier", FLOAT, SetLaw),
+    PLAIN("aoamodifier", FLOAT, SetLaw),    PLAIN("MaxElevatorForTightTurn", FLOAT, SetLaw),
+    PLAIN("rollmodifier", FLOAT, SetLaw),   PLAIN("MaxAileron", FLOAT, SetLaw),
+    PLAIN("yawmodifier", FLOAT, SetLaw),    PLAIN("maxdeltaforclosework", FLOAT, SetLaw),
+    PLAIN("lastdeltapitch", FLOAT, SetLaw), PLAIN("deltapitchsum", FLOAT, SetLaw),
+    PLAIN("deltarollsum", FLOAT, SetLaw),   PLAIN("deltayawsum", FLOAT, SetLaw),
     {nullptr, ModelKeyword::HANDLER},
 };
 
 #undef HANDLED
 #undef PLAIN
-#undef MODEL_FIELD
 
 const ModelKeyword* FindModelKeyword(const char* key, const ModelKeyword* table) {
   if (key == nullptr || table == nullptr) return nullptr;

@@ -1,7 +1,11 @@
 #pragma once
 // The model file's keyword tables: the top-level keys, and the keys inside an engine, main
-// plane, surface, Data and ACM block, each with the handler or field it fills. AssignField looks
-// a key up in a table and reads its value into the table's target.
+// plane, surface, Data and ACM block, each with the handler or setter it uses. AssignField looks
+// a key up in a table and reads its value into the table's target. The handlers check what
+// they read and leave the building to the part builders that the built-in models use too
+// (builtin_models/part_builders.h), so a line and the built-in value it prints build one part.
+
+#include <string_view>
 
 #include "core/types.h"
 
@@ -22,12 +26,16 @@ enum Context : int { ENGINE = 0, MAIN_PLANE = 1, SURFACE = 2, NO_CONTEXT = 3 };
 
 using Handler = Outcome (*)(ModelGenerator& generator, int context);
 
+// A plain entry's value into the target record by the entry's name (the part builders' keyed
+// setters); false for a name the record does not take.
+using Setter = bool (*)(void* target, std::string_view key, double value);
+
 struct ModelKeyword {
-  enum Kind { INT16, INT32, FLOAT, ANGLE, HANDLER };
+  // A plain entry's value: a 16-bit or 32-bit whole number, or a finite float.
+  enum Kind { INT16, INT32, FLOAT, HANDLER };
   const char* name;  // compared without regard to case; null ends a table
   Kind kind;
-  // A plain entry's field in the target record.
-  void* (*field)(void* target) = nullptr;
+  Setter set = nullptr;
   Handler handler = nullptr;
   int context = NO_CONTEXT;
 };

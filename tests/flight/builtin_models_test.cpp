@@ -643,6 +643,11 @@ TEST_F(BuiltinModelsTest, TheBf109GeneratorBuildsTheListingsParts) {
   EXPECT_TRUE(contacts[1]->retractable);
   EXPECT_EQ(contacts[1]->key, device_keys::NONE);
   EXPECT_FALSE(contacts[2]->retractable);
+  // The main wheels go with their legs (the devices of bytes 115 and 116); the tail wheel
+  // has no leg.
+  EXPECT_EQ(contacts[0]->device, devices[1]);
+  EXPECT_EQ(contacts[1]->device, devices[2]);
+  EXPECT_EQ(contacts[2]->device, nullptr);
   EXPECT_FLOAT_EQ(contacts[2]->stiffness, 11500.0f);
   EXPECT_FLOAT_EQ(contacts[2]->brakeForce, 0.0f);
 
@@ -684,6 +689,7 @@ TEST_F(BuiltinModelsTest, TheBf109GeneratorBuildsTheListingsParts) {
   EXPECT_EQ(model.BuffetForce, 100);
   EXPECT_FLOAT_EQ(model.BoostFactor, 1.5f);
   EXPECT_FLOAT_EQ(model.ContrailDuration, 1.0f);
+  EXPECT_FLOAT_EQ(model.CloudBuffetFactor, 1.0f);
   // The generator's own gain.
   EXPECT_FLOAT_EQ(model.controlLaws.MaxElevatorForTightTurn, 20000.0f);
   EXPECT_FLOAT_EQ(model.controlLaws.aoamodifier, 2e6f);

@@ -111,6 +111,7 @@ class Comparison {
     E("BuffetForce", a_.BuffetForce, b_.BuffetForce);
     F("BoostFactor", a_.BoostFactor, b_.BoostFactor);
     F("ContrailDuration", a_.ContrailDuration, b_.ContrailDuration);
+    F("CloudBuffetFactor", a_.CloudBuffetFactor, b_.CloudBuffetFactor);
     F("ControlSpeedLow", a_.ControlSpeedLow, b_.ControlSpeedLow);
     F("ControlSpeedHigh", a_.ControlSpeedHigh, b_.ControlSpeedHigh);
     E("ControlFactor", a_.ControlFactor, b_.ControlFactor);

@@ -413,6 +413,8 @@ TEST_F(ModelGeneratorTest, Bf109FileBuildsItsParts) {
   EXPECT_EQ(m.ControlForce, 100);
   EXPECT_EQ(m.BuffetForce, 100);
   EXPECT_FLOAT_EQ(m.BoostFactor, 1.5f);
+  // The contrail duration is kept, and is also the factor of the buffet in cloud.
+  EXPECT_FLOAT_EQ(m.ContrailDuration, 1.0f);
   EXPECT_FLOAT_EQ(m.CloudBuffetFactor, 1.0f);
   EXPECT_FLOAT_EQ(m.controlLaws.pitchmodifier, 1e5f);
   EXPECT_FLOAT_EQ(m.controlLaws.turnmodifier, 4e5f);

@@ -57,8 +57,7 @@ MainPlane* AddMainPlane(Build& b) {
   const MainPlaneValues& m = b.values.mainPlane;
   auto* wing = new MainPlane(b.model, m.size[0].I(), m.size[1].I(), m.size[2].I(), m.size[3].I(),
                              m.size[4].I(), m.size[5].I());
-  wing->cd0 = m.dragPolar[0].F();
-  wing->l = m.dragPolar[1].F();
+  SetDragPolar(*wing, m.dragPolar[0].F(), m.dragPolar[1].F());
   if (!m.full) return wing;
   wing->SetPositions(b.At(m.position[0], m.position[1], m.position[2]),
                      b.At(m.position[3], m.position[4], m.position[5]));
@@ -68,11 +67,11 @@ MainPlane* AddMainPlane(Build& b) {
   wing->SetCurves(LookUpCurve(group, m.curves[1]), LookUpCurve(group, m.curves[2]),
                   LookUpCurve(group, m.curves[3]), LookUpCurve(group, m.curves[4]),
                   LookUpCurve(group, m.curves[5]));
-  SetBuffetAoa(*wing, 0, m.buffetAoa0.F());
-  SetBuffetAoa(*wing, 1, m.buffetAoa1.F());
-  wing->buffetM0 = m.buffetM0.F();
-  wing->buffetM1 = m.buffetM1.F();
-  SetAcmMaxAoa(*wing, m.acmMaxAoa.F());
+  SetMainPlaneValue(*wing, "buffetAoa0", m.buffetAoa0.value);
+  SetMainPlaneValue(*wing, "buffetAoa1", m.buffetAoa1.value);
+  SetMainPlaneValue(*wing, "buffetM0", m.buffetM0.value);
+  SetMainPlaneValue(*wing, "buffetM1", m.buffetM1.value);
+  SetMainPlaneValue(*wing, "ACMmaxaoa", m.acmMaxAoa.value);
   return wing;
 }
 
@@ -117,7 +116,7 @@ void AddEngines(Build& b, const std::vector<Surface*>& surfaces) {
     engine->Power1Curve = LookUpCurve(e.curves[2], e.curves[3]);
     engine->PowerAltCurve = LookUpCurve(e.curves[4], e.curves[5]);
     if (e.propInertia[0].Given()) {
-      engine->propInertia = {e.propInertia[0].F(), e.propInertia[1].F(), e.propInertia[2].F()};
+      SetPropInertia(*engine, {e.propInertia[0].F(), e.propInertia[1].F(), e.propInertia[2].F()});
     }
     const bool byVariant = b.values.variants != nullptr;
     const PropTypeLine* propType =
@@ -132,8 +131,8 @@ void AddEngines(Build& b, const std::vector<Surface*>& surfaces) {
       SetPropeller(*engine, propeller->radius.F(), propeller->area.F(), propeller->ratio.F(),
                    propeller->dir.F());
     }
-    if (e.starter.Given()) engine->Starter = e.starter.I();
-    if (e.magType.Given()) engine->MagType = e.magType.I();
+    if (e.starter.Given()) SetEngineValue(*engine, "Starter", e.starter.value);
+    if (e.magType.Given()) SetEngineValue(*engine, "MagType", e.magType.value);
   }
 
   const bool byVariant = b.values.variants != nullptr;
@@ -142,9 +141,7 @@ void AddEngines(Build& b, const std::vector<Surface*>& surfaces) {
                                 : b.values.mainPlane.slip;
     if (slip != nullptr && slip[0].Given() && b.Thrust(slip[0]) != nullptr &&
         b.Thrust(slip[1]) != nullptr) {
-      b.wing->slipThrust[0] = b.Thrust(slip[0]);
-      b.wing->slipThrust[1] = b.Thrust(slip[1]);
-      b.wing->slipShare = static_cast<SByte>(slip[2].I());
+      SetSlipstream(*b.wing, b.Thrust(slip[0]), b.Thrust(slip[1]), slip[2].I());
     }
   }
   for (size_t i = 0; i < surfaces.size(); ++i) {
@@ -155,8 +152,7 @@ void AddEngines(Build& b, const std::vector<Surface*>& surfaces) {
                       : s.slipFromVariant    ? b.variant->tailSlip
                                              : s.slip;
     if (slip == nullptr || !slip[0].Given() || b.Thrust(slip[0]) == nullptr) continue;
-    surfaces[i]->slipThrust = b.Thrust(slip[0]);
-    surfaces[i]->slipShare = static_cast<SByte>(slip[1].I());
+    SetSlipstream(*surfaces[i], b.Thrust(slip[0]), slip[1].I());
   }
 }
 
@@ -242,8 +238,7 @@ void BuildAcmValues(const AcmValues& values, AirStruc& aircraft, ULong version) 
     }
   }
 
-  FVec3 head, other;
-  if (LauncherPoints(aircraft, model, 217, head, other)) model.HeadPos = head;
+  SetHeadPos(aircraft, model);
 
   struct Contact {
     ContactPoint* contact;
@@ -252,16 +247,19 @@ void BuildAcmValues(const AcmValues& values, AirStruc& aircraft, ULong version) 
   };
   std::vector<Contact> contacts;
   for (const GearValues& g : values.gear) {
-    GearIdent ident;
-    if (g.ident == nullptr || !GearIdentOf(g.ident, ident)) continue;
-    ContactPoint* contact = AddGearContact(aircraft, model, ident);
+    GearLine line;
+    if (g.ident == nullptr || !GearIdentOf(g.ident, line.ident)) continue;
+    line.stiffness = g.stiffness.F();
+    line.damping = g.damping.F();
+    line.rollres = g.rollres.F();
+    line.friction = g.friction.F();
+    line.brakePower = g.brakePower.F();
+    line.retractable = g.gear != nullptr && WordIs(g.gear, "gear");
+    line.key = device_keys::NONE;
+    if (g.key != nullptr) GearKeyOf(g.key, line.key);
+    ContactPoint* contact = AddGearContact(aircraft, model, line);
     if (contact == nullptr) continue;
-    contact->SetSuspension(g.stiffness.F(), g.damping.F());
-    contact->SetFriction(g.rollres.F(), g.friction.F(), g.brakePower.F());
-    contact->retractable = g.gear != nullptr && WordIs(g.gear, "gear");
-    SLong key = device_keys::NONE;
-    if (g.key != nullptr && GearKeyOf(g.key, key)) contact->key = key;
-    contacts.push_back({contact, ident.animByte, &g});
+    contacts.push_back({contact, line.ident.animByte, &g});
   }
 
   ApplyData(b);

@@ -104,10 +104,10 @@ bool GearIdentOf(std::string_view word, GearIdent& ident) {
   static constexpr struct {
     const char* name;
     GearIdent ident;
-  } kIdents[] = {{"nose", {ContactPoint::NOSE, 210, 121}},
-                 {"tail", {ContactPoint::TAIL, 211, 122}},
-                 {"port", {ContactPoint::LEFT, 208, 119}},
-                 {"stbd", {ContactPoint::RIGHT, 209, 120}}};
+  } kIdents[] = {{"nose", {ContactPoint::NOSE, 210, 121, -1}},
+                 {"tail", {ContactPoint::TAIL, 211, 122, -1}},
+                 {"port", {ContactPoint::LEFT, 208, 119, 115}},
+                 {"stbd", {ContactPoint::RIGHT, 209, 120, 116}}};
   for (const auto& i : kIdents) {
     if (WordIs(word, i.name)) {
       ident = i.ident;
@@ -188,12 +188,53 @@ void SetPropeller(Engine& engine, float radius, float area, float ratio, float d
   engine.dir = dir;
 }
 
-void SetBuffetAoa(MainPlane& wing, int which, float degrees) {
-  (which == 0 ? wing.buffetAoa0 : wing.buffetAoa1) = Degs2Rads(degrees);
+void SetPropInertia(Engine& engine, const FVec3& inertia) {
+  engine.propInertia = inertia;
 }
 
-void SetAcmMaxAoa(MainPlane& wing, float degrees) {
-  wing.ACMmaxaoa = Degs2Rads(degrees);
+bool SetEngineValue(Engine& engine, std::string_view key, double value) {
+  if (WordIs(key, "Starter")) {
+    engine.Starter = static_cast<SLong>(value);
+  } else if (WordIs(key, "MagType")) {
+    engine.MagType = static_cast<SLong>(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool SetMainPlaneValue(MainPlane& wing, std::string_view key, double value) {
+  const auto f = static_cast<float>(value);
+  if (WordIs(key, "buffetAoa0")) {
+    wing.buffetAoa0 = Degs2Rads(f);
+  } else if (WordIs(key, "buffetAoa1")) {
+    wing.buffetAoa1 = Degs2Rads(f);
+  } else if (WordIs(key, "buffetM0")) {
+    wing.buffetM0 = f;
+  } else if (WordIs(key, "buffetM1")) {
+    wing.buffetM1 = f;
+  } else if (WordIs(key, "ACMmaxaoa")) {
+    wing.ACMmaxaoa = Degs2Rads(f);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SetDragPolar(MainPlane& wing, float cd0, float l) {
+  wing.cd0 = cd0;
+  wing.l = l;
+}
+
+void SetSlipstream(MainPlane& wing, ThrustPoint* starboard, ThrustPoint* port, SLong share) {
+  wing.slipThrust[0] = starboard;
+  wing.slipThrust[1] = port;
+  wing.slipShare = static_cast<SByte>(share);
+}
+
+void SetSlipstream(Surface& surface, ThrustPoint* point, SLong share) {
+  surface.slipThrust = point;
+  surface.slipShare = static_cast<SByte>(share);
 }
 
 NewCtrl* AddControl(Model& model, MainPlane* wing, Surface* surface, NewCtrl::Input input,
@@ -221,11 +262,23 @@ bool LauncherPoints(AirStruc& aircraft, const Model& model, SLong launcher, FVec
   return true;
 }
 
-ContactPoint* AddGearContact(AirStruc& aircraft, Model& model, const GearIdent& ident) {
+void SetHeadPos(AirStruc& aircraft, Model& model) {
+  constexpr SLong HEAD_LAUNCHER = 217;
+  FVec3 head, other;
+  if (LauncherPoints(aircraft, model, HEAD_LAUNCHER, head, other)) model.HeadPos = head;
+}
+
+ContactPoint* AddGearContact(AirStruc& aircraft, Model& model, const GearLine& line) {
   FVec3 ground, attachment;
-  if (!LauncherPoints(aircraft, model, ident.launcher, ground, attachment)) return nullptr;
-  ContactPoint* contact = AddContactPoint(model, ident.kind);
+  if (!LauncherPoints(aircraft, model, line.ident.launcher, ground, attachment)) return nullptr;
+  ContactPoint* contact = AddContactPoint(model, line.ident.kind);
   contact->SetGeometry(attachment, ground);
+  contact->SetSuspension(line.stiffness, line.damping);
+  contact->SetFriction(line.rollres, line.friction, line.brakePower);
+  contact->retractable = line.retractable;
+  contact->key = line.key;
+  // A main wheel goes up and down with its undercarriage leg.
+  if (line.ident.legByte >= 0) BindContactDevice(*contact, AeroDevice::LEG, line.ident.legByte);
   return contact;
 }
 
@@ -257,6 +310,7 @@ bool SetDataValue(Model& model, std::string_view key, double value) {
     model.BoostFactor = f;
   } else if (WordIs(key, "ContrailDuration")) {
     model.ContrailDuration = f;
+    model.CloudBuffetFactor = f;
   } else if (WordIs(key, "ControlLossV0")) {
     model.ControlSpeedLow = f;
   } else if (WordIs(key, "ControlLossV1")) {

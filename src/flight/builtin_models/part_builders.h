@@ -39,11 +39,13 @@ bool ControlInputOf(std::string_view word, NewCtrl::Input& input);
 // any other word.
 SLong DeviceAnimByteOf(std::string_view word);
 
-// A gear line's identifier: the contact kind, the shape's launcher and the animation byte.
+// A gear line's identifier: the contact kind, the shape's launcher, the contact's animation
+// byte and the animation byte of the undercarriage leg device that carries it (-1 none).
 struct GearIdent {
   SLong kind = 0;
   SLong launcher = 0;
   SLong animByte = 0;
+  SLong legByte = -1;
 };
 bool GearIdentOf(std::string_view word, GearIdent& ident);
 // A gear line's key word: "updown" the undercarriage key, "nullkey" none; false otherwise.
@@ -71,9 +73,17 @@ Engine* AddEngine(Model& model, SLong kind, float horsepower, float maxRpm, floa
                   float inertia);
 void SetPropType(Engine& engine, SLong type, float minPitchDegrees, float maxPitchDegrees);
 void SetPropeller(Engine& engine, float radius, float area, float ratio, float dir);
-// The buffet angles and the control laws' largest angle of attack, from degrees.
-void SetBuffetAoa(MainPlane& wing, int which, float degrees);
-void SetAcmMaxAoa(MainPlane& wing, float degrees);
+void SetPropInertia(Engine& engine, const FVec3& inertia);
+// An engine's single-number key (Starter, MagType); false for any other key.
+bool SetEngineValue(Engine& engine, std::string_view key, double value);
+// A main plane's single-number key: buffetAoa0, buffetAoa1 and ACMmaxaoa in degrees, buffetM0
+// and buffetM1; false for any other key.
+bool SetMainPlaneValue(MainPlane& wing, std::string_view key, double value);
+void SetDragPolar(MainPlane& wing, float cd0, float l);
+// Whose slipstream reaches the starboard and the port wing, or a surface, and the share in
+// percent.
+void SetSlipstream(MainPlane& wing, ThrustPoint* starboard, ThrustPoint* port, SLong share);
+void SetSlipstream(Surface& surface, ThrustPoint* point, SLong share);
 // A control on the main plane or the surface (exactly one given), owned by that part; the
 // first control of a part is the one it uses.
 NewCtrl* AddControl(Model& model, MainPlane* wing, Surface* surface, NewCtrl::Input input,
@@ -83,9 +93,21 @@ AeroDevice* AddDevice(AirStruc& aircraft, Model& model, const AeroDeviceParams& 
 // point: first the launcher's own point, second its other end. False without such a launcher.
 bool LauncherPoints(AirStruc& aircraft, const Model& model, SLong launcher, FVec3& first,
                     FVec3& second);
-// A ground contact of the gear identifier with its geometry from the launcher; null (nothing
+// The pilot's head position from the shape's launcher 217; left as it is without that launcher.
+void SetHeadPos(AirStruc& aircraft, Model& model);
+// A Gear line: the identifier, the suspension and friction values, whether the contact
+// retracts and its key bit.
+struct GearLine {
+  GearIdent ident;
+  float stiffness = 0.0f, damping = 0.0f;
+  float rollres = 0.0f, friction = 0.0f, brakePower = 0.0f;
+  bool retractable = false;
+  SLong key = 0;
+};
+// The ground contact of a gear line, its geometry from the identifier's launcher; a port or
+// starboard contact is bound to its leg device (which must come before it). Null (nothing
 // built) without the launcher.
-ContactPoint* AddGearContact(AirStruc& aircraft, Model& model, const GearIdent& ident);
+ContactPoint* AddGearContact(AirStruc& aircraft, Model& model, const GearLine& line);
 // The binding of a ModelAnim line; a nonzero relative addresses the aircraft's value relative
 // to the aircraft record.
 AnimBinding* AddModelAnim(AirStruc& aircraft, Model& model, const ModelAnimName& name, SLong start,
@@ -94,7 +116,8 @@ AnimBinding* AddModelAnim(AirStruc& aircraft, Model& model, const ModelAnimName&
 AnimBinding* AddGearAnim(Model& model, SLong animByte, SLong min, SLong max);
 
 // A Data key into the model (FuelCockType, SlipstreamRudder, ControlForce, BuffetForce,
-// PowerBoost, ContrailDuration, ControlLossV0, ControlLossV1); false for any other key.
+// PowerBoost, ContrailDuration, ControlLossV0, ControlLossV1); false for any other key. The
+// contrail duration is kept as given and is also the factor of the buffet in cloud.
 bool SetDataValue(Model& model, std::string_view key, double value);
 // An ACM key into the control-law record; false for any other key.
 bool SetGain(ACMRecord& laws, std::string_view key, float value);
