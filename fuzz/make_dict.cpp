@@ -3,9 +3,9 @@
 // would write and names each that differs. The tokens come from the program's own tables
 // where it has them (the registered settings, the written settings and type files, the type
 // names, the comment-reader target's record, the built-in curves, the quick-mission writer's
-// headers, the battlefield codes) and from short lists here where it has none (the keys the
-// settings reader handles by hand, syntax); every key and option listed here is checked
-// against the reader that takes it, so a list that falls behind the program fails.
+// headers, the battlefield codes, the model file's keyword tables) and from short lists here where
+// it has none (the keys the settings reader handles by hand, syntax); every key and option listed
+// here is checked against the reader that takes it, so a list that falls behind the program fails.
 //
 //   zv_fuzz_make_dict [--check] <dictionary folder>
 
@@ -27,8 +27,14 @@
 #include "core/tlx_values.h"
 #include "core/tlx_var.h"
 #include "flight/builtin_curves.h"
+#include "flight/builtin_models/part_builders.h"
+#include "flight/control_input.h"
 #include "flight/curve.h"
 #include "flight/curves_file.h"
+#include "flight/engine_part.h"
+#include "flight/model_generator.h"
+#include "flight/model_keywords.h"
+#include "flight/thrust_point.h"
 #include "keyword_record.h"
 #include "platform/os/install_root.h"
 #include "world/bf_codes.h"
@@ -258,6 +264,16 @@ Dictionary TypeIndexDictionary() {
 // The kind words the curve reader takes, in both cases.
 const char* const kCurveKinds[] = {"wrap", "limit", "WRAP", "LIMIT"};
 
+// The groups and names of the built-in curves: the built-in models' sets, then the common ones.
+void AddCurveNames(Dictionary& dict) {
+  for (const auto& table : {builtin_models::TypeCurveTable(), BuiltInCurveTable()}) {
+    for (const BuiltInCurve& c : table) {
+      dict.Add(c.group);
+      dict.Add(c.name);
+    }
+  }
+}
+
 Dictionary CurvesDictionary() {
   Dictionary dict{"curves.dict",
                   "models/curves.dat: kinds, the built-in curves' groups and names, syntax."};
@@ -270,16 +286,104 @@ Dictionary CurvesDictionary() {
     dict.Add(kind);
   }
   curves::ResetForTests();
-  for (const BuiltInCurve& c : BuiltInCurveTable()) {
-    dict.Add(c.group);
-    dict.Add(c.name);
-  }
+  AddCurveNames(dict);
   dict.Add({";",    ";\n\n", "#",   "\n",         "\r\n",       " ",    "\t",   "-",
             ".",    "e-",    "e+",  "0",          "1",          "-1",   "1e30", "-1e30",
             "1e39", "nan",   "inf", "2147483648", "4294967296", "65536"});
   // A name of exactly the longest length, and one character over.
   dict.Add(std::string(Curve::NAME_LENGTH, 'N'));
   dict.Add(std::string(Curve::NAME_LENGTH + 1, 'N'));
+  return dict;
+}
+
+// ---- the model file ----
+
+bool ControlWord(const char* word) {
+  NewCtrl::Input input;
+  return part_builders::ControlInputOf(word, input);
+}
+bool DeviceWord(const char* word) {
+  return part_builders::DeviceAnimByteOf(word) >= 0;
+}
+bool GearWord(const char* word) {
+  part_builders::GearIdent ident;
+  return part_builders::GearIdentOf(word, ident);
+}
+bool GearKeyWord(const char* word) {
+  SLong key = 0;
+  return part_builders::GearKeyOf(word, key);
+}
+bool AnimWord(const char* word) {
+  part_builders::ModelAnimName name;
+  return part_builders::ModelAnimOf(word, name);
+}
+
+// The words the model file's keys take, each checked against the look-up that reads it.
+struct ModelWord {
+  const char* word;
+  bool (*taken)(const char* word);
+};
+
+const ModelWord kModelWords[] = {
+    {"prop",
+     [](const char* w) { return part_builders::ThrustKindOf(w) == ThrustPoint::PROPELLER; }},
+    {"jet", [](const char* w) { return part_builders::ThrustKindOf(w) == ThrustPoint::JET; }},
+    {"piston", [](const char* w) { return part_builders::EngineKindOf(w) == Engine::PISTON; }},
+    {"fixed", [](const char* w) { return part_builders::PropTypeOf(w) != 0; }},
+    {"2pitch", [](const char* w) { return part_builders::PropTypeOf(w) != 0; }},
+    {"variable", [](const char* w) { return part_builders::PropTypeOf(w) != 0; }},
+    {"constspeed", [](const char* w) { return part_builders::PropTypeOf(w) != 0; }},
+    {"aileron", ControlWord},
+    {"elevator", ControlWord},
+    {"rudder", ControlWord},
+    {"flaps", DeviceWord},
+    {"break", DeviceWord},
+    {"slats", DeviceWord},
+    {"canopy", DeviceWord},
+    {"leglowerl", DeviceWord},
+    {"leglowerr", DeviceWord},
+    {"nose", GearWord},
+    {"tail", GearWord},
+    {"port", GearWord},
+    {"stbd", GearWord},
+    {"updown", GearKeyWord},
+    {"nullkey", GearKeyWord},
+    {"aileronr", AnimWord},
+    {"aileronl", AnimWord},
+    {"rpm", AnimWord},
+    {"rpm1", AnimWord},
+    {"none", [](const char* w) { return part_builders::NoCurve(w); }},
+    // Gear and fuel-cock words that the handlers compare themselves.
+    {"gear", nullptr},
+    {"void", nullptr},
+    {"true", nullptr},
+    {"false", nullptr},
+};
+
+Dictionary ModelFileDictionary() {
+  Dictionary dict{"model_file.dict",
+                  "models/<AcmName>.acm: the keys of every block, the words they take, the "
+                  "built-in curves' groups and names, syntax."};
+  for (const model_keywords::ModelKeyword* table :
+       {model_keywords::kTopLevel, model_keywords::kEngine, model_keywords::kMainPlane,
+        model_keywords::kSurface, model_keywords::kData, model_keywords::kACM}) {
+    for (const model_keywords::ModelKeyword* e = table; e->name != nullptr; ++e) dict.Add(e->name);
+  }
+  dict.Add("ENGINE");
+  for (const ModelWord& w : kModelWords) {
+    if (w.taken != nullptr && !w.taken(w.word)) {
+      Fail(std::string("the model file's reader does not take the word ") + w.word);
+    }
+    dict.Add(w.word);
+  }
+  AddCurveNames(dict);
+  dict.Add({"{",    "}",    " { ",  " }\n",  "#",          "\n",        "\r\n",   " ",
+            "-",    ".",    "e-",   "e+",    "0",          "1",         "-1",     "4",
+            "255",  "256",  "-365", "16384", "32767",      "32768",     "-32768", "65535",
+            "1e30", "1e39", "nan",  "inf",   "2147483648", "4294967296"});
+  // A word of exactly the longest length, and one character over.
+  dict.Add(std::string(ModelGenerator::MAX_WORD, 'W'));
+  dict.Add(std::string(ModelGenerator::MAX_WORD + 1, 'W'));
   return dict;
 }
 
@@ -445,10 +549,11 @@ int main(int argc, char** argv) {
   const std::string tmp = pattern;
   platform::os::SetInstallRoot(tmp + "/");
 
-  const std::vector<Dictionary> dictionaries = {
-      SettingsDictionary(tmp), KeywordDictionary(tmp),    IniDictionary(),
-      DirectoryDictionary(),   TypeIndexDictionary(),     CommandLineDictionary(),
-      CurvesDictionary(),      QuickMissionsDictionary(), BattlefieldDictionary()};
+  const std::vector<Dictionary> dictionaries = {SettingsDictionary(tmp), KeywordDictionary(tmp),
+                                                IniDictionary(),         DirectoryDictionary(),
+                                                TypeIndexDictionary(),   CommandLineDictionary(),
+                                                CurvesDictionary(),      QuickMissionsDictionary(),
+                                                BattlefieldDictionary(), ModelFileDictionary()};
   std::filesystem::remove_all(tmp, ec);
 
   for (const Dictionary& dict : dictionaries) {

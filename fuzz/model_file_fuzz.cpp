@@ -57,7 +57,7 @@ void MakeCurves() {
   for (const char* name : {"Power0", "Power1", "TailCd", "WingCl"}) {
     CreateCurve("COMM", name, 3, 0.0f, 6.2832f, Curve::WRAP, points);
   }
-  for (const char* group : {"SPITFIRE", "Bf109", "JU87B"}) {
+  for (const char* group : {"SPITFIRE", "HURRICANE", "Bf109", "Bf110", "JU87B"}) {
     for (const char* name : {"Cl", "Cd", "Cm", "MCd0", "MK", "TailCl", "FinCl", "PowerAlt"}) {
       CreateCurve(group, name, 3, 0.0f, 6.2832f, Curve::WRAP, points);
     }
@@ -110,6 +110,12 @@ void Walk(Model& model, AirStruc& aircraft) {
   for (ContactPoint* c = FirstContact(model); c != nullptr; c = c->Next()) {
     CheckFinite(c->attach);
     CheckFinite(c->groundPoint);
+    // A wheel's leg is one of this model's leg devices.
+    if (c->device != nullptr) {
+      bool found = false;
+      for (AeroDevice* d = FirstDevice(model); d != nullptr; d = d->Next()) found |= d == c->device;
+      Check(found && c->device->type == AeroDevice::LEG);
+    }
   }
   for (AnimBinding* b = FirstAnimBinding(model); b != nullptr; b = b->Next()) {
     Check(b->kind == AnimBinding::DEVICE || b->range != 0);
