@@ -231,6 +231,110 @@ INSTANTIATE_TEST_SUITE_P(
         Spot{"JU87B", "PowerAlt", 2000.0f, 0.94f, "between 1500 and 2500"},
         Spot{"JU87B", "PowerAlt", 7600.0f, 0.465f, "between 4000 and 11200"}));
 
+// Each group's own values a to d sit on the first points of its curves (the mirror test above
+// carries them to the other half); the points after them are the same in every group.
+TEST_F(TypeCurvesTest, EachGroupsValuesAndTheSharedPointsAreThePartsValues) {
+  builtin_models::CreateTypeCurves();
+  struct Group {
+    const char* name;
+    float cl[4], cd[3], tailCl[3], finCl[2];
+  };
+  const Group groups[] = {
+      {"SPITFIRE",
+       {0.7165f, 0.8732f, 0.985f, 0.8f},
+       {0.0534f, 0.0712f, 0.093f},
+       {0.5494f, 0.7494f, 0.8f},
+       {0.3801f, 0.5551f}},
+      {"HURRICANE",
+       {0.7309f, 0.8811f, 0.966f, 0.8f},
+       {0.0601f, 0.0787f, 0.1013f},
+       {0.5494f, 0.7494f, 0.8f},
+       {0.3801f, 0.5551f}},
+      {"Bf109",
+       {0.7395f, 0.8971f, 1.0f, 0.9f},
+       {0.0679f, 0.0897f, 0.1162f},
+       {0.5494f, 0.7494f, 0.8f},
+       {0.3801f, 0.5551f}},
+      {"Bf110",
+       {0.766f, 0.9203f, 1.0f, 0.8f},
+       {0.0582f, 0.0786f, 0.1035f},
+       {0.6039f, 0.8289f, 0.9f},
+       {0.3478f, 0.5228f}},
+      {"JU87B",
+       {0.7297f, 0.8885f, 1.0f, 0.8f},
+       {0.0582f, 0.0786f, 0.1035f},
+       {0.5494f, 0.7494f, 0.8f},
+       {0.3801f, 0.5551f}},
+  };
+  using Points = std::vector<std::pair<float, float>>;
+  // The first half of each kind; the values a to d as NaN (checked per group below).
+  const float n = std::nanf("");
+  const Points clShape = {{0.1745f, n},    {0.2182f, n},    {0.2618f, n},
+                          {0.3054f, n},    {0.4363f, 0.7f}, {0.6109f, 0.7f},
+                          {0.9599f, 0.6f}, {1.5708f, 0.0f}, {2.8798f, n}};
+  const Points cdShape = {
+      {0.1745f, n},      {0.2182f, n},    {0.2618f, n},      {0.3054f, 0.3007f}, {0.6981f, 0.6428f},
+      {1.0472f, 0.866f}, {1.5708f, 1.0f}, {2.0944f, 0.866f}, {2.9671f, 0.1736f}, {3.1416f, 0.1f}};
+  const Points tailShape = {{0.1745f, n},    {0.2618f, n},    {0.3491f, n}, {0.6109f, 0.7f},
+                            {0.9599f, 0.6f}, {1.5708f, 0.0f}, {2.8798f, n}};
+  const auto check = [&](const char* group, const char* name, const Points& shape, const float* own,
+                         int ownCount) {
+    SCOPED_TRACE(std::string(group) + " " + name);
+    const Curve& c = Get(group, name);
+    ASSERT_GE(c.count, shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      EXPECT_EQ(c.points[i].x, shape[i].first) << "point " << i;
+      const float want = i < static_cast<std::size_t>(ownCount) ? own[i]
+                         : std::isnan(shape[i].second) ? own[0]  // back to a past the stall
+                                                       : shape[i].second;
+      EXPECT_EQ(c.points[i].y, want) << "point " << i;
+    }
+  };
+  for (const Group& g : groups) {
+    check(g.name, "Cl", clShape, g.cl, 4);
+    check(g.name, "Cd", cdShape, g.cd, 3);
+    check(g.name, "TailCl", tailShape, g.tailCl, 3);
+    const float fin[3] = {g.finCl[0], g.finCl[1], 0.7f};
+    check(g.name, "FinCl", tailShape, fin, 3);
+  }
+}
+
+TEST_F(TypeCurvesTest, TheMachAndAltitudeCurvesAreThePartsPoints) {
+  builtin_models::CreateTypeCurves();
+  using Points = std::vector<std::pair<float, float>>;
+  const auto points = [](const Curve& c) {
+    Points out;
+    for (ULong i = 0; i < c.count; ++i) out.emplace_back(c.points[i].x, c.points[i].y);
+    return out;
+  };
+  const Points mcd0 = {{0, 1},        {0.75f, 1},    {0.8f, 1.06f}, {1, 2},        {1.05f, 2.18f},
+                       {1.1f, 2.25f}, {1.4f, 1.68f}, {1.6f, 1.46f}, {1.8f, 1.31f}, {2, 1.25f}};
+  const Points mk = {{0, 1},        {0.8f, 1},      {0.9f, 1.04f}, {1, 1.12f}, {1.25f, 1.56f},
+                     {1.5f, 1.96f}, {1.65f, 2.13f}, {1.8f, 2.24f}, {2, 2.32f}};
+  for (const char* group : {"SPITFIRE", "HURRICANE"}) {
+    EXPECT_EQ(points(Get(group, "MCd0")), mcd0) << group;
+    EXPECT_EQ(points(Get(group, "MK")), mk) << group;
+  }
+  EXPECT_EQ(points(Get("SPITFIRE", "PowerAlt")), (Points{{0, 0.9f},
+                                                         {2000, 0.96f},
+                                                         {4000, 0.99f},
+                                                         {5000, 1},
+                                                         {6000, 0.97f},
+                                                         {8000, 0.73f},
+                                                         {10000, 0.41f},
+                                                         {12000, 0.09f},
+                                                         {20000, 0}}));
+  EXPECT_EQ(points(Get("Bf109", "PowerAlt")), (Points{{0, 0.93f},
+                                                      {3500, 1},
+                                                      {4500, 1},
+                                                      {7000, 0.7f},
+                                                      {9500, 0.47f},
+                                                      {12000, 0.27f},
+                                                      {20000, 0}}));
+  EXPECT_EQ(points(Get("JU87B", "PowerAlt")),
+            (Points{{0, 0.95f}, {1500, 1}, {2500, 0.88f}, {4000, 0.93f}, {11200, 0}, {20000, 0}}));
+}
+
 // Every curve a model names exists once the built-in curves are made: a misspelt group or curve
 // name in a table would end a model build without its curve.
 TEST_F(TypeCurvesTest, EveryCurveTheModelsNameExists) {

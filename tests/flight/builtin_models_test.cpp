@@ -424,6 +424,364 @@ TEST_F(BuiltinModelsTest, TheSpitfireFilesCarryTheirVariantsLines) {
   EXPECT_TRUE(Has(b, "SlipstreamRudder 950"));
 }
 
+// A file's lines with the comments cut off and each run of blanks made one blank: the form the
+// value tables below are written in.
+std::vector<std::string> ValueLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line[0] != '#') line = line.substr(0, line.find('#'));
+    std::string out;
+    for (char c : line) {
+      if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+      out.push_back(c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty()) lines.push_back(out);
+  }
+  return lines;
+}
+
+// Each model's file holds the values of the Part's tables, in the writer's order. Lines common
+// to every full model (buffet values, PropInertia, ModelAnim, ControlForce and the like) are
+// checked elsewhere.
+struct FileCase {
+  SLong plane;
+  ULong version;
+  std::vector<std::string> lines;  // in file order, not necessarily adjacent
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << "plane " << c.plane << " version " << c.version;
+}
+
+// The Spitfire's and Hurricane's lines that do not depend on the version.
+const std::vector<std::string> kSpitfireLines = {
+    "Model { 2152 180 -245 11 }",
+    "Thrustpoint { prop 0 0 -40 0 0 }",
+    "ENGINE { piston 990 2600 450 30000000",
+    "Curves { COMM Power0 COMM Power1 SPITFIRE PowerAlt }",
+    "Starter 1",
+    "MagType 1",
+    "MainPlane { 67200 242 280 44800 183 280",
+    "Position { 128 -65 -235 368 -43 -235 }",
+    "Orientation { 2.0 0 6.0 2.0 0 6.0 }",
+    "DragPolar { 0.021696 0.061718 }",
+    "Curves { SPITFIRE Cl Cd MCd0 MK Cm }",
+    "Control { aileron 20 0.33 0.45 }",
+    "Surface { 1 8 15225 145",
+    "Position { 59 30 -794 }",
+    "Orientation { 1.0 0 0 }",
+    "Curves { SPITFIRE TailCl COMM TailCd }",
+    "Control { elevator 40 0.27 0.33 }",
+    "Surface { 1 8 15225 145",
+    "Position { -59 30 -794 }",
+    "Orientation { 1.0 0 0 }",
+    "Curves { SPITFIRE TailCl COMM TailCd }",
+    "Control { elevator 40 0.27 0.33 }",
+    "Surface { 1 9 19406 169",
+    "Position { 0 21 -808 }",
+    "Orientation { 0 0 -90 }",
+    "Curves { SPITFIRE FinCl COMM TailCd }",
+    "Control { rudder 50 0.25 0.25 }",
+    "Slipstream { 1 100 }",
+    "Cylinder { 265 90 115 0 -15 -183 0 0 0 }",
+    "Cylinder { 265 85 140 0 -5 -448 0 0 0 }",
+    "Cylinder { 275 55 93 0 1 -718 0 0 0 }",
+    "Aerodevice { 2 0 4 0.5 0.20 -0.25 0.1 2 55 306 304 63 flaps 16384 -16384 }",
+    "Aerodevice { 1 0 3 0 0.02 -0.01 0.00 2 40 308 308 63 leglowerl 16384 0 }",
+    "Aerodevice { 1 0 3 0 0.02 -0.01 0.00 2 80 1022 1022 63 leglowerr 16384 0 }",
+    "Aerodevice { 6 0 1 0 0.02 0 0.00 2 120 310 310 999 canopy }",
+    "Gear { port 33333 333330 0.05 0.4 2500 updown gear 0 255 }",
+    "Gear { stbd 33333 333330 0.05 0.4 2500 nullkey gear 0 255 }",
+    "Gear { tail 7000 70000 0.05 0.4 0 nullkey void 0 255 }",
+    "Trim { 8100 0 4096 }",
+    "MassInertias { 14701 23596 9943 }",
+    "FuelCockTanks { 0 false false false false }",
+    "FuelCockTanks { 1 true false false false }",
+    "FuelCockTanks { 2 false true false false }",
+    "FuelCockTanks { 3 true true false false }",
+    "FuelCockType 1",
+    "pitchmodifier 1e5",
+    "turnmodifier 1e5",
+    "aoamodifier 1e6",
+    "MaxElevatorForTightTurn 20000",
+    "rollmodifier 5e4",
+    "MaxAileron 32767",
+    "yawmodifier 1e9",
+    "maxdeltaforclosework 0.1",
+};
+const std::vector<std::string> kHurricaneLines = {
+    "Model { 1530 191 -270 12 }",
+    "Thrustpoint { prop 0 0 -45 0 0 }",
+    "ENGINE { piston 990 2600 450 30000000",
+    "Curves { COMM Power0 COMM Power1 SPITFIRE PowerAlt }",
+    "Starter 1",
+    "MagType 1",
+    "MainPlane { 78375 245 330 41738 166 265",
+    "Position { 135 -61 -259 431 -46 -266 }",
+    "Orientation { 2.5 0 6 2.5 0 6 }",
+    "DragPolar { 0.027156 0.061718 }",
+    "Curves { HURRICANE Cl Cd MCd0 MK Cm }",
+    "Control { aileron 20 0.33 0.45 }",
+    "Surface { 1 8 18400 160",
+    "Position { 66 20 -823 }",
+    "Orientation { 1.25 0 0 }",
+    "Curves { HURRICANE TailCl COMM TailCd }",
+    "Control { elevator 40 0.27 0.33 }",
+    "Surface { 1 8 18400 160",
+    "Position { -66 20 -823 }",
+    "Orientation { 1.25 0 0 }",
+    "Control { elevator 40 0.27 0.33 }",
+    "Surface { 1 9 22113 145",
+    "Position { 0 33 -812 }",
+    "Orientation { 0 0 -90 }",
+    "Curves { HURRICANE FinCl COMM TailCd }",
+    "Control { rudder 40 0.25 0.25 }",
+    "Slipstream { 1 100 }",
+    "Cylinder { 280 95 115 0 -8 -195 0 0 0 }",
+    "Cylinder { 275 90 150 0 0 -473 0 0 0 }",
+    "Cylinder { 270 55 93 0 -11 -745 0 0 0 }",
+    "Aerodevice { 2 0 3 0.5 0.30 -0.25 0.10 4 55 306 304 63 flaps 16384 -16384 }",
+    "Aerodevice { 1 0 3 0 0.02 -0.01 0.00 2 40 308 308 63 leglowerl 16384 0 }",
+    "Aerodevice { 1 0 3 0 0.02 -0.01 0.00 2 80 1022 1022 63 leglowerr 16384 0 }",
+    "Aerodevice { 6 0 1 0 0.02 0 0.00 2 120 310 310 999 canopy }",
+    "Gear { port 36000 360000 0.05 0.4 3750 updown gear 0 255 }",
+    "Gear { stbd 36000 360000 0.05 0.4 3750 nullkey gear 0 255 }",
+    "Gear { tail 9000 90000 0.05 0.4 0 nullkey void 0 255 }",
+    "Trim { 8100 0 4096 }",
+    "MassInertias { 17656 29731 12917 }",
+    "FuelCockTanks { 1 true true false false }",
+    "FuelCockTanks { 2 false false true false }",
+    "FuelCockTanks { 3 false false false false }",
+    "FuelCockType 2",
+    "pitchmodifier 1e5",
+    "turnmodifier 4e5",
+    "aoamodifier 1e6",
+    "MaxElevatorForTightTurn 21000",
+    "rollmodifier 5e4",
+    "MaxAileron 32767",
+    "yawmodifier 1e10",
+    "maxdeltaforclosework 0.1",
+};
+
+// The lines of one version: the main plane's, the tailplane halves' Slipstream lines, the
+// propeller and SlipstreamRudder.
+std::vector<FileCase> VariantCases() {
+  struct Variant {
+    SLong plane;
+    ULong version;
+    const char *propType, *propeller, *mainSlip, *tailSlip, *rudder;
+  };
+  const Variant variants[] = {
+      {0, 1, "PropType { 2pitch 40 60 }", "Propeller { 140 9800 0.477 1 }", "Slipstream { 1 1 25 }",
+       "Slipstream { 1 95 }", "SlipstreamRudder 250"},
+      {1, 2, "PropType { constspeed 30 65 }", "Propeller { 165 13613 0.477 1 }",
+       "Slipstream { 1 1 30 }", "Slipstream { 1 100 }", "SlipstreamRudder 950"},
+      {2, 1, "PropType { 2pitch 40 60 }", "Propeller { 140 9800 0.477 1 }", "Slipstream { 1 1 22 }",
+       "Slipstream { 1 85 }", "SlipstreamRudder 1750"},
+      {3, 2, "PropType { constspeed 30 65 }", "Propeller { 165 13613 0.477 1 }",
+       "Slipstream { 1 1 25 }", "Slipstream { 1 100 }", "SlipstreamRudder 750"},
+  };
+  std::vector<FileCase> cases;
+  for (const Variant& v : variants) {
+    cases.push_back({v.plane, v.version, v.plane < 2 ? kSpitfireLines : kHurricaneLines});
+    const std::string model = v.plane < 2 ? "SPITFIRE" : "HURRICANE";
+    cases.push_back(
+        {v.plane,
+         v.version,
+         {"Curves { COMM Power0 COMM Power1 SPITFIRE PowerAlt }", v.propType, v.propeller,
+          "Starter 1", "Control { aileron 20 0.33 0.45 }", v.mainSlip,
+          "Control { elevator 40 0.27 0.33 }", v.tailSlip, "Control { elevator 40 0.27 0.33 }",
+          v.tailSlip, "Curves { " + model + " FinCl COMM TailCd }",
+          v.plane < 2 ? "FuelCockType 1" : "FuelCockType 2", v.rudder, "ControlForce 100"}});
+  }
+  return cases;
+}
+
+const std::vector<std::string> kBf110Lines = {
+    "Model { 1903 172 -365 14 }",
+    "Thrustpoint { prop -235 0 -120 0 0 }",
+    "ENGINE { piston 1050 2100 400 30000000",
+    "Curves { COMM Power0 COMM Power1 Bf109 PowerAlt }",
+    "PropType { variable 35 90 }",
+    "Propeller { 155 12013 0.477 1 }",
+    "Starter 2",
+    "MagType 2",
+    "Thrustpoint { prop 235 0 -120 0 0 }",
+    "ENGINE { piston 1050 2100 400 30000000",
+    "Curves { COMM Power0 COMM Power1 Bf109 PowerAlt }",
+    "PropType { variable 35 90 }",
+    "Propeller { 155 12013 0.477 1 }",
+    "Starter 2",
+    "MagType 2",
+    "MainPlane { 135375 302 475 56100 182 330",
+    "Position { 179 -9 -351 596 30 -368 }",
+    "Orientation { 2.0 0 5.0 2.0 0 5.0 }",
+    "DragPolar { 0.022 0.061718 }",
+    "Curves { Bf110 Cl Cd none none Cm }",
+    "Control { aileron 22 0.33 0.45 }",
+    "Slipstream { 1 2 0 }",
+    "Surface { 1 8 32200 230",
+    "Position { 107 70 -1090 }",
+    "Orientation { 1.0 0 0 }",
+    "Curves { Bf110 TailCl COMM TailCd }",
+    "Control { elevator 37 0.27 0.33 }",
+    "Slipstream { 1 35 }",
+    "Surface { 1 8 32200 230",
+    "Position { -107 70 -1090 }",
+    "Orientation { 1.0 0 0 }",
+    "Curves { Bf110 TailCl COMM TailCd }",
+    "Control { elevator 37 0.27 0.33 }",
+    "Slipstream { 2 35 }",
+    "Surface { 1 9 15525 135",
+    "Position { 230 66 -1092 }",
+    "Orientation { 0 0 -90 }",
+    "Curves { Bf110 FinCl COMM TailCd }",
+    "Control { rudder 37 0.25 0.25 }",
+    "Slipstream { 1 100 }",
+    "Surface { 1 9 15525 135",
+    "Position { -230 66 -1092 }",
+    "Orientation { 0 0 -90 }",
+    "Curves { Bf110 FinCl COMM TailCd }",
+    "Control { rudder 37 0.25 0.25 }",
+    "Slipstream { 2 100 }",
+    "Cylinder { 365 85 120 0 23 -183 0 0 0 }",
+    "Cylinder { 360 80 133 0 31 -545 0 0 0 }",
+    "Cylinder { 365 50 83 0 29 -908 0 0 0 }",
+    "Aerodevice { 2 0 3 0.2265 0.12 0.0 0.05 4 55 306 304 71 flaps 16384 -16384 }",
+    "Aerodevice { 1 0 3 0 0.02 -0.01 0.00 2 80 308 308 71 leglowerl 16384 0 }",
+    "Aerodevice { 1 0 3 0 0.02 -0.01 0.00 2 40 1022 1022 71 leglowerr 16384 0 }",
+    "Aerodevice { 6 0 0 0 0.02 0 0.00 2 4096 310 1022 999 canopy }",
+    "Aerodevice { 3 1 0 0.35 0.035 0 0 2 328 1022 1022 2185 slats }",
+    "Gear { port 75000 750000 0.05 0.4 10000 updown gear 0 255 }",
+    "Gear { stbd 75000 750000 0.05 0.4 10000 nullkey gear 0 255 }",
+    "Gear { tail 15000 150000 0.05 0.4 0 nullkey void 0 255 }",
+    "ModelAnim { rpm 0 425 }",
+    "ModelAnim { rpm1 0 425 }",
+    "Trim { 8100 4096 4096 }",
+    "MassInertias { 57396 103055 46481 }",
+    "FuelCockTanks { 1 true true false false }",
+    "FuelCockTanks { 2 false false true true }",
+    "FuelCockTanks { 3 true true true true }",
+    "FuelCockType 1",
+    "SlipstreamRudder 2500",
+    "pitchmodifier 1e5",
+    "turnmodifier 1e5",
+    "aoamodifier 1e6",
+    "MaxElevatorForTightTurn 32767",
+    "rollmodifier 5e4",
+    "MaxAileron 32767",
+    "yawmodifier 1e9",
+    "maxdeltaforclosework 0.1",
+};
+
+const std::vector<std::string> kJu87Lines = {
+    "Model { 1944 229 -335 15 }",
+    "Thrustpoint { prop 0 0 -45 0 0 }",
+    "ENGINE { piston 1140 2100 400 30000000",
+    "Curves { COMM Power0 COMM Power1 JU87B PowerAlt }",
+    "Propeller { 165 13613 0.477 1 }",
+    "PropInertia { 15000000 15000000 30000000 }",
+    "PropType { 2pitch 40 50 }",
+    "Starter 2",
+    "MagType 1",
+    "MainPlane { 119000 293 425 40950 182 260",
+    "Position { 167 -42 -348 503 -8 -342 }",
+    "Orientation { 4.25 0 5.0 4.25 0 10.0 }",
+    "DragPolar { 0.040856 0.061718 }",
+    "Curves { JU87B Cl Cd none none Cm }",
+    "Control { aileron 20 0.33 0.45 }",
+    "Slipstream { 1 1 0 }",
+    "Surface { 1 8 25725 245",
+    "Position { 123 60 -966 }",
+    "Orientation { 1.0 0 0 }",
+    "Curves { JU87B TailCl COMM TailCd }",
+    "Control { elevator 25 0.40 0.50 }",
+    "Slipstream { 1 45 }",
+    "Surface { 1 8 25725 245",
+    "Position { -123 60 -966 }",
+    "Orientation { 1.0 0 0 }",
+    "Control { elevator 25 0.40 0.50 }",
+    "Slipstream { 1 45 }",
+    "Surface { 1 9 33300 185",
+    "Position { 0 64 -961 }",
+    "Orientation { 0 0 -90 }",
+    "Curves { JU87B FinCl COMM TailCd }",
+    "Control { rudder 40 0.25 0.25 }",
+    "Slipstream { 1 95 }",
+    "Cylinder { 270 95 118 0 4 -200 0 0 0 }",
+    "Cylinder { 240 95 165 0 28 -455 0 0 0 }",
+    "Cylinder { 470 55 85 0 0 -810 0 0 0 }",
+    "Aerodevice { 2 0 3 0.5 0.25 -0.25 0.1 4 55 306 304 63 flaps 16384 -16384 }",
+    "Aerodevice { 6 0 1 0 0.02 0 0.00 2 120 310 310 999 canopy }",
+    "Aerodevice { 5 0 3 -0.1 0.015 0.075 0.00 2 164 312 312 250 break }",
+    "#Gear {ident stiffness damping rollres friction brakepower key gear/void min max }",
+    "Gear { port 45000 450000 0.05 0.4 5000 nullkey void 0 255 }",
+    "Gear { stbd 45000 450000 0.05 0.4 5000 nullkey void 0 255 }",
+    "Gear { tail 12500 125000 0.05 0.4 0 nullkey void 0 255 }",
+    "Trim { 8100 0 0 }",
+    "MassInertias { 30953 51023 21874 }",
+    "FuelCockTanks { 1 true false false false }",
+    "FuelCockTanks { 2 false true false false }",
+    "FuelCockTanks { 3 true true false false }",
+    "FuelCockType 1",
+    "SlipstreamRudder 3400",
+    "ContrailDuration 1.0",
+    "ControlLossV0 175",
+    "ControlLossV1 200",
+    "}",
+};
+
+class ModelFileTest : public BuiltinModelsTest, public ::testing::WithParamInterface<FileCase> {
+ protected:
+  void TearDown() override { TLX_Values = saved_; }
+  const TLXValues saved_ = TLX_Values;
+};
+
+TEST_P(ModelFileTest, HoldsTheValuesOfThePartsTablesInOrder) {
+  // Each model prints its own eye setting.
+  TLX_Values.EYE_Z_POS_SPITFIRE = 11.0f;
+  TLX_Values.EYE_Z_POS_HURRICANE = 12.0f;
+  TLX_Values.EYE_Z_POS_109 = 13.0f;
+  TLX_Values.EYE_Z_POS_110 = 14.0f;
+  TLX_Values.EYE_Z_POS_87 = 15.0f;
+  const FileCase& c = GetParam();
+  const std::vector<std::string> lines = ValueLines(WritePlane(c.plane, c.version));
+  std::size_t at = 0;
+  for (const std::string& want : c.lines) {
+    std::size_t found = at;
+    while (found < lines.size() && lines[found] != want) ++found;
+    ASSERT_LT(found, lines.size()) << "\"" << want << "\" missing after line " << at;
+    at = found + 1;
+  }
+}
+
+std::vector<FileCase> FileCases() {
+  std::vector<FileCase> cases = VariantCases();
+  cases.push_back({7, 1, kBf110Lines});
+  cases.push_back({8, 1, kJu87Lines});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelFileTest, ::testing::ValuesIn(FileCases()));
+
+TEST_F(BuiltinModelsTest, TheBf110sModelLineCommentAndTheJu87sMissingParts) {
+  const std::string bf110 = WritePlane(7, 1);
+  EXPECT_TRUE(Has(bf110, "} #pitch alt CoG zPos\n"));
+  EXPECT_FALSE(Has(bf110, "# pitch alt CoG zPos"));
+  const std::string ju87 = WritePlane(8, 1);
+  EXPECT_FALSE(Has(ju87, "leglower"));
+  EXPECT_FALSE(Has(ju87, "slats"));
+  EXPECT_FALSE(Has(ju87, "ACM {"));
+  EXPECT_FALSE(Has(ju87, "updown"));
+  EXPECT_FALSE(Has(ju87, " gear "));
+}
+
 // ---- The plane table ----
 
 TEST_F(BuiltinModelsTest, ThePlaneTableNamesThirteenTypes) {
