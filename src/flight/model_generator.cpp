@@ -60,14 +60,33 @@ bool ModelGenerator::Generate(AirStruc& craft) {
   model->Type = craft.classtype;
 
   char word[ModelFileReader::MAX_LINE + 1];
+  bool more = true;
   for (;;) {
     if (!reader->ReadWord(word, ModelFileReader::MAX_LINE)) break;
     if (std::strcmp(word, "}") == 0) break;
-    if (!model_keywords::AssignField(*this, word, model_keywords::kTopLevel, this)) return false;
+    if (!model_keywords::AssignField(*this, word, model_keywords::kTopLevel, this)) {
+      more = false;
+      break;
+    }
   }
+  // A file that could not be read to its end is no model: its parts may be any part of it.
+  if (reader->ReadFailed()) {
+    Report("ModelGenerator: could not read the file");
+    return false;
+  }
+  if (!more) return false;
 
   // The pilot's head sits where the shape puts it; a shape without the point leaves it.
   part_builders::SetHeadPos(craft, *model);
+  return true;
+}
+
+bool ModelGenerator::HasRoom(int list) const {
+  if (model == nullptr || list < 0 || list >= Model::PART_LISTS) return false;
+  int n = 0;
+  for (const ModelPart* p = model->parts[list]; p != nullptr; p = p->next) {
+    if (++n >= MAX_PARTS) return false;
+  }
   return true;
 }
 

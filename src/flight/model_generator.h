@@ -46,6 +46,8 @@ class ModelFileReader : public CommentReader {
   bool SkipBlock();
   // The next token starts with c (nothing is consumed).
   bool NextIs(char c);
+  // Reading the file failed (not its end): what was read is not the whole file.
+  bool ReadFailed() const { return readFailed_; }
 
   std::function<void(int line)> onLongLine;
 
@@ -53,6 +55,7 @@ class ModelFileReader : public CommentReader {
   bool ReadRawLine(std::string& out, bool& tooLong);
 
   std::FILE* file_ = nullptr;
+  bool readFailed_ = false;
   std::string text_;
   size_t textPos_ = 0;
   std::string lineText_;
@@ -64,6 +67,10 @@ class ModelGenerator {
   static constexpr int MAX_ENGINES = 3;
   static constexpr int MAX_KEY = 99;   // characters of a key
   static constexpr int MAX_WORD = 20;  // characters of a word a key takes
+  // The parts of one kind a file may build (main planes, surfaces, cylinders, devices, ground
+  // contacts, animation bindings), and the controls of one wing or surface: each part joins the
+  // tail of its list and acts at every step, so a file cannot make them without end.
+  static constexpr int MAX_PARTS = 255;
 
   // A generator reading an open file, which it closes (exactly once) when destroyed; name is
   // the path its messages give.
@@ -75,7 +82,7 @@ class ModelGenerator {
   ModelGenerator& operator=(const ModelGenerator&) = delete;
 
   // Reads the whole input into the aircraft's model (whose parts the caller has cleared);
-  // false only when a failure left no further input.
+  // false only when a failure left no further input, or the file could not be read to its end.
   virtual bool Generate(AirStruc& aircraft);
 
   // Reports a message about the current line: "<text> (<file>, line <n>)" to the error log,
@@ -92,6 +99,8 @@ class ModelGenerator {
   bool Close();
   // z less the CoG, false when that is no finite float.
   bool ShiftZ(float& z) const;
+  // The model's part list (a Model::PartList) has room for another part of the file's.
+  bool HasRoom(int list) const;
 
   // The state the keyword handlers share (model_keywords.h).
   std::unique_ptr<ModelFileReader> reader;

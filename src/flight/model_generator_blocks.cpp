@@ -98,6 +98,7 @@ Outcome MainPlane(ModelGenerator& g, int) {
     const bool area = i % 3 == 0;
     if (!g.Int(v[i], area ? 0 : 1, MAX_WING_SIZE)) return Outcome::FAILED_BLOCK;
   }
+  if (!g.HasRoom(::Model::MAIN_PLANES)) return Outcome::FAILED_BLOCK;
   auto* wing = new ::MainPlane(*g.model, v[0], v[1], v[2], v[3], v[4], v[5]);
   g.currentMainPlane = wing;
   ReadSubKeys(g, kMainPlane, wing);
@@ -109,7 +110,7 @@ Outcome Surface(ModelGenerator& g, int) {
   SLong type = 0, description = 0;
   float area = 0, span = 0;
   if (!g.Int(type, INT32_MIN, INT32_MAX) || !g.Int(description, INT32_MIN, INT32_MAX) ||
-      !g.Real(area) || !g.Real(span)) {
+      !g.Real(area) || !g.Real(span) || !g.HasRoom(::Model::SURFACES)) {
     return Outcome::FAILED_BLOCK;
   }
   auto* surface = new ::Surface(*g.model, type, description, area, span);
@@ -274,7 +275,13 @@ Outcome Control(ModelGenerator& g, int context) {
     return Outcome::FAILED;
   }
   if (!g.reader->NextIs('}') && !g.Real(lag)) return Outcome::FAILED;
-  if (!g.Close()) return Outcome::FAILED;
+  // Only a part's first control acts; the rest are bounded like any list of parts.
+  int controls = 0;
+  for (const NewCtrl* c = wing != nullptr ? wing->ownedControls : surface->ownedControls;
+       c != nullptr; c = c->next) {
+    ++controls;
+  }
+  if (controls >= ModelGenerator::MAX_PARTS || !g.Close()) return Outcome::FAILED;
   AddControl(*g.model, wing, surface, which, static_cast<UWord>(chord), scalePos, scaleNeg, lag);
   return Outcome::DONE;
 }

@@ -58,7 +58,10 @@ Outcome Model(ModelGenerator& g, int) {
 
 Outcome Cylinder(ModelGenerator& g, int) {
   float v[9];
-  if (!g.Open() || !Reals(g, v, 9) || !g.ShiftZ(v[5]) || !g.Close()) return Outcome::FAILED;
+  if (!g.Open() || !Reals(g, v, 9) || !g.ShiftZ(v[5]) || !g.HasRoom(::Model::DRAG_BODIES) ||
+      !g.Close()) {
+    return Outcome::FAILED;
+  }
   g.currentCylinder =
       new ::Cylinder(*g.model, v[0], v[1], v[2], FVec3{v[3], v[4], v[5]}, FVec3{v[6], v[7], v[8]});
   return Outcome::DONE;
@@ -84,7 +87,8 @@ Outcome Aerodevice(ModelGenerator& g, int) {
     if (!g.Int(value, WORD_MIN, WORD_MAX)) return Outcome::FAILED;
   }
   // A range of 0 would scale the animation by nothing.
-  if (optional[0] == optional[1] || g.model->DeviceCount >= MAX_DEVICES || !g.Close()) {
+  if (optional[0] == optional[1] || g.model->DeviceCount >= MAX_DEVICES ||
+      !g.HasRoom(::Model::ANIMATIONS) || !g.Close()) {
     return Outcome::FAILED;
   }
   p.notches = static_cast<SWord>(notches);
@@ -113,7 +117,7 @@ Outcome Gear(ModelGenerator& g, int) {
   // The contact's ends come from the shape: a shape without the launcher has no such wheel.
   FVec3 ground, attachment;
   if (!LauncherPoints(*g.aircraft, *g.model, line.ident.launcher, ground, attachment) ||
-      !g.Close()) {
+      !g.HasRoom(::Model::GROUND_CONTACTS) || !g.HasRoom(::Model::ANIMATIONS) || !g.Close()) {
     return Outcome::FAILED;
   }
   AddGearContact(*g.aircraft, *g.model, line);
@@ -134,7 +138,7 @@ Outcome ModelAnim(ModelGenerator& g, int) {
     if (!g.Int(v[i], lo[i], hi[i])) return Outcome::FAILED;
   }
   // A range of 0 would scale the value by nothing.
-  if (v[0] == v[1] || !g.Close()) return Outcome::FAILED;
+  if (v[0] == v[1] || !g.HasRoom(::Model::ANIMATIONS) || !g.Close()) return Outcome::FAILED;
   AddModelAnim(*g.aircraft, *g.model, name, v[0], v[1], v[3]);
   return Outcome::DONE;
 }

@@ -31,7 +31,14 @@ bool ModelFileReader::ReadRawLine(std::string& out, bool& tooLong) {
     } else {
       c = EOF;
     }
-    if (c == EOF) return any;
+    if (c == EOF) {
+      // A read error is no end of the file: the rest of it was never seen.
+      if (file_ != nullptr && std::ferror(file_) != 0) {
+        readFailed_ = true;
+        return false;
+      }
+      return any;
+    }
     any = true;
     if (c == '\n') return true;
     if (static_cast<int>(out.size()) < MAX_LINE) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 #include "core/comment_reader.h"
@@ -395,10 +396,18 @@ void ComplexPlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
   acm_writer_ = hooks.acmWriter(ReferenceTypeIndex(record.name));
   model_generator_ = hooks.modelGenerator;
   if (acm_writer_ != nullptr) {
+    // Written beside and then put in place: a write that fails half way leaves the file that
+    // was there, never a cut one that the model generator would take as a whole model.
     const std::string path = models_dir + "/" + f.AcmName + ".acm";
-    if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-      acm_writer_(out, record.version);
-      std::fclose(out);
+    const std::string temp = path + ".new";
+    if (std::FILE* out = std::fopen(temp.c_str(), "w")) {
+      bool ok = acm_writer_(out, record.version);
+      if (std::ferror(out) != 0) ok = false;
+      if (std::fclose(out) != 0) ok = false;
+      if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        _Error.AppendErrorText("Cannot write model file %s\n", path.c_str());
+      }
     }
   }
 }

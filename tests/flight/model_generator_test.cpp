@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -721,6 +722,65 @@ TEST_F(ModelGeneratorTest, OverlongKeyIsAnUnknownKey) {
   EXPECT_EQ(model().TrimLimit[0], 7);
 }
 
+// Each part joins the tail of its list and acts at every step: a file cannot make them without
+// end, each line beyond the bound failing on its own.
+struct PartBoundCase {
+  const char* name;
+  const char* head;  // opens the part whose lines repeat, if any
+  const char* line;
+  std::function<int(const Model&)> count;
+};
+
+class PartBoundTest : public ModelGeneratorTest,
+                      public ::testing::WithParamInterface<PartBoundCase> {};
+
+TEST_P(PartBoundTest, StopsAtTheBound) {
+  const PartBoundCase& c = GetParam();
+  constexpr int LINES = ModelGenerator::MAX_PARTS + 20;
+  std::string text = c.head;
+  for (int i = 0; i < LINES; ++i) text += std::string(c.line) + "\n";
+  if (c.head[0] != '\0') text += "}\n";
+  text += "Trim { 7 8 9 }\n}\n";
+  EXPECT_TRUE(Parse(text));
+  EXPECT_EQ(c.count(model()), ModelGenerator::MAX_PARTS);
+  EXPECT_EQ(WarningCount(), LINES - ModelGenerator::MAX_PARTS);
+  EXPECT_EQ(model().TrimLimit[0], 7) << "the lines after them were read";
+}
+
+int Controls(const NewCtrl* c) {
+  int n = 0;
+  for (; c != nullptr; c = c->next) ++n;
+  return n;
+}
+
+const PartBoundCase kPartBounds[] = {
+    {"Cylinders", "", "Cylinder { 1 1 1 0 0 0 0 0 0 }",
+     [](const Model& m) { return Count(m, Model::DRAG_BODIES); }},
+    {"MainPlanes", "", "MainPlane { 1 1 1 1 1 1 }",
+     [](const Model& m) { return Count(m, Model::MAIN_PLANES); }},
+    {"Surfaces", "", "Surface { 1 8 1 1\n}",
+     [](const Model& m) { return Count(m, Model::SURFACES); }},
+    {"Bindings", "", "ModelAnim { rudder }",
+     [](const Model& m) { return Count(m, Model::ANIMATIONS); }},
+    {"Devices", "", "Aerodevice { 2 0 1 0.2 0.1 -0.2 0.05 4 55 306 304 71 flaps }",
+     [](const Model& m) { return Count(m, Model::DEVICES); }},
+    {"Contacts", "", "Gear { tail 1 1 0.05 0.4 0 nullkey void 0 255 }",
+     [](const Model& m) { return Count(m, Model::GROUND_CONTACTS); }},
+    {"SurfaceControls", "Surface { 1 8 1 1\n", " Control { elevator 40 0.27 0.33 }",
+     [](const Model& m) {
+       const auto* s = Nth<Surface>(m, Model::SURFACES, 0);
+       return s != nullptr ? Controls(s->ownedControls) : 0;
+     }},
+    {"WingControls", "MainPlane { 1 1 1 1 1 1\n", " Control { aileron 25 0.33 0.45 }",
+     [](const Model& m) {
+       const auto* w = Nth<MainPlane>(m, Model::MAIN_PLANES, 0);
+       return w != nullptr ? Controls(w->ownedControls) : 0;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, PartBoundTest, ::testing::ValuesIn(kPartBounds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Messages ---------------------------------------------------------------------------
 
 TEST_F(ModelGeneratorTest, MessageBoxOncePerFileEveryMessageLogged) {
@@ -793,6 +853,18 @@ TEST_F(LoadAcmModelTest, FailedParseLeavesOnlyBuiltInParts) {
             std::string::npos);
   EXPECT_NE(_Error.CollectedText().find("Could not parse \"models/Bf109E4.acm\""),
             std::string::npos);
+}
+
+// A file that cannot be read to its end (here a folder where the file should be) is no model:
+// the built-in one is built, not an empty or partial one.
+TEST_F(LoadAcmModelTest, UnreadableFileGetsTheBuiltInModel) {
+  std::filesystem::remove(root.path() + "/models/Bf109E4.acm");
+  std::filesystem::create_directories(root.path() + "/models/Bf109E4.acm");
+  LoadAcmModel(ac, 1);
+  EXPECT_EQ(Counts(model()), BuiltInCounts(6, 1));
+  EXPECT_NE(_Error.CollectedText().find("ModelGenerator: could not read the file"),
+            std::string::npos)
+      << _Error.CollectedText();
 }
 
 TEST_F(LoadAcmModelTest, UnsafeNameIsNeverOpened) {

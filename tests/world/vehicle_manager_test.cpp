@@ -13,6 +13,7 @@
 #include "core/error_reporter.h"
 #include "platform/os/paths.h"
 #include "support/temp_folder.h"
+#include "world/builtin_types.h"
 #include "world/plane_type_flags.h"
 #include "world/vehicle_types.h"
 
@@ -135,6 +136,30 @@ TEST_F(VehicleManagerTest, BuiltInTypesWriteTheirModelFilesThroughTheHooks) {
   EXPECT_EQ(spitfire->Version(), 2u) << "the variant survives its type file";
   EXPECT_NE(std::find(asked.begin(), asked.end(), SLong{1}), asked.end());
   SetTypeRecordHooks(saved);
+}
+
+// A model file whose writing fails half way is not left cut short (the model generator would
+// take what is there as a whole model): the file that was there stays, and no part of the new one.
+bool FailingWriter(std::FILE* file, ULong) {
+  std::fprintf(file, "MainPlane { 1 1 1\n");
+  return false;
+}
+
+TEST_F(VehicleManagerTest, AFailedModelFileWriteLeavesTheFileThatWasThere) {
+  const TypeRecordHooks saved = GetTypeRecordHooks();
+  TypeRecordHooks hooks;
+  hooks.acmWriter = [](SLong) -> AcmFileWriter { return &FailingWriter; };
+  SetTypeRecordHooks(hooks);
+  Write("Spitfire1A.acm", "edited\n");
+  ComplexPlaneInit plane(PT_Spitfire1A);
+  plane.SetDefaults();
+  plane.InitFromBuiltIn(*BuiltInTypeRecords(PT_Spitfire1A), models_);
+  SetTypeRecordHooks(saved);
+  EXPECT_EQ(Read("Spitfire1A.acm"), "edited\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(models_),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_NE(_Error.CollectedText().find("Spitfire1A.acm"), std::string::npos);
 }
 
 TEST_F(VehicleManagerTest, WrittenBuiltInsReadBackUnchanged) {
