@@ -324,7 +324,6 @@ std::string ModelFileText(SLong planeNumber) {
 struct HandOverFixture {
   HandOverFixture() {
     curves::ResetForTests();
-    builtin_models::CreateTypeCurves();
     AddBuiltInCurves();
     FlightHooks hooks;
     hooks.createModel = CreateModel;

@@ -60,9 +60,7 @@ void InstallHooks() {
   // A type made from its built-in record writes its model file with the plane's writer; every
   // complex-plane type builds its models from that file through the model generator.
   TypeRecordHooks types;
-  types.acmWriter = [](SLong planeNumber) -> AcmFileWriter {
-    return builtin_models::AcmWriter(planeNumber);
-  };
+  types.acmWriter = &builtin_models::AcmWriter;
   types.modelGenerator = &LoadAcmModel;
   SetTypeRecordHooks(types);
 

@@ -94,6 +94,8 @@ class ModelGenerator {
   // holds. Word: a word of at most MAX_WORD characters. Open and Close: '{' and '}'.
   bool Int(SLong& out, SLong lo, SLong hi);
   bool Real(float& out);
+  // Reals: count real numbers in turn; false at the first that cannot be read.
+  bool Reals(float* out, int count);
   bool Word(std::string& out);
   bool Open();
   bool Close();

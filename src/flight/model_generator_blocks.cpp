@@ -44,13 +44,6 @@ ThrustPoint* ThrustPointNumber(const ModelGenerator& g, SLong n) {
   return g.thrustPoints[n - 1];
 }
 
-bool Reals(ModelGenerator& g, float* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!g.Real(out[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace handlers {
@@ -60,7 +53,7 @@ using namespace part_builders;
 Outcome Thrustpoint(ModelGenerator& g, int) {
   std::string kind;
   float v[5];
-  if (!g.Open() || !g.Word(kind) || !Reals(g, v, 5) || !g.ShiftZ(v[2])) return Outcome::FAILED;
+  if (!g.Open() || !g.Word(kind) || !g.Reals(v, 5) || !g.ShiftZ(v[2])) return Outcome::FAILED;
   if (g.thrustPointCount >= ModelGenerator::MAX_THRUST_POINTS) return Outcome::FAILED;
   const float pitch = Degs2Rads(v[3]), yaw = Degs2Rads(v[4]);
   if (!std::isfinite(pitch) || !std::isfinite(yaw) || !g.Close()) return Outcome::FAILED;
@@ -121,7 +114,7 @@ Outcome Surface(ModelGenerator& g, int) {
 
 Outcome PropInertia(ModelGenerator& g, int) {
   float v[3];
-  if (g.currentEngine == nullptr || !g.Open() || !Reals(g, v, 3) || !g.Close()) {
+  if (g.currentEngine == nullptr || !g.Open() || !g.Reals(v, 3) || !g.Close()) {
     return Outcome::FAILED;
   }
   SetPropInertia(*g.currentEngine, FVec3{v[0], v[1], v[2]});
@@ -143,7 +136,7 @@ Outcome PropType(ModelGenerator& g, int) {
 
 Outcome Propeller(ModelGenerator& g, int) {
   float v[4];
-  if (g.currentEngine == nullptr || !g.Open() || !Reals(g, v, 4) || !g.Close()) {
+  if (g.currentEngine == nullptr || !g.Open() || !g.Reals(v, 4) || !g.Close()) {
     return Outcome::FAILED;
   }
   SetPropeller(*g.currentEngine, v[0], v[1], v[2], v[3]);
@@ -203,14 +196,14 @@ Outcome Curves(ModelGenerator& g, int context) {
 Outcome Position(ModelGenerator& g, int context) {
   float v[6];
   if (context == MAIN_PLANE && g.currentMainPlane != nullptr) {
-    if (!g.Open() || !Reals(g, v, 6) || !g.ShiftZ(v[2]) || !g.ShiftZ(v[5]) || !g.Close()) {
+    if (!g.Open() || !g.Reals(v, 6) || !g.ShiftZ(v[2]) || !g.ShiftZ(v[5]) || !g.Close()) {
       return Outcome::FAILED;
     }
     g.currentMainPlane->SetPositions(FVec3{v[0], v[1], v[2]}, FVec3{v[3], v[4], v[5]});
     return Outcome::DONE;
   }
   if (context == SURFACE && g.currentSurface != nullptr) {
-    if (!g.Open() || !Reals(g, v, 3) || !g.ShiftZ(v[2]) || !g.Close()) return Outcome::FAILED;
+    if (!g.Open() || !g.Reals(v, 3) || !g.ShiftZ(v[2]) || !g.Close()) return Outcome::FAILED;
     g.currentSurface->position = FVec3{v[0], v[1], v[2]};
     return Outcome::DONE;
   }
@@ -220,12 +213,12 @@ Outcome Position(ModelGenerator& g, int context) {
 Outcome Orientation(ModelGenerator& g, int context) {
   float v[6];
   if (context == MAIN_PLANE && g.currentMainPlane != nullptr) {
-    if (!g.Open() || !Reals(g, v, 6) || !g.Close()) return Outcome::FAILED;
+    if (!g.Open() || !g.Reals(v, 6) || !g.Close()) return Outcome::FAILED;
     g.currentMainPlane->SetOrientations(FVec3{v[0], v[1], v[2]}, FVec3{v[3], v[4], v[5]});
     return Outcome::DONE;
   }
   if (context == SURFACE && g.currentSurface != nullptr) {
-    if (!g.Open() || !Reals(g, v, 3) || !g.Close()) return Outcome::FAILED;
+    if (!g.Open() || !g.Reals(v, 3) || !g.Close()) return Outcome::FAILED;
     g.currentSurface->SetOrientation(FVec3{v[0], v[1], v[2]});
     return Outcome::DONE;
   }

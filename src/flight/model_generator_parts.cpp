@@ -26,13 +26,6 @@ constexpr int MAX_DEVICES = 255;
 constexpr SLong MAX_RESTING_HEIGHT = 1 << 30;
 constexpr SLong DEFAULT_CONTROL_FACTOR = 6554;
 
-bool Reals(ModelGenerator& g, float* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!g.Real(out[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace handlers {
@@ -58,7 +51,7 @@ Outcome Model(ModelGenerator& g, int) {
 
 Outcome Cylinder(ModelGenerator& g, int) {
   float v[9];
-  if (!g.Open() || !Reals(g, v, 9) || !g.ShiftZ(v[5]) || !g.HasRoom(::Model::DRAG_BODIES) ||
+  if (!g.Open() || !g.Reals(v, 9) || !g.ShiftZ(v[5]) || !g.HasRoom(::Model::DRAG_BODIES) ||
       !g.Close()) {
     return Outcome::FAILED;
   }
@@ -157,7 +150,7 @@ Outcome Trim(ModelGenerator& g, int) {
 
 Outcome MassInertias(ModelGenerator& g, int) {
   float v[3];
-  if (!g.Open() || !Reals(g, v, 3)) return Outcome::FAILED;
+  if (!g.Open() || !g.Reals(v, 3)) return Outcome::FAILED;
   for (float i : v) {
     if (!(i > 0.0f)) return Outcome::FAILED;
   }

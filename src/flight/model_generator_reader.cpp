@@ -113,6 +113,13 @@ bool ModelGenerator::Real(float& out) {
   return true;
 }
 
+bool ModelGenerator::Reals(float* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!Real(out[i])) return false;
+  }
+  return true;
+}
+
 bool ModelGenerator::Word(std::string& out) {
   // A brace is never a value: it stays for the line's own end.
   if (!reader->SkipToToken() || reader->NextIs('}') || reader->NextIs('{')) return false;

@@ -369,7 +369,7 @@ TEST_F(SampleDataTest, EveryAircraftTypeBuildsItsModelFromItsFile) {
   ASSERT_EQ(OfKind(mkdata::kKindCurves).size(), 1u);
   const TypeRecordHooks savedTypes = GetTypeRecordHooks();
   TypeRecordHooks types;
-  types.acmWriter = [](SLong plane) -> AcmFileWriter { return builtin_models::AcmWriter(plane); };
+  types.acmWriter = &builtin_models::AcmWriter;
   types.modelGenerator = &LoadAcmModel;
   SetTypeRecordHooks(types);
   const Engine3dHooks savedEngine = GetEngine3dHooks();

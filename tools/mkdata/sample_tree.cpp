@@ -177,10 +177,7 @@ bool WriteSettings(TreeWriter& w) {
 // common curves. The registry is left as it was found (empty in the tool).
 bool WriteCurvesFile(const std::string& path) {
   const bool empty = CurveCount() == 0;
-  if (empty) {
-    builtin_models::CreateTypeCurves();
-    AddBuiltInCurves();
-  }
+  if (empty) AddBuiltInCurves();
   WriteCurves(path);
   if (empty) curves::ResetForTests();
   std::error_code ec;
@@ -208,9 +205,7 @@ bool WriteVehicleTypeFiles(TreeWriter& w) {
   // own start-up does when no type index exists.
   const TypeRecordHooks saved = GetTypeRecordHooks();
   TypeRecordHooks hooks = saved;
-  hooks.acmWriter = [](SLong planeNumber) -> AcmFileWriter {
-    return builtin_models::AcmWriter(planeNumber);
-  };
+  hooks.acmWriter = &builtin_models::AcmWriter;
   SetTypeRecordHooks(hooks);
   Vehicle_Manager.Clear();
   Vehicle_Manager.BuildDefaultVehicleTypes(root);

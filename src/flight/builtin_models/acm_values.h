@@ -162,6 +162,19 @@ struct AnimValues {
   Num start{}, end{};
 };
 
+// The ModelAnim lines of the built-in models: the ailerons, elevator and rudder, and the rpm of
+// each engine (only the twin-engined Bf110 prints "rpm1").
+inline constexpr AnimValues kTwinEngineAnims[] = {
+    {.name = "aileronr"},
+    {.name = "aileronl", .start = "32767", .end = "-32768"},
+    {.name = "elevator", .start = "32767", .end = "-32768"},
+    {.name = "rudder"},
+    {.name = "rpm", .start = "0", .end = "425"},
+    {.name = "rpm1", .start = "0", .end = "425"},
+};
+inline constexpr std::span<const AnimValues> kSingleEngineAnims =
+    std::span(kTwinEngineAnims).first(5);
+
 // A key and value of the Data block; fromVariant takes the variant's SlipstreamRudder.
 struct DataValue {
   const char* key = nullptr;

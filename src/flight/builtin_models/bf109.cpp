@@ -112,14 +112,6 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr AnimValues kAnims[] = {
-    {.name = "aileronr"},
-    {.name = "aileronl", .start = "32767", .end = "-32768"},
-    {.name = "elevator", .start = "32767", .end = "-32768"},
-    {.name = "rudder"},
-    {.name = "rpm", .start = "0", .end = "425"},
-};
-
 constexpr DataValue kData[] = {
     {.key = "FuelCockType", .value = "2"},   {.key = "SlipstreamRudder", .value = "2200"},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
@@ -168,7 +160,7 @@ const AcmValues& Bf109() {
       .cylinders = kCylinders,
       .devices = kDevices,
       .gear = kGear,
-      .anims = kAnims,
+      .anims = kSingleEngineAnims,
       .trim = {"8100", "4096", "0"},
       .inertias = {"13537", "19675", "7716"},
       .fuelCocks = {{false, false, false, false},

@@ -126,15 +126,6 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr AnimValues kAnims[] = {
-    {.name = "aileronr"},
-    {.name = "aileronl", .start = "32767", .end = "-32768"},
-    {.name = "elevator", .start = "32767", .end = "-32768"},
-    {.name = "rudder"},
-    {.name = "rpm", .start = "0", .end = "425"},
-    {.name = "rpm1", .start = "0", .end = "425"},
-};
-
 constexpr DataValue kData[] = {
     {.key = "FuelCockType", .value = "1"},   {.key = "SlipstreamRudder", .value = "2500"},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
@@ -187,7 +178,7 @@ const AcmValues& Bf110() {
       .cylinders = kCylinders,
       .devices = kDevices,
       .gear = kGear,
-      .anims = kAnims,
+      .anims = kTwinEngineAnims,
       .trim = {"8100", "4096", "4096"},
       .inertias = {"57396", "103055", "46481"},
       .fuelCocks = {{false, false, false, false},

@@ -15,14 +15,6 @@ constexpr EngineValues kEngines[] = {{
     .inertia = "30000000",
 }};
 
-constexpr AnimValues kAnims[] = {
-    {.name = "aileronr"},
-    {.name = "aileronl", .start = "32767", .end = "-32768"},
-    {.name = "elevator", .start = "32767", .end = "-32768"},
-    {.name = "rudder"},
-    {.name = "rpm", .start = "0", .end = "425"},
-};
-
 }  // namespace
 
 const AcmValues& Generic() {
@@ -33,7 +25,7 @@ const AcmValues& Generic() {
       .engines = kEngines,
       .mainPlane = {.size = {"75250", "230", "345", "33000", "165", "215"},
                     .dragPolar = {"0.02715", "0.061718"}},
-      .anims = kAnims,
+      .anims = kSingleEngineAnims,
       .inertias = {"10000", "10000", "10000"},
   };
   return values;

@@ -125,14 +125,6 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr AnimValues kAnims[] = {
-    {.name = "aileronr"},
-    {.name = "aileronl", .start = "32767", .end = "-32768"},
-    {.name = "elevator", .start = "32767", .end = "-32768"},
-    {.name = "rudder"},
-    {.name = "rpm", .start = "0", .end = "425"},
-};
-
 constexpr DataValue kData[] = {
     {.key = "FuelCockType", .value = "2"},   {.key = "SlipstreamRudder", .fromVariant = true},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
@@ -174,7 +166,7 @@ const AcmValues& Hurricane() {
       .cylinders = kCylinders,
       .devices = kDevices,
       .gear = kGear,
-      .anims = kAnims,
+      .anims = kSingleEngineAnims,
       .trim = {"8100", "0", "4096"},
       .inertias = {"17656", "29731", "12917"},
       .fuelCocks = {{false, false, false, false},

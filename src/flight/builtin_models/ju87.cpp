@@ -108,14 +108,6 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr AnimValues kAnims[] = {
-    {.name = "aileronr"},
-    {.name = "aileronl", .start = "32767", .end = "-32768"},
-    {.name = "elevator", .start = "32767", .end = "-32768"},
-    {.name = "rudder"},
-    {.name = "rpm", .start = "0", .end = "425"},
-};
-
 constexpr DataValue kData[] = {
     {.key = "FuelCockType", .value = "1"},    {.key = "SlipstreamRudder", .value = "3400"},
     {.key = "ControlForce", .value = "100"},  {.key = "BuffetForce", .value = "100"},
@@ -150,7 +142,7 @@ const AcmValues& Ju87() {
       .cylinders = kCylinders,
       .devices = kDevices,
       .gear = kGear,
-      .anims = kAnims,
+      .anims = kSingleEngineAnims,
       .trim = {"8100", "0", "0"},
       .inertias = {"30953", "51023", "21874"},
       .fuelCocks = {{false, false, false, false},

@@ -122,14 +122,6 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr AnimValues kAnims[] = {
-    {.name = "aileronr"},
-    {.name = "aileronl", .start = "32767", .end = "-32768"},
-    {.name = "elevator", .start = "32767", .end = "-32768"},
-    {.name = "rudder"},
-    {.name = "rpm", .start = "0", .end = "425"},
-};
-
 constexpr DataValue kData[] = {
     {.key = "FuelCockType", .value = "1"},   {.key = "SlipstreamRudder", .fromVariant = true},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
@@ -171,7 +163,7 @@ const AcmValues& Spitfire() {
       .cylinders = kCylinders,
       .devices = kDevices,
       .gear = kGear,
-      .anims = kAnims,
+      .anims = kSingleEngineAnims,
       .trim = {"8100", "0", "4096"},
       .inertias = {"14701", "23596", "9943"},
       .fuelCocks = {{false, false, false, false},
