@@ -19,6 +19,7 @@
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "sim/host_state.h"
+#include "sim/movement_primitives.h"
 #include "sim/transient_item.h"
 #include "sim/world_services.h"
 #include "views/gauge_texture_names.h"
@@ -28,6 +29,7 @@
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/sim_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/world_sectors.h"
 
@@ -56,6 +58,11 @@ void InstallHooks() {
   flight.flapsUp = FlapsUp;
   flight.lowerFlapsStep = LowerFlapsStep;
   SetFlightHooks(flight);
+
+  // The models burn their fuel through the movement code's tanks.
+  SimHooks sim = GetSimHooks();
+  sim.useFuel = UseFuel;
+  SetSimHooks(sim);
 
   // A type made from its built-in record writes its model file with the plane's writer; every
   // complex-plane type builds its models from that file through the model generator.

@@ -15,6 +15,7 @@
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
+#include "world/sim_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
 
@@ -48,8 +49,12 @@ bool EvenStep(const Model& model) {
 
 void SixtyFourStepWork(Model& model, AirStruc& aircraft, bool respectOption) {
   AmbientAir(model);
-  EngineLoadFraction(model);
+  const float load = EngineLoadFraction(model);
   AutoFuelCock(model, aircraft, respectOption);
+  // The type's consumption at full load, scaled by the load the engines ran at.
+  if (aircraft.classtype != nullptr) {
+    GetSimHooks().useFuel(aircraft, aircraft.classtype->FuelConsumption() * load);
+  }
 }
 
 void StoreSums(Model& model, const FVec3& force, const FVec3& moment) {
@@ -103,17 +108,18 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
   model.ControlFactor = 6554;
   parked_at_pen = false;
 
-  if (controlled && TLX_Values.START_FROM_PEN) {
-    const NetHooks& net = GetNetHooks();
-    const SLong airfield = GetCampaignHooks().takeOffAirfield();
-    if (!net.isMultiplayer() && !net.isPlayback() && airfield != 0) {
-      PlaceAtPen(model, aircraft, airfield);
-    }
-  }
-
   ResyncFromItem(model, aircraft);
   model.Type = aircraft.classtype;
   GenerateModelParts(model, aircraft);
+  // The pen placement takes the resting pitch and height of the model just built.
+  if (controlled && TLX_Values.START_FROM_PEN) {
+    const NetHooks& net = GetNetHooks();
+    const SLong airfield = GetCampaignHooks().takeOffAirfield();
+    if (!net.isMultiplayer() && !net.isPlayback() && airfield != 0 &&
+        PlaceAtPen(model, aircraft, airfield)) {
+      ResyncFromItem(model, aircraft);
+    }
+  }
   UpdateMassAndInertia(model, aircraft);
   WriteBackToItem(model, aircraft);
 
@@ -122,6 +128,7 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
       std::find(std::begin(GEAR_DOWN_MOVECODES), std::end(GEAR_DOWN_MOVECODES), code) !=
       std::end(GEAR_DOWN_MOVECODES);
   SetGear(model, aircraft, takingOffOrLanding);
+  if (controlled) SetupCockpit(model, aircraft);
 
   const bool flying = aircraft.vel_ > 500000;
   model.ModelThrottle = flying ? 75 : 0;
@@ -132,7 +139,7 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
         aircraft.vel_, static_cast<SLong>(static_cast<SQuad>(aircraft.World.Y) * 100 / 3048),
         aircraft.hdg, model.ModelThrottle);
   }
-  model.EyeOffset.fill(0);
+  InitPilotView(model, aircraft);
 }
 
 bool PlaceAtPen(Model& model, AirStruc& aircraft, SLong airfield) {
@@ -264,18 +271,26 @@ void RealBase(Model& model, AirStruc& aircraft) {
     }
   }
   TrainingEvaluation(model, aircraft);
+  LandingStateStep(model, aircraft);
   model.FirstCycle = 0;
   WriteBackToItem(model, aircraft);
 }
 
 void ArcadeBase(Model& model, AirStruc& aircraft) {
-  if (Every64(model)) SixtyFourStepWork(model, aircraft, true);
+  if (Every64(model)) {
+    SixtyFourStepWork(model, aircraft, true);
+    UpdateMassAndInertia(model, aircraft);
+  }
   ++model.StepCount;
   AirData(model, aircraft);
-  DevicesAct(model, aircraft);
+  // The novice dynamics take the speed and the controls' effect from the air data, act the
+  // devices, fly the aircraft and check the ground.
   ArcadeDynamics(model, aircraft);
-  TrainingEvaluation(model, aircraft);
+  InstrumentsUpdate(model, aircraft, true);
+  PilotGEffects(model, aircraft);
   EngineSoundStep(model, aircraft);
+  TrainingEvaluation(model, aircraft);
+  LandingStateStep(model, aircraft);
   model.FirstCycle = 0;
   WriteBackToItem(model, aircraft);
 }

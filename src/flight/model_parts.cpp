@@ -9,7 +9,6 @@
 #include "flight/device_aero.h"
 #include "flight/engine_part.h"
 #include "flight/fm_maths.h"
-#include "flight/instruments_engine.h"
 #include "flight/main_plane.h"
 #include "flight/surface.h"
 #include "flight/thrust_point.h"
@@ -73,23 +72,12 @@ void AddThrustForces(const Model& model, FVec3& force, FVec3& moment, bool boost
     AddAt(f, point->moment, point->position, force, moment);
   }
 }
-void AddGroundContactForces(const Model&, FVec3&, FVec3&) {}
 void ControlLaws(Model&, AirStruc& aircraft) {
   ACMControl(aircraft);
 }
-void StartStates(Model&, AirStruc&) {}
 void PistonEngineSteps(Model& model, AirStruc& aircraft) {
   RunPistonEngines(model, aircraft);
 }
-// The engine values every stepped model keeps; the full update is a superset of them.
-void InstrumentsUpdate(Model& model, AirStruc&, bool) {
-  EngineInstrumentsUpdate(model);
-}
-void GroundProximityCheck(Model&, AirStruc&) {}
-void WheelStep(Model&, AirStruc&, FVec3&, FVec3&) {}
-void GroundClampContacts(Model&, AirStruc&) {}
-void PilotGEffects(Model&, AirStruc&) {}
-void ArcadeDynamics(Model&, AirStruc&) {}
 void GenerateModelParts(Model& model, AirStruc& aircraft) {
   model.DeleteParts();
   // The rebuilt devices are numbered from 0 again, as the other players number them.
@@ -115,8 +103,6 @@ void SetGear(Model& model, AirStruc& aircraft, bool down) {
     SetGearAnim(aircraft, 255);
   }
 }
-void EngineSoundStep(Model&, AirStruc&) {}
-void TrainingEvaluation(Model&, AirStruc&) {}
 float EngineLoadFraction(const Model& model) {
   return EnginesLoadFraction(model);
 }

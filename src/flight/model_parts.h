@@ -1,9 +1,10 @@
 #pragma once
 // The model's parts in the step: aerodynamic devices, main planes, lifting surfaces, drag
 // bodies, thrust points, engines, ground contacts, control laws, instruments, pilot effects,
-// the novice dynamics and the model generator. Until the parts are built (the aero devices
-// and engines, the ground contact and instrument work) each of these does the safe nothing:
-// a model without parts still falls, integrates and writes back.
+// the novice dynamics and the model generator. A model without parts still falls, integrates
+// and writes back. Each step's own pieces live with their part (wheel_step.cpp,
+// instruments.cpp, pilot_effects.cpp, arcade_model.cpp, model_services.cpp,
+// training_evaluation.cpp).
 
 #include "world/flight_model_record.h"
 
@@ -22,7 +23,7 @@ void AddThrustForces(const Model& model, FVec3& force, FVec3& moment, bool boost
 void AddGroundContactForces(const Model& model, FVec3& force, FVec3& moment);
 // The control laws set the control deflections (the AI flies the model).
 void ControlLaws(Model& model, AirStruc& aircraft);
-// The starting state of the undercarriage and cockpit on the first step.
+// The starting state of the engines, undercarriage and cockpit on the first step.
 void StartStates(Model& model, AirStruc& aircraft);
 // Every engine of kind 1 runs its piston-engine step.
 void PistonEngineSteps(Model& model, AirStruc& aircraft);
@@ -46,5 +47,13 @@ void SetGear(Model& model, AirStruc& aircraft, bool down);
 void EngineSoundStep(Model& model, AirStruc& aircraft);
 // The training take-off and landing evaluation.
 void TrainingEvaluation(Model& model, AirStruc& aircraft);
+// After the player's step: the landing state and the landing record for the squadron diary,
+// and the multiplayer stand-still rule.
+void LandingStateStep(Model& model, AirStruc& aircraft);
+// InitModel's set-up of the player's cockpit: fuel-gauge capacities, instrument ranges and
+// their overrides, the dials.
+void SetupCockpit(Model& model, AirStruc& aircraft);
+// InitModel's set-up of the pilot's eye: limits from the type, the eye reset, its target.
+void InitPilotView(Model& model, AirStruc& aircraft);
 // Mean over the running engines of speed / maximum x max(throttle, 10 %); 0 without one.
 float EngineLoadFraction(const Model& model);

@@ -323,6 +323,18 @@ class Model {
   UWord PrintCount1 = 0;               // the device trace's call counter
   UByte printheader = 0;               // the device trace has written its header
   SWord CtrlTraceCount = 0;            // the spin trace of the controls counts its calls
+
+  // ---- Ground contact ----
+  // The wheels' per-step state beside GearTouched and WheelContact.
+
+  // ---- Services ----
+  // The launchers' aim cache, the previous attitude, the training flights' records.
+
+  // ---- Pilot effects ----
+  // The eye's limits beside EyeLimits, the shake flags.
+
+  // ---- Novice model ----
+  // The novice dynamics' own state.
 };
 
 // The first model of the global list of every model (follow listNext).

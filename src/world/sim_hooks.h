@@ -11,6 +11,9 @@ class AirStruc;
 struct SimHooks {
   // True for the player's seen or ghost aircraft; no aircraft is the player's without a session.
   bool (*isPlayerAircraft)(const AirStruc& aircraft) = [](const AirStruc&) { return false; };
+  // AirStruc::UseFuel: the fuel burnt by a step taken evenly from the selected tanks that
+  // hold fuel; the tanks stay full until the movement code installs it.
+  void (*useFuel)(AirStruc& aircraft, double burnt) = [](AirStruc&, double) {};
 };
 
 void SetSimHooks(const SimHooks& hooks);
