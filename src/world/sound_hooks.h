@@ -31,6 +31,17 @@ enum RadioDecision : SLong {
   ItemPtr_SetupQuitContinue = 78,
 };
 
+// What the flight model gives the engine sound of the player's aircraft each step, per engine
+// (up to two; with one engine the second copies the first).
+struct EngineSoundParams {
+  SLong speed = 0;   // engine speed over its maximum, scaled to 0-255
+  SLong damage = 0;  // 0-255
+  SLong rpm = 0;
+  SLong vel = 0;      // the aircraft's vel_
+  SLong prop = 0;     // the propeller's state
+  SLong starter = 0;  // the starter's state
+};
+
 struct SoundHooks {
   // The sound engine (_Miles).
   void (*killAll)() = [] {};
@@ -79,6 +90,18 @@ struct SoundHooks {
   void (*playSample)(SLong sound, SLong volume, SLong value) = [](SLong, SLong, SLong) {};
   // StopEngineSounds: the engine sounds of the player's aircraft end (engines stopped).
   void (*stopEngineSounds)(AirStruc* aircraft) = [](AirStruc*) {};
+  // PlayOnce2: a sample once at a volume, or, while it plays, that channel retuned (the flight
+  // model's warnings, touch-downs and device sounds).
+  void (*playOnce2)(SLong sample, SLong volume) = [](SLong, SLong) {};
+  // SetLoopedEffectVolume: the single looped effect sample of the pilot effects started,
+  // re-volumed or stopped (volume 0).
+  void (*setLoopedEffectVolume)(SLong volume) = [](SLong) {};
+  // The touch-down sound of the player's aircraft: its speed x 100 and the wheel-contact flag.
+  void (*touchDown)(SLong speed, SLong wheelContact) = [](SLong, SLong) {};
+  // The engine-sound parameters of the player's aircraft for this step (two engines), then the
+  // per-aircraft sound update.
+  void (*setEngineSoundParams)(AirStruc* aircraft, const EngineSoundParams* engines) =
+      [](AirStruc*, const EngineSoundParams*) {};
 
   // The transient items' calls.
   // DetachItemSounds: channels that follow the item keep its last position and let it go.
