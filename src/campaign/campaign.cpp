@@ -5,6 +5,7 @@ SLong Campaign::Sunset = 0;
 ULong Campaign::Date = Campaign::kFirstDay;
 SLong Campaign::CurrentTime = 39600;
 UByte Campaign::UsePackageDat = 0;
+ULong Campaign::FlightOptions = 0;
 
 void Campaign::ResetForTests() {
   Sunrise = 0;
@@ -12,4 +13,5 @@ void Campaign::ResetForTests() {
   Date = kFirstDay;
   CurrentTime = 39600;
   UsePackageDat = 0;
+  FlightOptions = 0;
 }

@@ -15,6 +15,14 @@ class Campaign {
   static SLong CurrentTime;
   // While set, the package loader reads "Package.dat" even when it is given another name.
   static UByte UsePackageDat;
+  // The flight options of the game settings ("Flight Model", "Engine Management" ...), one bit
+  // each as the flight model numbers them; all clear (novice, automatic) at start.
+  static ULong FlightOptions;
+  static bool FlightOption(int bit) { return bit >= 0 && bit < 32 && (FlightOptions >> bit) & 1u; }
+  static void SetFlightOption(int bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    FlightOptions = on ? FlightOptions | (1u << bit) : FlightOptions & ~(1u << bit);
+  }
 
   // The first day of the campaign, 10 July 1940, in seconds since 1 January 1901.
   static constexpr ULong kFirstDay = 1247184000u;

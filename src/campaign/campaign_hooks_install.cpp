@@ -69,6 +69,8 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.sunrise = [] { return Campaign::Sunrise; };
   hooks.sunset = [] { return Campaign::Sunset; };
   hooks.currentTime = [] { return Campaign::CurrentTime; };
+  hooks.flightOption = &Campaign::FlightOption;
+  hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;
   hooks.mapMoveStep = &MapMoveStep;
   hooks.freeSnapshotTable = &FreeSnapshot;

@@ -6,6 +6,7 @@
 #include "core/math_lib.h"
 #include "sim/instance_3d.h"
 #include "world/aircraft_anim.h"
+#include "world/flight_model_record.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
@@ -83,17 +84,67 @@ void Damage(const Subject&, Hasher& h) {
   }
 }
 
-constexpr std::array<Part, 5> kBuiltIn = {{{"items", &Items},
+void Float(Hasher& h, float v) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  h.U32(bits);
+}
+
+void Vec(Hasher& h, const FVec3& v) {
+  Float(h, v.x);
+  Float(h, v.y);
+  Float(h, v.z);
+}
+
+// Every aircraft record of the UID table in UID order that has a flight model: its UID and the
+// model's state, bit for bit (position, attitude, velocities, accelerations, mass, controls,
+// the ground flags and the step counter). A model that no movecode steps keeps its state, so
+// this part changes only where the models fly.
+void Flight(const Subject&, Hasher& h) {
+  for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    const Model* model = static_cast<const AirStruc*>(it)->fly.pModel;
+    if (model == nullptr) continue;
+    h.U16(static_cast<uint16_t>(uid));
+    h.U16(model->StepCount);
+    h.S32(model->FirstCycle);
+    h.S32(model->Controlled);
+    for (double d : {model->Pos.x, model->Pos.y, model->Pos.z}) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      h.U64(bits);
+    }
+    for (const auto& row : model->Orient.m) {
+      for (float v : row) Float(h, v);
+    }
+    Vec(h, model->Vel);
+    Vec(h, model->RotVel);
+    Vec(h, model->Acc);
+    Float(h, model->Speed);
+    Float(h, model->Mass);
+    h.S32(model->Elevator);
+    h.S32(model->Aileron);
+    h.S32(model->Rudder);
+    h.S32(model->GearTouched);
+    h.S32(model->WheelContact);
+    Float(h, model->BuffetLevel);
+  }
+}
+
+constexpr std::array<Part, 6> kBuiltIn = {{{"items", &Items},
                                            {"movecodes", &Movecodes},
                                            {"random", &Random},
                                            {"clock", &Clock},
-                                           {"damage", &Damage}}};
+                                           {"damage", &Damage},
+                                           {"flight", &Flight}}};
 
 std::array<Part, kMaxParts> g_parts = {{{"items", &Items},
                                         {"movecodes", &Movecodes},
                                         {"random", &Random},
                                         {"clock", &Clock},
-                                        {"damage", &Damage}}};
+                                        {"damage", &Damage},
+                                        {"flight", &Flight}}};
 int g_count = static_cast<int>(kBuiltIn.size());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/math_lib.h"
 #include "sim/world_digest.h"
 #include "world/aircraft_anim.h"
+#include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/item.h"
 #include "world/mobile_lists.h"
@@ -65,14 +66,15 @@ TEST(DigestHasherTest, IsFnv1a64OverLittleEndianBytes) {
   EXPECT_EQ(word.Value(), bytes.Value());
 }
 
-TEST_F(WorldDigestTest, TheFivePartsInTheirOrderAndStableForTheSameState) {
+TEST_F(WorldDigestTest, TheSixPartsInTheirOrderAndStableForTheSameState) {
   const std::vector<PartDigest> first = Digest();
-  ASSERT_EQ(first.size(), 5u);
+  ASSERT_EQ(first.size(), 6u);
   EXPECT_EQ(first[0].name, "items");
   EXPECT_EQ(first[1].name, "movecodes");
   EXPECT_EQ(first[2].name, "random");
   EXPECT_EQ(first[3].name, "clock");
   EXPECT_EQ(first[4].name, "damage");
+  EXPECT_EQ(first[5].name, "flight");
   const std::vector<PartDigest> again = Digest();
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, again[i].hash) << i;
   EXPECT_EQ(world_digest::Combine(first), world_digest::Combine(again));
@@ -100,16 +102,16 @@ TEST_F(WorldDigestTest, ALaterPartIsAddedOrReplacedByName) {
   ASSERT_TRUE(world_digest::RegisterPart(
       "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(1); }));
   std::vector<PartDigest> parts = Digest();
-  ASSERT_EQ(parts.size(), 6u);
-  EXPECT_EQ(parts[5].name, "ai");
-  const uint64_t one = parts[5].hash;
+  ASSERT_EQ(parts.size(), 7u);
+  EXPECT_EQ(parts[6].name, "ai");
+  const uint64_t one = parts[6].hash;
   ASSERT_TRUE(world_digest::RegisterPart(
       "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(2); }));
   parts = Digest();
-  ASSERT_EQ(parts.size(), 6u);
-  EXPECT_NE(parts[5].hash, one);
+  ASSERT_EQ(parts.size(), 7u);
+  EXPECT_NE(parts[6].hash, one);
   world_digest::ResetForTests();
-  EXPECT_EQ(Digest().size(), 5u);
+  EXPECT_EQ(Digest().size(), 6u);
 }
 
 // Two aircraft with their animation blocks: the damage part follows every damage byte of each,
@@ -155,6 +157,40 @@ TEST_F(DamageDigestTest, EveryDamageByteOfEveryAircraftCounts) {
   const uint64_t settled = PartHash(Digest(), "damage");
   SetByte(aircraft_[0], ANIM_AILERON, 99);
   EXPECT_EQ(PartHash(Digest(), "damage"), settled);
+}
+
+// The flight part: each model's state, bit for bit; aircraft without a model leave it alone.
+TEST_F(DamageDigestTest, EveryModelsStateCountsAndNothingElseMovesTheFlightPart) {
+  const uint64_t without = PartHash(Digest(), "flight");
+  aircraft_[1].fly.pModel = new Model();
+  const uint64_t bare = PartHash(Digest(), "flight");
+  EXPECT_NE(bare, without);
+  Model& m = *aircraft_[1].fly.pModel;
+  struct Change {
+    const char* what;
+    void (*apply)(Model&);
+  };
+  const Change changes[] = {
+      {"Pos", [](Model& x) { x.Pos.y += 1e-9; }},
+      {"Orient", [](Model& x) { x.Orient.m[2][0] = 1e-7f; }},
+      {"Vel", [](Model& x) { x.Vel.z = -0.0f; }},  // the sign bit alone
+      {"RotVel", [](Model& x) { x.RotVel.x = 1e-6f; }},
+      {"StepCount", [](Model& x) { ++x.StepCount; }},
+      {"GearTouched", [](Model& x) { x.GearTouched = 1; }},
+      {"Elevator", [](Model& x) { x.Elevator = 100; }},
+  };
+  for (const Change& c : changes) {
+    const std::vector<PartDigest> before = Digest();
+    c.apply(m);
+    const std::vector<PartDigest> after = Digest();
+    EXPECT_NE(PartHash(after, "flight"), PartHash(before, "flight")) << c.what;
+    EXPECT_EQ(PartHash(after, "items"), PartHash(before, "items")) << c.what;
+    EXPECT_EQ(PartHash(after, "damage"), PartHash(before, "damage")) << c.what;
+  }
+  // The aircraft's own record is the items part's, not the flight part's.
+  const uint64_t settled = PartHash(Digest(), "flight");
+  aircraft_[1].World.X += 500;
+  EXPECT_EQ(PartHash(Digest(), "flight"), settled);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 # Runs zarvenhold-sim twice on one quick mission of the shared sample tree and compares every
 # digest it prints; a missing mission must end with exit status 2. Called by ctest with
 # -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DMISSION=<n> and optionally -DTICKS=<n> (1,000, at least
-# 1,000).
+# 1,000) and -DEXTRA=<more arguments, ;-separated> (then the flight part must change from report to
+# report: the aircraft flown by hand moves through its model).
 if(NOT DEFINED TICKS)
   set(TICKS 1000)
 endif()
 foreach(run 1 2)
   execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission ${MISSION} --ticks ${TICKS}
-                          --report-every 100
+                          --report-every 100 ${EXTRA}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run} of mission ${MISSION} failed (${rc}):\n${out}\n${err}")
@@ -22,11 +23,26 @@ list(GET digests1 -1 last)
 if(NOT last MATCHES "^digest [0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
   message(FATAL_ERROR "mission ${MISSION}: the last line is not a digest: ${last}")
 endif()
-foreach(part damage transients)
+foreach(part damage flight transients)
   if(NOT out MATCHES " ${part} [0-9a-f]+")
     message(FATAL_ERROR "mission ${MISSION}: no ${part} part in the digests:\n${out}")
   endif()
 endforeach()
+if(DEFINED EXTRA)
+  string(REGEX MATCHALL " flight [0-9a-f]+" flights "${out}")
+  list(REMOVE_DUPLICATES flights)
+  list(LENGTH flights distinct)
+  if(distinct LESS 10)
+    message(FATAL_ERROR "mission ${MISSION} ${EXTRA}: the flight part stood still:\n${flights}")
+  endif()
+  # The player's line of the account at the start and at the end: the model has moved him.
+  string(REGEX MATCHALL "[^\n]*\\(player\\)" players "${out}")
+  list(GET players 0 first)
+  list(GET players -1 final)
+  if(first STREQUAL final)
+    message(FATAL_ERROR "mission ${MISSION} ${EXTRA}: the player's aircraft did not move:\n${first}")
+  endif()
+endif()
 if(NOT digests1 STREQUAL digests2)
   message(FATAL_ERROR "mission ${MISSION}: the two runs differ:\n${digests1}\n--\n${digests2}")
 endif()

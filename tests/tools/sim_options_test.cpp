@@ -67,16 +67,27 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.reportEvery, 100);
   EXPECT_FALSE(o.events);
   EXPECT_FALSE(o.realtime);
-  const char* all[] = {"--data=t2",      "--mission", "2",        "--ticks=50",
-                       "--report-every", "0",         "--events", "--realtime"};
-  ASSERT_TRUE(simtool::ParseSimOptions(8, all, o, error)) << error;
+  EXPECT_FALSE(o.byHand);
+  const char* all[] = {"--data=t2", "--mission", "2",          "--ticks=50", "--report-every",
+                       "0",         "--events",  "--realtime", "--by-hand"};
+  ASSERT_TRUE(simtool::ParseSimOptions(9, all, o, error)) << error;
   EXPECT_EQ(o.dataDir, "t2");
   EXPECT_EQ(o.mission, 2);
   EXPECT_EQ(o.ticks, 50);
   EXPECT_EQ(o.reportEvery, 0);
   EXPECT_TRUE(o.events);
   EXPECT_TRUE(o.realtime);
+  EXPECT_TRUE(o.byHand);
+  EXPECT_FALSE(o.realistic);
   EXPECT_TRUE(o.downs.empty());
+  const char* realistic[] = {"--data", "t", "--by-hand", "--realistic"};
+  ASSERT_TRUE(simtool::ParseSimOptions(4, realistic, o, error)) << error;
+  EXPECT_TRUE(o.realistic);
+  // The option chooses the model of the aircraft flown by hand: alone it is a usage error.
+  simtool::SimOptions alone;
+  const char* withoutHand[] = {"--data", "t", "--realistic"};
+  EXPECT_FALSE(simtool::ParseSimOptions(3, withoutHand, alone, error));
+  EXPECT_NE(error.find("--by-hand"), std::string::npos) << error;
 }
 
 TEST(SimOptionsTest, DownRequestsKeepTheirOrderInEitherBase) {

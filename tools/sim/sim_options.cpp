@@ -69,6 +69,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.realtime = true;
     } else if (name == "--campaign" && value == nullptr) {
       out.campaign = true;
+    } else if (name == "--by-hand" && value == nullptr) {
+      out.byHand = true;
+    } else if (name == "--realistic" && value == nullptr) {
+      out.realistic = true;
     } else if (name == "--down") {
       DownRequest down;
       if (!ParseDown(takeValue(), down)) {
@@ -111,6 +115,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--data DIR is required";
     return false;
   }
+  if (out.realistic && !out.byHand) {
+    error = "--realistic chooses the flight model of the aircraft flown --by-hand: give both";
+    return false;
+  }
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -121,7 +129,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
          " --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]\n"
-         "       [--realtime] [--down UID:TICK]...\n"
+         "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]...\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
@@ -130,6 +138,10 @@ std::string SimUsage(const char* program) {
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
          "  --events          print one line per world event\n"
          "  --realtime        one move cycle every 40 ms instead of as fast as possible\n"
+         "  --by-hand         the player's aircraft is flown by hand, the controls left alone: "
+         "its\n"
+         "                    flight model steps it every move cycle\n"
+         "  --realistic       the \"Flight Model\" option \"Realistic\" (default \"Novice\")\n"
          "  --down UID:TICK   before move cycle TICK the aircraft UID (0x for hexadecimal) starts\n"
          "                    its death sequence; may be given more than once\n";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of the headless battle runner:
 //   zarvenhold-sim --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]
-//                  [--realtime] [--down UID:TICK]...
+//                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]...
 
 #include <string>
 #include <vector>
@@ -25,6 +25,8 @@ struct SimOptions {
   bool events = false;     // one line per world event
   bool realtime = false;   // a move cycle every 40 ms instead of as fast as possible
   bool campaign = false;   // the sample campaign's packages instead of a quick mission
+  bool byHand = false;     // the player's aircraft flown by hand (stick centred) by its model
+  bool realistic = false;  // the "Flight Model" option "Realistic" instead of "Novice"
   bool help = false;
   std::vector<DownRequest> downs;  // in the order given
   // Not on the command line: when set, the run appends the seconds each move cycle took (the

@@ -9,6 +9,7 @@
 
 #include "app/wiring.h"
 #include "flight/curves_file.h"
+#include "flight/flight_options.h"
 #include "campaign/battle_globals.h"
 #include "campaign/battlefield_writer.h"
 #include "campaign/campaign.h"
@@ -324,6 +325,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   platform::os::SetInstallRoot(scratch.string());
   DebugLog::StartSession(scratch.string());
   app::InstallHooks();
+  Campaign::SetFlightOption(flight_options::REALISTIC, options.realistic);
   InitGlobalVarTable();
   File_Man.setup();
   Vehicle_Manager.LoadVehicleTypes(dataDir);
@@ -350,8 +352,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   Master_3d.Create(Mast3dParts{&timer, new NullLib3D, nullptr});
   auto* instance = new Inst3d();
   instance->SetPaused(false);
-  // Nobody is at the controls: the player's aircraft flies by its movecode.
-  Manual_Pilot.Assign(Manual_Pilot.ControlledAC2, 0);
+  // Nobody is at the controls: the player's aircraft flies by its movecode, or, by hand, with
+  // the controls left where they are.
+  Manual_Pilot.Assign(Manual_Pilot.ControlledAC2, options.byHand ? 1 : 0);
   const bool loadFailed = _Error.FatalFlag();
   if (loadFailed) {
     std::fprintf(err, "zarvenhold-sim: the load reported:\n%s\n", _Error.CollectedText().c_str());
