@@ -20,6 +20,7 @@
 #include "platform/ui/message_box.h"
 #include "sim/host_state.h"
 #include "sim/movement_primitives.h"
+#include "sim/takeoff_landing.h"
 #include "sim/transient_item.h"
 #include "sim/world_services.h"
 #include "views/gauge_texture_names.h"
@@ -59,9 +60,11 @@ void InstallHooks() {
   flight.lowerFlapsStep = LowerFlapsStep;
   SetFlightHooks(flight);
 
-  // The models burn their fuel through the movement code's tanks.
+  // The models burn their fuel through the movement code's tanks; the world asks the session
+  // which aircraft is the player's.
   SimHooks sim = GetSimHooks();
   sim.useFuel = UseFuel;
+  sim.isPlayerAircraft = takeoff_landing::IsPlayersRecord;
   SetSimHooks(sim);
 
   // A type made from its built-in record writes its model file with the plane's writer; every
