@@ -1,13 +1,17 @@
 // The flight model's per-step costs: curve evaluation, the deterministic sine, arc tangent
 // and power against the C library's, the table square root against the exact one, one step
 // of a model without parts, the parts step of an airframe and the engine step of a Bf109 engine;
-// building a model at a hand-over: reading a built-in model file and the built-in generator.
+// building a model at a hand-over: reading a built-in model file and the built-in generator;
+// the whole step of full models (the AI's and the player's realistic step) in blocks of 64
+// steps, one aircraft and fleets of 64 and 512 flown by the AI.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/math_lib.h"
 #include "core/math_lib_fast_sqrt.h"
@@ -27,7 +31,11 @@
 #include "flight/thrust_point.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
+#include "world/builtin_types.h"
+#include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/plane_type_flags.h"
+#include "world/vehicle_types.h"
 
 namespace {
 
@@ -319,6 +327,19 @@ std::string ModelFileText(SLong planeNumber) {
   return text;
 }
 
+// A shape that answers the wheels (port at -x) and the pilot's head.
+void InstallTestLaunchers() {
+  Engine3dHooks engine3d;
+  engine3d.modelLauncher = [](AirStruc*, SLong kind, Coords3D& first, Coords3D& second) {
+    const SLong x = kind == 208 ? -150 : kind == 209 ? 150 : 0;
+    const SLong z = kind == 211 ? -600 : kind == 217 ? -50 : 40;
+    first = {x, kind == 217 ? 60 : -180, z};
+    second = {x, kind == 217 ? 60 : -60, z};
+    return true;
+  };
+  SetEngine3dHooks(engine3d);
+}
+
 // An aircraft with a model whose shape answers the wheels and the pilot's head, the curves of
 // a first start in the registry.
 struct HandOverFixture {
@@ -329,15 +350,7 @@ struct HandOverFixture {
     hooks.createModel = CreateModel;
     hooks.deleteModel = DeleteModel;
     SetFlightHooks(hooks);
-    Engine3dHooks engine3d;
-    engine3d.modelLauncher = [](AirStruc*, SLong kind, Coords3D& first, Coords3D& second) {
-      const SLong x = kind == 208 ? -150 : kind == 209 ? 150 : 0;
-      const SLong z = kind == 211 ? -600 : kind == 217 ? -50 : 40;
-      first = {x, kind == 217 ? 60 : -180, z};
-      second = {x, kind == 217 ? 60 : -60, z};
-      return true;
-    };
-    SetEngine3dHooks(engine3d);
+    InstallTestLaunchers();
     CreateModel(ac);
   }
   ~HandOverFixture() {
@@ -377,5 +390,185 @@ void BM_BuildDefaultModel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildDefaultModel)->Arg(11)->Arg(6)->Arg(7);
+
+// ---- The whole step -------------------------------------------------------------------
+
+// A type from its built-in record whose models come from the built-in generator (no files).
+std::unique_ptr<ComplexPlaneInit> BuiltInType(SLong planeNumber) {
+  const BuiltInTypeRecord* record = BuiltInTypeRecords(static_cast<int>(planeNumber));
+  auto type = std::make_unique<ComplexPlaneInit>(planeNumber);
+  if (record == nullptr) return type;
+  TypeRecordHooks hooks;
+  hooks.modelGenerator = [](AirStruc& ac, ULong version) {
+    const auto* t = static_cast<const ComplexPlaneInit*>(ac.classtype);
+    builtin_models::BuildDefaultModel(ReferenceTypeIndex(t->AcmName().c_str()), ac, version);
+  };
+  SetTypeRecordHooks(hooks);
+  type->InitFromBuiltIn(*record, ".");
+  return type;
+}
+
+// The model file of a plane with one more engine and propeller (a copy of its first pair, 300 cm
+// further out): the Bf110's gives three engines, the most a model file's engine lines build.
+std::string WithExtraEngine(const std::string& text) {
+  const size_t thrust = text.find("Thrustpoint");
+  const size_t engine = text.find("ENGINE");
+  if (thrust == std::string::npos || engine == std::string::npos) return text;
+  const size_t thrustEnd = text.find('\n', thrust);
+  size_t engineEnd = engine;
+  for (int depth = 0; engineEnd < text.size(); ++engineEnd) {
+    if (text[engineEnd] == '{') ++depth;
+    if (text[engineEnd] == '}' && --depth == 0) break;
+  }
+  std::string thrustLine = text.substr(thrust, thrustEnd - thrust + 1);
+  const std::string engineBlock = text.substr(engine, engineEnd - engine + 1) + "\n";
+  // Thrustpoint { prop x y z pitch yaw }: move x out by 300.
+  const size_t x = thrustLine.find("prop ");
+  if (x != std::string::npos) {
+    const size_t from = x + 5, to = thrustLine.find(' ', from);
+    const long value = std::strtol(thrustLine.c_str() + from, nullptr, 10);
+    thrustLine.replace(from, to - from, std::to_string(value - 300));
+  }
+  std::string out = text;
+  out.insert(engineEnd + 1, "\n" + thrustLine + engineBlock);
+  return out;
+}
+
+// n aircraft of a plane number in level flight at 3,000 m and 120 m/s, each with its model
+// built and initialised; their states are kept and put back between timed blocks, so every
+// block flies the same 64 steps.
+class Fleet {
+ public:
+  Fleet(SLong planeNumber, int n, bool controlled, const std::string* modelText = nullptr)
+      : type_(BuiltInType(planeNumber)) {
+    curves::ResetForTests();
+    AddBuiltInCurves();
+    FlightHooks hooks;
+    hooks.createModel = CreateModel;
+    hooks.deleteModel = DeleteModel;
+    SetFlightHooks(hooks);
+    InstallTestLaunchers();
+    CampaignHooks campaign;
+    campaign.flightOption = [](int bit) { return bit == 1; };  // "Flight Model" realistic
+    SetCampaignHooks(campaign);
+    for (int i = 0; i < n; ++i) {
+      auto ac = std::make_unique<AirStruc>();
+      ac->uniqueID.count = static_cast<UWord>(0x1300 + i);
+      ac->classtype = type_.get();
+      CreateModel(*ac);
+      ac->World = {1000000 + 20000 * i, 300000, 1000000};
+      ac->vel_ = 1200000;
+      for (int t = 0; t < 4; ++t) {
+        ac->fly.fuel_content[t] = type_->FuelTankCap(t) * 1000;
+        ac->fly.use_this_tank[t] = 1;
+      }
+      InitModel(*ac->fly.pModel, *ac, controlled);
+      if (modelText != nullptr) {
+        ac->fly.pModel->DeleteParts();
+        ac->fly.pModel->DeviceCount = 0;
+        GenerateModelFromText(*ac, *modelText, "bench.acm");
+        UpdateMassAndInertia(*ac->fly.pModel, *ac);
+      }
+      // One step settles the first-step work (trim, engine start) out of the timing.
+      Step(*ac, controlled);
+      saved_.push_back(Saved{ac->World, ac->hdg, ac->pitch, ac->roll, ac->vel_});
+      aircraft_.push_back(std::move(ac));
+    }
+  }
+  ~Fleet() {
+    for (auto& ac : aircraft_) DeleteModel(*ac);
+    SetCampaignHooks(CampaignHooks{});
+    SetFlightHooks(FlightHooks{});
+    SetEngine3dHooks(Engine3dHooks{});
+    SetTypeRecordHooks(TypeRecordHooks{});
+    curves::ResetForTests();
+  }
+  Fleet(const Fleet&) = delete;
+  Fleet& operator=(const Fleet&) = delete;
+
+  void Block(bool controlled) {
+    for (int step = 0; step < 64; ++step) {
+      for (auto& ac : aircraft_) Step(*ac, controlled);
+    }
+  }
+  void Restore() {
+    for (size_t i = 0; i < aircraft_.size(); ++i) {
+      AirStruc& ac = *aircraft_[i];
+      const Saved& s = saved_[i];
+      ac.World = s.world;
+      ac.hdg = s.hdg;
+      ac.pitch = s.pitch;
+      ac.roll = s.roll;
+      ac.vel_ = s.vel;
+      ResyncFromItem(*ac.fly.pModel, ac);
+      ac.fly.pModel->RotVel = FVec3{};
+    }
+  }
+  size_t size() const { return aircraft_.size(); }
+  int Engines() const {
+    int n = 0;
+    for (ModelPart* p = aircraft_.front()->fly.pModel->parts[Model::ENGINES]; p != nullptr;
+         p = p->next) {
+      ++n;
+    }
+    return n;
+  }
+
+ private:
+  struct Saved {
+    Coords3D world;
+    Angles hdg, pitch, roll;
+    SLong vel;
+  };
+  static void Step(AirStruc& ac, bool controlled) {
+    if (controlled) {
+      RealBase(*ac.fly.pModel, ac);
+    } else {
+      ACMBase(*ac.fly.pModel, ac);
+    }
+  }
+  std::unique_ptr<ComplexPlaneInit> type_;
+  std::vector<std::unique_ptr<AirStruc>> aircraft_;
+  std::vector<Saved> saved_;
+};
+
+// Arguments: plane number, 1 for the player's realistic step (0 the AI's), aircraft.
+void FleetBlocks(benchmark::State& state, Fleet& fleet, bool controlled) {
+  for (auto _ : state) {
+    fleet.Block(controlled);
+    state.PauseTiming();
+    fleet.Restore();
+    state.ResumeTiming();
+  }
+  // Seconds per aircraft step.
+  state.counters["per_step"] = benchmark::Counter(
+      static_cast<double>(64 * fleet.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_FullStep(benchmark::State& state) {
+  const bool controlled = state.range(1) != 0;
+  Fleet fleet(state.range(0), static_cast<int>(state.range(2)), controlled);
+  FleetBlocks(state, fleet, controlled);
+}
+// The Bf109 E-4 (6) by the AI and by the player, the Bf110 (7) by the AI; the AI's Bf109 in
+// fleets of 1, 64 and 512.
+BENCHMARK(BM_FullStep)
+    ->Args({6, 0, 1})
+    ->Args({6, 1, 1})
+    ->Args({7, 0, 1})
+    ->Args({7, 1, 1})
+    ->Args({6, 0, 64})
+    ->Args({6, 0, 512})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_FullStepThreeEngines(benchmark::State& state) {
+  const std::string text = WithExtraEngine(ModelFileText(7));
+  const bool controlled = state.range(0) != 0;
+  Fleet fleet(7, 1, controlled, &text);
+  if (fleet.Engines() != 3) state.SkipWithError("the model file did not give three engines");
+  FleetBlocks(state, fleet, controlled);
+}
+BENCHMARK(BM_FullStepThreeEngines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
