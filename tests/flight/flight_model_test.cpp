@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
+#include "flight/engine_part.h"
 #include "flight/fm_maths.h"
 #include "flight/model_integration.h"
 #include "flight/weather.h"
@@ -26,7 +27,10 @@
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
+#include "world/sim_hooks.h"
 #include "world/sound_hooks.h"
+#include "world/vehicle_types.h"
+#include "core/tlx_values.h"
 #include "world/world_hooks.h"
 #include "support/reset_environment.h"
 
@@ -664,6 +668,84 @@ TEST(FlightModelLibrary, CallsNoLibraryTranscendental) {
   }
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_GT(symbols, 10) << "nm listed the library's undefined symbols";
+}
+
+// ---- Hand-over: the pen and the fuel ------------------------------------------------------
+
+// A model generator that gives every model a resting attitude, as a model file's Model line
+// does for the player's.
+void RestingModel(AirStruc& ac, ULong) {
+  ac.fly.pModel->RestingPitch = 1200;
+  ac.fly.pModel->RestingHeight = 185;
+}
+
+TEST_F(FlightModelTest, ThePenPlacementTakesTheRestingAttitudeOfTheModelJustBuilt) {
+  ComplexPlaneInit type(6);
+  type.SetModelGenerator(&RestingModel);
+  CampaignHooks campaign = GetCampaignHooks();
+  campaign.takeOffAirfield = [] { return SLong{13173}; };
+  SetCampaignHooks(campaign);
+  TLX_Values.START_FROM_PEN = true;
+  AirStruc ac;
+  ac.classtype = &type;
+  // The model holds no resting attitude before InitModel rebuilds it.
+  ASSERT_EQ(ac.fly.pModel->RestingPitch, 0);
+  Place(ac, 0, 0, true);
+  EXPECT_EQ(ac.World.X, 30791249);
+  EXPECT_EQ(ac.World.Z, 40148279);
+  EXPECT_EQ(ac.World.Y, 185 + 10475);
+  // The attitude goes through the model and back: within one unit.
+  EXPECT_NEAR(static_cast<UWord>(ac.pitch), 1200, 1);
+  EXPECT_NEAR(static_cast<UWord>(ac.hdg), 34588, 1);
+  EXPECT_TRUE(flight_model::ParkedAtPen());
+  // The model starts from where the pen put the aircraft.
+  EXPECT_NEAR(ac.fly.pModel->Pos.x, 30791249.0, 1000.0);
+  // An AI aircraft is never put at the pen.
+  AirStruc other;
+  other.classtype = &type;
+  Place(other, 0, 0, false);
+  EXPECT_EQ(other.World.X, 1000000);
+  TLX_Values.START_FROM_PEN = false;
+}
+
+std::vector<double> g_burns;
+
+// A type whose fuel consumption a test sets.
+struct ThirstyType : ComplexPlaneInit {
+  explicit ThirstyType(double consumption) : ComplexPlaneInit(6) {
+    SetDefaults();
+    VFields().FuelConsumption = consumption;
+  }
+};
+
+TEST_F(FlightModelTest, The64StepWorkBurnsTheTypesConsumptionScaledByTheEnginesLoad) {
+  SimHooks sim;
+  sim.useFuel = [](AirStruc&, double burnt) { g_burns.push_back(burnt); };
+  SetSimHooks(sim);
+  g_burns.clear();
+  ThirstyType type(0.65);
+  AirStruc ac;
+  ac.classtype = &type;
+  Place(ac, 300000, 1000000);
+  Model& m = *ac.fly.pModel;
+  // One engine at half its revolutions and half throttle: a load of a quarter.
+  auto* e = new Engine(m, Engine::PISTON);
+  e->SetRating(1050, 2100, 400, 30000000);
+  e->currentPower = 100000.0f;
+  e->omega = 1050.0f / 954.93f;
+  e->ThrottleSetting = 50;
+  ACMBase(m, ac);  // the first step does the 64-step work
+  ASSERT_EQ(g_burns.size(), 1u);
+  EXPECT_NEAR(g_burns[0], 0.65 * 0.25, 1e-6);
+  while ((m.StepCount & 63) != 0) ACMBase(m, ac);
+  EXPECT_EQ(g_burns.size(), 1u);
+  ACMBase(m, ac);
+  EXPECT_EQ(g_burns.size(), 2u);
+  // Without a class type nothing is burnt.
+  AirStruc bare;
+  Place(bare, 300000, 1000000);
+  ACMBase(*bare.fly.pModel, bare);
+  EXPECT_EQ(g_burns.size(), 2u);
 }
 
 }  // namespace
