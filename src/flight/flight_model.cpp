@@ -57,6 +57,15 @@ void SixtyFourStepWork(Model& model, AirStruc& aircraft, bool respectOption) {
   }
 }
 
+// The ghost shows the player's aircraft: it carries the same stores (and, for the full model,
+// fuel), which are what the mass comes from.
+void CopyToGhost(const AirStruc& aircraft, bool fuel) {
+  AirStruc* ghost = Persons2::PlayerGhostAC;
+  if (ghost == nullptr || ghost == &aircraft) return;
+  ghost->stores.store = aircraft.stores.store;
+  if (fuel) ghost->fly.fuel_content = aircraft.fly.fuel_content;
+}
+
 void StoreSums(Model& model, const FVec3& force, const FVec3& moment) {
   model.Force = force;
   model.Moment = moment;
@@ -226,13 +235,7 @@ void RealBase(Model& model, AirStruc& aircraft) {
   if (Every64(model)) {
     SixtyFourStepWork(model, aircraft, true);
     UpdateMassAndInertia(model, aircraft);
-    // The ghost shows the player's aircraft: it carries the same stores and fuel, which are
-    // what the mass comes from.
-    AirStruc* ghost = Persons2::PlayerGhostAC;
-    if (ghost != nullptr && ghost != &aircraft) {
-      ghost->stores.store = aircraft.stores.store;
-      ghost->fly.fuel_content = aircraft.fly.fuel_content;
-    }
+    CopyToGhost(aircraft, true);
   }
   ++model.StepCount;
   model.GearTouched = model.WheelContact = 0;
@@ -280,6 +283,7 @@ void ArcadeBase(Model& model, AirStruc& aircraft) {
   if (Every64(model)) {
     SixtyFourStepWork(model, aircraft, true);
     UpdateMassAndInertia(model, aircraft);
+    CopyToGhost(aircraft, false);
   }
   ++model.StepCount;
   AirData(model, aircraft);

@@ -579,6 +579,15 @@ TEST_F(FlightModelTest, ThePlayersGhostGetsHisStoresAndFuelEvery64Steps) {
   }
   RealBase(m, ac);
   EXPECT_EQ(ghost.fly.fuel_content[0], 50);
+  // The novice step copies the stores, not the fuel.
+  AirStruc novice, novicesGhost;
+  Persons2::PlayerGhostAC = &novicesGhost;
+  Place(novice, 500000, 0, true);
+  novice.stores.store[1].weight = 12000;
+  novice.fly.fuel_content = {100, 200, 300, 400};
+  ArcadeBase(*novice.fly.pModel, novice);
+  EXPECT_EQ(novicesGhost.stores.store[1].weight, 12000);
+  EXPECT_EQ(novicesGhost.fly.fuel_content[0], 0);
   Persons2::PlayerGhostAC = nullptr;
 }
 
