@@ -4,6 +4,7 @@
 
 #include "flight/anim_binding.h"
 #include "flight/flight_options.h"
+#include "flight/model_services.h"
 #include "input/key_state.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
@@ -53,26 +54,10 @@ void GearLeg::IncrementsAdded(AirStruc&) {
   }
 }
 
-namespace {
-Model* SetLegs(AirStruc& aircraft, bool down) {
-  Model* model = aircraft.fly.pModel;
-  if (model == nullptr) return nullptr;
-  for (AeroDevice* d = FirstDevice(*model); d != nullptr; d = d->Next()) {
-    if (d->type != AeroDevice::LEG) continue;
-    if (down) {
-      d->Extend();
-    } else {
-      d->Retract();
-    }
-  }
-  return model;
-}
-}  // namespace
-
 void RetractGear(AirStruc& aircraft) {
-  if (SetLegs(aircraft, false) != nullptr) SetGearAnim(aircraft, 255);
+  if (Model* model = aircraft.fly.pModel) RetractGear(*model, aircraft);
 }
 
 void ExtendGear(AirStruc& aircraft) {
-  if (Model* model = SetLegs(aircraft, true)) UpdateAnimBindings(*model, aircraft, true);
+  if (Model* model = aircraft.fly.pModel) ExtendGear(*model, aircraft);
 }

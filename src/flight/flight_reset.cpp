@@ -3,6 +3,7 @@
 #include "flight/curve.h"
 #include "flight/flight_model.h"
 #include "flight/model_generator.h"
+#include "flight/model_services.h"
 #include "flight/weather.h"
 
 namespace flight {
@@ -12,6 +13,7 @@ void ResetForTests() {
   weather::ResetForTests();
   curves::ResetForTests();
   model_generator::ResetForTests();
+  model_services::ResetForTests();
 }
 
 }  // namespace flight

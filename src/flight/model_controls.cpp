@@ -1,6 +1,6 @@
 #include "flight/model_controls.h"
 
-#include "flight/model_integration.h"
+#include "flight/model_services.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 
@@ -29,8 +29,5 @@ void InitEngineStates(AirStruc& aircraft) {
 void OffsetPosition(AirStruc& aircraft, SLong dx, SLong dy, SLong dz) {
   Model* model = aircraft.fly.pModel;
   if (model == nullptr) return;
-  model->Pos.x += dx;
-  model->Pos.y += dy;
-  model->Pos.z += dz;
-  WriteBackToItem(*model, aircraft);
+  MoveBy(*model, aircraft, dx, dy, dz);
 }

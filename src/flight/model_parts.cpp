@@ -10,6 +10,7 @@
 #include "flight/engine_part.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
+#include "flight/model_services.h"
 #include "flight/surface.h"
 #include "flight/thrust_point.h"
 #include "world/item_air_struc.h"
@@ -90,17 +91,10 @@ void GenerateModelParts(Model& model, AirStruc& aircraft) {
   if (ModelGeneratorFn generate = plane->ModelGenerator()) generate(aircraft, plane->Version());
 }
 void SetGear(Model& model, AirStruc& aircraft, bool down) {
-  for (AeroDevice* d = FirstDevice(model); d != nullptr; d = d->Next()) {
-    if (down) {
-      d->Extend();
-    } else {
-      d->Retract();
-    }
-  }
   if (down) {
-    UpdateAnimBindings(model, aircraft, true);
+    ExtendGear(model, aircraft);
   } else {
-    SetGearAnim(aircraft, 255);
+    RetractGear(model, aircraft);
   }
 }
 float EngineLoadFraction(const Model& model) {

@@ -198,6 +198,14 @@ struct CampaignHooks {
   // BookCrewFate: one of them was killed, or came down alive.
   void (*countBailOut)(item* aircraft, SLong crew) = [](item*, SLong) {};
   void (*bookCrewFate)(item* aircraft, bool killed) = [](item*, bool) {};
+
+  // Model services.
+  // SquadDiary::StoreModelValue: a value of the flight model (the landing record, the
+  // training flights' results) booked in the squadron diary.
+  void (*storeModelValue)(SLong value) = [](SLong) {};
+  // The player's flight's briefing flag: set, a training flight starts without the wind
+  // report.
+  bool (*flightBriefed)() = [] { return false; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -328,6 +328,14 @@ struct Engine3dHooks {
   // he leaves by (0 left, 1 right); false when the shape has no exit for him.
   bool (*crewExitPoint)(item* aircraft, SLong member, Coords3D& point,
                         SLong& side) = [](item*, SLong, Coords3D&, SLong&) { return false; };
+
+  // Model services.
+  // Common3d::SetGearDown: the undercarriage-down bit of the aircraft's animation set (down)
+  // or cleared, and the time of the change stamped.
+  void (*setGearDown)(AirStruc* aircraft, bool down) = [](AirStruc*, bool) {};
+  // The 3D engine's flag that stops the player's rounds converging on the CONVERGENCE range:
+  // while it is set they fly along the aircraft's nose.
+  bool (*convergenceOff)() = [] { return false; };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

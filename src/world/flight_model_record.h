@@ -329,6 +329,22 @@ class Model {
 
   // ---- Services ----
   // The launchers' aim cache, the previous attitude, the training flights' records.
+  // An aim direction (body axes) a launcher set for the next launch; used once.
+  UByte AimCacheValid = 0;
+  DVec3 AimCache;
+  // The attitude and smoothed rotation rate SaveAttitude kept.
+  FMatrix3 PrevOrient;
+  FVec3 PrevRotRate;
+  // The training flight's debrief: 0 not begun, 1 under way, 2 done.
+  UByte TrainingPhase = 0;
+  UByte TakeOffUntidy = 0;    // rolled too far or buffeted after lift-off
+  UByte TakeOffRolled = 0;    // the untidiness was a roll
+  UByte TakeOffAirborne = 0;  // the wheels have left the ground
+  SLong TrainingTime = 0;     // centiseconds since the take-off began
+  UByte LandingDamage = 0;    // at the start: 1 damaged, 2 badly damaged
+  UByte LandingHard = 0;      // a wheel was fully compressed
+  UByte LandingTouched = 0;   // the wheels have touched down
+  UByte LandingBounced = 0;   // climbed back after touch-down
 
   // ---- Pilot effects ----
   // The eye's limits beside EyeLimits, the shake flags.

@@ -14,6 +14,11 @@ struct SimHooks {
   // AirStruc::UseFuel: the fuel burnt by a step taken evenly from the selected tanks that
   // hold fuel; the tanks stay full until the movement code installs it.
   void (*useFuel)(AirStruc& aircraft, double burnt) = [](AirStruc&, double) {};
+
+  // Model services.
+  // Manual_Pilot.controlmode becomes the mode (the stand-still rule gives the aircraft up
+  // with 2).
+  void (*setPilotControlMode)(SLong mode) = [](SLong) {};
 };
 
 void SetSimHooks(const SimHooks& hooks);

@@ -23,6 +23,9 @@ struct RadioCall {
   // The decision the message carries (SendDecisionMessage): the player is offered its options;
   // 0 none.
   SLong decision = 0;
+  // The voice that speaks a message without a caller (the flight model's debriefs); 0 the
+  // caller's own.
+  SLong voice = 0;
 };
 
 // The decisions that the movement code attaches to a radio message.
