@@ -198,6 +198,10 @@ struct CampaignHooks {
   // BookCrewFate: one of them was killed, or came down alive.
   void (*countBailOut)(item* aircraft, SLong crew) = [](item*, SLong) {};
   void (*bookCrewFate)(item* aircraft, bool killed) = [](item*, bool) {};
+
+  // ---- Pilot view effects ----
+  // The game option that shows the pilot's g effects (blackout and redout).
+  bool (*pilotGEffects)() = [] { return false; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);
