@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/tlx_values.h"
+#include "flight/flight_model.h"
 #include "flight/model_parts.h"
 #include "input/head_tracker.h"
 #include "pilot_test_support.h"
@@ -57,6 +58,17 @@ TEST_F(EyeTest, LimitsAreTheLargerEndOfEachPair) {
     // The place behind the gunsight lies within the cockpit.
     EXPECT_LE(GunsightSideOffset(kind), model().EyeLimits[0]) << kind;
   }
+}
+
+TEST_F(EyeTest, InitModelSetsThePlayersEyeUp) {
+  type->PFields().Cockpit = 5;
+  type->PFields().EyePosZOffset = -700;
+  TLX_Values.EYE_Y_POS = 50.0f;
+  InitModel(model(), ac, true);
+  EXPECT_EQ(model().EyeLimits, (std::array<SLong, 2>{4500, 4000}));
+  EXPECT_EQ(model().EyeOffset, (std::array<SLong, 3>{0, 50, -700}));
+  EXPECT_EQ(model().EyeTarget, model().EyeOffset);
+  EXPECT_EQ(model().EyeGunsightX, 3750);
 }
 
 TEST_F(EyeTest, DefaultOffsetOutsideTheCockpitStartsAtTheLimit) {
