@@ -2,6 +2,8 @@
 
 #include "input/analogue.h"
 #include "input/control_axes.h"
+#include "input/force_feedback.h"
+#include "input/head_tracker.h"
 #include "input/key_state.h"
 
 namespace input {
@@ -10,6 +12,8 @@ void ResetForTests() {
   key_state::ResetForTests();
   analogue::ResetForTests();
   control_axes::ResetForTests();
+  force_feedback::ResetForTests();
+  head_tracker::ResetForTests();
 }
 
 }  // namespace input

@@ -206,6 +206,9 @@ struct CampaignHooks {
   // The player's flight's briefing flag: set, a training flight starts without the wind
   // report.
   bool (*flightBriefed)() = [] { return false; };
+  // ---- Pilot view effects ----
+  // The game option that shows the pilot's g effects (blackout and redout).
+  bool (*pilotGEffects)() = [] { return false; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -348,6 +348,18 @@ class Model {
 
   // ---- Pilot effects ----
   // The eye's limits beside EyeLimits, the shake flags.
+  // The resting eye of the type (view units) and how far from it the eye may go on each axis:
+  // x, y and z, each as a minimum and a maximum.
+  std::array<SLong, 3> EyeRest{};
+  std::array<SLong, 6> EyeRange{};
+  // The sideways eye behind the gunsight, and whether the type's view belongs there.
+  SLong EyeGunsightX = 0;
+  UByte EyeAlwaysGunsight = 0;
+  // View units per centisecond the eye target follows the eye offset; 0 until first used.
+  float EyeFollowRate = 0.0f;
+  // The shake flags: the buffet runs the rumble; the gear is out while it buffets.
+  UByte BuffetShake = 0;
+  UByte GearRumble = 0;
 
   // ---- Novice model ----
   // The novice dynamics' own state.

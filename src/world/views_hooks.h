@@ -107,6 +107,23 @@ struct ViewsHooks {
   void (*playerBailOut)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*setPlayerViewMode)(SLong mode) = [](SLong) {};
   void (*followItem)(item* it) = [](item*) {};
+
+  // ---- Pilot view effects ----
+  // The view flags the pilot effects read: the player's view is a padlock view (with the
+  // NO_HEAD_BOBBING_WHILE_PADLOCK setting the head then keeps still), the view shakes with the
+  // engine's vibration, the cockpit view is the one drawn.
+  bool (*padlockView)() = [] { return false; };
+  bool (*engineVibration)() = [] { return false; };
+  bool (*cockpitViewDrawn)() = [] { return false; };
+  // The view's zoom factor for the gunsight (1 at the normal field of view).
+  float (*viewFactor)() = [] { return 1.0f; };
+  // The head offset of the player's view point: the eye target plus the shake (view units).
+  void (*setHeadOffset)(SLong x, SLong y, SLong z) = [](SLong, SLong, SLong) {};
+  // The gunsight: whether the sight is drawn, and its values (u offset, v offset, u scale,
+  // v scale) for the frame.
+  bool (*gunSightWanted)() = [] { return false; };
+  void (*setGunSightValues)(float uOffset, float vOffset, float uScale,
+                            float vScale) = [](float, float, float, float) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
