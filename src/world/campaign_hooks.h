@@ -198,6 +198,10 @@ struct CampaignHooks {
   // BookCrewFate: one of them was killed, or came down alive.
   void (*countBailOut)(item* aircraft, SLong crew) = [](item*, SLong) {};
   void (*bookCrewFate)(item* aircraft, bool killed) = [](item*, bool) {};
+
+  // ---- Novice model ----
+  // The game option "Ground Collisions": raised ground crashes an aircraft that touches it.
+  bool (*groundCollisions)() = [] { return false; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

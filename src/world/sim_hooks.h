@@ -14,6 +14,12 @@ struct SimHooks {
   // AirStruc::UseFuel: the fuel burnt by a step taken evenly from the selected tanks that
   // hold fuel; the tanks stay full until the movement code installs it.
   void (*useFuel)(AirStruc& aircraft, double burnt) = [](AirStruc&, double) {};
+
+  // ---- Novice model ----
+  // The flight model crashed the aircraft on the ground: the movement code takes it into the
+  // crash of that kind (22 on raised ground) and the 3D side shows the impact. Nothing until
+  // the movement code installs it.
+  void (*groundCrash)(AirStruc& aircraft, SLong kind) = [](AirStruc&, SLong) {};
 };
 
 void SetSimHooks(const SimHooks& hooks);
