@@ -8,9 +8,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/tlx_values.h"
 #include "engine_models.h"
 #include "flight/arcade_model.h"
 #include "flight/curve.h"
@@ -21,6 +24,7 @@
 #include "flight/fm_maths.h"
 #include "flight/model_integration.h"
 #include "flight/model_parts.h"
+#include "support/temp_folder.h"
 #include "wing_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -28,6 +32,7 @@
 #include "world/campaign_hooks.h"
 #include "world/item.h"
 #include "world/landscape_hooks.h"
+#include "world/plane_type_flags.h"
 #include "world/sim_hooks.h"
 
 namespace {
@@ -121,6 +126,7 @@ class Novice {
   std::vector<AeroDevice*> legs;
 };
 
+// Run in a folder of its own: the debug channel and the debug phrases write files.
 class ArcadeModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +134,16 @@ class ArcadeModelTest : public ::testing::Test {
     curves::ResetForTests();
     engine_models::CreateEngineCurves();
     InstallGroundFakes();
+    tlx_values::ResetForTests();
+    before_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
   }
+  void TearDown() override {
+    std::filesystem::current_path(before_);
+    tlx_values::ResetForTests();
+  }
+  testsupport::TempFolder dir_{"zv_arcade"};
+  std::filesystem::path before_;
 };
 
 bool Finite(const Model& m) {
@@ -387,6 +402,26 @@ TEST_F(ArcadeModelTest, AModelWithoutWingOrEngineOrSpeedStepsWithoutHarm) {
     }
   }
   SetFrameTime(4);
+}
+
+TEST_F(ArcadeModelTest, DebugChannel28WritesThreeLinesAStepNamingTheType) {
+  Novice plane(100.0f, 300000);
+  plane.flying.type->SetQavetFlag(QAVET_PrintPlaneType, PT_Bf109E4);
+  plane.Step();
+  EXPECT_FALSE(dir_.Exists("test7.txt")) << "the channel is off";
+  TLX_Values.Maneuvre_Testing1 = 28;
+  plane.model().Elevator = -1200;
+  plane.Step();
+  plane.Step();
+  const std::string text = dir_.Read("test7.txt");
+  EXPECT_NE(text.find("ArcadeBase ME109  Elevator= -1200 Aileron= 0 Rudder= 0 Vel= "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ArcadeBase ME109  RollRate= 0.0000 PitchRate= "), std::string::npos);
+  EXPECT_NE(text.find("GearTouched= 0 lwheeldown= 0 rwheeldown= 0\n"), std::string::npos);
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 6u) << "three lines a step";
 }
 
 struct Flown {
