@@ -69,6 +69,7 @@ void InstallGroundFakes() {
 struct Parts {
   bool wing = true;
   bool engine = true;
+  bool liftCurve = true;  // without one the wing's band is empty: CLmax = CLmin = 0
 };
 
 // A Bf109 of the player in the novice model: the built-in type's weights and roll rate, its
@@ -89,7 +90,10 @@ class Novice {
     ac().World = {1000000, height, 1000000};
     ac().vel_ = static_cast<SLong>(speed * 10000.0f);
     InitModel(model(), ac(), true);
-    if (parts.wing) wing = wingtest::MakeBf109Wing(model(), wingtest::MakeBf109Curves());
+    if (parts.wing) {
+      wing = wingtest::MakeBf109Wing(model(), wingtest::MakeBf109Curves());
+      if (!parts.liftCurve) wing->clCurve = nullptr;
+    }
     if (parts.engine) {
       engine = engine_models::BuildBf109Engine(model());
       engine->omega = 0.75f * 2100.0f * arcade::RPM_TO_RAD_PER_CS;
@@ -382,15 +386,21 @@ TEST_F(ArcadeModelTest, AModelWithoutWingOrEngineOrSpeedStepsWithoutHarm) {
     float speed;
     SLong frameTime;
   } cases[] = {
-      {"no wing", {false, true}, 100.0f, 4},        {"no engine", {true, false}, 100.0f, 4},
-      {"no parts", {false, false}, 100.0f, 4},      {"no speed in the air", {true, true}, 0.0f, 4},
+      {"no wing", {false, true}, 100.0f, 4},
+      {"no engine", {true, false}, 100.0f, 4},
+      {"no parts", {false, false}, 100.0f, 4},
+      {"no speed in the air", {true, true}, 0.0f, 4},
       {"a stopped clock", {true, true}, 100.0f, 0},
+      {"an empty lift band", {true, true, false}, 100.0f, 4},
   };
   for (const Case& c : cases) {
     SetFrameTime(c.frameTime);
     Novice plane(c.speed, 300000, c.parts);
     for (int i = 0; i < 250; ++i) plane.Step();
     EXPECT_TRUE(Finite(plane.model())) << c.name;
+    if (!c.parts.liftCurve) {
+      EXPECT_EQ(plane.model().NoviceAoa, 0.0f) << c.name << ": the band's middle";
+    }
     if (!c.parts.wing) {
       EXPECT_EQ(plane.model().NoviceLift, 0.0f) << c.name;
     }
