@@ -100,7 +100,8 @@ float Byte(const AirStruc& aircraft, int n) {
 
 // The pitch of the nose (from m21) in angle units.
 float PitchUnits(const Model& model) {
-  return std::asin(std::clamp(model.Orient.m[2][1], -1.0f, 1.0f)) * UNITS_PER_RADIAN;
+  const FMatrix3& m = model.Orient;
+  return Atan2Full(Hypot2(m.m[2][0], m.m[2][2]), m.m[2][1]) * UNITS_PER_RADIAN;
 }
 
 // The bank in radians, right wing down positive.
@@ -262,7 +263,9 @@ void AirBranch(Model& model, const AirStruc& aircraft, Step& s) {
   const float mass = SafeMass(model);
   if (model.Speed >= 0.01f) {
     s.pitchRate = (s.lift - mass * GRAVITY * model.Orient.m[1][1]) / (model.Speed * mass);
-    s.yawRate = s.lift * std::sin(Bank(model)) / (mass * model.Speed);
+    double sinBank, cosBank;
+    MathLib::SineCosine(Bank(model), sinBank, cosBank);
+    s.yawRate = s.lift * static_cast<float>(sinBank) / (mass * model.Speed);
   }
   const float left = Byte(aircraft, aircraft_anim::LEFTWINGOUT);
   const float leftIn = Byte(aircraft, aircraft_anim::LEFTWINGIN);
@@ -290,8 +293,9 @@ void AirBranch(Model& model, const AirStruc& aircraft, Step& s) {
 
 void SpeedStep(Model& model, const AirStruc& aircraft, Step& s) {
   const float mass = SafeMass(model);
-  const float alpha = s.aoa / UNITS_PER_RADIAN;
-  float dv = (s.thrust * std::cos(alpha) - s.drag) / mass;
+  double sinAlpha, cosAlpha;
+  MathLib::SineCosine(s.aoa / UNITS_PER_RADIAN, sinAlpha, cosAlpha);
+  float dv = (s.thrust * static_cast<float>(cosAlpha) - s.drag) / mass;
   if (model.Speed > 0.0f) dv -= model.Vel.y * GRAVITY / model.Speed;
   if (s.onGround) {
     dv -= ROLLING_DRAG;
@@ -334,7 +338,9 @@ void MotionStep(Model& model, const AirStruc& aircraft, const Step& s) {
 void InstrumentForces(Model& model, const Step& s) {
   const float mass = SafeMass(model);
   model.Force.x = (model.Orient.m[0][1] * GRAVITY - model.Speed * model.RotVel.y) * mass;
-  model.Force.y = s.onGround ? mass * GRAVITY * std::cos(s.aoa / UNITS_PER_RADIAN) : s.lift;
+  double sinAlpha, cosAlpha;
+  MathLib::SineCosine(s.aoa / UNITS_PER_RADIAN, sinAlpha, cosAlpha);
+  model.Force.y = s.onGround ? mass * GRAVITY * static_cast<float>(cosAlpha) : s.lift;
   model.Force.z = s.thrust - s.drag;
   Accelerations(model);
 }
