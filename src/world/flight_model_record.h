@@ -362,7 +362,15 @@ class Model {
   UByte GearRumble = 0;
 
   // ---- Novice model ----
-  // The novice dynamics' own state.
+  // The novice dynamics' own state: the angle of attack it flies at (angle units, 2731 is 15
+  // degrees; the first main plane keeps a copy in radians), the lift-coefficient band of the
+  // last step, the forces it found, and the ground it stands on.
+  float NoviceAoa = 0.0f;
+  float NoviceClMax = 0.0f, NoviceClMin = 0.0f, NoviceCl = 0.0f;
+  float NoviceThrust = 0.0f, NoviceLift = 0.0f, NoviceDrag = 0.0f;
+  float NoviceGroundLevel = 0.0f;  // cm
+  float NoviceWheelHeight = 0.0f;  // of the reference point above the lower main wheel, cm
+  UByte NoviceLeftWheelDown = 0, NoviceRightWheelDown = 0;
 };
 
 // The first model of the global list of every model (follow listNext).
