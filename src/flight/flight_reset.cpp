@@ -2,6 +2,7 @@
 
 #include "flight/curve.h"
 #include "flight/flight_model.h"
+#include "flight/instruments.h"
 #include "flight/model_generator.h"
 #include "flight/weather.h"
 
@@ -12,6 +13,7 @@ void ResetForTests() {
   weather::ResetForTests();
   curves::ResetForTests();
   model_generator::ResetForTests();
+  instruments::ResetForTests();
 }
 
 }  // namespace flight

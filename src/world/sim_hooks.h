@@ -14,6 +14,10 @@ struct SimHooks {
   // AirStruc::UseFuel: the fuel burnt by a step taken evenly from the selected tanks that
   // hold fuel; the tanks stay full until the movement code installs it.
   void (*useFuel)(AirStruc& aircraft, double burnt) = [](AirStruc&, double) {};
+  // ---- Instruments ----
+  // Manual_Pilot.controlmode: how the player's aircraft is flown (0 by its movecode, 1 by
+  // hand, ...); 0, the pilot object's starting value, without a session.
+  SLong (*controlMode)() = [] { return SLong{0}; };
 };
 
 void SetSimHooks(const SimHooks& hooks);

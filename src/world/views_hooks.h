@@ -107,6 +107,13 @@ struct ViewsHooks {
   void (*playerBailOut)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*setPlayerViewMode)(SLong mode) = [](SLong) {};
   void (*followItem)(item* it) = [](item*) {};
+  // ---- Instruments ----
+  // The view point's current view target (the item whose range and bearing it shows); null
+  // without one.
+  item* (*viewTarget)() = []() -> item* { return nullptr; };
+  // The view target's range (cm) and bearing (relative to the player's heading) for the
+  // view point to show.
+  void (*setViewTargetRangeBearing)(SLong range, Angles bearing) = [](SLong, Angles) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
