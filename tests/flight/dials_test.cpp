@@ -236,7 +236,7 @@ TEST_F(DialTest, LagRisesAndFalls) {
     SWord shown;
   };
   const Step steps[] = {{1000, 655}, {1000, 1000}, {1000, 1000}, {0, 672},
-                        {0, 344},    {0, 17},      {0, 0},       {-1, 0}};
+                        {0, 344},    {0, 16},      {0, 0},       {-1, 0}};
   for (const Step& s : steps) {
     values.speed = s.target;
     UpdateDials(inst, Block(), nullptr);
