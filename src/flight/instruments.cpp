@@ -145,25 +145,27 @@ float Voltage(float rpm) {
 
 void SetEngineReadings(ModelInstruments& inst, Model& model, const AirStruc& aircraft, SLong kind,
                        SLong side) {
+  // The rpm and the normal acceleration as every stepped model keeps them.
+  EngineInstrumentsUpdate(model);
+  if (&inst != &model.Inst) {
+    inst.I_EngineRpm = model.Inst.I_EngineRpm;
+    inst.I_NormalAcc = model.Inst.I_NormalAcc;
+  }
   const Engine* e1 = FirstEngine(model);
-  const Engine* e2 = e1 != nullptr ? NextEngine(*e1) : nullptr;
-  const Engine* engines[2] = {e1, e2};
-  for (int i = 0; i < 2; ++i) {
-    const Engine* e = engines[i];
-    const size_t n = static_cast<size_t>(i);
+  const Engine* engines[2] = {e1, e1 != nullptr ? NextEngine(*e1) : nullptr};
+  for (size_t n = 0; n < 2; ++n) {
+    const Engine* e = engines[n];
     inst.I_Throttle[n] = e != nullptr ? e->ThrottleSetting : 0.0f;
-    inst.I_EngineRpm[n] = e != nullptr ? e->omega * 954.93f : 0.0f;
     inst.I_OilPressure[n] = OilPressure(e, aircraft);
     inst.I_Temperature[n] =
         e != nullptr && side == 2 ? e->temperature * DEGREES_PER_RADIAN - 35.0f : 0.0f;
-    inst.I_Boost[n] = e == nullptr ? 0.0f
-                      : i == 0
-                          ? instruments::BoostReading(kind, inst.I_Throttle[n], inst.I_EngineRpm[n])
-                          : instruments::BoostReading(3, inst.I_Throttle[n], inst.I_EngineRpm[n]);
+    // The second engine's gauge reads the table in tenths, whatever the cockpit.
+    inst.I_Boost[n] =
+        e == nullptr
+            ? 0.0f
+            : instruments::BoostReading(n == 0 ? kind : 3, inst.I_Throttle[n], inst.I_EngineRpm[n]);
   }
-  model.EngineSpeeds = inst.I_EngineRpm;
   inst.I_Voltage = Voltage(inst.I_EngineRpm[0]);
-  inst.I_NormalAcc = model.Acc.y / 0.098065f + model.Orient.m[1][1];
 }
 
 void CockpitSounds(ModelInstruments& inst, const Model& model, const AirStruc& aircraft,
@@ -199,7 +201,7 @@ void ViewTargetRangeBearing(const AirStruc& aircraft) {
 }
 
 // Registers the needles of the cockpit kind over the value slots' ranges.
-void RegisterDials(Model& model, AirStruc& aircraft, SLong kind) {
+void RegisterDials(Model& model, SLong kind) {
   ModelInstruments& inst = model.Inst;
   const DialBlock block{inst.CockpitAnim.data(), inst.CockpitAnim.size()};
   const DialSourceRef slots{&model.CalibratedInst, sizeof(model.CalibratedInst)};
@@ -224,7 +226,6 @@ void RegisterDials(Model& model, AirStruc& aircraft, SLong kind) {
     AddDialWordToByte(inst, block, inst.CockpitAnim.data() + n.field, record, lamps[n.lamp], 0,
                       n.maximum);
   }
-  (void)aircraft;
 }
 
 // Which fuel gauge shows each tank, and the tanks' capacities.
@@ -402,5 +403,5 @@ void SetupCockpit(Model& model, AirStruc& aircraft) {
   const SLong kind = CockpitKind(aircraft);
   SetFuelGaugeTanks(model.Inst, aircraft, kind);
   SetInstrumentRanges(model.Inst, kind);
-  RegisterDials(model, aircraft, kind);
+  RegisterDials(model, kind);
 }
