@@ -8,6 +8,7 @@
 #include "core/tlx_values.h"
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
+#include "flight/instruments.h"
 #include "flight/model_integration.h"
 #include "flight/model_parts.h"
 #include "flight/weather.h"
@@ -226,7 +227,7 @@ void ACMBase(Model& model, AirStruc& aircraft) {
   IntegrateMotion(model, 0, 1.0f);
   model.AccOverride = {Model::ACC_UNSET, Model::ACC_UNSET, Model::ACC_UNSET};
   WriteBackToItem(model, aircraft);
-  InstrumentsUpdate(model, aircraft, false);
+  InstrumentsUpdate(model, aircraft, AutopilotGauges(aircraft));
   GroundProximityCheck(model, aircraft);
   model.FirstCycle = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "flight/curve.h"
 #include "flight/flight_model.h"
+#include "flight/instruments.h"
 #include "flight/model_generator.h"
 #include "flight/model_services.h"
 #include "flight/weather.h"
@@ -14,6 +15,7 @@ void ResetForTests() {
   curves::ResetForTests();
   model_generator::ResetForTests();
   model_services::ResetForTests();
+  instruments::ResetForTests();
 }
 
 }  // namespace flight

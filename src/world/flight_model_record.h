@@ -112,19 +112,123 @@ struct InstrumentRange {
   float scale = 1.0f;
 };
 
+// A dial: one value of a source turned into one needle field of an animation block (flight/
+// dials.h). Float dials scale a float; integer dials shift an integer into the field's width.
+struct InstrumentDial {
+  // The flag bits: integer source, its width code (bits 0-5) and the destination's (6-11).
+  static constexpr UWord INTEGER_SOURCE = 0x1000;
+  static constexpr UWord SOURCE_WIDTH_MASK = 0x003f;
+  static constexpr int DEST_WIDTH_SHIFT = 6;
+  // Where the source lies: an object of the dial sources, the aircraft record the dials are
+  // updated for.
+  enum SourceKind : SLong { SOURCE_OBJECT = 0, SOURCE_AIRCRAFT = 1 };
+
+  SLong destOffset = 0;    // byte offset of the needle's field in the animation block
+  SLong sourceOffset = 0;  // byte offset of the value in its source
+  SLong sourceIndex = 0;   // into the dial sources (source kind 0)
+  float scale = 0.0f;      // float dials: output units per unit of value
+  float minimum = 0.0f, range = 0.0f;
+  SLong intMinimum = 0, intRange = 0;
+  SLong divisor = 1;  // integer dials
+  UWord flags = 0;
+  SWord spare = 0;
+  SLong sourceKind = SOURCE_OBJECT;
+
+  bool IntegerSource() const { return (flags & INTEGER_SOURCE) != 0; }
+  int SourceWidth() const { return flags & SOURCE_WIDTH_MASK; }
+  int DestWidth() const { return (flags >> DEST_WIDTH_SHIFT) & 0x3f; }
+};
+
+// A lag: the needle field follows what its dial wrote at a limited speed.
+struct InstrumentLag {
+  float value = 0.0f;     // what the needle shows
+  float previous = 0.0f;  // before the last update
+  float rate = 0.0f;      // full scale per rise (or fall) time
+  SLong destOffset = 0;
+  float rise = 0.0f, fall = 0.0f;  // updates for the full scale at rate 1; 0 follows at once
+  UByte width = 8;                 // 8, 16 or 32 bits
+  UByte isSigned = 0;
+};
+
+// An object whose fields dials read, and its size in bytes (every field read lies inside).
+struct InstrumentSource {
+  const void* object = nullptr;
+  SLong size = 0;
+};
+
 // The cockpit instrument record; the aircraft record keeps a pointer to it.
 class ModelInstruments {
  public:
   static constexpr int VALUE_SLOTS = 31;
+  static constexpr int MAX_DIALS = 48;
+  static constexpr int MAX_LAGS = 48;
+  static constexpr int MAX_SOURCES = 8;
+  static constexpr int FUEL_TANKS = 4;
+  // The needle fields of the player's cockpit shape (flight/instrument_dial_table.h).
+  static constexpr int COCKPIT_ANIM_SIZE = 48;
+  // Undercarriage lamp values: up, down, moving (0).
+  static constexpr SWord LAMP_GEAR_UP = 2;
+  static constexpr SWord LAMP_GEAR_DOWN = 1;
+
   SLong state = 0;
   float Mach = 0.0f;  // air speed over the speed of sound, set by the air data
-  // Normal acceleration in g as the pilot feels it (1 in level flight), and the rpm of the
-  // first two engines: what the engine-only update keeps for every stepped model.
-  float I_NormalAcc = 0.0f;
+
+  // The readings, in the gauges' units (British on side 1, metric on side 2).
+  float I_TrueGroundSpeed = 0.0f;  // m/s
+  float I_TrueAirSpeed = 0.0f;
+  float I_IndicatedAirSpeed = 0.0f;
+  float I_MachNo = 0.0f;
+  float I_PitchAngle = 0.0f, I_RollAngle = 0.0f;  // radians, -pi to pi
+  float I_Heading = 0.0f;                         // degrees, 0 to 360
+  float I_RateOfClimb = 0.0f;
+  float I_Altimeter = 0.0f;
+  float I_HeightAboveBase = 0.0f;  // m
+  float I_TurnRate = 0.0f;
+  float I_Slip = 0.0f;
+
+  // Lamps and switch indicators: undercarriage (left, right), flaps, slats, tail wheel and
+  // canopy (0 in to 255 out), the fuel-cock position and the low-fuel lamp of each tank.
+  std::array<SWord, 2> I_GearLamp{};
+  SWord I_FlapLamp = 0;
+  SWord I_SlatLamp = 0;
+  SWord I_TailWheelLamp = 0;
+  SWord I_CanopyLamp = 0;
+  SWord I_FuelCock = 0;
+  std::array<SWord, FUEL_TANKS> I_LowFuelLamp{};
+
+  // Engine block: throttle percent, rpm, boost, oil pressure, temperature of the first two
+  // engines; voltage. Normal acceleration in g as the pilot feels it (1 in level flight): with
+  // the rpm what the engine-only update keeps for every stepped model.
+  std::array<float, 2> I_Throttle{};
   std::array<float, 2> I_EngineRpm{};
+  std::array<float, 2> I_Boost{};
+  std::array<float, 2> I_OilPressure{};
+  std::array<float, 2> I_Temperature{};
+  float I_Voltage = 0.0f;
+  float I_NormalAcc = 0.0f;
+  std::array<SWord, 2> I_FuelGauge{};  // 0..255
+
+  // The value slots' ranges (needle range and turns) and calibration.
+  std::array<InstrumentRange, VALUE_SLOTS> Range{};
   // The model file's overrides of the value slots' ranges and calibration (GaugeSetup and
   // Calibration lines).
   std::array<InstrumentRange, VALUE_SLOTS> CalibrationOverride{};
+
+  std::array<InstrumentSource, MAX_SOURCES> DialSources{};
+  SLong DialSourceCount = 0;
+  std::array<InstrumentDial, MAX_DIALS> Dials{};
+  SLong DialCount = 0;
+  std::array<InstrumentLag, MAX_LAGS> Lags{};
+  SLong LagCount = 0;
+
+  // Per tank: the fuel gauge that shows it (0 or 1; -1 none) and its capacity x 1000, in the
+  // units of the aircraft's fuel contents.
+  std::array<SWord, FUEL_TANKS> FuelGaugeTank{-1, -1, -1, -1};
+  std::array<SLong, FUEL_TANKS> FuelGaugeCapacity{};
+
+  // The needles of the player's cockpit as the dials last wrote them; the 3D engine's cockpit
+  // shape reads them as its animation block.
+  std::array<UByte, COCKPIT_ANIM_SIZE> CockpitAnim{};
 };
 
 // Base of every physical part a model owns (engines, ground contacts, animation bindings,

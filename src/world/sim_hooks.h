@@ -24,6 +24,10 @@ struct SimHooks {
   // crash of that kind (22 on raised ground) and the 3D side shows the impact. Nothing until
   // the movement code installs it.
   void (*groundCrash)(AirStruc& aircraft, SLong kind) = [](AirStruc&, SLong) {};
+  // ---- Instruments ----
+  // Manual_Pilot.controlmode: how the player's aircraft is flown (0 by its movecode, 1 by
+  // hand, ...); 0, the pilot object's starting value, without a session.
+  SLong (*controlMode)() = [] { return SLong{0}; };
 };
 
 void SetSimHooks(const SimHooks& hooks);

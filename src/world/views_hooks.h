@@ -124,6 +124,13 @@ struct ViewsHooks {
   bool (*gunSightWanted)() = [] { return false; };
   void (*setGunSightValues)(float uOffset, float vOffset, float uScale,
                             float vScale) = [](float, float, float, float) {};
+  // ---- Instruments ----
+  // The view point's current view target (the item whose range and bearing it shows); null
+  // without one.
+  item* (*viewTarget)() = []() -> item* { return nullptr; };
+  // The view target's range (cm) and bearing (relative to the player's heading) for the
+  // view point to show.
+  void (*setViewTargetRangeBearing)(SLong range, Angles bearing) = [](SLong, Angles) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
