@@ -309,8 +309,8 @@ TEST_F(ModelGeneratorTest, Bf109FileBuildsItsParts) {
   EXPECT_EQ(aileronl->sourceOffset, AnimBinding::OffsetInAircraft(ac, ac.fly.aileron));
 
   EXPECT_EQ(m.TrimLimit, (std::array<SLong, 3>{8100, 4096, 0}));
-  EXPECT_FLOAT_EQ(m.BaseInertia.x, 13537);
-  EXPECT_FLOAT_EQ(m.BaseInertia.z, 7716);
+  EXPECT_FLOAT_EQ(m.BaseInertia.x, 13537e6f);  // kg m^2 x 1,000,000
+  EXPECT_FLOAT_EQ(m.BaseInertia.z, 7716e6f);
   for (int row = 0; row < 4; ++row) {
     for (int tank = 0; tank < 4; ++tank) {
       EXPECT_EQ(m.FuelCockTable[row][tank], row == 1 && tank == 0 ? 1 : 0) << row << tank;
