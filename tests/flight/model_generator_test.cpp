@@ -395,7 +395,7 @@ const RecoveryCase kRecoveryCases[] = {
      }},
     {"NoFinalBrace", "MassInertias { 1 2 3 }\nTrim { 1 2 3 }", true, 0,
      [](const Model& m, const AirStruc&) {
-       EXPECT_FLOAT_EQ(m.BaseInertia.y, 2.0f);
+       EXPECT_FLOAT_EQ(m.BaseInertia.y, 2e6f);  // kg m^2 x 1,000,000
        EXPECT_EQ(m.TrimLimit[2], 3);
      }},
     {"EngineClosedOnItsLine",
@@ -410,7 +410,7 @@ const RecoveryCase kRecoveryCases[] = {
        EXPECT_EQ(e->thrustPoint, nullptr);
        ASSERT_EQ(Count(m, Model::MAIN_PLANES), 1);
        EXPECT_FLOAT_EQ(Nth<MainPlane>(m, Model::MAIN_PLANES, 0)->cd0, 0.02715f);
-       EXPECT_FLOAT_EQ(m.BaseInertia.x, 10000.0f);
+       EXPECT_FLOAT_EQ(m.BaseInertia.x, 10000e6f);
      }},
     {"RpmBinding", "ModelAnim { rpm 0 425 }\n", true, 0,
      [](const Model& m, const AirStruc& a) {
