@@ -115,11 +115,13 @@ inline void InstallTrialEnvironment() {
 
 // ---- The aircraft ----
 
-// An aircraft of a built-in type flying straight and level northwards at a height (m) and
-// speed (m/s), its model built and initialised as the movement code starts an AI aircraft's.
+// An aircraft of a built-in type flying straight northwards at a height (m) and speed (m/s),
+// its wings level or banked (degrees, positive to the right), its model built and initialised as
+// the movement code starts an AI aircraft's.
 class TrialAircraft {
  public:
-  TrialAircraft(ReferenceType index, float heightM, float speedMs, bool controlled = false) {
+  TrialAircraft(ReferenceType index, float heightM, float speedMs, bool controlled = false,
+                float bankDeg = 0.0f) {
     InstallTrialEnvironment();
     const BuiltInTypeRecord* record = BuiltInTypeRecords(index);
     type_ = std::make_unique<ComplexPlaneInit>(index);
@@ -134,7 +136,9 @@ class TrialAircraft {
     }
     ac.World = {2000000, static_cast<SLong>(heightM * 100.0f), 2000000};
     ac.vel_ = static_cast<SLong>(speedMs * 10000.0f);
-    ac.hdg = ac.pitch = ac.roll = ANGLES_0Deg;
+    ac.hdg = ac.pitch = ANGLES_0Deg;
+    ac.roll =
+        static_cast<Angles>(static_cast<UWord>(static_cast<SLong>(bankDeg * 65536.0f / 360.0f)));
     InitModel(model(), ac, controlled);
     AirborneEngines();
   }
@@ -270,13 +274,11 @@ class TestAutopilot {
   }
 
   TrialAircraft& plane_;
-
- public:
-  PiLoop outer_{0.05f, 0.02f, 5.0f};
-  PiLoop speed_{0.02f, 0.005f, 60.0f};
+  PiLoop outer_{0.05f, 0.02f, 5.0f};    // climb error (m/s) to pitch
+  PiLoop speed_{0.02f, 0.005f, 60.0f};  // speed error (m/s) to pitch
   PiLoop pitch_{3.0f, 1.0f, 1.0f};
   PiLoop bank_{1.0f, 0.2f, 1.0f};
-  float pitchDamping = 1.5f;
+  float pitchDamping = 1.5f;  // per rad/s of pitch rate
 };
 
 }  // namespace trials

@@ -66,6 +66,28 @@ TEST(TrialFiguresTest, TheTableEqualsTheTypeRecordsWhereBothHaveAFigure) {
   }
 }
 
+// ---- The autopilot ----
+
+// What the trials rely on: in a turn the autopilot holds its bank and its height, through the
+// elevator and aileron demands alone.
+TEST(TestAutopilotTest, HoldsABankAndAHeightThroughTheDemands) {
+  for (const Variant& v : kFullModels) {
+    TrialAircraft plane(v.type, 2000.0f, 110.0f);
+    TestAutopilot pilot(plane);
+    pilot.targetBankRad = 30.0f * DEG;
+    float worstBank = 0.0f, worstHeight = 0.0f;
+    for (int t = 0; t < 1500; ++t) {
+      pilot.Step();
+      if (t < 750) continue;  // 30 s to roll in and settle
+      worstBank = std::max(worstBank, std::fabs(plane.RollRad() / DEG - 30.0f));
+      worstHeight = std::max(worstHeight, std::fabs(plane.HeightM() - 2000.0f));
+    }
+    EXPECT_LT(worstBank, 2.0f) << v.name;
+    EXPECT_LT(worstHeight, 10.0f) << v.name;
+    EXPECT_NE(plane.model().controlLaws.elevatorDemand, 0) << v.name;
+  }
+}
+
 // ---- The flights ----
 
 struct TopSpeed {
