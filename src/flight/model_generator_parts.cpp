@@ -155,7 +155,7 @@ Outcome MassInertias(ModelGenerator& g, int) {
     if (!(i > 0.0f)) return Outcome::FAILED;
   }
   if (!g.Close()) return Outcome::FAILED;
-  g.model->BaseInertia = FVec3{v[0], v[1], v[2]};
+  part_builders::SetMassInertias(*g.model, v[0], v[1], v[2]);
   return Outcome::DONE;
 }
 

@@ -739,7 +739,7 @@ TEST_F(BuiltinModelsTest, APlaneNumberOutsideTheTableGetsTheGenericModel) {
       }
     }
     EXPECT_EQ(Parts<AnimBinding>(model, Model::ANIMATIONS).size(), 5u);
-    ExpectVec(model.BaseInertia, 10000, 10000, 10000);
+    ExpectVec(model.BaseInertia, 10000e6f, 10000e6f, 10000e6f);  // kg m^2 x 1,000,000
     for (Model::PartList list :
          {Model::GROUND_CONTACTS, Model::SURFACES, Model::DRAG_BODIES, Model::DEVICES}) {
       EXPECT_EQ(model.parts[list], nullptr) << list;
@@ -928,7 +928,7 @@ TEST_F(BuiltinModelsTest, TheBf109GeneratorBuildsTheListingsParts) {
 
   // Model-wide values.
   EXPECT_EQ(model.TrimLimit, (std::array<SLong, 3>{8100, 4096, 0}));
-  ExpectVec(model.BaseInertia, 13537, 19675, 7716);
+  ExpectVec(model.BaseInertia, 13537e6f, 19675e6f, 7716e6f);  // kg m^2 x 1,000,000
   for (int row = 0; row < 4; ++row) {
     for (int tank = 0; tank < 4; ++tank) {
       EXPECT_EQ(model.FuelCockTable[row][tank], row == 1 && tank == 0 ? 1 : 0);

@@ -309,8 +309,8 @@ TEST_F(ModelGeneratorTest, Bf109FileBuildsItsParts) {
   EXPECT_EQ(aileronl->sourceOffset, AnimBinding::OffsetInAircraft(ac, ac.fly.aileron));
 
   EXPECT_EQ(m.TrimLimit, (std::array<SLong, 3>{8100, 4096, 0}));
-  EXPECT_FLOAT_EQ(m.BaseInertia.x, 13537);
-  EXPECT_FLOAT_EQ(m.BaseInertia.z, 7716);
+  EXPECT_FLOAT_EQ(m.BaseInertia.x, 13537e6f);  // kg m^2 x 1,000,000
+  EXPECT_FLOAT_EQ(m.BaseInertia.z, 7716e6f);
   for (int row = 0; row < 4; ++row) {
     for (int tank = 0; tank < 4; ++tank) {
       EXPECT_EQ(m.FuelCockTable[row][tank], row == 1 && tank == 0 ? 1 : 0) << row << tank;
@@ -395,7 +395,7 @@ const RecoveryCase kRecoveryCases[] = {
      }},
     {"NoFinalBrace", "MassInertias { 1 2 3 }\nTrim { 1 2 3 }", true, 0,
      [](const Model& m, const AirStruc&) {
-       EXPECT_FLOAT_EQ(m.BaseInertia.y, 2.0f);
+       EXPECT_FLOAT_EQ(m.BaseInertia.y, 2e6f);  // kg m^2 x 1,000,000
        EXPECT_EQ(m.TrimLimit[2], 3);
      }},
     {"EngineClosedOnItsLine",
@@ -410,7 +410,7 @@ const RecoveryCase kRecoveryCases[] = {
        EXPECT_EQ(e->thrustPoint, nullptr);
        ASSERT_EQ(Count(m, Model::MAIN_PLANES), 1);
        EXPECT_FLOAT_EQ(Nth<MainPlane>(m, Model::MAIN_PLANES, 0)->cd0, 0.02715f);
-       EXPECT_FLOAT_EQ(m.BaseInertia.x, 10000.0f);
+       EXPECT_FLOAT_EQ(m.BaseInertia.x, 10000e6f);
      }},
     {"RpmBinding", "ModelAnim { rpm 0 425 }\n", true, 0,
      [](const Model& m, const AirStruc& a) {

@@ -185,7 +185,7 @@ void BuildGeneric(Build& b) {
   b.wing = AddMainPlane(b);
   AddAnims(b);
   const Num* i = b.values.inertias;
-  b.model.BaseInertia = {i[0].F(), i[1].F(), i[2].F()};
+  SetMassInertias(b.model, i[0].F(), i[1].F(), i[2].F());
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ void BuildAcmValues(const AcmValues& values, AirStruc& aircraft, ULong version) 
     model.TrimLimit = {values.trim[0].I(), values.trim[1].I(), values.trim[2].I()};
   }
   for (const DeviceValues& d : values.devices) AddDevice(aircraft, model, DeviceParams(d));
-  model.BaseInertia = {values.inertias[0].F(), values.inertias[1].F(), values.inertias[2].F()};
+  SetMassInertias(model, values.inertias[0].F(), values.inertias[1].F(), values.inertias[2].F());
   AddEngines(b, surfaces);
   for (int row = 0; row < 4; ++row) {
     for (int tank = 0; tank < 4; ++tank) {

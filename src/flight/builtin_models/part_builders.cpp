@@ -348,4 +348,9 @@ bool SetGain(ACMRecord& laws, std::string_view key, float value) {
   return false;
 }
 
+void SetMassInertias(Model& model, float ixx, float iyy, float izz) {
+  constexpr float UNITS_PER_KG_M2 = 1000000.0f;
+  model.BaseInertia = {ixx * UNITS_PER_KG_M2, iyy * UNITS_PER_KG_M2, izz * UNITS_PER_KG_M2};
+}
+
 }  // namespace part_builders

@@ -122,4 +122,8 @@ bool SetDataValue(Model& model, std::string_view key, double value);
 // An ACM key into the control-law record; false for any other key.
 bool SetGain(ACMRecord& laws, std::string_view key, float value);
 
+// The MassInertias line: the airframe's base moments of inertia, given in kg m^2, into the
+// model's units ((kg x 100) cm^2, a million to the kg m^2).
+void SetMassInertias(Model& model, float ixx, float iyy, float izz);
+
 }  // namespace part_builders
