@@ -14,6 +14,11 @@ struct SimHooks {
   // AirStruc::UseFuel: the fuel burnt by a step taken evenly from the selected tanks that
   // hold fuel; the tanks stay full until the movement code installs it.
   void (*useFuel)(AirStruc& aircraft, double burnt) = [](AirStruc&, double) {};
+
+  // ---- Ground contact ----
+  // AirStruc::SetDeathMovecode: the flight model's ground contact crashed the aircraft (the
+  // crash kind is the death movecode); nothing until the movement code installs it.
+  void (*crashAircraft)(AirStruc& aircraft, SLong kind) = [](AirStruc&, SLong) {};
 };
 
 void SetSimHooks(const SimHooks& hooks);
