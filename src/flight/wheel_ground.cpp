@@ -58,6 +58,8 @@ bool GroundCollisionsOn() {
 }  // namespace wheel_ground
 
 void GroundProximityCheck(Model& model, AirStruc& aircraft) {
+  // A model flown by the AI has no wheel step to forget an earlier crash at its start.
+  if (model.FirstCycle != 0 && model.Controlled == 0) model.GroundCrashKind = 0;
   const LandscapeHooks& land = GetLandscapeHooks();
   const Coords3D at{math_lib::SaturateToLong(model.Pos.x), math_lib::SaturateToLong(model.Pos.y),
                     math_lib::SaturateToLong(model.Pos.z)};

@@ -430,6 +430,9 @@ void WheelStep(Model& model, AirStruc& aircraft, FVec3& force, FVec3&) {
   if (FirstContact(model) == nullptr) return;
   model.WheelSliding = 0;
   if (model.FirstCycle != 0) {
+    // A model started again (in the air, say) keeps nothing of its last time on the ground.
+    model.GroundBrakesHeld = 0;
+    model.GroundCrashKind = 0;
     SLong surface = 0;
     const SLong ground = GroundUnder(aircraft.World.X, aircraft.World.Y, aircraft.World.Z, surface);
     if (static_cast<double>(aircraft.World.Y) - ground < GROUND_START_HEIGHT) {

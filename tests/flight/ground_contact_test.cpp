@@ -92,6 +92,105 @@ TEST_F(GroundTest, TwoRunsAtRestGiveTheSameBits) {
   EXPECT_EQ(run(), run());
 }
 
+TEST_F(GroundTest, TheGroundStartStandsItAtItsRestingPitchWithTheBrakesOn) {
+  Spitfire s(150);
+  FVec3 force, moment;
+  WheelStep(s.model(), *s.aircraft, force, moment);
+  // The rest points (two thirds down each leg) of the tail wheel and the main wheels level.
+  const double pitch = std::atan2(136.0, 650.0);
+  EXPECT_NEAR(AngleToRadians(static_cast<UWord>(s.aircraft->pitch)), pitch, 1e-3);
+  EXPECT_NEAR(std::asin(s.model().Orient.m[2][1]), pitch, 1e-3);
+  EXPECT_EQ(s.aircraft->roll, ANGLES_0Deg);
+  // The main wheels' rest point 3 cm above the ground.
+  const double rest = 150.0 * std::cos(pitch) - 50.0 * std::sin(pitch);
+  EXPECT_NEAR(s.model().Pos.y, rest + 3.0, 0.05);
+  EXPECT_EQ(s.model().GroundLevelCache, 0);
+  for (ContactPoint* c : s.Contacts()) {
+    EXPECT_FLOAT_EQ(c->restCompression, 0.333f);
+    // The step that follows finds each leg the 3 cm clearance short of its rest.
+    EXPECT_LT(c->compression, 0.333f);
+    EXPECT_GT(c->compression, 0.25f);
+  }
+  EXPECT_EQ(s.model().LeftBrake, BRAKE);
+  EXPECT_EQ(s.model().RightBrake, BRAKE);
+}
+
+TEST_F(GroundTest, AnAirborneStartHoldsNoBrakes) {
+  Spitfire s(1300);
+  s.Step();
+  EXPECT_EQ(s.model().LeftBrake, 0);
+  EXPECT_EQ(s.model().RightBrake, 0);
+  for (ContactPoint* c : s.Contacts()) EXPECT_EQ(c->loaded, 0);
+}
+
+TEST_F(GroundTest, TheStartsBrakesHoldUntilThePlayerUsesOne) {
+  Spitfire s(150);
+  s.Step();
+  // The keys, not held, read as brakes off: the start keeps them on.
+  s.model().LeftBrake = s.model().RightBrake = 0;
+  s.Step();
+  EXPECT_EQ(s.model().LeftBrake, BRAKE);
+  EXPECT_EQ(s.model().RightBrake, BRAKE);
+  // Once a brake key has been held, the brakes are the keys'.
+  Key_Tests.SetKeyState(KeyBit(RIGHTWHEELBRAKE), true, false);
+  s.model().LeftBrake = 0;
+  s.Step();
+  Key_Tests.SetKeyState(KeyBit(RIGHTWHEELBRAKE), false, false);
+  s.model().LeftBrake = s.model().RightBrake = 0;
+  s.Step();
+  EXPECT_EQ(s.model().LeftBrake, 0);
+  EXPECT_EQ(s.model().RightBrake, 0);
+  // A new start in the air forgets the hold.
+  s.aircraft->World.Y = 5000;
+  InitModel(s.model(), *s.aircraft, true);
+  s.model().GroundBrakesHeld = 1;
+  s.Step();
+  EXPECT_EQ(s.model().GroundBrakesHeld, 0);
+}
+
+TEST_F(GroundTest, RollingWheelsSoundUntilTheyLeaveTheGround) {
+  Spitfire s(150);
+  s.Step(50);
+  Log() = {};
+  s.Roll(5.0f);
+  s.Step();
+  EXPECT_TRUE(Heard(29681));
+  EXPECT_EQ(s.model().RollingSound, 1);
+  // Lifted far above the ground: unloaded, the sound stops once.
+  s.model().Pos.y = 5000.0;
+  s.Step(2);
+  for (ContactPoint* c : s.Contacts()) EXPECT_EQ(c->loaded, 0);
+  EXPECT_EQ(Log().stopped, std::vector<SLong>{29681});
+}
+
+// The tail wheel steers with the rudder the way the rudder turns the aircraft in the air.
+TEST_F(GroundTest, TheTailWheelSteersWithTheRudder) {
+  auto yawRate = [](bool ground, SLong rudder) {
+    Spitfire s(ground ? 150 : 300000);
+    if (ground) {
+      s.Step(50);
+      s.Roll(4.0f);
+    } else {
+      s.Step();
+      s.Roll(80.0f);
+    }
+    float yaw = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+      s.model().Rudder = rudder;
+      s.Step();
+      yaw += s.model().RotVel.y;
+    }
+    return yaw;
+  };
+  const float air = yawRate(false, 32767);
+  ASSERT_NE(air, 0.0f);
+  for (SLong rudder : {32767, -32767}) {
+    SCOPED_TRACE(rudder);
+    const float sign = rudder > 0 ? 1.0f : -1.0f;
+    EXPECT_GT(yawRate(true, rudder) * air * sign, 0.0f);
+  }
+}
+
 // ---- Brakes ----
 
 TEST_F(GroundTest, BrakedFrom20MetresASecondItStopsNoShorterThanItsGripAllows) {
