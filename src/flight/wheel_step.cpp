@@ -305,7 +305,10 @@ bool WheelFrame(const Model& model, float steer, Frame& out) {
     if (!Normalise2(fx, fz)) return false;
   }
   const float rx = fz, rz = -fx;
-  const float s = std::sin(steer), co = std::cos(steer);
+  double sd = 0.0, cd = 1.0;
+  if (steer != 0.0f) MathLib::SineCosine(steer, sd, cd);
+  const auto s = static_cast<float>(sd);
+  const auto co = static_cast<float>(cd);
   out.fx = fx * co + rx * s;
   out.fz = fz * co + rz * s;
   out.rx = rx * co - fx * s;
