@@ -16,8 +16,10 @@
 #include "flight/model_generator.h"
 #include "flight/model_controls.h"
 #include "flight/weather.h"
+#include "landscape/ground_query.h"
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
+#include "sim/death_sequences.h"
 #include "sim/host_state.h"
 #include "sim/movement_primitives.h"
 #include "sim/takeoff_landing.h"
@@ -65,6 +67,8 @@ void InstallHooks() {
   SimHooks sim = GetSimHooks();
   sim.useFuel = UseFuel;
   sim.isPlayerAircraft = takeoff_landing::IsPlayersRecord;
+  // A crash of the flight model's ground contact is the movement code's death movecode.
+  sim.crashAircraft = [](AirStruc& aircraft, SLong kind) { SetDeathMovecode(aircraft, kind); };
   SetSimHooks(sim);
 
   // A type made from its built-in record writes its model file with the plane's writer; every
@@ -82,6 +86,8 @@ void InstallHooks() {
   landscape.getWindHdgSpeed = [](SLong height, Angles& heading, SLong& speed) {
     CurrentWeather().GetWindLayer(height, heading, speed);
   };
+  // The ground under the lowest wheel and the aircraft's contact test.
+  ground_query::Install(landscape);
   SetLandscapeHooks(landscape);
 
   // A fatal error asks a running 3D view to end.

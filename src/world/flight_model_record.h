@@ -429,7 +429,15 @@ class Model {
   SWord CtrlTraceCount = 0;            // the spin trace of the controls counts its calls
 
   // ---- Ground contact ----
-  // The wheels' per-step state beside GearTouched and WheelContact.
+  // The wheels' per-step state beside GearTouched and WheelContact (the contacts' ground
+  // contact flag).
+  SLong WheelSliding = 0;      // a wheel's friction reached its limit this step
+  SLong GroundBrakesHeld = 0;  // a ground start holds both brakes until the player uses one
+  SLong RollingSound = 0;      // the wheels' rolling sound plays
+  SLong GroundCrashKind = 0;   // the last contact kind handed to the movement code as a crash
+  // Nose or tail wheel steering, radians per unit of rudder deflection (about 19 degrees at
+  // full rudder).
+  float SteeringFactor = 0.00001f;
 
   // ---- Services ----
   // The launchers' aim cache, the previous attitude, the training flights' records.

@@ -6,6 +6,7 @@
 
 #include "core/angles.h"
 #include "core/types.h"
+#include "world/surface_kind.h"
 
 class AirStruc;
 class CLib3D;
@@ -91,6 +92,18 @@ struct LandscapeHooks {
   // LandScape::RecentreTiles: the tiles and the texture grid recentred on the viewer (forced:
   // whether or not it moved two cells).
   void (*recentreTiles)(bool forced) = [](bool) {};
+
+  // ---- Ground contact ----
+  // GroundQuery's contact test of an aircraft over the point whose wheels reach down to the
+  // height `wheels` and its airframe to `airframe` (world cm): 0 none, 1 touching, else the
+  // crash kind (surface_kind::Contact). Until the landscape answers: from the ground height and
+  // surface type of groundLevelWithSurface.
+  SLong (*aircraftContact)(const Coords3D& point, SLong wheels, SLong airframe) =
+      [](const Coords3D& point, SLong wheels, SLong airframe) {
+        SLong surface = 0;
+        const SLong ground = GetLandscapeHooks().groundLevelWithSurface(point, surface);
+        return surface_kind::ContactKind(wheels, airframe, ground, surface);
+      };
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);

@@ -28,6 +28,10 @@ struct SimHooks {
   // Manual_Pilot.controlmode: how the player's aircraft is flown (0 by its movecode, 1 by
   // hand, ...); 0, the pilot object's starting value, without a session.
   SLong (*controlMode)() = [] { return SLong{0}; };
+  // ---- Ground contact ----
+  // AirStruc::SetDeathMovecode: the flight model's ground contact crashed the aircraft (the
+  // crash kind is the death movecode); nothing until the movement code installs it.
+  void (*crashAircraft)(AirStruc& aircraft, SLong kind) = [](AirStruc&, SLong) {};
 };
 
 void SetSimHooks(const SimHooks& hooks);
