@@ -21,6 +21,7 @@
 #include "platform/ui/message_box.h"
 #include "sim/death_sequences.h"
 #include "sim/host_state.h"
+#include "sim/manual_pilot.h"
 #include "sim/movement_primitives.h"
 #include "sim/takeoff_landing.h"
 #include "sim/transient_item.h"
@@ -67,6 +68,8 @@ void InstallHooks() {
   SimHooks sim = GetSimHooks();
   sim.useFuel = UseFuel;
   sim.isPlayerAircraft = takeoff_landing::IsPlayersRecord;
+  sim.controlMode = [] { return static_cast<SLong>(Manual_Pilot.controlmode); };
+  sim.setPilotControlMode = [](SLong mode) { Manual_Pilot.controlmode = static_cast<UByte>(mode); };
   // A crash of the flight model's ground contact is the movement code's death movecode.
   sim.crashAircraft = [](AirStruc& aircraft, SLong kind) { SetDeathMovecode(aircraft, kind); };
   SetSimHooks(sim);

@@ -17,6 +17,7 @@
 #include "flight/main_plane.h"
 #include "flight/model_integration.h"
 #include "flight/model_parts.h"
+#include "flight/wheel_ground.h"
 #include "flight/weather.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -25,6 +26,7 @@
 #include "world/landscape_hooks.h"
 #include "world/plane_type_flags.h"
 #include "world/sim_hooks.h"
+#include "world/surface_kind.h"
 #include "world/vehicle_types.h"
 
 namespace arcade {
@@ -174,10 +176,6 @@ float WheelHeight(const Model& model) {
   return -lowest;
 }
 
-bool RaisedGround(SLong kind) {
-  return kind == 15 || kind == 23 || kind == 25 || kind == 26;
-}
-
 bool FixedGear(const AirStruc& aircraft) {
   const VehicleInit* type = aircraft.classtype;
   return type != nullptr && type->IsPlane() &&
@@ -212,9 +210,10 @@ void GroundTest(Model& model, AirStruc& aircraft) {
       model.GearTouched = 1;
       model.NoviceLeftWheelDown = model.NoviceRightWheelDown = 1;
     }
-    if (model.GearTouched != 0 && RaisedGround(kind) && GetCampaignHooks().groundCollisions()) {
+    if (model.GearTouched != 0 && surface_kind::IsRaised(kind) &&
+        wheel_ground::GroundCollisionsOn()) {
       DebugOutputPhrase(PHRASE_CRASH);
-      GetSimHooks().groundCrash(aircraft, CRASH_RAISED_GROUND);
+      GetSimHooks().crashAircraft(aircraft, CRASH_RAISED_GROUND);
     }
   }
   GroundProximityCheck(model, aircraft);

@@ -209,9 +209,6 @@ struct CampaignHooks {
   // ---- Pilot view effects ----
   // The game option that shows the pilot's g effects (blackout and redout).
   bool (*pilotGEffects)() = [] { return false; };
-  // ---- Novice model ----
-  // The game option "Ground Collisions": raised ground crashes an aircraft that touches it.
-  bool (*groundCollisions)() = [] { return false; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

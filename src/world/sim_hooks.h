@@ -19,11 +19,6 @@ struct SimHooks {
   // Manual_Pilot.controlmode becomes the mode (the stand-still rule gives the aircraft up
   // with 2).
   void (*setPilotControlMode)(SLong mode) = [](SLong) {};
-  // ---- Novice model ----
-  // The flight model crashed the aircraft on the ground: the movement code takes it into the
-  // crash of that kind (22 on raised ground) and the 3D side shows the impact. Nothing until
-  // the movement code installs it.
-  void (*groundCrash)(AirStruc& aircraft, SLong kind) = [](AirStruc&, SLong) {};
   // ---- Instruments ----
   // Manual_Pilot.controlmode: how the player's aircraft is flown (0 by its movecode, 1 by
   // hand, ...); 0, the pilot object's starting value, without a session.

@@ -59,10 +59,11 @@ void InstallGroundFakes() {
   };
   SetLandscapeHooks(landscape);
   CampaignHooks campaign;
-  campaign.groundCollisions = [] { return ground.collisions; };
+  // "Ground Collisions" is the game settings' option bit 6.
+  campaign.optionBit = [](int bit) { return bit == 6 && ground.collisions; };
   SetCampaignHooks(campaign);
   SimHooks sim;
-  sim.groundCrash = [](AirStruc&, SLong kind) { ground.crashes.push_back(kind); };
+  sim.crashAircraft = [](AirStruc&, SLong kind) { ground.crashes.push_back(kind); };
   SetSimHooks(sim);
 }
 

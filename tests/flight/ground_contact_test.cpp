@@ -250,13 +250,16 @@ TEST_F(GroundTest, AWheelShotAwayCarriesNothingAndTheAircraftLeansOntoThatSide) 
     SCOPED_TRACE(left ? "left wheel" : "right wheel");
     Spitfire s(150);
     s.SetDamage(left ? aircraft_anim::LEFTWHEEL : aircraft_anim::RIGHTWHEEL, 255);
-    for (int i = 0; i < 8 * STEPS_PER_SECOND; ++i) {
+    // Until it has leant 3 degrees (nothing holds a wing up: past that it falls onto it, which
+    // the crash code takes over), the other wheel carries it and the lost one never does.
+    float lean = 0.0f;
+    for (int i = 0; i < 2 * STEPS_PER_SECOND && std::fabs(lean) < 3.0f; ++i) {
       s.Step();
       ASSERT_EQ(s.Wheel(left)->loaded, 0) << "step " << i;
       ASSERT_TRUE(std::isfinite(s.model().Pos.y));
+      lean = s.LeftDownDegrees();
     }
     EXPECT_EQ(s.Wheel(!left)->loaded, 1);
-    const float lean = s.LeftDownDegrees();
     if (left) {
       EXPECT_GT(lean, 3.0f);
     } else {

@@ -149,11 +149,6 @@ class Spitfire {
     aircraft->World = {x, height, 0};
     aircraft->vel_ = 0;
     InitModel(model(), *aircraft, true);
-    // The MassInertias line is in kg m^2; a model file reader that keeps it as it stands
-    // leaves the inertias a million times too small, which turns the aircraft on its wheels
-    // at the rate limit. The model's units are made here until the reader makes them.
-    const FVec3 base = model().BaseInertia;
-    if (base.x < 1.0e6f) SetBaseInertia(model(), *aircraft, base.x, base.y, base.z);
     SetGear(model(), *aircraft, true);
     // The same cadence of the 64-step work whatever the aircraft's unique ID.
     model().StepCount = 0;
