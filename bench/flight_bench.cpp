@@ -340,17 +340,22 @@ void InstallTestLaunchers() {
   SetEngine3dHooks(engine3d);
 }
 
-// An aircraft with a model whose shape answers the wheels and the pilot's head, the curves of
-// a first start in the registry.
+// Aircraft get their models, their shapes answer the wheels and the pilot's head, and the
+// curves of a first start are in the registry.
+void InstallModelHooks() {
+  curves::ResetForTests();
+  AddBuiltInCurves();
+  FlightHooks hooks;
+  hooks.createModel = CreateModel;
+  hooks.deleteModel = DeleteModel;
+  SetFlightHooks(hooks);
+  InstallTestLaunchers();
+}
+
+// An aircraft with a model, as InstallModelHooks leaves the world.
 struct HandOverFixture {
   HandOverFixture() {
-    curves::ResetForTests();
-    AddBuiltInCurves();
-    FlightHooks hooks;
-    hooks.createModel = CreateModel;
-    hooks.deleteModel = DeleteModel;
-    SetFlightHooks(hooks);
-    InstallTestLaunchers();
+    InstallModelHooks();
     CreateModel(ac);
   }
   ~HandOverFixture() {
@@ -441,13 +446,7 @@ class Fleet {
  public:
   Fleet(SLong planeNumber, int n, bool controlled, const std::string* modelText = nullptr)
       : type_(BuiltInType(planeNumber)) {
-    curves::ResetForTests();
-    AddBuiltInCurves();
-    FlightHooks hooks;
-    hooks.createModel = CreateModel;
-    hooks.deleteModel = DeleteModel;
-    SetFlightHooks(hooks);
-    InstallTestLaunchers();
+    InstallModelHooks();
     CampaignHooks campaign;
     campaign.flightOption = [](int bit) { return bit == 1; };  // "Flight Model" realistic
     SetCampaignHooks(campaign);
