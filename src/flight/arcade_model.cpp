@@ -103,7 +103,10 @@ float Byte(const AirStruc& aircraft, int n) {
 // The pitch of the nose (from m21) in angle units.
 float PitchUnits(const Model& model) {
   const FMatrix3& m = model.Orient;
-  return Atan2Full(Hypot2(m.m[2][0], m.m[2][2]), m.m[2][1]) * UNITS_PER_RADIAN;
+  // Atan2Full gives 0..2pi: a nose below the horizon comes back as nearly a whole turn.
+  float pitch = Atan2Full(Hypot2(m.m[2][0], m.m[2][2]), m.m[2][1]);
+  if (pitch > fm_units::PI) pitch -= static_cast<float>(fm_units::TWO_PI);
+  return pitch * UNITS_PER_RADIAN;
 }
 
 // The bank in radians, right wing down positive.

@@ -291,6 +291,31 @@ TEST_F(ArcadeModelTest, OnTheGroundTheWingsLevelBy0001PerStepToWithin183Units) {
   }
 }
 
+TEST_F(ArcadeModelTest, PushedNoseDownOnTheGroundTheWingTakesANegativeAngle) {
+  // Full forward stick at 30 m/s: the nose drops below the horizon; the wing's angle follows
+  // it below zero and the aircraft stays on its wheels.
+  Novice plane(30.0f, 150);
+  plane.AddMainGear();
+  plane.ac().fly.thrustpercent = 0;
+  plane.model().Elevator = 32767;
+  bool below = false;
+  for (int i = 0; i < 60; ++i) {
+    const float pitch = plane.PitchUnits();
+    plane.Step();
+    const Model& m = plane.model();
+    ASSERT_EQ(m.GearTouched, 1) << "step " << i;
+    // The step's angle is the pitch it started from.
+    EXPECT_NEAR(m.NoviceAoa, pitch, 2.0f) << "step " << i;
+    if (pitch < -10.0f) {
+      below = true;
+      EXPECT_LE(m.NoviceCl, m.NoviceClMin + (m.NoviceClMax - m.NoviceClMin) / 2.0f);
+      EXPECT_LT(m.NoviceLift, m.Mass * 0.098065f) << "no lift-off";
+    }
+  }
+  EXPECT_TRUE(below);
+  EXPECT_TRUE(Finite(plane.model()));
+}
+
 TEST_F(ArcadeModelTest, TheWheelTestTouchesOnlyWithTheGearDownAndNotOnWater) {
   struct Case {
     const char* name;
