@@ -103,12 +103,17 @@ float Byte(const AirStruc& aircraft, int n) {
 // The pitch of the nose (from m21) in angle units.
 float PitchUnits(const Model& model) {
   const FMatrix3& m = model.Orient;
-  return Atan2Full(Hypot2(m.m[2][0], m.m[2][2]), m.m[2][1]) * UNITS_PER_RADIAN;
+  // Atan2Full gives 0..2pi: a nose below the horizon comes back as nearly a whole turn.
+  float pitch = Atan2Full(Hypot2(m.m[2][0], m.m[2][2]), m.m[2][1]);
+  if (pitch > fm_units::PI) pitch -= static_cast<float>(fm_units::TWO_PI);
+  return pitch * UNITS_PER_RADIAN;
 }
 
 // The bank in radians, right wing down positive.
 float Bank(const Model& model) {
-  return Atan2Full(model.Orient.m[1][1], -model.Orient.m[0][1]);
+  // Atan2Full gives 0..2pi: a left bank comes back as nearly a whole turn.
+  const float bank = Atan2Full(model.Orient.m[1][1], -model.Orient.m[0][1]);
+  return bank > fm_units::PI ? bank - static_cast<float>(fm_units::TWO_PI) : bank;
 }
 
 float ControlEffect(const Model& model, float v) {
@@ -184,6 +189,8 @@ bool FixedGear(const AirStruc& aircraft) {
 
 // The wheels' ground test: GearTouched and the wheel-down flags.
 void GroundTest(Model& model, AirStruc& aircraft) {
+  // A model started again keeps nothing of an earlier crash.
+  if (model.FirstCycle != 0) model.GroundCrashKind = 0;
   model.GearTouched = 0;
   model.NoviceLeftWheelDown = model.NoviceRightWheelDown = 0;
   model.NoviceWheelHeight = WheelHeight(model);
@@ -210,9 +217,12 @@ void GroundTest(Model& model, AirStruc& aircraft) {
       model.GearTouched = 1;
       model.NoviceLeftWheelDown = model.NoviceRightWheelDown = 1;
     }
+    // Reported once, as the wheel step and the ground check do: a model that stays on the
+    // raised ground is not crashed again each step.
     if (model.GearTouched != 0 && surface_kind::IsRaised(kind) &&
-        wheel_ground::GroundCollisionsOn()) {
+        wheel_ground::GroundCollisionsOn() && model.GroundCrashKind != CRASH_RAISED_GROUND) {
       DebugOutputPhrase(PHRASE_CRASH);
+      model.GroundCrashKind = CRASH_RAISED_GROUND;
       GetSimHooks().crashAircraft(aircraft, CRASH_RAISED_GROUND);
     }
   }

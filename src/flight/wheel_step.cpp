@@ -139,8 +139,14 @@ void GroundStart(Model& model, AirStruc& aircraft) {
   if (tail != nullptr && mains > 0) {
     const float ty = (2.0f * tail->groundPoint.y + tail->attach.y) / 3.0f;
     const float tz = (2.0f * tail->groundPoint.z + tail->attach.z) / 3.0f;
-    // The pitch that puts the tail's and the main wheels' rest points level.
-    const float dz = restZ - tz, dy = restY - ty;
+    // The pitch that puts the tail's and the main wheels' rest points level. A nose wheel lies
+    // ahead of the main wheels: the line is taken from it backwards, so that the pitch stays
+    // within a quarter turn and the aircraft upright.
+    float dz = restZ - tz, dy = restY - ty;
+    if (dz < 0.0f) {
+      dz = -dz;
+      dy = -dy;
+    }
     if (dz != 0.0f || dy != 0.0f) {
       pitch = Atan2Full(dz, -dy);
       if (pitch > fm_units::PI) pitch -= static_cast<float>(fm_units::TWO_PI);

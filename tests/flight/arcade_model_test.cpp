@@ -266,6 +266,56 @@ TEST_F(ArcadeModelTest, OnTheGroundWithFullElevatorTheNoseStopsAtTheRestingPitch
   EXPECT_TRUE(Finite(plane.model()));
 }
 
+TEST_F(ArcadeModelTest, OnTheGroundTheWingsLevelBy0001PerStepToWithin183Units) {
+  for (float degrees : {10.0f, -10.0f}) {
+    Novice plane(0.0f, 150);
+    plane.AddMainGear();
+    plane.ac().fly.thrustpercent = 0;
+    plane.ac().roll =
+        static_cast<Angles>(static_cast<UWord>(static_cast<SWord>(degrees * UNITS_PER_DEGREE)));
+    ResyncFromItem(plane.model(), plane.ac());
+    auto bank = [&plane] {
+      const FMatrix3& m = plane.model().Orient;
+      return std::atan2(-m.m[0][1], m.m[1][1]);
+    };
+    const float start = bank();
+    ASSERT_NEAR(std::fabs(start), 10.0f * DEG, 1e-3f) << degrees;
+    plane.Step();
+    ASSERT_EQ(plane.model().GearTouched, 1);
+    EXPECT_NEAR(std::fabs(start) - std::fabs(bank()), 0.001f, 2e-4f) << "toward level";
+    for (int i = 0; i < 400; ++i) plane.Step();
+    const float band = 183.0f / arcade::UNITS_PER_RADIAN;
+    EXPECT_LE(std::fabs(bank()), band + 0.0011f) << degrees;
+    EXPECT_GT(std::fabs(bank()), band - 0.0011f) << "left alone within the band";
+    EXPECT_TRUE(Finite(plane.model()));
+  }
+}
+
+TEST_F(ArcadeModelTest, PushedNoseDownOnTheGroundTheWingTakesANegativeAngle) {
+  // Full forward stick at 30 m/s: the nose drops below the horizon; the wing's angle follows
+  // it below zero and the aircraft stays on its wheels.
+  Novice plane(30.0f, 150);
+  plane.AddMainGear();
+  plane.ac().fly.thrustpercent = 0;
+  plane.model().Elevator = 32767;
+  bool below = false;
+  for (int i = 0; i < 60; ++i) {
+    const float pitch = plane.PitchUnits();
+    plane.Step();
+    const Model& m = plane.model();
+    ASSERT_EQ(m.GearTouched, 1) << "step " << i;
+    // The step's angle is the pitch it started from.
+    EXPECT_NEAR(m.NoviceAoa, pitch, 2.0f) << "step " << i;
+    if (pitch < -10.0f) {
+      below = true;
+      EXPECT_LE(m.NoviceCl, m.NoviceClMin + (m.NoviceClMax - m.NoviceClMin) / 2.0f);
+      EXPECT_LT(m.NoviceLift, m.Mass * 0.098065f) << "no lift-off";
+    }
+  }
+  EXPECT_TRUE(below);
+  EXPECT_TRUE(Finite(plane.model()));
+}
+
 TEST_F(ArcadeModelTest, TheWheelTestTouchesOnlyWithTheGearDownAndNotOnWater) {
   struct Case {
     const char* name;
@@ -301,7 +351,8 @@ TEST_F(ArcadeModelTest, RaisedGroundCrashesATouchingAircraftWithGroundCollisions
     ground.crashes.clear();
     Novice plane(0.0f, 150);
     plane.AddMainGear();
-    plane.Step();
+    // Standing on it for several steps crashes it once.
+    for (int i = 0; i < 5; ++i) plane.Step();
     if (c.crashes) {
       ASSERT_EQ(ground.crashes.size(), 1u) << c.surface;
       EXPECT_EQ(ground.crashes[0], 22);

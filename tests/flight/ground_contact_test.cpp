@@ -404,6 +404,25 @@ TEST_F(BareModelTest, ALegWhoseEndsCoincideHasNoContact) {
   EXPECT_EQ(model().Pos.y, 50.0);
 }
 
+TEST_F(BareModelTest, AGroundStartOnANoseWheelStandsUpright) {
+  // Main wheels under the reference point, the nose wheel 300 cm ahead on a shorter leg: its
+  // rest point lies 30 cm higher, so the nose sits a little down, never on its back.
+  Leg({-100, -50, 0}, {-100, -200, 0}, ContactPoint::LEFT);
+  Leg({100, -50, 0}, {100, -200, 0}, ContactPoint::RIGHT);
+  Leg({0, -40, 300}, {0, -160, 300}, ContactPoint::NOSE);
+  Place(0, 150);
+  model().FirstCycle = 1;
+  FVec3 force, moment;
+  WheelStep(model(), ac, force, moment);
+  const double pitch = std::atan2(-30.0, 300.0);
+  EXPECT_NEAR(std::asin(model().Orient.m[2][1]), pitch, 1e-3);
+  EXPECT_GT(model().Orient.m[1][1], 0.99f) << "upright";
+  EXPECT_GT(model().Orient.m[2][2], 0.99f) << "facing its heading";
+  // The rest points level, 3 cm above the ground.
+  const double rest = 150.0 * std::cos(pitch);
+  EXPECT_NEAR(model().Pos.y, rest + 3.0, 0.05);
+}
+
 TEST_F(BareModelTest, AContactsForceActsAtItsLegsTop) {
   ContactPoint* c = Leg({100, -50, 200}, {100, -200, 200});
   Place(0, 150);  // a third of the leg under the ground, as it was the step before
