@@ -130,7 +130,9 @@ void UpdateDial(const ModelInstruments& inst, const InstrumentDial& d, DialBlock
     std::memcpy(&value, src, sizeof value);
     if (!std::isfinite(value)) value = d.minimum;
     const float x = std::min(std::max(value, d.minimum) - d.minimum, d.range) * d.scale;
-    v = static_cast<SQuad>(x);
+    // Many turns over the range may pass what an integer holds: the needle stays at its end.
+    constexpr float LIMIT = 1.0e18f;
+    v = std::isfinite(x) ? static_cast<SQuad>(std::clamp(x, -LIMIT, LIMIT)) : 0;
   }
   Store(anim, d.destOffset, destBytes, v);
 }
@@ -141,6 +143,8 @@ void UpdateLag(InstrumentLag& lag, DialBlock anim) {
   const float target =
       static_cast<float>(Load(anim.data + lag.destOffset, bytes, lag.isSigned != 0));
   const float full = lag.width == 8 ? 255.0f : 65535.0f;
+  // A stored value that is no number (a shift by one) starts again from the needle.
+  if (!std::isfinite(lag.value)) lag.value = target;
   lag.previous = lag.value;
   const bool rising = target > lag.value;
   const float time = rising ? lag.rise : lag.fall;
@@ -196,13 +200,16 @@ bool AddDialFloat(ModelInstruments& inst, DialBlock anim, const void* dest, Dial
       !std::isfinite(range) || !std::isfinite(turns)) {
     return Refuse();
   }
+  const float full = destWidth == dials::WIDTH_8 ? 255.0f : 65535.0f;
+  const float scale = turns != 0.0f ? turns / range * full : full / range;
+  // A scale past the floats (many turns over a tiny range) would give no needle position.
+  if (!std::isfinite(scale)) return Refuse();
   InstrumentDial d;
   if (!PlaceDial(inst, d, anim, dest, destWidth == dials::WIDTH_8 ? 1 : 2, source, field,
                  sizeof(float), aircraft)) {
     return false;
   }
-  const float full = destWidth == dials::WIDTH_8 ? 255.0f : 65535.0f;
-  d.scale = turns != 0.0f ? turns / range * full : full / range;
+  d.scale = scale;
   d.minimum = minimum;
   d.range = range;
   d.flags = static_cast<UWord>(destWidth << InstrumentDial::DEST_WIDTH_SHIFT);

@@ -268,7 +268,9 @@ void EngineStartState(Model& model, AirStruc& aircraft) {
     if (e->kind == Engine::PISTON) {
       const float maxOmega = e->maxrpm * static_cast<float>(fm_units::RAD_PER_CS_PER_RPM);
       if (airborne) {
-        if (model.Controlled != 0 || !KeepsThrottleAirborne(aircraft)) {
+        // The player's model (flown by hand or by its movecode) always takes the airborne
+        // throttle.
+        if (player || model.Controlled != 0 || !KeepsThrottleAirborne(aircraft)) {
           e->ThrottleSetting = AIRBORNE_THROTTLE;
         }
         e->omega = 0.75f * maxOmega;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -172,6 +173,34 @@ TEST_F(DialTest, WrongDialsAreRefused) {
   EXPECT_FALSE(AddDialWordToByte(inst, Block(), At(-4), Source(), &values.lamp, 0, 2));
   EXPECT_EQ(inst.DialCount, 0);
   EXPECT_EQ(Warnings(), 3);
+}
+
+// Turns that no float scale can hold are refused before the source table grows; turns that
+// only pass an integer's reach leave the needle at its end, inside the block.
+TEST_F(DialTest, ExtremeTurnsAreBounded) {
+  EXPECT_FALSE(AddDialFloat(inst, Block(), At(0), Source(), &values.speed, 0.0f, 1e-30f, 1e38f,
+                            dials::WIDTH_8));
+  EXPECT_EQ(inst.DialCount, 0);
+  EXPECT_EQ(inst.DialSourceCount, 0);
+  EXPECT_EQ(Warnings(), 1);
+  ASSERT_TRUE(AddDialFloatWord(inst, Block(), At(2), Source(), &values.speed, 0.0f, 1.0f, 1e30f));
+  values.speed = 1.0f;
+  UpdateDials(inst, Block(), nullptr);
+  EXPECT_TRUE(GuardsIntact());
+  // 10^18 truncated to its low 16 bits.
+  EXPECT_EQ(WordAt(2), static_cast<UWord>(static_cast<SQuad>(1.0e18f) & 0xffff));
+}
+
+// A lag whose stored value was shifted to no number takes the needle's place again.
+TEST_F(DialTest, LagShiftedToNoNumberRecovers) {
+  ASSERT_TRUE(AddDialFloatByte(inst, Block(), At(5), Source(), &values.speed, 0, 255, 0));
+  ASSERT_TRUE(AddLag(inst, SIZE, 5, 10, 10, 1.0f, false, 8));
+  values.speed = 200;
+  ShiftLags(inst, std::numeric_limits<float>::quiet_NaN());
+  UpdateDials(inst, Block(), nullptr);
+  EXPECT_EQ(*At(5), 200);
+  EXPECT_FLOAT_EQ(inst.Lags[0].value, 200.0f);
+  EXPECT_TRUE(GuardsIntact());
 }
 
 // A dial registered for one block and updated into a smaller one does not write past it.

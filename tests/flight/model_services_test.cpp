@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpeedHoldTest,
 
 // ---- The engines' starting state ----
 
-enum class Who { PLAYER, PLAYER_GHOST, AI };
+enum class Who { PLAYER, PLAYER_AUTOPILOT, PLAYER_GHOST, AI };
 struct StartCase {
   const char* name;
   Who who;
@@ -375,9 +375,9 @@ TEST_P(EngineStartTest, TheFourBranches) {
     type->SetQavetFlag(QAVET_ManualSimpleACM, c.qavetFlag);
     ac.classtype = type.get();
   }
-  if (c.who == Who::PLAYER) Persons2::PlayerSeenAC = &ac;
+  if (c.who == Who::PLAYER || c.who == Who::PLAYER_AUTOPILOT) Persons2::PlayerSeenAC = &ac;
   if (c.who == Who::PLAYER_GHOST) Persons2::PlayerGhostAC = &ac;
-  model().Controlled = c.who == Who::AI ? 0 : 1;
+  model().Controlled = c.who == Who::AI || c.who == Who::PLAYER_AUTOPILOT ? 0 : 1;
   sf::options[2] = c.manual;
   TLX_Values.ENGINE_ALWAYS_RUNNING = c.alwaysRunning;
   ac.vel_ = c.vel;
@@ -413,6 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         // An AI aircraft keeps its throttle when its flag names the Bf109 (23).
         StartCase{"airborne_ai_keeps", Who::AI, 1000000, false, false, PT_Bf109E4, 40, 40, 0.75f,
                   0.01f, true, 60.0f},
+        // The player's own aircraft on its movecode takes 75 whatever its flag names.
+        StartCase{"airborne_player_autopilot", Who::PLAYER_AUTOPILOT, 1000000, false, false,
+                  PT_Bf109E4, 40, 75, 0.75f, 0.01f, true, 60.0f},
         StartCase{"airborne_ai_blenheim", Who::AI, 1000000, false, false, PT_Blenheim, 40, 75,
                   0.75f, 0.01f, true, 60.0f},
         StartCase{"airborne_ai_untyped", Who::AI, 100000, false, false, -1, 40, 75, 0.75f, 0.01f,

@@ -139,8 +139,8 @@ class TrialAircraft {
     ac.hdg = ac.pitch = ANGLES_0Deg;
     ac.roll =
         static_cast<Angles>(static_cast<UWord>(static_cast<SLong>(bankDeg * 65536.0f / 360.0f)));
+    // The first step starts the engines as an airborne start (the services' start state).
     InitModel(model(), ac, controlled);
-    AirborneEngines();
   }
   TrialAircraft(const TrialAircraft&) = delete;
   TrialAircraft& operator=(const TrialAircraft&) = delete;
@@ -162,34 +162,6 @@ class TrialAircraft {
   float WeightN() { return model().Mass * 0.01f * G; }
 
  private:
-  // The engines as the first step's start state leaves them in the air: three quarters of
-  // their rated speed, fuel in the pipes, the propeller setting of their kind (a two-pitch
-  // propeller in coarse).
-  void AirborneEngines() {
-    for (Engine* e = FirstEngine(model()); e != nullptr; e = NextEngine(*e)) {
-      e->omega = 0.75f * e->maxrpm * 0.001047197f;
-      e->FuelInPipes = 1.0f;
-      e->ThrottleSetting = 75;
-      e->temperature = 60.0f;
-      switch (e->propType) {
-        case Engine::FIXED:
-          e->PropSetting = 1.0f;
-          break;
-        case Engine::TWO_PITCH:
-          e->PropSetting = 0.0f;
-          break;
-        case Engine::VARIABLE:
-          e->PropSetting = 0.01f;
-          break;
-        case Engine::CONSTSPEED:
-          e->PropSetting = 0.67f;
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
   std::unique_ptr<ComplexPlaneInit> type_;
   std::unique_ptr<AirStruc> aircraft_;
 };
