@@ -32,6 +32,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
+#include "test_shape_launchers.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ using namespace builtin_models;
 
 // The shape's launchers as the test hook answers them (item frame, cm): the point that touches
 // the ground, then the leg's attachment point; the pilot's head has one point.
-struct Launcher {
-  SLong kind;
-  Coords3D first, second;
-};
+using Launcher = TestShapeLauncher;
 constexpr Launcher kLaunchers[] = {
     {208, {-150, -200, 60}, {-140, -50, 70}},  // port wheel
     {209, {150, -200, 60}, {140, -50, 70}},    // starboard wheel
@@ -57,14 +55,7 @@ bool launchersOn = true;
 
 bool TestLauncher(AirStruc*, SLong kind, Coords3D& first, Coords3D& second) {
   if (!launchersOn) return false;
-  for (const Launcher& l : kLaunchers) {
-    if (l.kind == kind) {
-      first = l.first;
-      second = l.second;
-      return true;
-    }
-  }
-  return false;
+  return FindTestLauncher(kLaunchers, kind, first, second);
 }
 
 // Where the item's origin lies from the model's reference point.

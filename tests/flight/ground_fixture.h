@@ -30,15 +30,13 @@
 #include "world/sim_hooks.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
+#include "test_shape_launchers.h"
 
 namespace groundtest {
 
 // The launchers of the test shape (item frame, cm): the wheel's ground point, then the top of
 // its leg. Launcher 208 (the model file's "port") lies at +x, as in the sample shapes.
-struct Launcher {
-  SLong kind;
-  Coords3D first, second;
-};
+using Launcher = TestShapeLauncher;
 inline constexpr Launcher kLaunchers[] = {
     {208, {80, -200, 50}, {70, -50, 50}},
     {209, {-80, -200, 50}, {-70, -50, 50}},
@@ -47,14 +45,7 @@ inline constexpr Launcher kLaunchers[] = {
 };
 
 inline bool TestLauncher(AirStruc*, SLong kind, Coords3D& first, Coords3D& second) {
-  for (const Launcher& l : kLaunchers) {
-    if (l.kind == kind) {
-      first = l.first;
-      second = l.second;
-      return true;
-    }
-  }
-  return false;
+  return FindTestLauncher(kLaunchers, kind, first, second);
 }
 
 // Flat ground at 0: x from 100000 to 200000 cm is raised ground (23), to 300000 water (20),

@@ -27,6 +27,7 @@
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
+#include "test_shape_launchers.h"
 
 namespace trials {
 
@@ -57,10 +58,7 @@ inline float StandardDensity(float heightM) {
 
 // The shape's launchers as a test shape table gives them (item frame, cm): the wheels'
 // contact and attachment points and the pilot's head.
-struct Launcher {
-  SLong kind;
-  Coords3D first, second;
-};
+using Launcher = TestShapeLauncher;
 constexpr Launcher kLaunchers[] = {
     {208, {-150, -200, 60}, {-140, -50, 70}},  // port wheel
     {209, {150, -200, 60}, {140, -50, 70}},    // starboard wheel
@@ -68,14 +66,7 @@ constexpr Launcher kLaunchers[] = {
     {217, {0, 80, -100}, {0, 80, -100}},       // pilot's head
 };
 inline bool TestLauncher(AirStruc*, SLong kind, Coords3D& first, Coords3D& second) {
-  for (const Launcher& l : kLaunchers) {
-    if (l.kind == kind) {
-      first = l.first;
-      second = l.second;
-      return true;
-    }
-  }
-  return false;
+  return FindTestLauncher(kLaunchers, kind, first, second);
 }
 
 // The model generator the wiring installs reads the type's model file; with none written it
