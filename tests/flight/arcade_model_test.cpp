@@ -78,14 +78,7 @@ struct Parts {
 class Novice {
  public:
   Novice(float speed, SLong height, Parts parts = {}) : flying(speed) {
-    const BuiltInTypeRecord* record = BuiltInTypeRecords(PT_Bf109E4);
-    VehicleInitFields& weights = *flying.type;
-    weights.WeightEmpty = record->vehicle.WeightEmpty;
-    for (int t = 0; t < 4; ++t) {
-      weights.FuelTankCap[t] = record->vehicle.FuelTankCap[t];
-      weights.FuelTankXPos[t] = record->vehicle.FuelTankXPos[t];
-      ac().fly.fuel_content[static_cast<size_t>(t)] = weights.FuelTankCap[t] * 1000;
-    }
+    engine_models::TakeBf109Weights(flying);
     flying.type->PFields().MaxRollRate = world::DegreesPerSecond(85);
     ac().Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
     ac().World = {1000000, height, 1000000};

@@ -101,14 +101,7 @@ class Bf109 {
 
     // The built-in Bf109's weights, its tanks filled as a battle's loader fills them, and
     // "MassInertias { 13537 19675 7716 }": the mass follows from them as in any model.
-    const BuiltInTypeRecord* record = BuiltInTypeRecords(PT_Bf109E4);
-    VehicleInitFields& weights = *flying.type;
-    weights.WeightEmpty = record->vehicle.WeightEmpty;
-    for (int t = 0; t < 4; ++t) {
-      weights.FuelTankCap[t] = record->vehicle.FuelTankCap[t];
-      weights.FuelTankXPos[t] = record->vehicle.FuelTankXPos[t];
-      aircraft().fly.fuel_content[static_cast<size_t>(t)] = weights.FuelTankCap[t] * 1000;
-    }
+    engine_models::TakeBf109Weights(flying);
     SetBaseInertia(m, aircraft(), 13537.0f, 19675.0f, 7716.0f);
 
     // The type's "ACM { ... }" block.
@@ -136,15 +129,6 @@ float PitchRadians(const AirStruc& ac) {
   return static_cast<float>(WrapPi(AngleToRadians(static_cast<UWord>(ac.pitch))));
 }
 
-bool Finite(const Model& m) {
-  bool ok = std::isfinite(m.Pos.x) && std::isfinite(m.Pos.y) && std::isfinite(m.Pos.z);
-  for (int i = 0; i < 3; ++i) {
-    ok = ok && std::isfinite(m.Vel[i]) && std::isfinite(m.RotVel[i]);
-    for (int j = 0; j < 3; ++j) ok = ok && std::isfinite(m.Orient.m[i][j]);
-  }
-  return ok;
-}
-
 // Full throttle and the held pitch every step, with a roll request.
 Flight Fly(float rollRateDps) {
   curves::ResetForTests();
@@ -163,7 +147,7 @@ Flight Fly(float rollRateDps) {
     laws.CtrlRoll = roll;
     laws.Raise(rollFlag);
     ACMBase(model, ac);
-    f.finite = f.finite && Finite(model);
+    f.finite = f.finite && engine_models::ModelFinite(model);
   };
   for (int t = 0; t < 250; ++t) step(ACMRecord::ROLL_LEVEL, 0.0f);  // 10 s to settle
   for (int t = 0; t < 250; ++t) {

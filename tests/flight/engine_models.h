@@ -3,6 +3,7 @@
 // their model-file lines give them ("ENGINE { piston 1050 2100 400 30000000 ... }"), and an
 // aircraft in the air with fuel that an engine can be stepped on.
 
+#include <cmath>
 #include <memory>
 
 #include "flight/curve.h"
@@ -12,6 +13,7 @@
 #include "world/builtin_types.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/plane_type_flags.h"
 #include "world/vehicle_types.h"
 
 namespace engine_models {
@@ -101,5 +103,28 @@ struct FlyingAircraft {
     model->Pos.y = 0;
   }
 };
+
+// The built-in Bf109's empty weight and tanks, the tanks filled as a battle's loader fills
+// them.
+inline void TakeBf109Weights(FlyingAircraft& flying) {
+  const BuiltInTypeRecord* record = BuiltInTypeRecords(PT_Bf109E4);
+  VehicleInitFields& weights = *flying.type;
+  weights.WeightEmpty = record->vehicle.WeightEmpty;
+  for (int t = 0; t < 4; ++t) {
+    weights.FuelTankCap[t] = record->vehicle.FuelTankCap[t];
+    weights.FuelTankXPos[t] = record->vehicle.FuelTankXPos[t];
+    flying.aircraft->fly.fuel_content[static_cast<size_t>(t)] = weights.FuelTankCap[t] * 1000;
+  }
+}
+
+// Position, velocities and attitude all finite.
+inline bool ModelFinite(const Model& m) {
+  bool ok = std::isfinite(m.Pos.x) && std::isfinite(m.Pos.y) && std::isfinite(m.Pos.z);
+  for (int i = 0; i < 3; ++i) {
+    ok = ok && std::isfinite(m.Vel[i]) && std::isfinite(m.RotVel[i]);
+    for (int j = 0; j < 3; ++j) ok = ok && std::isfinite(m.Orient.m[i][j]);
+  }
+  return ok;
+}
 
 }  // namespace engine_models

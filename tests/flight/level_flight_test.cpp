@@ -12,21 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine_models.h"
 #include "flight/engine_part.h"
 #include "test_autopilot.h"
 
 namespace {
 
 using namespace trials;
-
-bool Finite(const Model& m) {
-  bool ok = std::isfinite(m.Pos.x) && std::isfinite(m.Pos.y) && std::isfinite(m.Pos.z);
-  for (int i = 0; i < 3; ++i) {
-    ok = ok && std::isfinite(m.Vel[i]) && std::isfinite(m.RotVel[i]);
-    for (int j = 0; j < 3; ++j) ok = ok && std::isfinite(m.Orient.m[i][j]);
-  }
-  return ok;
-}
 
 // How far the attitude matrix is from a rotation: the largest error of a row's length or of
 // two rows' dot product.
@@ -77,7 +69,7 @@ LevelFlight FlyLevel(const Variant& v, float start, int steps, float bankDeg = 0
     laws.Raise(ACMRecord::ROLL_LEVEL);
     ACMBase(m, plane.aircraft());
 
-    f.finite = f.finite && Finite(m);
+    f.finite = f.finite && engine_models::ModelFinite(m);
     if (!f.finite) break;
     f.worstHeightM = std::max(f.worstHeightM, std::fabs(plane.HeightM() - LEVEL_HEIGHT_M));
     f.worstSpeed = std::max(f.worstSpeed, std::fabs(m.AirSpeed / start - 1.0f));
