@@ -3,6 +3,7 @@
 #include "ai/ai_decisions.h"
 #include "ai/air_combat.h"
 #include "ai/damage_assessment.h"
+#include "ai/engagement.h"
 #include "ai/group_queries.h"
 #include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
@@ -27,7 +28,7 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.shouldGoHome = &ai_groups::ShouldGoHome;
   hooks.setUnfriendly = &ai_decisions::SetUnfriendly;
   hooks.resumeFollowWP = &ai_decisions::ResumeFollowWP;
-  hooks.setEngage = &ai_decisions::SetEngage;
+  hooks.setEngage = &ai::SetEngage;
   hooks.findNewTarget = &ai_decisions::FindNewTarget;
   hooks.oddsAgainst = &ai_decisions::OddsAgainst;
   hooks.flyManoeuvre = &ai_decisions::FlyManoeuvre;

@@ -71,10 +71,10 @@ void BackOnRoute(AirStruc& aircraft, World& world) {
 // behind, at its speed once inside the convergence range ahead (so as not to overshoot it).
 void Pursue(AirStruc& aircraft, const item& target) {
   aircraft.CalcRangeHdgPitch(target.World);
-  const SLong range = RangeIntercept;
-  const bool ahead = std::abs(Diff(HdgIntercept, aircraft.hdg)) < kQuarterTurn;
+  const SLong range = Intercept().range;
+  const bool ahead = std::abs(Diff(Intercept().hdg, aircraft.hdg)) < kQuarterTurn;
   const SLong above = aircraft.World.Y - GetLandscapeHooks().groundLevelAt(aircraft.World);
-  if (above < kLowestDive && AngleSigned(PitchIntercept) < 0) PitchIntercept = ANGLES_0Deg;
+  if (above < kLowestDive && AngleSigned(Intercept().pitch) < 0) Intercept().pitch = ANGLES_0Deg;
   SteerToWaypoint(aircraft);
   TurnToHdgIntercept(aircraft);
   SLong wanted = static_cast<SLong>(aircraft.MaxVelAtHeight());
@@ -92,9 +92,9 @@ void Pursue(AirStruc& aircraft, const item& target) {
 void Shoot(AirStruc& aircraft, const item& target, World& world) {
   if (aircraft.stores.countdown > 0) return;
   aircraft.CalcRangeHdgPitch(target.World);
-  if (RangeIntercept >= GunConvergenceRange()) return;
-  if (std::abs(Diff(HdgIntercept, aircraft.hdg)) >= kAimError ||
-      std::abs(Diff(PitchIntercept, aircraft.pitch)) >= kAimError) {
+  if (Intercept().range >= GunConvergenceRange()) return;
+  if (std::abs(Diff(Intercept().hdg, aircraft.hdg)) >= kAimError ||
+      std::abs(Diff(Intercept().pitch, aircraft.pitch)) >= kAimError) {
     return;
   }
   if (aircraft.weap.selected == kSelectNone) aircraft.weap.selected = kSelectGuns;

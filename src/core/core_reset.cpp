@@ -4,6 +4,7 @@
 #include "core/crt_random.h"
 #include "core/debug_log.h"
 #include "core/debug_phrases.h"
+#include "core/debug_trace.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "core/file_man_hooks.h"
@@ -28,6 +29,7 @@ void ResetForTests() {
   tlx_values::ResetForTests();
   tlx_var::ResetForTests();
   debug_phrases::ResetForTests();
+  debug_trace::ResetForTests();
   keyword_table::ResetForTests();
   value_parsers::ResetForTests();
   scrambled_text::ResetForTests();

@@ -14,8 +14,6 @@ namespace {
 
 constexpr UByte COMBAT_MOVECODE = 63;
 constexpr UByte FOLLOW_THE_LEADER_MOVECODE = 7;
-// ai.simpleacm, bit 6 of the AI word: the simple executor flies the aircraft, not its model.
-constexpr UByte SIMPLE_ACM_BIT = 0x40;
 constexpr int GEAR_ANIM_FIRST = 115;
 constexpr int GEAR_ANIM_LAST = 118;
 constexpr SLong GEAR_UP = 255;
@@ -33,7 +31,7 @@ bool ShownFromModel(const AirStruc& aircraft) {
       return true;
   }
   const UByte code = aircraft.MoveCode();
-  if (code == COMBAT_MOVECODE && (aircraft.ai.ManStep & SIMPLE_ACM_BIT) == 0) return true;
+  if (code == COMBAT_MOVECODE && aircraft.ai.simpleacm == 0) return true;
   return code == FOLLOW_THE_LEADER_MOVECODE;
 }
 

@@ -254,7 +254,7 @@ void ModYaw(Model& model, AirStruc&) {
     r.deltayawsum += y;
   }
   // Softer as the target draws away beyond 500 m; past 1500 m the law is whole again.
-  const double e = std::max(0.0, (RangeIntercept - 50000) * 0.00001);
+  const double e = std::max(0.0, (Intercept().range - 50000) * 0.00001);
   const double range = e > 1.0 ? 1.0 : 1.0 - e;
   model.Rudder = Trunc(rudder * range);
 }

@@ -19,6 +19,7 @@
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
+#include "world/manoeuvre.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ constexpr float DEGREE = 0.01745329252f;
 constexpr float CONTROL_FADE_START = 15.0f * DEGREE;
 constexpr float CONTROL_FADE_WIDTH = 7.5f * DEGREE;
 constexpr float SPIN_RATE_PER_DEGREE_PER_SECOND = 5730.0f;  // deg/s to rad/cs
-constexpr UByte MANOEUVRE_SPINOUT = 23;
 constexpr int DAMAGE_BYTE[MainPlane::SECTIONS] = {
     aircraft_anim::RIGHTWINGIN, aircraft_anim::RIGHTWINGOUT, aircraft_anim::LEFTWINGIN,
     aircraft_anim::LEFTWINGOUT};
@@ -341,7 +341,7 @@ void MainPlane::Spin(AirStruc& aircraft) {
   }
   const bool mayEnter = flight_options::On(flight_options::REALISTIC) && a != 0.0f &&
                         m.GearTouched == 0 && m.Spinning == 0 &&
-                        (aircraft.ai.manoeuvre & 0x7f) != MANOEUVRE_SPINOUT;
+                        aircraft.ai.manoeuvre != MANOEUVRE_SPINOUT;
   if (mayEnter) {
     a = std::max(a, 12.0f);
     r = std::max(r, 1.0f);

@@ -172,11 +172,11 @@ void HorizontalVelocity(AirStruc& aircraft) {
 void CircuitPitch(const AirStruc& aircraft, const Coords3D& point, SLong height) {
   const SLong above = aircraft.World.Y - point.Y;
   if (above > height + kHeightBand) {
-    PitchIntercept = ANGLES(-kTenDegrees);
+    Intercept().pitch = ANGLES(-kTenDegrees);
   } else if (above < height - kHeightBand) {
-    PitchIntercept = ANGLES(kTenDegrees);
+    Intercept().pitch = ANGLES(kTenDegrees);
   } else {
-    PitchIntercept = ANGLES_0Deg;
+    Intercept().pitch = ANGLES_0Deg;
   }
 }
 
@@ -200,12 +200,12 @@ void ToCircuit(AirStruc& aircraft, const VehicleInit& type) {
   CircleToPoint(aircraft, start, circuit.radius);
   // Inside twice the radius the aircraft circles (banked for good); there it is in the circuit
   // already and its bank no longer holds it back.
-  const bool circling = RangeIntercept < 2 * circuit.radius;
+  const bool circling = Intercept().range < 2 * circuit.radius;
   CircuitPitch(aircraft, start, circuit.height);
   SteerToWaypoint(aircraft);
   const bool atSpeed = SpeedToward(aircraft, 2 * type.LandingSpeed());
   FlyOn(aircraft);
-  if ((IsFighter(type) || NearPlayer(aircraft)) && atSpeed && PitchIntercept == ANGLES_0Deg &&
+  if ((IsFighter(type) || NearPlayer(aircraft)) && atSpeed && Intercept().pitch == ANGLES_0Deg &&
       (aircraft.roll == ANGLES_0Deg || circling)) {
     SetStep(aircraft, CIRCUIT);
     NoteEvent("circuit", aircraft);
@@ -221,7 +221,7 @@ void InCircuit(AirStruc& aircraft, const VehicleInit& type) {
     return;
   }
   CircleToPoint(aircraft, start, circuit.radius);
-  const auto off = static_cast<UWord>(HdgIntercept - runway);
+  const auto off = static_cast<UWord>(Intercept().hdg - runway);
   CircuitPitch(aircraft, start, circuit.height);
   SteerToWaypoint(aircraft);
   SpeedToward(aircraft, 2 * type.LandingSpeed());
@@ -281,7 +281,7 @@ void Approach(AirStruc& aircraft, const VehicleInit& type) {
   aircraft.CalcRangeHdgPitch(line);
   if (!TurnToHdgIntercept(aircraft)) {
     // Turning, the bank stays between 5 and 90 degrees, into the turn.
-    const SLong into = Signed(ANGLES(aircraft.hdg - HdgIntercept)) >= 0 ? 1 : -1;
+    const SLong into = Signed(ANGLES(aircraft.hdg - Intercept().hdg)) >= 0 ? 1 : -1;
     const SLong bank = std::clamp<SLong>(std::abs(Signed(aircraft.roll)), kLeastBank, kMostBank);
     aircraft.roll = ANGLES(into * bank);
   }
@@ -305,10 +305,10 @@ void Final(AirStruc& aircraft, const VehicleInit& type) {
   aircraft.CalcRangeHdgPitch(aim);
   const SQuad below = static_cast<SQuad>(aim.Y) - aircraft.World.Y;
   // Over the point itself the slope is all height: the steepest pitch toward it.
-  SQuad pitch = RangeIntercept > 0 ? below * 0x8000 / RangeIntercept
-                : below > 0        ? kFinalPitch
-                : below < 0        ? -kFinalPitch
-                                   : 0;
+  SQuad pitch = Intercept().range > 0 ? below * 0x8000 / Intercept().range
+                : below > 0           ? kFinalPitch
+                : below < 0           ? -kFinalPitch
+                                      : 0;
   pitch = std::clamp<SQuad>(pitch, -kFinalPitch, kFinalPitch);
   aircraft.pitch = ANGLES(static_cast<SLong>(pitch));
   aircraft.CalcVelXYZ();
@@ -324,7 +324,7 @@ void Final(AirStruc& aircraft, const VehicleInit& type) {
 }
 
 void Flare(AirStruc& aircraft, const VehicleInit& type) {
-  PitchIntercept = ANGLES(kTenDegrees);
+  Intercept().pitch = ANGLES(kTenDegrees);
   const SLong pitch = Signed(aircraft.pitch);
   if (pitch < kTenDegrees) {
     aircraft.pitch = ANGLES(std::min(pitch + kFlareRate * FrameTime(), kTenDegrees));
@@ -391,11 +391,11 @@ bool TaxiTurn(AirStruc& aircraft, Angles wanted) {
   return false;
 }
 
-// Aims at the point at the aircraft's own height and turns toward it; RangeIntercept holds the
+// Aims at the point at the aircraft's own height and turns toward it; Intercept().range holds the
 // range. True when the heading is taken.
 bool AimAndTurn(AirStruc& aircraft, const Coords3D& point) {
   aircraft.CalcRangeHdgPitch(Coords3D{point.X, aircraft.World.Y, point.Z});
-  return TaxiTurn(aircraft, HdgIntercept);
+  return TaxiTurn(aircraft, Intercept().hdg);
 }
 
 void Roll(AirStruc& aircraft, const VehicleInit& type) {
@@ -411,7 +411,7 @@ void Taxi(AirStruc& aircraft, const VehicleInit& type, UByte step) {
     return;
   }
   AimAndTurn(aircraft, point);
-  const SLong range = RangeIntercept;
+  const SLong range = Intercept().range;
   Roll(aircraft, type);
   if (range <= kTaxiReached) SetStep(aircraft, static_cast<UByte>(step + 1));
 }
@@ -423,7 +423,7 @@ void TaxiEnd(AirStruc& aircraft, const VehicleInit& type) {
     return;
   }
   AimAndTurn(aircraft, point);
-  const SLong range = RangeIntercept;
+  const SLong range = Intercept().range;
   if (aircraft.vel_ > kTaxiSpeed) aircraft.vel_ -= kTaxiEndCut;
   if (range < kTaxiEndSlowing) aircraft.vel_ = range * 100;
   Roll(aircraft, type);
@@ -437,7 +437,7 @@ void ToParking(AirStruc& aircraft, const VehicleInit& type) {
     return;
   }
   const bool aligned = AimAndTurn(aircraft, point);
-  const SLong range = RangeIntercept;
+  const SLong range = Intercept().range;
   if (aircraft.vel_ > kTaxiSpeed) {
     aircraft.vel_ -= kParkCut;
   } else if (aircraft.vel_ < kTaxiSpeed) {

@@ -20,17 +20,17 @@ constexpr UByte kStepBits = 0x1f;
 bool CircleToPoint(AirStruc& aircraft, const Coords3D& point, SLong radius) {
   const Coords3D level{point.X, aircraft.World.Y, point.Z};
   aircraft.CalcRangeHdgPitch(level);
-  const Angles bearing = HdgIntercept;
+  const Angles bearing = Intercept().hdg;
   const double r = radius > 0 ? radius : 1;
-  const double x = std::clamp(RangeIntercept / r - 1.0, -1.0, 1.0);
+  const double x = std::clamp(Intercept().range / r - 1.0, -1.0, 1.0);
   Angles wanted = ANGLES(bearing - static_cast<SLong>(x * kQuarterTurn - kQuarterTurn));
   const SLong off = AngleSigned(ANGLES(wanted - aircraft.hdg));
   if (off >= -kCircleNear && off <= kCircleNear && x > -1.0 && x < 1.0) {
     wanted = ANGLES(aircraft.hdg + (off > 0 ? kCircleNudge : -kCircleNudge));
   }
-  HdgIntercept = wanted;
+  Intercept().hdg = wanted;
   const bool turned = TurnToHdgIntercept(aircraft);
-  HdgIntercept = bearing;
+  Intercept().hdg = bearing;
   return turned;
 }
 

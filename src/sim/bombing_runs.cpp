@@ -287,9 +287,9 @@ void LevelRunIn(AirStruc& a, World& world) {
   item* target = a.ai.unfriendly;
   const LevelAim aim = AimLevelRun(a, *target);
   const double d = aim.forwardThrow;
-  if (d - kReleaseMargin > RangeIntercept) {
+  if (d - kReleaseMargin > Intercept().range) {
     // Past the release point: fly on straight, then turn back for another run.
-    HdgIntercept = a.hdg;
+    Intercept().hdg = a.hdg;
     SpeedToward(a, Cruise(a));
     const bool turned = TurnToHdgIntercept(a);
     const bool pitched = PitchToReqStep(a);
@@ -298,8 +298,8 @@ void LevelRunIn(AirStruc& a, World& world) {
     PitchToReqStep(a);
     SpeedToward(a, Cruise(a));
     TurnToHdgIntercept(a);
-    const SLong off = std::abs(AngleSigned(ANGLES(a.hdg - HdgIntercept)));
-    if (off < kOnHeading && d + kReleaseMargin > RangeIntercept) {
+    const SLong off = std::abs(AngleSigned(ANGLES(a.hdg - Intercept().hdg)));
+    if (off < kOnHeading && d + kReleaseMargin > Intercept().range) {
       MarkTarget(target);
       if (WaypointHeight(a) > kHighFormation) {
         if (item* buddy = FindBuddyOrPlayer(a)) {
@@ -324,11 +324,11 @@ SLong DiveHeight(const AirStruc& a, const item& target) {
 // Pitch down 40 degrees above the band, up 10 below it, level inside.
 void PitchForBand(AirStruc& a, SLong low, SLong high) {
   if (a.World.Y > high) {
-    PitchIntercept = kPitchDown40;
+    Intercept().pitch = kPitchDown40;
   } else if (a.World.Y < low) {
-    PitchIntercept = kPitchUp10;
+    Intercept().pitch = kPitchUp10;
   } else {
-    PitchIntercept = ANGLES_0Deg;
+    Intercept().pitch = ANGLES_0Deg;
   }
   PitchToReqStep(a);
 }
@@ -388,7 +388,7 @@ double SkillShift(const AirStruc& a, double base, double scale) {
 
 // Level through a wide turn: past 5 degrees the aircraft banks hard and turns by the bank.
 void RollInTurn(AirStruc& a) {
-  const SLong delta = AngleSigned(ANGLES(a.hdg - HdgIntercept));
+  const SLong delta = AngleSigned(ANGLES(a.hdg - Intercept().hdg));
   if (std::abs(delta) > kBankTurn) {
     a.roll = ANGLES(a.roll + RollStepToReq(a, ANGLES(delta > 0 ? kRollInBank : -kRollInBank)));
     SLong rate = a.CalcRollTurnRate();
@@ -492,14 +492,14 @@ void DiveRollIn(AirStruc& a, item& target) {
   Coords3D aim;
   DiveAimPoint(a, target, SkillShift(a, kRollInShift, kRollInScale), aim);
   a.CalcRangeHdgPitch(aim);
-  if (AngleSigned(PitchIntercept) < -kRollInSteep) {
+  if (AngleSigned(Intercept().pitch) < -kRollInSteep) {
     MarkTarget(&target);
     SetStep(a, BOMB_DIVE_DIVE);
     if (IsFlightLeader(a) && a.follower != nullptr) {
       Radio(RADIO_BOMB_DOORS, kRadioCall, &a, nullptr, a.follower);
     }
   }
-  PitchIntercept = ANGLES_0Deg;
+  Intercept().pitch = ANGLES_0Deg;
   PitchToReqStep(a);
   RollInTurn(a);
   SpeedToward(a, Cruise(a));
@@ -511,9 +511,9 @@ void DiveDown(AirStruc& a, item& target) {
   Coords3D aim;
   const bool live = DiveAimPoint(a, target, SkillShift(a, kDiveShift, kDiveScale), aim);
   a.CalcRangeHdgPitch(aim);
-  const SLong pitchOff = std::abs(AngleSigned(ANGLES(a.pitch - PitchIntercept)));
-  const SLong hdgOff = std::abs(AngleSigned(ANGLES(a.hdg - HdgIntercept)));
-  const SLong range = RangeIntercept;
+  const SLong pitchOff = std::abs(AngleSigned(ANGLES(a.pitch - Intercept().pitch)));
+  const SLong hdgOff = std::abs(AngleSigned(ANGLES(a.hdg - Intercept().hdg)));
+  const SLong range = Intercept().range;
   PitchToReqStep(a);
   SpeedToward(a, kDiveSpeed);
   RollInTurn(a);
@@ -548,8 +548,8 @@ void DivePullOut(AirStruc& a, item& target, World& world) {
   if (AngleSigned(a.pitch) > kPullOutMinPitch) DiveBrakes(a, false);
   Coords3D aim;
   const bool live = DiveAimPoint(a, target, SkillShift(a, kDiveShift, kDiveScale), aim);
-  HdgIntercept = a.hdg;
-  PitchIntercept = kPitchUp20;
+  Intercept().hdg = a.hdg;
+  Intercept().pitch = kPitchUp20;
   PitchToReqStep(a);
   TurnToHdgIntercept(a);
   SpeedToward(a, a.BestClimbSpeed());
@@ -583,7 +583,7 @@ void DiveRegroup(AirStruc& a, item& target) {
     FormationKeep(a, *lead);
   } else {
     CircleToPoint(a, target.World, kRegroupRadius);
-    PitchIntercept = a.World.Y - target.World.Y < kRegroupHeight ? kRegroupClimb : ANGLES_0Deg;
+    Intercept().pitch = a.World.Y - target.World.Y < kRegroupHeight ? kRegroupClimb : ANGLES_0Deg;
     PitchToReqStep(a);
     SpeedToward(a, Cruise(a));
     Advance(a);

@@ -337,7 +337,7 @@ void SpiralSteer(AirStruc& aircraft, Model& model) {
     SetSpiral(model, {kPitch60, 36, 36});
     MaybeNegate(model);
   }
-  PitchIntercept = ANGLES(model.deathpitch);
+  Intercept().pitch = ANGLES(model.deathpitch);
   PitchToReqStep(aircraft);
   aircraft.hdg = ANGLES(aircraft.hdg + model.deathhdgstep);
   aircraft.roll = ANGLES(aircraft.roll + model.deathrollstep);
@@ -434,7 +434,7 @@ void AutoDeathSequence(MobileItem& item, World&) {
   if (model.deathlevelled == 0 && !OuterWingAbove(aircraft, LEFTWINGOUT) &&
       !OuterWingAbove(aircraft, RIGHTWINGOUT)) {
     // Level off first: no death timer meanwhile.
-    PitchIntercept = ANGLES_0Deg;
+    Intercept().pitch = ANGLES_0Deg;
     SteerToWaypoint(aircraft);
     aircraft.roll = ANGLES(aircraft.roll + RollStepToReq(aircraft, ANGLES_0Deg));
     if (std::abs(AngleSigned(aircraft.pitch)) <= kLevelPitch &&
@@ -469,11 +469,11 @@ void AutoDeathGlide(MobileItem& item, World& world) {
   } else {
     // Without a home the aircraft glides straight on (the heading cell holds whatever the last
     // aircraft to steer left in it).
-    HdgIntercept = aircraft.hdg;
+    Intercept().hdg = aircraft.hdg;
   }
-  aircraft.roll = ANGLES(aircraft.roll +
-                         RollForTurn(aircraft, AngleSigned(ANGLES(aircraft.hdg - HdgIntercept))));
-  PitchIntercept = ANGLES(kGlidePitch);
+  aircraft.roll = ANGLES(
+      aircraft.roll + RollForTurn(aircraft, AngleSigned(ANGLES(aircraft.hdg - Intercept().hdg))));
+  Intercept().pitch = ANGLES(kGlidePitch);
   SteerToWaypoint(aircraft);
   if (aircraft.World.Y > ground) {
     FlyOn(aircraft);

@@ -177,18 +177,18 @@ bool CatchUp(AirStruc& aircraft, const AirStruc& leader, const Coords3D& slot,
 
   aircraft.CalcRangeHdgPitch(aim);
   const bool pitched = PitchToReqStep(aircraft);
-  const SLong delta = AngleSigned(ANGLES(aircraft.hdg - HdgIntercept));
+  const SLong delta = AngleSigned(ANGLES(aircraft.hdg - Intercept().hdg));
   const SLong rollStep = RollStepToReq(aircraft, ANGLES(BankForTurn(delta)));
   aircraft.roll = ANGLES(aircraft.roll + rollStep);
   const SLong rate = aircraft.CalcRollTurnRate();
   if (std::abs(rate) >= std::abs(delta)) {
-    aircraft.hdg = HdgIntercept;
+    aircraft.hdg = Intercept().hdg;
   } else {
     aircraft.hdg = ANGLES(aircraft.hdg - rate);
   }
   const bool speedReached = MatchSpeed(aircraft, leader, static_cast<SLong>(z));
   aircraft.CalcVelXYZ();
-  if (pitched && speedReached && rollStep == 0 && aircraft.hdg == HdgIntercept) {
+  if (pitched && speedReached && rollStep == 0 && aircraft.hdg == Intercept().hdg) {
     if (leaderSquared > kFarCountdown) {
       aircraft.SetTimer(kLongHold);
     } else if (leaderSquared > kMidCountdown) {
@@ -223,7 +223,7 @@ bool MatchSpeed(AirStruc& aircraft, const AirStruc& leader, SLong z) {
 }
 
 bool MatchLeader(AirStruc& aircraft, const AirStruc& leader) {
-  PitchIntercept = leader.pitch;
+  Intercept().pitch = leader.pitch;
   PitchToReqStep(aircraft);
   aircraft.hdg = leader.hdg;
   aircraft.roll = ANGLES(aircraft.roll + RollStepToReq(aircraft, leader.roll));

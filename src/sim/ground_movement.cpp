@@ -83,10 +83,10 @@ bool SpeedForSlope(FormationItem& item, SLong wanted) {
 bool TurnToHdgIntercept(FormationItem& item) {
   if (item.Status.size == AIRSTRUCSIZE) return ::TurnToHdgIntercept(static_cast<AirStruc&>(item));
   item.roll = ANGLES_0Deg;
-  const SLong diff = AngleSigned(ANGLES(HdgIntercept - item.hdg));
+  const SLong diff = AngleSigned(ANGLES(Intercept().hdg - item.hdg));
   const SLong step = kTurnPerSecond * FrameTime() / 100;
   if (std::abs(diff) <= step) {
-    item.hdg = HdgIntercept;
+    item.hdg = Intercept().hdg;
     return true;
   }
   item.hdg = ANGLES(item.hdg + (diff > 0 ? step : -step));
@@ -121,7 +121,7 @@ void SteerToWaypoint(FormationItem& vehicle) {
   vehicle.roll = ANGLES_0Deg;
   SLong wanted = wp->wpspeed;
   if (wanted == 0 && vehicle.classtype != nullptr) wanted = vehicle.classtype->Cruisevel();
-  const SLong off = std::abs(AngleSigned(ANGLES(vehicle.hdg - HdgIntercept)));
+  const SLong off = std::abs(AngleSigned(ANGLES(vehicle.hdg - Intercept().hdg)));
   if (off > kSlowTurn)
     wanted = static_cast<SLong>(static_cast<SQuad>(wanted) * (kHalfTurn - off) / kHalfTurn);
   const bool speedSettled = SpeedForSlope(vehicle, wanted);
@@ -129,8 +129,8 @@ void SteerToWaypoint(FormationItem& vehicle) {
   vehicle.pitch = ANGLES_0Deg;
   vehicle.vel_ = std::max<SLong>(vehicle.vel_, 1);
   CalcVelocity(vehicle);
-  const SQuad toArrive = static_cast<SQuad>(RangeIntercept) * 10000 / vehicle.vel_;
-  if (RangeIntercept < wp->wprange || kArrivalFrames * FrameTime() >= toArrive) {
+  const SQuad toArrive = static_cast<SQuad>(Intercept().range) * 10000 / vehicle.vel_;
+  if (Intercept().range < wp->wprange || kArrivalFrames * FrameTime() >= toArrive) {
     NextWaypointAndAct(vehicle);
   } else if (speedSettled && headingSettled) {
     const SQuad unsteered = std::min(toArrive - kSteerAgainEarly, kLongestUnsteered);

@@ -22,8 +22,9 @@ constexpr SLong SLOPE_SPEED_FLOOR = 178816;
 SLong SlopeSpeedLimit(FormationItem& item);
 // Moves vel_ toward min(wanted, slope limit) by MaxAccel x frame time / 10; true once there.
 bool SpeedForSlope(FormationItem& item, SLong wanted);
-// Turns hdg toward HdgIntercept by 30 degrees a second, taking it when closer; a ground item keeps
-// its roll at 0, an aircraft banks into the turn as in flight. True when the heading is taken.
+// Turns hdg toward Intercept().hdg by 30 degrees a second, taking it when closer; a ground item
+// keeps its roll at 0, an aircraft banks into the turn as in flight. True when the heading is
+// taken.
 bool TurnToHdgIntercept(FormationItem& item);
 // vel_x, vel_y, vel_z from hdg, pitch and vel_.
 void CalcVelocity(MovingItem& item);

@@ -75,7 +75,7 @@ void GroundCornerUpTo(MobileItem& item, World& world) {
   Coords3D aim = GetWaypointWorldPos(wp);
   aim.Y = vehicle.World.Y;
   vehicle.CalcRangeHdgPitch(aim);
-  const SLong toGo = AngleSigned(ANGLES(HdgIntercept - vehicle.hdg));
+  const SLong toGo = AngleSigned(ANGLES(Intercept().hdg - vehicle.hdg));
   if (std::abs(toGo) >= kQuarterTurn) return;
 
   NextWaypoint(vehicle);

@@ -52,7 +52,7 @@ void CopyLeader(FormationItem& vehicle) {
   vehicle.hdg = leader.hdg;
 }
 
-// The heading to the current waypoint at the item's own height, into HdgIntercept; false when
+// The heading to the current waypoint at the item's own height, into Intercept().hdg; false when
 // the item has no waypoint.
 bool HeadingToWaypoint(FormationItem& it) {
   item* const current = it.waypoint;
@@ -86,7 +86,7 @@ void GroundCornerTurn(MobileItem& item, World&) {
   if (vehicle.leader != nullptr) {
     wanted = vehicle.leader->hdg;
   } else if (HeadingToWaypoint(vehicle)) {
-    wanted = HdgIntercept;
+    wanted = Intercept().hdg;
   }
   SWord turnRate = 0;
   if (vehicle.classtype != nullptr) vehicle.classtype->TurnPercs(turnRate);

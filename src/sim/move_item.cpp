@@ -43,8 +43,6 @@ constexpr SWord kRemoteEngineRate = 2000;
 // Debug channels of the settings Maneuvre_Testing, Maneuvre_Testing1 and Maneuvre_Testing2.
 constexpr SLong kChannelMoveItem = 24;
 constexpr SLong kChannelDamage = 38;
-// bit 7 of the manoeuvre byte: moved this frame step.
-constexpr UByte kMovedMark = 0x80;
 // The periodic work of the movement code: once in 64 model steps.
 constexpr UWord kEvery64 = 63;
 // Frame clocks whose low byte is 0 give the campaign's aircraft check.
@@ -293,7 +291,7 @@ void MoveListItem(MobileItem& it, World& world, bool campaignCheck) {
     }
     it.uniqueID.loadflag = 0;
   }
-  if (aircraft != nullptr) aircraft->ai.manoeuvre |= kMovedMark;
+  if (aircraft != nullptr) aircraft->ai.moved = 1;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
 #include "world/waypoint.h"
+#include "world/manoeuvre.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ constexpr SLong kRadioOutOfFuel = 131765;
 constexpr SLong kRadioLowFuelRaf = 131758;
 constexpr SLong kRadioLowFuelLw = 131761;
 constexpr SLong kLowFuelReserve = 60000;
-constexpr UByte kManoeuvreGoingHome = 75;
 constexpr SLong kDeathOverrideGlide = 17;
 
 SLong Signed(Angles a) {
@@ -245,7 +245,7 @@ void AllTanksEmpty(AirStruc& aircraft, bool wasEmpty) {
 
 void LowFuelCheck(AirStruc& aircraft) {
   if (!FuelLowForRoute(aircraft, kLowFuelReserve) ||
-      (aircraft.ai.manoeuvre & 0x7f) == kManoeuvreGoingHome) {
+      aircraft.ai.manoeuvre == MANOEUVRE_SCREWYOUGUYSIMGOINGHOME) {
     return;
   }
   // The group's records are the world's to change.
@@ -264,10 +264,10 @@ SLong BankForTurn(SLong hdgDiff) {
 // ---- Pitch, roll and heading ----
 
 bool PitchToReqStep(AirStruc& aircraft) {
-  const SLong diff = Diff(PitchIntercept, aircraft.pitch);
+  const SLong diff = Diff(Intercept().pitch, aircraft.pitch);
   const SLong distance = std::abs(diff);
   if (distance <= kPitchSnap) {
-    aircraft.pitch = PitchIntercept;
+    aircraft.pitch = Intercept().pitch;
     return true;
   }
   SLong rate = aircraft.classtype != nullptr ? FrameRate(aircraft.classtype->MaxPitchRate()) : 0;
@@ -277,7 +277,7 @@ bool PitchToReqStep(AirStruc& aircraft) {
     deflection = kElevatorGentle;
   }
   if (distance < rate) {
-    aircraft.pitch = PitchIntercept;
+    aircraft.pitch = Intercept().pitch;
     aircraft.fly.elevator = 0;
     return true;
   }
@@ -347,7 +347,7 @@ bool TurnByHdgDelta(AirStruc& aircraft, SLong delta) {
 }
 
 bool TurnToHdgIntercept(AirStruc& aircraft) {
-  return TurnByHdgDelta(aircraft, Diff(aircraft.hdg, HdgIntercept));
+  return TurnByHdgDelta(aircraft, Diff(aircraft.hdg, Intercept().hdg));
 }
 
 // ---- Speed ----

@@ -1,7 +1,7 @@
 #pragma once
 // The movement primitives of the movecode handlers: they steer an aircraft without the flight
 // model, setting its angles and speed directly, step by step, at the rates of its class type.
-// Pitch, roll and heading steer toward the intercept cells (HdgIntercept, PitchIntercept of
+// Pitch, roll and heading steer toward the intercept cells (Intercept().hdg, Intercept().pitch of
 // aircraft_helpers.h); the advance moves the aircraft by its velocity and takes the ground
 // decisions; the automatic throttle, which every handler runs last, sets the engine, the
 // control-surface animation, the throttle and the fuel.
@@ -20,7 +20,7 @@ SLong BankForTurn(SLong hdgDiff);
 
 // ---- Pitch, roll and heading ----
 
-// Pitches toward PitchIntercept at the type's pitch rate (a quarter of it for a leader outside
+// Pitches toward Intercept().pitch at the type's pitch rate (a quarter of it for a leader outside
 // bombing, landing and combat) and sets the elevator word; true once the pitch is reached.
 bool PitchToReqStep(AirStruc& aircraft);
 // PitchToReqStep, then the flight record's reference pitch (fly.cpitch) follows the pitch.

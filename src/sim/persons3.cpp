@@ -328,7 +328,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
         veh->hdg = ANGLES_90Deg;
         if (wp->prevwp != nullptr) {
           CalcRangeHdgPitch(wp->prevwp->World, wp->World);
-          veh->hdg = HdgIntercept;
+          veh->hdg = Intercept().hdg;
         }
         break;
       }
@@ -389,8 +389,8 @@ void Persons3::FaceRoute(item& it) {
       to.Z += wp->target->World.Z;
     }
     CalcRangeHdgPitch(v.World, to);
-    v.hdg = HdgIntercept;
-    v.pitch = PitchIntercept;
+    v.hdg = Intercept().hdg;
+    v.pitch = Intercept().pitch;
   } else {
     v.pitch = ANGLES_0Deg;
   }
@@ -468,9 +468,9 @@ void Persons3::FaceLeadFlight(item& it) {
     }
     const Coords3D to = ac.CurrentDesPos().pos;
     CalcRangeHdgPitch(ac.World, to);
-    ac.hdg = HdgIntercept;
-    const auto p = static_cast<SWord>(PitchIntercept);
-    ac.pitch = p >= -1820 && p <= 1821 ? PitchIntercept : ANGLES_0Deg;
+    ac.hdg = Intercept().hdg;
+    const auto p = static_cast<SWord>(Intercept().pitch);
+    ac.pitch = p >= -1820 && p <= 1821 ? Intercept().pitch : ANGLES_0Deg;
   }
   if (ac.roll == kPitchUnset) ac.roll = ANGLES_0Deg;
   ac.fly.cpitch = ac.vel_ == 0 ? 0 : static_cast<UWord>(ac.pitch);

@@ -438,8 +438,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
 
     ac->ai.morale = static_cast<UByte>(ValueFor(info.aivalue, member, squad.aivalue));
     const SLong aiflag = info.aiflag.Value();
-    ac->ai.ManStep = static_cast<UByte>(
-        aiflag != EXPR_UNSET && aiflag != 0 ? ac->ai.ManStep | 0x20 : ac->ai.ManStep & ~0x20);
+    ac->ai.aiflag = aiflag != EXPR_UNSET && aiflag != 0 ? 1 : 0;
     const SLong skillMin = GlobalVarValue(G_SKILL_MIN);
     const SLong skillMax = GlobalVarValue(G_SKILL_MAX);
     const SLong skill = ValueFor(info.skill, member, squad.skill);
@@ -457,8 +456,8 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
 
     const SLong skillword = ValueFor(info.skillword, 0, 16);
     ac->formationword = static_cast<UWord>((ac->formationword & ~0x3F00) | ((skillword & 63) << 8));
-    ac->ai.state2 = static_cast<UByte>((skillword >> 8) & 255);
-    if (info.role.Value() == -3) ac->ai.state2 |= 0x40;
+    ac->ai.decisionflags = static_cast<UByte>((skillword >> 8) & 255);
+    if (info.role.Value() == -3) ac->ai.decisionflags |= 0x40;
     (void)info.value77.Value();
 
     ac->vel_ = ValueFor(info.speed, member, type != nullptr ? type->Cruisevel() : 0);
@@ -568,7 +567,7 @@ void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
     const item* marker = ItemFromUID(r);
     if (marker == nullptr || marker->SGT != airfield) continue;
     CalcRangeHdgPitch(ac.World, marker->World);
-    ac.hdg = HdgIntercept;
+    ac.hdg = Intercept().hdg;
   }
   if (ac.MoveCode() != 2) {
     const WayPoint* first = wp;

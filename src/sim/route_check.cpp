@@ -16,6 +16,7 @@
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
+#include "world/manoeuvre.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ constexpr SLong kRadioGoingHome = 66235;
 constexpr SLong kRadioGoingHomePriority = 52;
 constexpr SLong kRadioBreakingOff = 66228;
 constexpr SLong kRadioBreakingOffPriority = 22;
-constexpr UByte kManoeuvreGoingHome = 75;
 // The side whose stay a mission's time limit bounds.
 constexpr UByte kTimeLimitedSide = 3;
 constexpr double kCentisecondsPerMinute = 6000.0;
@@ -218,8 +218,7 @@ void BreakOffForHome(AirStruc& aircraft) {
   if (aircraft.MoveCode() == AUTO_COMBAT) {
     if (aircraft.fly.numinsag == 0) return;
     aircraft.SetMoveCode(AUTO_FOLLOWWP);
-    aircraft.ai.manoeuvre =
-        static_cast<UByte>((aircraft.ai.manoeuvre & 0x80) | kManoeuvreGoingHome);
+    aircraft.ai.manoeuvre = MANOEUVRE_SCREWYOUGUYSIMGOINGHOME;
     if (AirStruc* target = AsAircraft(aircraft.ai.unfriendly)) {
       if (target->ai.attacker == &aircraft) target->ai.attacker = nullptr;
     }

@@ -136,7 +136,7 @@ SLong AerobaticClassOf(const AirStruc* aircraft) {
 }
 
 void SetManoeuvre(AirStruc& aircraft, UByte code) {
-  aircraft.ai.manoeuvre = static_cast<UByte>((aircraft.ai.manoeuvre & 0x80) | (code & 0x7f));
+  aircraft.ai.manoeuvre = static_cast<UByte>(code & 0x7f);
 }
 
 void SetStep(AirStruc& aircraft, UByte step) {
@@ -187,7 +187,7 @@ bool PilotCampaign() {
 
 // The waypoint lies 90 degrees or more off the heading.
 bool WaypointBehind(const AirStruc& aircraft) {
-  return static_cast<UWord>(aircraft.hdg - HdgIntercept - 0x4000) < 0x8000;
+  return static_cast<UWord>(aircraft.hdg - Intercept().hdg - 0x4000) < 0x8000;
 }
 
 void ForcedSkills(AirStruc& aircraft) {
@@ -237,10 +237,10 @@ void EngagementsWithPlayer(AirStruc& aircraft) {
   // fighter attacks a bomber the player flies, and the player's fighter takes on a bomber.
   (void)seen;
   if (own == 2 && ghostClass == 0) {
-    ai.setEngage(&aircraft, ghost, kDecisionFighterOnBomber);
+    ai.setEngage(&aircraft, ghost, kDecisionFighterOnBomber, 0, 0);
     aircraft.ai.decisionmade = 1;
   } else if (own == 0 && ghostClass == 2) {
-    ai.setEngage(ghost, &aircraft, kDecisionEngage);
+    ai.setEngage(ghost, &aircraft, kDecisionEngage, 0, 0);
     aircraft.ai.decisionmade = 1;
   }
 }
@@ -290,7 +290,7 @@ void StragglerDrawsFighter(AirStruc& bomber) {
       if (member != nullptr && member->ai.unfriendly == &bomber) return;
     }
   }
-  ai.setEngage(chosen, &bomber, kDecisionEngage);
+  ai.setEngage(chosen, &bomber, kDecisionEngage, 0, 0);
 }
 
 // The leader whose formation the aircraft keeps while both fly the same route.
@@ -316,11 +316,11 @@ SLong BankLimit(const AirStruc& aircraft) {
   if (layout == 3 || layout == 4) {
     limit = kBank60;
   } else {
-    limit = RangeIntercept < kRangeBank60   ? kBank60
-            : RangeIntercept < kRangeBank45 ? kBank45
-                                            : kBank30;
+    limit = Intercept().range < kRangeBank60   ? kBank60
+            : Intercept().range < kRangeBank45 ? kBank45
+                                               : kBank30;
   }
-  if (RangeIntercept < kRangeBank75) limit = kBank75;
+  if (Intercept().range < kRangeBank75) limit = kBank75;
   return limit;
 }
 
@@ -331,17 +331,17 @@ void FlyRoute(AirStruc& aircraft, bool expired) {
 
   if (!((reached & kPitchReached) != 0 && running)) {
     const Angles best = CalcBestClimbPitch(aircraft);
-    if (AngleSigned(PitchIntercept) > AngleSigned(best)) PitchIntercept = best;
-    if (RangeIntercept > kNearWaypoint) {
+    if (AngleSigned(Intercept().pitch) > AngleSigned(best)) Intercept().pitch = best;
+    if (Intercept().range > kNearWaypoint) {
       SLong climb = aircraft.BestClimbSpeed();
       if ((reached & kSlowDownBits) != 0) climb -= kSlowDownMargin;
-      const SLong pitch = AngleSigned(PitchIntercept);
+      const SLong pitch = AngleSigned(Intercept().pitch);
       if (pitch > 0 && pitch < AngleSigned(best) &&
           static_cast<ULong>(aircraft.vel_) >= static_cast<ULong>(climb)) {
-        PitchIntercept = best;
+        Intercept().pitch = best;
       }
     } else if (WaypointBehind(aircraft)) {
-      PitchIntercept = ANGLES_0Deg;
+      Intercept().pitch = ANGLES_0Deg;
     }
     const bool pitched = SteerToWaypoint(aircraft);
     SetReachedBit(aircraft, kPitchReached, pitched);
@@ -349,7 +349,8 @@ void FlyRoute(AirStruc& aircraft, bool expired) {
   }
 
   if (!((reached & kHeadingReached) != 0 && running)) {
-    if (RangeIntercept < kNearWaypoint && WaypointBehind(aircraft)) HdgIntercept = aircraft.hdg;
+    if (Intercept().range < kNearWaypoint && WaypointBehind(aircraft))
+      Intercept().hdg = aircraft.hdg;
     SetReachedBit(aircraft, kHeadingReached, TurnToHdgIntercept(aircraft));
     const SLong limit = BankLimit(aircraft);
     aircraft.roll = ANGLES(std::clamp<SLong>(AngleSigned(aircraft.roll), -limit, limit));
@@ -367,11 +368,11 @@ void FlyRoute(AirStruc& aircraft, bool expired) {
                                      ? kArrivalGrowthReached
                                      : kArrivalGrowth;
     }
-    RangeIntercept += aircraft.World.Y - Destination_Cell.pos.Y;
+    Intercept().range += aircraft.World.Y - Destination_Cell.pos.Y;
     if (aircraft.IsWithinArrivalRange()) NextWaypointAndAct(aircraft);
-    aircraft.SetTimer(RangeIntercept > kRangeLongHold    ? kLongHold
-                      : RangeIntercept > kRangeShortHold ? kShortHold
-                                                         : kNoHold);
+    aircraft.SetTimer(Intercept().range > kRangeLongHold    ? kLongHold
+                      : Intercept().range > kRangeShortHold ? kShortHold
+                                                            : kNoHold);
   }
   aircraft.CalcVelXYZ2();
 }
@@ -386,7 +387,7 @@ struct Announcement {
 Announcement PrepareAnnouncement(const AirStruc& aircraft) {
   Announcement a;
   const SLong r = Destination_Cell.radius;
-  if (static_cast<ULong>(RangeIntercept) < static_cast<ULong>(r + kAnnounceMargin)) {
+  if (static_cast<ULong>(Intercept().range) < static_cast<ULong>(r + kAnnounceMargin)) {
     a.taken = true;
     a.threshold = r + kAnnounceSpeedShare * aircraft.vel_;
     a.point = Destination_Cell.pos;
@@ -499,7 +500,7 @@ void AutoFollowTheLeader(MobileItem& it, World& world) {
 
   if (elapsed == 0) {
     Radio(kRadioTrainingStart, kRadioTrainingPriority, aircraft, nullptr, ghost);
-    aircraft->ai.ManStep &= static_cast<UByte>(~0x40);
+    aircraft->ai.simpleacm = 0;
     GetFlightHooks().syncFromItem(*aircraft);
     SetManoeuvre(*aircraft, kManoeuvreStart);
     SetStep(*aircraft, 0);
@@ -512,17 +513,17 @@ void AutoFollowTheLeader(MobileItem& it, World& world) {
     return;
   }
   aircraft->CalcRangeHdgPitch(ghost->World);
-  if (static_cast<ULong>(RangeIntercept) < static_cast<ULong>(kTailRange)) {
-    const UWord astern = static_cast<UWord>(aircraft->hdg - HdgIntercept);
-    const SLong pitch = AngleSigned(ANGLES(aircraft->pitch + PitchIntercept));
+  if (static_cast<ULong>(Intercept().range) < static_cast<ULong>(kTailRange)) {
+    const UWord astern = static_cast<UWord>(aircraft->hdg - Intercept().hdg);
+    const SLong pitch = AngleSigned(ANGLES(aircraft->pitch + Intercept().pitch));
     if (astern > 0x6000 && astern < 0xA000 && pitch > -0x2000 && pitch < 0x2000) {
       score += FrameTime();
     }
-    if (RangeIntercept < kTailClose && (ModelSteps(*aircraft) & 0xff) == 0) {
+    if (Intercept().range < kTailClose && (ModelSteps(*aircraft) & 0xff) == 0) {
       Radio(kRadioOnTail, kRadioTrainingPriority, aircraft, nullptr, ghost);
     }
   }
-  if (RangeIntercept > kTailLost) {
+  if (Intercept().range > kTailLost) {
     Radio(kRadioLostYou, kRadioTrainingPriority, aircraft, nullptr, ghost);
     SetManoeuvre(*aircraft, 0);
     elapsed = kTrainingTime;
@@ -560,7 +561,7 @@ void AutoAccelerate(MobileItem& it, World& world) {
   const bool slow = aircraft->vel_ < minvel;
   const UByte mode = Manual_Pilot.controlmode;
   auto levelFlight = [aircraft](Angles pitch) {
-    PitchIntercept = pitch;
+    Intercept().pitch = pitch;
     SteerToWaypoint(*aircraft);
     aircraft->roll = ANGLES(aircraft->roll + RollStepToReq(*aircraft, ANGLES_0Deg));
     SpeedToWaypoint(*aircraft);
@@ -641,7 +642,7 @@ void AutoPreCombat(MobileItem& it, World& world) {
             group->fly.expandedsag != nullptr) {
           ai.setUnfriendly(aircraft, target);
         }
-        ai.setEngage(aircraft, aircraft->ai.unfriendly, 0);
+        ai.setEngage(aircraft, aircraft->ai.unfriendly, 0, 0, 0);
       }
       return;
     }
@@ -661,17 +662,17 @@ void AutoPreCombat(MobileItem& it, World& world) {
     if (const Coords3D* at = aircraft->UnfriendlyWorld()) {
       aircraft->CalcRangeHdgPitch(*at);
       const Angles best = CalcBestClimbPitch(*aircraft);
-      if (AngleSigned(PitchIntercept) > AngleSigned(best)) PitchIntercept = best;
+      if (AngleSigned(Intercept().pitch) > AngleSigned(best)) Intercept().pitch = best;
       const bool pitched = SteerToWaypoint(*aircraft);
       const bool turned = TurnToHdgIntercept(*aircraft);
       const bool sped = SpeedToward(*aircraft, static_cast<SLong>(aircraft->MaxVelAtHeight()));
       aircraft->CalcVelXYZ2();
       if (pitched && turned && sped) {
-        aircraft->SetTimer(RangeIntercept > kGiveUpRange ? kCloseHoldFar : kCloseHoldNear);
+        aircraft->SetTimer(Intercept().range > kGiveUpRange ? kCloseHoldFar : kCloseHoldNear);
       }
-      if (RangeIntercept < kEngageRange) {
-        ai.setEngage(aircraft, aircraft->ai.unfriendly, 0);
-      } else if (RangeIntercept > kGiveUpRange) {
+      if (Intercept().range < kEngageRange) {
+        ai.setEngage(aircraft, aircraft->ai.unfriendly, 0, 0, 0);
+      } else if (Intercept().range > kGiveUpRange) {
         ai.resumeFollowWP(aircraft);
       }
     }

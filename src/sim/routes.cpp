@@ -211,14 +211,14 @@ void RouteAimPoint(AirStruc& aircraft) {
 
   aircraft.CalcRangeHdgPitch(Destination_Cell.pos);
   const WindCorrectionResult wind =
-      aircraft.WindCorrection(aircraft.vel_, HdgIntercept, PitchIntercept);
-  HdgIntercept = ANGLES(HdgIntercept + wind.heading);
-  PitchIntercept = ANGLES(PitchIntercept + wind.pitch);
+      aircraft.WindCorrection(aircraft.vel_, Intercept().hdg, Intercept().pitch);
+  Intercept().hdg = ANGLES(Intercept().hdg + wind.heading);
+  Intercept().pitch = ANGLES(Intercept().pitch + wind.pitch);
 
   if (wp == nullptr || aircraft.classtype == nullptr) return;
   const VehicleInit& type = *aircraft.classtype;
   const SLong now = World_Tick.frameClock;
-  const double range = RangeIntercept;
+  const double range = Intercept().range;
   // The flight time at a speed, held within a day so that it fits the clock.
   auto flightTime = [range](double speed) {
     return static_cast<SLong>(std::clamp(range * 10000 / speed, 1.0, kRendezvousLongest));

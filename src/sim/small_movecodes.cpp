@@ -34,8 +34,7 @@ constexpr SLong kCeilingLimit = 304800;
 constexpr SLong kResurrectedSpeed = 1117600;
 constexpr UByte kPacketReturned = 192;
 constexpr int kPlayerSlots = 8;
-// ai flag word bit 5 (above the manoeuvre step) and bit 6 of its second byte.
-constexpr UByte kAiFlagBit5 = 0x20;
+// Bit 6 of the AI word's decision flags: the aircraft takes the break-off route.
 constexpr UByte kAiFlag2Bit6 = 0x40;
 // The fuel tanks hold thousandths of the type's capacity unit.
 constexpr SLong kFuelPerCapacity = 1000;
@@ -125,7 +124,7 @@ void Resurrect(AirStruc& aircraft) {
   const UByte none[5] = {0, 0, 0, 0, 0};
   net.queueExtraPacket(kPacketReturned, none);
   for (AirStruc* a : {seen, ghost}) {
-    if (a != nullptr) a->ai.ManStep &= static_cast<UByte>(~kAiFlagBit5);
+    if (a != nullptr) a->ai.aiflag = 0;
   }
   GetSoundHooks().resetSoundState();
   net.markPlayerAlive();
@@ -146,7 +145,7 @@ WayPoint* FindNamed(WayPoint* start, UByte name1, UByte name2, WayPoint* kept) {
 WayPoint* TakeOffWaypoint(const AirStruc& aircraft, WayPoint* wp) {
   if (wp->wpbandfirst == 0) return wp->nextwp != nullptr ? wp->nextwp : wp;
   WayPoint* next = FindNamed(wp->nextwp, kTakeOffName1, kTakeOffName2, wp);
-  if ((aircraft.ai.state2 & kAiFlag2Bit6) != 0) {
+  if ((aircraft.ai.decisionflags & kAiFlag2Bit6) != 0) {
     next = FindNamed(next, kBreakOffName, kBreakOffName, next);
   } else if (((aircraft.formpos >> kFormposJoinShift) & kFormposJoinMask) >= 2) {
     next = FindNamed(next, kTakeOffName2, kTakeOffName2, next);
@@ -227,7 +226,7 @@ void AutoCommsAccel(MobileItem& it, World&) {
   const Coords3D aim{aircraft->World.X + static_cast<SLong>(kStraightAhead * s), aircraft->World.Y,
                      aircraft->World.Z + static_cast<SLong>(kStraightAhead * c)};
   aircraft->CalcRangeHdgPitch(aim);
-  RangeIntercept = kStraightAhead;
+  Intercept().range = kStraightAhead;
   aircraft->CalcVelXYZ();
   AdvanceAndGroundCheck(*aircraft, true);
 }

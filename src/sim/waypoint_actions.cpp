@@ -231,7 +231,7 @@ void NextWithTurnCalls(MobileItem& it) {
   if (next == nullptr) return;
   const Coords3D to = GetWaypointWorldPos(next);
   aircraft->CalcRangeHdgPitch(to);
-  const SLong turn = AngleSigned(ANGLES(HdgIntercept - aircraft->hdg));
+  const SLong turn = AngleSigned(ANGLES(Intercept().hdg - aircraft->hdg));
   const UWord layout = aircraft->formpos & kLayoutBits;
   if ((layout == kLayoutLeft || layout == kLayoutRight) && std::abs(turn) > kMirrorTurn) {
     Radio(turn > 0 ? kRadioTurnRight : kRadioTurnLeft, kRadioTurnPriority, aircraft, next, nullptr);
@@ -331,7 +331,7 @@ void Jump(MobileItem& it) {
   NextWaypoint(it);
   if (WayPoint* next = Current(it)) {
     it.CalcRangeHdgPitch(GetWaypointWorldPos(next));
-    it.hdg = HdgIntercept;
+    it.hdg = Intercept().hdg;
   }
 }
 
@@ -484,7 +484,7 @@ SLong RunAction(MobileItem& it, WayPoint* wp, SLong action) {
     default:
       if (action >= WPACTION_FIRST_AI_BYTE && action <= WPACTION_LAST_AI_BYTE) {
         if (AirStruc* aircraft = AsAircraft(&it)) {
-          aircraft->ai.state1[0] = static_cast<UByte>(action - WPACTION_FIRST_AI_BYTE);
+          aircraft->ai.squadronbyte = static_cast<UByte>(action - WPACTION_FIRST_AI_BYTE);
         }
         NextWaypoint(it);
       }

@@ -35,8 +35,6 @@ constexpr int kOptionCollisions = 7;
 constexpr UniqueID kGroupFirst = 4608;
 constexpr UniqueID kGroupLast = 4863;
 constexpr SLong kGroupPeriod = 512;
-// bit 7 of the manoeuvre byte: moved this frame step.
-constexpr UByte kMovedMark = 0x80;
 // The game phase above which a multiplayer bail-out goes through the packet stream.
 constexpr SLong kPhaseBailOutByPacket = 1;
 constexpr UByte kPacketBailOut = 207;
@@ -48,7 +46,7 @@ bool Aerobatic(const AirStruc* aircraft) {
 
 void ClearMovedMarks() {
   for (MobileItem* it = MobileItem::ACList; it != nullptr; it = it->nextmobile) {
-    if (it->Status.size == AIRSTRUCSIZE) static_cast<AirStruc*>(it)->ai.manoeuvre &= ~kMovedMark;
+    if (it->Status.size == AIRSTRUCSIZE) static_cast<AirStruc*>(it)->ai.moved = 0;
   }
 }
 
@@ -137,7 +135,7 @@ void CopyRouteState(const AirStruc& from, AirStruc& to) {
   to.movecodebyte = from.movecodebyte;
   to.formation = from.formation;
   to.ai.ManStep = static_cast<UByte>((to.ai.ManStep & ~0x1f) | (from.ai.ManStep & 0x1f));
-  to.ai.manoeuvre = static_cast<UByte>((to.ai.manoeuvre & ~0x7f) | (from.ai.manoeuvre & 0x7f));
+  to.ai.manoeuvre = from.ai.manoeuvre;
 }
 
 void MoveFrame(SLong clock, World* world) {

@@ -79,9 +79,11 @@ struct AiHooks {
   bool (*isBadlyDamaged)(AirStruc* aircraft) = [](AirStruc*) { return false; };
   // ShouldGoHome: non-zero when the AI has sent the aircraft home.
   SLong (*shouldGoHome)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
-  // SetEngage: the attacker engages the target with a decision code (combat begins).
-  void (*setEngage)(AirStruc* attacker, item* target, SLong decision) = [](AirStruc*, item*,
-                                                                           SLong) {};
+  // SetEngage: the caller engages the target with a manoeuvre (0 lets the combat step choose)
+  // and the manoeuvre's two parameters (the heading and pitch it holds); a null target breaks
+  // off.
+  void (*setEngage)(AirStruc* caller, item* target, SLong manoeuvre, SLong p1,
+                    SLong p2) = [](AirStruc*, item*, SLong, SLong, SLong) {};
   // The new-target request of a closing aircraft: true when the AI gave it one.
   bool (*findNewTarget)(AirStruc* aircraft) = [](AirStruc*) { return false; };
   // The odds test of a flight leader against its target at a ratio: true when it should break

@@ -18,9 +18,6 @@
 #include "world/sim_hooks.h"
 #include "world/vehicle_types.h"
 
-SLong RangeIntercept = 0;
-Angles HdgIntercept = ANGLES_0Deg;
-Angles PitchIntercept = ANGLES_0Deg;
 DestinationCell Destination_Cell;
 
 namespace {
@@ -74,9 +71,9 @@ void StandInFormationLayout(int, int, int place, Coords3D& offset) {
 }
 
 void aircraft_helpers::ResetForTests() {
-  RangeIntercept = 0;
-  HdgIntercept = ANGLES_0Deg;
-  PitchIntercept = ANGLES_0Deg;
+  Intercept().range = 0;
+  Intercept().hdg = ANGLES_0Deg;
+  Intercept().pitch = ANGLES_0Deg;
   Destination_Cell = DestinationCell{};
   g_frame_time = kNormalFrameTime;
 }
@@ -108,8 +105,8 @@ float ApproxDistance3D(const Coords3D& a, const Coords3D& b) {
 }
 
 void CalcRangeHdgPitch(const Coords3D& a, const Coords3D& b) {
-  Math_Lib.RangeHdgPitch(b.X - a.X, b.Y - a.Y, b.Z - a.Z, RangeIntercept, HdgIntercept,
-                         PitchIntercept);
+  Math_Lib.RangeHdgPitch(b.X - a.X, b.Y - a.Y, b.Z - a.Z, Intercept().range, Intercept().hdg,
+                         Intercept().pitch);
 }
 
 void item::CalcRangeHdgPitch(const Coords3D& to) const {
@@ -117,21 +114,22 @@ void item::CalcRangeHdgPitch(const Coords3D& to) const {
 }
 
 SLong AddHeadingForOffset(SLong offset) {
-  if (offset != 0 && RangeIntercept != 0) {
-    const double b = std::clamp(static_cast<double>(offset) / RangeIntercept, -1.0, 1.0);
+  if (offset != 0 && Intercept().range != 0) {
+    const double b = std::clamp(static_cast<double>(offset) / Intercept().range, -1.0, 1.0);
     // About the arc sine of b in angle units.
-    HdgIntercept = ANGLES(HdgIntercept + static_cast<SLong>(2997.1 * b * b * b + 10172.9 * b));
+    Intercept().hdg =
+        ANGLES(Intercept().hdg + static_cast<SLong>(2997.1 * b * b * b + 10172.9 * b));
   }
-  return RangeIntercept;
+  return Intercept().range;
 }
 
 bool AirStruc::IsWithinArrivalRange() const {
   SLong radius = Destination_Cell.radius;
   if (radius == 0) {
-    if (RangeIntercept > 50000) return false;
+    if (Intercept().range > 50000) return false;
     radius = static_cast<SLong>(static_cast<SQuad>(vel_) * g_frame_time / 3000);
   }
-  return RangeIntercept < radius;
+  return Intercept().range < radius;
 }
 
 void RotateXZ(SLong x, SLong y, SLong z, Angles heading, Coords3D& out) {

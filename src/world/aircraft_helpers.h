@@ -15,13 +15,12 @@
 #include "core/types.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
+#include "world/sim_thread.h"
 
 // ---- Shared result cells ----
 
-// Written by the range operations, read by their callers until the next call.
-extern SLong RangeIntercept;   // world units
-extern Angles HdgIntercept;    // heading of the last range computation
-extern Angles PitchIntercept;  // pitch of the last range computation
+// The range operations write their results into the simulation thread's Intercept()
+// (world/sim_thread.h), read by their callers until the next call.
 
 // The destination cell: a point and an arrival radius (FormationPos and the route code).
 struct DestinationCell {
@@ -50,7 +49,7 @@ void CalcRangeHdgPitch(const Coords3D& a, const Coords3D& b);
 // Distance without a square root: the largest difference m plus (s1^2 + s2^2) * 0.385 / m.
 float ApproxDistance3D(const Coords3D& a, const Coords3D& b);
 
-// Aims off to one side by offset (world units) at the last range; returns RangeIntercept.
+// Aims off to one side by offset (world units) at the last range; returns Intercept().range.
 SLong AddHeadingForOffset(SLong offset);
 // An offset in the axes of something flying along heading h (x to its right, z ahead) turned
 // into world axes: (x cos h + z sin h, y, z cos h - x sin h).

@@ -17,11 +17,20 @@ struct FrontendHooks {
   // FlightSizeOf and SquadronMaxAircraft of a squadron number or aircraft type.
   SLong (*flightSizeOf)(SLong squadOrType) = [](SLong) { return SLong{0}; };
   SLong (*squadronMaxAircraft)(SLong squadOrType) = [](SLong squad) { return squad; };
+
+  // The AI's calls.
+  // The single mission chosen in the front end: its number and variant; false when none.
+  bool (*singleMission)(SLong& mission, SLong& variant) = [](SLong&, SLong&) { return false; };
 };
 
 // Game modes 4 and 5.
 inline bool IsCampaignMode(SLong mode) {
   return mode == 4 || mode == 5;
+}
+
+// Game mode 4.
+inline bool IsPilotCampaign(SLong mode) {
+  return mode == 4;
 }
 
 void SetFrontendHooks(const FrontendHooks& hooks);

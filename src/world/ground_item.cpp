@@ -35,11 +35,11 @@ void GroundItem::StopAndFace() {
     const FormationItem* other = leader != nullptr ? leader : follower;
     if (other != nullptr) {
       // The table arc tangent, so that every machine turns the same way.
-      HdgIntercept = Math_Lib.ArcTan2(other->World.X - World.X, other->World.Z - World.Z);
+      Intercept().hdg = Math_Lib.ArcTan2(other->World.X - World.X, other->World.Z - World.Z);
     }
     GetEngine3dHooks().setBlokeAnimation(this, SEQUENCE_TALK);
   }
-  hdg = ANGLES(hdg + (AngleSigned(ANGLES(HdgIntercept - hdg)) >> 1));
+  hdg = ANGLES(hdg + (AngleSigned(ANGLES(Intercept().hdg - hdg)) >> 1));
 }
 
 SLong AirStruc::SlowOnGround(SLong value) {

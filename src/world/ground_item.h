@@ -16,6 +16,6 @@ class GroundItem : public FormationItem {
   void Stop();
   // Stands still and turns half-way to face its leader (or, without one, its follower), with
   // the turn-and-talk sequence. When that sequence is already the current one and has
-  // finished, the heading keeps turning to the last HdgIntercept.
+  // finished, the heading keeps turning to the last Intercept().hdg.
   void StopAndFace();
 };

@@ -87,7 +87,7 @@ class item {
   // Squared distance in single precision.
   float DistanceSquared(const Coords3D& to) const;
   // Range, heading and pitch from the item to the point into the intercept cells
-  // (RangeIntercept, HdgIntercept, PitchIntercept of aircraft_helpers.h).
+  // (Intercept().range, Intercept().hdg, Intercept().pitch of aircraft_helpers.h).
   void CalcRangeHdgPitch(const Coords3D& to) const;
 
   UniqueIDField uniqueID{};

@@ -1,6 +1,6 @@
 #pragma once
 // The aircraft record (size class 12). The world model, the movement code and the aircraft
-// helpers name the members below; the AI and the flight model own the opaque state.
+// helpers name the members below.
 
 #include <array>
 
@@ -15,22 +15,40 @@ class ModelInstruments;
 class SquadDiaryEntry;
 
 struct AirStrucAi {
+  // The first byte of the AI state: the squadron value + 1 at load; the waypoint actions 21 to
+  // 27 set it to 0..6.
+  UByte squadronbyte = 0;
   SquadDiaryEntry* diaryptr = nullptr;
-  item* unfriendly = nullptr;  // the item attacked or intercepted
-  std::array<UByte, 16> state1{};
+  item* unfriendly = nullptr;  // the item attacked or intercepted; set through SetUnfriendly
+  // The last four enemy groups that this group reported, newest first.
+  std::array<item*, 4> spotted{};
   item* homebase = nullptr;
-  item* attacker = nullptr;
-  UByte combatskill = 0;
-  UByte ManStep = 0;  // bits 0-4 the manoeuvre step; simpleacm shares this byte and the next
-  UByte state2 = 0;
-  UByte manoeuvre = 0;  // bits 0-6 the manoeuvre code
-  UByte state3 = 0;
-  UByte morale = 0;
+  item* attacker = nullptr;  // the aircraft that has chosen this one as its target
+  UByte combatskill = 0;     // pilot skill 0..255
+  // The AI word. Bits 0-7:
+  UByte ManStep : 5 = 0;    // the step of the current manoeuvre (or movecode); 0 it starts
+  UByte aiflag : 1 = 0;     // the battlefield's AI flag
+  UByte simpleacm : 1 = 0;  // the simple executor runs this aircraft's combat
+  UByte inarea : 1 = 0;     // a covering area lies under the aircraft
+  // Bits 8-15, the formation and decision flags: bits 0-1 the target preference (0 none,
+  // 1 fighters, 2 bombers), bits 3-5 the preferred formation attack, bit 6 the break-off route.
+  UByte decisionflags = 0;
+  // Bits 16-23: the manoeuvre (a MANOEUVRE value, or the step code of a route manoeuvre) and
+  // the mark of an aircraft that has moved in this world tick.
+  UByte manoeuvre : 7 = 0;
+  UByte moved : 1 = 0;
+  UByte aiword3 = 0;  // bits 24-31, unused
+  UByte morale = 0;   // 0..255
   // The workspace of the manoeuvre routines starts here.
-  UByte attackform = 0;            // the formation attack chosen for the aircraft; 0 none
-  std::array<UByte, 18> state4{};  // held attitude and intercept history of the routines
-  SLong desiredalt = 0;            // height a routine holds, centimetres
-  std::array<UByte, 2> state4b{};
+  UByte attackform = 0;  // the formation attack chosen for the aircraft; 0 none
+  SWord desiredroll = 0;
+  SWord desiredpitch = 0;
+  // The three last pitch and heading intercepts to the target, newest first.
+  std::array<SWord, 3> pitchhistory{};
+  std::array<SWord, 3> hdghistory{};
+  SWord desiredhdg = 0;
+  SLong desiredalt = 0;  // height a routine holds, centimetres
+  SLong timing = 0;      // the engagement's timing word; SetEngage clears it
   UWord crashheading = 0;
   UWord lasthitter = 0;  // UID (14 bits) of the last item whose hit damaged the aircraft; 0 none
   // Rendezvous timing of the route: the waypoint time it was worked out for, and the speed
@@ -39,10 +57,13 @@ struct AirStrucAi {
   SLong rendezvousspeed = 0;
   // The last straggler distance of the aircraft behind its slot, in sqrt(range / 50000) steps.
   SLong stragglerstep = 0;
-  std::array<UByte, 8> state5{};
   SLong crashspeed = 0;
-  std::array<UByte, 16> state6{};
   SLong aistate = 1;  // 11 is tested by IsAIState11
+  // The mode byte the waypoint actions give the aircraft (0-3): how its wingmen are handled.
+  UByte elementmode = 0;
+  UByte flightmode = 0;     // the same for a next flight
+  UByte engagestarted = 0;  // set by the first reaction to being shot at
+  UByte peeloffdone = 0;    // the decision code has given the aircraft its target
   // Set once the route following has made an engagement with the player, or has started the
   // autopilot hold.
   UByte decisionmade = 0;
@@ -60,11 +81,16 @@ struct AirStrucAi {
   UByte gunnerisdead = 0;
   UByte enginefailing = 0;
   UByte enginefailuredone = 0;
-  std::array<UByte, 3> flags1{};
+  UByte enginefire = 0;         // the engine damage has reached the fire level
+  UByte enginefirehandled = 0;  // the crash or bail-out for that fire has started
   UByte bombingdone = 0;
   UByte spiralchosen = 0;
   UByte formationnear = 0;  // near its formation slot; cleared when the slot is far
-  std::array<UByte, 3> flags2{};
+  // The Bf 110 circle of the manoeuvre choice: the group was sent into a Lufbery circle, and
+  // that rule has ended.
+  UByte bf110grouprule = 0;
+  UByte bf110groupdone = 0;
+  SLong lastmanoeuvre = 0;  // the manoeuvre most recently started, but for MANOEUVRE_TRANSITION
 };
 
 struct AirStrucStore {
@@ -163,7 +189,7 @@ class AirStruc : public AirItemBase {
   // Shared helpers of the movement code, the AI and the flight model (aircraft_helpers.cpp;
   // include aircraft_helpers.h for the result types and the shared cells they use).
 
-  // Whether RangeIntercept is inside the destination cell's arrival radius (a zero radius
+  // Whether Intercept().range is inside the destination cell's arrival radius (a zero radius
   // means the distance the aircraft covers in 3.3 ticks, and nothing beyond 50000).
   bool IsWithinArrivalRange() const;
   // Velocity components from hdg, pitch and vel_.

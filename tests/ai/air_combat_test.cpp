@@ -112,7 +112,7 @@ class AirCombatTest : public RouteTest {
   // The heading error from the attacker to the target.
   SLong HeadingError() const {
     attacker_->CalcRangeHdgPitch(target_->World);
-    return std::abs(Diff(HdgIntercept, attacker_->hdg));
+    return std::abs(Diff(Intercept().hdg, attacker_->hdg));
   }
 
   TestAircraft* attacker_ = nullptr;
@@ -179,16 +179,16 @@ TEST_P(PursuitTest, TheAimErrorShrinksTickByTick) {
   Engage();
   SLong heading = HeadingError();
   attacker_->CalcRangeHdgPitch(target_->World);
-  SLong pitch = std::abs(Diff(PitchIntercept, attacker_->pitch));
+  SLong pitch = std::abs(Diff(Intercept().pitch, attacker_->pitch));
   const SLong startHeading = heading;
   const SLong startPitch = pitch;
   for (int tick = 0; tick < 600; ++tick) {
     Step();
     ASSERT_EQ(attacker_->MoveCode(), AUTO_COMBAT);
     attacker_->CalcRangeHdgPitch(target_->World);
-    if (RangeIntercept < 60000) break;
-    const SLong h = std::abs(Diff(HdgIntercept, attacker_->hdg));
-    const SLong p = std::abs(Diff(PitchIntercept, attacker_->pitch));
+    if (Intercept().range < 60000) break;
+    const SLong h = std::abs(Diff(Intercept().hdg, attacker_->hdg));
+    const SLong p = std::abs(Diff(Intercept().pitch, attacker_->pitch));
     // Never turning away by more than a tick's bank overshoot.
     EXPECT_LE(h, heading + 200) << tick;
     heading = h;

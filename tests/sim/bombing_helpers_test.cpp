@@ -35,9 +35,9 @@ TEST_F(CircleTest, FromFarAwayItTurnsStraightAtThePoint) {
   const Coords3D point{10000000, 500000, 0};  // 100 km east, higher up
   CircleToPoint(*aircraft_, point, 150000);
   // The intercept cells hold the heading and range to the point at the aircraft's own height.
-  EXPECT_EQ(HdgIntercept, ANGLES(0x4000));
-  EXPECT_EQ(PitchIntercept, ANGLES_0Deg);
-  EXPECT_NEAR(RangeIntercept, 10000000, 1);
+  EXPECT_EQ(Intercept().hdg, ANGLES(0x4000));
+  EXPECT_EQ(Intercept().pitch, ANGLES_0Deg);
+  EXPECT_NEAR(Intercept().range, 10000000, 1);
   EXPECT_EQ(aircraft_->hdg, ANGLES(0x4000));
 }
 
@@ -47,7 +47,7 @@ TEST_F(CircleTest, OnTheCircleItKeepsThePointAbeamAndGoesOnTurning) {
   const Coords3D point{-150000, 100000, 0};
   aircraft_->hdg = ANGLES(0xC000 + 0x4000);  // north: the point lies 90 degrees left
   CircleToPoint(*aircraft_, point, 150000);
-  EXPECT_EQ(HdgIntercept, ANGLES(0xC000));
+  EXPECT_EQ(Intercept().hdg, ANGLES(0xC000));
   // Wanted = 0xC000 + 0x4000 = north: within 60 of it, it still turns by 61 toward the point.
   EXPECT_NE(aircraft_->hdg, ANGLES_0Deg);
   EXPECT_LT(AngleSigned(aircraft_->hdg), 0);
@@ -76,7 +76,7 @@ TEST_F(CircleTest, FlyingItForAWhileKeepsTheAircraftNearTheRadius) {
 TEST_F(CircleTest, ARadiusOfZeroIsTakenAsOne) {
   aircraft_->World = {1000, 100000, 0};
   CircleToPoint(*aircraft_, Coords3D{0, 100000, 0}, 0);
-  EXPECT_EQ(HdgIntercept, ANGLES(0xC000));
+  EXPECT_EQ(Intercept().hdg, ANGLES(0xC000));
 }
 
 // ---- GroupHasStep ----

@@ -431,7 +431,7 @@ TEST_F(DiveTest, TheDivesAimOffsetDependsOnThePlaceAndTheSkill) {
     a->pitch = ANGLES(-0x3800);
     a->World = {target_.World.X + c.shift, target_.World.Y + 300000, target_.World.Z + c.shift};
     Bomb(*a);
-    EXPECT_EQ(RangeIntercept, 300000);
+    EXPECT_EQ(Intercept().range, 300000);
   }
 }
 

@@ -609,10 +609,10 @@ TEST_F(DeathTest, AGlideTurnsHomeOrElseKeepsItsOwnHeading) {
     a.hdg = ANGLES(0x1000);
     a.ai.homebase = withHome ? &home : nullptr;
     // What another aircraft left in the heading cell.
-    HdgIntercept = ANGLES(0xC000);
+    Intercept().hdg = ANGLES(0xC000);
     for (int i = 0; i < 100; ++i) {
       AutoDeathGlide(a, world_);
-      if (!withHome) HdgIntercept = ANGLES(0xC000);
+      if (!withHome) Intercept().hdg = ANGLES(0xC000);
     }
     if (withHome) {
       EXPECT_GT(AngleSigned(a.hdg), 0x1000);

@@ -88,7 +88,7 @@ TEST_F(GroundTest, TheSpeedMovesByTheAccelerationAndStopsAtTheWantedSpeed) {
 }
 
 TEST_F(GroundTest, AGroundItemTurnsThirtyDegreesASecondAndSnapsWhenClose) {
-  HdgIntercept = ANGLES(0x4000);
+  Intercept().hdg = ANGLES(0x4000);
   vehicle_.roll = ANGLES(300);
   EXPECT_FALSE(ground_movement::TurnToHdgIntercept(vehicle_));
   EXPECT_EQ(vehicle_.hdg, ANGLES(5461 * 4 / 100));

@@ -183,7 +183,7 @@ TEST_P(CornerTurnTest, TheVehicleTurnsByItsRateAndTakesTheHeadingWhenLessThanASt
       GroundCornerTurn(vehicle_, world_);
     EXPECT_EQ(vehicle_.MoveCode(), GROUND_TAXI);
     // Toward a waypoint the heading to it shifts a little as the vehicle moves.
-    EXPECT_EQ(vehicle_.hdg, c.behindLeader ? ANGLES(c.wanted) : HdgIntercept);
+    EXPECT_EQ(vehicle_.hdg, c.behindLeader ? ANGLES(c.wanted) : Intercept().hdg);
   }
 }
 

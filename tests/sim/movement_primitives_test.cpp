@@ -67,7 +67,7 @@ TEST_P(PitchTest, StepsTowardPitchIntercept) {
   aircraft_->pitch = ANGLES(c.pitch);
   aircraft_->roll = ANGLES(c.roll);
   aircraft_->fly.elevator = 77;
-  PitchIntercept = ANGLES(c.wanted);
+  Intercept().pitch = ANGLES(c.wanted);
   EXPECT_EQ(PitchToReqStep(*aircraft_), c.reached);
   EXPECT_EQ(AngleSigned(aircraft_->pitch), c.pitchAfter);
   EXPECT_EQ(aircraft_->fly.elevator, c.elevatorAfter);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrimitivesTest, SteerToWaypointKeepsTheReferencePitch) {
-  PitchIntercept = ANGLES(1000);
+  Intercept().pitch = ANGLES(1000);
   aircraft_->fly.cpitch = 0x9000;  // unset
   EXPECT_FALSE(SteerToWaypoint(*aircraft_));
   EXPECT_EQ(aircraft_->fly.cpitch, 400);
@@ -165,7 +165,7 @@ TEST_F(PrimitivesTest, BankStepRollsIntoTheTurnWithTheRudder) {
 
 TEST_F(PrimitivesTest, SmallTurnWithLevelWingsIsTakenDirectly) {
   aircraft_->hdg = ANGLES(1000);
-  HdgIntercept = ANGLES(1040);
+  Intercept().hdg = ANGLES(1040);
   EXPECT_TRUE(TurnToHdgIntercept(*aircraft_));
   EXPECT_EQ(aircraft_->hdg, 1040);
   EXPECT_EQ(aircraft_->roll, 0);
@@ -174,7 +174,7 @@ TEST_F(PrimitivesTest, SmallTurnWithLevelWingsIsTakenDirectly) {
 TEST_F(PrimitivesTest, TurnBanksOntoTheNewHeadingAndLevelsOut) {
   aircraft_->vel_ = 1000000;
   aircraft_->hdg = ANGLES(0xF000);
-  HdgIntercept = ANGLES(0x2000);  // 67.5 degrees to the right, across north
+  Intercept().hdg = ANGLES(0x2000);  // 67.5 degrees to the right, across north
   EXPECT_FALSE(TurnToHdgIntercept(*aircraft_));
   EXPECT_EQ(AngleSigned(aircraft_->roll), -800);  // banked right
   EXPECT_GT(aircraft_->hdg, 0xF000);              // and turning right
@@ -212,7 +212,7 @@ TEST_F(PrimitivesTest, TurnRollsInBeforeItTurnsAndNeverStallsShortOfTheHeading) 
     aircraft_->vel_ = c.speed;
     aircraft_->hdg = ANGLES(c.hdg);
     aircraft_->roll = ANGLES(c.roll);
-    HdgIntercept = ANGLES(c.wanted);
+    Intercept().hdg = ANGLES(c.wanted);
     Angles before = aircraft_->hdg;
     bool done = TurnToHdgIntercept(*aircraft_);
     EXPECT_EQ(aircraft_->hdg != ANGLES(c.hdg), c.turnsAtOnce);

@@ -217,7 +217,7 @@ TEST_F(FollowTest, ArrivalAnnouncementGoesToTheBuddy) {
   ac_->formationword = 0x1C;
   Destination_Cell.radius = 50000;
   Destination_Cell.pos = wp->World;
-  RangeIntercept = 200300;
+  Intercept().range = 200300;
   Step();
   EXPECT_EQ(Scripts(), (std::vector<SLong>{262821}));
   EXPECT_EQ(routetest::Radios()[0].callee, wing);

@@ -339,9 +339,9 @@ TEST_F(SmallMovecodesTest, CommsAccelFliesStraightAheadAtItsHeight) {
   ac.pitch = ANGLES(0);
   ac.vel_ = 1000000;  // 100 m/s: 400 cm a frame
   AutoCommsAccel(ac, world_);
-  EXPECT_EQ(RangeIntercept, 500000);
-  EXPECT_NEAR(HdgIntercept, 0x4000, 1);
-  EXPECT_EQ(PitchIntercept, 0);
+  EXPECT_EQ(Intercept().range, 500000);
+  EXPECT_NEAR(Intercept().hdg, 0x4000, 1);
+  EXPECT_EQ(Intercept().pitch, 0);
   EXPECT_NEAR(ac.World.X, 1000400, 1);
   EXPECT_EQ(ac.World.Y, 300000);
   EXPECT_NEAR(ac.World.Z, 2000000, 1);

@@ -54,14 +54,14 @@ TEST_F(AircraftHelpersTest, Distances) {
 
 TEST_F(AircraftHelpersTest, RangeHeadingAndPitchGoToTheInterceptCells) {
   CalcRangeHdgPitch(Coords3D{0, 0, 0}, Coords3D{0, 0, 100});
-  EXPECT_EQ(RangeIntercept, 100);
-  EXPECT_EQ(HdgIntercept, 0);
-  EXPECT_EQ(PitchIntercept, 0);
+  EXPECT_EQ(Intercept().range, 100);
+  EXPECT_EQ(Intercept().hdg, 0);
+  EXPECT_EQ(Intercept().pitch, 0);
   ac_->World = {0, 0, 0};
   ac_->CalcRangeHdgPitch(Coords3D{100, 0, 0});
-  EXPECT_EQ(HdgIntercept, 0x4000);
+  EXPECT_EQ(Intercept().hdg, 0x4000);
   ac_->CalcRangeHdgPitch(Coords3D{0, 100, 0});
-  EXPECT_EQ(PitchIntercept, 0x4000);
+  EXPECT_EQ(Intercept().pitch, 0x4000);
 }
 
 TEST_F(AircraftHelpersTest, AddHeadingForOffset) {
@@ -80,10 +80,10 @@ TEST_F(AircraftHelpersTest, AddHeadingForOffset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
-    RangeIntercept = c.range;
-    HdgIntercept = ANGLES(0x1000);
+    Intercept().range = c.range;
+    Intercept().hdg = ANGLES(0x1000);
     EXPECT_EQ(AddHeadingForOffset(c.offset), c.range);
-    EXPECT_EQ(HdgIntercept, ANGLES(0x1000 + c.added));
+    EXPECT_EQ(Intercept().hdg, ANGLES(0x1000 + c.added));
   }
 }
 
@@ -98,7 +98,7 @@ TEST_F(AircraftHelpersTest, ArrivalRange) {
                         {5000, 4999, true}, {5000, 5000, false}, {100000, 60000, true}};
   for (const Case& c : cases) {
     Destination_Cell.radius = c.radius;
-    RangeIntercept = c.range;
+    Intercept().range = c.range;
     EXPECT_EQ(ac_->IsWithinArrivalRange(), c.arrived) << c.radius << " " << c.range;
   }
 }
@@ -535,14 +535,16 @@ TEST_F(AircraftHelpersTest, ClearingTheManoeuvreStateKeepsTheStepBitsOfOthers) {
     ac_->ai.attackform = 3;
     ac_->ai.desiredalt = 182880;
     ac_->fly.manoeuvrecontrol = 0x41;
-    ac_->ai.ManStep = 0x25;  // step 5 and the loader's AI flag
+    ac_->ai.ManStep = 5;
+    ac_->ai.aiflag = 1;
     ac_->ai.manoeuvre = 22;
     ClearManoeuvreState(*ac_);
     EXPECT_EQ(ac_->fly.cpitch, c.cpitch);
     EXPECT_EQ(ac_->ai.attackform, 0);
     EXPECT_EQ(ac_->ai.desiredalt, 0);
     EXPECT_EQ(ac_->fly.manoeuvrecontrol, 0);
-    EXPECT_EQ(ac_->ai.ManStep, 0x25);
+    EXPECT_EQ(ac_->ai.ManStep, 5);
+    EXPECT_EQ(ac_->ai.aiflag, 1);
     EXPECT_EQ(ac_->ai.manoeuvre, 22);
   }
 }

@@ -76,7 +76,7 @@ TEST_F(GroundItemTest, StopAndFaceTurnsHalfWayToTheLeader) {
   man_.hdg = ANGLES_0Deg;
   man_.StopAndFace();
   ExpectStill(man_);
-  EXPECT_EQ(HdgIntercept, 0x4000);
+  EXPECT_EQ(Intercept().hdg, 0x4000);
   EXPECT_EQ(man_.hdg, 0x2000);
   EXPECT_EQ(g_anim.started, std::vector<SLong>{GroundItem::SEQUENCE_TALK});
   man_.StopAndFace();
@@ -90,7 +90,7 @@ TEST_F(GroundItemTest, StopAndFaceTurnsHalfWayToTheLeader) {
   man_.hdg = ANGLES(0xF000);
   g_anim.running = true;
   man_.StopAndFace();
-  EXPECT_EQ(HdgIntercept, 0xC000);
+  EXPECT_EQ(Intercept().hdg, 0xC000);
   EXPECT_EQ(man_.hdg, 0xD800);
 }
 
@@ -100,13 +100,13 @@ TEST_F(GroundItemTest, FinishedTalkKeepsTurningToTheLastHeading) {
   man_.leader = &leader;
   g_anim.current = GroundItem::SEQUENCE_TALK;
   g_anim.running = false;
-  HdgIntercept = ANGLES(0x8000);
+  Intercept().hdg = ANGLES(0x8000);
   man_.hdg = ANGLES_0Deg;
   man_.StopAndFace();
   ExpectStill(man_);
   EXPECT_TRUE(g_anim.started.empty());
-  EXPECT_EQ(HdgIntercept, 0x8000);  // not aimed anew
-  EXPECT_EQ(man_.hdg, 0xC000);      // -0x8000 halved
+  EXPECT_EQ(Intercept().hdg, 0x8000);  // not aimed anew
+  EXPECT_EQ(man_.hdg, 0xC000);         // -0x8000 halved
 }
 
 TEST_F(GroundItemTest, SlowOnGroundDragsOnADamagedWheel) {
