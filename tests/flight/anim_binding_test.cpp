@@ -168,7 +168,7 @@ struct RunCase {
   SLong engines;
   int deadTime;
   int moveCode;
-  UByte manStep;
+  UByte simpleacm;
   bool force;
   bool runs;
 };
@@ -187,7 +187,7 @@ TEST_P(BindingRunTest, RunsOnlyForAircraftShownFromTheirModel) {
   ac.classtype = &type;
   ac.SetDeadTime(c.deadTime);
   ac.SetMoveCode(c.moveCode);
-  ac.ai.ManStep = c.manStep;
+  ac.ai.simpleacm = c.simpleacm;
   if (c.seen) Persons2::PlayerSeenAC = &ac;
   SWord position = 0x4000;
   new AnimBinding(model(), AnimBinding::DEVICE_BYTE, 111, nullptr, -1, &position, 0, 0x4000);
@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"player_seen", true, 1, 0, 1, 0, false, true},
                       RunCase{"player_seen_without_engines", true, 0, 0, 1, 0, false, false},
                       RunCase{"player_seen_dead", true, 1, 5, 1, 0, false, false},
-                      RunCase{"combat_in_its_model", false, 1, 0, 63, 0x03, false, true},
-                      RunCase{"combat_by_the_simple_executor", false, 1, 0, 63, 0x43, false, false},
+                      RunCase{"combat_in_its_model", false, 1, 0, 63, 0, false, true},
+                      RunCase{"combat_by_the_simple_executor", false, 1, 0, 63, 1, false, false},
                       RunCase{"follow_the_leader", false, 1, 0, 7, 0, false, true},
                       RunCase{"another_movecode", false, 1, 0, 1, 0, false, false},
                       RunCase{"forced", false, 1, 5, 1, 0, true, true}),

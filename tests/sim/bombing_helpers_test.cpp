@@ -98,7 +98,10 @@ class GroupStepTest : public MovementTest {
     A(2).follower = &A(3);
     A(3).leader = &A(2);
     A(3).formation = 0x11;
-    for (auto& a : aircraft_) a->ai.ManStep = 0x21;  // step 1, with a flag above the step
+    for (auto& a : aircraft_) {
+      a->ai.ManStep = 1;
+      a->ai.aiflag = 1;  // a flag beside the step
+    }
   }
   TestAircraft& A(int i) { return *aircraft_[static_cast<size_t>(i)]; }
   std::vector<std::unique_ptr<TestAircraft>> aircraft_;
@@ -107,7 +110,7 @@ class GroupStepTest : public MovementTest {
 TEST_F(GroupStepTest, FindsAStepAnywhereInTheGroup) {
   EXPECT_FALSE(GroupHasStep(A(0), 2));
   EXPECT_TRUE(GroupHasStep(A(0), 1));
-  A(3).ai.ManStep = 0x22;
+  A(3).ai.ManStep = 2;
   EXPECT_TRUE(GroupHasStep(A(0), 2));
   A(3).ai.ManStep = 0x02;
   EXPECT_TRUE(GroupHasStep(A(0), 2));

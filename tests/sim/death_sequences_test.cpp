@@ -177,7 +177,8 @@ TEST_P(DeathSwitchTest, SwitchesOnlyALivingAircraftAndBooksItsKillOnce) {
   const SwitchCase& c = GetParam();
   TestAircraft& a = Aircraft(fighter_.get(), 0x1300);
   a.SetMoveCode(c.before);
-  a.ai.ManStep = 0x35;
+  a.ai.ManStep = 21;
+  a.ai.aiflag = 1;
   EXPECT_EQ(SetDeathMovecode(a, c.request), c.result);
   EXPECT_EQ(a.MoveCode(), c.after);
   EXPECT_EQ(a.Nationality(), 1);
@@ -185,13 +186,14 @@ TEST_P(DeathSwitchTest, SwitchesOnlyALivingAircraftAndBooksItsKillOnce) {
   if (c.before == AUTO_SPAREAC || c.before == 52) {
     // Accepted without effect.
     EXPECT_EQ(a.Status.deaded, 0);
-    EXPECT_EQ(a.ai.ManStep, 0x35);
+    EXPECT_EQ(a.ai.ManStep, 21);
     EXPECT_EQ(rec_.sagChecks, 0);
     return;
   }
   EXPECT_EQ(a.Status.deaded, 1);
   EXPECT_EQ(ItemState(a), 3);
-  EXPECT_EQ(a.ai.ManStep, 0x20);
+  EXPECT_EQ(a.ai.ManStep, 0);
+  EXPECT_EQ(a.ai.aiflag, 1);
   EXPECT_EQ(rec_.sagChecks, 1);
 }
 

@@ -308,8 +308,8 @@ TEST_F(ListWalkTest, ItemIsReSectoredOnlyWhenItsMoverMarksIt) {
   EXPECT_FALSE(InSector(&unmarked, 1));
   EXPECT_DOUBLE_EQ(unmarked.fly.turnstep, 0.0);
   // Both carry the moved mark.
-  EXPECT_NE(marked.ai.manoeuvre & 0x80, 0);
-  EXPECT_NE(unmarked.ai.manoeuvre & 0x80, 0);
+  EXPECT_EQ(marked.ai.moved, 1);
+  EXPECT_EQ(unmarked.ai.moved, 1);
   EXPECT_EQ(CurrentWorld(), &world_);
 }
 

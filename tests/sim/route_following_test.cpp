@@ -239,7 +239,7 @@ TEST_F(FollowTest, EngineFailureMarksAtOnceButKillsOnlyWhenStopped) {
 TEST_F(FollowTest, LoneFighterNearTheBomberPlayerEngagesHim) {
   AiHooks ai;
   ai.countSquadronSize = [](item*) { return SLong{1}; };
-  ai.setEngage = [](AirStruc* attacker, item*, SLong decision) {
+  ai.setEngage = [](AirStruc* attacker, item*, SLong decision, SLong, SLong) {
     Note("engage " + std::to_string(attacker->UID()) + " " + std::to_string(decision));
   };
   SetAiHooks(ai);
@@ -265,7 +265,7 @@ class StragglingBomberTest : public FollowTest {
                                                               : nullptr;
     };
     ai.findSAGLeader = [](item* it) { return static_cast<AirStruc*>(it); };
-    ai.setEngage = [](AirStruc* attacker, item* target, SLong decision) {
+    ai.setEngage = [](AirStruc* attacker, item* target, SLong decision, SLong, SLong) {
       Note("engage " + std::to_string(attacker->UID()) + " on " + std::to_string(target->UID()) +
            " " + std::to_string(decision));
     };
@@ -408,7 +408,7 @@ TEST_F(FollowTest, ClosingAircraftWithoutATargetGoesBackToItsRoute) {
 
 TEST_F(FollowTest, ClosingAircraftEngagesWithin400000AndGivesUpBeyond800000) {
   AiHooks ai;
-  ai.setEngage = [](AirStruc*, item*, SLong decision) {
+  ai.setEngage = [](AirStruc*, item*, SLong decision, SLong, SLong) {
     Note("engage " + std::to_string(decision));
   };
   ai.resumeFollowWP = [](AirStruc*) { Note("resume"); };
@@ -433,7 +433,7 @@ TEST_F(FollowTest, ClosingAircraftEngagesWithin400000AndGivesUpBeyond800000) {
 
 TEST_F(FollowTest, FollowerOfAClosingLeaderKeepsFormationAndEngagesNearTheTarget) {
   AiHooks ai;
-  ai.setEngage = [](AirStruc*, item*, SLong) { Note("engage"); };
+  ai.setEngage = [](AirStruc*, item*, SLong, SLong, SLong) { Note("engage"); };
   SetAiHooks(ai);
   auto* leader = AddAircraft(fighter_.get(), 0x1310);
   leader->World = {0, kHeight, 100000};

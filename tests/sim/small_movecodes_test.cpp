@@ -162,8 +162,10 @@ TEST_F(SmallMovecodesTest, TheReturnRestoresTheAircraftAndAnnouncesIt) {
   player_->Status.deaded = 1;
   ghost_->SetDeadTime(2);
   player_->formationword = 0xff;
-  player_->ai.ManStep = 0x25;
-  ghost_->ai.ManStep = 0x3f;
+  player_->ai.ManStep = 5;
+  player_->ai.aiflag = 1;
+  ghost_->ai.ManStep = 31;
+  ghost_->ai.aiflag = 1;
   player_->fly.pModel->EngineControls[0].StartFlag = 1;
   player_->fly.pModel->GroundLevelCache = 20000;
   player_->World.Y = 1000;
@@ -175,8 +177,10 @@ TEST_F(SmallMovecodesTest, TheReturnRestoresTheAircraftAndAnnouncesIt) {
   EXPECT_EQ(player_->Status.deaded, 0);
   EXPECT_EQ(ghost_->Status.deadtime, 0);
   EXPECT_EQ(player_->formationword, 0x03);
-  EXPECT_EQ(player_->ai.ManStep, 0x05);
-  EXPECT_EQ(ghost_->ai.ManStep, 0x1f);
+  EXPECT_EQ(player_->ai.ManStep, 5);  // the AI flag cleared, the step kept
+  EXPECT_EQ(player_->ai.aiflag, 0);
+  EXPECT_EQ(ghost_->ai.ManStep, 31);
+  EXPECT_EQ(ghost_->ai.aiflag, 0);
   EXPECT_EQ(player_->fly.fuel_content[0], 100000);
   EXPECT_EQ(player_->fly.fuel_content[1], 50000);
   EXPECT_EQ(player_->fly.fuel_content[2], 0);
@@ -252,7 +256,7 @@ TEST_F(WaitTest, ABandedRouteGoesToItsTakeOffWaypoint) {
 
   // The break-off flag sends it on to the break-off waypoint.
   waiter_->waypoint = &wp_[0];
-  waiter_->ai.state2 = 0x40;
+  waiter_->ai.decisionflags = 0x40;
   AutoWait4Time(*waiter_, world_);
   EXPECT_EQ(waiter_->waypoint, &wp_[4]);
 }
@@ -273,7 +277,7 @@ TEST_F(WaitTest, LaterPlacesJoinAtTheSecondTakeOffWaypoint) {
 TEST_F(WaitTest, NoWaypointOfTheWantedNameKeepsTheOneFound) {
   wp_[0].wpbandfirst = 0x1300;
   wp_[1].wpkind = 2;
-  waiter_->ai.state2 = 0x40;  // wants the break-off waypoint; the route has none
+  waiter_->ai.decisionflags = 0x40;  // wants the break-off waypoint; the route has none
   AutoWait4Time(*waiter_, world_);
   EXPECT_EQ(waiter_->waypoint, &wp_[1]);
   // Nor a take-off waypoint: it keeps its own.
@@ -293,7 +297,7 @@ TEST_F(WaitTest, ARouteThatLoopsBackOnItselfEndsTheSearch) {
   // A take-off waypoint in the loop but no break-off waypoint: it stops at the take-off one.
   wp_[3].wpkind = 2;
   waiter_->waypoint = &wp_[0];
-  waiter_->ai.state2 = 0x40;
+  waiter_->ai.decisionflags = 0x40;
   AutoWait4Time(*waiter_, world_);
   EXPECT_EQ(waiter_->waypoint, &wp_[3]);
 }

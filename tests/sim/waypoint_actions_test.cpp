@@ -105,7 +105,7 @@ TEST_F(ActionTest, ActionOfAnotherWaypointOrMovecodeDoesNothing) {
 
 TEST_F(ActionTest, AiByteActionsStoreTheirOffset) {
   Act(25);
-  EXPECT_EQ(ac_->ai.state1[0], 4);
+  EXPECT_EQ(ac_->ai.squadronbyte, 4);
   EXPECT_EQ(Current(), wp1_);
 }
 

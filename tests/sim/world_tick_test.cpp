@@ -153,13 +153,16 @@ TEST_F(WorldTickTest, MovedMarksAreClearedForTheWholeListBeforeTheWalk) {
   TestAircraft a(fighter_.get(), 0x1300), b(fighter_.get(), 0x1301);
   a.nextmobile = &b;
   MobileItem::ACList = &a;
-  a.ai.manoeuvre = 0x85;
-  b.ai.manoeuvre = 0x80;
+  a.ai.manoeuvre = 5;
+  a.ai.moved = 1;
+  b.ai.moved = 1;
   MoveFrame(0x1234, &world_);
   EXPECT_EQ(Calls(),
             (std::vector<std::string>{"clear", "clock byte 52", "clear", "clock byte 52"}));
-  EXPECT_EQ(a.ai.manoeuvre, 0x85);  // the code kept, the mark set again
-  EXPECT_EQ(b.ai.manoeuvre, 0x80);
+  EXPECT_EQ(a.ai.manoeuvre, 5);  // the code kept, the mark set again
+  EXPECT_EQ(a.ai.moved, 1);
+  EXPECT_EQ(b.ai.manoeuvre, 0);
+  EXPECT_EQ(b.ai.moved, 1);
   EXPECT_EQ(World_Tick.tickClock, 0);
 }
 
@@ -196,9 +199,11 @@ TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
   ghost_->formationword = 0x1c;
   ghost_->formation = 0x21;
   ghost_->movecodebyte = 0x80 | AUTO_BOMB;
-  ghost_->ai.ManStep = 0xE5;  // bits 0-4: 5
-  ghost_->ai.manoeuvre = 0x80 | 42;
-  seen_->ai.ManStep = 0x40;
+  ghost_->ai.ManStep = 5;
+  ghost_->ai.aiflag = 1;
+  ghost_->ai.manoeuvre = 42;
+  ghost_->ai.moved = 1;
+  seen_->ai.simpleacm = 1;
   seen_->ai.manoeuvre = 0x00;
   seen_->World = {1, 2, 3};
 
@@ -210,14 +215,18 @@ TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
   EXPECT_EQ(seen_->formationword, 0x1c);
   EXPECT_EQ(seen_->formation, 0x21);
   EXPECT_EQ(seen_->movecodebyte, 0x80 | AUTO_BOMB);
-  EXPECT_EQ(seen_->ai.ManStep, 0x45);  // only the step bits
+  EXPECT_EQ(seen_->ai.ManStep, 5);  // only the step and the manoeuvre
+  EXPECT_EQ(seen_->ai.aiflag, 0);
+  EXPECT_EQ(seen_->ai.simpleacm, 1);
   EXPECT_EQ(seen_->ai.manoeuvre, 42);
   EXPECT_EQ(seen_->World.X, 1);  // not its position
 
   // The ghost keeps its own bits beside the route state, and goes where the seen aircraft went
   // (its followers keep station on it).
-  EXPECT_EQ(ghost_->ai.ManStep, 0xE5);
-  EXPECT_EQ(ghost_->ai.manoeuvre, 0x80 | 42);
+  EXPECT_EQ(ghost_->ai.ManStep, 5);
+  EXPECT_EQ(ghost_->ai.aiflag, 1);
+  EXPECT_EQ(ghost_->ai.manoeuvre, 42);
+  EXPECT_EQ(ghost_->ai.moved, 1);
   EXPECT_EQ(ghost_->World.X, seen_->World.X);
   EXPECT_EQ(ghost_->World.Y, seen_->World.Y);
   EXPECT_EQ(ghost_->World.Z, seen_->World.Z);
