@@ -2,7 +2,7 @@
 
 #include "ai/ai_decisions.h"
 #include "ai/air_combat.h"
-#include "ai/damage_assessment.h"
+#include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/group_queries.h"
 #include "ai/group_removal.h"
@@ -24,10 +24,10 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.setGroupWaypoint = &ai_groups::SetGroupWaypoint;
   hooks.isBadlyDamaged = &ai_groups::IsBadlyDamaged;
   hooks.removeFromGroup = &ai_groups::RemoveAcFromGroup;
-  hooks.fighterDamaged = &ai_damage::FighterDamaged;
-  hooks.shouldGoHome = &ai_groups::ShouldGoHome;
-  hooks.setUnfriendly = &ai_decisions::SetUnfriendly;
-  hooks.resumeFollowWP = &ai_decisions::ResumeFollowWP;
+  hooks.fighterDamaged = &ai::FighterDamaged;
+  hooks.shouldGoHome = &ai::ShouldGoHome;
+  hooks.setUnfriendly = &ai::SetUnfriendly;
+  hooks.resumeFollowWP = &ai::ResumeFollowWP;
   hooks.setEngage = &ai::SetEngage;
   hooks.findNewTarget = &ai_decisions::FindNewTarget;
   hooks.oddsAgainst = &ai_decisions::OddsAgainst;

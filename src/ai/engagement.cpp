@@ -1,28 +1,297 @@
 #include "ai/engagement.h"
 
-#include "ai/ai_decisions.h"
+#include "ai/combat_tests.h"
 #include "ai/group_queries.h"
+#include "core/debug_trace.h"
+#include "core/tlx_values.h"
+#include "sim/formation_keeping.h"
+#include "sim/manual_pilot.h"
+#include "sim/movecode.h"
+#include "sim/route_check.h"
+#include "sim/routes.h"
+#include "sim/world_events.h"
+#include "world/aircraft_helpers.h"
+#include "world/campaign_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+#include "world/manoeuvre.h"
+#include "world/net_hooks.h"
+#include "world/plane_type_flags.h"
+#include "world/player_aircraft.h"
+#include "world/vehicle_types.h"
+#include "world/views_hooks.h"
 
-// Stand-ins until built.
 namespace ai {
 
-void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong, SLong) {
-  ai_decisions::SetEngage(caller, target, manoeuvre);
+namespace {
+
+// Beyond 4 km an engagement without a manoeuvre starts with the approach (AUTO_PRECOMBAT).
+constexpr float kApproachRange2 = 1.6e11f;
+constexpr SLong kHomeReserve = 60000;
+// The RAF may be told to break off before the French coast: east of this line (X - Z).
+constexpr SLong kFranceLine = 8000000;
+constexpr int kRafSide = 1;
+// The RAF rear-gunner code of the plane type (the Defiant) and the cockpit that has no guns of
+// its own to run out of.
+constexpr int kRafRearGunnerType = 17;
+constexpr SLong kGunlessCockpit = 6;
+// The weapon launchers an aircraft may carry.
+constexpr int kLaunchers = 6;
+// A group of more than this many aircraft is not sent home as a whole.
+constexpr SLong kLargestGroupSentHome = 6;
+constexpr int kMaxChain = 256;
+// The debug channel of the engagement lines in "test7.txt".
+constexpr SLong kEngageChannel = 30;
+// ManStep of a new engagement: bit 4 cleared, bits 0-3 set.
+constexpr UByte kNewEngagementStep = 15;
+
+AirStruc* AsAircraft(item* it) {
+  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
 }
+
+SLong Side(const item* it) {
+  return it != nullptr && it->Status.size >= MOBILESIZE
+             ? static_cast<const MobileItem*>(it)->Nationality()
+             : -1;
+}
+
+void ClearFormationState(AirStruc& aircraft) {
+  aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
+}
+
+unsigned UidOf(const item* it) {
+  return it != nullptr ? it->UID() : 0u;
+}
+
+// Every aircraft of the group: from the first aircraft, each flight along fly.nextflight, each
+// flight from its leader along the follower links. visit returns false to stop.
+template <typename Visit>
+void WalkGroup(AirStruc& aircraft, Visit visit) {
+  AirStruc* flight = FindFormpos0(aircraft);
+  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+    FormationItem* m = flight;
+    for (int n = 0; m != nullptr && n < kMaxChain; ++n, m = m->follower) {
+      if (AirStruc* member = AsAircraft(m); member != nullptr && !visit(*member)) return;
+    }
+  }
+}
+
+// The movecode after an engagement or break-off: the approach when far and no manoeuvre was
+// given, else combat; the countdown restarts either way.
+void EnterCombat(AirStruc& caller, const item* measured, bool far_allowed) {
+  const bool far = far_allowed && measured != nullptr &&
+                   caller.DistanceSquared(measured->World) > kApproachRange2;
+  caller.SetMoveCode(far ? AUTO_PRECOMBAT : AUTO_COMBAT);
+  caller.SetTimer(0);
+}
+
+SLong RoundsLeft(const AirStruc& aircraft) {
+  SLong rounds = 0;
+  const int count = launcher_record::Count(aircraft);
+  for (int n = 0; n < kLaunchers && n < count; ++n) {
+    const UByte* record = launcher_record::Record(aircraft, n);
+    if (record == nullptr) break;
+    const SLong r = launcher_record::Rounds(record);
+    if (r > 0) rounds += r;
+  }
+  return rounds;
+}
+
+}  // namespace
+
+void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong p2) {
+  if (target != nullptr) {
+    if (caller == nullptr) {
+      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 0 no caller target= %x\n",
+                          UidOf(target));
+      return;
+    }
+    const SLong cls = caller->classtype != nullptr ? caller->classtype->AerobaticClass() : 0;
+    if (cls == 0) {
+      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 1 AerobaticClass= %d this= %x\n",
+                          static_cast<int>(cls), UidOf(caller));
+      return;
+    }
+    if (target == caller) {
+      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 2 target is itself this= %x\n",
+                          UidOf(caller));
+      return;
+    }
+    if (Side(target) == caller->Nationality()) {
+      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 3 same side %d %d this= %x\n",
+                          static_cast<int>(caller->Nationality()), static_cast<int>(Side(target)),
+                          UidOf(caller));
+      return;
+    }
+  } else if (caller == nullptr) {
+    return;
+  }
+
+  GetCampaignHooks().doAllSAGChecks();
+  // Group records that have been expanded act through their aircraft.
+  if (caller->fly.numinsag != 0 && caller->fly.expandedsag != nullptr) {
+    caller = caller->fly.expandedsag;
+  }
+  if (AirStruc* t = AsAircraft(target); t != nullptr) {
+    if (t->fly.numinsag != 0 && t->fly.expandedsag != nullptr) {
+      target = t->fly.expandedsag;
+    } else if (caller->fly.numinsag != 0 && caller->fly.expandedsag == nullptr &&
+               t->fly.numinsag == 0 && t->fly.expandedsag != nullptr) {
+      // An unexpanded group record fights the group record of a plain aircraft.
+      target = t->fly.expandedsag;
+    }
+  }
+
+  AirStruc* const t = AsAircraft(target);
+  if (caller->IsAIState11() || (t != nullptr && t->IsAIState11())) GetViewsHooks().closeMenus();
+  caller->ai.timing = 0;
+  if (caller == Persons2::PlayerSeenAC && Persons2::PlayerGhostAC != nullptr) {
+    caller = Persons2::PlayerGhostAC;
+  }
+  if (target != nullptr && target == Manual_Pilot.ControlledAC2 &&
+      Persons2::PlayerGhostAC != nullptr) {
+    target = Persons2::PlayerGhostAC;
+  }
+  if (caller->MoveCode() == AUTO_BOMB) {
+    caller->SetMoveCode(AUTO_FOLLOWWP);
+    ClearFormationState(*caller);
+    caller->ai.unfriendly = nullptr;
+  }
+
+  if (target != nullptr) {
+    if (caller->ai.unfriendly == target) {
+      // The same target: only the manoeuvre starts again.
+      ClearFormationState(*caller);
+      caller->SetMoveCode(AUTO_COMBAT);
+      caller->ai.manoeuvre = static_cast<UByte>(manoeuvre);
+      caller->ai.ManStep = 0;
+      caller->SetTimer(0);
+    } else {
+      caller->ai.ManStep = kNewEngagementStep;
+      if (manoeuvre != MANOEUVRE_SELECT) {
+        caller->ai.manoeuvre = static_cast<UByte>(manoeuvre);
+        caller->ai.desiredhdg = static_cast<SWord>(p1);
+        caller->ai.desiredpitch = static_cast<SWord>(p2);
+      } else {
+        caller->ai.manoeuvre = MANOEUVRE_SELECT;
+        caller->ai.desiredhdg = 0;
+        caller->ai.desiredpitch = 0;
+      }
+      SetUnfriendly(caller, target);
+      caller->SetTimer(0);
+      ClearFormationState(*caller);
+      EnterCombat(*caller, target, manoeuvre == MANOEUVRE_SELECT);
+      if (caller == Persons2::PlayerGhostAC && Manual_Pilot.ControlledAC2 != nullptr &&
+          Manual_Pilot.ControlledAC2 != caller) {
+        AirStruc* controlled = Manual_Pilot.ControlledAC2;
+        SetUnfriendly(controlled, target);
+        controlled->SetMoveCode(AUTO_COMBAT);
+        controlled->ai.manoeuvre = MANOEUVRE_SELECT;
+      }
+      GetNetHooks().newTarget(caller, target);
+    }
+    world_events::Note("engage", caller->UID(), target->UID());
+  } else {
+    debug_trace::Append("test7.txt", "SetEngage2 break off this= %x target= %x\n", UidOf(caller),
+                        UidOf(caller->ai.unfriendly));
+    // The wingman falls back on its leader's fight, if the leader has one.
+    AirStruc* leader = AsAircraft(caller->leader);
+    item* next = leader != nullptr ? AsAircraft(leader->ai.unfriendly) : nullptr;
+    SetUnfriendly(caller, next);
+    caller->ai.ManStep = kNewEngagementStep;
+    ClearFormationState(*caller);
+    caller->ai.desiredhdg = 0;
+    caller->ai.desiredpitch = 0;
+    caller->ai.manoeuvre = MANOEUVRE_WELDEDWINGMAN;
+    // Far from the fight it falls back on (or from its leader): the approach first.
+    EnterCombat(*caller, next != nullptr ? next : leader, true);
+  }
+
+  GetCampaignHooks().doAllSAGChecks();
+  if (debug_trace::ChannelOn(kEngageChannel)) {
+    AirStruc* tgt = AsAircraft(target);
+    debug_trace::Trace(kEngageChannel, "test7.txt",
+                       "SetEngage2 this= %x unfriendly= %x target= %x its unfriendly= %x\n",
+                       UidOf(caller), UidOf(caller->ai.unfriendly), UidOf(target),
+                       tgt != nullptr ? UidOf(tgt->ai.unfriendly) : 0u);
+  }
+}
+
 void SetUnfriendly(AirStruc* aircraft, item* target) {
-  ai_decisions::SetUnfriendly(aircraft, target);
+  if (aircraft == nullptr) return;
+  GetCampaignHooks().doAllSAGChecks();
+  if (AirStruc* old = AsAircraft(aircraft->ai.unfriendly)) {
+    if (old->ai.attacker == aircraft) old->ai.attacker = nullptr;
+  }
+  aircraft->ai.unfriendly = target;
+  if (AirStruc* next = AsAircraft(target); next != nullptr && next->ai.attacker == nullptr) {
+    AirStruc* group = aircraft->fly.expandedsag;
+    if (next->fly.numinsag != 0 && aircraft->fly.numinsag == 0 && group != nullptr &&
+        group != aircraft) {
+      // A group record is attacked by the group record of an aircraft from one.
+      SetUnfriendly(group, target);
+    } else {
+      next->ai.attacker = aircraft;
+    }
+  }
+  GetCampaignHooks().doAllSAGChecks();
 }
+
 void ResumeFollowWP(AirStruc* aircraft) {
-  ai_decisions::ResumeFollowWP(aircraft);
+  if (aircraft == nullptr) return;
+  aircraft->SetMoveCode(AUTO_FOLLOWWP);
+  ClearFormationState(*aircraft);
+  aircraft->SetTimer(0);
+  // The route code starts from a clean manoeuvre state.
+  aircraft->ai.manoeuvre = MANOEUVRE_SELECT;
+  aircraft->ai.ManStep = 0;
+  ClearManoeuvreState(*aircraft);
+  SetUnfriendly(aircraft, nullptr);
 }
+
 SLong ShouldGoHome(AirStruc* aircraft) {
-  return ai_groups::ShouldGoHome(aircraft);
+  if (aircraft == nullptr || aircraft->classtype == nullptr ||
+      aircraft->classtype->AerobaticClass() == 0) {
+    return 0;
+  }
+  if (TLX_Values.RAF_Breaksoff_Before_France && aircraft->Nationality() == kRafSide &&
+      static_cast<double>(aircraft->World.X) - aircraft->World.Z > kFranceLine) {
+    return 1;
+  }
+  if (FuelLowForRoute(*aircraft, kHomeReserve)) return 1;
+  if (aircraft->fly.numinsag == 0 &&
+      PlaneType(*aircraft, QAVET_RAFRearGunner) != kRafRearGunnerType &&
+      RoundsLeft(*aircraft) == 0) {
+    const VehicleInit* type = aircraft->classtype;
+    const bool gunless_cockpit =
+        type->IsPlane() && static_cast<const SimplePlaneInit*>(type)->Cockpit() == kGunlessCockpit;
+    return gunless_cockpit ? 0 : 1;
+  }
+  return AircraftDamaged(*aircraft) ? 1 : 0;
 }
-bool ShouldGroupGoHome(AirStruc&, float) {
-  return false;
+
+bool ShouldGroupGoHome(AirStruc& aircraft, float ratio) {
+  SLong members = 0;
+  SLong home = 0;
+  WalkGroup(aircraft, [&](AirStruc& member) {
+    if (&member == Persons2::PlayerGhostAC) return true;
+    ++members;
+    if (ShouldGoHome(&member) != 0) ++home;
+    return true;
+  });
+  if (members <= 1 || members > kLargestGroupSentHome) return false;
+  return static_cast<float>(members) * ratio < static_cast<float>(home);
 }
-SLong CountEngagedInGroup(AirStruc&) {
-  return 0;
+
+SLong CountEngagedInGroup(AirStruc& aircraft) {
+  AirStruc* first = ai_groups::FindSAGLeader(FindFormpos0(aircraft));
+  if (first == nullptr) return 0;
+  SLong engaged = 0;
+  WalkGroup(*first, [&engaged](AirStruc& member) {
+    if (member.ai.unfriendly != nullptr) ++engaged;
+    return true;
+  });
+  return engaged;
 }
 
 }  // namespace ai

@@ -1,6 +1,5 @@
 #include "ai/group_queries.h"
 
-#include "sim/route_check.h"
 #include "sim/routes.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
@@ -14,7 +13,6 @@ namespace {
 
 constexpr int kMaxChain = 4096;
 constexpr UByte kBadDamage = 63;
-constexpr SLong kHomeReserve = 60000;
 // The damage bytes of an aircraft, wings to wheels.
 constexpr int kFirstDamageByte = aircraft_anim::LEFTWINGOUT;
 constexpr int kLastDamageByte = aircraft_anim::RIGHTWHEEL;
@@ -112,12 +110,22 @@ bool IsBadlyDamaged(AirStruc* aircraft) {
   return false;
 }
 
-SLong ShouldGoHome(AirStruc* aircraft) {
-  if (aircraft == nullptr || aircraft->classtype == nullptr ||
-      aircraft->classtype->AerobaticClass() == 0) {
-    return 0;
-  }
-  return FuelLowForRoute(*aircraft, kHomeReserve) ? 1 : 0;
+AirStruc* IsPlayerAC(item* it) {
+  AirStruc* aircraft = AsAircraft(it);
+  if (aircraft == nullptr) return nullptr;
+  return aircraft == Persons2::PlayerGhostAC || aircraft == Persons2::PlayerSeenAC ? aircraft
+                                                                                   : nullptr;
+}
+
+AirStruc* RearmostOf(item* it) {
+  AirStruc* aircraft = AsAircraft(it);
+  if (aircraft == nullptr) return nullptr;
+  AirStruc* last = nullptr;
+  AnyInGroup(*aircraft, [&last](AirStruc& member) {
+    last = &member;
+    return false;
+  });
+  return last;
 }
 
 }  // namespace ai_groups

@@ -1,7 +1,7 @@
 #pragma once
 // What the AI answers about an aircraft's group: its buddy, the player in its squadron, its
 // first aircraft and its size, a named waypoint of its route, the group's current waypoint,
-// and whether an aircraft is badly damaged or should go home.
+// whether an aircraft is badly damaged, and the player's and the rearmost aircraft.
 //
 // A group is walked from its first aircraft (FindFormpos0) flight by flight along
 // fly.nextflight, and in each flight from the flight leader along follower.
@@ -31,7 +31,10 @@ WayPoint* FindWaypointByName(WayPoint* from, UByte name);
 void SetGroupWaypoint(AirStruc* aircraft, WayPoint* waypoint);
 // A damage byte above 63, or a part destroyed.
 bool IsBadlyDamaged(AirStruc* aircraft);
-// 1 when a fighter's fuel will not take it home with a 60000 reserve; 0 for bombers.
-SLong ShouldGoHome(AirStruc* aircraft);
+// The item itself when it is the player's aircraft (ghost or seen); null otherwise.
+AirStruc* IsPlayerAC(item* it);
+// The last follower of the last flight of the item's group; null for an item that is no
+// aircraft.
+AirStruc* RearmostOf(item* it);
 
 }  // namespace ai_groups

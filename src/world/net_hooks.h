@@ -9,6 +9,7 @@
 #include "core/types.h"
 
 class AirStruc;
+class item;
 class Inst3d;
 
 struct NetHooks {
@@ -187,6 +188,8 @@ struct NetHooks {
   void (*reportDestroyed)(UWord uid) = [](UWord) {};
   // The movecode last received for the player's seen aircraft in a multiplayer game (0 flying).
   SLong (*receivedMovecode)(AirStruc* seen) = [](AirStruc*) { return SLong{0}; };
+  // An AI aircraft has been given a new target (the engagement): the other machines are told.
+  void (*newTarget)(AirStruc* aircraft, item* target) = [](AirStruc*, item*) {};
 };
 
 void SetNetHooks(const NetHooks& hooks);

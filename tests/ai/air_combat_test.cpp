@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_decisions.h"
+#include "ai/engagement.h"
 #include "ai/ai_hooks_install.h"
 #include "core/tlx_values.h"
 #include "sim/movecode.h"
@@ -94,7 +94,7 @@ class AirCombatTest : public RouteTest {
     ac.SetAnimByte(1 + 5, 0x01);
     aircraft_anim::SetWord(ac, 1 + 10, static_cast<UWord>(rounds));
   }
-  void Engage() { ai_decisions::SetEngage(attacker_, target_, 0); }
+  void Engage() { ai::SetEngage(attacker_, target_, 0, 0, 0); }
   void Step() {
     MoveCodeHandler combat = GetMoveCodeHandler(AUTO_COMBAT);
     ASSERT_NE(combat, nullptr);
@@ -144,18 +144,18 @@ TEST_F(AirCombatTest, SetEngageGivesTheTargetAndAutoCombat) {
 
 TEST_F(AirCombatTest, SetEngageRefusesItselfItsOwnSideAndBombers) {
   attacker_->SetMoveCode(AUTO_PRECOMBAT);
-  ai_decisions::SetEngage(attacker_, attacker_, 0);
+  ai::SetEngage(attacker_, attacker_, 0, 0, 0);
   EXPECT_EQ(attacker_->MoveCode(), AUTO_PRECOMBAT);
   TestAircraft* friendly = MakeAircraft(0x1321, kLuftwaffeSide, {0, kHeight, 100000});
-  ai_decisions::SetEngage(attacker_, friendly, 0);
+  ai::SetEngage(attacker_, friendly, 0, 0, 0);
   EXPECT_EQ(attacker_->MoveCode(), AUTO_PRECOMBAT);
   EXPECT_EQ(attacker_->ai.unfriendly, nullptr);
   TestAircraft* bomber = AddAircraft(bomber_.get(), 0x1322);
   bomber->SetNationality(kLuftwaffeSide);
-  ai_decisions::SetEngage(bomber, target_, 0);
+  ai::SetEngage(bomber, target_, 0, 0, 0);
   EXPECT_NE(bomber->MoveCode(), AUTO_COMBAT);
   EXPECT_EQ(bomber->ai.unfriendly, nullptr);
-  ai_decisions::SetEngage(nullptr, target_, 0);
+  ai::SetEngage(nullptr, target_, 0, 0, 0);
   EXPECT_EQ(target_->ai.attacker, nullptr);
   EXPECT_EQ(CountEvents("engage"), 0);
 }
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AirCombatTest, NoTargetOrNoRoundsLeftResumesTheRoute) {
-  ai_decisions::SetEngage(attacker_, nullptr, 0);
+  ai::SetEngage(attacker_, nullptr, 0, 0, 0);
   EXPECT_EQ(attacker_->MoveCode(), AUTO_COMBAT);
   Step();
   EXPECT_EQ(attacker_->MoveCode(), AUTO_FOLLOWWP);

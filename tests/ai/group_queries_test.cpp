@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_decisions.h"
 #include "sim/movecode.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
@@ -94,33 +93,6 @@ TEST(DamageTest, BadlyDamagedAboveByte63) {
   aircraft_anim::SetByte(ac, aircraft_anim::ENGINERIGHT, 64);
   EXPECT_TRUE(ai_groups::IsBadlyDamaged(&ac));
   ac.ReleaseAnim();
-}
-
-TEST(DecisionTest, TargetsCarryTheAttackerLinkAndResumingClearsThem) {
-  AirStruc ac, first, second;
-  ai_decisions::SetUnfriendly(&ac, &first);
-  EXPECT_EQ(ac.ai.unfriendly, &first);
-  EXPECT_EQ(first.ai.attacker, &ac);
-  ai_decisions::SetUnfriendly(&ac, &second);
-  EXPECT_EQ(first.ai.attacker, nullptr);
-  EXPECT_EQ(second.ai.attacker, &ac);
-  ac.SetNationality(2);
-  ac.SetMoveCode(AUTO_COMBAT);
-  ac.ai.manoeuvre = 33;
-  ac.ai.moved = 1;
-  ac.ai.ManStep = 5;
-  ac.ai.simpleacm = 1;
-  ac.ai.desiredalt = 1000;
-  ai_decisions::ResumeFollowWP(&ac);
-  EXPECT_EQ(ac.MoveCode(), AUTO_FOLLOWWP);
-  EXPECT_EQ(ac.Nationality(), 2);
-  EXPECT_EQ(ac.ai.manoeuvre, 0);
-  EXPECT_EQ(ac.ai.moved, 1);
-  EXPECT_EQ(ac.ai.ManStep, 0);
-  EXPECT_EQ(ac.ai.simpleacm, 1);
-  EXPECT_EQ(ac.ai.desiredalt, 0);
-  EXPECT_EQ(ac.ai.unfriendly, nullptr);
-  EXPECT_EQ(second.ai.attacker, nullptr);
 }
 
 }  // namespace
