@@ -166,6 +166,17 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
       caller->ai.manoeuvre = static_cast<UByte>(manoeuvre);
       caller->ai.ManStep = 0;
       caller->SetTimer(0);
+      // The player's aircraft that moves (the controlled one) flies the same restart, or it
+      // would stay in its approach and ask again every tick.
+      AirStruc* controlled = Manual_Pilot.ControlledAC2;
+      if (caller == Persons2::PlayerGhostAC && controlled != nullptr && controlled != caller) {
+        if (controlled->ai.unfriendly != target) SetUnfriendly(controlled, target);
+        ClearFormationState(*controlled);
+        controlled->SetMoveCode(AUTO_COMBAT);
+        controlled->ai.manoeuvre = static_cast<UByte>(manoeuvre);
+        controlled->ai.ManStep = 0;
+        controlled->SetTimer(0);
+      }
     } else {
       caller->ai.ManStep = kNewEngagementStep;
       if (manoeuvre != MANOEUVRE_SELECT) {

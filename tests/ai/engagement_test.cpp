@@ -178,6 +178,20 @@ TEST_F(EngagementTest, TheSeenAircraftEngagesAsTheGhostAndTheControlledOneIsTheG
   EXPECT_EQ(ghost->ai.unfriendly, t_);
   EXPECT_EQ(seen->ai.unfriendly, nullptr);
 
+  // The seen aircraft is the one that moves: asked again for the same target from its
+  // approach, it turns to fight along with the ghost.
+  Manual_Pilot.ControlledAC2 = seen;
+  seen->ai.unfriendly = t_;
+  seen->SetMoveCode(AUTO_PRECOMBAT);
+  seen->SetTimer(300);
+  ai::SetEngage(seen, t_, MANOEUVRE_SELECT, 0, 0);
+  EXPECT_EQ(ghost->MoveCode(), AUTO_COMBAT);
+  EXPECT_EQ(seen->MoveCode(), AUTO_COMBAT);
+  EXPECT_EQ(seen->ai.ManStep, 0);
+  EXPECT_EQ(seen->manoeuvretime, 0);
+  EXPECT_EQ(t_->ai.attacker, ghost);
+  Manual_Pilot.ControlledAC2 = nullptr;
+
   TestAircraft* enemyGhost = Fighter(0x1311, kLuftwaffeSide);
   TestAircraft* enemySeen = Fighter(0x1312, kLuftwaffeSide);
   Persons2::PlayerGhostAC = enemyGhost;
