@@ -69,30 +69,54 @@ TEST_F(DefenceTables, DiveAndClimbFighters) {
   fighter_->qavet_DiveClimbFighters = PT_Bf109E4;
   const TableCase cases[] = {
       {"hi, high and fast", kTop, kV113, {hi}, MANOEUVRE_INSIDELOOP},
-      {"hi, R5 3 then 1", kUpper, kV083, {hi, PickValue(3, 5), PickValue(1, 4)},
+      {"hi, R5 3 then 1",
+       kUpper,
+       kV083,
+       {hi, PickValue(3, 5), PickValue(1, 4)},
        MANOEUVRE_STALLTURN},
-      {"hi, R5 3 then 0", kUpper, kV083, {hi, PickValue(3, 5), PickValue(0, 4)},
+      {"hi, R5 3 then 0",
+       kUpper,
+       kV083,
+       {hi, PickValue(3, 5), PickValue(0, 4)},
        MANOEUVRE_ZOOMANDDROP},
       {"hi, R5 1", kTop, kV083, {hi, PickValue(1, 5)}, MANOEUVRE_OUTSIDELOOP},
       {"hi, R3 0", kUpper, kV077, {hi, PickValue(0, 3)}, MANOEUVRE_IMMELMANNTURN},
       {"hi, R4 2", kUpper, kV072, {hi, PickValue(2, 4)}, MANOEUVRE_SCISSORS},
       {"hi, slow 7", kLower, kV060, {hi, PickValue(7, 12)}, MANOEUVRE_BREAK180},
-      {"hi, slow other, low: R8 1", kLower, kV060, {hi, PickValue(0, 12), PickValue(1, 8)},
+      {"hi, slow other, low: R8 1",
+       kLower,
+       kV060,
+       {hi, PickValue(0, 12), PickValue(1, 8)},
        MANOEUVRE_QUICKROLL},
       {"hi, slow other, high", kUpper, kV060, {hi, PickValue(0, 12)}, MANOEUVRE_BREAKLOW},
       {"lo, slow 1", kLower, kV060, {lo, PickValue(1, 12)}, MANOEUVRE_BREAK90},
-      {"lo, slow other, high: R7 4", kUpper, kV060, {lo, PickValue(2, 12), PickValue(4, 7)},
+      {"lo, slow other, high: R7 4",
+       kUpper,
+       kV060,
+       {lo, PickValue(2, 12), PickValue(4, 7)},
        MANOEUVRE_ACCIDENTALSPINOUT},
-      {"lo, slow other, low: R8 7", kLower, kV060, {lo, PickValue(2, 12), PickValue(7, 8)},
+      {"lo, slow other, low: R8 7",
+       kLower,
+       kV060,
+       {lo, PickValue(2, 12), PickValue(7, 8)},
        MANOEUVRE_TURNANDRUN},
       {"lo, R5 4", kUpper, kV083, {lo, PickValue(4, 5)}, MANOEUVRE_ZOOMANDDROP},
-      {"mid, own list 1 then 1", kUpper, kV077, {mid, PickValue(1, 4), PickValue(1, 3)},
+      {"mid, own list 1 then 1",
+       kUpper,
+       kV077,
+       {mid, PickValue(1, 4), PickValue(1, 3)},
        MANOEUVRE_STALLTURN},
-      {"mid, own list 1 then 2", kUpper, kV077, {mid, PickValue(1, 4), PickValue(2, 3)},
+      {"mid, own list 1 then 2",
+       kUpper,
+       kV077,
+       {mid, PickValue(1, 4), PickValue(2, 3)},
        MANOEUVRE_ZOOMANDDROP},
       {"mid, own list 3", kUpper, kV077, {mid, PickValue(3, 4)}, MANOEUVRE_IMMELMANNTURN},
       {"mid, slow 10", kLower, kV060, {mid, PickValue(10, 12)}, MANOEUVRE_BREAKTURN},
-      {"mid, slow 1 is no row: R7 6", kUpper, kV060, {mid, PickValue(1, 12), PickValue(6, 7)},
+      {"mid, slow 1 is no row: R7 6",
+       kUpper,
+       kV060,
+       {mid, PickValue(1, 12), PickValue(6, 7)},
        MANOEUVRE_DIVINGROLL},
   };
   for (const TableCase& c : cases) Run(c);
@@ -102,17 +126,26 @@ TEST_F(DefenceTables, TurningFighters) {
   fighter_->qavet_TurningPerformanceFighter = PT_Spitfire1A;
   const TableCase cases[] = {
       {"hi, high 6", kUpper, kV060, {hi, PickValue(6, 12)}, MANOEUVRE_JINK},
-      {"hi, high other: R7 1", kUpper, kV060, {hi, PickValue(0, 12), PickValue(1, 7)},
+      {"hi, high other: R7 1",
+       kUpper,
+       kV060,
+       {hi, PickValue(0, 12), PickValue(1, 7)},
        MANOEUVRE_SPLITS},
       {"hi, lower: R8 0", kLower, kV060, {hi, PickValue(0, 8)}, MANOEUVRE_BREAK90},
       {"hi, lower: R4 3", kLower, kV072, {hi, PickValue(3, 4)}, MANOEUVRE_MILDSCISSORS},
       {"lo, high 8", kUpper, kV060, {lo, PickValue(8, 12)}, MANOEUVRE_BREAK90},
       {"lo, top other, fast", kTop, kV113, {lo, PickValue(0, 12)}, MANOEUVRE_INSIDELOOP},
       {"mid, high 3", kUpper, kV060, {mid, PickValue(3, 12)}, MANOEUVRE_PANICTURN},
-      {"mid, top, loop drawn", kTop, kV113, {mid, PickValue(0, 12), PickValue(1, 2)},
+      {"mid, top, loop drawn",
+       kTop,
+       kV113,
+       {mid, PickValue(0, 12), PickValue(1, 2)},
        MANOEUVRE_INSIDELOOP},
-      {"mid, top, loop missed: R5 2", kTop, kV113,
-       {mid, PickValue(0, 12), PickValue(0, 2), PickValue(2, 5)}, MANOEUVRE_IMMELMANNTURN},
+      {"mid, top, loop missed: R5 2",
+       kTop,
+       kV113,
+       {mid, PickValue(0, 12), PickValue(0, 2), PickValue(2, 5)},
+       MANOEUVRE_IMMELMANNTURN},
       {"mid, lower: R3 2", kLower, kV077, {mid, PickValue(2, 3)}, MANOEUVRE_ZOOMANDDROP},
   };
   for (const TableCase& c : cases) Run(c);
@@ -121,7 +154,10 @@ TEST_F(DefenceTables, TurningFighters) {
 TEST_F(DefenceTables, UnskilledPilotsSkipTheEnergyManoeuvres) {
   fighter_->qavet_DiveClimbFighters = PT_Bf109E4;
   ac_->ai.combatskill = 100;
-  Run({"hi, v 0.83: R4 0", kTop, kV083, {SkillValue(Class::Hi, 100), PickValue(0, 4)},
+  Run({"hi, v 0.83: R4 0",
+       kTop,
+       kV083,
+       {SkillValue(Class::Hi, 100), PickValue(0, 4)},
        MANOEUVRE_ZOOM});
 }
 
@@ -162,8 +198,9 @@ TEST_F(PassTest, DefenceOfNeitherFamilyChoosesNothingAndReportsOnce) {
   ai::DefenceManoeuvre(*ac_);
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SELECT);
   ai::DefenceManoeuvre(*ac_);
-  EXPECT_EQ(Occurrences(Diagnostics(), "DefenceManoeuvre() For debugging the new program in "
-                                       "DefenceManoeuvre() should not get here"),
+  EXPECT_EQ(Occurrences(Diagnostics(),
+                        "DefenceManoeuvre() For debugging the new program in "
+                        "DefenceManoeuvre() should not get here"),
             1);
 }
 
@@ -219,9 +256,9 @@ class AttackRows : public PassTest {
 };
 
 TEST_F(AttackRows, R6) {
-  const MANOEUVRE r6[6] = {MANOEUVRE_STAYWITHPREY,      MANOEUVRE_STAYONTAIL,
-                           MANOEUVRE_SNAPSHOT,          MANOEUVRE_TURNTOHDGANDPITCH,
-                           MANOEUVRE_TURNINGFIGHT,      MANOEUVRE_UPANDUNDER};
+  const MANOEUVRE r6[6] = {MANOEUVRE_STAYWITHPREY, MANOEUVRE_STAYONTAIL,
+                           MANOEUVRE_SNAPSHOT,     MANOEUVRE_TURNTOHDGANDPITCH,
+                           MANOEUVRE_TURNINGFIGHT, MANOEUVRE_UPANDUNDER};
   for (SLong k = 0; k < 6; ++k) {
     Run("mid", 150, 100000, 0, {SkillValue(Class::Mid, 150), PickValue(k, 6)}, r6[k]);
   }
@@ -240,8 +277,7 @@ TEST_F(AttackRows, BySkillAndRange) {
       MANOEUVRE_TURNTOHDGANDPITCH);
   Run("200 mid, beyond 600 m", 200, 60001, 0, {SkillValue(Class::Mid, 200)},
       MANOEUVRE_TURNINGFIGHT);
-  Run("200 mid, 600 m", 200, 60000, 0, {SkillValue(Class::Mid, 200)},
-      MANOEUVRE_TURNTOHDGANDPITCH);
+  Run("200 mid, 600 m", 200, 60000, 0, {SkillValue(Class::Mid, 200)}, MANOEUVRE_TURNTOHDGANDPITCH);
 }
 
 TEST_F(AttackRows, BothLowAgainstAFighterInCombat) {
@@ -251,8 +287,7 @@ TEST_F(AttackRows, BothLowAgainstAFighterInCombat) {
   Face(*ac_, ANGLES_0Deg, kFast);
   Run("fast", 150, 30000, 0, {}, MANOEUVRE_ZOOM);
   t_->SetMoveCode(AUTO_FOLLOWWP);
-  Run("target not fighting", 150, 30000, 0, {SkillValue(Class::Lo, 150)},
-      MANOEUVRE_INTERCEPTLOW);
+  Run("target not fighting", 150, 30000, 0, {SkillValue(Class::Lo, 150)}, MANOEUVRE_INTERCEPTLOW);
 }
 
 TEST_F(AttackRows, PoorAttackerChoosesNothingAndReportsOnce) {

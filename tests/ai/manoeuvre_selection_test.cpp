@@ -602,6 +602,10 @@ TEST_F(SelectNextEngage, LeaderTakesTheGroupHome) {
   WayPoint* route = AddWaypoint({0, kHeight, 500000});
   WayPoint* home = AddWaypoint({0, kHeight, -900000});
   home->wpkind = 9;
+  for (AirStruc* m : {static_cast<AirStruc*>(first[1]), static_cast<AirStruc*>(first[2]),
+                      static_cast<AirStruc*>(second[1])}) {
+    m->ai.homebase = home;
+  }
   ac_->waypoint = route;
   // Theirs: three, all engaged.
   std::vector<TestAircraft*> theirs = Flight(fighter_.get(), kRaf, 3, t_);
