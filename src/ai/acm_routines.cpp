@@ -1,10 +1,12 @@
 #include "ai/acm_routines.h"
 
+#include <algorithm>
 #include <numbers>
 
 #include "ai/flight_path.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
+#include "world/landscape_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 
@@ -15,6 +17,16 @@ extern const AcmEntry kManualRoutines[MANOEUVRE_LAST + 1];
 extern const AcmEntry kSimpleRoutines[MANOEUVRE_LAST + 1];
 
 namespace {
+
+// The throttle (percent) of a holding routine: the choice of a manoeuvre zeroes the engines.
+constexpr SWord kHoldThrust = 100;
+// The largest bank and pitch a holding routine flies towards a target.
+constexpr SLong kHoldBank = 0x2AAA;
+constexpr SLong kHoldPitch = 0x1555;
+// Below this height above the ground (centimetres, 1,000 ft) a holding routine does not dive.
+constexpr SLong kHoldFloor = 30480;
+// The pitch a holding routine climbs at below that height.
+constexpr SLong kClimbOut = 0x0200;
 
 // A 16-bit binary angle in radians, signed.
 float Radians(Angles a) {
@@ -29,13 +41,36 @@ bool StartHold(AirStruc& aircraft) {
   return true;
 }
 
-// The manual executor holds the wings and pitch it has through the control laws; a model
+// The bank (16-bit angle) that turns the aircraft towards the bearing to its target
+// (Intercept().hdg): twice the heading error, at most kHoldBank either way.
+SLong BankTowards(const AirStruc& aircraft) {
+  const SLong error = AngleSigned(ANGLES(Intercept().hdg - aircraft.hdg));
+  return std::clamp<SLong>(2 * error, -kHoldBank, kHoldBank);
+}
+
+// The pitch towards the target, at most kHoldPitch either way, and never nose down below
+// kHoldFloor above the ground.
+SLong PitchTowards(const AirStruc& aircraft) {
+  const SLong pitch = std::clamp<SLong>(AngleSigned(Intercept().pitch), -kHoldPitch, kHoldPitch);
+  const SLong above = aircraft.World.Y - GetLandscapeHooks().groundLevelAt(aircraft.World);
+  return above < kHoldFloor ? std::max<SLong>(pitch, kClimbOut) : pitch;
+}
+
+// The manual executor flies through the control laws: towards its target (the intercept the
+// combat step computed) while it has one, else holding the wings and pitch it has. A model
 // without control-law record is left alone.
 void HoldAttitude(AirStruc& aircraft) {
   ACMRecord* laws = aircraft.fly.pControlLaws;
   if (laws == nullptr) return;
-  laws->CtrlRoll = Radians(aircraft.roll);
-  laws->CtrlPitch = Radians(aircraft.pitch);
+  if (aircraft.ai.unfriendly != nullptr) {
+    laws->CtrlRoll = Radians(ANGLES(BankTowards(aircraft)));
+    laws->CtrlPitch = Radians(ANGLES(PitchTowards(aircraft)));
+  } else {
+    laws->CtrlRoll = Radians(aircraft.roll);
+    laws->CtrlPitch = Radians(aircraft.pitch);
+  }
+  laws->thrustRequest = kHoldThrust;
+  laws->Raise(ACMRecord::THRUST);
   laws->Raise(ACMRecord::ROLL);
   laws->Raise(ACMRecord::PITCH);
 }

@@ -5,9 +5,13 @@
 //
 // Each table entry names its routine (for the traces) and points to it. Until a routine is
 // written its entry points to the executor's holding routine: the first step sets a countdown
-// of kHoldTime and ManStep 1, later steps hold the aircraft's attitude, and the manoeuvre ends
-// into MANOEUVRE_TRANSITION when the countdown runs out (MANOEUVRE_TRANSITION itself ends into
-// MANOEUVRE_SELECT). A routine is filled in by pointing its entry (acm_routine_tables.cpp) at it.
+// of kHoldTime and ManStep 1, and the manoeuvre ends into MANOEUVRE_TRANSITION when the
+// countdown runs out (MANOEUVRE_TRANSITION itself ends into MANOEUVRE_SELECT). In between the
+// simple executor's holding routine leaves heading, pitch and roll alone; the manual one asks
+// the control laws for full throttle and for the wings and pitch the aircraft has, or, while it
+// has a target, for a bank and pitch towards it (never diving below 1,000 ft), so that the gun
+// step gets its chances. A routine is filled in by pointing its entry (acm_routine_tables.cpp)
+// at it.
 
 #include "core/types.h"
 
