@@ -1,29 +1,33 @@
-// The devices' and control laws' debug channels.
+// The devices' and control laws' debug channels, through the one trace writer.
 
 #include "flight/control_laws_trace.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
-#include "core/tlx_values.h"
+#include "core/debug_trace.h"
 
 namespace control_trace {
 
 bool Wanted(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
+  return debug_trace::ChannelOn(channel);
 }
 
 void Append(SLong channel, const char* file, const char* format, ...) {
   if (!Wanted(channel)) return;
-  std::FILE* log = std::fopen(file, "a");
-  if (log == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(log, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  std::fclose(log);
+  if (length >= 0) {
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    debug_trace::Trace(channel, file, "%s", text.data());
+  }
+  va_end(again);
 }
 
 }  // namespace control_trace

@@ -2,13 +2,13 @@
 // dive attack of dive bombers and fighter-bombers, and the regroup after it.
 
 #include "sim/bombing_runs.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/bombing_helpers.h"
@@ -176,12 +176,6 @@ void Doors(AirStruc& a, UByte state) {
 
 SLong Release(AirStruc& a, World& world) {
   return GetEngine3dHooks().releaseBombs(&a, &world);
-}
-
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
 }
 
 unsigned Hex(const void* p) {
@@ -613,19 +607,16 @@ void DiveRegroup(AirStruc& a, item& target) {
 }
 
 void TraceAutoBomb(const AirStruc& a) {
-  std::FILE* log = std::fopen("test49.txt", "a");
-  if (log == nullptr) return;
   const WayPoint* wp = CurrentWaypoint(a);
-  std::fprintf(log,
-               " AutoBomb()1 Post of Tessak  this= %x waypoint= %x waypoint->wpname= %x "
-               "ai.unfriendly= %x ai.ManStep= %x Persons2::PlayerGhostAC= %x "
-               "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x fly.numinsag= %x "
-               "fly.expandedsag= %x\n",
-               Hex(&a), Hex(wp), wp != nullptr ? wp->wpnumber : 0u, Hex(a.ai.unfriendly),
-               static_cast<unsigned>(a.ai.ManStep), Hex(Persons2::PlayerGhostAC),
-               Hex(Manual_Pilot.ControlledAC2), Hex(Persons2::PlayerSeenAC),
-               static_cast<unsigned>(a.fly.numinsag), Hex(a.fly.expandedsag));
-  std::fclose(log);
+  debug_trace::Append("test49.txt",
+                      " AutoBomb()1 Post of Tessak  this= %x waypoint= %x waypoint->wpname= %x "
+                      "ai.unfriendly= %x ai.ManStep= %x Persons2::PlayerGhostAC= %x "
+                      "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x fly.numinsag= %x "
+                      "fly.expandedsag= %x\n",
+                      Hex(&a), Hex(wp), wp != nullptr ? wp->wpnumber : 0u, Hex(a.ai.unfriendly),
+                      static_cast<unsigned>(a.ai.ManStep), Hex(Persons2::PlayerGhostAC),
+                      Hex(Manual_Pilot.ControlledAC2), Hex(Persons2::PlayerSeenAC),
+                      static_cast<unsigned>(a.fly.numinsag), Hex(a.fly.expandedsag));
 }
 
 }  // namespace
@@ -648,17 +639,17 @@ void StartBombing(AirStruc& aircraft) {
       FindFormpos0(a) != &a && dives) {
     a.ai.ManStep = BOMB_DIVE_ROLLIN;
   }
-  if (DebugChannel(kChannelStart)) {
-    if (std::FILE* log = std::fopen("test50.txt", "a")) {
+  if (debug_trace::ChannelOn(kChannelStart)) {
+    {
       const WayPoint* wp = CurrentWaypoint(a);
-      std::fprintf(log,
-                   " StartBombing()   a= %x a->ai.unfriendly= %x ai.ManStep= %.0f waypoint= %x "
-                   "waypoint->target= %x Persons2::PlayerGhostAC= %x "
-                   "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
-                   Hex(&a), Hex(a.ai.unfriendly), static_cast<double>(a.ai.ManStep), Hex(wp),
-                   Hex(target), Hex(Persons2::PlayerGhostAC), Hex(Manual_Pilot.ControlledAC2),
-                   Hex(Persons2::PlayerSeenAC));
-      std::fclose(log);
+      debug_trace::Append(
+          "test50.txt",
+          " StartBombing()   a= %x a->ai.unfriendly= %x ai.ManStep= %.0f waypoint= %x "
+          "waypoint->target= %x Persons2::PlayerGhostAC= %x "
+          "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
+          Hex(&a), Hex(a.ai.unfriendly), static_cast<double>(a.ai.ManStep), Hex(wp), Hex(target),
+          Hex(Persons2::PlayerGhostAC), Hex(Manual_Pilot.ControlledAC2),
+          Hex(Persons2::PlayerSeenAC));
     }
   }
   a.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
@@ -811,17 +802,17 @@ void AutoBombDive(AirStruc& aircraft, World& world) {
       return;
     }
   }
-  if (DebugChannel(kChannelDive)) {
-    if (std::FILE* log = std::fopen("test49.txt", "a")) {
+  if (debug_trace::ChannelOn(kChannelDive)) {
+    {
       const WayPoint* wp = CurrentWaypoint(a);
-      std::fprintf(log,
-                   " AutoBombDive()1   this= %x ai.unfriendly= %x ai.ManStep= %.0f waypoint= %x "
-                   "waypoint->target= %x thetarget= %x Persons2::PlayerGhostAC= %x "
-                   "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
-                   Hex(&a), Hex(a.ai.unfriendly), static_cast<double>(a.ai.ManStep), Hex(wp),
-                   Hex(WaypointTarget(a)), Hex(a.ai.unfriendly), Hex(Persons2::PlayerGhostAC),
-                   Hex(Manual_Pilot.ControlledAC2), Hex(Persons2::PlayerSeenAC));
-      std::fclose(log);
+      debug_trace::Append(
+          "test49.txt",
+          " AutoBombDive()1   this= %x ai.unfriendly= %x ai.ManStep= %.0f waypoint= %x "
+          "waypoint->target= %x thetarget= %x Persons2::PlayerGhostAC= %x "
+          "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
+          Hex(&a), Hex(a.ai.unfriendly), static_cast<double>(a.ai.ManStep), Hex(wp),
+          Hex(WaypointTarget(a)), Hex(a.ai.unfriendly), Hex(Persons2::PlayerGhostAC),
+          Hex(Manual_Pilot.ControlledAC2), Hex(Persons2::PlayerSeenAC));
     }
   }
   item* target = a.ai.unfriendly;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
@@ -43,12 +44,6 @@ constexpr SLong kRangeFactorLimit = 50000;
 constexpr double kRangeFactorUnit = 30000.0;
 constexpr double kDefaultFactor = 1.334;
 constexpr SLong kDebugChannel = 46;
-
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
-}
 
 // The plane-type codes and the type's slot-15 value that the rules read.
 struct TypeCodes {
@@ -106,31 +101,30 @@ unsigned Low32(const void* p) {
 }
 
 void WriteTrace(const DispersionTrace& t, const TransientItem& bullet, const AirStruc& ac) {
-  std::FILE* log = std::fopen("test46.txt", "a");
-  if (log == nullptr) return;
-  std::fprintf(log,
-               "MobileBullet player= %x ammo1= %i ammo= %i save= %i dist1= %ld dist2= %.2f "
-               "rangefactor1= %.2f rangefactor2= %.2f transit= %x ac= %x "
-               "Persons2::PlayerGhostAC= %x Persons2::PlayerSeenAC= %x "
-               "Manual_Pilot.ControlledAC2= %x\n",
-               t.player ? 1u : 0u, static_cast<int>(t.recordType),
-               static_cast<int>(ac.weap.selected), static_cast<int>(t.spread),
-               static_cast<long>(t.distance), static_cast<double>(t.distance), t.factor, t.scale,
-               Low32(&bullet), Low32(&ac), Low32(Persons2::PlayerGhostAC),
-               Low32(Persons2::PlayerSeenAC), Low32(Manual_Pilot.ControlledAC2));
-  std::fprintf(log, "MobileBullet savecoords.X= %ld savecoords.Y =%ld savecoords.Z =%ld\n",
-               static_cast<long>(t.before.X), static_cast<long>(t.before.Y),
-               static_cast<long>(t.before.Z));
-  std::fprintf(log,
-               "MobileBullet transit->World.X= %ld transit->World.Y =%ld transit->World.Z =%ld\n",
-               static_cast<long>(bullet.World.X), static_cast<long>(bullet.World.Y),
-               static_cast<long>(bullet.World.Z));
+  debug_trace::Append("test46.txt",
+                      "MobileBullet player= %x ammo1= %i ammo= %i save= %i dist1= %ld dist2= %.2f "
+                      "rangefactor1= %.2f rangefactor2= %.2f transit= %x ac= %x "
+                      "Persons2::PlayerGhostAC= %x Persons2::PlayerSeenAC= %x "
+                      "Manual_Pilot.ControlledAC2= %x\n",
+                      t.player ? 1u : 0u, static_cast<int>(t.recordType),
+                      static_cast<int>(ac.weap.selected), static_cast<int>(t.spread),
+                      static_cast<long>(t.distance), static_cast<double>(t.distance), t.factor,
+                      t.scale, Low32(&bullet), Low32(&ac), Low32(Persons2::PlayerGhostAC),
+                      Low32(Persons2::PlayerSeenAC), Low32(Manual_Pilot.ControlledAC2));
+  debug_trace::Append(
+      "test46.txt", "MobileBullet savecoords.X= %ld savecoords.Y =%ld savecoords.Z =%ld\n",
+      static_cast<long>(t.before.X), static_cast<long>(t.before.Y), static_cast<long>(t.before.Z));
+  debug_trace::Append(
+      "test46.txt",
+      "MobileBullet transit->World.X= %ld transit->World.Y =%ld transit->World.Z =%ld\n",
+      static_cast<long>(bullet.World.X), static_cast<long>(bullet.World.Y),
+      static_cast<long>(bullet.World.Z));
   // rnd(0) is always 0; the log shows it without drawing, so that a log never shifts the
   // shared random sequence.
-  std::fprintf(log, "MobileBullet randomx= %ld randomy= %ld randomz= %ld Math_Lib.rnd(0)= %x\n",
-               static_cast<long>(t.dx), static_cast<long>(t.dy), static_cast<long>(t.dz), 0u);
-  std::fprintf(log, "\n");
-  std::fclose(log);
+  debug_trace::Append(
+      "test46.txt", "MobileBullet randomx= %ld randomy= %ld randomz= %ld Math_Lib.rnd(0)= %x\n",
+      static_cast<long>(t.dx), static_cast<long>(t.dy), static_cast<long>(t.dz), 0u);
+  debug_trace::Append("test46.txt", "\n");
 }
 
 // The first rule that a launcher record meets; 0 when none.
@@ -233,5 +227,5 @@ void DisperseBullet(TransientItem& bullet, AirStruc& launcher) {
   bullet.World.Y += t.dy;
   bullet.World.Z += t.dz;
   if (t.dx != 0 || t.dy != 0 || t.dz != 0) bullet.uniqueID.loadflag = 1;
-  if (DebugChannel(kDebugChannel)) WriteTrace(t, bullet, launcher);
+  if (debug_trace::ChannelOn(kDebugChannel)) WriteTrace(t, bullet, launcher);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/loss_hooks.h"
@@ -69,12 +70,6 @@ constexpr UByte kCanopyGone = 253;
 constexpr SLong kGunnerScream = 29618;
 constexpr SLong kGunnerDies = 29611;
 constexpr SLong kGunnerVolume = 128;
-
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
-}
 
 bool IsPlayers(const AirStruc& aircraft) {
   return &aircraft == Manual_Pilot.ControlledAC2 || &aircraft == Persons2::PlayerSeenAC ||
@@ -233,9 +228,7 @@ const char* BomberName(int code) {
 }
 
 void TraceDeepTrouble(AirStruc& aircraft, int code, SLong draw) {
-  std::FILE* log = std::fopen("test27.txt", "a");
-  if (log == nullptr) return;
-  if (const char* name = BomberName(code)) std::fputs(name, log);
+  if (const char* name = BomberName(code)) debug_trace::Append("test27.txt", "%s", name);
   int count = 0;
   AirStruc* first = FindFormpos0(aircraft);
   constexpr int kMaxChain = 256;
@@ -247,23 +240,23 @@ void TraceDeepTrouble(AirStruc& aircraft, int code, SLong draw) {
          f = f->follower, ++members) {
       if (f->Status.size != AIRSTRUCSIZE) continue;
       const AirStruc& m = *static_cast<AirStruc*>(f);
-      std::fprintf(log,
-                   "    count= %i squadac= %x ac= %x ac->ai.attacker= %x ac->movecode= %i "
-                   "ac->Status.deaded= %x ac->Status.deadtime= %i ENGINELEFT= %i ENGINERIGHT= %i "
-                   "adptr->CANOPY= %i ac->ai.diaryptr= %x\n",
-                   count++, Uid(flight), Uid(&m), Uid(m.ai.attacker),
-                   static_cast<int>(m.MoveCode()), static_cast<unsigned>(m.Status.deaded),
-                   static_cast<int>(m.Status.deadtime), B(m, ENGINELEFT), B(m, ENGINERIGHT),
-                   B(m, CANOPY), Address(m.ai.diaryptr));
+      debug_trace::Append(
+          "test27.txt",
+          "    count= %i squadac= %x ac= %x ac->ai.attacker= %x ac->movecode= %i "
+          "ac->Status.deaded= %x ac->Status.deadtime= %i ENGINELEFT= %i ENGINERIGHT= %i "
+          "adptr->CANOPY= %i ac->ai.diaryptr= %x\n",
+          count++, Uid(flight), Uid(&m), Uid(m.ai.attacker), static_cast<int>(m.MoveCode()),
+          static_cast<unsigned>(m.Status.deaded), static_cast<int>(m.Status.deadtime),
+          B(m, ENGINELEFT), B(m, ENGINERIGHT), B(m, CANOPY), Address(m.ai.diaryptr));
     }
   }
-  std::fprintf(log,
-               "    ac= %x ac->ai.attacker= %x i= %i ENGINELEFT= %i ENGINERIGHT= %i "
-               "adptr->CANOPY= %i ac->fly.pModel->typeofloss= %i ac->ai.diaryptr= %x\n",
-               Uid(&aircraft), Uid(aircraft.ai.attacker), static_cast<int>(draw),
-               B(aircraft, ENGINELEFT), B(aircraft, ENGINERIGHT), B(aircraft, CANOPY),
-               static_cast<int>(aircraft.fly.pModel->typeofloss), Address(aircraft.ai.diaryptr));
-  std::fclose(log);
+  debug_trace::Append("test27.txt",
+                      "    ac= %x ac->ai.attacker= %x i= %i ENGINELEFT= %i ENGINERIGHT= %i "
+                      "adptr->CANOPY= %i ac->fly.pModel->typeofloss= %i ac->ai.diaryptr= %x\n",
+                      Uid(&aircraft), Uid(aircraft.ai.attacker), static_cast<int>(draw),
+                      B(aircraft, ENGINELEFT), B(aircraft, ENGINERIGHT), B(aircraft, CANOPY),
+                      static_cast<int>(aircraft.fly.pModel->typeofloss),
+                      Address(aircraft.ai.diaryptr));
 }
 
 void DeepTrouble(AirStruc& aircraft) {
@@ -282,7 +275,7 @@ void DeepTrouble(AirStruc& aircraft) {
   } else {
     DeathSequence(aircraft, kOverrideBomberDive);
   }
-  if (DebugChannel(kDamageChannel)) TraceDeepTrouble(aircraft, code, r);
+  if (debug_trace::ChannelOn(kDamageChannel)) TraceDeepTrouble(aircraft, code, r);
 }
 
 // ---- The fighter ----
@@ -305,21 +298,18 @@ const char* FighterName(int code) {
 }
 
 void TraceFighter(const AirStruc& aircraft, SLong draw) {
-  std::FILE* log = std::fopen("test7.txt", "a");
-  if (log == nullptr) return;
   const int code =
       TypeCode(aircraft, &VehicleInit::qavet_PrintPlaneType, "classtype->qavet_PrintPlaneType");
-  if (const char* name = FighterName(code)) std::fputs(name, log);
+  if (const char* name = FighterName(code)) debug_trace::Append("test7.txt", "%s", name);
   const Model& model = *aircraft.fly.pModel;
-  std::fprintf(log,
-               " ac= %x j= %i ENGINELEFT= %i ENGINERIGHT= %i ac->ai.diaryptr= %x "
-               "adptr->CANOPY= %i ac->fly.pModel->typeofloss= %i ac->weap.Ejected= %i "
-               "ac->fly.pModel->AutoDeathSequenceOverride= %i\n",
-               Uid(&aircraft), static_cast<int>(draw), B(aircraft, ENGINELEFT),
-               B(aircraft, ENGINERIGHT), Address(aircraft.ai.diaryptr), B(aircraft, CANOPY),
-               static_cast<int>(model.typeofloss), aircraft.weap.Ejected() ? 1 : 0,
-               static_cast<int>(model.AutoDeathSequenceOverride));
-  std::fclose(log);
+  debug_trace::Append("test7.txt",
+                      " ac= %x j= %i ENGINELEFT= %i ENGINERIGHT= %i ac->ai.diaryptr= %x "
+                      "adptr->CANOPY= %i ac->fly.pModel->typeofloss= %i ac->weap.Ejected= %i "
+                      "ac->fly.pModel->AutoDeathSequenceOverride= %i\n",
+                      Uid(&aircraft), static_cast<int>(draw), B(aircraft, ENGINELEFT),
+                      B(aircraft, ENGINERIGHT), Address(aircraft.ai.diaryptr), B(aircraft, CANOPY),
+                      static_cast<int>(model.typeofloss), aircraft.weap.Ejected() ? 1 : 0,
+                      static_cast<int>(model.AutoDeathSequenceOverride));
 }
 
 void FighterGoesDown(AirStruc& aircraft) {
@@ -332,7 +322,7 @@ void FighterGoesDown(AirStruc& aircraft) {
   } else {
     BailOutOrDeathSequence(aircraft, kOverrideFighterBailOut);
   }
-  if (DebugChannel(kDamageChannel)) TraceFighter(aircraft, j);
+  if (debug_trace::ChannelOn(kDamageChannel)) TraceFighter(aircraft, j);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
@@ -56,12 +57,6 @@ AirStruc* AsAircraft(MobileItem& it) {
 
 SLong AerobaticClassOf(const AirStruc& aircraft) {
   return aircraft.classtype != nullptr ? aircraft.classtype->AerobaticClass() : 0;
-}
-
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
 }
 
 bool PeriodicStep(const AirStruc& aircraft) {
@@ -179,28 +174,26 @@ std::string PrintedTypeName(const AirStruc& aircraft) {
 
 void DebugTrace(const AirStruc& aircraft) {
   const SLong aerobatic = AerobaticClassOf(aircraft);
-  if (!DebugChannel(kChannelMoveItem) || (aerobatic != 0 && aerobatic != 2) ||
+  if (!debug_trace::ChannelOn(kChannelMoveItem) || (aerobatic != 0 && aerobatic != 2) ||
       !PeriodicStep(aircraft) || aircraft.fly.numinsag != 0) {
     return;
   }
-  std::FILE* log = std::fopen("test7.txt", "a");
-  if (log == nullptr) return;
-  std::fprintf(log, "MoveItem %s ", PrintedTypeName(aircraft).c_str());
-  std::fprintf(log, "MoveItem  %s\n", MoveCodeName(aircraft.MoveCode()));
-  if (DebugChannel(kChannelDamage)) {
+  debug_trace::Append("test7.txt", "MoveItem %s ", PrintedTypeName(aircraft).c_str());
+  debug_trace::Append("test7.txt", "MoveItem  %s\n", MoveCodeName(aircraft.MoveCode()));
+  if (debug_trace::ChannelOn(kChannelDamage)) {
     auto b = [&aircraft](int n) { return static_cast<int>(Byte(aircraft, n)); };
     int total = 0;
     for (int n = LEFTWINGOUT; n <= Other; ++n) total += b(n);
-    std::fprintf(log, "MoveItem LEFTWINGOUT= %i LEFTWINGIN= %i RIGHTWINGOUT= %i RIGHTWINGIN= %i\n",
-                 b(LEFTWINGOUT), b(LEFTWINGIN), b(RIGHTWINGOUT), b(RIGHTWINGIN));
-    std::fprintf(log, "MoveItem ENGINERIGHT= %i ENGINELEFT= %i TAIL= %i FRONT= %i\n",
-                 b(ENGINERIGHT), b(ENGINELEFT), b(TAIL), b(FRONT));
-    std::fprintf(log, "MoveItem FINLEFT= %i FINRIGHT= %i FUELTANK= %i CANOPY= %i\n", b(FINLEFT),
-                 b(FINRIGHT), b(FUELTANK), b(CANOPY));
-    std::fprintf(log, "MoveItem Other= %i LEFTWHEEL= %i RIGHTWHEEL= %i Total= %i\n", b(Other),
-                 b(LEFTWHEEL), b(RIGHTWHEEL), total);
+    debug_trace::Append(
+        "test7.txt", "MoveItem LEFTWINGOUT= %i LEFTWINGIN= %i RIGHTWINGOUT= %i RIGHTWINGIN= %i\n",
+        b(LEFTWINGOUT), b(LEFTWINGIN), b(RIGHTWINGOUT), b(RIGHTWINGIN));
+    debug_trace::Append("test7.txt", "MoveItem ENGINERIGHT= %i ENGINELEFT= %i TAIL= %i FRONT= %i\n",
+                        b(ENGINERIGHT), b(ENGINELEFT), b(TAIL), b(FRONT));
+    debug_trace::Append("test7.txt", "MoveItem FINLEFT= %i FINRIGHT= %i FUELTANK= %i CANOPY= %i\n",
+                        b(FINLEFT), b(FINRIGHT), b(FUELTANK), b(CANOPY));
+    debug_trace::Append("test7.txt", "MoveItem Other= %i LEFTWHEEL= %i RIGHTWHEEL= %i Total= %i\n",
+                        b(Other), b(LEFTWHEEL), b(RIGHTWHEEL), total);
   }
-  std::fclose(log);
 }
 
 // Another player's aircraft moves from the packets of the session; only while the instance

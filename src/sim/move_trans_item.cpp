@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/object_movers.h"
 #include "sim/fire_movers.h"
@@ -119,9 +120,7 @@ constexpr std::array<TransMover, MOBILE_CODE_COUNT> DefaultMovers() {
 constinit std::array<TransMover, MOBILE_CODE_COUNT> movers = DefaultMovers();
 
 bool TraceChannelOn() {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == kTraceChannel || tlx.Maneuvre_Testing1 == kTraceChannel ||
-         tlx.Maneuvre_Testing2 == kTraceChannel;
+  return debug_trace::ChannelOn(kTraceChannel);
 }
 
 // Codes whose movers run too often to be traced.
@@ -139,10 +138,7 @@ bool PlayerHasModel() {
 void Trace(int code) {
   const char* name = MobileCodeName(code);
   if (name == nullptr || Untraced(code)) return;
-  if (std::FILE* log = std::fopen("test7.txt", "a")) {
-    std::fprintf(log, "MoveTransItem  %s\n", name);
-    std::fclose(log);
-  }
+  { debug_trace::Append("test7.txt", "MoveTransItem  %s\n", name); }
 }
 
 }  // namespace

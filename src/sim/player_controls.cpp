@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "flight/flight_options.h"
 #include "input/control_axes.h"
@@ -85,6 +86,7 @@ constexpr SLong kEngineSelectionText[3] = {13575, 13571, 13574};
 constexpr float kPrimerRate = 2.5f;
 constexpr float kPrimerFull = 255.0f;
 constexpr SLong kDebugChannelDeflection = 51;
+constexpr const char* kDeflectionFile = "test51.txt";
 
 // The per-type tuning of a plane kind (the cockpit kind of its class type).
 struct KindTuning {
@@ -152,12 +154,6 @@ KindTuning TuningFor(SLong kind, float mph) {
 // A flight option of the game settings (flight/flight_options.h numbers them).
 bool Option(int bit) {
   return GetCampaignHooks().flightOption(bit);
-}
-
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
 }
 
 SWord ToWord(SLong value) {
@@ -256,30 +252,29 @@ void DeflectionLoss(AirStruc& aircraft, Model& model, const KindTuning& tuning,
        static_cast<float>(cr[Model::AILERONS_Q0]), static_cast<float>(cr[Model::AILERONS_Q1]),
        tuning.aileronBoost, kLossLimitAilerons, kLeastKeptAilerons},
   };
-  std::FILE* log = DebugChannel(kDebugChannelDeflection) ? std::fopen("test51.txt", "a") : nullptr;
-  if (log != nullptr) std::fprintf(log, "DynamicPressure= %f\n", static_cast<double>(p));
+  const bool log = debug_trace::ChannelOn(kDebugChannelDeflection);
+  if (log) debug_trace::Append(kDeflectionFile, "DynamicPressure= %f\n", static_cast<double>(p));
   for (SurfaceLoss& s : surfaces) {
     if (pilot.noAnalogue[s.surface] != 0) continue;
     const float kept = DeflectionKept(p, s.q0, s.q1, s.boost, s.lossLimit, s.leastKept);
     s.word = static_cast<SWord>(static_cast<float>(s.word) * kept);
     s.deflection = static_cast<SLong>(static_cast<float>(s.deflection) * kept);
-    if (log != nullptr) {
-      std::fprintf(log, "Q0= %f Q1= %f Boost= %f Kept= %f\n", static_cast<double>(s.q0),
-                   static_cast<double>(s.q1), static_cast<double>(s.boost),
-                   static_cast<double>(kept));
+    if (log) {
+      debug_trace::Append(kDeflectionFile, "Q0= %f Q1= %f Boost= %f Kept= %f\n",
+                          static_cast<double>(s.q0), static_cast<double>(s.q1),
+                          static_cast<double>(s.boost), static_cast<double>(kept));
     }
   }
-  if (log != nullptr) {
-    std::fprintf(log,
-                 "GroundSpeed(M/S)= %f GroumdSpeed(MPH)= %f pModel->Elevator= %i "
-                 "ControlledAC->fly.elevator= %i pModel->Aileron= %i ControlledAC->fly.aileron= "
-                 "%i pModel->Rudder= %i ControlledAC->fly.rudder= %i\n",
-                 static_cast<double>(model.Speed),
-                 static_cast<double>(model.Speed / kMetresPerSecondPerMph),
-                 static_cast<int>(model.Elevator), static_cast<int>(aircraft.fly.elevator),
-                 static_cast<int>(model.Aileron), static_cast<int>(aircraft.fly.aileron),
-                 static_cast<int>(model.Rudder), static_cast<int>(aircraft.fly.rudder));
-    std::fclose(log);
+  if (log) {
+    debug_trace::Append(
+        kDeflectionFile,
+        "GroundSpeed(M/S)= %f GroumdSpeed(MPH)= %f pModel->Elevator= %i "
+        "ControlledAC->fly.elevator= %i pModel->Aileron= %i ControlledAC->fly.aileron= "
+        "%i pModel->Rudder= %i ControlledAC->fly.rudder= %i\n",
+        static_cast<double>(model.Speed), static_cast<double>(model.Speed / kMetresPerSecondPerMph),
+        static_cast<int>(model.Elevator), static_cast<int>(aircraft.fly.elevator),
+        static_cast<int>(model.Aileron), static_cast<int>(aircraft.fly.aileron),
+        static_cast<int>(model.Rudder), static_cast<int>(aircraft.fly.rudder));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/debug_trace.h"
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -158,17 +159,11 @@ void SetReachedBit(AirStruc& aircraft, UWord bit, bool on) {
   }
 }
 
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
-}
-
 void PreCombatTrace(const char* format, const AirStruc& aircraft) {
-  if (!DebugChannel(kChannelPreCombat)) return;
-  if (std::FILE* log = std::fopen("test21.txt", "a")) {
-    std::fprintf(log, format, static_cast<unsigned>(reinterpret_cast<uintptr_t>(&aircraft)));
-    std::fclose(log);
+  if (!debug_trace::ChannelOn(kChannelPreCombat)) return;
+  {
+    debug_trace::Append("test21.txt", format,
+                        static_cast<unsigned>(reinterpret_cast<uintptr_t>(&aircraft)));
   }
 }
 

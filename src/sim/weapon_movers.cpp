@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/collisions.h"
@@ -67,12 +68,6 @@ constexpr SWord kAircraftAnimType = 1;
 constexpr SWord kSecondAircraftAnimType = 2;
 bool IsAircraft(const item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE;
-}
-
-bool DebugChannel(SLong channel) {
-  const TLXValues& tlx = TLX_Values;
-  return tlx.Maneuvre_Testing == channel || tlx.Maneuvre_Testing1 == channel ||
-         tlx.Maneuvre_Testing2 == channel;
 }
 
 // Counts the life down; true when it has run out.
@@ -435,13 +430,13 @@ AirStruc* FlakVictim(const TransientItem& puff, World& world, double& range) {
 }
 
 void FlakHit(AirStruc& ac, double range) {
-  if (DebugChannel(kFlakChannel)) {
-    if (std::FILE* log = std::fopen("test52.txt", "a")) {
-      std::fprintf(log,
-                   "MobileFlak   range(meters)= %.0f flakSize(diameter meters)= %.0f trg= %x\n",
-                   range / 100.0, static_cast<double>(TLX_Values.Flak_Size_In_Meters),
-                   static_cast<unsigned>(ac.UID()));
-      std::fclose(log);
+  if (debug_trace::ChannelOn(kFlakChannel)) {
+    {
+      debug_trace::Append(
+          "test52.txt",
+          "MobileFlak   range(meters)= %.0f flakSize(diameter meters)= %.0f trg= %x\n",
+          range / 100.0, static_cast<double>(TLX_Values.Flak_Size_In_Meters),
+          static_cast<unsigned>(ac.UID()));
     }
   }
   const Engine3dHooks& engine = GetEngine3dHooks();

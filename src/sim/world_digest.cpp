@@ -132,19 +132,39 @@ void Flight(const Subject&, Hasher& h) {
   }
 }
 
-constexpr std::array<Part, 6> kBuiltIn = {{{"items", &Items},
+// Every aircraft record of the UID table in UID order: its UID and its combat state (the
+// manoeuvre, its step and countdown, the target and the attacker by UID, skill and morale).
+void Ai(const Subject&, Hasher& h) {
+  for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    const auto& aircraft = *static_cast<const AirStruc*>(it);
+    h.U16(static_cast<uint16_t>(uid));
+    h.Byte(aircraft.ai.manoeuvre);
+    h.Byte(aircraft.ai.ManStep);
+    h.U16(aircraft.manoeuvretime);
+    h.U16(aircraft.ai.unfriendly != nullptr ? aircraft.ai.unfriendly->UID() : 0);
+    h.U16(aircraft.ai.attacker != nullptr ? aircraft.ai.attacker->UID() : 0);
+    h.Byte(aircraft.ai.combatskill);
+    h.Byte(aircraft.ai.morale);
+  }
+}
+
+constexpr std::array<Part, 7> kBuiltIn = {{{"items", &Items},
                                            {"movecodes", &Movecodes},
                                            {"random", &Random},
                                            {"clock", &Clock},
                                            {"damage", &Damage},
-                                           {"flight", &Flight}}};
+                                           {"flight", &Flight},
+                                           {"ai", &Ai}}};
 
 std::array<Part, kMaxParts> g_parts = {{{"items", &Items},
                                         {"movecodes", &Movecodes},
                                         {"random", &Random},
                                         {"clock", &Clock},
                                         {"damage", &Damage},
-                                        {"flight", &Flight}}};
+                                        {"flight", &Flight},
+                                        {"ai", &Ai}}};
 int g_count = static_cast<int>(kBuiltIn.size());
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The digest of the world: a stable 64-bit hash per part of the state (items and positions,
-// movecodes, the shared random generator, the clock, the aircraft's damage bytes), so that two
+// movecodes, the shared random generator, the clock, the aircraft's damage bytes, flight models
+// and combat state), so that two
 // runs of one mission can be compared tick by tick and a divergence found at the tick and the
 // part where it starts. Later subsystems register parts of their own under their own names.
 //
@@ -69,7 +70,7 @@ std::vector<PartDigest> DigestParts(const Subject& subject);
 // One hash over every part (its name and hash, in order).
 uint64_t Combine(const std::vector<PartDigest>& parts);
 
-// The parts: items, movecodes, random, clock, damage.
+// The parts: items, movecodes, random, clock, damage, flight, ai.
 void ResetForTests();
 
 }  // namespace world_digest

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/debug_trace.h"
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/math_tables.h"
@@ -179,15 +180,14 @@ Angles CalcBestClimbPitch(const AirStruc& aircraft) {
   for (const AirStrucStore& store : aircraft.stores.store) drag += store.drag;
   const double reduced = table * (9000.0 - drag) / 9000.0 - drag / 10.0;
   const double pitch = std::max(0.0, reduced * 90.0 / 100.0);
-  const TLXValues& tlx = TLX_Values;
-  if (tlx.Maneuvre_Testing == 23 || tlx.Maneuvre_Testing1 == 23 || tlx.Maneuvre_Testing2 == 23) {
-    if (std::FILE* log = std::fopen("test7.txt", "a")) {
-      std::fprintf(log,
-                   "CalcBestClimbPitch()  Height= %.2f h= %.2f p1= %.2f p2= %.2f StoresDrag= "
-                   "%.6f ClimbPitch= %.6f\n",
-                   static_cast<double>(aircraft.World.Y), static_cast<double>(height), table,
-                   reduced, drag, pitch);
-      std::fclose(log);
+  if (debug_trace::ChannelOn(23)) {
+    {
+      debug_trace::Append(
+          "test7.txt",
+          "CalcBestClimbPitch()  Height= %.2f h= %.2f p1= %.2f p2= %.2f StoresDrag= "
+          "%.6f ClimbPitch= %.6f\n",
+          static_cast<double>(aircraft.World.Y), static_cast<double>(height), table, reduced, drag,
+          pitch);
     }
   }
   return ANGLES(static_cast<SLong>(pitch));

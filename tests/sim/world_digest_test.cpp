@@ -66,15 +66,16 @@ TEST(DigestHasherTest, IsFnv1a64OverLittleEndianBytes) {
   EXPECT_EQ(word.Value(), bytes.Value());
 }
 
-TEST_F(WorldDigestTest, TheSixPartsInTheirOrderAndStableForTheSameState) {
+TEST_F(WorldDigestTest, TheSevenPartsInTheirOrderAndStableForTheSameState) {
   const std::vector<PartDigest> first = Digest();
-  ASSERT_EQ(first.size(), 6u);
+  ASSERT_EQ(first.size(), 7u);
   EXPECT_EQ(first[0].name, "items");
   EXPECT_EQ(first[1].name, "movecodes");
   EXPECT_EQ(first[2].name, "random");
   EXPECT_EQ(first[3].name, "clock");
   EXPECT_EQ(first[4].name, "damage");
   EXPECT_EQ(first[5].name, "flight");
+  EXPECT_EQ(first[6].name, "ai");
   const std::vector<PartDigest> again = Digest();
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, again[i].hash) << i;
   EXPECT_EQ(world_digest::Combine(first), world_digest::Combine(again));
@@ -100,18 +101,18 @@ TEST_F(WorldDigestTest, EachPartChangesWithItsOwnState) {
 
 TEST_F(WorldDigestTest, ALaterPartIsAddedOrReplacedByName) {
   ASSERT_TRUE(world_digest::RegisterPart(
-      "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(1); }));
+      "later", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(1); }));
   std::vector<PartDigest> parts = Digest();
-  ASSERT_EQ(parts.size(), 7u);
-  EXPECT_EQ(parts[6].name, "ai");
-  const uint64_t one = parts[6].hash;
+  ASSERT_EQ(parts.size(), 8u);
+  EXPECT_EQ(parts[7].name, "later");
+  const uint64_t one = parts[7].hash;
   ASSERT_TRUE(world_digest::RegisterPart(
-      "ai", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(2); }));
+      "later", [](const world_digest::Subject&, world_digest::Hasher& h) { h.Byte(2); }));
   parts = Digest();
-  ASSERT_EQ(parts.size(), 7u);
-  EXPECT_NE(parts[6].hash, one);
+  ASSERT_EQ(parts.size(), 8u);
+  EXPECT_NE(parts[7].hash, one);
   world_digest::ResetForTests();
-  EXPECT_EQ(Digest().size(), 6u);
+  EXPECT_EQ(Digest().size(), 7u);
 }
 
 // Two aircraft with their animation blocks: the damage part follows every damage byte of each,
@@ -194,3 +195,31 @@ TEST_F(DamageDigestTest, EveryModelsStateCountsAndNothingElseMovesTheFlightPart)
 }
 
 }  // namespace
+
+// The ai part: each aircraft's combat state; its position is the items part's.
+TEST_F(DamageDigestTest, TheCombatStateCountsAndThePositionDoesNotInTheAiPart) {
+  AirStruc& a = aircraft_[0];
+  struct Change {
+    const char* what;
+    void (*apply)(AirStruc& ac, AirStruc& other);
+  };
+  const Change changes[] = {
+      {"manoeuvre", [](AirStruc& ac, AirStruc&) { ac.ai.manoeuvre = 19; }},
+      {"ManStep", [](AirStruc& ac, AirStruc&) { ac.ai.ManStep = 2; }},
+      {"countdown", [](AirStruc& ac, AirStruc&) { ac.SetTimer(400); }},
+      {"target", [](AirStruc& ac, AirStruc& other) { ac.ai.unfriendly = &other; }},
+      {"attacker", [](AirStruc& ac, AirStruc& other) { ac.ai.attacker = &other; }},
+      {"skill", [](AirStruc& ac, AirStruc&) { ac.ai.combatskill = 135; }},
+      {"morale", [](AirStruc& ac, AirStruc&) { ac.ai.morale = 200; }},
+  };
+  for (const Change& c : changes) {
+    const std::vector<PartDigest> before = Digest();
+    c.apply(a, aircraft_[1]);
+    const std::vector<PartDigest> after = Digest();
+    EXPECT_NE(PartHash(after, "ai"), PartHash(before, "ai")) << c.what;
+    EXPECT_EQ(PartHash(after, "items"), PartHash(before, "items")) << c.what;
+  }
+  const uint64_t settled = PartHash(Digest(), "ai");
+  a.World.X += 500;
+  EXPECT_EQ(PartHash(Digest(), "ai"), settled);
+}
