@@ -1,6 +1,7 @@
 #include "ai/acm_routines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "ai/flight_path.h"
@@ -56,23 +57,48 @@ SLong PitchTowards(const AirStruc& aircraft) {
   return above < kHoldFloor ? std::max<SLong>(pitch, kClimbOut) : pitch;
 }
 
-// The manual executor flies through the control laws: towards its target (the intercept the
-// combat step computed) while it has one, else holding the wings and pitch it has. A model
-// without control-law record is left alone.
+// The elevator and aileron demand per radian of error, at the dynamic pressure of 100 m/s at
+// 3 km (the control's effect grows with the dynamic pressure, so the gain falls with it), and
+// the floor of the dynamic pressure the gain is taken at (Pa, 30 m/s).
+constexpr float kDemandPerRadian = 2.0e4f * 0.5f * 0.7f * 100.0f * 100.0f;
+constexpr float kLeastDynPress = 0.5f * 0.4f * 30.0f * 30.0f;
+// Proportional gains on the pitch and bank errors and their damping by the rates (per rad/s).
+constexpr float kPitchGain = 3.0f;
+constexpr float kPitchDamping = 1.5f;
+constexpr float kBankGain = 0.5f;
+constexpr float kBankDamping = 0.15f;
+constexpr float kFullDemand = 32767.0f;
+
+SLong Demand(float value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<SLong>(std::clamp(value, -kFullDemand, kFullDemand));
+}
+
+// The manual executor flies through the model's elevator and aileron demands (which every
+// model answers, with or without control-law gains): towards its target (the intercept the
+// combat step computed) while it has one, else wings level and nose on the horizon, never
+// nose down near the ground. A model without control-law record is left alone.
 void HoldAttitude(AirStruc& aircraft) {
   ACMRecord* laws = aircraft.fly.pControlLaws;
-  if (laws == nullptr) return;
-  if (aircraft.ai.unfriendly != nullptr) {
-    laws->CtrlRoll = Radians(ANGLES(BankTowards(aircraft)));
-    laws->CtrlPitch = Radians(ANGLES(PitchTowards(aircraft)));
-  } else {
-    laws->CtrlRoll = Radians(aircraft.roll);
-    laws->CtrlPitch = Radians(aircraft.pitch);
-  }
+  const Model* model = aircraft.fly.pModel;
+  if (laws == nullptr || model == nullptr) return;
+  const bool target = aircraft.ai.unfriendly != nullptr;
+  const SLong bank = target ? BankTowards(aircraft) : 0;
+  const SLong pitch = target ? PitchTowards(aircraft) : std::max<SLong>(PitchTowards(aircraft), 0);
+  // DynPress is in units of 10,000 Pa.
+  const float q = std::max(model->DynPress * 10000.0f, kLeastDynPress);
+  const float gain = kDemandPerRadian / q;
+  const float pitchError = Radians(ANGLES(pitch - AngleSigned(aircraft.pitch)));
+  const float bankError = Radians(ANGLES(bank - AngleSigned(aircraft.roll)));
+  // Nose up is a negative elevator and a positive pitch rate; the rates are in rad/cs.
+  laws->elevatorDemand =
+      Demand(-gain * (kPitchGain * pitchError - kPitchDamping * model->RotVel.x * 100.0f));
+  laws->aileronDemand =
+      Demand(gain * (kBankGain * bankError - kBankDamping * model->RotVel.z * 100.0f));
   laws->thrustRequest = kHoldThrust;
   laws->Raise(ACMRecord::THRUST);
-  laws->Raise(ACMRecord::ROLL);
-  laws->Raise(ACMRecord::PITCH);
+  laws->Raise(ACMRecord::ELEVATOR);
+  laws->Raise(ACMRecord::AILERON);
 }
 
 }  // namespace

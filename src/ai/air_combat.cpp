@@ -521,6 +521,26 @@ void SimpleACM(AirStruc& ac) {
   }
 }
 
+namespace {
+
+// The model step of an AI-flown aircraft: the model takes the control laws' requests. The
+// player's own aircraft, flown by its movecode while the player does not fly it by hand, is
+// AI-flown for the step: its model would otherwise read the pilot's idle controls and glide.
+void StepAiModel(AirStruc& ac) {
+  Model* model = ac.fly.pModel;
+  const bool byHand = Manual_Pilot.controlmode == CONTROL_BY_HAND &&
+                      (&ac == Manual_Pilot.ControlledAC2 || &ac == Persons2::PlayerSeenAC);
+  if (model == nullptr || model->Controlled == 0 || byHand) {
+    Manual_Pilot.StepModel(ac);
+    return;
+  }
+  model->Controlled = 0;
+  Manual_Pilot.StepModel(ac);
+  model->Controlled = 1;
+}
+
+}  // namespace
+
 void ManualACM(AirStruc& ac) {
   const int planetype = PlaneTypeOf(ac);
   debug_trace::Trace(kTraceManual, kManualFile,
@@ -542,7 +562,7 @@ void ManualACM(AirStruc& ac) {
   ai.pitchhistory = {static_cast<SWord>(Intercept().pitch), ai.pitchhistory[0], ai.pitchhistory[1]};
   ai.hdghistory = {static_cast<SWord>(Intercept().hdg), ai.hdghistory[0], ai.hdghistory[1]};
 
-  Manual_Pilot.StepModel(ac);
+  StepAiModel(ac);
   if (ac.ai.unfriendly != nullptr) ai::AutoShoot(ac, 1);
 }
 

@@ -153,6 +153,8 @@ class ClosedLoopTest : public CombatStepTest {
     Run run;
     Build();
     for (int tick = 0; tick < ticks; ++tick) {
+      // As the world tick does: a fixed number of advancing draws per tick.
+      Math_Lib.SyncRandomDraws();
       for (auto& side : group_) {
         for (TestAircraft* ac : side) {
           const int before = ac->ai.manoeuvre;
@@ -183,9 +185,11 @@ TEST_F(ClosedLoopTest, TwoThousandTicksStayInTheTableAndRepeat) {
   InTempDir dir;
   ASSERT_TRUE(dir.ok());
   UByte seed[MathLib::RND_STATE_BYTES];
+  Math_Lib.SyncRandomDraws();
   Math_Lib.StoreRndState(seed);
   const Run first = Fly(2000);
   ASSERT_FALSE(HasFailure());
+  Math_Lib.SyncRandomDraws();  // the draw count back to a tick's start, then the same table
   ASSERT_TRUE(Math_Lib.LoadRndState(seed));
   const Run second = Fly(2000);
   // The fight went on: the aircraft flew their combat steps and went through manoeuvre after

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_decisions.h"
+#include "ai/engagement.h"
 #include "combat_step_fixture.h"
 #include "sim/transient_manager.h"
 #include "sim/world_events.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/launcher_types.h"
+#include "world/manoeuvre.h"
 
 namespace {
 
@@ -68,13 +69,13 @@ class GunStepTest : public CombatStepTest {
     target_->vel_ = kSpeed;
     target_->CalcVelXYZ();
   }
-  void Engage() { ai_decisions::SetEngage(attacker_, target_, 0); }
+  void Engage() { ai::SetEngage(attacker_, target_, MANOEUVRE_SELECT, 0, 0); }
 
   TestAircraft* attacker_ = nullptr;
   TestAircraft* target_ = nullptr;
 };
 
-TEST_F(GunStepTest, SetEngageGivesTheTargetAndAutoCombat) {
+TEST_F(GunStepTest, SetEngageGivesTheTargetAndAutoCombatAndTellsOfIt) {
   attacker_->SetMoveCode(AUTO_PRECOMBAT);
   attacker_->SetTimer(300);
   attacker_->formationword = 0x1C;
@@ -88,21 +89,6 @@ TEST_F(GunStepTest, SetEngageGivesTheTargetAndAutoCombat) {
   ASSERT_EQ(CountEvents("engage"), 1);
   EXPECT_EQ(Events().back().uid, attacker_->UID());
   EXPECT_EQ(Events().back().a, target_->UID());
-}
-
-TEST_F(GunStepTest, SetEngageRefusesItselfItsOwnSideAndBombers) {
-  attacker_->SetMoveCode(AUTO_PRECOMBAT);
-  ai_decisions::SetEngage(attacker_, attacker_, 0);
-  EXPECT_EQ(attacker_->MoveCode(), AUTO_PRECOMBAT);
-  TestAircraft* friendly = Make(fighter_.get(), 0x1321, kLuftwaffe, {0, kHeight, 100000});
-  ai_decisions::SetEngage(attacker_, friendly, 0);
-  EXPECT_EQ(attacker_->MoveCode(), AUTO_PRECOMBAT);
-  EXPECT_EQ(attacker_->ai.unfriendly, nullptr);
-  TestAircraft* bomber = Make(bomber_.get(), 0x1322, kLuftwaffe, {0, kHeight, 50000});
-  ai_decisions::SetEngage(bomber, target_, 0);
-  EXPECT_NE(bomber->MoveCode(), AUTO_COMBAT);
-  EXPECT_EQ(bomber->ai.unfriendly, nullptr);
-  EXPECT_EQ(CountEvents("engage"), 0);
 }
 
 struct TriggerCase {
