@@ -21,8 +21,7 @@ namespace {
 
 // The throttle (percent) of a holding routine: the choice of a manoeuvre zeroes the engines.
 constexpr SWord kHoldThrust = 100;
-// The largest bank and pitch a holding routine flies towards a target.
-constexpr SLong kHoldBank = 0x2AAA;
+// The largest pitch a holding routine flies towards a target.
 constexpr SLong kHoldPitch = 0x1555;
 // Below this height above the ground (centimetres, 1,000 ft) a holding routine does not dive.
 constexpr SLong kHoldFloor = 30480;
@@ -40,13 +39,6 @@ bool StartHold(AirStruc& aircraft) {
   aircraft.SetTimer(kHoldTime);
   aircraft.ai.ManStep = 1;
   return true;
-}
-
-// The bank (16-bit angle) that turns the aircraft towards the bearing to its target
-// (Intercept().hdg): twice the heading error, at most kHoldBank either way.
-SLong BankTowards(const AirStruc& aircraft) {
-  const SLong error = AngleSigned(ANGLES(Intercept().hdg - aircraft.hdg));
-  return std::clamp<SLong>(2 * error, -kHoldBank, kHoldBank);
 }
 
 // The pitch towards the target, at most kHoldPitch either way, and never nose down below
@@ -74,28 +66,77 @@ SLong Demand(float value) {
   return static_cast<SLong>(std::clamp(value, -kFullDemand, kFullDemand));
 }
 
+// The largest bank a holding routine turns at (80 degrees), the error (radians) inside which it
+// aims finely rather than turning hard, and the angle off the lift line within which it pulls.
+constexpr float kHardBank = 1.396f;
+constexpr float kFineAim = 0.1f;
+constexpr float kPullCone = 0.5236f;
+// Closing in on a target within kAheadCone of the nose (45 degrees): half throttle inside
+// kSlowDown, none inside kCloseIn (centimetres).
+constexpr SLong kAheadCone = 0x2000;
+constexpr SLong kSlowDown = 15000;
+constexpr SLong kCloseIn = 8000;
+
+float WrapPi(float a) {
+  constexpr float kPi = std::numbers::pi_v<float>;
+  while (a > kPi) a -= 2.0f * kPi;
+  while (a < -kPi) a += 2.0f * kPi;
+  return a;
+}
+
+// Full throttle, but closing in behind a target ahead: none inside kCloseIn, half inside
+// kSlowDown, so as not to overshoot it.
+SWord ChaseThrust(const AirStruc& aircraft) {
+  if (aircraft.ai.unfriendly == nullptr) return kHoldThrust;
+  const bool ahead = std::abs(AngleSigned(ANGLES(Intercept().hdg - aircraft.hdg))) < kAheadCone;
+  if (!ahead || Intercept().range >= kSlowDown) return kHoldThrust;
+  return Intercept().range < kCloseIn ? 0 : kHoldThrust / 2;
+}
+
 // The manual executor flies through the model's elevator and aileron demands (which every
-// model answers, with or without control-law gains): towards its target (the intercept the
-// combat step computed) while it has one, else wings level and nose on the horizon, never
-// nose down near the ground. A model without control-law record is left alone.
+// model answers, with or without control-law gains). Towards its target (the intercept the
+// combat step computed) it rolls its lift line onto the target and pulls, as a pilot chasing;
+// without a target it holds the wings level and the nose on the horizon. Near the ground it
+// never points the nose down. A model without control-law record is left alone.
 void HoldAttitude(AirStruc& aircraft) {
   ACMRecord* laws = aircraft.fly.pControlLaws;
   const Model* model = aircraft.fly.pModel;
   if (laws == nullptr || model == nullptr) return;
-  const bool target = aircraft.ai.unfriendly != nullptr;
-  const SLong bank = target ? BankTowards(aircraft) : 0;
-  const SLong pitch = target ? PitchTowards(aircraft) : std::max<SLong>(PitchTowards(aircraft), 0);
+  const float roll = Radians(aircraft.roll);
+  float bank = 0.0f;  // the bank to fly
+  float up = 0.0f;    // the error along the aircraft's own vertical (nose up positive)
+  if (aircraft.ai.unfriendly != nullptr) {
+    // The errors to the target, turned into the aircraft's frame.
+    const float eh = Radians(ANGLES(Intercept().hdg - aircraft.hdg));
+    const float ep = Radians(ANGLES(PitchTowards(aircraft) - AngleSigned(aircraft.pitch)));
+    const float lateral = eh * std::cos(roll) - ep * std::sin(roll);
+    up = eh * std::sin(roll) + ep * std::cos(roll);
+    if (std::abs(lateral) < kFineAim && std::abs(up) < kFineAim) {
+      bank = roll + 2.0f * lateral;
+    } else {
+      const float off = std::atan2(lateral, up);  // the lift line's angle off the target
+      bank = roll + off;
+      if (std::abs(off) > kPullCone) up = 0.0f;  // roll first, then pull
+    }
+    bank = std::clamp(WrapPi(bank), -kHardBank, kHardBank);
+  } else {
+    up = Radians(ANGLES(std::max<SLong>(PitchTowards(aircraft), 0) - AngleSigned(aircraft.pitch)));
+  }
+  const SLong above = aircraft.World.Y - GetLandscapeHooks().groundLevelAt(aircraft.World);
+  if (above < kHoldFloor && AngleSigned(aircraft.pitch) < kClimbOut) {
+    bank = 0.0f;
+    up = std::max(up, Radians(ANGLES(kClimbOut - AngleSigned(aircraft.pitch))));
+  }
   // DynPress is in units of 10,000 Pa.
   const float q = std::max(model->DynPress * 10000.0f, kLeastDynPress);
   const float gain = kDemandPerRadian / q;
-  const float pitchError = Radians(ANGLES(pitch - AngleSigned(aircraft.pitch)));
-  const float bankError = Radians(ANGLES(bank - AngleSigned(aircraft.roll)));
+  const float bankError = WrapPi(bank - roll);
   // Nose up is a negative elevator and a positive pitch rate; the rates are in rad/cs.
   laws->elevatorDemand =
-      Demand(-gain * (kPitchGain * pitchError - kPitchDamping * model->RotVel.x * 100.0f));
+      Demand(-gain * (kPitchGain * up - kPitchDamping * model->RotVel.x * 100.0f));
   laws->aileronDemand =
       Demand(gain * (kBankGain * bankError - kBankDamping * model->RotVel.z * 100.0f));
-  laws->thrustRequest = kHoldThrust;
+  laws->thrustRequest = ChaseThrust(aircraft);
   laws->Raise(ACMRecord::THRUST);
   laws->Raise(ACMRecord::ELEVATOR);
   laws->Raise(ACMRecord::AILERON);
