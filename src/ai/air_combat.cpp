@@ -265,11 +265,11 @@ void CampaignBreakOff(AirStruc& aircraft, SLong mode) {
   Disengage(aircraft);
 }
 
-// Step 11.
+// Step 11. Only an aircraft target has an aerobatic class: a ground item is no bomber.
 void CloseBreak(AirStruc& aircraft) {
   const item* target = aircraft.ai.unfriendly;
-  if (target == nullptr || aircraft.Nationality() != kRaf || ClassOf(&aircraft) != 2 ||
-      IsPlayerAC(&aircraft) != nullptr || ClassOf(target) != 0 ||
+  if (target == nullptr || target->Status.size != AIRSTRUCSIZE || aircraft.Nationality() != kRaf ||
+      ClassOf(&aircraft) != 2 || IsPlayerAC(&aircraft) != nullptr || ClassOf(target) != 0 ||
       aircraft.DistanceSquared(target->World) > kCloseBreakDistanceSquared) {
     return;
   }

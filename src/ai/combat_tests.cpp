@@ -1,5 +1,6 @@
 #include "ai/combat_tests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -131,7 +132,11 @@ SLong AngleOff(const AirStruc& q, const AirStruc& p) {
   q.CalcRangeHdgPitch(p.World);
   const UWord plain = static_cast<UWord>(Intercept().hdg);
   const Coords3D lead = LeadOffset(q, p);
-  const Coords3D aim{p.World.X + lead.X, p.World.Y + lead.Y, p.World.Z + lead.Z};
+  // A lead beyond any gun's reach (a closing speed near 0 makes it as large as the
+  // coordinates hold) is cut so that the aim point and its offset from q stay in range.
+  static constexpr SLong kMaxLead = SLong{1} << 29;
+  auto cut = [](SLong v) { return std::clamp(v, -kMaxLead, kMaxLead); };
+  const Coords3D aim{p.World.X + cut(lead.X), p.World.Y + cut(lead.Y), p.World.Z + cut(lead.Z)};
   q.CalcRangeHdgPitch(aim);
   const UWord led = static_cast<UWord>(Intercept().hdg);
   SLong result = Signed(led - q.hdg);
