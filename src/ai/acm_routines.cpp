@@ -120,7 +120,7 @@ void HoldAttitude(AirStruc& aircraft) {
     }
     bank = std::clamp(WrapPi(bank), -kHardBank, kHardBank);
   } else {
-    up = Radians(ANGLES(std::max<SLong>(PitchTowards(aircraft), 0) - AngleSigned(aircraft.pitch)));
+    up = Radians(ANGLES(-AngleSigned(aircraft.pitch)));
   }
   const SLong above = aircraft.World.Y - GetLandscapeHooks().groundLevelAt(aircraft.World);
   if (above < kHoldFloor && AngleSigned(aircraft.pitch) < kClimbOut) {
