@@ -132,12 +132,19 @@ SLong AngleOff(const AirStruc& q, const AirStruc& p) {
   q.CalcRangeHdgPitch(p.World);
   const UWord plain = static_cast<UWord>(Intercept().hdg);
   const Coords3D lead = LeadOffset(q, p);
-  // A lead beyond any gun's reach (a closing speed near 0 makes it as large as the
-  // coordinates hold) is cut so that the aim point and its offset from q stay in range.
-  static constexpr SLong kMaxLead = SLong{1} << 29;
-  auto cut = [](SLong v) { return std::clamp(v, -kMaxLead, kMaxLead); };
-  const Coords3D aim{p.World.X + cut(lead.X), p.World.Y + cut(lead.Y), p.World.Z + cut(lead.Z)};
-  q.CalcRangeHdgPitch(aim);
+  // The lead scales with the type's muzzle velocity and may reach far beyond the map: the
+  // offset from q to the lead point is summed wide and, where it does not fit, scaled down
+  // with its direction kept (only the bearing is used).
+  double d[3] = {double(p.World.X) + lead.X - q.World.X, double(p.World.Y) + lead.Y - q.World.Y,
+                 double(p.World.Z) + lead.Z - q.World.Z};
+  const double largest = std::max({std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])});
+  constexpr double kLargest = 1 << 30;
+  if (largest > kLargest) {
+    for (double& x : d) x = x * (kLargest / largest);
+  }
+  InterceptResults& ir = Intercept();
+  Math_Lib.RangeHdgPitch(static_cast<SLong>(d[0]), static_cast<SLong>(d[1]),
+                         static_cast<SLong>(d[2]), ir.range, ir.hdg, ir.pitch);
   const UWord led = static_cast<UWord>(Intercept().hdg);
   SLong result = Signed(led - q.hdg);
   if (led > plain) result = -result;

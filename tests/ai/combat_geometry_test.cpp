@@ -176,6 +176,28 @@ TEST_F(GeometryTest, AngleOffNegatesWhenTheLeadBearingLiesRightOfThePlainOne) {
   EXPECT_LT(off, 0);  // lead bearing d > b: -(d - h)
 }
 
+TEST_F(GeometryTest, AngleOffWithALeadBeyondTheMapKeepsItsDirection) {
+  // A type whose muzzle velocity is next to nothing puts the lead point (and its bullet drop)
+  // billions of centimetres off: the bearing to it still comes out, to the right and up.
+  ComplexPlaneInit* slowGun = Type(2, PT_Spitfire1A);
+  slowGun->PFields().MuzzleVelocity = 1;
+  ac_->classtype = slowGun;
+  ac_->World = {-2000000000, kHeight, 0};
+  ac_->hdg = ANGLES(0);
+  ac_->vel_ = 0;
+  ac_->vel_x = ac_->vel_y = ac_->vel_z = 0;
+  t_->World = {-2000000000, kHeight, 50000};
+  t_->hdg = ANGLES(0x4000);
+  t_->vel_ = kSpeed;
+  t_->CalcVelXYZ();
+  Intercept().range = 777;
+  const SLong off = ai::AngleOff(*ac_, *t_);
+  // Nearly 90 degrees right of the plain bearing (0), negated.
+  EXPECT_LT(off, -0x3800);
+  EXPECT_GE(off, -0x4000);
+  EXPECT_EQ(Intercept().range, 777);
+}
+
 // Every k of MulShift(Rnd(), 65536, 16) = Rnd(): the number of draws giving b.
 SLong CountChoices(TestAircraft& ac, SLong a) {
   SLong b = 0;

@@ -304,7 +304,7 @@ TEST_F(AttackRows, InTheTargetsRearCone) {
   Face(*t_, ANGLES_0Deg, kFast);  // flying away from the attacker
   Ahead(30000);
   ac_->CalcRangeHdgPitch(t_->World);
-  if (!ai::InTargetsRearCone(*ac_, 0x4000)) GTEST_SKIP() << "needs the rear-cone test";
+  ASSERT_TRUE(ai::InTargetsRearCone(*ac_, 0x4000)) << "the fixture puts the attacker behind";
   Run("150 hi, 250 m", 150, 25000, 0, {SkillValue(Class::Hi, 150)}, MANOEUVRE_STAYONTAIL);
   Run("150 hi, 350 m", 150, 35000, 0, {SkillValue(Class::Hi, 150)}, MANOEUVRE_STAYWITHPREY);
   Run("150 hi, 450 m", 150, 45000, 0, {SkillValue(Class::Hi, 150)}, MANOEUVRE_SNAPSHOT);
@@ -436,7 +436,7 @@ TEST_F(BomberAttack, FromItsRearCone) {
   Face(*t_, ANGLES_0Deg, kSlow);
   Ahead(110000);
   ac_->CalcRangeHdgPitch(t_->World);
-  if (!ai::InTargetsRearCone(*ac_, 0x4000)) GTEST_SKIP() << "needs the rear-cone test";
+  ASSERT_TRUE(ai::InTargetsRearCone(*ac_, 0x4000)) << "the fixture puts the attacker behind";
   Run("ace, 1100 m: B7 5", 200, 110000, 0, {PickValue(5, 7)}, MANOEUVRE_UPANDUNDER);
   Run("regular, 900 m: B7 6", 100, 90000, 0, {PickValue(6, 7)}, MANOEUVRE_STAYONTAIL);
   Run("ace, 40 m behind", 200, 4000, 0, {}, MANOEUVRE_BREAK90);
@@ -520,7 +520,7 @@ TEST_F(Chatter, NoWarning) {
 TEST_F(Chatter, NoWarningWhenTheTargetPointsAway) {
   Ahead(20000);
   Face(*t_, static_cast<Angles>(ANGLES_180Deg + 0x400), kFast);  // 5.6 degrees off
-  if (ai::AngleOff(*t_, *ac_) == 0) GTEST_SKIP() << "needs the lead-corrected angle";
+  ASSERT_NE(ai::AngleOff(*t_, *ac_), 0) << "the target points off the attacker";
   ai::EngageChatter(*ac_);
   EXPECT_TRUE(Calls().empty());
 }
@@ -565,7 +565,7 @@ class TurnCall : public Chatter {
 };
 
 TEST_F(TurnCall, AttackerCallsItsWingman) {
-  if (!ai::TargetBehind(*ac_, 0x2000)) GTEST_SKIP() << "needs the tail-cone test";
+  ASSERT_TRUE(ai::TargetBehind(*ac_, 0x2000)) << "the fixture puts the target behind";
   QueueDraws({0, PickValue(0, 2)});
   ai::EngageChatter(*ac_);
   ASSERT_EQ(Calls().size(), 1u);
@@ -576,7 +576,7 @@ TEST_F(TurnCall, AttackerCallsItsWingman) {
 }
 
 TEST_F(TurnCall, NoCall) {
-  if (!ai::TargetBehind(*ac_, 0x2000)) GTEST_SKIP() << "needs the tail-cone test";
+  ASSERT_TRUE(ai::TargetBehind(*ac_, 0x2000)) << "the fixture puts the target behind";
   struct Case {
     const char* name;
     UWord draw;

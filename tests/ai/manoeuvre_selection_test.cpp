@@ -613,10 +613,8 @@ TEST_F(SelectNextEngage, LeaderTakesTheGroupHome) {
   Engage(*theirs[2], *ac_);
   Engage(*t_, *ac_);
   Ahead(100000);
-  if (!ai::ShouldGroupGoHome(*ac_, 0.5f) ||
-      ai::CountEngagedInGroup(*ac_) >= ai::CountEngagedInGroup(*t_)) {
-    GTEST_SKIP() << "needs the group tests of the engagement code";
-  }
+  ASSERT_TRUE(ai::ShouldGroupGoHome(*ac_, 0.5f));
+  ASSERT_LT(ai::CountEngagedInGroup(*ac_), ai::CountEngagedInGroup(*t_));
   EXPECT_EQ(Name(Select()), Name(MANOEUVRE_SCREWYOUGUYSIMGOINGHOME));
   std::vector<std::pair<SLong, item*>> calls;
   for (const routetest::Call& c : routetest::Radios()) calls.push_back({c.script, c.callee});
