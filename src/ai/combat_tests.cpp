@@ -27,6 +27,7 @@
 #include "world/sim_thread.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
+#include "sim/sim_item_helpers.h"
 
 namespace ai {
 
@@ -39,9 +40,7 @@ constexpr SLong kTurn = 65536;
 constexpr float kVisibleRange2 = 6.4e11f;
 constexpr int kMaxChain = 256;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
+using sim_items::AsAircraft;
 
 const HeadingPitchItem* AsOriented(const item* it) {
   return it != nullptr && it->Status.size >= HPSIZE ? static_cast<const HeadingPitchItem*>(it)

@@ -20,6 +20,7 @@
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
+#include "sim/sim_item_helpers.h"
 
 namespace ai {
 
@@ -45,9 +46,7 @@ constexpr SLong kEngageChannel = 30;
 // ManStep of a new engagement: bit 4 cleared, bits 0-3 set.
 constexpr UByte kNewEngagementStep = 15;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
+using sim_items::AsAircraft;
 
 SLong Side(const item* it) {
   return it != nullptr && it->Status.size >= MOBILESIZE

@@ -6,6 +6,7 @@
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
+#include "sim/sim_item_helpers.h"
 
 namespace ai_groups {
 
@@ -17,9 +18,7 @@ constexpr UByte kBadDamage = 63;
 constexpr int kFirstDamageByte = aircraft_anim::LEFTWINGOUT;
 constexpr int kLastDamageByte = aircraft_anim::RIGHTWHEEL;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
+using sim_items::AsAircraft;
 
 // Calls visit(member) for every aircraft of the aircraft's group until it returns true; true
 // when it did.

@@ -6,6 +6,7 @@
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/player_aircraft.h"
+#include "sim/sim_item_helpers.h"
 
 namespace ai_groups {
 
@@ -16,9 +17,7 @@ constexpr int kMaxChain = 256;
 // place in the flight, the low nibble the flight in the group.
 constexpr UByte kFollowerPlaces = 16;
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
+using sim_items::AsAircraft;
 
 void ClearState(AirStruc& aircraft) {
   aircraft.formationword = static_cast<UWord>(aircraft.formationword & ~FORMATION_REACHED_BITS);

@@ -24,11 +24,6 @@ SLong Pick(SLong n) {
   return MulShift(Rnd(), n, 16);
 }
 
-AirStruc* AsAircraft(item* it) {
-  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return nullptr;
-  return static_cast<AirStruc*>(it);
-}
-
 SLong AerobaticClass(const item* it) {
   if (it == nullptr || it->Status.size < FORMATIONSIZE || it->Status.size == VIEWPOINTSIZE) {
     return 0;

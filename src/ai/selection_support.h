@@ -5,6 +5,7 @@
 #include "core/types.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
+#include "sim/sim_item_helpers.h"
 
 namespace ai::selection {
 
@@ -49,7 +50,7 @@ Draw SkillDraw(const AirStruc& aircraft);
 SLong Pick(SLong n);
 
 // The item as an aircraft; null for anything else.
-AirStruc* AsAircraft(item* it);
+using sim_items::AsAircraft;
 // The aerobatic class of the item's type; 0 without a type.
 SLong AerobaticClass(const item* it);
 // The item's speed (vel_); 0 for an item that does not move.
