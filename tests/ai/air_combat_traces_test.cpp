@@ -16,6 +16,7 @@
 #include "combat_step_fixture.h"
 #include "core/tlx_values.h"
 #include "world/item.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -27,30 +28,6 @@ using movetest::TestAircraft;
 
 constexpr const char* kTraceFiles[] = {"test7.txt", "test8.txt", "test9.txt", "test21.txt",
                                        "test28.txt"};
-
-// Runs a test in a fresh temporary directory (the trace files are relative to it) and removes
-// the trace files it left.
-class InTempDir {
- public:
-  InTempDir() {
-    char path[] = "/tmp/zv_traces_XXXXXX";
-    dir_ = mkdtemp(path) != nullptr ? path : "";
-    char cwd[4096];
-    old_ = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-    ok_ = !dir_.empty() && !old_.empty() && chdir(dir_.c_str()) == 0;
-  }
-  ~InTempDir() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) std::abort();
-    for (const char* f : kTraceFiles) std::remove((dir_ + "/" + f).c_str());
-    rmdir(dir_.c_str());
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string dir_;
-  std::string old_;
-  bool ok_ = false;
-};
 
 std::string ReadFile(const char* name) {
   std::ifstream in(name);

@@ -26,6 +26,7 @@
 #include "world/shape_header.h"
 #include "world/sound_hooks.h"
 #include "world/unique_id.h"
+#include "temp_dir.h"
 
 namespace assesstest {
 
@@ -59,39 +60,6 @@ inline void NextRnd(UWord value) {
   Math_Lib.SetRndState(23, 0);
   Math_Lib.SetRndState(54, value);
 }
-
-// The test runs in a directory of its own (the debug files are written to the working
-// directory); removed at the end.
-class InTempDir {
- public:
-  InTempDir() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zv_assess_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  ~InTempDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  InTempDir(const InTempDir&) = delete;
-  InTempDir& operator=(const InTempDir&) = delete;
-  // The text of a file of the directory; empty when there is none.
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
-
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
-};
 
 class AssessmentTest : public routetest::RouteTest {
  public:

@@ -18,6 +18,7 @@
 #include "core/math_lib.h"
 #include "sim/move_item.h"
 #include "sim/world_digest.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -26,29 +27,6 @@ using combattest::kHeight;
 using combattest::kLuftwaffe;
 using combattest::kRaf;
 using movetest::TestAircraft;
-
-// Runs the test in a fresh temporary directory (the trace files are relative to it).
-class InTempDir {
- public:
-  InTempDir() {
-    char path[] = "/tmp/zv_combat_XXXXXX";
-    dir_ = mkdtemp(path) != nullptr ? path : "";
-    char cwd[4096];
-    old_ = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-    ok_ = !dir_.empty() && !old_.empty() && chdir(dir_.c_str()) == 0;
-  }
-  ~InTempDir() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) std::abort();
-    std::remove((dir_ + "/" + debug_trace::kDiagnosticsFile).c_str());
-    rmdir(dir_.c_str());
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string dir_;
-  std::string old_;
-  bool ok_ = false;
-};
 
 std::string ReadFile(const char* name) {
   std::ifstream in(name);
