@@ -2,6 +2,7 @@
 
 #include "ai/ai_decisions.h"
 #include "ai/air_combat.h"
+#include "core/debug_trace.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/group_queries.h"
@@ -11,9 +12,15 @@
 
 namespace ai {
 
+void StartSession() {
+  known_aircraft::Clear();
+  air_combat::ClearSessionState();
+  debug_trace::NewSession();
+}
+
 void FillAiHooks(AiHooks& hooks) {
   // The known aircraft start empty with every instance and end with it.
-  hooks.resetArtInt = &known_aircraft::Clear;
+  hooks.resetArtInt = &StartSession;
   hooks.addKnownAircraft = &known_aircraft::Add;
   hooks.knownAircraft = &known_aircraft::At;
   hooks.findBuddy = &ai_groups::FindBuddy;

@@ -5,6 +5,9 @@
 struct AiHooks;
 
 namespace ai {
+// The AI global starts or ends with an instance: the known aircraft empty, the combat step's
+// traces and the once-per-session diagnostics start afresh.
+void StartSession();
 // Sets every call the AI answers today; the others keep what the table held.
 void FillAiHooks(AiHooks& hooks);
 // Registers the AI's movecode handlers in the simulation's table (air combat, AUTO_COMBAT).

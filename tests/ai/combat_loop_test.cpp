@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_hooks_install.h"
 #include "ai/engagement.h"
 #include "combat_step_fixture.h"
 #include "core/debug_trace.h"
@@ -76,6 +77,11 @@ TEST_F(NothingChosenTest, ABreakWithATargetAndOneReportForTheSession) {
   const std::string report = ReadFile(debug_trace::kDiagnosticsFile);
   EXPECT_EQ(CountOf(report, kNothingChosen), 1) << report;
   EXPECT_NE(report.find("AirCombat SPIT  "), std::string::npos) << report;
+  // A new session reports it once more.
+  ai::StartSession();
+  first->ai.manoeuvre = MANOEUVRE_SELECT;
+  Step(*first);
+  EXPECT_EQ(CountOf(ReadFile(debug_trace::kDiagnosticsFile), kNothingChosen), 2);
 }
 
 TEST_F(NothingChosenTest, NeitherTargetNorAttackerDisengages) {
