@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "flight/engine_part.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr SLong SOUND_ENGINE_SEIZED = 0x7342;
 constexpr SLong DEBUG_CHANNEL_FUEL = 19;
 constexpr int SEIZED = 254;
-
-bool DebugChannel(SLong channel) {
-  return TLX_Values.Maneuvre_Testing == channel || TLX_Values.Maneuvre_Testing1 == channel ||
-         TLX_Values.Maneuvre_Testing2 == channel;
-}
 
 const SimplePlaneInit* PlaneType(const AirStruc& aircraft) {
   const VehicleInit* type = aircraft.classtype;
@@ -158,7 +154,7 @@ void Engine::ComplexEngineProcess(AirStruc& aircraft, float health, float& runni
     Overheating(*this, aircraft, tick);
   }
 
-  if (model->Controlled == 0 && DebugChannel(DEBUG_CHANNEL_FUEL)) {
+  if (model->Controlled == 0 && debug_trace::ChannelOn(DEBUG_CHANNEL_FUEL)) {
     DebugLines(*this, runningOut, extra);
   }
 }

@@ -1,12 +1,12 @@
 // The piston engine's step: damage and top speed, the propeller, power from the curves and
 // the throttle, the start and stop sounds, and the engine's speed.
 
+#include "core/debug_trace.h"
 #include "flight/engine_part.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/tlx_values.h"
 #include "flight/curve.h"
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
@@ -25,11 +25,6 @@ namespace {
 constexpr SLong SOUND_ENGINE_STOPS = 0x731B;
 constexpr SLong DEBUG_CHANNEL_ENGINE = 18;
 constexpr int SEIZED = 254;
-
-bool DebugChannel(SLong channel) {
-  return TLX_Values.Maneuvre_Testing == channel || TLX_Values.Maneuvre_Testing1 == channel ||
-         TLX_Values.Maneuvre_Testing2 == channel;
-}
 
 float CurveAt(const Curve* curve, float x, float missing) {
   return curve != nullptr ? curve->Evaluate(x) : missing;
@@ -143,7 +138,8 @@ void Engine::ProcessPistonEngine(AirStruc& aircraft) {
   torque = -torque * dir;
   propeller::Gyroscopic(*this);
 
-  if (&aircraft != Persons2::PlayerSeenAC && DebugChannel(DEBUG_CHANNEL_ENGINE)) DebugLines(*this);
+  if (&aircraft != Persons2::PlayerSeenAC && debug_trace::ChannelOn(DEBUG_CHANNEL_ENGINE))
+    DebugLines(*this);
 }
 
 void LinkEngine(Engine& engine, ThrustPoint* point) {

@@ -29,13 +29,6 @@ using movetest::TestAircraft;
 constexpr const char* kTraceFiles[] = {"test7.txt", "test8.txt", "test9.txt", "test21.txt",
                                        "test28.txt"};
 
-std::string ReadFile(const char* name) {
-  std::ifstream in(name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class TraceTest : public CombatStepTest {
  protected:
   void SetUp() override {
@@ -79,12 +72,12 @@ TEST_P(TraceCaseTest, TheChannelWritesItsTextToItsFile) {
   c.arrange(*this, *ac_, *target_);
   TLX_Values.Maneuvre_Testing = c.channel;
   Step(*ac_);
-  const std::string text = ReadFile(c.file);
+  const std::string text = dir.Read(c.file);
   EXPECT_NE(text.find(c.text), std::string::npos) << text;
   // Every other trace file stays untouched.
   for (const char* f : kTraceFiles) {
     if (std::string(f) != c.file) {
-      EXPECT_EQ(ReadFile(f), "") << f;
+      EXPECT_EQ(dir.Read(f), "") << f;
     }
   }
 }
@@ -136,7 +129,7 @@ TEST_F(TraceTest, ChannelOffWritesNothing) {
   target_->Status.deaded = 1;
   Step(*ac_);
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_DISENGAGED);
-  for (const char* f : kTraceFiles) EXPECT_EQ(ReadFile(f), "") << f;
+  for (const char* f : kTraceFiles) EXPECT_EQ(dir.Read(f), "") << f;
 }
 
 TEST_F(TraceTest, StartTraceOncePerManoeuvreStarted) {
@@ -147,7 +140,7 @@ TEST_F(TraceTest, StartTraceOncePerManoeuvreStarted) {
   Step(*ac_);
   ac_->ai.ManStep = 0;  // the same manoeuvre again at its first step: not logged twice
   Step(*ac_);
-  const std::string text = ReadFile("test9.txt");
+  const std::string text = dir.Read("test9.txt");
   EXPECT_EQ(text.find("MANOEUVRE_DISENGAGED"), text.rfind("MANOEUVRE_DISENGAGED")) << text;
   EXPECT_NE(text.find("MANOEUVRE_DISENGAGED"), std::string::npos) << text;
 }
@@ -166,7 +159,7 @@ TEST_F(TraceTest, JumpDetectorWritesATeleportOnlyWhenEnabled) {
     air_combat::ManualACM(*ac_);
     ac_->World.X += 500000;  // 5 km sideways
     air_combat::ManualACM(*ac_);
-    const std::string text = ReadFile("test7.txt");
+    const std::string text = dir.Read("test7.txt");
     EXPECT_EQ(text.find("ManualACM You had a possible jump/warp\n") != std::string::npos, enabled)
         << text;
   }

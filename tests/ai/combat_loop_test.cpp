@@ -29,13 +29,6 @@ using combattest::kLuftwaffe;
 using combattest::kRaf;
 using movetest::TestAircraft;
 
-std::string ReadFile(const char* name) {
-  std::ifstream in(name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -74,14 +67,14 @@ TEST_F(NothingChosenTest, ABreakWithATargetAndOneReportForTheSession) {
   first->ai.manoeuvre = MANOEUVRE_SELECT;
   Step(*first);
   EXPECT_EQ(first->ai.manoeuvre, MANOEUVRE_BREAK90);
-  const std::string report = ReadFile(debug_trace::kDiagnosticsFile);
+  const std::string report = dir.Read(debug_trace::kDiagnosticsFile);
   EXPECT_EQ(CountOf(report, kNothingChosen), 1) << report;
   EXPECT_NE(report.find("AirCombat SPIT  "), std::string::npos) << report;
   // A new session reports it once more.
   ai::StartSession();
   first->ai.manoeuvre = MANOEUVRE_SELECT;
   Step(*first);
-  EXPECT_EQ(CountOf(ReadFile(debug_trace::kDiagnosticsFile), kNothingChosen), 2);
+  EXPECT_EQ(CountOf(dir.Read(debug_trace::kDiagnosticsFile), kNothingChosen), 2);
 }
 
 TEST_F(NothingChosenTest, NeitherTargetNorAttackerDisengages) {
