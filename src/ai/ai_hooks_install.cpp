@@ -21,7 +21,7 @@ void StartSession() {
 void FillAiHooks(AiHooks& hooks) {
   // The known aircraft start empty with every instance and end with it.
   hooks.resetArtInt = &StartSession;
-  hooks.addKnownAircraft = &known_aircraft::Add;
+  hooks.addKnownAircraft = [](AirStruc* aircraft) { known_aircraft::Add(aircraft); };
   hooks.knownAircraft = &known_aircraft::At;
   hooks.findBuddy = &ai_groups::FindBuddy;
   hooks.playerInSquadron = &ai_groups::PlayerInSquadron;

@@ -305,3 +305,25 @@ SLong CountEngagedInGroup(AirStruc& aircraft) {
 }
 
 }  // namespace ai
+
+// Stand-ins until the engagement is built.
+namespace ai {
+bool StartEngagement(AirStruc*, AirStruc*) { return false; }
+void CallUnderAttack(AirStruc&, AirStruc&) {}
+SLong EngagementChooser(AirStruc& aircraft, AirStruc&) { return aircraft.ai.manoeuvre; }
+SLong KeepFighting(AirStruc&) { return 0; }
+bool TargetGroupSaturated(AirStruc&, float) { return false; }
+void GroupResumeRoute(AirStruc&) {}
+bool FindWorkForGroup(AirStruc*) { return false; }
+void FindWorkForMembers(AirStruc&) {}
+AirStruc* NearestEnemy(AirStruc&, SLong& count) { count = 0; return nullptr; }
+AirStruc* FindEnemyOnTail(AirStruc&) { return nullptr; }
+AirStruc* InitialTargetFor(AirStruc&, UByte) { return nullptr; }
+item* EngageByWingmanRule(AirStruc*, item* target, SLong, SLong, SLong) { return target; }
+void SetGroupTargetAndMoveCode(AirStruc&, item*, UByte) {}
+bool EscortsEachOther(AirStruc&, AirStruc&) { return false; }
+AirStruc* FindAttackedMember(AirStruc&, bool& found) { found = false; return nullptr; }
+void BreakOffToTopCover(AirStruc&, RadioCall*) {}
+void FormationEgress(AirStruc&) {}
+bool BomberReactionTest(AirStruc*, bool, bool, AirStruc*) { return false; }
+}  // namespace ai

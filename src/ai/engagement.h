@@ -8,6 +8,7 @@
 
 class AirStruc;
 class item;
+struct RadioCall;
 
 namespace ai {
 
@@ -26,5 +27,50 @@ SLong ShouldGoHome(AirStruc* aircraft);
 bool ShouldGroupGoHome(AirStruc& aircraft, float ratio);
 // The members of the aircraft's group that have a target.
 SLong CountEngagedInGroup(AirStruc& aircraft);
+
+// The reaction of an aircraft that a shot from the shooter passed (or that a multiplayer
+// message says the player shot at): refusals, the call for help, the manoeuvre of the
+// engagement chooser. False when refused.
+bool StartEngagement(AirStruc* aircraft, AirStruc* shooter);
+// The aircraft's call that it is under attack (to its leader, its buddy or the player).
+void CallUnderAttack(AirStruc& aircraft, AirStruc& shooter);
+// The manoeuvre (a MANOEUVRE value) for an aircraft that meets its enemy.
+SLong EngagementChooser(AirStruc& aircraft, AirStruc& enemy);
+// 1 to keep up the pursuit of the target, 0 to break off.
+SLong KeepFighting(AirStruc& aircraft);
+// True when the aircraft's group is already attacked by at least ratio times its own size.
+bool TargetGroupSaturated(AirStruc& aircraft, float ratio);
+// The aircraft's group leaves the fight.
+void GroupResumeRoute(AirStruc& aircraft);
+// The group re-engagement of idle fighters; false when no threat and no enemy was found.
+bool FindWorkForGroup(AirStruc* aircraft);
+// FindWorkForGroup for every able member with the first member's movecode.
+void FindWorkForMembers(AirStruc& group);
+// The nearest living enemy the AI knows within 8 km (its FindSAGLeader), with their count;
+// leaves Range set to its distance.
+AirStruc* NearestEnemy(AirStruc& aircraft, SLong& count);
+// The first enemy in combat within 1.5 km whose position lies along the aircraft's velocity
+// behind it; null none.
+AirStruc* FindEnemyOnTail(AirStruc& aircraft);
+// The initial target of a wingman (mode byte 3 and above) or next flight offered an enemy at
+// battlefield load; null none.
+AirStruc* InitialTargetFor(AirStruc& enemy, UByte mode);
+// The wingman's engagement of the caller's target (see the rule in engagement.cpp); returns
+// the target engaged, else the offered one.
+item* EngageByWingmanRule(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong p2);
+// Every member targets the item and takes the movecode (side kept).
+void SetGroupTargetAndMoveCode(AirStruc& group, item* target, UByte movecode);
+// One group escorts the other.
+bool EscortsEachOther(AirStruc& a, AirStruc& b);
+// The member of the aircraft's group whose attacker is nearest and ahead; found tells whether
+// any member has an attacker within 2.5 km.
+AirStruc* FindAttackedMember(AirStruc& aircraft, bool& found);
+// The group breaks off to top cover (its leader above the fight, or back on the route); the
+// message gets the leader as caller and the buddy as callee.
+void BreakOffToTopCover(AirStruc& aircraft, RadioCall* message);
+// The groups headed by the aircraft's top lead flight head for their routes' egress.
+void FormationEgress(AirStruc& aircraft);
+// The bombers' reaction tests of the campaign (escort distance and morale, the route's target).
+bool BomberReactionTest(AirStruc* bomber, bool a, bool b, AirStruc* attacker);
 
 }  // namespace ai

@@ -128,3 +128,24 @@ AirStruc* RearmostOf(item* it) {
 }
 
 }  // namespace ai_groups
+
+// Stand-ins until the formation queries are built.
+namespace ai_groups {
+item* FindNonPlayerMember(AirStruc*) { return nullptr; }
+item* FindBuddyOrPlayer(AirStruc* aircraft) { return FindBuddy(aircraft); }
+item* FindBuddyOrFlight(AirStruc* aircraft) { return FindBuddy(aircraft); }
+AirStruc* FindGroupLeader(AirStruc* aircraft) { return aircraft; }
+AirStruc* FindLinkedGroupLeader(AirStruc* aircraft) { return aircraft; }
+AirStruc* FindSquadronLeader(AirStruc* aircraft) { return aircraft; }
+bool IsUnexpandedSAG(const item*) { return false; }
+SLong CountFormationSize(item* aircraft) { return CountSquadronSize(aircraft); }
+AirStruc* PlayerInFlight(AirStruc*) { return nullptr; }
+AirStruc* PlayerInPairedFlight(AirStruc*) { return nullptr; }
+bool SameGroup(item* a, item* b) { return a == b; }
+bool NoCombatNearPlayer() { return true; }
+bool PlayLeaderSequence(AirStruc*, SLong) { return false; }
+AirStruc* FirstDamagedMember(AirStruc*) { return nullptr; }
+void ClearGroupFormationState(AirStruc*) {}
+SLong CountLinkedFlights(AirStruc*) { return 0; }
+SLong CountNearEnemies(AirStruc*, AirStruc*& nearest) { nearest = nullptr; return 0; }
+}  // namespace ai_groups

@@ -118,3 +118,11 @@ void RemoveAcFromGroup(AirStruc* x) {
 }
 
 }  // namespace ai_groups
+
+// Stand-ins until the link surgery is built.
+namespace ai_groups {
+void RemoveSAGFromGroup(AirStruc* group) { RemoveAcFromGroup(group); }
+AirStruc* RemoveFromFlight(AirStruc*) { return nullptr; }
+void RemoveFlightFromGroup(AirStruc*) {}
+void AIGroupRelease(AirStruc*) {}
+}  // namespace ai_groups

@@ -11,18 +11,19 @@ namespace {
 std::array<AirStruc*, kEntries> g_table{};
 }  // namespace
 
-void Add(AirStruc* aircraft) {
-  if (aircraft == nullptr) return;
+bool Add(AirStruc* aircraft) {
+  if (aircraft == nullptr) return true;
   if (std::find(g_table.begin(), g_table.end(), aircraft) != g_table.end()) {
     _Error.SetErrorLocation("AI\\Artint", __LINE__).AppendErrorText("Added AC already known\n");
-    return;
+    return true;
   }
   auto free = std::find(g_table.begin(), g_table.end(), nullptr);
   if (free == g_table.end()) {
     _Error.SetErrorLocation("AI\\Artint", __LINE__).AppendErrorText("Aircraft array is full!\n");
-    return;
+    return true;
   }
   *free = aircraft;
+  return true;
 }
 
 bool Remove(AirStruc* aircraft) {
@@ -43,6 +44,18 @@ AirStruc* At(SLong n) {
 
 void Clear() {
   g_table.fill(nullptr);
+}
+
+UWord FindAreaCover(const Coords3D&, UWord area, int) {
+  return area == kAreaUnset || area == 0 ? area : 0;
+}
+
+UWord FindAreaCoverAircraft(const Coords3D&, UWord area) {
+  return area == kAreaUnset ? area : 0;
+}
+
+UWord AreaCoverSlot(UWord, int) {
+  return 0;
 }
 
 void ResetForTests() {
