@@ -2,6 +2,7 @@
 
 #include "ai/ai_decisions.h"
 #include "ai/air_combat.h"
+#include "ai/art_int.h"
 #include "core/debug_trace.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
@@ -13,14 +14,22 @@
 namespace ai {
 
 void StartSession() {
-  known_aircraft::Clear();
+  ResetAI();
   air_combat::ClearSessionState();
   debug_trace::NewSession();
 }
 
 void FillAiHooks(AiHooks& hooks) {
-  // The known aircraft start empty with every instance and end with it.
+  // The AI global: its reset at the start and end of an instance and before a battlefield
+  // load, the instance's start, the per-tick work, the collision sweep, the view point, the
+  // quit prompt after the player's landing, and the known aircraft.
   hooks.resetArtInt = &StartSession;
+  hooks.resetAI = &StartSession;
+  hooks.instanceStart = &InstanceStart;
+  hooks.aiTick = &AITick;
+  hooks.checkCollisions = &CheckCollisions;
+  hooks.setViewPoint = &SetViewPoint;
+  hooks.setLandingBookkeeping = &SetQuitPromptDelay;
   hooks.addKnownAircraft = [](AirStruc* aircraft) { known_aircraft::Add(aircraft); };
   hooks.knownAircraft = &known_aircraft::At;
   hooks.findBuddy = &ai_groups::FindBuddy;

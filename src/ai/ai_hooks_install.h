@@ -5,8 +5,8 @@
 struct AiHooks;
 
 namespace ai {
-// The AI global starts or ends with an instance: the known aircraft empty, the combat step's
-// traces and the once-per-session diagnostics start afresh.
+// The AI global starts or ends with an instance, or a battlefield is about to be loaded: the AI
+// global reset (ResetAI), the combat step's traces and the once-per-session diagnostics afresh.
 void StartSession();
 // Sets every call the AI answers today; the others keep what the table held.
 void FillAiHooks(AiHooks& hooks);

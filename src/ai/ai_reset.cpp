@@ -1,11 +1,11 @@
 #include "ai/ai_reset.h"
 
 #include "ai/air_combat.h"
-#include "ai/known_aircraft.h"
+#include "ai/art_int.h"
 
 namespace ai {
 void ResetForTests() {
-  known_aircraft::ResetForTests();
+  art_int::ResetForTests();
   air_combat::ResetForTests();
 }
 }  // namespace ai

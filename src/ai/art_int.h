@@ -68,6 +68,9 @@ void InstanceStart();
 // The per-tick work: one step of the visibility sweep, the obstacle pass once a sweep, the two
 // timed decisions, the repeating quit prompt and the flak over enemy territory.
 void AITick();
+// The obstacle check of every aircraft on the mobile aircraft list, except those shot down,
+// dead or flagged in their animation head byte, and the spare aircraft.
+void ObstaclePass();
 // One step of the collision sweep over the aircraft near the player (single player only).
 void CheckCollisions();
 // Rebuilds NearPlayerList and CollisionCheckList (single player only).
@@ -81,6 +84,19 @@ void SetTestGunsDelay(SLong centiseconds);
 // The view point the bandit calls read; null when the view ends.
 void SetViewPoint(ViewPoint* view);
 
+}  // namespace ai
+
+namespace art_int {
+
+// The two neighbours the AI global steps, replaceable by a test that watches the global alone:
+// the visibility sweep's step (AITick) and the avoidance check of a pair (CheckCollisions).
+using SweepStep = void (*)();
+using PairCheck = void (*)(AirStruc* a, AirStruc* b);
+void SetSweepStep(SweepStep step);
+void SetPairCheck(PairCheck check);
+
+// The AI global, the known aircraft and the area-cover slots back to their start-up state, and
+// the neighbours back to the real ones.
 void ResetForTests();
 
-}  // namespace ai
+}  // namespace art_int

@@ -27,6 +27,8 @@ void Replace(AirStruc* aircraft, AirStruc* replacement);
 AirStruc* At(SLong n);
 // Every entry free.
 void Clear();
+// A new session: each of the two warnings of Add may be given once more.
+void NewSession();
 
 // The area-cover slots.
 // Area UIDs 0x3460..0x346F and from 0x3470 have two slots each; anything else has none.
@@ -38,7 +40,8 @@ UWord FindAreaCover(const Coords3D& point, UWord area, int slot);
 // The first of the area's two cover items (FindAreaCover) that is a living item; 0x3FFF passed
 // through, 0 for no area or none alive.
 UWord FindAreaCoverAircraft(const Coords3D& point, UWord area);
-// The cover slot's UID (0 none) without the cone test; 0 for an area outside the slots.
+// The cover slot's UID (0 none) without the cone test; 0 for an area outside the slots or a
+// slot other than 0 and 1.
 UWord AreaCoverSlot(UWord area, int slot);
 
 void ResetForTests();

@@ -336,6 +336,11 @@ struct Engine3dHooks {
   // The 3D engine's flag that stops the player's rounds converging on the CONVERGENCE range:
   // while it is set they fly along the aircraft's nose.
   bool (*convergenceOff)() = [] { return false; };
+
+  // The AI's call.
+  // ObstacleCheck: tests the aircraft against the obstacle shapes that follow it in its sector
+  // list; a hit damages it.
+  void (*obstacleCheck)(AirStruc* aircraft) = [](AirStruc*) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

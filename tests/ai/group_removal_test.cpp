@@ -36,6 +36,13 @@ class GroupRemovalTest : public ::testing::Test {
   void ExpectLayoutKept() {
     for (AirStruc* a : All()) EXPECT_EQ(a->formpos, kLayout);
   }
+  // The known-aircraft entry that holds the aircraft (the table picks it at random); -1 none.
+  static SLong SlotOf(const AirStruc* aircraft) {
+    for (SLong i = 0; i < known_aircraft::kEntries; ++i) {
+      if (known_aircraft::At(i) == aircraft) return i;
+    }
+    return -1;
+  }
   static constexpr UWord kLayout = 0x0203;  // layout 3, joining at the second take-off point
   AirStruc lead_, w1_, w2_, s_, s1_;
 };
@@ -57,13 +64,15 @@ TEST_F(GroupRemovalTest, WingmanLeavesAndTheChainCloses) {
 
 TEST_F(GroupRemovalTest, GroupLeaderHandsTheGroupToItsWingman) {
   known_aircraft::Add(&lead_);
+  const SLong slot = SlotOf(&lead_);
+  ASSERT_GE(slot, 0);
   ai_groups::RemoveAcFromGroup(&lead_);
   EXPECT_EQ(w1_.leader, nullptr);
   EXPECT_EQ(w1_.formation, 0);
   EXPECT_EQ(w2_.leader, &w1_);
   EXPECT_EQ(w1_.fly.nextflight, &s_);
   EXPECT_EQ(s_.fly.leadflight, &w1_);
-  EXPECT_EQ(known_aircraft::At(0), &w1_);
+  EXPECT_EQ(known_aircraft::At(slot), &w1_);
   EXPECT_EQ(lead_.follower, nullptr);
   EXPECT_EQ(lead_.fly.nextflight, nullptr);
   // The new leader is the group's first aircraft for everyone in it.
@@ -76,11 +85,13 @@ TEST_F(GroupRemovalTest, LeaderWithoutWingmenHandsTheGroupToTheNextFlight) {
   lead_.follower = nullptr;
   w1_.leader = w2_.leader = nullptr;
   known_aircraft::Add(&lead_);
+  const SLong slot = SlotOf(&lead_);
+  ASSERT_GE(slot, 0);
   ai_groups::RemoveAcFromGroup(&lead_);
   EXPECT_EQ(s_.fly.leadflight, nullptr);
   EXPECT_EQ(s_.formation, 0);
   EXPECT_EQ(s1_.leader, &s_);
-  EXPECT_EQ(known_aircraft::At(0), &s_);
+  EXPECT_EQ(known_aircraft::At(slot), &s_);
   ExpectLayoutKept();
 }
 
@@ -98,8 +109,10 @@ TEST_F(GroupRemovalTest, SecondFlightsWingmanTakesOverTheFlightAndStaysInTheGrou
 TEST_F(GroupRemovalTest, LoneKnownAircraftLeavesTheTable) {
   AirStruc alone;
   known_aircraft::Add(&alone);
+  const SLong slot = SlotOf(&alone);
+  ASSERT_GE(slot, 0);
   ai_groups::RemoveAcFromGroup(&alone);
-  EXPECT_EQ(known_aircraft::At(0), nullptr);
+  EXPECT_EQ(known_aircraft::At(slot), nullptr);
 }
 
 TEST_F(GroupRemovalTest, TargetLinksBreakBothWays) {
