@@ -4,6 +4,7 @@
 #include "ai/air_combat.h"
 #include "core/debug_trace.h"
 #include "ai/combat_tests.h"
+#include "ai/decisions.h"
 #include "ai/engagement.h"
 #include "ai/group_queries.h"
 #include "ai/group_removal.h"
@@ -16,6 +17,8 @@ void StartSession() {
   known_aircraft::Clear();
   air_combat::ClearSessionState();
   debug_trace::NewSession();
+  // The decision flow: each refused packet cause may be reported once more.
+  NewDecisionSession();
 }
 
 void FillAiHooks(AiHooks& hooks) {
