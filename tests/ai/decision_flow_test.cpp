@@ -192,6 +192,34 @@ TEST_F(DecisionTest, ARefusingBodyChoosesTheFirstRowThatDoesNothing) {
   EXPECT_EQ(noOptions.runs.size(), 1u);
 }
 
+// A body that asks for a prediction while its own is being made.
+class AsksAgain : public ai::DecisionAI {
+ public:
+  const DecisionOption* GetOptions() const override {
+    return Decide(Decision::AttackingManoeuvre).GetOptions();
+  }
+  bool Execute(AirStruc* callee, AirStruc* target, AirStruc*, ai::ArtInt&,
+               RadioCall*) const override {
+    inner = ai::ChooseDecisionOption(&Decide(Decision::DefensiveManoeuvre2), callee, target);
+    RadioCall call;
+    call.callee = callee;
+    call.caller = callee;
+    call.target = target;
+    ai::SendDecisionMessage(call, &Decide(Decision::SetupVic));
+    return true;
+  }
+  mutable SLong inner = -1;
+};
+
+TEST_F(DecisionTest, APredictionInsideAPredictionAnswersNothingAndSpoilsNothing) {
+  AsksAgain asks;
+  EXPECT_EQ(ai::ChooseDecisionOption(&asks, lead_, enemy_), 0x3BA7);
+  EXPECT_EQ(asks.inner, 0);
+  // The outer prediction's send stayed a record: nothing was spoken.
+  EXPECT_TRUE(Radios().empty());
+  EXPECT_EQ(ai::Art_Int.CapturedDecision, nullptr);
+}
+
 // ---- The chosen row ----
 
 TEST_F(DecisionTest, AChosenRowRunsItsDecisionAndQueuesThePlayersAnswer) {
