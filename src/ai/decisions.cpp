@@ -260,6 +260,7 @@ constinit ItemPtr_LeaveArea theLeaveArea;
 constinit ItemPtr_SetupQuitContinue theSetupQuitContinue;
 constinit ItemPtr_SecretMessages theSecretMessages;
 constinit ItemPtr_SecretStartTrucks theSecretStartTrucks;
+
 // The registry: entry 0 never used, 1..count the decisions, the rest null.
 std::array<const DecisionAI*, kDecisionRegistrySize> g_registry{};
 SLong g_count = 0;
