@@ -10,6 +10,7 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -608,6 +609,51 @@ void ModelFiles() {
   SaveText("model_file/bf110_huge_numbers.acm", huge);
 }
 
+// Decision packets: (value, target UID) pairs, little-endian 32 and 16 bits, in the decision
+// packet target's small world (player 0x1300, wingman 0x1301, another player 0x1302, enemies
+// 0x1310 and 0x1311, a dead aircraft 0x1312, an item that is no aircraft 0x1320).
+void DecisionPackets() {
+  struct Packet {
+    SLong value;
+    UWord uid;
+  };
+  auto bytes = [](std::initializer_list<Packet> packets) {
+    std::vector<UByte> out;
+    for (const Packet& p : packets) {
+      const ULong v = static_cast<ULong>(p.value);
+      for (int k = 0; k < 4; ++k) out.push_back(static_cast<UByte>(v >> (8 * k)));
+      out.push_back(static_cast<UByte>(p.uid & 0xFF));
+      out.push_back(static_cast<UByte>(p.uid >> 8));
+    }
+    return out;
+  };
+  Save("decision_packet/line_abreast.bin", bytes({{8 + 128 * 2, 0x1310}}));
+  Save("decision_packet/engage_formation.bin", bytes({{1 + 128, 0x1311}, {1 + 128, 0x1310}}));
+  Save("decision_packet/menu_rows.bin", bytes({{4, 0x1310},
+                                               {15 + 128 * 2, 0x1311},
+                                               {19 + 128 * 4, 0x1310},
+                                               {25 + 128 * 5, 0},
+                                               {28 + 128 * 5, 0},
+                                               {39 + 128 * 3, 0x1310},
+                                               {52 + 128 * 6, 0x1311},
+                                               {66 + 128 * 6, 0},
+                                               {74 + 128 * 2, 0x1310}}));
+  Save("decision_packet/refused.bin", bytes({{0, 0},
+                                             {81, 0},
+                                             {127, 0x1310},
+                                             {11, 0x1310},
+                                             {8 + 128 * 6, 0},
+                                             {79, 0},
+                                             {27, 0},
+                                             {8, 0x1312},
+                                             {8, 0x1320},
+                                             {8, 0x1399},
+                                             {8, 0x3FFF},
+                                             {-1, 0xFFFF},
+                                             {0x7FFFFFFF, 0x8000}}));
+  Save("decision_packet/short.bin", {8, 1, 0, 0, 0x10});
+  Save("decision_packet/empty.bin", {});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -634,6 +680,7 @@ int main(int argc, char** argv) {
   QuickMissionFiles();
   PackageFiles();
   ModelFiles();
+  DecisionPackets();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

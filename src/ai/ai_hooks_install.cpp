@@ -5,6 +5,7 @@
 #include "ai/art_int.h"
 #include "core/debug_trace.h"
 #include "ai/combat_tests.h"
+#include "ai/decisions.h"
 #include "ai/engagement.h"
 #include "ai/group_queries.h"
 #include "ai/group_removal.h"
@@ -17,6 +18,8 @@ void StartSession() {
   ResetAI();
   air_combat::ClearSessionState();
   debug_trace::NewSession();
+  // The decision flow: each refused packet cause may be reported once more.
+  NewDecisionSession();
 }
 
 void FillAiHooks(AiHooks& hooks) {

@@ -2,10 +2,13 @@
 
 #include "ai/air_combat.h"
 #include "ai/art_int.h"
+#include "ai/decisions.h"
+#include "ai/known_aircraft.h"
 
 namespace ai {
 void ResetForTests() {
   art_int::ResetForTests();
   air_combat::ResetForTests();
+  ResetDecisionsForTests();
 }
 }  // namespace ai

@@ -22,13 +22,14 @@ class DecisionAI;
 // One row of a decision's option table. A table ends with a row whose text is 0; that closing
 // row may name a decision (the default row, never shown).
 struct DecisionOption {
-  SLong text = 0;                          // phrase code of the menu line; 0 ends the table
+  SLong text = 0;                           // phrase code of the menu line; 0 ends the table
   const DecisionAI* const* next = nullptr;  // the cell naming the decision the row runs; null none
-  SLong script = 0;                        // script word of the spoken reply; 0xFF0000 none
+  SLong script = 0;                         // script word of the spoken reply; 0xFF0000 none
 };
 
 class DecisionAI {
  public:
+  constexpr DecisionAI() = default;
   virtual ~DecisionAI() = default;
   // The option table, or null for a decision without options.
   virtual const DecisionOption* GetOptions() const { return nullptr; }
@@ -127,7 +128,8 @@ enum class Decision : SLong {
 constexpr SLong kDecisionRegistrySize = 100;
 constexpr SLong kDecisionCount = 80;
 
-// Fills the registry in protocol order (start-up; a second call changes nothing).
+// Fills the registry in protocol order (start-up; a second call changes nothing). Every accessor
+// below registers on first use, so nothing depends on when start-up calls it.
 void RegisterDecisions();
 // Registry entry index (1..count); null for 0, beyond the count or outside the registry.
 const DecisionAI* DecisionAt(SLong index);
@@ -164,6 +166,15 @@ void RunChosenRow(const DecisionAI* decision, SLong row, AirStruc* player, AirSt
 // reported once per cause and session; false then.
 bool RunDecisionPacket(SLong value, UWord targetUid, AirStruc* sender);
 
+// The rows of an option table that the menu shows (before the closing row); 0 for none.
+SLong ShownRows(const DecisionOption* rows);
+
+// A new 3D session: each refused packet's cause may be reported once more.
+void NewDecisionSession();
+
 void ResetForTests();
+// The decision flow's own state back to its start (the session's reported causes, the
+// captured decision); called by ResetForTests.
+void ResetDecisionsForTests();
 
 }  // namespace ai

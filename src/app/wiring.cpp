@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "ai/ai_hooks_install.h"
+#include "ai/decisions.h"
 #include "campaign/campaign_hooks_install.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
@@ -127,6 +128,8 @@ void InstallHooks() {
   ai::FillAiHooks(ai);
   SetAiHooks(ai);
   ai::InstallMoveCodeHandlers();
+  // The decision objects take their protocol numbers before any message can carry one.
+  ai::RegisterDecisions();
 
   // The 3D engine's shape headers, animation data and trails (its least forms until shapes
   // are read from files and the trail table is built).

@@ -190,6 +190,10 @@ struct NetHooks {
   SLong (*receivedMovecode)(AirStruc* seen) = [](AirStruc*) { return SLong{0}; };
   // An AI aircraft has been given a new target (the engagement): the other machines are told.
   void (*newTarget)(AirStruc* aircraft, item* target) = [](AirStruc*, item*) {};
+  // The player's choice in a radio menu, sent as packet kind 80 (to the other machines, or into
+  // the recording) instead of being run here: the decision's registry index + 128 x the row,
+  // and the UID of the message's target (0 none). It runs when the packet is delivered.
+  void (*sendDecisionRow)(SLong value, UWord targetUid) = [](SLong, UWord) {};
 };
 
 void SetNetHooks(const NetHooks& hooks);

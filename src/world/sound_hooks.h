@@ -26,6 +26,9 @@ struct RadioCall {
   // The voice that speaks a message without a caller (the flight model's debriefs); 0 the
   // caller's own.
   SLong voice = 0;
+  // The player's answer to a radio menu (the queue's priority word 4): it cuts short the speech
+  // in progress.
+  bool answer = false;
 };
 
 // The decisions that the movement code attaches to a radio message.
