@@ -10,6 +10,8 @@
 #include "ai/group_queries.h"
 #include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
+#include "sim/sim_item_helpers.h"
+#include "sim/transient_item.h"
 #include "world/ai_hooks.h"
 
 namespace ai {
@@ -51,6 +53,18 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.findNewTarget = &ai_decisions::FindNewTarget;
   hooks.oddsAgainst = &ai_decisions::OddsAgainst;
   hooks.flyManoeuvre = &ai_decisions::FlyManoeuvre;
+
+  // The engagement: a near miss starts the shot-at reaction against the round's launcher, a
+  // closing aircraft without a target finds work for its group, and the pre-combat odds test
+  // sends an outnumbered squadron home.
+  hooks.nearMiss = [](AirStruc* aircraft, item* round) {
+    if (round == nullptr || round->Status.size != TRANSIENTSIZE) return;
+    StartEngagement(aircraft, sim_items::AsAircraft(static_cast<TransientItem*>(round)->launcher));
+  };
+  hooks.findNewTarget = &ai::FindWorkForGroup;
+  hooks.oddsAgainst = [](AirStruc* aircraft, float ratio) {
+    return aircraft != nullptr && ShouldGroupGoHome(*aircraft, ratio);
+  };
 }
 
 void InstallMoveCodeHandlers() {

@@ -1,6 +1,7 @@
 #include "ai/engagement.h"
 
 #include "ai/combat_tests.h"
+#include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
@@ -24,6 +25,8 @@
 
 namespace ai {
 
+using namespace engagement_detail;
+
 namespace {
 
 // Beyond 4 km an engagement without a manoeuvre starts with the approach (AUTO_PRECOMBAT).
@@ -40,7 +43,6 @@ constexpr SLong kGunlessCockpit = 6;
 constexpr int kLaunchers = 6;
 // A group of more than this many aircraft is not sent home as a whole.
 constexpr SLong kLargestGroupSentHome = 6;
-constexpr int kMaxChain = 256;
 // The debug channel of the engagement lines in "test7.txt".
 constexpr SLong kEngageChannel = 30;
 // ManStep of a new engagement: bit 4 cleared, bits 0-3 set.
@@ -48,31 +50,12 @@ constexpr UByte kNewEngagementStep = 15;
 
 using sim_items::AsAircraft;
 
-SLong Side(const item* it) {
-  return it != nullptr && it->Status.size >= MOBILESIZE
-             ? static_cast<const MobileItem*>(it)->Nationality()
-             : -1;
-}
-
 void ClearFormationState(AirStruc& aircraft) {
   aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
 }
 
 unsigned UidOf(const item* it) {
   return it != nullptr ? it->UID() : 0u;
-}
-
-// Every aircraft of the group: from the first aircraft, each flight along fly.nextflight, each
-// flight from its leader along the follower links. visit returns false to stop.
-template <typename Visit>
-void WalkGroup(AirStruc& aircraft, Visit visit) {
-  AirStruc* flight = FindFormpos0(aircraft);
-  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
-    FormationItem* m = flight;
-    for (int n = 0; m != nullptr && n < kMaxChain; ++n, m = m->follower) {
-      if (AirStruc* member = AsAircraft(m); member != nullptr && !visit(*member)) return;
-    }
-  }
 }
 
 // The movecode after an engagement or break-off: the approach when far and no manoeuvre was
@@ -83,6 +66,10 @@ void EnterCombat(AirStruc& caller, const item* measured, bool far_allowed) {
   caller.SetMoveCode(far ? AUTO_PRECOMBAT : AUTO_COMBAT);
   caller.SetTimer(0);
 }
+
+}  // namespace
+
+namespace engagement_detail {
 
 SLong RoundsLeft(const AirStruc& aircraft) {
   SLong rounds = 0;
@@ -96,36 +83,39 @@ SLong RoundsLeft(const AirStruc& aircraft) {
   return rounds;
 }
 
-}  // namespace
+}  // namespace engagement_detail
 
 void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong p2) {
   if (target != nullptr) {
     if (caller == nullptr) {
-      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 0 no caller target= %x\n",
-                          UidOf(target));
+      debug_trace::AppendOnce("SetEngage1 cnt = 0", "Test17.txt",
+                              "SetEngage1  cnt = 0 no caller target= %x\n", UidOf(target));
       return;
     }
     const SLong cls = caller->classtype != nullptr ? caller->classtype->AerobaticClass() : 0;
     if (cls == 0) {
-      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 1 AerobaticClass= %d this= %x\n",
-                          static_cast<int>(cls), UidOf(caller));
+      debug_trace::AppendOnce("SetEngage1 cnt = 1", "Test17.txt",
+                              "SetEngage1  cnt = 1 AerobaticClass= %d this= %x\n",
+                              static_cast<int>(cls), UidOf(caller));
       return;
     }
     if (target == caller) {
-      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 2 target is itself this= %x\n",
-                          UidOf(caller));
+      debug_trace::AppendOnce("SetEngage1 cnt = 2", "Test17.txt",
+                              "SetEngage1  cnt = 2 target is itself this= %x\n", UidOf(caller));
       return;
     }
     if (Side(target) == caller->Nationality()) {
-      debug_trace::Append("Test17.txt", "SetEngage1  cnt = 3 same side %d %d this= %x\n",
-                          static_cast<int>(caller->Nationality()), static_cast<int>(Side(target)),
-                          UidOf(caller));
+      debug_trace::AppendOnce(
+          "SetEngage1 cnt = 3", "Test17.txt", "SetEngage1  cnt = 3 same side %d %d this= %x\n",
+          static_cast<int>(caller->Nationality()), static_cast<int>(Side(target)), UidOf(caller));
       return;
     }
   } else if (caller == nullptr) {
     return;
   }
 
+  // Movecodes and targets change below: the target counts are stale.
+  InvalidateTargetCounts();
   GetCampaignHooks().doAllSAGChecks();
   // Group records that have been expanded act through their aircraft.
   if (caller->fly.numinsag != 0 && caller->fly.expandedsag != nullptr) {
@@ -187,6 +177,8 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
         caller->ai.desiredhdg = 0;
         caller->ai.desiredpitch = 0;
       }
+      // The multiplayer code queues its engagement event when the caller had no target yet.
+      const bool firstTarget = caller->ai.unfriendly == nullptr;
       SetUnfriendly(caller, target);
       caller->SetTimer(0);
       ClearFormationState(*caller);
@@ -198,12 +190,13 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
         controlled->SetMoveCode(AUTO_COMBAT);
         controlled->ai.manoeuvre = MANOEUVRE_SELECT;
       }
-      GetNetHooks().newTarget(caller, target);
+      if (firstTarget) GetNetHooks().newTarget(caller, target);
     }
     world_events::Note("engage", caller->UID(), target->UID());
   } else {
-    debug_trace::Append("test7.txt", "SetEngage2 break off this= %x target= %x\n", UidOf(caller),
-                        UidOf(caller->ai.unfriendly));
+    debug_trace::AppendOnce("SetEngage2 break off", "test7.txt",
+                            "SetEngage2 break off this= %x target= %x\n", UidOf(caller),
+                            UidOf(caller->ai.unfriendly));
     // The wingman falls back on its leader's fight, if the leader has one.
     AirStruc* leader = AsAircraft(caller->leader);
     item* next = leader != nullptr ? AsAircraft(leader->ai.unfriendly) : nullptr;
@@ -229,6 +222,7 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
 
 void SetUnfriendly(AirStruc* aircraft, item* target) {
   if (aircraft == nullptr) return;
+  InvalidateTargetCounts();
   GetCampaignHooks().doAllSAGChecks();
   if (AirStruc* old = AsAircraft(aircraft->ai.unfriendly)) {
     if (old->ai.attacker == aircraft) old->ai.attacker = nullptr;
@@ -304,26 +298,4 @@ SLong CountEngagedInGroup(AirStruc& aircraft) {
   return engaged;
 }
 
-}  // namespace ai
-
-// Stand-ins until the engagement is built.
-namespace ai {
-bool StartEngagement(AirStruc*, AirStruc*) { return false; }
-void CallUnderAttack(AirStruc&, AirStruc&) {}
-SLong EngagementChooser(AirStruc& aircraft, AirStruc&) { return aircraft.ai.manoeuvre; }
-SLong KeepFighting(AirStruc&) { return 0; }
-bool TargetGroupSaturated(AirStruc&, float) { return false; }
-void GroupResumeRoute(AirStruc&) {}
-bool FindWorkForGroup(AirStruc*) { return false; }
-void FindWorkForMembers(AirStruc&) {}
-AirStruc* NearestEnemy(AirStruc&, SLong& count) { count = 0; return nullptr; }
-AirStruc* FindEnemyOnTail(AirStruc&) { return nullptr; }
-AirStruc* InitialTargetFor(AirStruc&, UByte) { return nullptr; }
-item* EngageByWingmanRule(AirStruc*, item* target, SLong, SLong, SLong) { return target; }
-void SetGroupTargetAndMoveCode(AirStruc&, item*, UByte) {}
-bool EscortsEachOther(AirStruc&, AirStruc&) { return false; }
-AirStruc* FindAttackedMember(AirStruc&, bool& found) { found = false; return nullptr; }
-void BreakOffToTopCover(AirStruc&, RadioCall*) {}
-void FormationEgress(AirStruc&) {}
-bool BomberReactionTest(AirStruc*, bool, bool, AirStruc*) { return false; }
 }  // namespace ai

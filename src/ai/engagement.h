@@ -39,7 +39,12 @@ SLong EngagementChooser(AirStruc& aircraft, AirStruc& enemy);
 // 1 to keep up the pursuit of the target, 0 to break off.
 SLong KeepFighting(AirStruc& aircraft);
 // True when the aircraft's group is already attacked by at least ratio times its own size.
+// Answers from per-group attacker counts kept for the world tick; they are rebuilt after any
+// target or movecode change made through SetEngage, SetUnfriendly or the group calls here.
 bool TargetGroupSaturated(AirStruc& aircraft, float ratio);
+// The counts of TargetGroupSaturated are stale (a caller that changed targets or movecodes
+// by hand within a world tick).
+void InvalidateTargetGroupCounts();
 // The aircraft's group leaves the fight.
 void GroupResumeRoute(AirStruc& aircraft);
 // The group re-engagement of idle fighters; false when no threat and no enemy was found.
@@ -53,8 +58,14 @@ AirStruc* NearestEnemy(AirStruc& aircraft, SLong& count);
 // behind it; null none.
 AirStruc* FindEnemyOnTail(AirStruc& aircraft);
 // The initial target of a wingman (mode byte 3 and above) or next flight offered an enemy at
-// battlefield load; null none.
+// battlefield load; null none. Modes 0-2 give none, above 3 the enemy itself; mode 3 the
+// enemy's follower, else its leader's next flight, else its lead flight, each taken when it
+// lies within 8 km of the enemy or has formation-state bits set.
 AirStruc* InitialTargetFor(AirStruc& enemy, UByte mode);
+// The aircraft of the target's group that a wingman of the caller takes: the target's follower
+// when it is alive and not yet attacked, else the first free member of the target's group
+// (FirstFreeGroupMember) when that is not the target; null none.
+item* WingmanTargetFor(AirStruc& caller, item* target);
 // The wingman's engagement of the caller's target (see the rule in engagement.cpp); returns
 // the target engaged, else the offered one.
 item* EngageByWingmanRule(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong p2);
@@ -72,5 +83,7 @@ void BreakOffToTopCover(AirStruc& aircraft, RadioCall* message);
 void FormationEgress(AirStruc& aircraft);
 // The bombers' reaction tests of the campaign (escort distance and morale, the route's target).
 bool BomberReactionTest(AirStruc* bomber, bool a, bool b, AirStruc* attacker);
+
+void ResetEngagementForTests();
 
 }  // namespace ai

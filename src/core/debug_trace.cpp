@@ -52,6 +52,15 @@ bool ReportOnce(const char* cause, const char* format, ...) {
   return true;
 }
 
+bool AppendOnce(const char* cause, const char* file, const char* format, ...) {
+  if (!g_reported.insert(cause).second) return false;
+  va_list args;
+  va_start(args, format);
+  AppendV(file, format, args);
+  va_end(args);
+  return true;
+}
+
 void NewSession() {
   g_reported.clear();
 }

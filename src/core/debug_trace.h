@@ -29,6 +29,11 @@ void Append(const char* file, const char* format, ...) __attribute__((format(pri
 // is a short fixed text naming the place ("SelectNextEngageManoeuvre: no choice").
 bool ReportOnce(const char* cause, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// As ReportOnce, to the given file: appends the formatted text the first time the cause is
+// reported in this session (causes are shared with ReportOnce). Returns whether it wrote.
+bool AppendOnce(const char* cause, const char* file, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // A new session: every cause may be reported once more.
 void NewSession();
 

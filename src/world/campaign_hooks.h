@@ -66,6 +66,8 @@ struct CampaignHooks {
   GameSettingsWords (*gameSettings)() = [] { return GameSettingsWords{}; };
   bool (*optionBit)(int bit) = [](int) { return false; };
   bool (*optionBit2)(int bit) = [](int) { return false; };
+  // Sets or clears a bit of the first option array (the group tactics clear bit 19).
+  void (*setOptionBit)(int bit, bool on) = [](int, bool) {};
   void (*setSoundVolumes)(const SWord (&volumes)[3]) = [](const SWord (&)[3]) {};
   // The flight options (1 realistic flight model, 2 manual engine management, 3 manual
   // propeller pitch, 4 power boost, 5 wind effects, 6 wind gusts, 7 airframe stress,

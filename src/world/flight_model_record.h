@@ -298,6 +298,10 @@ class Model {
   SLong Controlled = 0;  // the player flies this model
   SLong bACM = 0;        // the control laws fly it: not Controlled, every step
   ACMRecord controlLaws;
+  // The engagement a shot started (the AI's StartEngagement): the engaging aircraft and its
+  // enemy, for the transition manoeuvre; null none.
+  AirStruc* EngageAircraft = nullptr;
+  AirStruc* EngageEnemy = nullptr;
 
   // ---- Motion ----
   DVec3 Pos;        // model reference point, world cm

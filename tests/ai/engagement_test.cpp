@@ -13,6 +13,7 @@
 #include "ai/combat_tests.h"
 #include "ai/group_queries.h"
 #include "assessment_test_support.h"
+#include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
@@ -33,6 +34,7 @@ class EngagementTest : public AssessmentTest {
  public:
   void SetUp() override {
     AssessmentTest::SetUp();
+    debug_trace::ResetForTests();  // the refusal and break-off lines are once per session
     Told().clear();
     NetHooks net = GetNetHooks();
     net.newTarget = [](AirStruc* aircraft, item* target) { Told().emplace_back(aircraft, target); };
