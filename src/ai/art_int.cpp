@@ -17,6 +17,5 @@ void BuildNearPlayerLists() {}
 void SetQuitPromptDelay(SLong centiseconds) { Art_Int.QuitPromptDelay = centiseconds; }
 void SetTestGunsDelay(SLong centiseconds) { Art_Int.TestGunsDelay = centiseconds; }
 void SetViewPoint(ViewPoint* view) { Art_Int.View = view; }
-void ResetForTests() {}
 
 }  // namespace ai
