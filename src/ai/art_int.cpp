@@ -14,8 +14,14 @@ void InstanceStart() {}
 void AITick() {}
 void CheckCollisions() {}
 void BuildNearPlayerLists() {}
-void SetQuitPromptDelay(SLong centiseconds) { Art_Int.QuitPromptDelay = centiseconds; }
-void SetTestGunsDelay(SLong centiseconds) { Art_Int.TestGunsDelay = centiseconds; }
-void SetViewPoint(ViewPoint* view) { Art_Int.View = view; }
+void SetQuitPromptDelay(SLong centiseconds) {
+  Art_Int.QuitPromptDelay = centiseconds;
+}
+void SetTestGunsDelay(SLong centiseconds) {
+  Art_Int.TestGunsDelay = centiseconds;
+}
+void SetViewPoint(ViewPoint* view) {
+  Art_Int.View = view;
+}
 
 }  // namespace ai

@@ -30,8 +30,8 @@ namespace {
 
 using namespace perception_detail;
 
-constexpr float kVisibleRange2 = 6.4e11f;   // 8 km
-constexpr float kMemberRange2 = 2.25e12f;   // 15 km
+constexpr float kVisibleRange2 = 6.4e11f;  // 8 km
+constexpr float kMemberRange2 = 2.25e12f;  // 15 km
 constexpr float kFreeSlot = -1.0f;
 constexpr SLong kFullDistanceRange = 160000;  // 1.6 km
 constexpr SLong kPlayerAlwaysRange = 250000;  // 2.5 km
@@ -57,14 +57,14 @@ bool InCombat(const AirStruc& ac) {
 bool CanBeEye(const AirStruc& eye) {
   if (IsDead(eye) || NoPilot(eye) || AircraftDamaged(eye) || InCombat(eye)) return false;
   if (eye.classtype != nullptr && eye.vel_ <= eye.classtype->Minvel() * 3 / 2) return false;
-  if (eye.fly.pModel != nullptr && eye.World.Y - eye.fly.pModel->GroundLevelCache <= kGroundClearance) {
+  if (eye.fly.pModel != nullptr &&
+      eye.World.Y - eye.fly.pModel->GroundLevelCache <= kGroundClearance) {
     return false;
   }
   if (IsPlayerGhostOrSeen(&eye)) {
-    const int code = eye.classtype != nullptr
-                         ? QavetType(int(eye.classtype->qavet_RearGunner),
-                                     "classtype->qavet_RearGunner")
-                         : 0;
+    const int code = eye.classtype != nullptr ? QavetType(int(eye.classtype->qavet_RearGunner),
+                                                          "classtype->qavet_RearGunner")
+                                              : 0;
     if (code != 24 && code != 32) return false;
   }
   return true;
@@ -308,7 +308,8 @@ bool Seen(AirStruc& eye, AirStruc& target) {
   }
   if (TLX_Values.AI_Always_Sees_Enemy) return true;
   const SLong r = SightingChance(eye, target);
-  const SLong tries = std::max<SLong>(1, eye.fly.numinsag) * std::max<SLong>(1, target.fly.numinsag);
+  const SLong tries =
+      std::max<SLong>(1, eye.fly.numinsag) * std::max<SLong>(1, target.fly.numinsag);
   for (SLong i = 0; i < tries; ++i) {
     if (SLong(Rnd()) < r) return true;
   }

@@ -21,11 +21,11 @@ namespace {
 
 using namespace perception_detail;
 
-constexpr float kAvoidRange2 = 1.6e9f;  // 400 m
+constexpr float kAvoidRange2 = 1.6e9f;   // 400 m
 constexpr double kOutsideLimit = 700.0;  // centiseconds
 constexpr SLong kQuarterTurn = 16384;
-constexpr SLong kEscapePitch = 5461;     // 30 degrees
-constexpr SLong kNoseMargin = -910;      // 5 degrees
+constexpr SLong kEscapePitch = 5461;  // 30 degrees
+constexpr SLong kNoseMargin = -910;   // 5 degrees
 constexpr UWord kAvoidCountdown = 200;
 
 // A dead aircraft still counts when it is a multiplayer player's.
@@ -64,9 +64,8 @@ void CollisionAvoidance(AirStruc* a, AirStruc* b) {
   const double pz = double(b->World.Z) - a->World.Z;
   const double facing = px * a->vel_x + py * a->vel_y + pz * a->vel_z;
   if (facing < 0) return;
-  const double closure =
-      px * (double(a->vel_x) - b->vel_x) + py * (double(a->vel_y) - b->vel_y) +
-      pz * (double(a->vel_z) - b->vel_z);
+  const double closure = px * (double(a->vel_x) - b->vel_x) + py * (double(a->vel_y) - b->vel_y) +
+                         pz * (double(a->vel_z) - b->vel_z);
   // Not closing (or keeping the distance): no collision to avoid, and nothing to divide by.
   if (closure <= 0) return;
 
@@ -89,8 +88,10 @@ void CollisionAvoidance(AirStruc* a, AirStruc* b) {
                      "closure= %.5e temp= %5e temp1= %5e facing= %5e temp2= %5e\n",
                      t, playerClearance, dist, closure, double(d2), clearance, facing, dist);
 
-  a->ai.desiredpitch = AngleSigned(ANGLES(SLong(a->pitch) + (pitchOff > kNoseMargin ? kEscapePitch : -kEscapePitch)));
-  a->ai.desiredhdg = AngleSigned(ANGLES(SLong(a->hdg) + (hdgOff > 0 ? kQuarterTurn : -kQuarterTurn)));
+  a->ai.desiredpitch = AngleSigned(
+      ANGLES(SLong(a->pitch) + (pitchOff > kNoseMargin ? kEscapePitch : -kEscapePitch)));
+  a->ai.desiredhdg =
+      AngleSigned(ANGLES(SLong(a->hdg) + (hdgOff > 0 ? kQuarterTurn : -kQuarterTurn)));
   if (a->ai.unfriendly == nullptr) {
     SetEngage(a, b, MANOEUVRE_COLLISIONAVOIDANCE, a->ai.desiredhdg, a->ai.desiredpitch);
     return;

@@ -92,7 +92,8 @@ bool SightingReaction(AirStruc* eye, AirStruc* target) {
 
   AirStruc* leader = eye;
   if (s != eye) {
-    if (!GetCampaignHooks().optionBit(kOptionAutoVectoring) && ai_groups::IsPlayerAC(s) != nullptr) {
+    if (!GetCampaignHooks().optionBit(kOptionAutoVectoring) &&
+        ai_groups::IsPlayerAC(s) != nullptr) {
       return false;
     }
     const SLong ack =
@@ -119,10 +120,9 @@ bool SightingReaction(AirStruc* eye, AirStruc* target) {
   SLong n = ai_groups::CountFormationSize(leader);
   if (leader->fly.leadflight != nullptr) n -= ai_groups::CountSquadronSize(leader->fly.leadflight);
   const SplitFlight split = ChooseSplitFlight(leader);
-  const bool topCover =
-      (split.flight != nullptr && split.flight != leader && n >= 6 &&
-       n >= ai_groups::CountFormationSize(e)) ||
-      split.code == 1 || split.code == 6 || split.code == 7;
+  const bool topCover = (split.flight != nullptr && split.flight != leader && n >= 6 &&
+                         n >= ai_groups::CountFormationSize(e)) ||
+                        split.code == 1 || split.code == 6 || split.code == 7;
   RadioCall call;
   call.script = 0xFF0000;
   call.priority = 15;

@@ -133,8 +133,8 @@ struct ViewsHooks {
   void (*setViewTargetRangeBearing)(SLong range, Angles bearing) = [](SLong, Angles) {};
   // The heading and pitch of a view point (the bandit calls look the other way along them);
   // false when there is no view direction, and the calls then find nothing.
-  bool (*viewDirection)(ViewPoint* viewPoint, Angles& hdg, Angles& pitch) =
-      [](ViewPoint*, Angles&, Angles&) { return false; };
+  bool (*viewDirection)(ViewPoint* viewPoint, Angles& hdg,
+                        Angles& pitch) = [](ViewPoint*, Angles&, Angles&) { return false; };
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
