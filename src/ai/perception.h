@@ -8,6 +8,7 @@
 
 class AirStruc;
 class item;
+struct Coords3D;
 struct RadioCall;
 
 namespace ai {
@@ -24,10 +25,12 @@ bool Seen(AirStruc& eye, AirStruc& target);
 bool SightingReaction(AirStruc* eye, AirStruc* target);
 // The phrase of a sighting report; leaves Intercept() set from the eye to the target.
 SLong SightingScript(AirStruc& eye, AirStruc& target);
-// The three further sighting-message builders: fill the call with a sighting script by Range.
+// The three further sighting-message builders: each sets the call's script by Intercept().range
+// and, with the flag, to the straight-on script, or (front and rear builders) by an even draw to
+// the straight-on script or the front or rear script of the caller's side.
 void SightingMessage(RadioCall& call, bool flag);
-void SightingMessageFrontOrRear(RadioCall& call, bool flag, bool front);
-void SightingMessageBySide(RadioCall& call, bool flag, SLong side);
+void SightingMessageFront(RadioCall& call, bool flag);
+void SightingMessageRear(RadioCall& call, bool flag);
 
 // The bodies of the player's sighting commands (decisions Bandit, CallBandit, FlakSighted).
 bool BanditCall(AirStruc* callee, AirStruc* target, AirStruc* caller, RadioCall* message);
@@ -43,5 +46,22 @@ void RangeHdgPitchBetween(const item& from, const item& to);
 // The range (cm) or heading between two items; Intercept() is left as it was.
 SLong RangeBetween(const item& from, const item& to);
 UWord HeadingBetween(const item& from, const item& to);
+
+// The parts of the sighting chance, out of 65535.
+// The point that sightings towards it are hard against (the glare of the world's reference
+// point): the world's origin.
+Coords3D SightingReferencePoint();
+// The reference-point factor: 65535 unless the target is above the eye and lies within the
+// cone (cos^2 > 0.9) around the line from the eye towards the reference point, falling to 0
+// on that line.
+SLong ReferencePointFactor(const AirStruc& eye, const AirStruc& target);
+// True when the target lies towards the reference point (the test above, without the height).
+bool TowardsReferencePoint(const AirStruc& eye, const AirStruc& target);
+// The view factor of a plane-type code for bearing b (0..32767) and relative pitch h (negative
+// below the nose); player tells whether the eye is the player's aircraft.
+SLong ViewFactor(int typeCode, SLong bearing, SLong relPitch, bool player);
+// The chance r of one try of Seen (steps past the sure cases); leaves Intercept() set from the
+// eye to the target.
+SLong SightingChance(AirStruc& eye, AirStruc& target);
 
 }  // namespace ai

@@ -41,6 +41,9 @@ struct AiHooks {
   void (*checkCollisions)() = [] {};
   // LiveList::Event: aims and fires every live gun of the list.
   void (*liveListEvent)(LiveList* list) = [](LiveList*) {};
+  // Gun n (from 0) of the anti-aircraft live list, null past the last; the flak sighting
+  // call walks it. Until the live list fills it there are no guns.
+  item* (*liveGunAt)(SLong index) = [](SLong) -> item* { return nullptr; };
 
   // The movement code's calls.
   // AIGroupRelease: the group checks and the removal from the group that come before a

@@ -131,6 +131,10 @@ struct ViewsHooks {
   // The view target's range (cm) and bearing (relative to the player's heading) for the
   // view point to show.
   void (*setViewTargetRangeBearing)(SLong range, Angles bearing) = [](SLong, Angles) {};
+  // The heading and pitch of a view point (the bandit calls look the other way along them);
+  // false when there is no view direction, and the calls then find nothing.
+  bool (*viewDirection)(ViewPoint* viewPoint, Angles& hdg,
+                        Angles& pitch) = [](ViewPoint*, Angles&, Angles&) { return false; };
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);

@@ -1,0 +1,61 @@
+// The whole loop: two groups of four fly at each other and the AI's tick, through the sweep,
+// makes one of them report the other and its leader decide.
+
+#include <gtest/gtest.h>
+
+#include "perception_test_support.h"
+
+namespace {
+
+using namespace perceptest;
+
+class SightingLoopTest : public PerceptionTest {
+ protected:
+  // A flight of four abreast at z, flying along the heading.
+  std::vector<TestAircraft*> Group(int side, SLong z, SLong hdg) {
+    std::vector<TestAircraft*> group;
+    for (int i = 0; i < 4; ++i) {
+      TestAircraft* ac = Plane(side, {2000000 + 3000 * i, 300000, z});
+      Point(*ac, hdg);
+      group.push_back(ac);
+      known_aircraft::Add(ac);
+    }
+    Flight(group);
+    return group;
+  }
+  // One world tick (40 ms): everything moves by its velocity, then the AI ticks.
+  void Tick() {
+    for (auto& ac : aircraft_) {
+      ac->World.X += ac->vel_x * 4 / 10000;
+      ac->World.Y += ac->vel_y * 4 / 10000;
+      ac->World.Z += ac->vel_z * 4 / 10000;
+    }
+    ai::AITick();
+  }
+};
+
+TEST_F(SightingLoopTest, HeadOnGroupsSeeEachOtherBeforeTheyPassAndTheLeaderDecides) {
+  // After the merge with the AI's tick, the decision flow and the group queries.
+  for (int seed = 1; seed <= 10; ++seed) {
+    known_aircraft::ResetForTests();
+    ai::Art_Int = ai::ArtInt{};
+    Calls().clear();
+    Math_Lib.ResetForTests();
+    for (int i = 0; i < seed * 17; ++i) Rnd();
+    const auto raf = Group(kRaf, 0, 0);
+    const auto luft = Group(kLuft, 800000, Deg(180));
+    bool reported = false;
+    SLong decision = 0;
+    while (luft[0]->World.Z > raf[0]->World.Z && decision == 0) {
+      Tick();
+      reported = reported || !CallsOf(95).empty();
+      decision = DecisionSent();
+    }
+    EXPECT_TRUE(reported) << "seed " << seed;
+    EXPECT_TRUE(decision == SLong(ai::Decision::DecideTopCover) ||
+                decision == SLong(ai::Decision::SetUpEngageFormation))
+        << "seed " << seed << " decision " << decision;
+  }
+}
+
+}  // namespace
