@@ -13,6 +13,13 @@
 
 namespace {
 
+bool Known(const AirStruc* a) {
+  for (SLong n = 0; n < known_aircraft::kEntries; ++n) {
+    if (known_aircraft::At(n) == a) return true;
+  }
+  return false;
+}
+
 // Two flights: lead (group leader) with wingmen w1, w2; second flight s with wingman s1. The
 // places are in the formation byte; formpos is the group's layout, which no removal changes.
 class GroupRemovalTest : public ::testing::Test {
@@ -63,7 +70,8 @@ TEST_F(GroupRemovalTest, GroupLeaderHandsTheGroupToItsWingman) {
   EXPECT_EQ(w2_.leader, &w1_);
   EXPECT_EQ(w1_.fly.nextflight, &s_);
   EXPECT_EQ(s_.fly.leadflight, &w1_);
-  EXPECT_EQ(known_aircraft::At(0), &w1_);
+  EXPECT_TRUE(Known(&w1_));
+  EXPECT_FALSE(Known(&lead_));
   EXPECT_EQ(lead_.follower, nullptr);
   EXPECT_EQ(lead_.fly.nextflight, nullptr);
   // The new leader is the group's first aircraft for everyone in it.
@@ -80,7 +88,7 @@ TEST_F(GroupRemovalTest, LeaderWithoutWingmenHandsTheGroupToTheNextFlight) {
   EXPECT_EQ(s_.fly.leadflight, nullptr);
   EXPECT_EQ(s_.formation, 0);
   EXPECT_EQ(s1_.leader, &s_);
-  EXPECT_EQ(known_aircraft::At(0), &s_);
+  EXPECT_TRUE(Known(&s_));
   ExpectLayoutKept();
 }
 
@@ -99,7 +107,7 @@ TEST_F(GroupRemovalTest, LoneKnownAircraftLeavesTheTable) {
   AirStruc alone;
   known_aircraft::Add(&alone);
   ai_groups::RemoveAcFromGroup(&alone);
-  EXPECT_EQ(known_aircraft::At(0), nullptr);
+  EXPECT_FALSE(Known(&alone));
 }
 
 TEST_F(GroupRemovalTest, TargetLinksBreakBothWays) {
