@@ -276,6 +276,18 @@ TEST_F(RemoveFromFlightTest, ThenRemovedFromItsGroupTheGroupStaysWhole) {
   EXPECT_EQ(ai_groups::CountSquadronSize(f3), 4);
 }
 
+// A chain that loops back on itself does not hold the removals up.
+TEST_F(RemoveFromFlightTest, RemovalsEndOnALoopedChain) {
+  w2->follower = w1;
+  f3->fly.nextflight = L;
+  EXPECT_EQ(ai_groups::RemoveFromFlight(w2), w1);
+  // w1 now names itself as follower; leaving, it ends its leader's chain.
+  ai_groups::RemoveAcFromGroup(w1);
+  EXPECT_EQ(L->follower, nullptr);
+  EXPECT_EQ(w1->leader, nullptr);
+  EXPECT_EQ(w1->follower, nullptr);
+}
+
 TEST_F(RemoveFromFlightTest, HookTakesOnlyAircraft) {
   grouptest::InstallAiHooks();
   WayPoint wp;
