@@ -44,7 +44,11 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.findWaypointByName = &ai_groups::FindWaypointByName;
   hooks.setGroupWaypoint = &ai_groups::SetGroupWaypoint;
   hooks.isBadlyDamaged = &ai_groups::IsBadlyDamaged;
+  // Formation links and group queries: the removals from a group or a flight, and the release
+  // that a movecode change runs first.
   hooks.removeFromGroup = &ai_groups::RemoveAcFromGroup;
+  hooks.groupRelease = &ai_groups::AIGroupRelease;
+  hooks.removeFromFlight = [](item* it) { ai_groups::RemoveFromFlight(sim_items::AsAircraft(it)); };
   hooks.fighterDamaged = &ai::FighterDamaged;
   hooks.shouldGoHome = &ai::ShouldGoHome;
   hooks.setUnfriendly = &ai::SetUnfriendly;

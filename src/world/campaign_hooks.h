@@ -115,6 +115,10 @@ struct CampaignHooks {
   void (*killWholeFlight)(AirStruc* group) = [](AirStruc*) {};
   // DoAllSAGChecks: the consistency checks of the grouped-aircraft records after a loss.
   void (*doAllSAGChecks)() = [] {};
+  // SAGCountSquadronSize: the aircraft an unexpanded grouped-aircraft record still shows (its
+  // group shape's visible elements); -1 until the campaign answers (the AI then takes the
+  // record's own count).
+  SLong (*sagCountSquadronSize)(AirStruc* group) = [](AirStruc*) { return SLong{-1}; };
   // The player's fate (KeepMaximum: a lower value leaves a higher fate as it is).
   void (*raisePlayerFate)(SLong fate) = [](SLong) {};
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+bool Known(const AirStruc* a) {
+  for (SLong n = 0; n < known_aircraft::kEntries; ++n) {
+    if (known_aircraft::At(n) == a) return true;
+  }
+  return false;
+}
+
 // Two flights: lead (group leader) with wingmen w1, w2; second flight s with wingman s1. The
 // places are in the formation byte; formpos is the group's layout, which no removal changes.
 class GroupRemovalTest : public ::testing::Test {
@@ -73,6 +80,7 @@ TEST_F(GroupRemovalTest, GroupLeaderHandsTheGroupToItsWingman) {
   EXPECT_EQ(w1_.fly.nextflight, &s_);
   EXPECT_EQ(s_.fly.leadflight, &w1_);
   EXPECT_EQ(known_aircraft::At(slot), &w1_);
+  EXPECT_FALSE(Known(&lead_));
   EXPECT_EQ(lead_.follower, nullptr);
   EXPECT_EQ(lead_.fly.nextflight, nullptr);
   // The new leader is the group's first aircraft for everyone in it.
@@ -113,6 +121,7 @@ TEST_F(GroupRemovalTest, LoneKnownAircraftLeavesTheTable) {
   ASSERT_GE(slot, 0);
   ai_groups::RemoveAcFromGroup(&alone);
   EXPECT_EQ(known_aircraft::At(slot), nullptr);
+  EXPECT_FALSE(Known(&alone));
 }
 
 TEST_F(GroupRemovalTest, TargetLinksBreakBothWays) {
