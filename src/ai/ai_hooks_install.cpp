@@ -22,6 +22,8 @@ void StartSession() {
   debug_trace::NewSession();
   // The decision flow: each refused packet cause may be reported once more.
   NewDecisionSession();
+  // The saturation counts name aircraft of the session that ends.
+  InvalidateTargetGroupCounts();
 }
 
 void FillAiHooks(AiHooks& hooks) {

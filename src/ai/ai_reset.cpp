@@ -3,6 +3,7 @@
 #include "ai/air_combat.h"
 #include "ai/art_int.h"
 #include "ai/decisions.h"
+#include "ai/engagement.h"
 #include "ai/known_aircraft.h"
 
 namespace ai {
@@ -10,5 +11,6 @@ void ResetForTests() {
   art_int::ResetForTests();
   air_combat::ResetForTests();
   ResetDecisionsForTests();
+  InvalidateTargetGroupCounts();
 }
 }  // namespace ai

@@ -61,6 +61,7 @@ AirStruc* Aircraft(item* it) {
 // The causes of a refused packet; each is reported once per session.
 enum class Refusal { Index, NoOptions, Row, Target, Sender, Count };
 std::array<bool, static_cast<size_t>(Refusal::Count)> g_reported{};
+DecisionObserver g_observer = nullptr;
 
 void Refuse(Refusal cause, SLong value, UWord uid, const char* why) {
   bool& reported = g_reported[static_cast<size_t>(cause)];
@@ -79,9 +80,17 @@ SLong ShownRows(const DecisionOption* rows) {
   return n;
 }
 
+void SetDecisionObserver(DecisionObserver observer) {
+  g_observer = observer;
+}
+
 bool InvokeDecision(const DecisionAI* decision, AirStruc* callee, AirStruc* target,
                     AirStruc* caller, RadioCall* message) {
   if (decision == nullptr) return false;
+  // A prediction (ChooseDecisionOption) is not a decision taken.
+  if (g_observer != nullptr && Art_Int.CapturedDecision == nullptr) {
+    g_observer(*decision, callee, target, caller);
+  }
   return decision->Execute(callee, target, caller, Art_Int, message);
 }
 
@@ -230,7 +239,8 @@ const DecisionAI* MenuRoot(RadioMenu menu, AirStruc* player) {
   // The formation's menus close in a training take-off or landing and for a lone aircraft.
   const UByte movecode = player->MoveCode();
   if (movecode == AUTO_TRAININGTAKEOFF || movecode == AUTO_TRAININGLANDING) return nullptr;
-  if (ai_groups::CountFormationSize(player) == 1) return nullptr;
+  // A player the known aircraft do not hold counts no one: alone as well.
+  if (ai_groups::CountFormationSize(player) <= 1) return nullptr;
   const bool leader = player->formation == 0;
   const bool luftwaffe = player->Nationality() == 2;
   switch (menu) {
@@ -262,6 +272,7 @@ void NewDecisionSession() {
 
 void ResetDecisionsForTests() {
   g_reported.fill(false);
+  g_observer = nullptr;
   Art_Int.CapturedDecision = nullptr;
 }
 

@@ -148,6 +148,12 @@ SLong ChooseDecisionOption(const DecisionAI* decision, AirStruc* callee, AirStru
 bool InvokeDecision(const DecisionAI* decision, AirStruc* callee, AirStruc* target,
                     AirStruc* caller, RadioCall* message);
 
+// Told of every decision taken (run by the flow, not a prediction of ChooseDecisionOption),
+// before it runs: the headless runs print them, tests record them. Null: none.
+using DecisionObserver = void (*)(const DecisionAI& decision, AirStruc* callee, AirStruc* target,
+                                  AirStruc* caller);
+void SetDecisionObserver(DecisionObserver observer);
+
 // The radio menus the player can open.
 enum class RadioMenu { GroupInfo, PreCombat, Combat, PostCombat, Tower, Strike };
 // The decision that opens the menu for the player's aircraft; null when that menu is closed to

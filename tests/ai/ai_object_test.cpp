@@ -338,9 +338,13 @@ TEST_F(AiObjectTest, RunOutDelaysAndThePromptPostTheirDecisionFromThePlayerToIts
       {"prompt", [] { Art_Int.QuitPromptTime = World_Tick.frameClock; }, 0x3B01,
        ai::Decision::SetupQuitContinue},
   };
+  static std::vector<SLong> taken;
+  ai::SetDecisionObserver(
+      [](const ai::DecisionAI& d, AirStruc*, AirStruc*, AirStruc*) { taken.push_back(d.index); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     assesstest::Calls().clear();
+    taken.clear();
     c.arm();
     ai::AITick();
     ASSERT_EQ(assesstest::Calls().size(), 1u);
@@ -350,7 +354,9 @@ TEST_F(AiObjectTest, RunOutDelaysAndThePromptPostTheirDecisionFromThePlayerToIts
     EXPECT_EQ(call.caller, player_);
     EXPECT_EQ(call.target, player_);
     EXPECT_EQ(call.callee, player_);
-    EXPECT_EQ(call.decision, static_cast<SLong>(c.decision));
+    // Without options the decision is not offered with the message; it runs at once.
+    EXPECT_EQ(call.decision, 0);
+    EXPECT_EQ(taken, std::vector<SLong>{static_cast<SLong>(c.decision)});
     ai::AITick();
     EXPECT_EQ(assesstest::Calls().size(), 1u);
   }

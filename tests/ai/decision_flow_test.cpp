@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ai_hooks_install.h"
+#include "ai/known_aircraft.h"
 #include "core/error_reporter.h"
 #include "decision_test_support.h"
 #include "sim/movecode.h"
@@ -430,10 +431,14 @@ TEST_F(DecisionTest, TheMenuRootFollowsThePlayersPlaceAndType) {
   UWord uid = 0x1400;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Every aircraft of a session is known to the AI; the formation is counted from there.
+    known_aircraft::Clear();
     TestAircraft* first = Make(Type(2, c.type), uid++, c.side, {0, assesstest::kHeight, 0});
+    known_aircraft::Add(first);
     TestAircraft* player = first;
     if (!c.alone) {
       TestAircraft* second = Make(Type(2, c.type), uid++, c.side, {0, assesstest::kHeight, 0});
+      known_aircraft::Add(second);
       Flight({first, second});
       if (!c.leader) player = second;
     }

@@ -34,20 +34,27 @@ TEST_F(StartEngagementTest, AFighterShotAtFromBehindCallsForHelpAndTurnsOnTheSho
   QueueDraws({0, PickValue(1, 3)});
   EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
 
-  ASSERT_EQ(Calls().size(), 1u);
+  // First the call for help; then, off its route, the group reports the shooter and its
+  // leader's decision engages it.
+  ASSERT_GE(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x40003CC);
   EXPECT_EQ(Calls()[0].priority, 41);
   EXPECT_EQ(Calls()[0].caller, ac_);
   EXPECT_EQ(Calls()[0].target, shooter_);
   EXPECT_EQ(Calls()[0].callee, buddy);
-
   EXPECT_EQ(ac_->ai.unfriendly, shooter_);
   EXPECT_EQ(shooter_->ai.attacker, ac_);
-  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
   EXPECT_EQ(ac_->MoveCode(), AUTO_COMBAT);
-  EXPECT_EQ(ac_->ai.engagestarted, 1);
   EXPECT_EQ(ac_->fly.pModel->EngageAircraft, ac_);
   EXPECT_EQ(ac_->fly.pModel->EngageEnemy, shooter_);
+
+  // Shot at again while fighting it: the manoeuvre restarts through the transition.
+  Calls().clear();
+  QueueDraws({0, 0});
+  EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
+  EXPECT_EQ(ac_->ai.ManStep, 0);
+  EXPECT_EQ(ac_->ai.engagestarted, 1);
 
   // Later shots do not start the reaction again.
   ac_->ai.manoeuvre = MANOEUVRE_SELECT;
@@ -55,6 +62,18 @@ TEST_F(StartEngagementTest, AFighterShotAtFromBehindCallsForHelpAndTurnsOnTheSho
   QueueDraws({0, 0});
   EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SELECT);
+}
+
+TEST_F(StartEngagementTest, AFighterAlreadyFightingAnotherTurnsOnTheShooter) {
+  TestAircraft* other = Spitfire(kLuftwaffeSide, {0, kHeight, 300000});
+  ai::SetEngage(ac_, other, MANOEUVRE_SELECT, 0, 0);
+  ASSERT_EQ(ac_->MoveCode(), AUTO_COMBAT);
+  QueueDraws({0, 0});
+  EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
+  EXPECT_EQ(ac_->ai.unfriendly, shooter_);
+  EXPECT_EQ(shooter_->ai.attacker, ac_);
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
+  EXPECT_EQ(ac_->ai.engagestarted, 1);
 }
 
 TEST_F(StartEngagementTest, AWingmanFightingItsLeadersTargetCallsTheLeader) {
@@ -176,7 +195,7 @@ TEST_F(StartEngagementTest, ABulletPassingByStartsTheReactionAgainstItsLauncher)
   QueueDraws({0, 0});
   GetAiHooks().nearMiss(ac_, &round);
   EXPECT_EQ(ac_->ai.unfriendly, shooter_);
-  EXPECT_EQ(ac_->ai.engagestarted, 1);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_COMBAT);
 }
 
 // Refused engagements and break-offs leave one line per cause and session, whatever the

@@ -40,6 +40,7 @@ TEST_F(SightingLoopTest, HeadOnGroupsSeeEachOtherBeforeTheyPassAndTheLeaderDecid
     known_aircraft::ResetForTests();
     ai::Art_Int = ai::ArtInt{};
     Calls().clear();
+    Taken().clear();
     Math_Lib.ResetForTests();
     for (int i = 0; i < seed * 17; ++i) Rnd();
     const auto raf = Group(kRaf, 0, 0);

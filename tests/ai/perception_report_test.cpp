@@ -129,6 +129,9 @@ TEST_F(ReportTest, ALeaderWhoseEnemyAttacksBombersWarnsItsBuddy) {
   for (const Case& c : cases) {
     Calls().clear();
     lead_->ai.spotted = {};
+    // The decision of the case before engaged the group: back on the route.
+    ai::ResumeFollowWP(lead_);
+    ai::ResumeFollowWP(wing_);
     seltest::QueueDraws({65535, c.draw});
     ai::SightingReaction(lead_, enemy_);
     const auto warnings = CallsOf(97);
@@ -223,11 +226,13 @@ TEST_F(ReportTest, AnRafEyeComparesTheFightingGroupsSizes) {
   friendLead->World.Y += 1000;
   attacker->SetMoveCode(AUTO_COMBAT);
   attacker->ai.unfriendly = friendLead;
+  Know({eye, attacker, attackerWing, friendLead});
   EXPECT_EQ(ai::SightingScript(*eye, *attacker), 0x1035F);
 
   TestAircraft* friendWing = Plane(kRaf, From(friendLead->World, 0, 5000));
   TestAircraft* friendThird = Plane(kRaf, From(friendLead->World, 0, 10000));
   Flight({friendLead, friendWing, friendThird});
+  Know({friendWing, friendThird});
   seltest::QueueDraws({65535});
   EXPECT_EQ(ai::SightingScript(*eye, *attacker), 0x10360);
   seltest::QueueDraws({0});

@@ -8,8 +8,10 @@
 
 #include "ai/art_int.h"
 #include "ai/decisions.h"
+#include "ai/engagement.h"
 #include "ai/known_aircraft.h"
 #include "ai/perception.h"
+#include "world/mobile_lists.h"
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
@@ -62,6 +64,7 @@ class PerceptionTest : public assesstest::AssessmentTest {
     ai::Art_Int = ai::ArtInt{};
     known_aircraft::ResetForTests();
     debug_trace::ResetForTests();
+    ai::InvalidateTargetGroupCounts();
     Persons2::PlayerGhostAC = nullptr;
     Persons2::PlayerSeenAC = nullptr;
     Manual_Pilot.ControlledAC2 = nullptr;
@@ -87,8 +90,14 @@ class PerceptionTest : public assesstest::AssessmentTest {
     };
     SetViewsHooks(views);
     ai::RegisterDecisions();
+    Taken().clear();
+    ai::SetDecisionObserver([](const ai::DecisionAI& d, AirStruc*, AirStruc*, AirStruc*) {
+      Taken().push_back(d.index);
+    });
   }
   void TearDown() override {
+    ai::SetDecisionObserver(nullptr);
+    mobile_lists::ResetForTests();
     Persons2::PlayerGhostAC = nullptr;
     Persons2::PlayerSeenAC = nullptr;
     Manual_Pilot.ControlledAC2 = nullptr;
@@ -98,8 +107,12 @@ class PerceptionTest : public assesstest::AssessmentTest {
   }
 
   // A fighter of the reference type (Spitfire: the front-view family; Bf110: rear gunner).
+  // On the aircraft list, as every aircraft of a session is.
   TestAircraft* Plane(int side, Coords3D at, SLong reference = PT_Spitfire1A, SLong cls = 2) {
-    return Make(Type(cls, reference), nextUid_++, side, at);
+    TestAircraft* ac = Make(Type(cls, reference), nextUid_++, side, at);
+    ac->nextmobile = MobileItem::ACList;
+    MobileItem::ACList = ac;
+    return ac;
   }
   // The aircraft known to the AI.
   static void Know(std::initializer_list<AirStruc*> list) {
@@ -129,7 +142,14 @@ class PerceptionTest : public assesstest::AssessmentTest {
     return out;
   }
   // The registry index of the decision a queued call carries; 0 for none.
+  // The decisions taken (run at once by an AI callee), in order.
+  static std::vector<SLong>& Taken() {
+    static std::vector<SLong> taken;
+    return taken;
+  }
+  // The first decision taken, else the first offered to the player with a message; 0 none.
   static SLong DecisionSent() {
+    if (!Taken().empty()) return Taken().front();
     for (const RadioCall& c : Calls()) {
       if (c.decision != 0) return c.decision;
     }
