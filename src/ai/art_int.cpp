@@ -123,7 +123,10 @@ void ResyncAI() {
 }
 
 void InstanceStart() {
-  Art_Int.QuitPromptTime = 0;
+  // The first prompt comes one interval into the session. The instance clock is the time of
+  // day: a prompt time of 0 would post one prompt on every tick until it caught up (some 220
+  // ticks at 11:00).
+  Art_Int.QuitPromptTime = World_Tick.frameClock + kQuitPromptInterval;
 }
 
 void ObstaclePass() {
@@ -144,6 +147,10 @@ void AITick() {
 
   // One prompt per tick at most, however far the clock has run ahead of the prompt time.
   const SLong clock = World_Tick.frameClock;
+  // Past midnight the clock starts again from 0: so does the prompt's interval.
+  if (Art_Int.QuitPromptTime - clock > kQuitPromptInterval) {
+    Art_Int.QuitPromptTime = clock + kQuitPromptInterval;
+  }
   if (clock >= Art_Int.QuitPromptTime) {
     Art_Int.QuitPromptTime += kQuitPromptInterval;
     GetViewsHooks().closeMenus();

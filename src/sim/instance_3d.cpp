@@ -18,6 +18,7 @@
 #include "sim/persons3.h"
 #include "sim/session_steps.h"
 #include "sim/view_3d.h"
+#include "sim/world_tick.h"
 #include "sim/world_services.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
@@ -123,6 +124,8 @@ Inst3d::Inst3d() {
 
     livelist = ai.liveListNew(world);
     ai.setLiveList(livelist);
+    // The settling ticks and the AI's start read the session's clock.
+    World_Tick.frameClock = clock.load();
     ai.instanceStart();
 
     // The settling rounds make no sound.

@@ -215,7 +215,7 @@ TEST_F(AiObjectTest, TheWorldReachesTheAIGlobalThroughItsHooks) {
   hooks.setLandingBookkeeping(1000);
   EXPECT_EQ(Art_Int.QuitPromptDelay, 1000);
   hooks.instanceStart();
-  EXPECT_EQ(Art_Int.QuitPromptTime, 0);
+  EXPECT_EQ(Art_Int.QuitPromptTime, World_Tick.frameClock + 18000);
   ViewPoint* view = reinterpret_cast<ViewPoint*>(&known);
   hooks.setViewPoint(view);
   EXPECT_EQ(Art_Int.View, view);
@@ -380,6 +380,31 @@ TEST_F(AiObjectTest, RepeatingPromptMovesOn18000ATimeWhateverTheClocksLead) {
   ai::AITick();
   EXPECT_EQ(Art_Int.QuitPromptTime, 54000);
   EXPECT_EQ(CloseMenus(), 3);
+}
+
+// The instance clock is the time of day: the session's first prompt comes one interval after its
+// start, not once a tick until a prompt time of 0 catches up; past midnight the interval starts
+// again from the clock.
+TEST_F(AiObjectTest, ThePromptComesOneIntervalIntoTheSessionAndAfterMidnight) {
+  World_Tick.frameClock = 3960000;
+  ai::InstanceStart();
+  for (int i = 0; i < 200; ++i) {
+    ai::AITick();
+    World_Tick.frameClock += 4;
+  }
+  EXPECT_EQ(CloseMenus(), 0);
+  World_Tick.frameClock = 3960000 + 18000;
+  ai::AITick();
+  EXPECT_EQ(CloseMenus(), 1);
+  EXPECT_EQ(Art_Int.QuitPromptTime, 3960000 + 36000);
+
+  World_Tick.frameClock = 8;  // past midnight
+  ai::AITick();
+  EXPECT_EQ(CloseMenus(), 1);
+  EXPECT_EQ(Art_Int.QuitPromptTime, 18008);
+  World_Tick.frameClock = 18008;
+  ai::AITick();
+  EXPECT_EQ(CloseMenus(), 2);
 }
 
 TEST_F(AiObjectTest, NoPlayerNoPostButTheClocksRunOn) {
