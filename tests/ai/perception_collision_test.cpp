@@ -190,6 +190,21 @@ TEST_F(CollisionTest, AnAircraftWithATargetKeepsItWhileAvoiding) {
   EXPECT_EQ(a_->manoeuvretime, 200);
 }
 
+// A group record that has been broken into aircraft stays out of it; the first aircraft of the
+// expansion (which names the record it came from) avoids like any other.
+TEST_F(CollisionTest, AnExpandedGroupRecordDoesNotAvoid) {
+  TestAircraft* first = Plane(kLuft, From(a_->World, Deg(90), 200000));
+  a_->ai.unfriendly = first;  // with a target the avoidance is a's own, not SetEngage's
+  a_->fly.numinsag = 4;
+  a_->fly.expandedsag = first;
+  Place(0, 0, Deg(10), 0, 30000, 2000000);
+  ai::CollisionAvoidance(a_, player_);
+  EXPECT_FALSE(Avoids());
+  a_->fly.numinsag = 0;
+  ai::CollisionAvoidance(a_, player_);
+  EXPECT_TRUE(Avoids());
+}
+
 TEST_F(CollisionTest, ChannelOneTracesAnAvoidance) {
   InTempDir dir;
   ASSERT_TRUE(dir.ok());

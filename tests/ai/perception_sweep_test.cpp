@@ -227,6 +227,32 @@ TEST_F(SweepTest, APlayerWithARearGunnerReportsByRadioOnlyWithTheVoiceOfItsSide)
   EXPECT_EQ(std::count(movetest::Calls().begin(), movetest::Calls().end(), "close menus"), 1);
 }
 
+// Two known group records, each standing 9 km off beside its own expansion: only the expanded
+// aircraft, 1 km apart, are near enough to see each other, and the report goes on the records.
+TEST_F(SweepTest, KnownGroupRecordsLookAndAreSeenThroughTheirExpandedAircraft) {
+  TLX_Values.AI_Always_Sees_Enemy = true;
+  const auto record = [](TestAircraft& rec, TestAircraft& first) {
+    rec.fly.numinsag = 4;
+    rec.fly.expandedsag = &first;
+    first.fly.expandedsag = &rec;
+  };
+  TestAircraft* ownFirst = Plane(kLuft, {2000000, 300000, 2000000});
+  TestAircraft* enemyFirst = Plane(kRaf, From(ownFirst->World, 0, 100000));
+  TestAircraft* ownRecord = Plane(kLuft, From(ownFirst->World, Deg(90), 900000));
+  TestAircraft* enemyRecord = Plane(kRaf, From(enemyFirst->World, Deg(90), 900000));
+  for (TestAircraft* ac : {ownFirst, enemyFirst, ownRecord, enemyRecord}) Point(*ac, 0);
+  enemyFirst->SetMoveCode(AUTO_COMBAT);  // only own's expansion looks out
+  record(*ownRecord, *ownFirst);
+  record(*enemyRecord, *enemyFirst);
+  Know({ownRecord, enemyRecord});
+  for (int tick = 0; tick < 5 * 128; ++tick) ai::VisibleAcCheck();
+  const auto reports = CallsOf(95);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].caller, ownFirst);
+  EXPECT_EQ(ownRecord->ai.spotted[0], enemyRecord);
+  for (const RadioCall& call : reports) EXPECT_NE(call.caller, ownRecord);
+}
+
 TEST_F(SweepTest, ChannelThirtyTwoTracesEachMemberStep) {
   InTempDir dir;
   ASSERT_TRUE(dir.ok());
