@@ -421,9 +421,16 @@ TEST_F(SplitTest, AnEscortIsAFighterGroupNearItsChargeAndNotFighting) {
   TestAircraft* stranger = Spitfire(kRafSide, {0, kHeight, 1000});
   Know({bombers, stranger, escort});
   EXPECT_EQ(ai::FindEscortOf(bombers), escort);
+  // The escort already fighting is still the escort; a charge that is fighting has none.
   escort->SetMoveCode(AUTO_PRECOMBAT);
-  EXPECT_EQ(ai::FindEscortOf(bombers), nullptr);
+  EXPECT_EQ(ai::FindEscortOf(bombers), escort);
   escort->SetMoveCode(AUTO_FOLLOWWP);
+  for (const UByte code : {AUTO_COMBAT, AUTO_PRECOMBAT}) {
+    bombers->SetMoveCode(code);
+    EXPECT_EQ(ai::FindEscortOf(bombers), nullptr);
+  }
+  bombers->SetMoveCode(AUTO_FOLLOWWP);
+  EXPECT_EQ(ai::FindEscortOf(bombers), escort);
   escort->World.Z = 400000;  // beyond 4 km
   EXPECT_EQ(ai::FindEscortOf(bombers), nullptr);
   EXPECT_EQ(ai::FindEscortOf(nullptr), nullptr);
