@@ -206,6 +206,13 @@ void RemoveSAGFromGroup(AirStruc* g) {
       if (m.ai.unfriendly == g) m.ai.unfriendly = nullptr;
       if (m.ai.attacker == g) m.ai.attacker = nullptr;
     });
+    // A known aircraft expanded from a group record: the record it came from follows g's lead
+    // flight too (the walk above covers a record's aircraft, not an aircraft's record).
+    if (AirStruc* e = q.fly.expandedsag;
+        q.fly.numinsag == 0 && e != nullptr && e != g && e->fly.leadflight == g) {
+      e->fly.leadflight = up != e ? up : nullptr;
+      ClearReachedBits(*e);
+    }
   });
   g->ai.unfriendly = nullptr;
   for (auto& seen : g->ai.spotted) seen = nullptr;
