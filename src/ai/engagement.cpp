@@ -231,7 +231,9 @@ void SetUnfriendly(AirStruc* aircraft, item* target) {
     if (old->ai.attacker == aircraft) old->ai.attacker = nullptr;
   }
   aircraft->ai.unfriendly = target;
-  if (AirStruc* next = AsAircraft(target); next != nullptr && next->ai.attacker == nullptr) {
+  // A dead aircraft is given no back link.
+  if (AirStruc* next = AsAircraft(target);
+      next != nullptr && next->ai.attacker == nullptr && Alive(*next)) {
     AirStruc* group = aircraft->fly.expandedsag;
     if (next->fly.numinsag != 0 && aircraft->fly.numinsag == 0 && group != nullptr &&
         group != aircraft) {

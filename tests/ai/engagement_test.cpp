@@ -249,6 +249,18 @@ TEST_F(EngagementTest, SetUnfriendlyKeepsOneBackLink) {
   EXPECT_EQ(t_->ai.attacker, nullptr);
   ai::SetUnfriendly(nullptr, t_);
   EXPECT_EQ(t_->ai.attacker, nullptr);
+  // A dead target (destroyed, or counting down its death) is targeted without a back link.
+  for (const bool destroyed : {true, false}) {
+    TestAircraft* dead = Fighter(destroyed ? 0x1320 : 0x1321, kLuftwaffeSide);
+    if (destroyed) {
+      dead->Status.deaded = 1;
+    } else {
+      dead->SetDeadTime(5);
+    }
+    ai::SetUnfriendly(ac_, dead);
+    EXPECT_EQ(ac_->ai.unfriendly, dead);
+    EXPECT_EQ(dead->ai.attacker, nullptr);
+  }
 }
 
 TEST_F(EngagementTest, AnAircraftFromAGroupRecordAttacksAGroupRecordThroughItsOwn) {
