@@ -56,8 +56,6 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.setUnfriendly = &ai::SetUnfriendly;
   hooks.resumeFollowWP = &ai::ResumeFollowWP;
   hooks.setEngage = &ai::SetEngage;
-  hooks.findNewTarget = &ai_decisions::FindNewTarget;
-  hooks.oddsAgainst = &ai_decisions::OddsAgainst;
   hooks.flyManoeuvre = &ai_decisions::FlyManoeuvre;
 
   // The engagement: a near miss starts the shot-at reaction against the round's launcher, a

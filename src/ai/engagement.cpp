@@ -125,9 +125,12 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
     if (t->fly.numinsag != 0 && t->fly.expandedsag != nullptr) {
       target = t->fly.expandedsag;
     } else if (caller->fly.numinsag != 0 && caller->fly.expandedsag == nullptr &&
-               t->fly.numinsag == 0 && t->fly.expandedsag != nullptr) {
-      // An unexpanded group record fights the group record of a plain aircraft.
-      target = t->fly.expandedsag;
+               t->fly.numinsag == 0) {
+      // An unexpanded group record fights the group record of a plain aircraft: the record
+      // its group's first aircraft came from, whichever member it was given.
+      AirStruc* first = FindFormpos0(*t);
+      AirStruc* record = first != nullptr ? first->fly.expandedsag : nullptr;
+      if (record != nullptr && record->fly.numinsag != 0) target = record;
     }
   }
 
@@ -228,7 +231,9 @@ void SetUnfriendly(AirStruc* aircraft, item* target) {
     if (old->ai.attacker == aircraft) old->ai.attacker = nullptr;
   }
   aircraft->ai.unfriendly = target;
-  if (AirStruc* next = AsAircraft(target); next != nullptr && next->ai.attacker == nullptr) {
+  // A dead aircraft is given no back link.
+  if (AirStruc* next = AsAircraft(target);
+      next != nullptr && next->ai.attacker == nullptr && Alive(*next)) {
     AirStruc* group = aircraft->fly.expandedsag;
     if (next->fly.numinsag != 0 && aircraft->fly.numinsag == 0 && group != nullptr &&
         group != aircraft) {

@@ -1,5 +1,6 @@
 #include "ai/group_removal.h"
 
+#include "ai/engagement.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
 #include "sim/formation_keeping.h"
@@ -34,6 +35,11 @@ void ClearState(AirStruc& aircraft) {
 
 void SAGChecks() {
   GetCampaignHooks().doAllSAGChecks();
+}
+
+// Links and targets change below: the engagement's per-tick target counts are stale.
+void LinksChanging() {
+  ai::InvalidateTargetGroupCounts();
 }
 
 // The target links of the aircraft broken on both sides.
@@ -74,6 +80,7 @@ void ForEachKnown(Visit visit) {
 
 void RemoveAcFromGroup(AirStruc* x) {
   if (x == nullptr) return;
+  LinksChanging();
   SAGChecks();
   if (x->fly.numinsag != 0) {
     RemoveSAGFromGroup(x);
@@ -171,6 +178,7 @@ void RemoveAcFromGroup(AirStruc* x) {
 
 void RemoveSAGFromGroup(AirStruc* g) {
   if (g == nullptr) return;
+  LinksChanging();
   SAGChecks();
   if (g->fly.numinsag == 0) {
     RemoveAcFromGroup(g);
@@ -198,6 +206,13 @@ void RemoveSAGFromGroup(AirStruc* g) {
       if (m.ai.unfriendly == g) m.ai.unfriendly = nullptr;
       if (m.ai.attacker == g) m.ai.attacker = nullptr;
     });
+    // A known aircraft expanded from a group record: the record it came from follows g's lead
+    // flight too (the walk above covers a record's aircraft, not an aircraft's record).
+    if (AirStruc* e = q.fly.expandedsag;
+        q.fly.numinsag == 0 && e != nullptr && e != g && e->fly.leadflight == g) {
+      e->fly.leadflight = up != e ? up : nullptr;
+      ClearReachedBits(*e);
+    }
   });
   g->ai.unfriendly = nullptr;
   for (auto& seen : g->ai.spotted) seen = nullptr;
@@ -209,6 +224,7 @@ void RemoveSAGFromGroup(AirStruc* g) {
 
 AirStruc* RemoveFromFlight(AirStruc* x) {
   if (x == nullptr) return nullptr;
+  LinksChanging();
   AirStruc* r = AsAircraft(x->follower);
   if (x->leader != nullptr) {
     FormationItem* m = x->leader;
@@ -233,6 +249,7 @@ AirStruc* RemoveFromFlight(AirStruc* x) {
 
 void RemoveFlightFromGroup(AirStruc* f) {
   if (f == nullptr) return;
+  LinksChanging();
   AirStruc* next = f->fly.nextflight;
   if (next == f) next = nullptr;
   AirStruc* flight = f->fly.leadflight;

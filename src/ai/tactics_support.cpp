@@ -38,7 +38,8 @@ AirStruc* FindEscortOf(AirStruc* group) {
     if (escort == nullptr || escort == head || ClassOf(*escort) != 2) continue;
     AirStruc* lead = escort->fly.leadflight;
     if (lead == nullptr || ai_groups::FindSAGLeader(lead) != head) continue;
-    if (InCombat(*escort)) continue;
+    // A charge that is itself fighting has no escort to call on.
+    if (InCombat(*lead)) continue;
     if (escort->DistanceSquared(head->World) >= kEscortRange2) continue;
     return escort;
   }

@@ -9,7 +9,8 @@ class AirStruc;
 namespace ai {
 
 // The first known fighter group (FindSAGLeader of a known aircraft, aerobatic class 2) whose
-// lead flight is the group, not itself fighting, within 4 km of it; null none.
+// lead flight is the group, that lead flight not fighting (AUTO_COMBAT, AUTO_PRECOMBAT), within
+// 4 km of it; null none. The escort's own movecode does not matter.
 AirStruc* FindEscortOf(AirStruc* group);
 
 // The flight a leader may split off, and the split code (0..11) that selects the radio calls'

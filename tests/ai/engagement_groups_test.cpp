@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ai/group_queries.h"
+#include "ai/group_removal.h"
 #include "ai/tactics_support.h"
 #include "engagement_test_support.h"
+#include "temp_dir.h"
 #include "world/manoeuvre.h"
 #include "world/sim_thread.h"
 
@@ -167,6 +169,8 @@ class RandomWorldTest : public EngagementFixture {
   }
   std::vector<TestAircraft*> all_;
   std::vector<TestAircraft*> records_;
+  // The random engagements' refusals and break-offs write their debug lines here.
+  InTempDir dir_;
 };
 
 TEST_F(RandomWorldTest, SaturationAnswersAsThePlainWalkDoes) {
@@ -194,6 +198,12 @@ TEST_F(RandomWorldTest, SaturationAnswersAsThePlainWalkDoes) {
           ai::SetEngage(caller, nullptr, 0, 0, 0);
           break;
       }
+      ExpectSameAnswers();
+    }
+    // Aircraft leaving their groups within the tick (a death) show at once: the group heads
+    // and the broken target links change.
+    for (int i = 0; i < 8; ++i) {
+      ai_groups::RemoveAcFromGroup(all_[pick(rng)]);
       ExpectSameAnswers();
     }
     // Changes made by hand show from the next world tick.
@@ -421,9 +431,16 @@ TEST_F(SplitTest, AnEscortIsAFighterGroupNearItsChargeAndNotFighting) {
   TestAircraft* stranger = Spitfire(kRafSide, {0, kHeight, 1000});
   Know({bombers, stranger, escort});
   EXPECT_EQ(ai::FindEscortOf(bombers), escort);
+  // The escort already fighting is still the escort; a charge that is fighting has none.
   escort->SetMoveCode(AUTO_PRECOMBAT);
-  EXPECT_EQ(ai::FindEscortOf(bombers), nullptr);
+  EXPECT_EQ(ai::FindEscortOf(bombers), escort);
   escort->SetMoveCode(AUTO_FOLLOWWP);
+  for (const UByte code : {AUTO_COMBAT, AUTO_PRECOMBAT}) {
+    bombers->SetMoveCode(code);
+    EXPECT_EQ(ai::FindEscortOf(bombers), nullptr);
+  }
+  bombers->SetMoveCode(AUTO_FOLLOWWP);
+  EXPECT_EQ(ai::FindEscortOf(bombers), escort);
   escort->World.Z = 400000;  // beyond 4 km
   EXPECT_EQ(ai::FindEscortOf(bombers), nullptr);
   EXPECT_EQ(ai::FindEscortOf(nullptr), nullptr);

@@ -214,6 +214,29 @@ TEST_F(EngagementTest, ExpandedGroupRecordsActThroughTheirAircraft) {
   EXPECT_EQ(record->ai.unfriendly, nullptr);
 }
 
+TEST_F(EngagementTest, AnUnexpandedRecordAttacksTheRecordOfTheAircraftItIsGiven) {
+  // The enemy group was expanded from a record: t_ leads it, wing follows t_.
+  TestAircraft* enemyRecord = Fighter(0x1311, kLuftwaffeSide);
+  enemyRecord->fly.numinsag = 2;
+  enemyRecord->fly.expandedsag = t_;
+  t_->fly.expandedsag = enemyRecord;
+  TestAircraft* wing = Group(t_, 0x1320, kLuftwaffeSide, 2)[1];
+  TestAircraft* record = Fighter(0x1301, kRafSide);
+  record->fly.numinsag = 4;
+  for (TestAircraft* given : {t_, wing}) {
+    SCOPED_TRACE(given->UID());
+    ai::SetEngage(record, given, MANOEUVRE_SELECT, 0, 0);
+    EXPECT_EQ(record->ai.unfriendly, enemyRecord);
+    EXPECT_EQ(enemyRecord->ai.attacker, record);
+    EXPECT_EQ(given->ai.attacker, nullptr);
+    ai::SetUnfriendly(record, nullptr);
+  }
+  // A plain aircraft of a group that no record stands for is attacked as it is.
+  TestAircraft* lone = Fighter(0x1330, kLuftwaffeSide);
+  ai::SetEngage(record, lone, MANOEUVRE_SELECT, 0, 0);
+  EXPECT_EQ(record->ai.unfriendly, lone);
+}
+
 TEST_F(EngagementTest, SetUnfriendlyKeepsOneBackLink) {
   TestAircraft* second = Fighter(0x1301, kRafSide);
   ai::SetUnfriendly(ac_, t_);
@@ -226,6 +249,18 @@ TEST_F(EngagementTest, SetUnfriendlyKeepsOneBackLink) {
   EXPECT_EQ(t_->ai.attacker, nullptr);
   ai::SetUnfriendly(nullptr, t_);
   EXPECT_EQ(t_->ai.attacker, nullptr);
+  // A dead target (destroyed, or counting down its death) is targeted without a back link.
+  for (const bool destroyed : {true, false}) {
+    TestAircraft* dead = Fighter(destroyed ? 0x1320 : 0x1321, kLuftwaffeSide);
+    if (destroyed) {
+      dead->Status.deaded = 1;
+    } else {
+      dead->SetDeadTime(5);
+    }
+    ai::SetUnfriendly(ac_, dead);
+    EXPECT_EQ(ac_->ai.unfriendly, dead);
+    EXPECT_EQ(dead->ai.attacker, nullptr);
+  }
 }
 
 TEST_F(EngagementTest, AnAircraftFromAGroupRecordAttacksAGroupRecordThroughItsOwn) {

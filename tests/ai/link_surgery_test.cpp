@@ -141,6 +141,24 @@ TEST_F(GroupRecordTest, RecordRemovalClearsItsReferencesAndSparesItsExpansion) {
   EXPECT_EQ(record_->fly.expandedsag, b1_);
 }
 
+TEST_F(GroupRecordTest, RecordRemovalReachesTheRecordOfAKnownExpandedAircraft) {
+  // The AI knows the escort by its first aircraft; the escort's record and that aircraft both
+  // follow the bombers' record, which follows another record.
+  AirStruc& lead = fleet_.GroupRecord(0x2100, kLuftwaffe, 3);
+  record_->fly.leadflight = &lead;
+  AirStruc& escortRecord = fleet_.GroupRecord(0x2200, kLuftwaffe, 2);
+  grouptest::Expand(escortRecord, *e1_);
+  escortRecord.fly.leadflight = record_;
+  escortRecord.formationword = 0x00ff;
+  e1_->fly.leadflight = record_;
+
+  ai_groups::RemoveSAGFromGroup(record_);
+
+  EXPECT_EQ(e1_->fly.leadflight, &lead);
+  EXPECT_EQ(escortRecord.fly.leadflight, &lead);
+  EXPECT_EQ(escortRecord.formationword, 0x0003);
+}
+
 TEST_F(GroupRecordTest, RemovingAGroupRecordAsAnAircraftIsTheRecordRemoval) {
   x1_->ai.unfriendly = record_;
   ai_groups::RemoveAcFromGroup(record_);
