@@ -1,6 +1,5 @@
 #include "ai/ai_hooks_install.h"
 
-#include "ai/ai_decisions.h"
 #include "ai/air_combat.h"
 #include "ai/art_int.h"
 #include "core/debug_trace.h"
@@ -56,7 +55,6 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.setUnfriendly = &ai::SetUnfriendly;
   hooks.resumeFollowWP = &ai::ResumeFollowWP;
   hooks.setEngage = &ai::SetEngage;
-  hooks.flyManoeuvre = &ai_decisions::FlyManoeuvre;
 
   // The engagement: a near miss starts the shot-at reaction against the round's launcher, a
   // closing aircraft without a target finds work for its group, and the pre-combat odds test

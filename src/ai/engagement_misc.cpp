@@ -6,6 +6,7 @@
 
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
+#include "sim/sim_item_helpers.h"
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
@@ -59,18 +60,6 @@ constexpr SLong kMoraleStep = 51;
 
 void ClearFormationState(AirStruc& aircraft) {
   aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
-}
-
-void Post(SLong script, SLong priority, item* caller, item* target, item* callee,
-          RadioCall* message) {
-  RadioCall call;
-  call.script = script;
-  call.priority = priority;
-  call.caller = caller;
-  call.target = target;
-  call.callee = callee;
-  if (message != nullptr) *message = call;
-  GetSoundHooks().queueRadioMessage(call);
 }
 
 // The head of the chain of lead flights above the aircraft's group.
@@ -185,9 +174,9 @@ void BreakOffToTopCover(AirStruc& aircraft, RadioCall* message) {
       message->caller = l;
       message->callee = b;
     }
-    Post(kTopCoverScript, kTopCoverPriority, b, nullptr, l, nullptr);
+    sim_items::Radio(kTopCoverScript, kTopCoverPriority, b, nullptr, l);
   } else {
-    Post(kAloneScript, kAlonePriority, nullptr, nullptr, l, nullptr);
+    sim_items::Radio(kAloneScript, kAlonePriority, nullptr, nullptr, l);
   }
 }
 

@@ -25,22 +25,7 @@ using grouptest::Fleet;
 using grouptest::kLuftwaffe;
 using grouptest::kRaf;
 
-// One group as the loader links it: L with wingmen w1, w2; flight two f2 with wingman f2w;
-// flight three f3 alone.
-class FormationQueryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto g = fleet_.Group({3, 2, 1}, kRaf, 0x1000);
-    L = g[0][0];
-    w1 = g[0][1];
-    w2 = g[0][2];
-    f2 = g[1][0];
-    f2w = g[1][1];
-    f3 = g[2][0];
-  }
-  Fleet fleet_;
-  AirStruc *L = nullptr, *w1 = nullptr, *w2 = nullptr, *f2 = nullptr, *f2w = nullptr, *f3 = nullptr;
-};
+using FormationQueryTest = grouptest::SixAircraftGroupTest<kRaf>;
 
 TEST_F(FormationQueryTest, LeadersOfEveryMember) {
   struct Case {

@@ -214,20 +214,7 @@ TEST(GroupRemovalEdgeTest, PlayersSeenAircraftTakesItsGhostOutFirst) {
 }
 
 // Loader-linked group: L, w1, w2 | f2, f2w | f3. RemoveFromFlight cases as a table.
-class RemoveFromFlightTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto g = fleet_.Group({3, 2, 1}, kLuftwaffe, 0x1000);
-    L = g[0][0];
-    w1 = g[0][1];
-    w2 = g[0][2];
-    f2 = g[1][0];
-    f2w = g[1][1];
-    f3 = g[2][0];
-  }
-  Fleet fleet_;
-  AirStruc *L = nullptr, *w1 = nullptr, *w2 = nullptr, *f2 = nullptr, *f2w = nullptr, *f3 = nullptr;
-};
+using RemoveFromFlightTest = grouptest::SixAircraftGroupTest<kLuftwaffe>;
 
 TEST_F(RemoveFromFlightTest, LeaderHandsTheFlightToItsFollower) {
   AirStruc* r = ai_groups::RemoveFromFlight(L);

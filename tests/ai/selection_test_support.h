@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_decisions.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
