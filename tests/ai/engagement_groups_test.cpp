@@ -167,6 +167,16 @@ class RandomWorldTest : public EngagementFixture {
       }
     }
   }
+  // A new random world of the seed; the generator goes on from it.
+  std::mt19937 FreshWorld(unsigned seed) {
+    TearDown();
+    SetUp();
+    records_.clear();
+    std::mt19937 rng(seed);
+    Build(rng);
+    return rng;
+  }
+
   std::vector<TestAircraft*> all_;
   std::vector<TestAircraft*> records_;
   // The random engagements' refusals and break-offs write their debug lines here.
@@ -176,11 +186,7 @@ class RandomWorldTest : public EngagementFixture {
 TEST_F(RandomWorldTest, SaturationAnswersAsThePlainWalkDoes) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
-    TearDown();
-    SetUp();
-    records_.clear();
-    std::mt19937 rng(seed);
-    Build(rng);
+    std::mt19937 rng = FreshWorld(seed);
     Scramble(rng);
     ExpectSameAnswers();
     // Engagements and break-offs within the same world tick.
@@ -216,11 +222,7 @@ TEST_F(RandomWorldTest, SaturationAnswersAsThePlainWalkDoes) {
 TEST_F(RandomWorldTest, BackLinksStayConsistentOverRandomEngagements) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
-    TearDown();
-    SetUp();
-    records_.clear();
-    std::mt19937 rng(seed);
-    Build(rng);
+    std::mt19937 rng = FreshWorld(seed);
     TestAircraft* bomber = Dornier(kLuftwaffeSide, {0, kHeight, 0});
     all_.push_back(bomber);
     std::uniform_int_distribution<size_t> pick(0, all_.size() - 1);
