@@ -124,19 +124,20 @@ class Sky {
 
 void BM_AIObjectSweep(benchmark::State& state) {
   Sky sky(static_cast<int>(state.range(0)));
-  double total = 0;
-  double worst = 0;
-  SLong ticks = 0;
+  std::vector<double> ticks;
+  ticks.reserve(static_cast<size_t>(kSweepTicks) * 1024);
   for (auto _ : state) {
-    for (int t = 0; t < kSweepTicks; ++t) {
-      const double us = sky.Tick();
-      total += us;
-      worst = std::max(worst, us);
-      ++ticks;
-    }
+    for (int t = 0; t < kSweepTicks; ++t) ticks.push_back(sky.Tick());
   }
-  state.counters["mean_tick_us"] = ticks > 0 ? total / static_cast<double>(ticks) : 0.0;
-  state.counters["worst_tick_us"] = worst;
+  if (ticks.empty()) return;
+  double total = 0;
+  for (double us : ticks) total += us;
+  std::sort(ticks.begin(), ticks.end());
+  state.counters["mean_tick_us"] = total / static_cast<double>(ticks.size());
+  // The worst tick, and the tick that 999 in 1000 stay within (a worst tick can be the
+  // machine's, not the AI's).
+  state.counters["p999_tick_us"] = ticks[ticks.size() * 999 / 1000];
+  state.counters["worst_tick_us"] = ticks.back();
 }
 BENCHMARK(BM_AIObjectSweep)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
