@@ -50,10 +50,6 @@ constexpr UByte kNewEngagementStep = 15;
 
 using sim_items::AsAircraft;
 
-void ClearFormationState(AirStruc& aircraft) {
-  aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
-}
-
 unsigned UidOf(const item* it) {
   return it != nullptr ? it->UID() : 0u;
 }
@@ -146,14 +142,14 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
   }
   if (caller->MoveCode() == AUTO_BOMB) {
     caller->SetMoveCode(AUTO_FOLLOWWP);
-    ClearFormationState(*caller);
+    ClearFormationReached(*caller);
     caller->ai.unfriendly = nullptr;
   }
 
   if (target != nullptr) {
     if (caller->ai.unfriendly == target) {
       // The same target: only the manoeuvre starts again.
-      ClearFormationState(*caller);
+      ClearFormationReached(*caller);
       caller->SetMoveCode(AUTO_COMBAT);
       caller->ai.manoeuvre = static_cast<UByte>(manoeuvre);
       caller->ai.ManStep = 0;
@@ -163,7 +159,7 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
       AirStruc* controlled = Manual_Pilot.ControlledAC2;
       if (caller == Persons2::PlayerGhostAC && controlled != nullptr && controlled != caller) {
         if (controlled->ai.unfriendly != target) SetUnfriendly(controlled, target);
-        ClearFormationState(*controlled);
+        ClearFormationReached(*controlled);
         controlled->SetMoveCode(AUTO_COMBAT);
         controlled->ai.manoeuvre = static_cast<UByte>(manoeuvre);
         controlled->ai.ManStep = 0;
@@ -184,7 +180,7 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
       const bool firstTarget = caller->ai.unfriendly == nullptr;
       SetUnfriendly(caller, target);
       caller->SetTimer(0);
-      ClearFormationState(*caller);
+      ClearFormationReached(*caller);
       EnterCombat(*caller, target, manoeuvre == MANOEUVRE_SELECT);
       if (caller == Persons2::PlayerGhostAC && Manual_Pilot.ControlledAC2 != nullptr &&
           Manual_Pilot.ControlledAC2 != caller) {
@@ -205,7 +201,7 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
     item* next = leader != nullptr ? AsAircraft(leader->ai.unfriendly) : nullptr;
     SetUnfriendly(caller, next);
     caller->ai.ManStep = kNewEngagementStep;
-    ClearFormationState(*caller);
+    ClearFormationReached(*caller);
     caller->ai.desiredhdg = 0;
     caller->ai.desiredpitch = 0;
     caller->ai.manoeuvre = MANOEUVRE_WELDEDWINGMAN;
@@ -249,7 +245,7 @@ void SetUnfriendly(AirStruc* aircraft, item* target) {
 void ResumeFollowWP(AirStruc* aircraft) {
   if (aircraft == nullptr) return;
   aircraft->SetMoveCode(AUTO_FOLLOWWP);
-  ClearFormationState(*aircraft);
+  ClearFormationReached(*aircraft);
   aircraft->SetTimer(0);
   // The route code starts from a clean manoeuvre state.
   aircraft->ai.manoeuvre = MANOEUVRE_SELECT;

@@ -58,10 +58,6 @@ constexpr UByte kReactionName = 5;
 constexpr SLong kEscortDistanceStep = 8888;
 constexpr SLong kMoraleStep = 51;
 
-void ClearFormationState(AirStruc& aircraft) {
-  aircraft.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
-}
-
 // The head of the chain of lead flights above the aircraft's group.
 AirStruc* TopLeadFlight(AirStruc& aircraft) {
   AirStruc* head = FindFormpos0(aircraft);
@@ -93,7 +89,7 @@ item* WingmanTargetFor(AirStruc& caller, item* target) {
 
 item* EngageByWingmanRule(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong p2) {
   if (caller == nullptr) return target;
-  ClearFormationState(*caller);
+  ClearFormationReached(*caller);
   if (AircraftDamaged(*caller) || ClassOf(*caller) == 0 || caller->MoveCode() == AUTO_COMBAT) {
     return target;
   }

@@ -317,7 +317,7 @@ AirStruc* FirstDamagedMember(AirStruc* aircraft) {
 
 void ClearGroupFormationState(AirStruc* flightLeader) {
   ForEachFrom(flightLeader, [](AirStruc& member) {
-    member.formationword = static_cast<UWord>(member.formationword & ~FORMATION_REACHED_BITS);
+    ClearFormationReached(member);
     return true;
   });
 }

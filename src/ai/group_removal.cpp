@@ -23,13 +23,9 @@ constexpr UByte kFollowerPlaces = 16;
 
 using sim_items::AsAircraft;
 
-void ClearReachedBits(AirStruc& aircraft) {
-  aircraft.formationword = static_cast<UWord>(aircraft.formationword & ~FORMATION_REACHED_BITS);
-}
-
 // The formation state starts again: reached bits and manoeuvre countdown cleared.
 void ClearState(AirStruc& aircraft) {
-  ClearReachedBits(aircraft);
+  ClearFormationReached(aircraft);
   aircraft.SetTimer(0);
 }
 
@@ -201,7 +197,7 @@ void RemoveSAGFromGroup(AirStruc* g) {
     ForKnownGroup(q, [g, up](AirStruc& m) {
       if (m.fly.leadflight == g && &m != g) {
         m.fly.leadflight = up != &m ? up : nullptr;
-        ClearReachedBits(m);
+        ClearFormationReached(m);
       }
       if (m.ai.unfriendly == g) m.ai.unfriendly = nullptr;
       if (m.ai.attacker == g) m.ai.attacker = nullptr;
@@ -211,7 +207,7 @@ void RemoveSAGFromGroup(AirStruc* g) {
     if (AirStruc* e = q.fly.expandedsag;
         q.fly.numinsag == 0 && e != nullptr && e != g && e->fly.leadflight == g) {
       e->fly.leadflight = up != e ? up : nullptr;
-      ClearReachedBits(*e);
+      ClearFormationReached(*e);
     }
   });
   g->ai.unfriendly = nullptr;

@@ -19,6 +19,12 @@ constexpr UWord FORMATION_REACHED_BITS = 0x00FC;
 constexpr UWord FORMATION_CLOSE = 0x0004;
 constexpr UWord FORMATION_LOCKED = 0x001C;
 
+// The reached bits cleared: the aircraft is free of its slot (its route, target or links
+// changed).
+inline void ClearFormationReached(FormationItem& it) {
+  it.formationword = static_cast<UWord>(it.formationword & ~FORMATION_REACHED_BITS);
+}
+
 // The point the last formation step aimed at (its slot, or where the slot will be).
 extern Coords3D SteeringAimPoint;
 
