@@ -196,6 +196,4 @@ void SimpleTransitionHold(AirStruc& aircraft) {
   }
 }
 
-void SimpleSpeedStep(AirStruc&) {}
-
 }  // namespace ai

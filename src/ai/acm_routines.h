@@ -44,8 +44,4 @@ void SimpleHold(AirStruc& aircraft);
 void ManualTransitionHold(AirStruc& aircraft);
 void SimpleTransitionHold(AirStruc& aircraft);
 
-// The speed integration of the simple routines, run by the simple executor before the aircraft
-// moves. For now it leaves vel_ as it is.
-void SimpleSpeedStep(AirStruc& aircraft);
-
 }  // namespace ai

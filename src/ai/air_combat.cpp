@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "ai/acm_routines.h"
+#include "ai/simple_routines.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/group_queries.h"

@@ -6,6 +6,10 @@
 
 #include "ai/combat_tests.h"
 #include "ai/damage_assessment.h"
+#include "core/math_lib.h"
+#include "core/tlx_values.h"
+#include "sim/movement_primitives.h"
+#include "sim/world_tick.h"
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"
 #include "world/plane_type_flags.h"
@@ -27,7 +31,178 @@ constexpr double kNoLeadRange = 100001.0;
 // The drop of a round over its time of flight, squared.
 constexpr double kBulletDrop = 5000000.0;
 
+// One point of a bank table: a heading error and its bank.
+struct BankPoint {
+  SLong error;
+  SLong bank;
+};
+constexpr BankPoint kBankTable[] = {
+    {36, 1820}, {364, 3641}, {1820, 8192}, {8192, 15110}, {32767, 15110}};
+constexpr BankPoint kGentleBankTable[] = {{0, 0}, {5461, 10923}, {32767, 10923}};
+// The bank of either table for an error of exactly half a turn.
+constexpr SLong kHalfTurnBank = 12743;
+
+// Up to the first point's error no bank; then linear between the point before (the origin for
+// the second point) and the first point whose error reaches the magnitude. The first point's
+// bank only sets the dead band.
+template <std::size_t N>
+SLong LookUpBank(SLong error, const BankPoint (&table)[N]) {
+  const SLong e = AngleSigned(ANGLES(error));
+  if (e == -32768) return kHalfTurnBank;
+  const SLong m = e < 0 ? -e : e;
+  if (m <= table[0].error) return 0;
+  SLong bank = table[N - 1].bank;
+  for (std::size_t i = 1; i < N; ++i) {
+    if (table[i].error < m) continue;
+    const BankPoint from = i == 1 ? BankPoint{0, 0} : table[i - 1];
+    bank =
+        from.bank + (m - from.error) * (table[i].bank - from.bank) / (table[i].error - from.error);
+    break;
+  }
+  return e > 0 ? -bank : bank;
+}
+
+// The movement primitives' sine and cosine scale.
+constexpr double kQ15 = 32768.0;
+// The combat pitch rate is per second, its sine and cosine Q15: per tick it is scaled by
+// dt / (100 x 32768).
+constexpr double kLiftTurnScale = 3276800.0;
+// A quarter turn, the gated lift-vector turn's window.
+constexpr SLong kQuarterTurn = 16384;
+// How far ahead the formation slot is taken (centiseconds), and how much higher it is while the
+// leader flies below the follower's least speed.
+constexpr SLong kSlotLead = 250;
+constexpr SLong kSlowLeaderRise = 15000;
+
 }  // namespace
+
+SLong AngleDiff(SLong a, SLong b) {
+  return AngleSigned(ANGLES(a - b));
+}
+
+bool BelowSpeedGuard(AirStruc& aircraft, double fraction) {
+  const double maxvel = aircraft.classtype != nullptr ? aircraft.classtype->Maxvel() : 0.0;
+  if (aircraft.vel_ >= fraction * maxvel) return false;
+  EndToSelect(aircraft);
+  return true;
+}
+
+bool AboveHoldOff(const AirStruc& aircraft) {
+  return aircraft.World.Y > kHoldOffHeight;
+}
+
+SLong BankTable(SLong error) {
+  return LookUpBank(error, kBankTable);
+}
+
+SLong GentleBankTable(SLong error) {
+  return LookUpBank(error, kGentleBankTable);
+}
+
+SLong TurnToHdg(AirStruc& aircraft, SLong roll) {
+  aircraft.roll = ANGLES(aircraft.roll + RollStepToReq(aircraft, ANGLES(roll)));
+  return AngleSigned(aircraft.roll);
+}
+
+bool PitchTo(AirStruc& aircraft, SLong pitch) {
+  Intercept().pitch = ANGLES(pitch);
+  return SteerToWaypoint(aircraft);
+}
+
+void RollForHeading(AirStruc& aircraft, SLong heading) {
+  aircraft.ai.desiredroll = static_cast<SWord>(BankTable(AngleDiff(aircraft.hdg, heading)));
+  TurnToHdg(aircraft, aircraft.ai.desiredroll);
+}
+
+bool RollForHeadingWithin(AirStruc& aircraft, SLong heading, SLong tolerance) {
+  RollForHeading(aircraft, heading);
+  return HdgWithin(aircraft, heading, tolerance);
+}
+
+void LiftVectorTurn(AirStruc& aircraft, SLong dh, SLong dp, bool gated) {
+  dh = AngleSigned(ANGLES(dh));
+  dp = AngleSigned(ANGLES(dp));
+  // The direction the lift is wanted in: right of the vertical for a target to the right.
+  SLong wanted = 0;
+  bool roll = true;
+  if (dp != 0) {
+    wanted = AngleSigned(Math_Lib.ArcTan2Float(dh, dp));
+  } else if (gated) {
+    wanted = dh > 0 ? kQuarterTurn : dh < 0 ? -kQuarterTurn : 0;
+  } else {
+    roll = false;
+  }
+  if (roll) TurnToHdg(aircraft, wanted);
+  if (!gated || std::abs(AngleDiff(aircraft.roll, wanted)) < kQuarterTurn) {
+    const double rate =
+        CombatPitchRate(aircraft) * static_cast<double>(FrameTime()) / kLiftTurnScale;
+    SWord sin = 0, cos = 0;
+    Math_Lib.SinCosQ15(aircraft.roll, sin, cos);
+    const double a = rate * sin;  // the heading step
+    const double b = rate * cos;  // the pitch step
+    double share = 1.0;
+    if (std::abs(dp) < std::abs(b)) share = std::abs(dp) / std::abs(b);
+    if (std::abs(dh) < std::abs(a)) share = std::min(share, std::abs(dh) / std::abs(a));
+    aircraft.pitch = ANGLES(aircraft.pitch + static_cast<SLong>(share * b));
+    aircraft.hdg = ANGLES(aircraft.hdg + static_cast<SLong>(share * a));
+  }
+  aircraft.fly.cpitch = aircraft.pitch;
+  aircraft.hdg = ANGLES(aircraft.hdg - aircraft.CalcRollTurnRate());
+}
+
+void SimpleFormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance) {
+  Coords3D slot;
+  if (bearing != 0) {
+    double sin = 0.0, cos = 0.0;
+    Math_Lib.SinCos(ANGLES(leader.hdg + bearing), sin, cos);
+    slot = leader.World;
+    slot.X += static_cast<SLong>(distance * sin);
+    slot.Z += static_cast<SLong>(distance * cos);
+  } else {
+    slot = aircraft.FormationPos(&leader).pos;
+  }
+  const SLong minvel = aircraft.classtype != nullptr ? aircraft.classtype->Minvel() : 0;
+  if (leader.vel_ < minvel) slot.Y += kSlowLeaderRise;
+  slot.X += static_cast<SLong>(SQuad{leader.vel_x} * kSlotLead / 10000);
+  slot.Y += static_cast<SLong>(SQuad{leader.vel_y} * kSlotLead / 10000);
+  slot.Z += static_cast<SLong>(SQuad{leader.vel_z} * kSlotLead / 10000);
+  aircraft.CalcRangeHdgPitch(slot);
+  const SLong range = Intercept().range;
+  const SLong heading = Intercept().hdg;
+  PitchTo(aircraft, Intercept().pitch);
+  RollForHeading(aircraft, heading);
+  const SQuad wanted = std::max<SQuad>(
+      SQuad{leader.vel_} + (SQuad{range} - SQuad{leader.vel_} * kSlotLead / 10000) * 100, minvel);
+  SetThrustPercent(aircraft, aircraft.vel_ < wanted ? 100 : 0);
+}
+
+void SetThrustPercent(AirStruc& aircraft, SLong percent) {
+  const SLong p = std::clamp<SLong>(percent, 0, 100);
+  aircraft.fly.thrustpercent = static_cast<SWord>(p * p / 100);
+}
+
+SLong ThrustFrac() {
+  if (TLX_Values.Novice_AI && TLX_Values.Novice_AI_Airspeed_Fraction != 0.0f) {
+    return static_cast<SLong>(TLX_Values.Novice_AI_Airspeed_Fraction * 100.0f);
+  }
+  return 100;
+}
+
+bool HdgWithin(const AirStruc& aircraft, SLong heading, SLong tolerance) {
+  return std::abs(AngleDiff(aircraft.hdg, heading)) < tolerance;
+}
+
+bool RollWithin(const AirStruc& aircraft, SLong roll, SLong tolerance) {
+  return std::abs(AngleDiff(aircraft.roll, roll)) < tolerance;
+}
+
+bool PitchRefWithin(const AirStruc& aircraft, SLong pitch, SLong tolerance) {
+  return std::abs(AngleDiff(aircraft.fly.cpitch, pitch)) < tolerance;
+}
+
+SLong TickRandomByte() {
+  return static_cast<SByte>(World_Tick.frameRandom[0] & 0xFF);
+}
 
 void EndToTransition(AirStruc& aircraft) {
   aircraft.ai.manoeuvre = MANOEUVRE_TRANSITION;

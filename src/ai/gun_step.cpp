@@ -46,4 +46,6 @@ void AutoShoot(AirStruc& aircraft, SLong) {
   aircraft.stores.countdown = static_cast<UWord>(std::clamp<SLong>(pace, FrameTime(), 0xFFFF));
 }
 
+void FireGuns(AirStruc&, SLong, SLong) {}
+
 }  // namespace ai

@@ -20,5 +20,8 @@ constexpr SLong kIdleRefire = 15;
 // argument is kept for the full gun step; every mode fires alike here. Changes the intercept
 // results.
 void AutoShoot(AirStruc& aircraft, SLong mode);
+// One burst when the gun re-fire countdown has run out; delay is the least re-fire countdown
+// to set (100 from the manoeuvre routines, 128 from AutoShoot), flag goes with the rounds.
+void FireGuns(AirStruc& aircraft, SLong delay, SLong flag);
 
 }  // namespace ai
