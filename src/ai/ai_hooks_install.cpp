@@ -9,6 +9,7 @@
 #include "ai/group_queries.h"
 #include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
+#include "ai/manual_routines.h"
 #include "sim/sim_item_helpers.h"
 #include "sim/transient_item.h"
 #include "world/ai_hooks.h"
@@ -67,6 +68,9 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.oddsAgainst = [](AirStruc* aircraft, float ratio) {
     return aircraft != nullptr && ShouldGroupGoHome(*aircraft, ratio);
   };
+
+  // The follow-the-leader movecode flies its manoeuvres through the manual routines.
+  hooks.flyManoeuvre = &manual::FlyFollowTheLeaderManoeuvre;
 }
 
 void InstallMoveCodeHandlers() {
