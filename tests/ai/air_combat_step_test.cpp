@@ -341,6 +341,8 @@ const OverrideCase kOverrideCases[] = {
      [](Scene& s) {
        s.ac->classtype = &T(s).Medium();
        s.ac->ai.simpleacm = 0;
+       // Guns of 744 m/s: the pursuit leads its aim by the rounds' time of flight.
+       T(s).Medium().PFields().MuzzleVelocity = 7440000;
      },
      kUnderWay, false, Target::Kept,
      [](const Scene& s) {

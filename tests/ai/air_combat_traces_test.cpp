@@ -15,6 +15,7 @@
 #include "ai/combat_tests.h"
 #include "combat_step_fixture.h"
 #include "core/tlx_values.h"
+#include "flight/engine_part.h"
 #include "world/item.h"
 #include "temp_dir.h"
 
@@ -165,7 +166,8 @@ TEST_F(TraceTest, JumpDetectorWritesATeleportOnlyWhenEnabled) {
   }
 }
 
-// The simple executor's speed rules after the movement (the speed step leaves vel_ alone).
+// The simple executor's speed rules after the movement (an engine of no power: the speed law
+// leaves vel_ about where the case puts it).
 struct SpeedCase {
   const char* name;
   SLong vel;
@@ -183,6 +185,7 @@ TEST_P(SimpleSpeedTest, SlowAircraftGainSpeedOrDive) {
   ac_->ai.manoeuvre = static_cast<UByte>(c.before);
   ac_->ai.ManStep = c.stepBefore;
   ac_->vel_ = c.vel;
+  new Engine(*ac_->fly.pModel, Engine::PISTON);
   air_combat::SimpleACM(*ac_);
   EXPECT_EQ(std::string(ManoeuvreName(ac_->ai.manoeuvre)), ManoeuvreName(c.after));
   EXPECT_EQ(ac_->ai.ManStep, c.stepAfter);
