@@ -268,12 +268,9 @@ SLong CombatPitchRate(const AirStruc& aircraft) {
     default:
       break;
   }
-  // Without a model, or before its first step has worked out the air, the air is taken at sea
-  // level.
-  double density = kSeaLevelDensity;
-  if (aircraft.fly.pModel != nullptr && aircraft.fly.pModel->AmbDensity > 0.0f) {
-    density = aircraft.fly.pModel->AmbDensity;
-  }
+  // Without a model the air is taken at sea level.
+  const double density =
+      aircraft.fly.pModel != nullptr ? aircraft.fly.pModel->AmbDensity : kSeaLevelDensity;
   double rate = glimit;
   if (type->Maxvel() > 0) {
     rate = std::min(s * k * v * density / (type->Maxvel() * kSeaLevelDensity), glimit);

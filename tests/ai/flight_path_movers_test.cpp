@@ -156,9 +156,11 @@ TEST_F(FlightPathTest, CombatPitchRateLimits) {
   // Thinner air, a lower rate.
   ac->vel_ = 750000;
   const SLong seaLevel = ai::CombatPitchRate(*ac);
-  ac->fly.pModel->AmbDensity = 0.0001225f / 2;
+  ac->fly.pModel->AmbDensity = kSeaLevelDensity / 2;
   EXPECT_NEAR(ai::CombatPitchRate(*ac), seaLevel / 2, 1);
-  ac->fly.pModel->AmbDensity = 0.0001225f;
+  ac->fly.pModel->AmbDensity = 0.0f;  // no air: no rate
+  EXPECT_EQ(ai::CombatPitchRate(*ac), 0);
+  ac->fly.pModel->AmbDensity = kSeaLevelDensity;
   EXPECT_NEAR(ai::CombatPitchRate(*ac), seaLevel, 1);
   // A worse pilot pulls less.
   ac->ai.combatskill = 51;

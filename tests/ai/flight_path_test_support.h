@@ -29,13 +29,15 @@ class FlightPathTest : public combattest::CombatStepTest {
     Intercept() = InterceptResults{};
     CombatStepTest::TearDown();
   }
-  // A fighter at the origin's height, fighting (AUTO_COMBAT, its own lead flight so that it
-  // steers at full rates).
+  // A fighter at the origin's height, fighting (AUTO_COMBAT: it steers at full rates), its
+  // model in sea-level air.
   TestAircraft* Fighter(UWord uid = 100, Coords3D at = {0, combattest::kHeight, 0}) {
     TestAircraft* ac = Make(fighter_.get(), uid, kRaf, at);
     ac->SetMoveCode(AUTO_COMBAT);
+    ac->fly.pModel->AmbDensity = kSeaLevelDensity;
     return ac;
   }
+  static constexpr float kSeaLevelDensity = 0.0001225f;
 };
 
 // The reference-type index whose code the plane-type flags give (-1 none).
