@@ -5,11 +5,12 @@
 #include <limits>
 
 #include "ai/combat_tests.h"
-#include "ai/damage_assessment.h"
+#include "ai/control_requests.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/movement_primitives.h"
 #include "sim/world_tick.h"
+#include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"
 #include "world/plane_type_flags.h"
@@ -150,7 +151,11 @@ void LiftVectorTurn(AirStruc& aircraft, SLong dh, SLong dp, bool gated) {
   aircraft.hdg = ANGLES(aircraft.hdg - aircraft.CalcRollTurnRate());
 }
 
-void SimpleFormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance) {
+namespace {
+
+// The formation slot 2.5 s ahead, aimed at (the intercept cells point at it), and whether the
+// aircraft is slower than the speed that closes on it.
+bool AimAtSlot(AirStruc& aircraft, const AirStruc& leader, SLong bearing, SLong distance) {
   Coords3D slot;
   if (bearing != 0) {
     double sin = 0.0, cos = 0.0;
@@ -167,13 +172,28 @@ void SimpleFormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, 
   slot.Y += static_cast<SLong>(SQuad{leader.vel_y} * kSlotLead / 10000);
   slot.Z += static_cast<SLong>(SQuad{leader.vel_z} * kSlotLead / 10000);
   aircraft.CalcRangeHdgPitch(slot);
-  const SLong range = Intercept().range;
+  const SQuad wanted =
+      std::max<SQuad>(SQuad{leader.vel_} +
+                          (SQuad{Intercept().range} - SQuad{leader.vel_} * kSlotLead / 10000) * 100,
+                      minvel);
+  return aircraft.vel_ < wanted;
+}
+
+}  // namespace
+
+void SimpleFormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance) {
+  const bool slow = AimAtSlot(aircraft, leader, bearing, distance);
   const SLong heading = Intercept().hdg;
   PitchTo(aircraft, Intercept().pitch);
   RollForHeading(aircraft, heading);
-  const SQuad wanted = std::max<SQuad>(
-      SQuad{leader.vel_} + (SQuad{range} - SQuad{leader.vel_} * kSlotLead / 10000) * 100, minvel);
-  SetThrustPercent(aircraft, aircraft.vel_ < wanted ? 100 : 0);
+  SetThrustPercent(aircraft, slow ? 100 : 0);
+}
+
+void FormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance) {
+  const bool slow = AimAtSlot(aircraft, leader, bearing, distance);
+  RequestModPitch(aircraft, Intercept().pitch);
+  RequestModFastRoll(aircraft, BankTable(AngleDiff(aircraft.hdg, Intercept().hdg)));
+  RequestThrust(aircraft, slow ? 100 : 0);
 }
 
 void SetThrustPercent(AirStruc& aircraft, SLong percent) {
@@ -255,7 +275,13 @@ SLong CombatPitchRate(const AirStruc& aircraft) {
   if (type->Maxvel() > 0) {
     rate = std::min(s * k * v * density / (type->Maxvel() * kSeaLevelDensity), glimit);
   }
-  if (aircraft.fly.numinsag == 0) rate *= 1.0 - WingDamageSum(aircraft) / 1024.0;
+  // The same four wing bytes as the roll mover's (at most 1020: never below 4/1024).
+  if (aircraft.fly.numinsag == 0) {
+    using namespace aircraft_anim;
+    const SLong wings = Byte(aircraft, LEFTWINGOUT) + Byte(aircraft, LEFTWINGIN) +
+                        Byte(aircraft, RIGHTWINGOUT) + Byte(aircraft, RIGHTWINGIN);
+    rate *= 1.0 - wings / 1024.0;
+  }
   if (!std::isfinite(rate) || rate <= 0.0) return 0;
   if (rate >= static_cast<double>(std::numeric_limits<SLong>::max())) {
     return std::numeric_limits<SLong>::max();

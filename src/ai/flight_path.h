@@ -63,6 +63,9 @@ void LiftVectorTurn(AirStruc& aircraft, SLong dh, SLong dp, bool gated);
 // leader (bearing 0: the leader's own formation slot for the aircraft), 2.5 s ahead, throttle
 // 100 or 0 to close the range.
 void SimpleFormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance);
+// The manual executor's twin: the same slot and speed rule through the control requests (a
+// pitch hold, a fast roll to the BankTable bank, thrust 100 or 0).
+void FormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance);
 // The simple executor's throttle: fly.thrustpercent = min(p, 100)^2 / 100.
 void SetThrustPercent(AirStruc& aircraft, SLong percent);
 // The thrust-frac rule: with the Novice_AI setting on and a non-zero

@@ -23,7 +23,8 @@ void BankForTurnLimited(AirStruc& aircraft, SLong dh, UWord flags, SLong dp);
 // The pursuit routines' steering toward heading h (the pitch error from Intercept().pitch):
 // against a bomber a plain pitch hold and a bank of 5 x the error; otherwise RollforTurn
 // within 40 degrees (45 while close work goes on), else the hard turn. With speedlaw set the
-// throttle follows ChaseSpeed.
+// throttle follows ChaseSpeed. The target is ai.unfriendly; point (the aim) stands in for it
+// only when the aircraft has none.
 void PursuitSteer(AirStruc& aircraft, SLong heading, bool speedlaw, const item* point);
 // ManStep 0: a clean control state, countdown 1000, close work off, ManStep 1; ManStep 1:
 // PursuitSteer; any other step nothing.
@@ -34,7 +35,11 @@ void SteerToHdgPitch(AirStruc& aircraft, SLong heading, SLong pitch);
 // SteerToHdgPitch, then whether |hdg - heading| < tolerance.
 bool SteerToHdgPitchWithin(AirStruc& aircraft, SLong heading, SLong pitch, SLong tolerance);
 // The throttle that holds a closure (0.1 mm/s) on the target at Intercept().range; opening
-// or overshooting changes the manoeuvre (lag roll, lag pursuit, zoom, turning fight).
+// or overshooting changes the manoeuvre (lag roll, lag pursuit, zoom, turning fight). The
+// thrust for the wanted change of speed comes from the model's first engine: its present
+// thrust, plus the model's mass x 0.001 x the change, over its full-throttle thrust at the
+// present speed (rated power / the model's speed, at least 10 m/s). Without a model or a
+// working engine the throttle opens fully.
 void ClosingThrottle(AirStruc& aircraft, SLong closure);
 // Speed matching behind a target ahead: the throttle toward the target's speed, less or more
 // by the range to 200 m.

@@ -283,7 +283,8 @@ bool PitchToReqStep(AirStruc& aircraft) {
   }
   const SLong step = diff > 0 ? rate : -rate;
   aircraft.pitch = ANGLES(aircraft.pitch + step);
-  SLong elevator = step > 0 ? deflection : -deflection;
+  // The displayed elevator is negative (stick back) while the pitch rises.
+  SLong elevator = step > 0 ? -deflection : deflection;
   if (std::abs(Signed(aircraft.roll)) > kUpsideDown) elevator = -elevator;
   aircraft.fly.elevator = ClampWord(elevator);
   return false;
