@@ -372,7 +372,8 @@ TEST_F(SimpleWingmanTest, StartsAtThrottle100WithItsCountdown) {
   ac_->fly.thrustpercent = 7;
   ai::SimpleWeldedWingMan(*ac_);
   EXPECT_EQ(ac_->ai.ManStep, 1);
-  EXPECT_EQ(ac_->manoeuvretime, 3000);
+  // The threat watch in the same step looks at the countdown, which counts it down once.
+  EXPECT_EQ(ac_->manoeuvretime, 3000 - FrameTime());
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_WELDEDWINGMAN);
 }
 
