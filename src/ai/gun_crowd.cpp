@@ -103,20 +103,28 @@ void ThinOutPlayerAttackers(AirStruc& aircraft) {
   const SLong limit = TLX_Values.Max_Number_AI_Targeting_Player;
   SLong counter = 0;
   WalkedGroups walked;
+  // An attacker of the player, but for the going-home test.
+  auto attacks = [&](const AirStruc& a) {
+    const item* target = a.ai.unfriendly;
+    if (target == nullptr || (target != ghost && target != controlled && target != seen)) {
+      return false;
+    }
+    return IsFighter(target) && ghost->Nationality() != a.Nationality() && FightingFighter(a) &&
+           Within8km(a, *ghost);
+  };
   for (SLong n = 0; n < known_aircraft::kEntries; ++n) {
     AirStruc* d = known_aircraft::At(n);
     if (d == nullptr || !FightingFighter(*d) || !Within8km(*d, *ghost)) continue;
     AirStruc* first = FindFormpos0(*d);
     if (first == nullptr || walked.Contains(first)) continue;
-    if (GoingHome(*d)) continue;
-    walked.Insert(first);
+    // d's own going-home test, the costly one, waits for an attacker of its group to count; a
+    // group of d going home is left to another of its aircraft.
+    enum class Gate { Unasked, Open, Shut } gate = Gate::Unasked;
     ai_groups::ForEachFrom(first, [&](AirStruc& a) {
-      const item* target = a.ai.unfriendly;
-      if (target == nullptr || (target != ghost && target != controlled && target != seen)) {
-        return true;
-      }
-      if (!IsFighter(target) || ghost->Nationality() == a.Nationality()) return true;
-      if (!FightingFighter(a) || !Within8km(a, *ghost) || GoingHome(a)) return true;
+      if (!attacks(a)) return true;
+      if (gate == Gate::Unasked) gate = GoingHome(*d) ? Gate::Shut : Gate::Open;
+      if (gate == Gate::Shut) return false;
+      if (GoingHome(a)) return true;
       if (++counter > limit) {
         BreakOff(a);
         debug_trace::Trace(kCrowdChannel, kCrowdFile,
@@ -125,6 +133,7 @@ void ThinOutPlayerAttackers(AirStruc& aircraft) {
       }
       return true;
     });
+    if (gate != Gate::Shut) walked.Insert(first);
   }
 }
 
