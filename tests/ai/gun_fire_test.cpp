@@ -13,9 +13,9 @@
 namespace {
 
 using guntest::GunTest;
-using guntest::kHeight;
 using guntest::kCannonType;
 using guntest::kGunType;
+using guntest::kHeight;
 using guntest::Log;
 using movetest::TestAircraft;
 
