@@ -187,7 +187,7 @@ void ClearFiringAnim(AirStruc& aircraft) {
 }  // namespace weapon_release
 
 SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
-                   World& world, bool special) {
+                   World& world, bool special, bool gunSound) {
   if (record == nullptr) return 0;
   const UByte type = record[launcher_record::TYPE];
   const UByte family = LauncherFamily(type);
@@ -221,7 +221,7 @@ SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLa
     if (!GetNetHooks().isPlayback() && !IsRemote(aircraft)) {
       aircraft.weap.flags |= cannon ? AirStrucWeap::kCannonFiring : AirStrucWeap::kGunsFiring;
     }
-    PlayGunSound(aircraft);
+    if (gunSound) PlayGunSound(aircraft);
     TransientItem* round = LaunchBullet(aircraft, info.velocity, shape, at, world);
     result = weapon_release::RoundsPerShot(aircraft);
     if (cannon) result = std::max<SLong>(result / 2, 1);

@@ -19,9 +19,10 @@ class World;
 // ---- Rounds ----
 // One shot of one launcher record (record index slot of the aircraft, muzzle data as the 3D
 // engine found them): the rounds it used (a machine gun the type's guns, a cannon half of
-// them, a store 1), taken off the record; 0 when nothing was fired.
+// them, a store 1), taken off the record; 0 when nothing was fired. Without gunSound a gun's
+// shot is silent (the AI's burst plays its own sound near the player).
 SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
-                   World& world, bool special);
+                   World& world, bool special, bool gunSound = true);
 // A bullet or shell from the muzzle at position (the aircraft's velocity plus the muzzle
 // speed along its line of flight); null when none could be made.
 TransientItem* LaunchBullet(AirStruc& aircraft, SLong muzzleSpeed, ShapeNum shape,

@@ -194,6 +194,11 @@ struct NetHooks {
   // the recording) instead of being run here: the decision's registry index + 128 x the row,
   // and the UID of the message's target (0 none). It runs when the packet is delivered.
   void (*sendDecisionRow)(SLong value, UWord targetUid) = [](SLong, UWord) {};
+  // A burst of the AI's guns from the player's seen aircraft (flown by the AI) for the other
+  // machines: the launcher records found for it (bit n for record n), the record fired and the
+  // record it was paired with (-1 when none fired).
+  void (*queueGunBurst)(AirStruc* aircraft, UByte found, SLong fired,
+                        SLong paired) = [](AirStruc*, UByte, SLong, SLong) {};
 };
 
 void SetNetHooks(const NetHooks& hooks);

@@ -1,168 +1,295 @@
-// The gun step in its least form: the trigger is pulled only within the convergence range with
-// the aim true, the guns fire and the next pull waits for the guns' interval. And the
-// engagement that gives an aircraft its target.
-
-#include "ai/gun_step.h"
+// The gun step's decision to fire: the target ahead along the flight path, within the firing
+// range of the pilot's skill and the geometry, and within the aiming cone of the skill; the
+// testing switch and the wingman's rare remark. And the engagement that gives an aircraft its
+// target.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
-#include <vector>
 
-#include "ai/engagement.h"
-#include "combat_step_fixture.h"
-#include "sim/transient_manager.h"
-#include "sim/world_events.h"
-#include "world/aircraft_helpers.h"
-#include "world/engine3d_hooks.h"
-#include "world/launcher_types.h"
+#include "core/tlx_values.h"
+#include "gun_test_fixture.h"
+#include "temp_dir.h"
 #include "world/manoeuvre.h"
 
 namespace {
 
-using combattest::CombatStepTest;
-using combattest::kHeight;
-using combattest::kLuftwaffe;
-using combattest::kRaf;
-using combattest::kSpeed;
+using guntest::GunTest;
+using guntest::kHeight;
+using guntest::kSpeed;
+using guntest::Log;
 using movetest::TestAircraft;
 
-struct Event {
-  std::string kind;
-  UWord uid;
-  SLong a;
-};
-std::vector<Event>& Events() {
-  static std::vector<Event> events;
-  return events;
-}
-int CountEvents(const std::string& kind) {
-  int n = 0;
-  for (const Event& e : Events()) n += e.kind == kind ? 1 : 0;
-  return n;
-}
-
-class GunStepTest : public CombatStepTest {
- protected:
-  void SetUp() override {
-    CombatStepTest::SetUp();
-    Events().clear();
-    world_events::SetSink([](const char* kind, UWord uid, SLong a, SLong) {
-      Events().push_back(Event{kind, uid, a});
-    });
-    attacker_ = Make(fighter_.get(), 0x1320, kLuftwaffe, {0, kHeight, 0});
-    target_ = Make(fighter_.get(), 0x1310, kRaf, {0, kHeight, 200000});
-  }
-  void TearDown() override {
-    transient_manager::ResetForTests();
-    CombatStepTest::TearDown();
-  }
-  // The target at a range, a bearing off the attacker's heading and an elevation, flying along.
-  void PlaceTarget(SLong range, SLong bearing, SLong elevation) {
-    double sh, ch, sp, cp;
-    Math_Lib.SinCos(ANGLES(attacker_->hdg + bearing), sh, ch);
-    Math_Lib.SinCos(ANGLES(attacker_->pitch + elevation), sp, cp);
-    target_->World = {attacker_->World.X + static_cast<SLong>(range * cp * sh),
-                      attacker_->World.Y + static_cast<SLong>(range * sp),
-                      attacker_->World.Z + static_cast<SLong>(range * cp * ch)};
-    target_->hdg = attacker_->hdg;
-    target_->vel_ = kSpeed;
-    target_->CalcVelXYZ();
-  }
-  void Engage() { ai::SetEngage(attacker_, target_, MANOEUVRE_SELECT, 0, 0); }
-
-  TestAircraft* attacker_ = nullptr;
-  TestAircraft* target_ = nullptr;
-};
-
-TEST_F(GunStepTest, SetEngageGivesTheTargetAndAutoCombatAndTellsOfIt) {
+TEST_F(GunTest, SetEngageGivesTheTargetAndAutoCombat) {
   attacker_->SetMoveCode(AUTO_PRECOMBAT);
   attacker_->SetTimer(300);
   attacker_->formationword = 0x1C;
-  Engage();
+  ai::SetEngage(attacker_, target_, MANOEUVRE_SELECT, 0, 0);
   EXPECT_EQ(attacker_->MoveCode(), AUTO_COMBAT);
-  EXPECT_EQ(attacker_->Nationality(), kLuftwaffe);
   EXPECT_EQ(attacker_->ai.unfriendly, target_);
   EXPECT_EQ(target_->ai.attacker, attacker_);
   EXPECT_EQ(attacker_->manoeuvretime, 0);
   EXPECT_EQ(attacker_->formationword & 0xFC, 0);
-  ASSERT_EQ(CountEvents("engage"), 1);
-  EXPECT_EQ(Events().back().uid, attacker_->UID());
-  EXPECT_EQ(Events().back().a, target_->UID());
 }
 
-struct TriggerCase {
-  const char* name;
-  SLong range;
-  SLong bearing;
-  SLong elevation;
-  bool pulls;
+// ---- Firing range: skill x geometry x range ----
+
+enum class Geometry {
+  Behind,  // the target flies away at the attacker's speed: no closing
+  HeadOn,  // the target flies at the attacker
+  Strafe,  // behind, in MANOEUVRE_STRAFFE
 };
 
-void PrintTo(const TriggerCase& c, std::ostream* os) {
+struct RangeCase {
+  const char* name;
+  int skill;
+  Geometry geometry;
+  SLong range;
+  bool terminator;
+  bool fires;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class TriggerTest : public GunStepTest, public ::testing::WithParamInterface<TriggerCase> {};
+class FiringRangeTest : public GunTest, public ::testing::WithParamInterface<RangeCase> {};
 
-TEST_P(TriggerTest, PullsOnlyWithinTheConvergenceRangeWithTheAimTrue) {
-  const TriggerCase& c = GetParam();
-  ASSERT_NEAR(GunConvergenceRange(), 250 * 91.44, 0.01);
-  PlaceTarget(c.range, c.bearing, c.elevation);
-  Engage();
+TEST_P(FiringRangeTest, FiresOnlyWithinTheRangeOfSkillAndGeometry) {
+  const RangeCase& c = GetParam();
+  TLX_Values.Do_You_Want_To_Fight_The_Terminator_AI = c.terminator;
+  attacker_->ai.combatskill = static_cast<UByte>(c.skill);
+  PlaceAhead(c.range, c.geometry == Geometry::HeadOn ? ANGLES(0x8000) : ANGLES_0Deg);
+  Engage(*attacker_, target_,
+         c.geometry == Geometry::Strafe ? MANOEUVRE_STRAFFE : MANOEUVRE_TURNINGFIGHT);
   ai::AutoShoot(*attacker_, 1);
-  EXPECT_EQ(attacker_->stores.countdown > 0, c.pulls);
-  EXPECT_EQ(attacker_->weap.selected, c.pulls ? 224 : 255);
+  EXPECT_EQ(Log().shots.size(), c.fires ? 1u : 0u);
+  EXPECT_EQ(attacker_->stores.countdown > 0, c.fires);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Aims, TriggerTest,
-    ::testing::Values(TriggerCase{"dead_ahead_inside", 20000, 0, 0, true},
-                      TriggerCase{"just_outside_the_range", 23500, 0, 0, false},
-                      TriggerCase{"heading_off_by_300", 20000, 300, 0, true},
-                      TriggerCase{"heading_off_by_600", 20000, 600, 0, false},
-                      TriggerCase{"pitch_off_by_1500", 20000, 0, 1500, false},
-                      TriggerCase{"behind", 20000, 0x8000, 0, false}),
-    [](const ::testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
+    Ranges, FiringRangeTest,
+    ::testing::Values(
+        RangeCase{"ace_behind_390m", 180, Geometry::Behind, 39000, false, true},
+        RangeCase{"ace_behind_410m", 180, Geometry::Behind, 41000, false, false},
+        RangeCase{"ace_behind_450m", 180, Geometry::Behind, 45000, false, false},
+        RangeCase{"skill255_is_no_ace_450m", 255, Geometry::Behind, 45000, false, true},
+        RangeCase{"novice_behind_490m", 50, Geometry::Behind, 49000, false, true},
+        RangeCase{"novice_behind_510m", 50, Geometry::Behind, 51000, false, false},
+        RangeCase{"mid_behind_440m", 120, Geometry::Behind, 44000, false, true},
+        RangeCase{"mid_behind_460m", 120, Geometry::Behind, 46000, false, false},
+        RangeCase{"skill170_behind_490m", 170, Geometry::Behind, 49000, false, true},
+        RangeCase{"terminator_mid_behind_410m", 120, Geometry::Behind, 41000, true, false},
+        RangeCase{"terminator_mid_behind_390m", 120, Geometry::Behind, 39000, true, true},
+        RangeCase{"ace_head_on_640m", 180, Geometry::HeadOn, 64000, false, true},
+        RangeCase{"novice_head_on_640m", 50, Geometry::HeadOn, 64000, false, true},
+        RangeCase{"anyone_head_on_660m", 120, Geometry::HeadOn, 66000, false, false},
+        RangeCase{"ace_strafing_590m", 180, Geometry::Strafe, 59000, false, true},
+        RangeCase{"ace_strafing_610m", 180, Geometry::Strafe, 61000, false, false}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
-// The gun record of the fixture answers as a launcher whose rounds leave every 40 cs.
-constexpr SLong kGunInterval = 40;
+// ---- The flight path, not the nose ----
 
-UByte* GunLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
-  info = WeaponLauncherInfo{};
-  if (n != 0 || (family != -1 && family != LT_BULLET)) return nullptr;
-  info.position = it->World;
-  info.velocity = 7750000;
-  info.interval = kGunInterval;
-  info.shape = 257;
-  return launcher_record::Record(*it, 0);
+struct PathCase {
+  const char* name;
+  double degreesOff;
+  bool fires;
+};
+
+class FlightPathTest : public GunTest, public ::testing::WithParamInterface<PathCase> {};
+
+// The nose points at the target, the aircraft slips along a path off to one side: only the path
+// counts.
+TEST_P(FlightPathTest, TargetFarOffTheFlightPathIsNeverFiredAt) {
+  const PathCase& c = GetParam();
+  PlaceAhead(30000, ANGLES_0Deg);
+  Engage(*attacker_, target_);
+  const double off = c.degreesOff * M_PI / 180.0;
+  attacker_->vel_x = static_cast<SLong>(kSpeed * std::sin(off));
+  attacker_->vel_y = 0;
+  attacker_->vel_z = static_cast<SLong>(kSpeed * std::cos(off));
+  ai::AutoShoot(*attacker_, 1);
+  EXPECT_EQ(Log().shots.size(), c.fires ? 1u : 0u);
 }
 
-TEST_F(GunStepTest, APullFiresAndTheNextWaitsForTheGunsInterval) {
-  Engine3dHooks engine = GetEngine3dHooks();
-  engine.findWeaponLauncher = &GunLauncher;
-  SetEngine3dHooks(engine);
-  ASSERT_LT(FrameTime(), kGunInterval);
-  PlaceTarget(20000, 0, 0);
-  Engage();
-  ai::AutoShoot(*attacker_, 1);
-  ASSERT_EQ(CountEvents("fire"), 1);
-  EXPECT_EQ(Events().back().uid, attacker_->UID());
-  EXPECT_EQ(attacker_->stores.countdown, kGunInterval);
-  // Still counting down: the next step holds fire.
-  ai::AutoShoot(*attacker_, 1);
-  EXPECT_EQ(CountEvents("fire"), 1);
-  // Run out: it fires again.
-  attacker_->stores.countdown = 0;
-  ai::AutoShoot(*attacker_, 1);
-  EXPECT_EQ(CountEvents("fire"), 2);
+INSTANTIATE_TEST_SUITE_P(Paths, FlightPathTest,
+                         ::testing::Values(PathCase{"on_the_path", 0.0, true},
+                                           PathCase{"25_degrees_off", 25.0, true},
+                                           PathCase{"26_degrees_off", 26.0, false},
+                                           PathCase{"behind_the_path", 120.0, false}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- The aiming cone by skill ----
+
+struct ConeCase {
+  const char* name;
+  int skill;
+  bool atBomber;
+  SLong cone;
+};
+
+void PrintTo(const ConeCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-TEST_F(GunStepTest, NothingWithoutATarget) {
-  PlaceTarget(20000, 0, 0);
+class AimingConeTest : public GunTest, public ::testing::WithParamInterface<ConeCase> {
+ protected:
+  // One shot with the nose turned off the target (heading, or pitch), the countdown cleared.
+  bool FiresWithError(SLong hdgError, SLong pitchError) {
+    Log().shots.clear();
+    PlaceAhead(30000, ANGLES_0Deg);
+    attacker_->hdg = ANGLES(hdgError);
+    attacker_->pitch = ANGLES(pitchError);
+    attacker_->CalcVelXYZ();
+    ShootOnce();
+    return !Log().shots.empty();
+  }
+};
+
+TEST_P(AimingConeTest, FiresWithinTheConeOfTheSkillOnly) {
+  const ConeCase& c = GetParam();
+  TestAircraft* target = target_;
+  if (c.atBomber) {
+    target = Make(bomber_.get(), 0x1311, combattest::kRaf, target_->World);
+    target_ = target;
+  }
+  attacker_->ai.combatskill = static_cast<UByte>(c.skill);
+  Engage(*attacker_, target);
+  // The lead and the round's drop move the aim a few units: margins of 8.
+  EXPECT_TRUE(FiresWithError(c.cone - 8, 0));
+  EXPECT_TRUE(FiresWithError(-(c.cone - 8), 0));
+  EXPECT_FALSE(FiresWithError(c.cone + 8, 0));
+  EXPECT_FALSE(FiresWithError(-(c.cone + 8), 0));
+  // Pitch: the drop puts the aim point below the target, so the nose may sit above it.
+  EXPECT_FALSE(FiresWithError(0, -(c.cone + 8)));
+  EXPECT_FALSE(FiresWithError(0, c.cone + 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cones, AimingConeTest,
+    ::testing::Values(ConeCase{"default_skill_80", 80, false, 91},
+                      ConeCase{"novice", 50, false, 144}, ConeCase{"mid_skill", 120, false, 137},
+                      ConeCase{"ace", 200, false, 122}, ConeCase{"skill_255", 255, false, 91},
+                      ConeCase{"ace_at_a_bomber", 200, true, 144}),
+    [](const ::testing::TestParamInfo<ConeCase>& info) { return std::string(info.param.name); });
+
+// ---- What stops the guns ----
+
+TEST_F(GunTest, NothingWithoutAHostileTarget) {
+  PlaceAhead(30000, ANGLES_0Deg);
+  Engage(*attacker_, nullptr);
   ai::AutoShoot(*attacker_, 1);
+  EXPECT_TRUE(Log().shots.empty());
+
+  target_->SetNationality(combattest::kLuftwaffe);
+  Engage(*attacker_, target_);
+  ai::AutoShoot(*attacker_, 1);
+  EXPECT_TRUE(Log().shots.empty());
   EXPECT_EQ(attacker_->stores.countdown, 0);
-  EXPECT_EQ(CountEvents("fire"), 0);
+}
+
+TEST_F(GunTest, TestingSwitchStopsAutoShootButNotTheRoutinesBursts) {
+  TLX_Values.Testing_Do_Not_Shoot = true;
+  PlaceAhead(30000, ANGLES_0Deg);
+  Engage(*attacker_, target_);
+  ai::AutoShoot(*attacker_, 1);
+  EXPECT_TRUE(Log().shots.empty());
+  EXPECT_EQ(attacker_->stores.countdown, 0);
+  ai::FireGuns(*attacker_, ai::kRoutineRefire, 1);
+  EXPECT_EQ(Log().shots.size(), 1u);
+}
+
+TEST_F(GunTest, FiringSetsTheAutoShootCountdownAndWaitsForIt) {
+  PlaceAhead(30000, ANGLES_0Deg);
+  Engage(*attacker_, target_);
+  ai::AutoShoot(*attacker_, 1);
+  ASSERT_EQ(Log().shots.size(), 1u);
+  EXPECT_EQ(Log().shots[0].uid, attacker_->UID());
+  // 128 beats the burst time of 15 x 8.
+  EXPECT_EQ(attacker_->stores.countdown, ai::kAutoShootRefire);
+  ai::AutoShoot(*attacker_, 1);
+  EXPECT_EQ(Log().shots.size(), 1u);
+}
+
+// ---- The wingman's remark ----
+
+struct ChatterCase {
+  const char* name;
+  bool follower;
+  bool permitted;
+  bool inCone;
+  bool speaks;
+};
+
+class ChatterTest : public GunTest, public ::testing::WithParamInterface<ChatterCase> {};
+
+// Over 3000 steps, one in 100 draws speaks when the target is outside the cone, the leader has
+// a follower and the setting permits it.
+TEST_P(ChatterTest, TheFollowerRemarksOnAMissedAimAboutOnceInAHundred) {
+  const ChatterCase& c = GetParam();
+  TLX_Values.Permit_Annoying_Radio_chatter = c.permitted;
+  TestAircraft* wingman =
+      Make(fighter_.get(), 0x1321, combattest::kLuftwaffe, {2000, kHeight, -2000});
+  if (c.follower) Flight(*attacker_, {wingman});
+  Engage(*attacker_, target_);
+  constexpr int kSteps = 3000;
+  for (int i = 0; i < kSteps; ++i) {
+    PlaceAhead(30000, ANGLES_0Deg);
+    attacker_->hdg = ANGLES(c.inCone ? 0 : 1500);
+    attacker_->CalcVelXYZ();
+    ShootOnce();
+  }
+  int remarks = 0;
+  for (const routetest::Call& call : routetest::Radios()) {
+    if (call.script != 67109934) continue;
+    ++remarks;
+    EXPECT_EQ(call.priority, 79);
+    EXPECT_EQ(call.caller, wingman);
+    EXPECT_EQ(call.callee, attacker_);
+  }
+  if (c.speaks) {
+    EXPECT_GT(remarks, kSteps / 100 / 3);
+    EXPECT_LT(remarks, kSteps / 100 * 3);
+  } else {
+    EXPECT_EQ(remarks, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Remarks, ChatterTest,
+                         ::testing::Values(ChatterCase{"missed_aim", true, true, false, true},
+                                           ChatterCase{"not_permitted", true, false, false, false},
+                                           ChatterCase{"no_follower", false, true, false, false},
+                                           ChatterCase{"aim_true", true, true, true, false}),
+                         [](const ::testing::TestParamInfo<ChatterCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- The aim trace ----
+
+TEST_F(GunTest, ChannelFortyTwoTracesTheAimWithinTheCone) {
+  InTempDir dir;
+  ASSERT_TRUE(dir.ok());
+  TLX_Values.Maneuvre_Testing = 42;
+  Engage(*attacker_, target_);
+  PlaceAhead(30000, ANGLES_0Deg);
+  attacker_->hdg = ANGLES(1000);
+  attacker_->CalcVelXYZ();
+  ai::AutoShoot(*attacker_, 1);
+  EXPECT_FALSE(dir.Exists("test42.txt"));
+
+  PlaceAhead(30000, ANGLES_0Deg);
+  attacker_->hdg = ANGLES(40);
+  attacker_->CalcVelXYZ();
+  ai::AutoShoot(*attacker_, 1);
+  // A fighter with fixed guns: only the aim line, the lead straight ahead of the target.
+  const std::string text = dir.Read("test42.txt");
+  EXPECT_EQ(text.rfind("AutoShoot2  dx= 0 dy= ", 0), 0u) << text;
+  EXPECT_NE(text.find(" herror= 40 perror1= "), std::string::npos) << text;
+  EXPECT_EQ(text.find("AutoShoot1"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '\n');
 }
 
 }  // namespace
