@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -181,6 +182,32 @@ TEST_F(SimpleAttackTest, HeadOnAttackAttackEndsOnItsTimerOrBreaksAwayClose) {
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
   EXPECT_EQ(ac_->ai.attackform, 0);
   EXPECT_LT(AngleSigned(ac_->pitch), 0);
+}
+
+// Through the combat step: from the point ahead of and above the target, the roll, the direct
+// split-S onto the reverse heading, the attack and the break-away, in one pass.
+TEST_F(SimpleAttackTest, HeadOnAttackPassThroughTheCombatStep) {
+  MakePair(MANOEUVRE_HEADONATTACK, {0, kHeight - 40000, -60000});
+  ac_->ai.ManStep = 2;
+  ac_->SetTimer(6000);
+  std::set<int> steps;
+  SLong lowest = ac_->World.Y;
+  bool reversed = false;
+  int ticks = 0;
+  while (ac_->ai.manoeuvre == MANOEUVRE_HEADONATTACK && ticks < 3000) {
+    Step(*ac_);
+    ++ticks;
+    steps.insert(ac_->ai.ManStep);
+    lowest = std::min(lowest, ac_->World.Y);
+    if (ac_->ai.ManStep == 4 && !reversed) {
+      reversed = true;
+      EXPECT_LE(std::abs(ai::AngleDiff(ac_->hdg, 32768)), 2000);
+    }
+  }
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
+  EXPECT_EQ(ac_->ai.attackform, 0);
+  EXPECT_TRUE(steps.count(3) && steps.count(4) && steps.count(5));
+  EXPECT_GT(lowest, target_->World.Y - 50000);
 }
 
 // From below and behind, with the aim good, one burst.
