@@ -136,8 +136,10 @@ void SimpleLookRound(AirStruc& ac) {
     StartManoeuvre(ac, MANOEUVRE_TOPCOVER);
     return;
   }
-  // Nothing found for the group: look round once more rather than ask again every step.
-  if (!FindWorkForGroup(&ac) && ac.ai.manoeuvre == MANOEUVRE_LOOKROUND) ac.ai.ManStep = 0;
+  // Still looking round after the search (nothing found for this aircraft): once more, rather
+  // than search again every step.
+  FindWorkForGroup(&ac);
+  if (ac.ai.manoeuvre == MANOEUVRE_LOOKROUND) ac.ai.ManStep = 0;
 }
 
 // Top cover: a wingman keeps station on its own leader; the group's first aircraft circles above

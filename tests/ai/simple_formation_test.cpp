@@ -421,6 +421,22 @@ TEST_F(SimpleFormationTest, LookRoundWingmanTurnsToItsFirstAircraftAndJoinsItsTo
   EXPECT_EQ(ac_->ai.ManStep, 0);
 }
 
+// No work for the group (no enemy known): the wingman looks round again instead of searching
+// every step.
+TEST_F(SimpleFormationTest, LookRoundWingmanLooksRoundAgainWhenNoWorkIsFound) {
+  MakeFlight(MANOEUVRE_LOOKROUND, MANOEUVRE_LOOKROUND);
+  ac_->ai.unfriendly = nullptr;
+  leader_->ai.unfriendly = nullptr;
+  target_->ai.attacker = nullptr;
+  ac_->ai.ManStep = 1;
+  ac_->SetTimer(1);
+  Tick(&ai::SimpleLookRound, *ac_);
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_LOOKROUND);
+  EXPECT_EQ(ac_->ai.ManStep, 0);
+  Tick(&ai::SimpleLookRound, *ac_);
+  EXPECT_EQ(ac_->manoeuvretime, 1500 - FrameTime());
+}
+
 TEST_F(SimpleFormationTest, TopCoverCirclesThenTakesTheGroupHomeWhenNoFriendFightsNear) {
   MakeFlight(MANOEUVRE_TOPCOVER, MANOEUVRE_TOPCOVER);
   Tick(&ai::SimpleTopCover, *leader_);
