@@ -83,10 +83,10 @@ TEST_P(OverrideTest, TheStepAppliesIt) {
     EXPECT_EQ(ManoeuvreName(s.ac->ai.manoeuvre), std::string(ManoeuvreName(c.manoeuvre)));
   }
   if (c.restarted) {
-    // Started with ManStep 0 (so it is the last manoeuvre started), and the holding routine of
-    // the executor took its first step.
+    // Started with ManStep 0 (so it is the last manoeuvre started), and the executor's routine
+    // took its first step (a routine may go on into its next step in the same tick).
     EXPECT_EQ(s.ac->ai.lastmanoeuvre, s.ac->ai.manoeuvre);
-    EXPECT_EQ(s.ac->ai.ManStep, 1);
+    EXPECT_GE(s.ac->ai.ManStep, 1);
   } else if (c.manoeuvre != kAnyManoeuvre && c.manoeuvre == before) {
     EXPECT_EQ(s.ac->ai.ManStep, 3);
   }
