@@ -253,16 +253,15 @@ void ShootEarly(AirStruc& aircraft, EarlyShot kind) {
   }
   aircraft.CalcRangeHdgPitch(aim.World);
   PursuitSteer(aircraft, Intercept().hdg, true, &aim);
-  const AirStruc* t = TargetAircraft(aircraft);
+  AirStruc* t = TargetAircraft(aircraft);
   const SLong targetVel = t != nullptr ? t->vel_ : 0;
   if (kind == EarlyShot::Frighten) {
     if (t != nullptr && range < 149999 && targetVel > aircraft.vel_ &&
         std::abs(Signed(t->roll)) <= 1819) {
       FireGuns(aircraft, 100, 1);
-      AirStruc* scared = TargetAircraft(aircraft);
-      const bool steady = scared->ai.morale > 159 && scared->ai.combatskill > 134;
-      if (!steady && ai_groups::IsPlayerAC(scared) == nullptr) {
-        NextManoeuvre(*scared, MANOEUVRE_PANICTURN);
+      const bool steady = t->ai.morale > 159 && t->ai.combatskill > 134;
+      if (!steady && ai_groups::IsPlayerAC(t) == nullptr) {
+        NextManoeuvre(*t, MANOEUVRE_PANICTURN);
       }
     }
   } else if (range < 150000 && targetVel < aircraft.vel_) {
