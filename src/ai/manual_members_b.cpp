@@ -1,146 +1,968 @@
-#include "ai/manual_routines.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
 
 #include "ai/acm_routines.h"
+#include "ai/combat_tests.h"
+#include "ai/control_requests.h"
+#include "ai/engagement.h"
+#include "ai/flight_path.h"
+#include "ai/group_queries.h"
+#include "ai/gun_step.h"
+#include "ai/manual_routines.h"
+#include "ai/steering_laws.h"
+#include "core/math_lib.h"
+#include "sim/movecode.h"
+#include "sim/routes.h"
+#include "world/aircraft_helpers.h"
+#include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
+#include "world/manoeuvre.h"
+#include "world/plane_type_flags.h"
+#include "world/sim_thread.h"
+#include "world/vehicle_types.h"
+#include "world/waypoint.h"
 
 namespace ai::manual {
 
+namespace {
+
+// The plane-type code of the twin-engined fighter, which holds its figures longer.
+constexpr int kTwinFighterCode = 24;
+
+// Angles used by several figures.
+constexpr SLong kQuarter = 16384;
+constexpr SLong kHalf = 32768;
+constexpr SLong kDive60 = 54613;   // 60 degrees nose down
+constexpr SLong kDive15 = 62805;   // 15 degrees nose down
+constexpr SLong kDive5 = 64626;    // 5 degrees nose down
+constexpr SLong kClimb10 = 1820;   // 10 degrees nose up
+constexpr SLong kClimb20 = 3641;   // 20 degrees nose up
+constexpr SLong kClimb30 = 5461;   // 30 degrees nose up
+constexpr SLong kClimb70 = 12743;  // 70 degrees nose up
+constexpr SLong kBank30 = 5461;
+constexpr SLong kBank45 = 8192;
+constexpr SLong kBank60 = 10923;
+constexpr SLong kWithin5 = 909;
+
+// Heights (centimetres).
+constexpr SLong kLowLevel = 121921;        // about 4,000 ft
+constexpr SLong kHomeClimbLevel = 457201;  // 15,000 ft
+constexpr SLong kDiveFloor = 30480;        // 1,000 ft
+constexpr SLong kBaitFloor = 60960;        // 2,000 ft
+constexpr SLong kPeelOffFloor = 15240;     // 500 ft
+constexpr SLong kStrafeLevel = 9144;       // 300 ft
+constexpr SLong kAvoidFloor = 6096;        // 200 ft
+
+// The name of the route's waypoint where a fight is left.
+constexpr UByte kBreakOffWaypoint = 9;
+
+// ---- Small pieces shared by the routines ----
+
+bool TwinFighter(const AirStruc& aircraft) {
+  return PlaneType(aircraft, QAVET_2EngineFighter) == kTwinFighterCode;
+}
+
+SLong Maxvel(const AirStruc& aircraft) {
+  return aircraft.classtype != nullptr ? aircraft.classtype->Maxvel() : 0;
+}
+
+SLong Minvel(const AirStruc& aircraft) {
+  return aircraft.classtype != nullptr ? aircraft.classtype->Minvel() : 0;
+}
+
+// The speed guard of the rows that end at or below the fraction of Maxvel.
+bool AtOrBelowSpeedGuard(AirStruc& aircraft, double fraction) {
+  if (aircraft.vel_ > fraction * Maxvel(aircraft)) return false;
+  EndToSelect(aircraft);
+  return true;
+}
+
+bool TimeUp(AirStruc& aircraft) {
+  return ManoeuvreTimeLeft(aircraft) <= 0;
+}
+
+// The height hold-off: at or below its height the figure ends at once, above it on the timer.
+void HoldOffEnd(AirStruc& aircraft) {
+  if (!AboveHoldOff(aircraft) || TimeUp(aircraft)) EndToTransition(aircraft);
+}
+
+SLong Signed(SLong angle) {
+  return AngleSigned(ANGLES(angle));
+}
+
+// The target's side: positive when the intercept heading lies to the right of the nose.
+SLong TargetSide(const AirStruc& aircraft) {
+  return AngleDiff(Intercept().hdg, aircraft.hdg);
+}
+bool TargetLeftOrAhead(const AirStruc& aircraft) {
+  return TargetSide(aircraft) <= 0;
+}
+
+void ThrustFracRequest(AirStruc& aircraft) {
+  RequestThrust(aircraft, ThrustFrac());
+}
+
+void Level(AirStruc& aircraft) {
+  RequestModPitch(aircraft, 0);
+  RequestModFastRoll(aircraft, 0);
+}
+
+bool LevelWithin(const AirStruc& aircraft, SLong tolerance) {
+  return std::abs(Signed(aircraft.pitch)) < tolerance &&
+         std::abs(Signed(aircraft.roll)) < tolerance;
+}
+
+void TurnTo(AirStruc& aircraft, SLong heading) {
+  RequestModFastRoll(aircraft, BankTable(AngleDiff(aircraft.hdg, heading)));
+}
+
+void StickCentred(AirStruc& aircraft) {
+  RequestElevator(aircraft, 0);
+  RequestAileron(aircraft, 0);
+  RequestRudder(aircraft, 0);
+}
+
+void NextManoeuvre(AirStruc& aircraft, int manoeuvre) {
+  aircraft.ai.manoeuvre = static_cast<UByte>(manoeuvre);
+  aircraft.ai.ManStep = 0;
+}
+
+AirStruc* TargetAircraft(const AirStruc& aircraft) {
+  item* t = aircraft.ai.unfriendly;
+  return t != nullptr && t->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(t) : nullptr;
+}
+
+// The heading of the model's flight path (its velocity over the ground); the nose without a
+// model or while the model stands still.
+SLong FlightPathHeading(const AirStruc& aircraft) {
+  const Model* model = aircraft.fly.pModel;
+  if (model == nullptr || (model->Vel.x == 0.0f && model->Vel.z == 0.0f)) return aircraft.hdg;
+  const double turn = std::atan2(static_cast<double>(model->Vel.x), model->Vel.z);
+  return Signed(static_cast<SLong>(std::lround(turn * 32768.0 / std::numbers::pi)));
+}
+
+// A point on the target's track: its position plus its velocity times scale (centimetres per
+// unit of vel_). Targets that are no aircraft count as standing still.
+Coords3D AlongTrack(const item& target, double scale) {
+  Coords3D p = target.World;
+  if (target.Status.size != AIRSTRUCSIZE || !std::isfinite(scale)) return p;
+  const auto& moving = static_cast<const AirStruc&>(target);
+  auto step = [scale](SLong v) {
+    const double d = std::clamp(v * scale, -1.0e9, 1.0e9);
+    return static_cast<SLong>(d);
+  };
+  p.X += step(moving.vel_x);
+  p.Y += step(moving.vel_y);
+  p.Z += step(moving.vel_z);
+  return p;
+}
+
+// The aircraft's 1-based place in its group, walked from the group's first aircraft.
+SLong PlaceInGroup(AirStruc& aircraft) {
+  AirStruc* first = FindFormpos0(aircraft);
+  if (first == nullptr) return 1;
+  SLong place = 0;
+  bool found = false;
+  ai_groups::ForEachFrom(first, [&](AirStruc& member) {
+    ++place;
+    found = &member == &aircraft;
+    return !found;
+  });
+  return found ? place : 1;
+}
+
+// The break family's body: the bank of ai.desiredroll, fast, with the full pull.
+void RollAndPull(AirStruc& aircraft) {
+  RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
+  RequestMaxPull(aircraft);
+}
+
+// Break180 and TurnAndRun: back at the target for the countdown.
+void TurnAtTarget(AirStruc& aircraft, UWord countdown) {
+  if (aircraft.ai.ManStep == 0) {
+    ThrustFracRequest(aircraft);
+    aircraft.SetTimer(countdown);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestModPitch(aircraft, Intercept().pitch);
+  TurnTo(aircraft, Intercept().hdg);
+  TimedEnd(aircraft);
+}
+
+// PanicTurn and Jink: a random hard break, then the other way.
+void PanicBreak(AirStruc& aircraft, UWord first, UWord second) {
+  if (aircraft.ai.ManStep == 0) {
+    aircraft.SetTimer(first);
+    const bool left = Rnd() <= kHalf;
+    aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarter : kQuarter);
+    RequestAileron(aircraft, left ? -30000 : 30000);
+    ThrustFracRequest(aircraft);
+    aircraft.ai.ManStep = 1;
+  }
+  RollAndPull(aircraft);
+  if (!TimeUp(aircraft)) return;
+  if (aircraft.ai.ManStep == 1) {
+    aircraft.ai.desiredroll = static_cast<SWord>(-aircraft.ai.desiredroll);
+    aircraft.SetTimer(second);
+    aircraft.ai.ManStep = 2;
+  } else {
+    EndToTransition(aircraft);
+  }
+}
+
+// BreakHigh and Zoom: a rolled pull until the timer or the speed is spent, then level; level
+// enough (or out of time) they go on with Break90.
+void PullThenLevel(AirStruc& aircraft) {
+  if (aircraft.ai.ManStep == 1) {
+    RollAndPull(aircraft);
+    const bool timeUp = TimeUp(aircraft);
+    if (timeUp || aircraft.vel_ < 1.8 * Minvel(aircraft)) aircraft.ai.ManStep = 2;
+    return;
+  }
+  Level(aircraft);
+  const bool timeUp = TimeUp(aircraft);
+  if (timeUp || LevelWithin(aircraft, 908)) NextManoeuvre(aircraft, MANOEUVRE_BREAK90);
+}
+
+// ShootToFrighten and ShootTooEarly: pursuit with a short lead and early fire.
+enum class EarlyShot { Frighten, TooEarly };
+void ShootEarly(AirStruc& aircraft, EarlyShot kind) {
+  item* target = aircraft.ai.unfriendly;
+  if (target == nullptr) {
+    EndToSelect(aircraft);
+    return;
+  }
+  if (aircraft.ai.ManStep == 0) {
+    ClearRequests(aircraft);
+    aircraft.SetTimer(1000);
+    if (ACMRecord* record = ControlRecord(aircraft)) record->maxdeltaforclosework = 0.0f;
+    aircraft.ai.ManStep = 1;
+  }
+  aircraft.CalcRangeHdgPitch(target->World);
+  const SLong range = Intercept().range;
+  item aim;
+  aim.World = target->World;
+  const SLong muzzle = aircraft.classtype != nullptr ? aircraft.classtype->MuzzleVelocity() : 0;
+  if (range < 40000 && muzzle > 0 &&
+      std::abs(AngleDiff(FlightPathHeading(aircraft), Intercept().hdg)) < 5460) {
+    const double flight = static_cast<double>(range) / muzzle;
+    aim.World = AlongTrack(*target, kind == EarlyShot::Frighten ? flight / 1000.0 : flight);
+  }
+  aircraft.CalcRangeHdgPitch(aim.World);
+  PursuitSteer(aircraft, Intercept().hdg, true, &aim);
+  AirStruc* t = TargetAircraft(aircraft);
+  const SLong targetVel = t != nullptr ? t->vel_ : 0;
+  if (kind == EarlyShot::Frighten) {
+    if (t != nullptr && range < 149999 && targetVel > aircraft.vel_ &&
+        std::abs(Signed(t->roll)) <= 1819) {
+      FireGuns(aircraft, 100, 1);
+      const bool steady = t->ai.morale > 159 && t->ai.combatskill > 134;
+      if (!steady && ai_groups::IsPlayerAC(t) == nullptr) {
+        NextManoeuvre(*t, MANOEUVRE_PANICTURN);
+      }
+    }
+  } else if (range < 150000 && targetVel < aircraft.vel_) {
+    FireGuns(aircraft, 100, 1);
+  }
+  TimedEnd(aircraft);
+}
+
+// Back on the route at its break-off waypoint.
+void BackOnRoute(AirStruc& aircraft) {
+  ResumeFollowWP(&aircraft);
+  if (aircraft.waypoint != nullptr) {
+    aircraft.waypoint =
+        ai_groups::FindWaypointByName(static_cast<WayPoint*>(aircraft.waypoint), kBreakOffWaypoint);
+  }
+}
+
+}  // namespace
+
 void QuickRoll(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (BelowSpeedGuard(aircraft, 0.65)) return;
+    aircraft.SetTimer(475);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestAileron(aircraft, 32767);
+  TimedEnd(aircraft);
 }
 
 void Immelmann(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (AtOrBelowSpeedGuard(aircraft, 0.8)) return;
+    ZeroRudder(aircraft);
+    aircraft.SetTimer(TwinFighter(aircraft) ? 800 : 650);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.ManStep = 1;
+  }
+  if (aircraft.ai.ManStep == 1) {
+    RequestElevator(aircraft, -13106);
+    RequestLevelWings(aircraft);
+    if (TimeUp(aircraft)) aircraft.ai.ManStep = 2;
+    return;
+  }
+  StickCentred(aircraft);
+  TimedEnd(aircraft);
 }
 
 void ClimbForHome(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ThrustFracRequest(aircraft);
+    aircraft.ai.desiredhdg = static_cast<SWord>(aircraft.hdg);
+    aircraft.SetTimer(1500);
+    aircraft.ai.ManStep = 1;
+  }
+  if (aircraft.ai.homebase != nullptr) {
+    aircraft.CalcRangeHdgPitch(aircraft.ai.homebase->World);
+    aircraft.ai.desiredhdg = static_cast<SWord>(Intercept().hdg);
+  }
+  RequestModVelPitch(aircraft, kClimb10);
+  TurnTo(aircraft, static_cast<UWord>(aircraft.ai.desiredhdg));
+  TimedEnd(aircraft);
 }
 
 void StraightDive(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ZeroRudder(aircraft);
+    aircraft.SetTimer(600);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestLevelWings(aircraft);
+  RequestModPitch(aircraft, kDive60);
+  HoldOffEnd(aircraft);
 }
 
 void OutsideLoop(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (AtOrBelowSpeedGuard(aircraft, 0.8)) return;
+    ZeroRudder(aircraft);
+    aircraft.SetTimer(TwinFighter(aircraft) ? 1500 : 1300);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.ManStep = 1;
+  }
+  if (aircraft.ai.ManStep == 1) {
+    RequestElevator(aircraft, -13106);
+    RequestLevelWings(aircraft);
+    if (TimeUp(aircraft)) {
+      aircraft.SetTimer(100);
+      aircraft.ai.ManStep = 2;
+    }
+    return;
+  }
+  StickCentred(aircraft);
+  HoldOffEnd(aircraft);
 }
 
 void ShootToFrighten(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  ShootEarly(aircraft, EarlyShot::Frighten);
 }
 
 void ShootTooEarly(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  ShootEarly(aircraft, EarlyShot::TooEarly);
 }
 
 void GainHeight(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ThrustFracRequest(aircraft);
+    aircraft.SetTimer(1500);
+    aircraft.ai.ManStep = 1;
+  }
+  const SLong best = AngleSigned(CalcBestClimbPitch(aircraft));
+  const SLong reach = std::abs(best);
+  const SLong excess =
+      static_cast<SLong>((SQuad{aircraft.vel_} - aircraft.BestClimbSpeed()) * 2 / 1000);
+  RequestModPitch(aircraft, best + std::clamp(excess, -reach, reach));
+  RequestModFastRoll(aircraft, TargetSide(aircraft) < 0 ? -kBank30 : kBank30);
+  TimedEnd(aircraft);
 }
 
 void Extension(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ZeroRudder(aircraft);
+    ThrustFracRequest(aircraft);
+    if (aircraft.ai.combatskill == 0) SetThrustPercent(aircraft, 80);
+    aircraft.ai.desiredroll = static_cast<SWord>(aircraft.roll);
+    aircraft.ai.desiredpitch = static_cast<SWord>(-Signed(Intercept().pitch));
+    aircraft.SetTimer(700);
+    aircraft.ai.ManStep = 1;
+  }
+  // The bank unwinds with the countdown.
+  RequestModFastRoll(aircraft, SLong{aircraft.manoeuvretime} * aircraft.ai.desiredroll / 500);
+  RequestModVelPitch(aircraft, aircraft.ai.desiredpitch);
+  TimedEnd(aircraft);
 }
 
 void DivingRoll(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    RequestThrust(aircraft, 100);
+    RequestRudder(aircraft, 0);
+    aircraft.SetTimer(TwinFighter(aircraft) ? 400 : 200);
+    if (aircraft.ai.combatskill == 0) SetThrustPercent(aircraft, 80);
+    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 40960 : 24576);
+    aircraft.ai.ManStep = 1;
+  }
+  if (aircraft.ai.ManStep == 1) {
+    RollAndPull(aircraft);
+    if (TimeUp(aircraft)) {
+      aircraft.SetTimer(800);
+      // A further 30 degrees toward the side of the break.
+      const SLong further = aircraft.ai.desiredroll < 0 ? -kBank30 : kBank30;
+      aircraft.ai.desiredroll = static_cast<SWord>(aircraft.ai.desiredroll + further);
+      aircraft.ai.ManStep = 2;
+    }
+    return;
+  }
+  RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
+  RequestModPitch(aircraft, Signed(aircraft.pitch) - 546);
+  HoldOffEnd(aircraft);
 }
 
 void ReverseTurn(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ZeroRudder(aircraft);
+    RequestThrust(aircraft, 100);
+    RequestElevator(aircraft, 0);
+    // 85 degrees right only from wings exactly level; else 85 degrees left.
+    aircraft.ai.desiredroll = static_cast<SWord>(aircraft.roll == 0 ? 15474 : 50062);
+    aircraft.SetTimer(TwinFighter(aircraft) ? 600 : 500);
+    aircraft.ai.ManStep = 1;
+  }
+  switch (aircraft.ai.ManStep) {
+    case 1:
+      RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
+      if (RollWithin(aircraft, aircraft.ai.desiredroll, 1820)) RequestMaxPull(aircraft);
+      if (!AboveHoldOff(aircraft)) {
+        EndToTransition(aircraft);
+      } else if (TimeUp(aircraft)) {
+        aircraft.SetTimer(0);
+        aircraft.ai.ManStep = 2;
+      }
+      return;
+    case 2: {
+      Level(aircraft);
+      const bool timeUp = TimeUp(aircraft);
+      if (timeUp || LevelWithin(aircraft, 1092)) {
+        RequestRudder(aircraft, 0);
+        RequestThrust(aircraft, 100);
+        aircraft.ai.desiredroll =
+            static_cast<SWord>(TargetLeftOrAhead(aircraft) ? -kQuarter : kQuarter);
+        aircraft.SetTimer(500);
+        aircraft.ai.ManStep = 3;
+      }
+      return;
+    }
+    default:
+      RollAndPull(aircraft);
+      TimedEnd(aircraft);
+  }
 }
 
 void SelfAsBait(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ZeroRudder(aircraft);
+    RequestThrust(aircraft, 50);
+    aircraft.SetTimer(1500);
+    aircraft.ai.desiredroll =
+        static_cast<SWord>(static_cast<UWord>(aircraft.roll) < 16384 ? 5461 : 60075);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestModRoll(aircraft, aircraft.ai.desiredroll);
+  if (RollWithin(aircraft, aircraft.ai.desiredroll, kWithin5)) RequestModPitch(aircraft, kClimb10);
+  RequestMinHeight(aircraft, static_cast<float>(kBaitFloor));
+  const bool close = aircraft.ai.unfriendly != nullptr && Intercept().range <= 49999;
+  const bool timeUp = TimeUp(aircraft);
+  if (close || timeUp) NextManoeuvre(aircraft, MANOEUVRE_TURNINGFIGHT);
 }
 
 void Jink(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  PanicBreak(aircraft, 500, 600);
 }
 
 void LazyTurn(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ZeroRudder(aircraft);
+    ThrustFracRequest(aircraft);
+    aircraft.SetTimer(1000);
+    aircraft.ai.desiredroll = static_cast<SWord>(Rnd() <= kHalf ? -kBank60 : kBank60);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestModRoll(aircraft, aircraft.ai.desiredroll);
+  RequestModPitch(aircraft, std::clamp<SLong>(Signed(Intercept().pitch), 364, 1820));
+  RequestMinHeight(aircraft, static_cast<float>(kBaitFloor));
+  TimedEnd(aircraft);
 }
 
 void Break180(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  TurnAtTarget(aircraft, 900);
 }
 
 void BreakLow(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    RequestRudder(aircraft, 0);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 40960 : 24576);
+    aircraft.SetTimer(TwinFighter(aircraft) ? 800 : 630);
+    aircraft.ai.ManStep = 1;
+  }
+  RollAndPull(aircraft);
+  HoldOffEnd(aircraft);
 }
 
 void BreakHigh(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (AtOrBelowSpeedGuard(aircraft, 0.7)) return;
+    RequestRudder(aircraft, 0);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 57344 : 8192);
+    aircraft.SetTimer(500);
+    aircraft.ai.ManStep = 1;
+  }
+  PullThenLevel(aircraft);
 }
 
 void Break90(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    RequestRudder(aircraft, 0);
+    RequestThrust(aircraft, 100);
+    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 47332 : 18204);
+    aircraft.SetTimer(TwinFighter(aircraft) ? 600 : 500);
+    aircraft.ai.ManStep = 1;
+  }
+  RollAndPull(aircraft);
+  TimedEnd(aircraft);
 }
 
 void HiGBarrelRoll(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (BelowSpeedGuard(aircraft, 0.6)) return;
+    RequestThrust(aircraft, 100);
+    RequestRudder(aircraft, 0);
+    aircraft.ai.ManStep = 1;
+  }
+  if (aircraft.ai.ManStep == 1) {
+    RequestLevelWings(aircraft);
+    RequestModPitch(aircraft, kClimb20);
+    const SLong pitch = Signed(aircraft.pitch);
+    if (std::abs(Signed(aircraft.roll)) < kWithin5 && pitch >= 2732 && pitch <= 4550) {
+      aircraft.SetTimer(1000);
+      aircraft.ai.ManStep = 2;
+    }
+    return;
+  }
+  // One full roll as the countdown runs from 1000 to 0.
+  const SLong left = ManoeuvreTimeLeft(aircraft);
+  if (left <= 0) {
+    EndToTransition(aircraft);
+    return;
+  }
+  RequestModFastRoll(aircraft, static_cast<SLong>(left * 65.536));
 }
 
 void PanicTurn(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  PanicBreak(aircraft, 800, 800);
 }
 
 void TurnAndRun(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  TurnAtTarget(aircraft, 1500);
 }
 
 void LowAlt(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    RequestThrust(aircraft, 100);
+    aircraft.SetTimer(1000);
+    aircraft.ai.ManStep = 1;
+  }
+  const SLong best = AngleSigned(CalcBestClimbPitch(aircraft));
+  const SLong bestSpeed = aircraft.BestClimbSpeed();
+  SLong e = bestSpeed > 0 ? static_cast<SLong>(SQuad{best} * aircraft.vel_ / bestSpeed) : best;
+  const AirStruc* target = TargetAircraft(aircraft);
+  if (target != nullptr && std::abs(AngleDiff(Intercept().hdg + kHalf, target->hdg)) < kBank45) {
+    e /= 2;  // the target heads this way
+  }
+  if (e <= 2731) {
+    RequestModPitch(aircraft, 2731);
+  } else {
+    RequestModVelPitch(aircraft, e);
+  }
+  const SLong bank = GentleBankTable(AngleDiff(aircraft.hdg, Intercept().hdg));
+  RequestModFastRoll(aircraft, bank * (1000 - SLong{aircraft.manoeuvretime}) / 1000);
+  if (!TimeUp(aircraft)) return;
+  const item* t = aircraft.ai.unfriendly;
+  const bool lower = t != nullptr && t->World.Y < aircraft.World.Y;
+  NextManoeuvre(aircraft, lower ? MANOEUVRE_STAYONTAIL : MANOEUVRE_CLIMBTURN);
 }
 
 void Zoom(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (AtOrBelowSpeedGuard(aircraft, 0.7)) return;
+    aircraft.SetTimer(500);
+    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 60075 : 5461);
+    ThrustFracRequest(aircraft);
+    aircraft.ai.ManStep = 1;
+  }
+  PullThenLevel(aircraft);
 }
 
 void GainSpeed(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ZeroRudder(aircraft);
+    ThrustFracRequest(aircraft);
+    aircraft.ai.desiredroll = static_cast<SWord>(TargetSide(aircraft) >= 0 ? 5461 : 60075);
+    aircraft.SetTimer(500);
+    RequestFlag(aircraft, kFlagGearUp);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestModPitch(aircraft, kDive5);
+  RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
+  TimedEnd(aircraft);
 }
 
 void SteepDive(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    RequestRudder(aircraft, 0);
+    RequestThrust(aircraft, 100);
+    aircraft.SetTimer(600);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestLevelWings(aircraft);
+  RequestModPitch(aircraft, kDive60);
+  HoldOffEnd(aircraft);
 }
 
 void StallTurn(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (AtOrBelowSpeedGuard(aircraft, 0.75)) return;
+    RequestRudder(aircraft, 0);
+    RequestThrust(aircraft, 100);
+    aircraft.SetTimer(1500);
+    aircraft.ai.ManStep = 1;
+  }
+  const double minvel = Minvel(aircraft);
+  switch (aircraft.ai.ManStep) {
+    case 1: {
+      RequestModPitch(aircraft, kClimb70);
+      RequestLevelWings(aircraft);
+      const bool timeUp = TimeUp(aircraft);
+      if (timeUp || aircraft.vel_ < 1.5 * minvel) {
+        aircraft.SetTimer(200);
+        aircraft.ai.ManStep = 2;
+      }
+      return;
+    }
+    case 2: {
+      RequestRudder(aircraft, -26213);  // the kick
+      const bool timeUp = TimeUp(aircraft);
+      if (timeUp || aircraft.vel_ > 2.1 * minvel) {
+        aircraft.SetTimer(400);
+        aircraft.ai.ManStep = 3;
+      }
+      return;
+    }
+    default:
+      StickCentred(aircraft);
+      if (TimeUp(aircraft)) NextManoeuvre(aircraft, MANOEUVRE_BREAK90);
+  }
 }
 
 void SlashingAttack(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  item* target = aircraft.ai.unfriendly;
+  if (target == nullptr) {
+    EndToSelect(aircraft);
+    return;
+  }
+  if (aircraft.ai.ManStep == 0) {
+    RequestThrust(aircraft, 100);
+    RequestRudder(aircraft, 0);
+    aircraft.SetTimer(2000);
+    aircraft.ai.ManStep = 1;
+  }
+  if (aircraft.ai.ManStep == 1) {
+    aircraft.CalcRangeHdgPitch(target->World);
+    RequestModPitch(aircraft, Intercept().pitch);
+    TurnTo(aircraft, Intercept().hdg);
+    if (Intercept().range < 150000 && std::abs(AngleDiff(aircraft.hdg, Intercept().hdg)) < 7282 &&
+        std::abs(AngleDiff(aircraft.pitch, Intercept().pitch)) < 5461) {
+      aircraft.SetTimer(1000);
+      aircraft.ai.ManStep = 2;
+    }
+    TimedEnd(aircraft);
+    return;
+  }
+  aircraft.CalcRangeHdgPitch(target->World);
+  const Coords3D lead = LeadOffset(aircraft, *target);
+  Coords3D aim = target->World;
+  aim.X += lead.X;
+  aim.Y += lead.Y;
+  aim.Z += lead.Z;
+  aircraft.CalcRangeHdgPitch(aim);
+  const SLong roll = Signed(aircraft.roll);
+  SLong x = static_cast<SLong>((55000.0 - Intercept().range) / 30000.0 * 5461.0);
+  if (roll < 0) x = -x;
+  SLong b = AngleDiff(Intercept().hdg + x, aircraft.hdg) < 0 ? -kBank60 : kBank60;
+  if (std::abs(AngleDiff(b, roll)) > 3640) {
+    RequestModPitch(aircraft, Signed(Intercept().pitch) - 546);
+  } else {
+    RequestMaxPull(aircraft);
+    RequestRudder(aircraft, 0);
+    const SLong dp = AngleDiff(aircraft.pitch, Intercept().pitch);
+    b = b < 0 ? b - 5 * dp : b + 5 * dp;
+  }
+  RequestModFastRoll(aircraft, b);
+  TimedEnd(aircraft);
 }
 
 void ClimbTurn(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    ThrustFracRequest(aircraft);
+    RequestRudder(aircraft, 0);
+    aircraft.SetTimer(1500);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestModPitch(aircraft, kClimb30);
+  RequestModFastRoll(aircraft, Signed(aircraft.roll) < 0 ? -kBank45 : kBank45);
+  TimedEnd(aircraft);
 }
 
 void Straffe(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  const AirStruc* target = TargetAircraft(aircraft);
+  if (target == nullptr || (aircraft.ai.ManStep == 0 && target->vel_ >= 100000)) {
+    EndToSelect(aircraft);
+    return;
+  }
+  if (aircraft.ai.ManStep == 0) {
+    RequestThrust(aircraft, 100);
+    RequestRudder(aircraft, 0);
+    aircraft.SetTimer(1000);
+    aircraft.ai.ManStep = 1;
+  }
+  aircraft.CalcRangeHdgPitch(target->World);
+  const SLong range = Intercept().range;
+  const SLong dh = AngleDiff(Intercept().hdg, aircraft.hdg);
+  const SLong dp = AngleDiff(Intercept().pitch, aircraft.pitch);
+  const SLong bank = std::clamp<SLong>(10 * dh, -13744, 13744);
+  switch (aircraft.ai.ManStep) {
+    case 1:
+      if (range < 75000) {
+        RequestModFastRoll(aircraft, 0);
+        aircraft.SetTimer(2000);
+        aircraft.ai.ManStep = 3;
+      } else {
+        RequestModFastRoll(aircraft, bank);
+        if (std::abs(dh) < 1820 && range < 500000) aircraft.ai.ManStep = 2;
+      }
+      RequestModVelPitch(aircraft, 0);
+      return;
+    case 2:
+      RequestModPitch(aircraft, Intercept().pitch);
+      RequestModFastRoll(aircraft, bank);
+      if (range < 75000 &&
+          static_cast<double>(range) * std::max(std::abs(dh), std::abs(dp)) * 0.0001 < 1000.0) {
+        for (int burst = 0; burst < 3; ++burst) FireGuns(aircraft, 100, 1);
+      }
+      if (aircraft.World.Y < kStrafeLevel) {
+        aircraft.SetTimer(1500);
+        aircraft.ai.ManStep = 3;
+      }
+      return;
+    default:
+      RequestModFastRoll(aircraft, 0);
+      RequestModVelPitch(aircraft, kClimb20);
+      TimedEnd(aircraft);
+  }
 }
 
 void PeelOff(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (BelowSpeedGuard(aircraft, 0.6)) return;
+    if (aircraft.World.Y < kPeelOffFloor) {
+      EndToSelect(aircraft);
+      return;
+    }
+    ThrustFracRequest(aircraft);
+    aircraft.ai.desiredroll =
+        static_cast<SWord>(TargetLeftOrAhead(aircraft) ? -kQuarter : kQuarter);
+    aircraft.SetTimer(static_cast<UWord>(100 * PlaceInGroup(aircraft)));
+    aircraft.ai.ManStep = 1;
+  }
+  switch (aircraft.ai.ManStep) {
+    case 1:
+      Level(aircraft);
+      if (TimeUp(aircraft)) {
+        aircraft.SetTimer(static_cast<UWord>(50 * (PlaceInGroup(aircraft) + 1)));
+        aircraft.ai.ManStep = 2;
+      }
+      return;
+    case 2:
+      RollAndPull(aircraft);
+      if (TimeUp(aircraft)) {
+        aircraft.SetTimer(500);
+        aircraft.ai.ManStep = 3;
+      }
+      return;
+    default:
+      if (aircraft.ai.unfriendly != nullptr) {
+        aircraft.CalcRangeHdgPitch(aircraft.ai.unfriendly->World);
+      }
+      RequestModPitch(aircraft, Intercept().pitch);
+      TurnTo(aircraft, Intercept().hdg);
+      TimedEnd(aircraft);
+  }
 }
 
 void FlyThroughCloud(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (item* target = aircraft.ai.unfriendly) {
+      const bool clear = GetLandscapeHooks().lineOfSightClear(aircraft.World, target->World);
+      const SLong t = clear ? 1000 : 3000;
+      aircraft.CalcRangeHdgPitch(AlongTrack(*target, t / 10000.0));
+      aircraft.ai.desiredhdg = static_cast<SWord>(Intercept().hdg);
+      aircraft.ai.desiredpitch = static_cast<SWord>(Intercept().pitch);
+      SetUnfriendly(&aircraft, nullptr);
+    } else {
+      aircraft.ai.desiredhdg = static_cast<SWord>(aircraft.hdg);
+      aircraft.ai.desiredpitch = static_cast<SWord>(aircraft.pitch);
+    }
+    aircraft.SetTimer(300);
+    aircraft.ai.ManStep = 1;
+  }
+  aircraft.ai.desiredroll = static_cast<SWord>(
+      BankTable(AngleDiff(aircraft.hdg, static_cast<UWord>(aircraft.ai.desiredhdg))));
+  RequestModVelPitch(aircraft, aircraft.ai.desiredpitch);
+  RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
+  if (!TimeUp(aircraft)) return;
+  // 300 cs slices, counted by the step, up to ten.
+  if (aircraft.ai.ManStep < 10) {
+    aircraft.ai.ManStep = static_cast<UByte>(aircraft.ai.ManStep + 1);
+    aircraft.SetTimer(300);
+  } else {
+    EndToSelect(aircraft);
+  }
 }
 
 void ScrewYouGuysImGoingHome(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.unfriendly != nullptr) SetUnfriendly(&aircraft, nullptr);
+  if (aircraft.ai.ManStep == 0) {
+    aircraft.SetTimer(1500);
+    ThrustFracRequest(aircraft);
+    aircraft.ai.ManStep = 1;
+  }
+  switch (aircraft.ai.ManStep) {
+    case 1: {
+      Level(aircraft);
+      const bool timeUp = TimeUp(aircraft);
+      if (timeUp || LevelWithin(aircraft, 545)) {
+        aircraft.SetTimer(200);
+        aircraft.ai.ManStep = 2;
+      }
+      return;
+    }
+    case 2:
+      Level(aircraft);
+      if (TimeUp(aircraft)) {
+        aircraft.SetTimer(aircraft.World.Y < kLowLevel ? 400 : 1000);
+        aircraft.ai.ManStep = 3;
+      }
+      return;
+    case 3:
+      if (aircraft.World.Y < kLowLevel) {
+        Level(aircraft);
+      } else {
+        ZeroRudder(aircraft);
+        RequestThrust(aircraft, 100);
+        RequestModFastRoll(aircraft, 0);
+        RequestModPitch(aircraft, kDive60);
+      }
+      if (TimeUp(aircraft)) {
+        aircraft.SetTimer(30000);
+        aircraft.ai.ManStep = 4;
+      }
+      return;
+    default: {
+      RequestModPitch(aircraft, aircraft.World.Y < kHomeClimbLevel ? kClimb10 : 0);
+      if (aircraft.ai.homebase != nullptr) {
+        aircraft.CalcRangeHdgPitch(aircraft.ai.homebase->World);
+        const SLong bank = BankTable(AngleDiff(aircraft.hdg, Intercept().hdg));
+        RequestModFastRoll(aircraft, std::clamp<SLong>(bank, -kBank30, kBank30));
+      } else {
+        RequestModFastRoll(aircraft, 0);
+      }
+      if (TimeUp(aircraft)) BackOnRoute(aircraft);
+    }
+  }
 }
 
 void CollisionAvoidance(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.World.Y < kAvoidFloor) {
+    EndToTransition(aircraft);
+    return;
+  }
+  if (aircraft.ai.ManStep == 0) {
+    RequestThrust(aircraft, 100);
+    aircraft.SetTimer(400);
+    aircraft.ai.ManStep = 1;
+  }
+  RequestModVelPitch(aircraft, aircraft.ai.desiredpitch);
+  // Less bank the more pitch there is still to change; never a limit below level.
+  const SLong limit = std::max<SLong>(
+      0, kQuarter - 2 * std::abs(AngleDiff(aircraft.ai.desiredpitch, aircraft.pitch)));
+  const SLong bank = BankTable(AngleDiff(aircraft.hdg, static_cast<UWord>(aircraft.ai.desiredhdg)));
+  RequestModFastRoll(aircraft, std::clamp(bank, -limit, limit));
+  TimedEnd(aircraft);
 }
 
 void FollowTheLeaderBarrelRoll(AirStruc& aircraft) {
-  ManualHold(aircraft);
+  if (aircraft.ai.ManStep == 0) {
+    if (BelowSpeedGuard(aircraft, 0.7)) return;
+    RequestAileron(aircraft, 0);
+    ZeroRudder(aircraft);
+    RequestThrust(aircraft, 100);
+    aircraft.SetTimer(1500);
+    aircraft.ai.ManStep = 1;
+  }
+  if (TimeUp(aircraft)) {
+    EndToTransition(aircraft);
+    return;
+  }
+  const SLong roll = Signed(aircraft.roll);
+  if (aircraft.ai.ManStep == 1) {
+    // Bank 60 degrees to the side already rolled to, then roll back against it.
+    const SLong e = roll < 0 ? -kBank60 : kBank60;
+    RequestModPitch(aircraft, 0);
+    RequestModFastRoll(aircraft, e);
+    if (RollWithin(aircraft, e, kWithin5)) {
+      aircraft.ai.desiredroll = static_cast<SWord>(e);
+      RequestAileron(aircraft, e < 0 ? 30000 : -30000);
+      aircraft.ai.ManStep = 2;
+    }
+    return;
+  }
+  // The aileron held as the model has it (against the first bank until the model says).
+  const Model* model = aircraft.fly.pModel;
+  const SLong held = model != nullptr && model->Aileron != 0 ? model->Aileron
+                     : aircraft.ai.desiredroll < 0           ? 1
+                                                             : -1;
+  RequestMaxPull(aircraft);
+  RequestAileron(aircraft, held < 0 ? -30000 : 30000);
+  if (aircraft.ai.ManStep == 2) {
+    if (std::abs(roll) > kQuarter) aircraft.ai.ManStep = 3;
+    return;
+  }
+  if (RollWithin(aircraft, -aircraft.ai.desiredroll, kWithin5)) EndToTransition(aircraft);
 }
 
-void FlyFollowTheLeaderManoeuvre(AirStruc*, SLong) {}
+void FlyFollowTheLeaderManoeuvre(AirStruc* aircraft, SLong code) {
+  if (aircraft == nullptr) return;
+  if (code == MANOEUVRE_HIGBARRELROLL) {
+    FollowTheLeaderBarrelRoll(*aircraft);
+    return;
+  }
+  if (AcmRoutine routine = ManualRoutine(static_cast<int>(code))) routine(*aircraft);
+}
 
 }  // namespace ai::manual

@@ -104,6 +104,12 @@ struct LandscapeHooks {
         const SLong ground = GetLandscapeHooks().groundLevelWithSurface(point, surface);
         return surface_kind::ContactKind(wheels, airframe, ground, surface);
       };
+
+  // ---- Line of sight ----
+  // Whether nothing of the landscape or the weather blocks the line between two world points.
+  // Clear until the landscape answers.
+  bool (*lineOfSightClear)(const Coords3D& from, const Coords3D& to) =
+      [](const Coords3D&, const Coords3D&) { return true; };
 };
 
 void SetLandscapeHooks(const LandscapeHooks& hooks);
