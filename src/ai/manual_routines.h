@@ -101,3 +101,13 @@ void FollowTheLeaderBarrelRoll(AirStruc& aircraft);
 void FlyFollowTheLeaderManoeuvre(AirStruc* aircraft, SLong code);
 
 }  // namespace ai::manual
+
+// Provided by the flight-path primitives
+namespace ai {
+
+// Formation keeping on the manual executor: toward the slot at bearing and distance from the
+// leader (bearing 0: the leader's own formation slot for the aircraft), 2.5 s ahead, throttle
+// 100 or 0 to close the range.
+void FormationFollow(AirStruc& aircraft, AirStruc& leader, SLong bearing, SLong distance);
+
+}  // namespace ai
