@@ -245,6 +245,28 @@ TEST_F(MemberTest, ForceTopCoverWithNobodyFightingSendsTheFlightOnItsWay) {
   }
 }
 
+TEST_F(MemberTest, ForceTopCoverOutnumberedWithNoWorkResumesTheRouteAtItsBreakOffPoint) {
+  WayPoint* start = AddWaypoint({0, kHigh, 500000});
+  WayPoint* breakoff = AddWaypoint({0, kHigh, 900000});
+  breakoff->wpkind = 9;
+  TestAircraft* first = Make(Type(2, PT_Spitfire1A), 0x1700, assesstest::kRafSide,
+                             {0, kHigh - 100000, 20000});
+  Flight({first, ac_});
+  // The fighting member's target flies in a pair; the cover has nobody to add.
+  TestAircraft* a = Make(Type(0, PT_He111), 0x1800, assesstest::kRafSide, {0, 100000, 90000});
+  TestAircraft* b = Make(Type(0, PT_He111), 0x1801, assesstest::kRafSide, {0, 100000, 95000});
+  Flight({a, b});
+  Fight(*first, a, MANOEUVRE_TURNINGFIGHT);
+  Fight(*ac_, nullptr, MANOEUVRE_FORCETOPCOVER);
+  ac_->waypoint = start;
+  ac_->ai.ManStep = 1;
+  ac_->SetTimer(4);
+  Tick(&ForceTopCover, *ac_);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->waypoint, breakoff);
+  EXPECT_EQ(ac_->manoeuvretime, 0);
+}
+
 // ---- Flying with the leader ----
 
 TEST_F(MemberTest, WeldedWingmanClosesToItsSpacingBelowTheLeader) {

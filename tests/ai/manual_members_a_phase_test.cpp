@@ -230,6 +230,7 @@ TEST_F(MemberTest, TimedRoutinesEndIntoTheirSuccessors) {
     ac_->ai.homebase = &home;
     ac_->ai.attackform = 3;
     ac_->ai.ManStep = static_cast<UByte>(c.step);
+    ac_->ai.desiredroll = -32768;  // the split-S's roll, not yet reached
     ac_->SetTimer(4);  // runs out on this tick
     Tick(c.routine, *ac_);
     EXPECT_EQ(ac_->ai.manoeuvre, c.successor);
@@ -246,6 +247,7 @@ TEST_F(MemberTest, TimedRoutinesEndIntoTheirSuccessors) {
     Fight(*ac_, target_, MANOEUVRE_TURNINGFIGHT);
     ac_->ai.homebase = &home;
     ac_->ai.ManStep = static_cast<UByte>(c.step);
+    ac_->ai.desiredroll = -32768;
     ac_->SetTimer(400);
     Tick(c.routine, *ac_);
     EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TURNINGFIGHT);
