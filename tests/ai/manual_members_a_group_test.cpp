@@ -249,8 +249,8 @@ TEST_F(MemberTest, ForceTopCoverOutnumberedWithNoWorkResumesTheRouteAtItsBreakOf
   WayPoint* start = AddWaypoint({0, kHigh, 500000});
   WayPoint* breakoff = AddWaypoint({0, kHigh, 900000});
   breakoff->wpkind = 9;
-  TestAircraft* first = Make(Type(2, PT_Spitfire1A), 0x1700, assesstest::kRafSide,
-                             {0, kHigh - 100000, 20000});
+  TestAircraft* first =
+      Make(Type(2, PT_Spitfire1A), 0x1700, assesstest::kRafSide, {0, kHigh - 100000, 20000});
   Flight({first, ac_});
   // The fighting member's target flies in a pair; the cover has nobody to add.
   TestAircraft* a = Make(Type(0, PT_He111), 0x1800, assesstest::kRafSide, {0, 100000, 90000});

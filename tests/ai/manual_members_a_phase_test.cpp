@@ -231,7 +231,7 @@ TEST_F(MemberTest, TimedRoutinesEndIntoTheirSuccessors) {
     ac_->ai.attackform = 3;
     ac_->ai.ManStep = static_cast<UByte>(c.step);
     ac_->ai.desiredroll = -32768;  // the split-S's roll, not yet reached
-    ac_->SetTimer(4);  // runs out on this tick
+    ac_->SetTimer(4);              // runs out on this tick
     Tick(c.routine, *ac_);
     EXPECT_EQ(ac_->ai.manoeuvre, c.successor);
     if (c.successor != MANOEUVRE_SELECT) {
