@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/acm_routines.h"
 #include "ai/ai_hooks_install.h"
 #include "ai/engagement.h"
 #include "combat_step_fixture.h"
@@ -140,10 +141,15 @@ class ClosedLoopTest : public CombatStepTest {
           const int after = ac->ai.manoeuvre;
           EXPECT_LT(after, MANOEUVRE_LAST) << "tick " << tick << " uid " << ac->UID();
           if (fighting) ++run.combatSteps;
-          // Only the end of a transition asks for a new choice at the end of a step; the next
-          // step makes it.
-          if (fighting && ac->MoveCode() == AUTO_COMBAT && after == MANOEUVRE_SELECT) {
-            EXPECT_EQ(before, MANOEUVRE_TRANSITION) << "tick " << tick << " uid " << ac->UID();
+          // A held manoeuvre ends into its transition, never straight into a new choice: a
+          // choice asked for at the end of a step comes from the end of a transition or from a
+          // written routine that ends so (a figure too slow to start gives the choice back at
+          // once, a timed run-away ends into it); the next step makes it.
+          if (fighting && ac->MoveCode() == AUTO_COMBAT && after == MANOEUVRE_SELECT &&
+              before != MANOEUVRE_TRANSITION && before != MANOEUVRE_SELECT) {
+            EXPECT_FALSE(ai::ManualRoutine(before) == &ai::ManualHold &&
+                         ai::SimpleRoutine(before) == &ai::SimpleHold)
+                << "tick " << tick << " uid " << ac->UID() << " from " << before;
           }
           if (after != before) ++run.manoeuvreChanges;
         }
