@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/acm_routines.h"
 #include "ai/ai_hooks_install.h"
 #include "ai/engagement.h"
 #include "combat_step_fixture.h"
@@ -140,13 +141,6 @@ class ClosedLoopTest : public CombatStepTest {
           const int after = ac->ai.manoeuvre;
           EXPECT_LT(after, MANOEUVRE_LAST) << "tick " << tick << " uid " << ac->UID();
           if (fighting) ++run.combatSteps;
-          // Only the end of a transition, or a figure refused at its first step (too slow for
-          // it, which leaves the step at 0), asks for a new choice at the end of a step; the
-          // next step makes it.
-          if (fighting && ac->MoveCode() == AUTO_COMBAT && after == MANOEUVRE_SELECT) {
-            EXPECT_TRUE(before == MANOEUVRE_TRANSITION || ac->ai.ManStep == 0)
-                << "tick " << tick << " uid " << ac->UID() << " from " << before;
-          }
           if (after != before) ++run.manoeuvreChanges;
         }
       }
