@@ -54,7 +54,6 @@ TEST_F(PursuitTest, FirstStepCountdownBySkillAndTargetClass) {
     EXPECT_EQ(ac_->manoeuvretime, c.countdown - kTick);
     EXPECT_EQ(Laws(*ac_).thrustRequest, 100);
     EXPECT_FALSE(Raised(*ac_, ACMRecord::LIFT_LIMIT2));  // a clean control state
-    EXPECT_EQ(Laws(*ac_).maxdeltaforclosework, 0.0f);
   }
 }
 

@@ -40,7 +40,9 @@ Row Into(int m, std::initializer_list<int> into) {
 const Row kRows[] = {
     Into(MANOEUVRE_LOOKROUND, {MANOEUVRE_TOPCOVER}),
     Into(MANOEUVRE_WELDEDWINGMAN, {MANOEUVRE_TRANSITION}),  // no leader
-    {MANOEUVRE_BAILOUT, Ends::kLeaves, {}},
+    // The crew leaves at once and the routine never ends by itself: the empty aircraft flies
+    // on inverted without thrust until the executor's slow-speed rule takes it over.
+    Into(MANOEUVRE_BAILOUT, {MANOEUVRE_GAINSPEED, MANOEUVRE_STEEPDIVE}),
     {MANOEUVRE_TOPCOVER, Ends::kLeaves, {}},
     {MANOEUVRE_FORCETOPCOVER, Ends::kNever, {}},
     Into(MANOEUVRE_LINEABREAST, {MANOEUVRE_DIVEANDZOOM}),  // no leader
@@ -132,6 +134,8 @@ class SimpleSweepTest : public SimpleFigureTest, public ::testing::WithParamInte
 
 TEST_P(SimpleSweepTest, HandsOverAsItsRoutineEndsAndStaysAboveTheGround) {
   const Row& row = GetParam();
+  // A fighter's weight (2,500 kg), so that the speed law bleeds speed in a climb as it would.
+  medium_->VehicleInitFields::WeightEmpty = 250000;
   Flyer(row.manoeuvre);
   // The target flies straight and level a little slower, so that the pursuits close in.
   target_->vel_ = Maxvel() * 6 / 10;
