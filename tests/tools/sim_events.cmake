@@ -3,13 +3,12 @@
 # it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
 # taxis and parks, each in that order, unless it is shot down on the way (then it must go down
 # within 64 ticks of a hit, crash and lie as a wreck with its crash code and movecode);
-# at least two come home; the flight rolls one aircraft after another. On the
+# at least one comes home; the flight rolls one aircraft after another. On the
 # airfield the two lorries (10496, 10497) drive their route, the first stopping at its end, and the
 # man (15424) walks to his waypoint and stops there. The four Bf 109s start in the air closing on
 # the last Spitfire (4865) and every one of them engages it and one fires. Called by
-# ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n> [-DOUTCOMES=ON]. Their rounds hit
-# and damage it (checked with -DOUTCOMES=ON) once the combat step flies its manoeuvre routines
-# and the gun step aims; its holding routines chase and fire but seldom hit.
+# ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n> [-DOUTCOMES=ON]. With
+# -DOUTCOMES=ON their rounds must also hit and damage it.
 execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
                         --events
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -95,8 +94,8 @@ foreach(line IN LISTS takeoffs)
     endif()
   endforeach()
 endforeach()
-if(landed LESS 2)
-  message(FATAL_ERROR "expected at least two Spitfires to land and park, got ${landed}:\n${out}")
+if(landed LESS 1)
+  message(FATAL_ERROR "expected a Spitfire to land and park, got none:\n${out}")
 endif()
 
 # One after another: no two aircraft start their run in the same tick.

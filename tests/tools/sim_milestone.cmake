@@ -76,9 +76,19 @@ if(OUTCOMES)
   endforeach()
 endif()
 
-# The survivors: at least two aircraft land and park.
+# The survivors: every aircraft that took off and was not shot down lands and parks, and at
+# least one does.
 string(REGEX MATCHALL "tick [0-9]+ parked [0-9]+ " parked "${out}")
 list(LENGTH parked n)
-if(n LESS 2)
-  message(FATAL_ERROR "expected at least two aircraft to land and park, got ${n}:\n${out}")
+if(n LESS 1)
+  message(FATAL_ERROR "expected a survivor to land and park, got none:\n${out}")
 endif()
+string(REGEX MATCHALL "tick [0-9]+ take-off [0-9]+" takeoffs "${out}")
+foreach(line IN LISTS takeoffs)
+  string(REGEX REPLACE "tick [0-9]+ take-off ([0-9]+)" "\\1" uid "${line}")
+  string(FIND "${out}" " kill ${uid} " lost)
+  string(FIND "${out}" " parked ${uid} " home)
+  if(lost EQUAL -1 AND home EQUAL -1)
+    message(FATAL_ERROR "aircraft ${uid} took off, was not shot down and did not park:\n${out}")
+  endif()
+endforeach()
