@@ -31,6 +31,10 @@ constexpr double kSeaLevelDensity = 0.0001225;
 constexpr double kNoLeadRange = 100001.0;
 // The drop of a round over its time of flight, squared.
 constexpr double kBulletDrop = 5000000.0;
+// Rounds closing on the target slower than this (1 m/s, in speed units) take no lead: their
+// time of flight is rounding noise, negative or beyond any lead worth taking. Above it the time
+// of flight within the lead range stays under 10 (1000 s), so the drop stays within 5e8 cm.
+constexpr double kLeastClosing = 10000.0;
 
 // One point of a bank table: a heading error and its bank.
 struct BankPoint {
@@ -314,7 +318,7 @@ Coords3D LeadOffset(const AirStruc& aircraft, const item& target) {
       own;
   const SLong muzzle = aircraft.classtype != nullptr ? aircraft.classtype->MuzzleVelocity() : 0;
   const double closing = muzzle + static_cast<double>(aircraft.vel_) - along;
-  if (closing == 0.0) return {};
+  if (!(closing >= kLeastClosing)) return {};
   const double b = w / closing;
   const double dx = tvx * b;
   const double dy = tvy * b + kBulletDrop * b * b;

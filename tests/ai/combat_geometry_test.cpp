@@ -177,10 +177,10 @@ TEST_F(GeometryTest, AngleOffNegatesWhenTheLeadBearingLiesRightOfThePlainOne) {
 }
 
 TEST_F(GeometryTest, AngleOffWithALeadBeyondTheMapKeepsItsDirection) {
-  // A type whose muzzle velocity is next to nothing puts the lead point (and its bullet drop)
-  // billions of centimetres off: the bearing to it still comes out, to the right and up.
+  // Rounds at the least closing speed that still takes a lead (1 m/s) put the lead point far
+  // off the target, near the map's edge: the bearing to it still comes out, to the right.
   ComplexPlaneInit* slowGun = Type(2, PT_Spitfire1A);
-  slowGun->PFields().MuzzleVelocity = 1;
+  slowGun->PFields().MuzzleVelocity = 10000;
   ac_->classtype = slowGun;
   ac_->World = {-2000000000, kHeight, 0};
   ac_->hdg = ANGLES(0);

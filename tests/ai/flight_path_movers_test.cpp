@@ -429,5 +429,53 @@ TEST_F(LeadOffsetTest, NoClosingSpeedMeansNoLead) {
   EXPECT_EQ(Lead(50000).Z, 0);
 }
 
+// Without muzzle speed, a target flying the same course at the same speed: the rounds'
+// closing speed is only the rounding of the velocity components, and nothing may come of it.
+TEST_F(LeadOffsetTest, RoundingNoiseInTheClosingSpeedGivesNoLead) {
+  fighter_->PFields().MuzzleVelocity = 0;
+  for (SLong heading : {5000, 12345, 40000}) {
+    for (Angles pitch : {ANGLES(0), ANGLES(1500), ANGLES(64000)}) {
+      shooter_->hdg = target_->hdg = ANGLES(heading);
+      shooter_->pitch = target_->pitch = pitch;
+      target_->vel_ = shooter_->vel_;
+      shooter_->CalcVelXYZ();
+      target_->CalcVelXYZ();
+      const Coords3D lead = Lead(50000);
+      EXPECT_EQ(lead.X, 0) << heading;
+      EXPECT_EQ(lead.Y, 0) << heading;
+      EXPECT_EQ(lead.Z, 0) << heading;
+    }
+  }
+}
+
+// The rounds' closing speed (muzzle speed + own speed - the target's speed along the flight
+// path) below 1 m/s, or negative (the rounds never arrive), gives no lead; from 1 m/s on the
+// lead is the formula's and the drop fits its coordinate.
+TEST_F(LeadOffsetTest, SlowOrOpeningRoundsTakeNoLead) {
+  const struct {
+    SLong targetSpeed;  // flying the shooter's course, shooter at 1000000, no muzzle speed
+    bool lead;
+  } cases[] = {
+      {1000000 - 1, false},    {1000000 - 9999, false},  {1000000 + 50000, false},
+      {1000000 - 10000, true}, {1000000 - 500000, true},
+  };
+  fighter_->PFields().MuzzleVelocity = 0;
+  shooter_->vel_x = shooter_->vel_y = target_->vel_x = target_->vel_y = 0;
+  shooter_->vel_ = shooter_->vel_z = 1000000;
+  target_->ai.moved = 1;
+  for (const auto& c : cases) {
+    target_->vel_ = target_->vel_z = c.targetSpeed;
+    const Coords3D lead = Lead(50000);
+    if (!c.lead) {
+      EXPECT_EQ(lead.Y, 0) << c.targetSpeed;
+      EXPECT_EQ(lead.Z, 0) << c.targetSpeed;
+      continue;
+    }
+    const double b = (50000.0 - 400.0) / (1000000.0 - c.targetSpeed);
+    EXPECT_NEAR(lead.Z, c.targetSpeed * b, 2.0) << c.targetSpeed;
+    EXPECT_NEAR(lead.Y, 5000000.0 * b * b, 2.0) << c.targetSpeed;
+  }
+}
+
 }  // namespace
 }  // namespace flightpathtest
