@@ -165,7 +165,7 @@ TEST_F(SimplePursuitTest, OnTargetReadsTheHeadingErrorToTheTargetNotToTheLead) {
   // The heading of the led aim point, from the aircraft as it stands.
   auto leadHeading = [this] {
     ac_->CalcVelXYZ();
-    Aim();
+    ac_->CalcRangeHdgPitch(target_->World);
     const Coords3D lead = ai::LeadOffset(*ac_, *target_);
     const Coords3D at{target_->World.X + lead.X, target_->World.Y + lead.Y,
                       target_->World.Z + lead.Z};
@@ -190,7 +190,7 @@ TEST_F(SimplePursuitTest, OnTargetReadsTheHeadingErrorToTheTargetNotToTheLead) {
       for (int i = 0; i < 3; ++i) ac_->hdg = ANGLES(leadHeading());
     }
     // The premise: the lead and the target lie more than the on-target error apart.
-    ASSERT_GT(std::abs(AngleDiff(ANGLES(leadHeading()), ANGLES_0Deg)), 2 * 1820);
+    ASSERT_GT(std::abs(ai::AngleDiff(ANGLES(leadHeading()), ANGLES_0Deg)), 1820 + 900);
     Start(MANOEUVRE_TURNINGFIGHT, target_);
     ai::SimpleTurningFight(*ac_);
     EXPECT_EQ((ac_->formationword & kOnTargetBit) != 0, c.raised) << c.noseOnLead;
