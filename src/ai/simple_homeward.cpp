@@ -74,9 +74,11 @@ bool TargetOnTail(const AirStruc& ac, SLong tolerance) {
 }
 
 // Back on the route toward its waypoint named 9: movecode AUTO_FOLLOWWP, no target, the
-// formation-state bits and the countdown cleared.
-void ResumeHomeRoute(AirStruc& ac) {
-  if (ac.waypoint != nullptr && ac.waypoint->Status.size == WAYPOINTSIZE) {
+// formation-state bits and the countdown cleared. With firstKeepsOwn the group's first aircraft
+// keeps its current waypoint (the others search from theirs).
+void ResumeHomeRoute(AirStruc& ac, bool firstKeepsOwn = false) {
+  const bool keep = firstKeepsOwn && FindFormpos0(ac) == &ac;
+  if (!keep && ac.waypoint != nullptr && ac.waypoint->Status.size == WAYPOINTSIZE) {
     ac.waypoint =
         ai_groups::FindWaypointByName(static_cast<WayPoint*>(ac.waypoint), kHomeWaypointName);
   }
@@ -113,7 +115,7 @@ SLong DisengagedDecision(AirStruc& ac) {
   const bool noDogfight = ac.classtype != nullptr && ac.classtype->AerobaticClass() == 1 &&
                           !TLX_Values.Do_You_Want_The_JU87_To_DogFight;
   if (goHome || noDogfight) {
-    ResumeHomeRoute(ac);
+    ResumeHomeRoute(ac, true);
     return 4;
   }
   if (FindWorkForGroup(&ac)) return 0;
@@ -125,7 +127,7 @@ SLong DisengagedDecision(AirStruc& ac) {
   });
   if (lastFighting == nullptr) {
     ai_groups::ForEachFrom(first, [&](AirStruc& m) {
-      ResumeHomeRoute(m);
+      ResumeHomeRoute(m, true);
       return true;
     });
     item* callee = ac.follower != nullptr ? static_cast<item*>(ac.follower) : ac.fly.nextflight;
@@ -134,7 +136,7 @@ SLong DisengagedDecision(AirStruc& ac) {
   }
   if (lastFighting->DistanceSquared(lastFighting->ai.unfriendly->World) >
       static_cast<float>(kGiveUpRange) * kGiveUpRange) {
-    ResumeHomeRoute(*lastFighting);
+    ResumeHomeRoute(*lastFighting, true);
   }
   return 0;
 }

@@ -212,7 +212,9 @@ void SimpleTurningFight(AirStruc& aircraft) {
   }
 
   if (aircraft.ai.manoeuvre == MANOEUVRE_DIVEANDZOOM) return;
-  if (std::abs(AngleDiff(Intercept().hdg, aircraft.hdg)) < kOnTargetError &&
+  // On target: the heading error to the target itself (not to the led aim point, which the
+  // lift-vector turn has already turned toward) and the pitch error to the aim.
+  if (e < kOnTargetError &&
       std::abs(AngleDiff(Intercept().pitch, aircraft.pitch)) < kOnTargetError) {
     aircraft.formationword |= kOnTargetBit;
     aircraft.SetTimer(kOnTargetTime);

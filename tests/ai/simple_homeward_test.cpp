@@ -154,20 +154,29 @@ TEST_F(SimpleHomewardTest, RegroupFliesToTheGroupAboveTheGroundThenDisengagesWit
       << dir.Read("test21.txt");
 }
 
+// The route is resumed at its waypoint named 9, except by the group's first aircraft, which keeps
+// its own waypoint.
 TEST_F(SimpleHomewardTest, DisengagedLevelsAndThenResumesTheRouteHome) {
-  Flyer(MANOEUVRE_DISENGAGED);
-  GiveRoute();
-  ac_->roll = ANGLES(3000);
-  Routine();
-  EXPECT_EQ(ac_->ai.unfriendly, nullptr);
-  const int ticks = RunUntilHandOver(MANOEUVRE_DISENGAGED, 2000);
-  // Level within 909, 400 cs of level flight, 1500 cs toward the fight, then the route.
-  EXPECT_LE(ticks, (800 + 400 + 1500) / kFrame);
-  EXPECT_GE(ticks, (400 + 1500) / kFrame);
-  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
-  EXPECT_EQ(ac_->waypoint, homeWp_);
-  EXPECT_EQ(ac_->manoeuvretime, 0);
-  EXPECT_EQ(ac_->formationword & FORMATION_REACHED_BITS, 0);
+  for (const bool wingman : {false, true}) {
+    Flyer(MANOEUVRE_DISENGAGED);
+    if (wingman) {
+      TestAircraft* lead = Make(medium_.get(), 0x2303, combattest::kRaf, {0, kStartHeight, -20000});
+      JoinFlight(*lead, *ac_);
+    }
+    GiveRoute();
+    const WayPoint* own = static_cast<const WayPoint*>(ac_->waypoint);
+    ac_->roll = ANGLES(3000);
+    Routine();
+    EXPECT_EQ(ac_->ai.unfriendly, nullptr);
+    const int ticks = RunUntilHandOver(MANOEUVRE_DISENGAGED, 2000);
+    // Level within 909, 400 cs of level flight, 1500 cs toward the fight, then the route.
+    EXPECT_LE(ticks, (800 + 400 + 1500) / kFrame) << wingman;
+    EXPECT_GE(ticks, (400 + 1500) / kFrame) << wingman;
+    EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP) << wingman;
+    EXPECT_EQ(ac_->waypoint, wingman ? homeWp_ : own) << wingman;
+    EXPECT_EQ(ac_->manoeuvretime, 0) << wingman;
+    EXPECT_EQ(ac_->formationword & FORMATION_REACHED_BITS, 0) << wingman;
+  }
 }
 
 TEST_F(SimpleHomewardTest, DisengagedWithNoGroupTargetFliesLevelOnItsHeading) {

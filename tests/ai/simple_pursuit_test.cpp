@@ -159,6 +159,45 @@ TEST_F(SimplePursuitTest, OnTargetRaisesTheFlagAndRenewsTheCountdown) {
   EXPECT_EQ(ac_->manoeuvretime, 1000 - FrameTime());
 }
 
+// The on-target test reads the heading error to the target itself, not to the led aim point:
+// with a fast crossing target close in the two lie far apart.
+TEST_F(SimplePursuitTest, OnTargetReadsTheHeadingErrorToTheTargetNotToTheLead) {
+  // The heading of the led aim point, from the aircraft as it stands.
+  auto leadHeading = [this] {
+    ac_->CalcVelXYZ();
+    ac_->CalcRangeHdgPitch(target_->World);
+    const Coords3D lead = ai::LeadOffset(*ac_, *target_);
+    const Coords3D at{target_->World.X + lead.X, target_->World.Y + lead.Y,
+                      target_->World.Z + lead.Z};
+    ac_->CalcRangeHdgPitch(at);
+    return AngleSigned(Intercept().hdg);
+  };
+  struct Case {
+    bool noseOnLead;  // else the nose on the target
+    bool raised;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    ac_->hdg = ANGLES_0Deg;
+    ac_->roll = ANGLES_0Deg;
+    ac_->pitch = ANGLES_0Deg;
+    ac_->formationword = 0;
+    PlaceTarget(30000, 0);
+    // Crossing from left to right at 250 m/s.
+    target_->hdg = ANGLES(16384);
+    target_->vel_ = 2500000;
+    target_->CalcVelXYZ();
+    if (c.noseOnLead) {
+      for (int i = 0; i < 3; ++i) ac_->hdg = ANGLES(leadHeading());
+    }
+    // The premise: the lead and the target lie more than the on-target error apart.
+    ASSERT_GT(std::abs(ai::AngleDiff(ANGLES(leadHeading()), ANGLES_0Deg)), 1820 + 900);
+    Start(MANOEUVRE_TURNINGFIGHT, target_);
+    ai::SimpleTurningFight(*ac_);
+    EXPECT_EQ((ac_->formationword & kOnTargetBit) != 0, c.raised) << c.noseOnLead;
+    EXPECT_EQ(ac_->manoeuvretime == 1000, c.raised) << c.noseOnLead;
+  }
+}
+
 TEST_F(SimplePursuitTest, PursuitEndsIntoTheTransition) {
   struct ExitCase {
     const char* name;
