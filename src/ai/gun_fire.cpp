@@ -56,6 +56,13 @@ SLong BurstFamily(const AirStruc& aircraft) {
   return cannon ? SLong{LT_CANNON} : kAnyLauncher;
 }
 
+// The fixed forward guns and cannon a burst may fire: never a store (a bomb, rocket or drop
+// tank) or a gunner's movable gun, whichever holds the most rounds.
+bool IsFixedGun(UByte type) {
+  const UByte family = LauncherFamily(type);
+  return family == LT_BULLET || family == LT_CANNON;
+}
+
 // The launcher records of a family on the aircraft and the loaded one with the most rounds
 // (ties keep the first).
 struct Choice {
@@ -73,7 +80,7 @@ Choice ChooseLauncher(AirStruc& aircraft, SLong family) {
   for (int n = 0; n < count; ++n) {
     WeaponLauncherInfo info;
     UByte* record = engine.findWeaponLauncher(&aircraft, n, family, info);
-    if (record == nullptr) continue;
+    if (record == nullptr || !IsFixedGun(record[launcher_record::TYPE])) continue;
     choice.found = static_cast<UByte>(choice.found | (1u << n));
     const SLong rounds = launcher_record::Rounds(record);
     if (rounds > most) {

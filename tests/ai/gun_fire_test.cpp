@@ -80,6 +80,22 @@ TEST_F(GunTest, TheLauncherWithTheMostRoundsFiresAndLosesTheTypesGuns) {
   EXPECT_EQ(RoundsIn(*attacker_, 2), 200);
 }
 
+// A burst is the fixed guns' and cannon's: with those empty, neither a store nor a gunner's
+// movable gun goes off however many rounds it holds.
+TEST_F(GunTest, ABurstNeverFiresAStoreOrAMovableGun) {
+  SetLaunchers(*attacker_, {{kGunType, 0}, {LT_BOMB500, 1}, {LT_LUF_REARTOP, 900}});
+  ai::FireGuns(*attacker_, ai::kRoutineRefire, 1);
+  EXPECT_TRUE(Log().shots.empty());
+  EXPECT_EQ(RoundsIn(*attacker_, 1), 1);
+  EXPECT_EQ(RoundsIn(*attacker_, 2), 900);
+
+  attacker_->stores.countdown = 0;
+  SetLaunchers(*attacker_, {{LT_BOMB500, 1}, {kGunType, 20}});
+  ai::FireGuns(*attacker_, ai::kRoutineRefire, 1);
+  ASSERT_EQ(Log().shots.size(), 1u);
+  EXPECT_EQ(Log().shots[0].slot, 1);
+}
+
 TEST_F(GunTest, ThePlayersSeenAircraftTellsTheOtherMachinesOfItsBurst) {
   SetLaunchers(*attacker_, {{kGunType, 100}, {kGunType, 0}, {kGunType, 300}});
   ai::FireGuns(*attacker_, ai::kRoutineRefire, 1);
