@@ -5,6 +5,7 @@
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
+#include "ai/routine_support.h"
 #include "ai/group_queries.h"
 #include "ai/manual_routines.h"
 #include "ai/selection_support.h"
@@ -29,12 +30,6 @@ using sim_items::AsAircraft;
 
 unsigned Uid(const item* it) {
   return it != nullptr ? unsigned{it->UID()} : 0u;
-}
-
-// Level: the wings and the nose on the horizon.
-void Level(AirStruc& aircraft) {
-  RequestModPitch(aircraft, 0);
-  RequestModFastRoll(aircraft, 0);
 }
 
 // Turn toward the intercept heading with the bank limited to 30 degrees.
@@ -186,7 +181,7 @@ void DisengagedRun(AirStruc& aircraft, bool home) {
   }
   if (aim == nullptr) {
     // Nothing to fly to: level on the present heading.
-    Level(aircraft);
+    routine::ManualLevel(aircraft);
     return;
   }
   aircraft.CalcRangeHdgPitch(aim->World);
@@ -278,7 +273,7 @@ void Disengaged(AirStruc& aircraft) {
       ai.ManStep = 1;
       [[fallthrough]];
     case 1: {
-      Level(aircraft);
+      routine::ManualLevel(aircraft);
       const bool done = ManoeuvreTimeLeft(aircraft) <= 0;
       if (done || (Abs16(aircraft.pitch) < kLevelled && Abs16(aircraft.roll) < kLevelled)) {
         const bool dive = aircraft.World.Y > kHomeDiveFloor && GoingHome(aircraft);
@@ -290,7 +285,7 @@ void Disengaged(AirStruc& aircraft) {
     case 2: {
       const bool home = GoingHome(aircraft);
       if (aircraft.World.Y <= kHomeDiveFloor || !home) {
-        Level(aircraft);
+        routine::ManualLevel(aircraft);
       } else {
         ZeroRudder(aircraft);
         RequestThrust(aircraft, 100);
@@ -341,7 +336,7 @@ void Regroup(AirStruc& aircraft) {
     RequestModPitch(aircraft, AngleSigned(Intercept().pitch));
     GentleTurnToIntercept(aircraft);
   } else {
-    Level(aircraft);
+    routine::ManualLevel(aircraft);
   }
   if (ManoeuvreTimeLeft(aircraft) > 0) return;
   if (!FindWorkForGroup(&aircraft)) {
@@ -368,7 +363,7 @@ void Transition(AirStruc& aircraft) {
       [[fallthrough]];
     }
     case 1: {
-      Level(aircraft);
+      routine::ManualLevel(aircraft);
       const SLong t = LevelTolerance(s);
       debug_trace::Trace(kTransitionChannel, kTransitionFile,
                          "Transition PHASE1  this= %x ManoeuvreTimeLeft ()= %i pitch= %d roll= %d "
@@ -389,7 +384,7 @@ void Transition(AirStruc& aircraft) {
     }
     case 2:
     default: {
-      Level(aircraft);
+      routine::ManualLevel(aircraft);
       if (ManoeuvreTimeLeft(aircraft) > 0) return;
       if (AirStruc* enemy = PendingEnemy(aircraft)) {
         ai.manoeuvre = static_cast<UByte>(EngagementChooser(aircraft, *enemy));
@@ -461,7 +456,7 @@ void SpinRecovery(AirStruc& aircraft) {
         ai.ManStep = 2;
         return;
       }
-      Level(aircraft);
+      routine::ManualLevel(aircraft);
       const bool running = ManoeuvreTimeLeft(aircraft) > 0;
       if (running &&
           (Abs16(aircraft.pitch) > kRecoveredPitch || Abs16(aircraft.roll) > kRecoveredRoll)) {

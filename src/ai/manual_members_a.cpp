@@ -11,6 +11,7 @@
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
+#include "ai/routine_support.h"
 #include "ai/group_queries.h"
 #include "ai/group_threat.h"
 #include "ai/gun_step.h"
@@ -48,29 +49,8 @@ constexpr int kBf110 = 24;  // the plane-type code of the twin-engine fighter
 // The route's waypoint that a group leaving the fight resumes at.
 constexpr UByte kResumeWaypointName = 9;
 
-// The countdown has run out (one call counts down once).
-bool TimeUp(AirStruc& aircraft) {
-  return ManoeuvreTimeLeft(aircraft) <= 0;
-}
-
 SLong Signed(Angles a) {
   return AngleSigned(a);
-}
-
-// Where the target lies: the signed bearing HdgIntercept - hdg (right when positive).
-SLong TargetSide(const AirStruc& aircraft) {
-  return AngleDiff(Intercept().hdg, aircraft.hdg);
-}
-
-// A fast roll to the bank that turns toward the heading.
-void TurnTo(AirStruc& aircraft, SLong heading) {
-  RequestModFastRoll(aircraft, BankTable(AngleDiff(aircraft.hdg, heading)));
-}
-
-// Wings level at pitch 0.
-void Level(AirStruc& aircraft) {
-  RequestModPitch(aircraft, 0);
-  RequestModFastRoll(aircraft, 0);
 }
 
 bool IsBf110(const AirStruc& aircraft) {
@@ -139,11 +119,6 @@ void ResumeRouteAt9(AirStruc& aircraft, const AirStruc* first) {
   }
 }
 
-void NewManoeuvre(AirStruc& aircraft, int manoeuvre) {
-  aircraft.ai.manoeuvre = static_cast<UByte>(manoeuvre);
-  aircraft.ai.ManStep = 0;
-}
-
 // The formation attacks flown beside or behind the leader: which of the leader's manoeuvres
 // they follow.
 bool LeaderFlies(const AirStruc& leader, std::initializer_list<int> manoeuvres) {
@@ -184,17 +159,18 @@ void LookRound(AirStruc& aircraft) {
   }
   if (toward != nullptr) {
     aircraft.CalcRangeHdgPitch(toward->World);
-    TurnTo(aircraft, Intercept().hdg);
+    routine::ManualTurnTo(aircraft, Intercept().hdg);
     RequestModVelPitch(aircraft, Intercept().pitch);
   } else {
     RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
     RequestModVelPitch(aircraft, CalcBestClimbPitch(aircraft));
   }
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   if (!wingman) {
-    NewManoeuvre(aircraft, GroupIdle(aircraft) ? MANOEUVRE_TOPCOVER : MANOEUVRE_LOOKROUND);
+    routine::StartManoeuvre(aircraft,
+                            GroupIdle(aircraft) ? MANOEUVRE_TOPCOVER : MANOEUVRE_LOOKROUND);
   } else if (first != nullptr && first->ai.manoeuvre == MANOEUVRE_TOPCOVER) {
-    NewManoeuvre(aircraft, MANOEUVRE_TOPCOVER);
+    routine::StartManoeuvre(aircraft, MANOEUVRE_TOPCOVER);
   } else {
     aircraft.ai.ManStep = 0;
     FindWorkForGroup(&aircraft);
@@ -245,7 +221,7 @@ void ManualBailOut(AirStruc& aircraft) {
     case 2: {
       RequestModRoll(aircraft, 32768);
       RequestElevator(aircraft, 16384);
-      if (!TimeUp(aircraft)) return;
+      if (!routine::TimeUp(aircraft)) return;
       // The pilot leaves once; the aircraft flies on abandoned.
       aircraft.ai.ManStep = 3;
       if (World* world = CurrentWorld()) GetLossHooks().bailOut(aircraft, *world);
@@ -285,7 +261,7 @@ void TopCover(AirStruc& aircraft) {
   }
   RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
   RequestModVelPitch(aircraft, CalcBestClimbPitch(aircraft));
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   if (NoFriendFightingNear(aircraft)) {
     GroupResumeRoute(aircraft);
   } else {
@@ -310,7 +286,7 @@ void ForceTopCover(AirStruc& aircraft) {
       SetUnfriendly(&member, nullptr);
       member.SetMoveCode(AUTO_FOLLOWWP);
       member.SetTimer(0);
-      NewManoeuvre(member, MANOEUVRE_SELECT);
+      routine::StartManoeuvre(member, MANOEUVRE_SELECT);
       return true;
     });
     return;
@@ -322,7 +298,7 @@ void ForceTopCover(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   aircraft.CalcRangeHdgPitch(r->World);
-  TurnTo(aircraft, Intercept().hdg);
+  routine::ManualTurnTo(aircraft, Intercept().hdg);
   const SLong y = aircraft.World.Y;
   const SLong alt = aircraft.ai.desiredalt;
   SLong pitch = 0;
@@ -331,7 +307,7 @@ void ForceTopCover(AirStruc& aircraft) {
   if (std::abs(y - alt) <= 3048) pitch = 0;
   if (y < 182880) pitch = 1820;
   RequestModPitch(aircraft, pitch);
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   AirStruc* first = FindFormpos0(*r);
   SLong ours = 0;
   ai_groups::ForEachFrom(first, [&](AirStruc& member) {
@@ -358,7 +334,7 @@ namespace {
 bool FormationAttack(AirStruc& aircraft, std::initializer_list<int> following, int noLeader) {
   AirStruc* leader = LeaderOf(aircraft);
   if (leader == nullptr) {
-    NewManoeuvre(aircraft, noLeader);
+    routine::StartManoeuvre(aircraft, noLeader);
     return false;
   }
   if (aircraft.ai.ManStep == 0) {
@@ -396,7 +372,7 @@ void LineAstern(AirStruc& aircraft) {
   const bool target = aircraft.ai.unfriendly != nullptr;
   const SLong range = Intercept().range;
   if (target && range < kFormationFireRange && LeaderOf(aircraft) != nullptr) {
-    NewManoeuvre(aircraft, MANOEUVRE_DIVEANDZOOM);
+    routine::StartManoeuvre(aircraft, MANOEUVRE_DIVEANDZOOM);
     return;
   }
   FormationAttack(aircraft,
@@ -417,12 +393,12 @@ void Pincer(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   const SLong range = Intercept().range;
-  const bool ahead = std::abs(TargetSide(aircraft)) < 14564;
+  const bool ahead = std::abs(routine::TargetSide(aircraft)) < 14564;
   const AirStruc* flying = AsAircraft(target);
   const SLong bearing = aircraft.ai.desiredhdg + (flying != nullptr ? SLong{flying->hdg} : 0);
   aircraft.CalcRangeHdgPitch(Along(target->World, bearing, 120000, 15240));
   SteerToHdgPitchWithin(aircraft, Intercept().hdg, Intercept().pitch, 909);
-  const bool running = !TimeUp(aircraft);
+  const bool running = !routine::TimeUp(aircraft);
   if ((running || range > 249999) && ahead) return;
   EndToTransition(aircraft);
 }
@@ -440,7 +416,7 @@ void MultiWave(AirStruc& aircraft) {
   }
   const SLong range = Intercept().range;
   SteerToHdgPitchWithin(aircraft, Intercept().hdg, 1820, 909);
-  if (!TimeUp(aircraft) || range > 149999) return;
+  if (!routine::TimeUp(aircraft) || range > 149999) return;
   EndToTransition(aircraft);
 }
 
@@ -456,7 +432,7 @@ void DiveAndZoom(AirStruc& aircraft) {
     aircraft.SetTimer(2000);
     aircraft.ai.ManStep = 1;
   }
-  const SLong error = TargetSide(aircraft);
+  const SLong error = routine::TargetSide(aircraft);
   const SLong range = Intercept().range;
   const SLong pitch = Signed(Intercept().pitch);
   if (aircraft.ai.ManStep == 1) {
@@ -467,7 +443,7 @@ void DiveAndZoom(AirStruc& aircraft) {
     RequestModPitch(aircraft, pitch);
     RequestModFastRoll(aircraft, std::clamp(5 * error, -kBankLimit, kBankLimit));
     if (range < 10000) {
-      NewManoeuvre(aircraft, MANOEUVRE_ZOOM);
+      routine::StartManoeuvre(aircraft, MANOEUVRE_ZOOM);
       return;
     }
   }
@@ -486,7 +462,7 @@ void InsideLoop(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     RequestElevator(aircraft, 16383);
     RequestLevelWings(aircraft);
-    if (TimeUp(aircraft)) aircraft.ai.ManStep = 2;
+    if (routine::TimeUp(aircraft)) aircraft.ai.ManStep = 2;
     return;
   }
   RequestElevator(aircraft, 0);
@@ -512,7 +488,7 @@ void LagPursuit(AirStruc& aircraft) {
   }
   const bool sideChanged = (targetRoll < 0) != (aircraft.ai.desiredroll < 0);
   const bool behind = InTargetsRearCone(aircraft, 16384);
-  if (TimeUp(aircraft) || !behind || sideChanged) {
+  if (routine::TimeUp(aircraft) || !behind || sideChanged) {
     EndToTransition(aircraft);
     return;
   }
@@ -531,7 +507,7 @@ void SplitManoeuvre(AirStruc& aircraft) {
   }
   const bool within =
       SteerToHdgPitchWithin(aircraft, aircraft.ai.desiredhdg, aircraft.ai.desiredpitch, 7282);
-  const bool up = TimeUp(aircraft);
+  const bool up = routine::TimeUp(aircraft);
   if (!within && !up) return;
   aircraft.ai.ManStep = 0;
   DetermineTypeOfManoeuvre(aircraft);
@@ -547,10 +523,11 @@ void HeadOn(AirStruc& aircraft) {
     ZeroRudder(aircraft);
     RequestThrust(aircraft, 100);
     aircraft.SetTimer(2000);
-    aircraft.ai.desiredhdg = static_cast<SWord>(TargetSide(aircraft) <= 0 ? -16384 : 16384);
+    aircraft.ai.desiredhdg =
+        static_cast<SWord>(routine::TargetSide(aircraft) <= 0 ? -16384 : 16384);
     aircraft.ai.ManStep = 1;
   }
-  if (aircraft.ai.ManStep == 2 && TimeUp(aircraft)) {
+  if (aircraft.ai.ManStep == 2 && routine::TimeUp(aircraft)) {
     EndToSelect(aircraft);
     return;
   }
@@ -564,9 +541,9 @@ void HeadOn(AirStruc& aircraft) {
       }
       const bool first = CoinToss();
       if (FlyingFactor(aircraft) >= 90) {
-        NewManoeuvre(aircraft, first ? MANOEUVRE_TURNINGFIGHT : MANOEUVRE_BREAKTURN);
+        routine::StartManoeuvre(aircraft, first ? MANOEUVRE_TURNINGFIGHT : MANOEUVRE_BREAKTURN);
       } else {
-        NewManoeuvre(aircraft, first ? MANOEUVRE_JINK : MANOEUVRE_MILDSCISSORS);
+        routine::StartManoeuvre(aircraft, first ? MANOEUVRE_JINK : MANOEUVRE_MILDSCISSORS);
       }
       return;
     }
@@ -587,7 +564,7 @@ void HeadOn(AirStruc& aircraft) {
   const SLong range = Intercept().range;
   if (range < 30000) {
     if (CoinToss()) {
-      NewManoeuvre(aircraft, MANOEUVRE_BREAKTURN);
+      routine::StartManoeuvre(aircraft, MANOEUVRE_BREAKTURN);
     } else {
       aircraft.ai.desiredhdg = static_cast<SWord>(aircraft.ai.desiredhdg + 32768);
       aircraft.ai.ManStep = 2;
@@ -596,14 +573,14 @@ void HeadOn(AirStruc& aircraft) {
   }
   if (range < 60000 && FlyingFactor(aircraft) < 200) {
     if (CoinToss()) {
-      NewManoeuvre(aircraft,
-                   FlyingFactor(aircraft) >= 90 ? MANOEUVRE_BREAKTURN : MANOEUVRE_PANICTURN);
+      routine::StartManoeuvre(
+          aircraft, FlyingFactor(aircraft) >= 90 ? MANOEUVRE_BREAKTURN : MANOEUVRE_PANICTURN);
     } else {
       aircraft.ai.ManStep = 2;
     }
     return;
   }
-  if (TimeUp(aircraft)) EndToTransition(aircraft);
+  if (routine::TimeUp(aircraft)) EndToTransition(aircraft);
 }
 
 void VicAttack(AirStruc& aircraft) {
@@ -624,8 +601,8 @@ void VicAttack(AirStruc& aircraft) {
   const SLong error = AngleDiff(aircraft.hdg, Intercept().hdg);
   switch (aircraft.ai.ManStep) {
     case 1:
-      Level(aircraft);
-      if (TimeUp(aircraft)) aircraft.ai.ManStep = 2;
+      routine::ManualLevel(aircraft);
+      if (routine::TimeUp(aircraft)) aircraft.ai.ManStep = 2;
       return;
     case 2: {
       AirStruc* lead = aircraft.leader == nullptr ? aircraft.fly.leadflight : nullptr;
@@ -651,7 +628,7 @@ void VicAttack(AirStruc& aircraft) {
     default:
       RequestModPitch(aircraft, 57344);
       RequestModFastRoll(aircraft, 0);
-      if (!TimeUp(aircraft)) return;
+      if (!routine::TimeUp(aircraft)) return;
       aircraft.ai.attackform = 0;
       EndToSelect(aircraft);
       return;
@@ -674,7 +651,7 @@ void BarrelRollAttack(AirStruc& aircraft) {
   const bool behind = InTargetsRearCone(aircraft, 16384);
   if (aircraft.ai.ManStep == 1) {
     RequestModPitch(aircraft, Intercept().pitch);
-    TurnTo(aircraft, Intercept().hdg);
+    routine::ManualTurnTo(aircraft, Intercept().hdg);
     if (range < 60000 && behind) {
       aircraft.SetTimer(700);
       RequestModRoll(aircraft, aircraft.ai.desiredroll);
@@ -685,7 +662,7 @@ void BarrelRollAttack(AirStruc& aircraft) {
     TimedEnd(aircraft);
     return;
   }
-  if (TimeUp(aircraft) || !behind || range < 20010) {
+  if (routine::TimeUp(aircraft) || !behind || range < 20010) {
     EndToTransition(aircraft);
     return;
   }
@@ -717,8 +694,8 @@ void Scissors(AirStruc& aircraft) {
   }
   const bool slow = aircraft.vel_ < 1.6 * Minvel(aircraft);
   if (aircraft.ai.ManStep >= 4) {
-    if (!TimeUp(aircraft) && !slow) return;
-    NewManoeuvre(aircraft, MANOEUVRE_BREAK90);
+    if (!routine::TimeUp(aircraft) && !slow) return;
+    routine::StartManoeuvre(aircraft, MANOEUVRE_BREAK90);
     return;
   }
   const bool reached = SteerToHdgPitchWithin(aircraft, aircraft.ai.desiredhdg, 909, 909);
@@ -735,7 +712,7 @@ void Scissors(AirStruc& aircraft) {
         break;
     }
   }
-  const bool up = TimeUp(aircraft);
+  const bool up = routine::TimeUp(aircraft);
   if (reached && aircraft.ai.ManStep < 3) {
     ++aircraft.ai.ManStep;
     return;
@@ -827,7 +804,7 @@ void StraightAndLevel(AirStruc& aircraft) {
   }
   RequestModPitch(aircraft, 183);
   RequestLevelWings(aircraft);
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   EndToSelect(aircraft);
   aircraft.ai.ManStep = 0;
 }
@@ -839,9 +816,9 @@ void SpinOut(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   Model* model = aircraft.fly.pModel;
-  if (TimeUp(aircraft)) {
+  if (routine::TimeUp(aircraft)) {
     if (model != nullptr) model->Elevator = model->Aileron = model->Rudder = 0;
-    NewManoeuvre(aircraft, MANOEUVRE_SPINRECOVERY);
+    routine::StartManoeuvre(aircraft, MANOEUVRE_SPINRECOVERY);
     return;
   }
   const SLong s = aircraft.ai.combatskill;
@@ -881,7 +858,7 @@ void DiveForHome(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   RequestModPitch(aircraft, aircraft.World.Y < 30480 ? 0 : 62805);
-  TurnTo(aircraft, aircraft.ai.desiredhdg);
+  routine::ManualTurnTo(aircraft, aircraft.ai.desiredhdg);
   TimedEnd(aircraft);
 }
 
@@ -904,7 +881,7 @@ void GoHome(AirStruc& aircraft) {
   const double c = std::isfinite(mach) ? std::clamp(mach, 0.3, 0.9) : 0.3;
   const SLong pitch = static_cast<SLong>(std::lround(-910 + (c - 0.3) / 0.6 * 909));
   SteerToHdgPitch(aircraft, aircraft.ai.desiredhdg, pitch);
-  const bool up = TimeUp(aircraft);
+  const bool up = routine::TimeUp(aircraft);
   if (up || (targetRange >= 0 && targetRange < 50000)) EndToTransition(aircraft);
 }
 
@@ -916,8 +893,8 @@ void MoveAway(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   RequestModVelPitch(aircraft, 62805);
-  if (aircraft.ai.unfriendly != nullptr) TurnTo(aircraft, Intercept().hdg + 32768);
-  if (TimeUp(aircraft)) EndToSelect(aircraft);
+  if (aircraft.ai.unfriendly != nullptr) routine::ManualTurnTo(aircraft, Intercept().hdg + 32768);
+  if (routine::TimeUp(aircraft)) EndToSelect(aircraft);
 }
 
 void AccidentalSpinOut(AirStruc& aircraft) {
@@ -930,17 +907,17 @@ void AccidentalSpinOut(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     RequestLevelWings(aircraft);
     RequestModPitch(aircraft, 54613);
-    if (HeldOffTooLow(aircraft) || !TimeUp(aircraft)) return;
+    if (HeldOffTooLow(aircraft) || !routine::TimeUp(aircraft)) return;
     RequestRudder(aircraft, 0);
-    aircraft.ai.desiredroll = static_cast<SWord>(TargetSide(aircraft) < 0 ? -9102 : 9102);
+    aircraft.ai.desiredroll = static_cast<SWord>(routine::TargetSide(aircraft) < 0 ? -9102 : 9102);
     aircraft.SetTimer(1200);
     aircraft.ai.ManStep = 2;
     return;
   }
   RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
   RequestMaxPull(aircraft);
-  if (TimeUp(aircraft) || aircraft.vel_ < 1.8 * Minvel(aircraft)) {
-    NewManoeuvre(aircraft, MANOEUVRE_BREAK90);
+  if (routine::TimeUp(aircraft) || aircraft.vel_ < 1.8 * Minvel(aircraft)) {
+    routine::StartManoeuvre(aircraft, MANOEUVRE_BREAK90);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
+#include "ai/routine_support.h"
 #include "ai/group_queries.h"
 #include "ai/gun_step.h"
 #include "ai/manual_routines.h"
@@ -80,34 +81,21 @@ bool AtOrBelowSpeedGuard(AirStruc& aircraft, double fraction) {
   return true;
 }
 
-bool TimeUp(AirStruc& aircraft) {
-  return ManoeuvreTimeLeft(aircraft) <= 0;
-}
-
 // The height hold-off: at or below its height the figure ends at once, above it on the timer.
 void HoldOffEnd(AirStruc& aircraft) {
-  if (!AboveHoldOff(aircraft) || TimeUp(aircraft)) EndToTransition(aircraft);
+  if (!AboveHoldOff(aircraft) || routine::TimeUp(aircraft)) EndToTransition(aircraft);
 }
 
 SLong Signed(SLong angle) {
   return AngleSigned(ANGLES(angle));
 }
 
-// The target's side: positive when the intercept heading lies to the right of the nose.
-SLong TargetSide(const AirStruc& aircraft) {
-  return AngleDiff(Intercept().hdg, aircraft.hdg);
-}
 bool TargetLeftOrAhead(const AirStruc& aircraft) {
-  return TargetSide(aircraft) <= 0;
+  return routine::TargetSide(aircraft) <= 0;
 }
 
 void ThrustFracRequest(AirStruc& aircraft) {
   RequestThrust(aircraft, ThrustFrac());
-}
-
-void Level(AirStruc& aircraft) {
-  RequestModPitch(aircraft, 0);
-  RequestModFastRoll(aircraft, 0);
 }
 
 bool LevelWithin(const AirStruc& aircraft, SLong tolerance) {
@@ -115,19 +103,10 @@ bool LevelWithin(const AirStruc& aircraft, SLong tolerance) {
          std::abs(Signed(aircraft.roll)) < tolerance;
 }
 
-void TurnTo(AirStruc& aircraft, SLong heading) {
-  RequestModFastRoll(aircraft, BankTable(AngleDiff(aircraft.hdg, heading)));
-}
-
 void StickCentred(AirStruc& aircraft) {
   RequestElevator(aircraft, 0);
   RequestAileron(aircraft, 0);
   RequestRudder(aircraft, 0);
-}
-
-void NextManoeuvre(AirStruc& aircraft, int manoeuvre) {
-  aircraft.ai.manoeuvre = static_cast<UByte>(manoeuvre);
-  aircraft.ai.ManStep = 0;
 }
 
 AirStruc* TargetAircraft(const AirStruc& aircraft) {
@@ -188,7 +167,7 @@ void TurnAtTarget(AirStruc& aircraft, UWord countdown) {
     aircraft.ai.ManStep = 1;
   }
   RequestModPitch(aircraft, Intercept().pitch);
-  TurnTo(aircraft, Intercept().hdg);
+  routine::ManualTurnTo(aircraft, Intercept().hdg);
   TimedEnd(aircraft);
 }
 
@@ -203,7 +182,7 @@ void PanicBreak(AirStruc& aircraft, UWord first, UWord second) {
     aircraft.ai.ManStep = 1;
   }
   RollAndPull(aircraft);
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   if (aircraft.ai.ManStep == 1) {
     aircraft.ai.desiredroll = static_cast<SWord>(-aircraft.ai.desiredroll);
     aircraft.SetTimer(second);
@@ -218,13 +197,13 @@ void PanicBreak(AirStruc& aircraft, UWord first, UWord second) {
 void PullThenLevel(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     RollAndPull(aircraft);
-    const bool timeUp = TimeUp(aircraft);
+    const bool timeUp = routine::TimeUp(aircraft);
     if (timeUp || aircraft.vel_ < 1.8 * Minvel(aircraft)) aircraft.ai.ManStep = 2;
     return;
   }
-  Level(aircraft);
-  const bool timeUp = TimeUp(aircraft);
-  if (timeUp || LevelWithin(aircraft, 908)) NextManoeuvre(aircraft, MANOEUVRE_BREAK90);
+  routine::ManualLevel(aircraft);
+  const bool timeUp = routine::TimeUp(aircraft);
+  if (timeUp || LevelWithin(aircraft, 908)) routine::StartManoeuvre(aircraft, MANOEUVRE_BREAK90);
 }
 
 // ShootToFrighten and ShootTooEarly: pursuit with a short lead and early fire.
@@ -261,7 +240,7 @@ void ShootEarly(AirStruc& aircraft, EarlyShot kind) {
       FireGuns(aircraft, 100, 1);
       const bool steady = t->ai.morale > 159 && t->ai.combatskill > 134;
       if (!steady && ai_groups::IsPlayerAC(t) == nullptr) {
-        NextManoeuvre(*t, MANOEUVRE_PANICTURN);
+        routine::StartManoeuvre(*t, MANOEUVRE_PANICTURN);
       }
     }
   } else if (range < 150000 && targetVel < aircraft.vel_) {
@@ -303,7 +282,7 @@ void Immelmann(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     RequestElevator(aircraft, -13106);
     RequestLevelWings(aircraft);
-    if (TimeUp(aircraft)) aircraft.ai.ManStep = 2;
+    if (routine::TimeUp(aircraft)) aircraft.ai.ManStep = 2;
     return;
   }
   StickCentred(aircraft);
@@ -322,7 +301,7 @@ void ClimbForHome(AirStruc& aircraft) {
     aircraft.ai.desiredhdg = static_cast<SWord>(Intercept().hdg);
   }
   RequestModVelPitch(aircraft, kClimb10);
-  TurnTo(aircraft, static_cast<UWord>(aircraft.ai.desiredhdg));
+  routine::ManualTurnTo(aircraft, static_cast<UWord>(aircraft.ai.desiredhdg));
   TimedEnd(aircraft);
 }
 
@@ -349,7 +328,7 @@ void OutsideLoop(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     RequestElevator(aircraft, -13106);
     RequestLevelWings(aircraft);
-    if (TimeUp(aircraft)) {
+    if (routine::TimeUp(aircraft)) {
       aircraft.SetTimer(100);
       aircraft.ai.ManStep = 2;
     }
@@ -378,7 +357,7 @@ void GainHeight(AirStruc& aircraft) {
   const SLong excess =
       static_cast<SLong>((SQuad{aircraft.vel_} - aircraft.BestClimbSpeed()) * 2 / 1000);
   RequestModPitch(aircraft, best + std::clamp(excess, -reach, reach));
-  RequestModFastRoll(aircraft, TargetSide(aircraft) < 0 ? -kBank30 : kBank30);
+  RequestModFastRoll(aircraft, routine::TargetSide(aircraft) < 0 ? -kBank30 : kBank30);
   TimedEnd(aircraft);
 }
 
@@ -409,7 +388,7 @@ void DivingRoll(AirStruc& aircraft) {
   }
   if (aircraft.ai.ManStep == 1) {
     RollAndPull(aircraft);
-    if (TimeUp(aircraft)) {
+    if (routine::TimeUp(aircraft)) {
       aircraft.SetTimer(800);
       // A further 30 degrees toward the side of the break.
       const SLong further = aircraft.ai.desiredroll < 0 ? -kBank30 : kBank30;
@@ -439,14 +418,14 @@ void ReverseTurn(AirStruc& aircraft) {
       if (RollWithin(aircraft, aircraft.ai.desiredroll, 1820)) RequestMaxPull(aircraft);
       if (!AboveHoldOff(aircraft)) {
         EndToTransition(aircraft);
-      } else if (TimeUp(aircraft)) {
+      } else if (routine::TimeUp(aircraft)) {
         aircraft.SetTimer(0);
         aircraft.ai.ManStep = 2;
       }
       return;
     case 2: {
-      Level(aircraft);
-      const bool timeUp = TimeUp(aircraft);
+      routine::ManualLevel(aircraft);
+      const bool timeUp = routine::TimeUp(aircraft);
       if (timeUp || LevelWithin(aircraft, 1092)) {
         RequestRudder(aircraft, 0);
         RequestThrust(aircraft, 100);
@@ -476,8 +455,8 @@ void SelfAsBait(AirStruc& aircraft) {
   if (RollWithin(aircraft, aircraft.ai.desiredroll, kWithin5)) RequestModPitch(aircraft, kClimb10);
   RequestMinHeight(aircraft, static_cast<float>(kBaitFloor));
   const bool close = aircraft.ai.unfriendly != nullptr && Intercept().range <= 49999;
-  const bool timeUp = TimeUp(aircraft);
-  if (close || timeUp) NextManoeuvre(aircraft, MANOEUVRE_TURNINGFIGHT);
+  const bool timeUp = routine::TimeUp(aircraft);
+  if (close || timeUp) routine::StartManoeuvre(aircraft, MANOEUVRE_TURNINGFIGHT);
 }
 
 void Jink(AirStruc& aircraft) {
@@ -592,10 +571,10 @@ void LowAlt(AirStruc& aircraft) {
   }
   const SLong bank = GentleBankTable(AngleDiff(aircraft.hdg, Intercept().hdg));
   RequestModFastRoll(aircraft, bank * (1000 - SLong{aircraft.manoeuvretime}) / 1000);
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   const item* t = aircraft.ai.unfriendly;
   const bool lower = t != nullptr && t->World.Y < aircraft.World.Y;
-  NextManoeuvre(aircraft, lower ? MANOEUVRE_STAYONTAIL : MANOEUVRE_CLIMBTURN);
+  routine::StartManoeuvre(aircraft, lower ? MANOEUVRE_STAYONTAIL : MANOEUVRE_CLIMBTURN);
 }
 
 void Zoom(AirStruc& aircraft) {
@@ -613,7 +592,7 @@ void GainSpeed(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
     ZeroRudder(aircraft);
     ThrustFracRequest(aircraft);
-    aircraft.ai.desiredroll = static_cast<SWord>(TargetSide(aircraft) >= 0 ? 5461 : 60075);
+    aircraft.ai.desiredroll = static_cast<SWord>(routine::TargetSide(aircraft) >= 0 ? 5461 : 60075);
     aircraft.SetTimer(500);
     RequestFlag(aircraft, kFlagGearUp);
     aircraft.ai.ManStep = 1;
@@ -648,7 +627,7 @@ void StallTurn(AirStruc& aircraft) {
     case 1: {
       RequestModPitch(aircraft, kClimb70);
       RequestLevelWings(aircraft);
-      const bool timeUp = TimeUp(aircraft);
+      const bool timeUp = routine::TimeUp(aircraft);
       if (timeUp || aircraft.vel_ < 1.5 * minvel) {
         aircraft.SetTimer(200);
         aircraft.ai.ManStep = 2;
@@ -657,7 +636,7 @@ void StallTurn(AirStruc& aircraft) {
     }
     case 2: {
       RequestRudder(aircraft, -26213);  // the kick
-      const bool timeUp = TimeUp(aircraft);
+      const bool timeUp = routine::TimeUp(aircraft);
       if (timeUp || aircraft.vel_ > 2.1 * minvel) {
         aircraft.SetTimer(400);
         aircraft.ai.ManStep = 3;
@@ -666,7 +645,7 @@ void StallTurn(AirStruc& aircraft) {
     }
     default:
       StickCentred(aircraft);
-      if (TimeUp(aircraft)) NextManoeuvre(aircraft, MANOEUVRE_BREAK90);
+      if (routine::TimeUp(aircraft)) routine::StartManoeuvre(aircraft, MANOEUVRE_BREAK90);
   }
 }
 
@@ -685,7 +664,7 @@ void SlashingAttack(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     aircraft.CalcRangeHdgPitch(target->World);
     RequestModPitch(aircraft, Intercept().pitch);
-    TurnTo(aircraft, Intercept().hdg);
+    routine::ManualTurnTo(aircraft, Intercept().hdg);
     if (Intercept().range < 150000 && std::abs(AngleDiff(aircraft.hdg, Intercept().hdg)) < 7282 &&
         std::abs(AngleDiff(aircraft.pitch, Intercept().pitch)) < 5461) {
       aircraft.SetTimer(1000);
@@ -792,15 +771,15 @@ void PeelOff(AirStruc& aircraft) {
   }
   switch (aircraft.ai.ManStep) {
     case 1:
-      Level(aircraft);
-      if (TimeUp(aircraft)) {
+      routine::ManualLevel(aircraft);
+      if (routine::TimeUp(aircraft)) {
         aircraft.SetTimer(static_cast<UWord>(50 * (PlaceInGroup(aircraft) + 1)));
         aircraft.ai.ManStep = 2;
       }
       return;
     case 2:
       RollAndPull(aircraft);
-      if (TimeUp(aircraft)) {
+      if (routine::TimeUp(aircraft)) {
         aircraft.SetTimer(500);
         aircraft.ai.ManStep = 3;
       }
@@ -810,7 +789,7 @@ void PeelOff(AirStruc& aircraft) {
         aircraft.CalcRangeHdgPitch(aircraft.ai.unfriendly->World);
       }
       RequestModPitch(aircraft, Intercept().pitch);
-      TurnTo(aircraft, Intercept().hdg);
+      routine::ManualTurnTo(aircraft, Intercept().hdg);
       TimedEnd(aircraft);
   }
 }
@@ -835,7 +814,7 @@ void FlyThroughCloud(AirStruc& aircraft) {
       BankTable(AngleDiff(aircraft.hdg, static_cast<UWord>(aircraft.ai.desiredhdg))));
   RequestModVelPitch(aircraft, aircraft.ai.desiredpitch);
   RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
-  if (!TimeUp(aircraft)) return;
+  if (!routine::TimeUp(aircraft)) return;
   // 300 cs slices, counted by the step, up to ten.
   if (aircraft.ai.ManStep < 10) {
     aircraft.ai.ManStep = static_cast<UByte>(aircraft.ai.ManStep + 1);
@@ -854,8 +833,8 @@ void ScrewYouGuysImGoingHome(AirStruc& aircraft) {
   }
   switch (aircraft.ai.ManStep) {
     case 1: {
-      Level(aircraft);
-      const bool timeUp = TimeUp(aircraft);
+      routine::ManualLevel(aircraft);
+      const bool timeUp = routine::TimeUp(aircraft);
       if (timeUp || LevelWithin(aircraft, 545)) {
         aircraft.SetTimer(200);
         aircraft.ai.ManStep = 2;
@@ -863,22 +842,22 @@ void ScrewYouGuysImGoingHome(AirStruc& aircraft) {
       return;
     }
     case 2:
-      Level(aircraft);
-      if (TimeUp(aircraft)) {
+      routine::ManualLevel(aircraft);
+      if (routine::TimeUp(aircraft)) {
         aircraft.SetTimer(aircraft.World.Y < kLowLevel ? 400 : 1000);
         aircraft.ai.ManStep = 3;
       }
       return;
     case 3:
       if (aircraft.World.Y < kLowLevel) {
-        Level(aircraft);
+        routine::ManualLevel(aircraft);
       } else {
         ZeroRudder(aircraft);
         RequestThrust(aircraft, 100);
         RequestModFastRoll(aircraft, 0);
         RequestModPitch(aircraft, kDive60);
       }
-      if (TimeUp(aircraft)) {
+      if (routine::TimeUp(aircraft)) {
         aircraft.SetTimer(30000);
         aircraft.ai.ManStep = 4;
       }
@@ -892,7 +871,7 @@ void ScrewYouGuysImGoingHome(AirStruc& aircraft) {
       } else {
         RequestModFastRoll(aircraft, 0);
       }
-      if (TimeUp(aircraft)) BackOnRoute(aircraft);
+      if (routine::TimeUp(aircraft)) BackOnRoute(aircraft);
     }
   }
 }
@@ -925,7 +904,7 @@ void FollowTheLeaderBarrelRoll(AirStruc& aircraft) {
     aircraft.SetTimer(1500);
     aircraft.ai.ManStep = 1;
   }
-  if (TimeUp(aircraft)) {
+  if (routine::TimeUp(aircraft)) {
     EndToTransition(aircraft);
     return;
   }

@@ -9,6 +9,7 @@
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
+#include "ai/routine_support.h"
 #include "ai/group_queries.h"
 #include "ai/gun_step.h"
 #include "ai/simple_routines.h"
@@ -38,17 +39,8 @@ constexpr int kRaf = 1;
 
 // ---- Small shared pieces ----
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
-
 SLong Signed(Angles a) {
   return AngleSigned(a);
-}
-
-// The heading of an item that has one (as the gun lead reads velocities); 0 otherwise.
-SLong HeadingOf(const item& it) {
-  return it.Status.size >= HEADINGSIZE ? Signed(static_cast<const HeadingItem&>(it).hdg) : 0;
 }
 
 SLong Wrap(SLong a) {
@@ -72,15 +64,6 @@ bool TargetLeftOrAhead(const AirStruc& ac, SLong bearing) {
 
 bool CoinFlip() {
   return Math_Lib.rnd(2) == 0;
-}
-
-void StartManoeuvre(AirStruc& ac, int manoeuvre) {
-  ac.ai.manoeuvre = static_cast<UByte>(manoeuvre);
-  ac.ai.ManStep = 0;
-}
-
-bool TimeUp(AirStruc& ac) {
-  return ManoeuvreTimeLeft(ac) <= 0;
 }
 
 // The point at distance along a heading from a position, raised by rise.
@@ -124,7 +107,7 @@ SLong AxisLeadTime(SLong distance, SLong ownVel, SLong targetVel) {
 // The point 2 km ahead of the target along its heading and 750 m above it, led by half the
 // target's velocity over the two axes' lead times.
 Coords3D HeadOnAimPoint(const AirStruc& ac, const item& target) {
-  Coords3D aim = PointAlong(target.World, HeadingOf(target), 200000, 75000);
+  Coords3D aim = PointAlong(target.World, routine::HeadingOf(target), 200000, 75000);
   SLong tvx = 0, tvy = 0, tvz = 0;
   if (target.Status.size >= MOVINGSIZE) {
     const auto& m = static_cast<const MovingItem&>(target);
@@ -145,7 +128,7 @@ Coords3D HeadOnAimPoint(const AirStruc& ac, const item& target) {
 // target that leads a flight on the same side of the formation (formpos bit 4) as the
 // wingman, else the leader's target itself.
 item* WingmanHeadOnTarget(const AirStruc& ac, item* leadersTarget) {
-  AirStruc* t = AsAircraft(leadersTarget);
+  AirStruc* t = sim_items::AsAircraft(leadersTarget);
   if (t == nullptr) return leadersTarget;
   int guard = 0;
   for (FormationItem* f = t->follower; f != nullptr && guard < ai_groups::kMaxGroupChain;
@@ -315,7 +298,7 @@ void SimpleHeadOnAttack(AirStruc& ac) {
       return;
     case 4: {
       const Sight s = SightTo(ac, target->World);
-      const SLong aimHdg = Wrap(2 * s.hdg - HeadingOf(*target) - kHalfTurn);
+      const SLong aimHdg = Wrap(2 * s.hdg - routine::HeadingOf(*target) - kHalfTurn);
       const SLong hdgError = AngleDiff(ac.hdg, aimHdg);
       PitchTo(ac, Wrap(2 * s.pitch));
       TurnToHdg(ac, Wrap(-2 * hdgError));
@@ -323,7 +306,7 @@ void SimpleHeadOnAttack(AirStruc& ac) {
         const SLong m = std::max(std::abs(hdgError), std::abs(AngleDiff(ac.pitch, s.pitch)));
         if (static_cast<double>(s.range) * m * 0.0001 < 1000.0) FireGuns(ac, 100, 1);
       }
-      if (TimeUp(ac)) {
+      if (routine::TimeUp(ac)) {
         EndAttack(ac);
       } else if (s.range <= 19999) {
         ac.SetTimer(200);
@@ -335,7 +318,7 @@ void SimpleHeadOnAttack(AirStruc& ac) {
       // Break away: wings level, nose down.
       TurnToHdg(ac, 0);
       PitchTo(ac, -8192);
-      if (TimeUp(ac)) EndAttack(ac);
+      if (routine::TimeUp(ac)) EndAttack(ac);
       return;
   }
 }
@@ -356,7 +339,7 @@ void SimpleHeadOn(AirStruc& ac) {
     ac.ai.ManStep = 1;
   }
   const Coords3D aim =
-      PointAlong(target->World, SLong{ac.ai.desiredhdg} + HeadingOf(*target), 3000, 0);
+      PointAlong(target->World, SLong{ac.ai.desiredhdg} + routine::HeadingOf(*target), 3000, 0);
   const Sight s = SightTo(ac, aim);
   PitchTo(ac, std::min(Signed(CalcBestClimbPitch(ac)), s.pitch));
   const SLong skill = FlyingFactor(ac);
@@ -364,19 +347,19 @@ void SimpleHeadOn(AirStruc& ac) {
     TurnToHdg(ac, BankTable(AngleDiff(ac.hdg, s.hdg)));
     if (s.range < 60000 && skill < 200) {
       if (CoinFlip()) {
-        StartManoeuvre(ac, skill >= 90 ? MANOEUVRE_BREAKTURN : MANOEUVRE_PANICTURN);
+        routine::StartManoeuvre(ac, skill >= 90 ? MANOEUVRE_BREAKTURN : MANOEUVRE_PANICTURN);
       } else {
         ac.ai.ManStep = 2;
       }
     } else if (s.range < 30000) {
       if (CoinFlip()) {
-        StartManoeuvre(ac, MANOEUVRE_BREAKTURN);
+        routine::StartManoeuvre(ac, MANOEUVRE_BREAKTURN);
       } else {
         ac.ai.desiredhdg = static_cast<SWord>(ac.ai.desiredhdg + kHalfTurn);
         ac.ai.ManStep = 2;
       }
     }
-    if (ac.ai.ManStep == 1 && ac.ai.manoeuvre == MANOEUVRE_HEADON && TimeUp(ac)) {
+    if (ac.ai.ManStep == 1 && ac.ai.manoeuvre == MANOEUVRE_HEADON && routine::TimeUp(ac)) {
       EndToTransition(ac);
     }
     return;
@@ -396,16 +379,16 @@ void SimpleHeadOn(AirStruc& ac) {
     } else {
       next = first ? MANOEUVRE_JINK : MANOEUVRE_MILDSCISSORS;
     }
-    StartManoeuvre(ac, next);
+    routine::StartManoeuvre(ac, next);
     return;
   }
-  if (TimeUp(ac)) EndToSelect(ac);
+  if (routine::TimeUp(ac)) EndToSelect(ac);
 }
 
 // Strafing a landed or taxiing aircraft: a level run-in, a dive with one burst when the aim is
 // good, and a climb away.
 void SimpleStraffe(AirStruc& ac) {
-  AirStruc* target = AsAircraft(ac.ai.unfriendly);
+  AirStruc* target = sim_items::AsAircraft(ac.ai.unfriendly);
   if (target == nullptr || target->vel_ >= 100000) {
     EndToSelect(ac);
     return;
@@ -476,7 +459,7 @@ void SimpleSlashingAttack(AirStruc& ac) {
       ac.ai.ManStep = 2;
       return;
     }
-    if (TimeUp(ac)) EndToSelect(ac);
+    if (routine::TimeUp(ac)) EndToSelect(ac);
     return;
   }
   s = SightTo(ac, Plus(target->World, LeadOffset(ac, *target)));
@@ -485,7 +468,7 @@ void SimpleSlashingAttack(AirStruc& ac) {
   const SLong bank = AngleDiff(s.hdg + x, ac.hdg) < 0 ? -10923 : 10923;
   TurnToHdg(ac, bank);
   PitchTo(ac, s.pitch);
-  if (TimeUp(ac) || s.range <= 9999) EndToTransition(ac);
+  if (routine::TimeUp(ac) || s.range <= 9999) EndToTransition(ac);
 }
 
 // Up and under: the aircraft drops to a point behind and below the target, then climbs into it
@@ -503,7 +486,8 @@ void SimpleUpAndUnder(AirStruc& ac) {
     ac.ai.ManStep = 1;
   }
   if (ac.ai.ManStep == 1) {
-    const Sight s = SightTo(ac, PointAlong(target->World, HeadingOf(*target), -30000, -10000));
+    const Sight s =
+        SightTo(ac, PointAlong(target->World, routine::HeadingOf(*target), -30000, -10000));
     PitchTo(ac, s.pitch);
     RollForHeading(ac, s.hdg);
     if (s.range < 1000) {
@@ -519,7 +503,7 @@ void SimpleUpAndUnder(AirStruc& ac) {
   PitchTo(ac, s.pitch);
   RollForHeading(ac, s.hdg);
   if (s.range <= 19999) {
-    StartManoeuvre(ac, MANOEUVRE_TURNINGFIGHT);
+    routine::StartManoeuvre(ac, MANOEUVRE_TURNINGFIGHT);
     ac.SetTimer(1500);
     return;
   }
@@ -547,7 +531,7 @@ void SimplePeelOff(AirStruc& ac) {
     case kPeelOffSecondWait:
       TurnToHdg(ac, 0);
       PitchTo(ac, 0);
-      if (!TimeUp(ac)) return;
+      if (!routine::TimeUp(ac)) return;
       if (ac.ai.ManStep == kPeelOffSecondWait ||
           (RollWithin(ac, 0, 545) && PitchRefWithin(ac, 0, 545))) {
         StartPullUp(ac);
@@ -559,7 +543,7 @@ void SimplePeelOff(AirStruc& ac) {
     case 2:
       TurnToHdg(ac, ac.ai.desiredroll);
       PitchTo(ac, ac.ai.desiredpitch);
-      if (TimeUp(ac)) {
+      if (routine::TimeUp(ac)) {
         ac.SetTimer(1000);
         ac.ai.ManStep = 3;
       }
@@ -604,7 +588,7 @@ void SimpleFlyThroughCloud(AirStruc& ac) {
   ac.ai.desiredroll = static_cast<SWord>(BankTable(AngleDiff(ac.hdg, ac.ai.desiredhdg)));
   TurnToHdg(ac, ac.ai.desiredroll);
   PitchTo(ac, ac.ai.desiredpitch);
-  if (!TimeUp(ac)) return;
+  if (!routine::TimeUp(ac)) return;
   if (ac.ai.ManStep < kCloudSlices) {
     ac.ai.ManStep = static_cast<UByte>(ac.ai.ManStep + 1);
     ac.SetTimer(kCloudSlice);
@@ -620,7 +604,7 @@ void SimpleBailOut(AirStruc& ac) {
     if (ac.fly.pModel != nullptr) ac.fly.pModel->BailOut = 1;
     SetThrustPercent(ac, 0);
     if (World* world = CurrentWorld()) GetLossHooks().bailOut(ac, *world);
-    if (AirStruc* target = AsAircraft(ac.ai.unfriendly)) SetUnfriendly(target, nullptr);
+    if (AirStruc* target = sim_items::AsAircraft(ac.ai.unfriendly)) SetUnfriendly(target, nullptr);
     ac.ai.ManStep = 1;
   }
   TurnToHdg(ac, -kHalfTurn);
@@ -634,7 +618,7 @@ void SimpleBailOut(AirStruc& ac) {
       return;
     case 2:
       PitchTo(ac, 5461);
-      if (TimeUp(ac)) {
+      if (routine::TimeUp(ac)) {
         BailOutChatter(ac);
         ac.ai.ManStep = kBailOutAbandoned;
       }

@@ -7,6 +7,8 @@
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
+#include "ai/routine_support.h"
+#include "sim/sim_item_helpers.h"
 #include "ai/group_queries.h"
 #include "ai/group_threat.h"
 #include "ai/gun_step.h"
@@ -35,21 +37,12 @@ constexpr SLong kAstern = 32768;
 
 // ---- Small shared pieces ----
 
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
-
 item* Target(const AirStruc& ac) {
   return ac.ai.unfriendly;
 }
 
 SLong Signed(Angles a) {
   return AngleSigned(a);
-}
-
-// The heading of an item that has one (as the gun lead reads velocities); 0 otherwise.
-SLong HeadingOf(const item& it) {
-  return it.Status.size >= HEADINGSIZE ? Signed(static_cast<const HeadingItem&>(it).hdg) : 0;
 }
 
 // Range, heading and pitch from the aircraft to a point, read at once.
@@ -66,11 +59,6 @@ Sight SightTo(const AirStruc& ac, const Coords3D& point) {
 // One of two at random, even chance.
 bool CoinFlip() {
   return Math_Lib.rnd(2) == 0;
-}
-
-void StartManoeuvre(AirStruc& ac, int manoeuvre) {
-  ac.ai.manoeuvre = static_cast<UByte>(manoeuvre);
-  ac.ai.ManStep = 0;
 }
 
 // The leader fights in one of the given manoeuvres.
@@ -128,12 +116,12 @@ void SimpleLookRound(AirStruc& ac) {
   }
   if (ManoeuvreTimeLeft(ac) > 0) return;
   if (!wingman) {
-    StartManoeuvre(ac, GroupIdle(ac) ? MANOEUVRE_TOPCOVER : MANOEUVRE_LOOKROUND);
+    routine::StartManoeuvre(ac, GroupIdle(ac) ? MANOEUVRE_TOPCOVER : MANOEUVRE_LOOKROUND);
     return;
   }
   const AirStruc* first = FindFormpos0(ac);
   if (first != nullptr && first->ai.manoeuvre == MANOEUVRE_TOPCOVER) {
-    StartManoeuvre(ac, MANOEUVRE_TOPCOVER);
+    routine::StartManoeuvre(ac, MANOEUVRE_TOPCOVER);
     return;
   }
   // Still looking round after the search (nothing found for this aircraft): once more, rather
@@ -151,7 +139,8 @@ void SimpleTopCover(AirStruc& ac) {
       ResumeFollowWP(&ac);
       return;
     }
-    if (AirStruc* leader = AsAircraft(GetTargetOrLeader(ac)); leader != nullptr && leader != &ac) {
+    if (AirStruc* leader = sim_items::AsAircraft(GetTargetOrLeader(ac));
+        leader != nullptr && leader != &ac) {
       SimpleFormationFollow(ac, *leader, 0, 2500);
       return;
     }
@@ -177,9 +166,9 @@ void SimpleForceTopCover(AirStruc&) {}
 
 // Line abreast: the flights keep station abeam of their leader and fire when close.
 void SimpleLineAbreast(AirStruc& ac) {
-  AirStruc* leader = AsAircraft(ac.leader);
+  AirStruc* leader = sim_items::AsAircraft(ac.leader);
   if (leader == nullptr) {
-    StartManoeuvre(ac, MANOEUVRE_DIVEANDZOOM);
+    routine::StartManoeuvre(ac, MANOEUVRE_DIVEANDZOOM);
     return;
   }
   if (item* target = Target(ac)) {
@@ -213,8 +202,8 @@ void SimplePincer(AirStruc& ac) {
     ac.ai.ManStep = 1;
   }
   const SLong bearing = SightTo(ac, target->World).hdg;
-  const Coords3D aim =
-      PointAlong(target->World, SLong{ac.ai.desiredhdg} + HeadingOf(*target), 120000, 15240);
+  const Coords3D aim = PointAlong(
+      target->World, SLong{ac.ai.desiredhdg} + routine::HeadingOf(*target), 120000, 15240);
   const Sight s = SightTo(ac, aim);
   PitchTo(ac, s.pitch);
   RollForHeading(ac, s.hdg);
@@ -273,7 +262,7 @@ void SimpleDiveAndZoom(AirStruc& ac) {
   } else {
     PitchTo(ac, s.pitch);
     if (s.range <= 9999) {
-      StartManoeuvre(ac, MANOEUVRE_ZOOM);
+      routine::StartManoeuvre(ac, MANOEUVRE_ZOOM);
       return;
     }
   }
@@ -295,15 +284,15 @@ void SimpleSplitManoeuvre(AirStruc& ac) {
   if (CoinFlip() || ac.ai.morale >= 120) {
     EndToTransition(ac);
   } else {
-    StartManoeuvre(ac, MANOEUVRE_EXTENSION);
+    routine::StartManoeuvre(ac, MANOEUVRE_EXTENSION);
   }
 }
 
 // Line astern: the flights keep station behind their leader until the target is near.
 void SimpleLineAstern(AirStruc& ac) {
-  AirStruc* leader = AsAircraft(ac.leader);
+  AirStruc* leader = sim_items::AsAircraft(ac.leader);
   if (leader == nullptr) {
-    StartManoeuvre(ac, MANOEUVRE_TURNINGFIGHT);
+    routine::StartManoeuvre(ac, MANOEUVRE_TURNINGFIGHT);
     return;
   }
   if (ac.ai.ManStep == 0) {
@@ -312,7 +301,7 @@ void SimpleLineAstern(AirStruc& ac) {
   }
   if (item* target = Target(ac); target != nullptr && SightTo(ac, target->World).range < 100000) {
     ac.ai.attackform = 0;
-    StartManoeuvre(ac, MANOEUVRE_DIVEANDZOOM);
+    routine::StartManoeuvre(ac, MANOEUVRE_DIVEANDZOOM);
     return;
   }
   if (LeaderFightsIn(*leader,
