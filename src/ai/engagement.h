@@ -34,8 +34,13 @@ SLong CountEngagedInGroup(AirStruc& aircraft);
 bool StartEngagement(AirStruc* aircraft, AirStruc* shooter);
 // The aircraft's call that it is under attack (to its leader, its buddy or the player).
 void CallUnderAttack(AirStruc& aircraft, AirStruc& shooter);
-// The manoeuvre (a MANOEUVRE value) for an aircraft that meets its enemy.
+// The manoeuvre (a MANOEUVRE value) for an aircraft that meets its enemy. An aircraft in one
+// of the manoeuvres that must run their course (a figure, a break, the transition) keeps it.
 SLong EngagementChooser(AirStruc& aircraft, AirStruc& enemy);
+// The chooser's pick without that keeping rule: what a transition that ends with an engagement
+// waiting for it flies next (the chooser would only keep the aircraft in its transition, and
+// the waiting engagement would be lost).
+SLong EngagedManoeuvre(AirStruc& aircraft, AirStruc& enemy);
 // 1 to keep up the pursuit of the target, 0 to break off.
 SLong KeepFighting(AirStruc& aircraft);
 // True when the aircraft's group is already attacked by at least ratio times its own size.

@@ -75,7 +75,10 @@ bool IsOneOf(int code, std::span<const int> codes) {
 SLong EngagementChooser(AirStruc& a, AirStruc& e) {
   const auto kept = chooser::KeptManoeuvres();
   if (std::find(kept.begin(), kept.end(), a.ai.manoeuvre) != kept.end()) return a.ai.manoeuvre;
+  return EngagedManoeuvre(a, e);
+}
 
+SLong EngagedManoeuvre(AirStruc& a, AirStruc& e) {
   const SLong s = a.ai.combatskill;
   const SLong enemyClass = ClassOf(e);
   const float v = SpeedMph(a);

@@ -523,10 +523,18 @@ void AutoFollowTheLeader(MobileItem& it, World& world) {
     SetManoeuvre(*aircraft, 0);
     elapsed = kTrainingTime;
   }
-  const UByte code = aircraft->ai.manoeuvre & 0x7f;
-  if (std::find(std::begin(kFlownManoeuvres), std::end(kFlownManoeuvres), code) !=
-      std::end(kFlownManoeuvres)) {
+  const auto flown = [](UByte c) {
+    return std::find(std::begin(kFlownManoeuvres), std::end(kFlownManoeuvres), c) !=
+           std::end(kFlownManoeuvres);
+  };
+  if (const UByte code = aircraft->ai.manoeuvre & 0x7f; flown(code)) {
     ai.flyManoeuvre(aircraft, code);
+    // A routine ends into its transition (or hands over to a manoeuvre that the training
+    // flight does not fly): for the training that manoeuvre is over, and the next one is
+    // chosen below. Left as it was, the leader would fly no routine again.
+    if (const UByte next = aircraft->ai.manoeuvre & 0x7f; next != 0 && !flown(next)) {
+      SetManoeuvre(*aircraft, 0);
+    }
   }
   if (aircraft->World.Y < kTrainingFloor) SetManoeuvre(*aircraft, kManoeuvreClimbAway);
   GetFlightHooks().frameStep(*aircraft);

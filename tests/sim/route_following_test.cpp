@@ -2,12 +2,15 @@
 // a waypoint behind), followers keeping formation, the aircraft without a waypoint, the
 // training leader, accelerated flight and closing on a target.
 
+#include <algorithm>
+
 #include "core/error_reporter.h"
 #include "route_test_support.h"
 #include "sim/formation_keeping.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode_handlers.h"
 #include "sim/movecode_table.h"
+#include "world/manoeuvre.h"
 
 namespace {
 
@@ -357,6 +360,52 @@ TEST_F(FollowTest, TrainingLeaderAnnouncesFliesAndEndsWhenTheGhostIsLost) {
   EXPECT_TRUE(Heard(131680));
   EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
   EXPECT_EQ(ac_->ai.followscore, 0);
+  Persons2::PlayerGhostAC = nullptr;
+}
+
+// A routine that ends into its transition (or hands over to a manoeuvre the training flight
+// does not fly) has ended its training manoeuvre: the leader picks the next one in the same
+// step rather than flying nothing from then on.
+TEST_F(FollowTest, TrainingLeaderPicksTheNextManoeuvreWhenARoutineEndsIntoItsTransition) {
+  auto* ghost = AddAircraft(fighter_.get(), 0x1310);
+  ghost->World = {0, kHeight, -10000};
+  Persons2::PlayerGhostAC = ghost;
+  ac_->SetMoveCode(AUTO_FOLLOWTHELEADER);
+  struct Case {
+    UByte ending;  // what the routine leaves in the manoeuvre code
+    bool newPick;  // the leader chose a new training manoeuvre
+  } cases[] = {
+      {MANOEUVRE_TRANSITION, true},
+      {MANOEUVRE_STRAFFE, true},
+      {MANOEUVRE_SELECT, true},
+      {MANOEUVRE_BREAKTURN, false},  // handed over to a manoeuvre it flies: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.ending});
+    AiHooks ai;
+    static UByte ending;
+    ending = c.ending;
+    ai.flyManoeuvre = [](AirStruc* aircraft, SLong) {
+      aircraft->ai.manoeuvre = ending;
+      aircraft->ai.ManStep = 3;
+    };
+    SetAiHooks(ai);
+    ac_->ai.manoeuvre = 51;
+    ac_->ai.ManStep = 2;
+    ac_->fly.pModel->StepCount = static_cast<UWord>(ac_->UID() + 10);
+    AutoFollowTheLeader(*ac_, world_);
+    EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWTHELEADER);
+    const UByte now = ac_->ai.manoeuvre & 0x7f;
+    if (c.newPick) {
+      const UByte picks[] = {0x11, 0x12, 0x14, 0x15, 0x16, 0x22, 0x2a, 0x2c, 0x2d, 0x2e,
+                             0x30, 0x31, 0x32, 0x33, 0x35, 0x3a, 0x3d, 0x40, 0x44};
+      EXPECT_NE(std::find(std::begin(picks), std::end(picks), now), std::end(picks));
+      EXPECT_EQ(ac_->ai.ManStep & 0x1f, 0);
+    } else {
+      EXPECT_EQ(now, c.ending);
+      EXPECT_EQ(ac_->ai.ManStep, 3);
+    }
+  }
   Persons2::PlayerGhostAC = nullptr;
 }
 
