@@ -39,6 +39,7 @@
 #include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/manoeuvre.h"
 #include "world/quick_missions.h"
 #include "world/target_damage.h"
 #include "world/unique_id.h"
@@ -270,6 +271,10 @@ void PrintAccount(std::FILE* out, const char* when) {
                  static_cast<int>(static_cast<unsigned>(ac->hdg) * 360 / 65536), ac->vel_,
                  ac->MoveCode(), MoveCodeName(ac->MoveCode()), ac->ai.ManStep & 0x1f,
                  ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
+    if (ac->MoveCode() == AUTO_COMBAT) {
+      std::fprintf(out, ", %s %s", ac->ai.simpleacm != 0 ? "simple" : "manual",
+                   ManoeuvreName(ac->ai.manoeuvre & 0x7f));
+    }
     if (const int damage = DamageOf(*ac); damage > 0) std::fprintf(out, ", damage %d", damage);
     if (ac->fly.pModel != nullptr && ac->fly.pModel->CrashCode != 0) {
       std::fprintf(out, ", crash code %d", static_cast<int>(ac->fly.pModel->CrashCode));
