@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "ai/gun_step.h"
-#include "ai/known_aircraft.h"
-#include "core/settings_file.h"
+#include "bench_support.h"
 #include "core/tlx_values.h"
 #include "sim/movecode.h"
-#include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 #include "world/persons2.h"
-#include "world/unique_id.h"
 #include "world/vehicle_types.h"
-#include "world/world_sectors.h"
 
 namespace {
 
@@ -49,65 +45,51 @@ std::unique_ptr<ComplexPlaneInit> MakeFighter() {
 class Shooters {
  public:
   explicit Shooters(int shooters) {
-    ResetTLXValues();
     TLX_Values.Max_Number_AI_Targeting_Player = kKnown;
     TLX_Values.Max_Number_AI_Targeting_AI = kKnown;
-    ActivateUIDTable();
-    SetCurrentWorld(&world_);
-    known_aircraft::Clear();
     // Flight f: the RAF flight k = f / 2 at row k (f even), the Luftwaffe flight 300 m behind
     // it (f odd); the members 20 m apart abreast.
     for (int i = 0; i < kKnown; ++i) {
       const int f = i / kFlight;
       const int m = i % kFlight;
       const bool raf = f % 2 == 0;
-      auto& a = aircraft_.emplace_back(std::make_unique<AirStruc>());
-      a->classtype = fighter_.get();
-      a->uniqueID.count = static_cast<UWord>(0x1300 + i);
-      a->SetNationality(raf ? kRaf : kLuftwaffe);
+      AirStruc& a = world_.AddAircraft(fighter_.get(), i, raf ? kRaf : kLuftwaffe);
       const SLong row = f / 2;
-      a->World = {row * 25000 + m * 2000, kHeight + row * 500, raf ? 30000 : 0};
-      a->vel_ = kSpeed;
-      a->CalcVelXYZ();
-      a->Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
-      a->fly.fuel_content = {100000000, 0, 0, 0};
-      a->fly.use_this_tank = {1, 0, 0, 0};
-      a->ai.combatskill = static_cast<UByte>((i * 37) % 250);
-      a->SetMoveCode(AUTO_COMBAT);
-      a->ai.manoeuvre = MANOEUVRE_TURNINGFIGHT;
-      SetUIDEntry(a.get());
-      known_aircraft::Add(a.get());
+      a.World = {row * 25000 + m * 2000, kHeight + row * 500, raf ? 30000 : 0};
+      a.vel_ = kSpeed;
+      a.CalcVelXYZ();
+      a.fly.use_this_tank = {1, 0, 0, 0};
+      a.ai.combatskill = static_cast<UByte>((i * 37) % 250);
+      a.SetMoveCode(AUTO_COMBAT);
+      a.ai.manoeuvre = MANOEUVRE_TURNINGFIGHT;
       if (m != 0) {
-        AirStruc& lead = *aircraft_[static_cast<size_t>(i - m)];
-        AirStruc& previous = *aircraft_[static_cast<size_t>(i - 1)];
-        previous.follower = a.get();
-        a->leader = &lead;
-        a->formation = 1;
+        AirStruc& lead = world_.At(static_cast<size_t>(i - m));
+        AirStruc& previous = world_.At(static_cast<size_t>(i - 1));
+        previous.follower = &a;
+        a.leader = &lead;
+        a.formation = 1;
       }
     }
     // The player flies the first RAF aircraft.
-    Persons2::PlayerGhostAC = aircraft_[0].get();
-    Persons2::PlayerSeenAC = aircraft_[0].get();
+    Persons2::PlayerGhostAC = &world_.At(0);
+    Persons2::PlayerSeenAC = &world_.At(0);
     // Each flight on the leader of the paired flight: the Luftwaffe on the one ahead, the RAF
     // on the one behind. The Luftwaffe shoot first.
     for (int i = 0; i < kKnown; ++i) {
-      AirStruc& a = *aircraft_[static_cast<size_t>(i)];
-      a.ai.unfriendly = aircraft_[static_cast<size_t>((i ^ kFlight) - i % kFlight)].get();
+      AirStruc& a = world_.At(static_cast<size_t>(i));
+      a.ai.unfriendly = &world_.At(static_cast<size_t>((i ^ kFlight) - i % kFlight));
     }
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 0; i < kKnown && static_cast<int>(shooters_.size()) < shooters; ++i) {
         const bool raf = (i / kFlight) % 2 == 0;
         if (raf == (pass == 0)) continue;
-        shooters_.push_back(aircraft_[static_cast<size_t>(i)].get());
+        shooters_.push_back(&world_.At(static_cast<size_t>(i)));
       }
     }
   }
   ~Shooters() {
-    for (auto& a : aircraft_) ClearUIDEntry(a->UID());
     Persons2::PlayerGhostAC = nullptr;
     Persons2::PlayerSeenAC = nullptr;
-    known_aircraft::Clear();
-    SetCurrentWorld(nullptr);
   }
 
   void Tick() {
@@ -126,17 +108,14 @@ class Shooters {
 
  private:
   std::unique_ptr<ComplexPlaneInit> fighter_ = MakeFighter();
-  World world_;
-  std::vector<std::unique_ptr<AirStruc>> aircraft_;
+  benchsupport::CombatWorld world_;
   std::vector<AirStruc*> shooters_;
 };
 
 void BM_AutoShoot(benchmark::State& state) {
   Shooters shooters(static_cast<int>(state.range(0)));
   for (auto _ : state) shooters.Tick();
-  state.counters["per_shooter"] = benchmark::Counter(
-      static_cast<double>(shooters.Count()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_shooter"] = benchsupport::PerCombatant(shooters.Count());
   state.counters["fired"] = static_cast<double>(shooters.Fired());
 }
 BENCHMARK(BM_AutoShoot)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);

@@ -8,52 +8,24 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <vector>
 
 #include "ai/air_combat.h"
-#include "ai/known_aircraft.h"
-#include "core/settings_file.h"
+#include "bench_support.h"
 #include "sim/movecode.h"
-#include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
-#include "world/unique_id.h"
 #include "world/vehicle_types.h"
-#include "world/world_sectors.h"
 
 namespace {
 
 constexpr SLong kHeight = 300000;
 constexpr SLong kSpeed = 1000000;
+constexpr SLong kWeight = 250000;
+constexpr SLong kMaxvel = 1300000;
 // The fight is set up afresh after this many ticks (one pass and more), so that it stays a
 // fight and does not drift apart.
 constexpr int kRestartTicks = 500;
-
-std::unique_ptr<ComplexPlaneInit> MakeType(SLong aerobaticFactor) {
-  auto type = std::make_unique<ComplexPlaneInit>(0);
-  type->SetDefaults();
-  type->VehicleInitFields::WeightEmpty = 250000;
-  type->VehicleInitFields::FuelConsumption = 100;
-  type->WFields().FuelAboff = 1;
-  type->WFields().Maxvel = 1300000;
-  type->WFields().Minvel = 400000;
-  type->WFields().Cruisevel = 1100000;
-  type->WFields().BestClimbVel = 800000;
-  type->WFields().BestClimbPitch = 2000;
-  type->WFields().MaxDiveVel = 2200000;
-  type->WFields().MaxAccel = 3000;
-  type->PFields().AerobaticFactor = aerobaticFactor;
-  type->PFields().MaxPitchRate = 10000;
-  type->PFields().MaxRollRate = 30000;
-  type->PFields().AbsCeiling = 1000000;
-  for (int k = 0; k < kHeightSteps; ++k) {
-    type->CFields().MaxVelsl[k] = 1300000;
-    type->CFields().BestClimbSpeed[k] = 800000;
-    type->CFields().BestClimbAng[k] = 2000;
-  }
-  return type;
-}
 
 // The manoeuvres a fighting aircraft is put into in turn when it asks for a new one.
 constexpr int kManoeuvres[] = {MANOEUVRE_TURNINGFIGHT, MANOEUVRE_SNAPSHOT, MANOEUVRE_STAYONTAIL,
@@ -62,44 +34,21 @@ constexpr int kManoeuvres[] = {MANOEUVRE_TURNINGFIGHT, MANOEUVRE_SNAPSHOT, MANOE
 class Fight {
  public:
   explicit Fight(int combatants) {
-    ResetTLXValues();
-    ActivateUIDTable();
-    SetCurrentWorld(&world_);
-    known_aircraft::Clear();
     for (int i = 0; i < combatants; ++i) {
-      auto& a = aircraft_.emplace_back(std::make_unique<AirStruc>());
       // Every fourth pair's second aircraft is a bomber.
-      a->classtype = (i % 8 == 7) ? bomber_.get() : medium_.get();
-      a->uniqueID.count = static_cast<UWord>(0x1300 + i);
-      a->SetNationality(i % 2 == 0 ? 1 : 2);
-      a->Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
-      a->fly.pModel = new Model;
-      a->fly.pModel->AmbDensity = 0.0001225f;
-      a->fly.fuel_content = {100000000, 0, 0, 0};
-      a->ai.combatskill = static_cast<UByte>((i * 37) % 256);
-      a->ai.morale = 150;
-      a->ai.simpleacm = 1;
-      SetUIDEntry(a.get());
-      known_aircraft::Add(a.get());
+      const ComplexPlaneInit* type = (i % 8 == 7) ? bomber_.get() : medium_.get();
+      AirStruc& a = world_.AddCombatant(type, i, i % 2 == 0 ? 1 : 2);
+      a.fly.pModel->AmbDensity = 0.0001225f;
+      a.ai.simpleacm = 1;
     }
     Restart();
-  }
-  ~Fight() {
-    for (auto& a : aircraft_) {
-      ClearUIDEntry(a->UID());
-      delete a->fly.pModel;
-      a->fly.pModel = nullptr;
-    }
-    known_aircraft::Clear();
-    SetCurrentWorld(nullptr);
-    air_combat::ClearSessionState();
   }
 
   // Pairs 400 m apart, the first behind the second and a little off its track.
   void Restart() {
-    const SLong n = static_cast<SLong>(aircraft_.size());
+    const SLong n = static_cast<SLong>(world_.Count());
     for (SLong i = 0; i < n; ++i) {
-      AirStruc& a = *aircraft_[static_cast<size_t>(i)];
+      AirStruc& a = world_.At(static_cast<size_t>(i));
       const SLong pair = i / 2;
       a.World = {(pair % 16) * 100000 + (i % 2) * 5000, kHeight + (pair / 16) * 20000,
                  (i % 2) * 40000};
@@ -108,7 +57,7 @@ class Fight {
       a.vel_ = kSpeed;
       a.CalcVelXYZ();
       a.SetMoveCode(AUTO_COMBAT);
-      AirStruc& foe = *aircraft_[static_cast<size_t>(i ^ 1)];
+      AirStruc& foe = world_.At(static_cast<size_t>(i ^ 1));
       a.ai.unfriendly = &foe;
       a.ai.attacker = &foe;
       a.ai.manoeuvre = static_cast<UByte>(kManoeuvres[i % 5]);
@@ -120,8 +69,8 @@ class Fight {
 
   void Tick() {
     if (++ticks_ > kRestartTicks) Restart();
-    for (auto& p : aircraft_) {
-      AirStruc& a = *p;
+    for (size_t k = 0; k < world_.Count(); ++k) {
+      AirStruc& a = world_.At(k);
       if (a.classtype == bomber_.get()) {
         // The bombers fly straight on (the manual executor would fly them).
         a.World.Z += static_cast<SLong>(SQuad{a.vel_z} * 4 / 10000);
@@ -137,17 +86,18 @@ class Fight {
       air_combat::SimpleACM(a);
     }
   }
-  size_t Fighting() const {
+  size_t Fighting() {
     size_t n = 0;
-    for (const auto& a : aircraft_) n += a->classtype == medium_.get() ? 1 : 0;
+    for (size_t k = 0; k < world_.Count(); ++k) {
+      n += world_.At(k).classtype == medium_.get() ? 1 : 0;
+    }
     return n;
   }
 
  private:
-  std::unique_ptr<ComplexPlaneInit> medium_ = MakeType(1);
-  std::unique_ptr<ComplexPlaneInit> bomber_ = MakeType(0);
-  World world_;
-  std::vector<std::unique_ptr<AirStruc>> aircraft_;
+  std::unique_ptr<ComplexPlaneInit> medium_ = benchsupport::MakeType(1, kWeight, kMaxvel);
+  std::unique_ptr<ComplexPlaneInit> bomber_ = benchsupport::MakeType(0, kWeight, kMaxvel);
+  benchsupport::CombatWorld world_;
   int ticks_ = 0;
   unsigned next_ = 0;
 };
@@ -155,9 +105,7 @@ class Fight {
 void BM_SimpleAcmTick(benchmark::State& state) {
   Fight fight(static_cast<int>(state.range(0)));
   for (auto _ : state) fight.Tick();
-  state.counters["per_combatant"] = benchmark::Counter(
-      static_cast<double>(fight.Fighting()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_combatant"] = benchsupport::PerCombatant(fight.Fighting());
 }
 BENCHMARK(BM_SimpleAcmTick)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
