@@ -371,13 +371,13 @@ std::string Describe(const FightResult& r) {
                        : r.winner == Side::Bf109  ? "Bf109"
                                                   : "nobody";
   const char* loss[] = {"none", "died", "bailed out", "left", "both out"};
-  char text[256];
+  char text[320];
   std::snprintf(text, sizeof text,
-                "%s wins at %d cs (loser %s); rounds Spitfire %d Bf109 %d, hits on Spitfire %d "
-                "on Bf109 %d, damage Spitfire %d Bf109 %d",
+                "%s wins at %d cs (loser %s); bursts Spitfire %d Bf109 %d, rounds left Spitfire "
+                "%d Bf109 %d, hits on Spitfire %d on Bf109 %d, damage Spitfire %d Bf109 %d",
                 winner, static_cast<int>(r.tickCs), loss[static_cast<int>(r.loss)],
-                r.spitfire.rounds, r.bf109.rounds, r.hitsOnSpitfire, r.hitsOnBf109,
-                r.spitfire.damage, r.bf109.damage);
+                r.burstsSpitfire, r.burstsBf109, r.spitfire.rounds, r.bf109.rounds,
+                r.hitsOnSpitfire, r.hitsOnBf109, r.spitfire.damage, r.bf109.damage);
   return text;
 }
 
