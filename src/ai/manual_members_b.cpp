@@ -21,7 +21,6 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/manoeuvre.h"
-#include "world/plane_type_flags.h"
 #include "world/sim_thread.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"

@@ -354,6 +354,13 @@ class DisengagedTest : public ManualTest {
   }
   // Makes the aircraft want to go home: no rounds left.
   void OutOfRounds(TestAircraft& ac) { LoadGuns(ac, 0); }
+  // The aircraft at a step with a countdown, at a height, going home (no rounds) or not.
+  void AtStep(UByte step, UWord countdown, SLong y, bool home) {
+    LoadGuns(*ac_, home ? 0 : 500);
+    ac_->World.Y = y;
+    ac_->ai.ManStep = step;
+    ac_->SetTimer(countdown);
+  }
   TestAircraft* ac_ = nullptr;
 };
 
@@ -385,10 +392,7 @@ TEST_F(DisengagedTest, TheWaitBeforeTheRunByHeightAndHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.y << (c.home ? " home" : ""));
-    LoadGuns(*ac_, c.home ? 0 : 500);
-    ac_->World.Y = c.y;
-    ac_->ai.ManStep = 1;
-    ac_->SetTimer(800);
+    AtStep(1, 800, c.y, c.home);
     ac_->pitch = ANGLES(909);  // not yet level
     Disengaged(*ac_);
     EXPECT_EQ(ac_->ai.ManStep, 1);
@@ -440,10 +444,7 @@ TEST_F(DisengagedTest, TheDiveOfStepTwoByHeightAndHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.y << (c.home ? " home" : ""));
-    LoadGuns(*ac_, c.home ? 0 : 500);
-    ac_->World.Y = c.y;
-    ac_->ai.ManStep = 2;
-    ac_->SetTimer(400);
+    AtStep(2, 400, c.y, c.home);
     ModelStep(*ac_);
     Disengaged(*ac_);
     EXPECT_EQ(PitchAsked(*ac_), c.dives ? AngleSigned(ANGLES(54613)) : 0);
