@@ -254,6 +254,17 @@ constexpr SLong kRecoveredRoll = 4550;
 constexpr SLong kSpinChannel = 3;
 constexpr const char* kSpinFile = "test7.txt";
 
+// A spin delay setting as a countdown (cs). The settings file may give any number strtof
+// takes: it is bounded to 0..65535, and one that is no number takes the setting's default.
+UWord SpinDelay(float TLXValues::*setting) {
+  float delay = TLX_Values.*setting;
+  if (std::isnan(delay)) {
+    static const TLXValues defaults;
+    delay = defaults.*setting;
+  }
+  return static_cast<UWord>(std::clamp(delay, 0.0f, 65535.0f));
+}
+
 // ---- Lufberry ----
 
 constexpr UWord kLufberryTime = 6000;
@@ -284,7 +295,9 @@ void Disengaged(AirStruc& aircraft) {
     }
     case 2: {
       const bool home = GoingHome(aircraft);
-      if (aircraft.World.Y <= kHomeDiveFloor || !home) {
+      // Going home, the dive holds down to 2,000 ft: between 2,000 and 4,000 ft it is a short
+      // one, on the 400 cs wait that step 1 set for that height. Otherwise level.
+      if (!home || aircraft.World.Y <= kDiveFloor) {
         routine::ManualLevel(aircraft);
       } else {
         ZeroRudder(aircraft);
@@ -408,11 +421,11 @@ void SpinRecovery(AirStruc& aircraft) {
     case 0:
       RequestThrust(aircraft, 100);
       if (Regular(s)) {
-        aircraft.SetTimer(static_cast<UWord>(TLX_Values.Spin_AISkill_LessOrEqual_Regular));
+        aircraft.SetTimer(SpinDelay(&TLXValues::Spin_AISkill_LessOrEqual_Regular));
       } else if (Veteran(s)) {
-        aircraft.SetTimer(static_cast<UWord>(TLX_Values.Spin_AISkill_Equal_Veteran));
+        aircraft.SetTimer(SpinDelay(&TLXValues::Spin_AISkill_Equal_Veteran));
       } else if (Ace(s)) {
-        aircraft.SetTimer(static_cast<UWord>(TLX_Values.Spin_AISkill_GreaterOrEqual_Ace));
+        aircraft.SetTimer(SpinDelay(&TLXValues::Spin_AISkill_GreaterOrEqual_Ace));
       }
       ai.ManStep = 1;
       [[fallthrough]];

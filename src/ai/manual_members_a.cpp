@@ -32,7 +32,6 @@
 #include "world/flying_factor.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
-#include "world/plane_type_flags.h"
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
@@ -42,31 +41,16 @@ namespace ai::manual {
 
 namespace {
 
+using routine::AtOrBelowSpeedGuard;
+using routine::Minvel;
 using sim_items::AsAircraft;
 
 constexpr int kRafSide = 1;
-constexpr int kBf110 = 24;  // the plane-type code of the twin-engine fighter
 // The route's waypoint that a group leaving the fight resumes at.
 constexpr UByte kResumeWaypointName = 9;
 
 SLong Signed(Angles a) {
   return AngleSigned(a);
-}
-
-bool IsBf110(const AirStruc& aircraft) {
-  return PlaneType(aircraft, QAVET_2EngineFighter) == kBf110;
-}
-
-// The speed guard of the rows that end at or below tenths x Maxvel / 10 (exact at the bound).
-bool AtOrBelowSpeedGuard(AirStruc& aircraft, SLong tenths) {
-  const double maxvel = aircraft.classtype != nullptr ? aircraft.classtype->Maxvel() : 0.0;
-  if (10.0 * aircraft.vel_ > tenths * maxvel) return false;
-  EndToSelect(aircraft);
-  return true;
-}
-
-double Minvel(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->Minvel() : 0.0;
 }
 
 // The height hold-off: at or below its height the figure ends at once.
@@ -83,11 +67,6 @@ void SetClosework(AirStruc& aircraft, float value) {
 float Closework(AirStruc& aircraft) {
   const ACMRecord* record = ControlRecord(aircraft);
   return record != nullptr ? record->maxdeltaforclosework : 0.0f;
-}
-
-// A random choice of two, even chance.
-bool CoinToss() {
-  return Rnd() < 32768;
 }
 
 // The aircraft's leader: its flight leader, or for a flight leader its lead flight.
@@ -146,7 +125,7 @@ void LookRound(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
     RequestThrust(aircraft, 100);
     aircraft.SetTimer(wingman ? 1500 : 3000);
-    aircraft.ai.desiredroll = static_cast<SWord>(CoinToss() ? -8192 : 8192);
+    aircraft.ai.desiredroll = static_cast<SWord>(routine::Heads() ? -8192 : 8192);
     aircraft.ai.ManStep = 1;
   }
   AirStruc* first = FindFormpos0(aircraft);
@@ -256,7 +235,7 @@ void TopCover(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
     RequestThrust(aircraft, 90);
     aircraft.SetTimer(3000);
-    aircraft.ai.desiredroll = static_cast<SWord>(CoinToss() ? 5461 : -5461);
+    aircraft.ai.desiredroll = static_cast<SWord>(routine::Heads() ? -5461 : 5461);
     aircraft.ai.ManStep = 1;
   }
   RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
@@ -452,7 +431,7 @@ void DiveAndZoom(AirStruc& aircraft) {
 
 void InsideLoop(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 11)) return;
+    if (AtOrBelowSpeedGuard(aircraft, 110)) return;
     ZeroRudder(aircraft);
     aircraft.SetTimer(1500);
     RequestThrust(aircraft, 100);
@@ -524,7 +503,7 @@ void HeadOn(AirStruc& aircraft) {
     RequestThrust(aircraft, 100);
     aircraft.SetTimer(2000);
     aircraft.ai.desiredhdg =
-        static_cast<SWord>(routine::TargetSide(aircraft) <= 0 ? -16384 : 16384);
+        static_cast<SWord>(routine::TargetLeftOrAhead(aircraft) ? -16384 : 16384);
     aircraft.ai.ManStep = 1;
   }
   if (aircraft.ai.ManStep == 2 && routine::TimeUp(aircraft)) {
@@ -539,7 +518,7 @@ void HeadOn(AirStruc& aircraft) {
           sim_items::Radio(197683, 65, player->follower, &aircraft, player);
         }
       }
-      const bool first = CoinToss();
+      const bool first = routine::Heads();
       if (FlyingFactor(aircraft) >= 90) {
         routine::StartManoeuvre(aircraft, first ? MANOEUVRE_TURNINGFIGHT : MANOEUVRE_BREAKTURN);
       } else {
@@ -561,21 +540,23 @@ void HeadOn(AirStruc& aircraft) {
     return;
   }
   RequestModRoll(aircraft, BankTable(AngleDiff(aircraft.hdg, Intercept().hdg)));
+  // The two close tests in their order: a pilot below the flying factor of 200 decides at
+  // 600 m, so only the better ones come to the choice at 300 m.
   const SLong range = Intercept().range;
-  if (range < 30000) {
-    if (CoinToss()) {
-      routine::StartManoeuvre(aircraft, MANOEUVRE_BREAKTURN);
+  if (range < 60000 && FlyingFactor(aircraft) < 200) {
+    if (routine::Heads()) {
+      routine::StartManoeuvre(
+          aircraft, FlyingFactor(aircraft) >= 90 ? MANOEUVRE_BREAKTURN : MANOEUVRE_PANICTURN);
     } else {
-      aircraft.ai.desiredhdg = static_cast<SWord>(aircraft.ai.desiredhdg + 32768);
       aircraft.ai.ManStep = 2;
     }
     return;
   }
-  if (range < 60000 && FlyingFactor(aircraft) < 200) {
-    if (CoinToss()) {
-      routine::StartManoeuvre(
-          aircraft, FlyingFactor(aircraft) >= 90 ? MANOEUVRE_BREAKTURN : MANOEUVRE_PANICTURN);
+  if (range < 30000) {
+    if (routine::Heads()) {
+      routine::StartManoeuvre(aircraft, MANOEUVRE_BREAKTURN);
     } else {
+      aircraft.ai.desiredhdg = static_cast<SWord>(aircraft.ai.desiredhdg + 32768);
       aircraft.ai.ManStep = 2;
     }
     return;
@@ -685,7 +666,7 @@ void BarrelRollAttack(AirStruc& aircraft) {
 void Scissors(AirStruc& aircraft) {
   constexpr SLong kWeave = 2731;
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 7)) return;
+    if (AtOrBelowSpeedGuard(aircraft, 70)) return;
     ZeroRudder(aircraft);
     RequestThrust(aircraft, ThrustFrac());
     aircraft.SetTimer(800);
@@ -755,7 +736,7 @@ void ZoomAndDrop(AirStruc& aircraft) {
     if (BelowSpeedGuard(aircraft, 0.75)) return;
     RequestThrust(aircraft, 100);
     RequestRudder(aircraft, 0);
-    aircraft.SetTimer(IsBf110(aircraft) ? 800 : 600);
+    aircraft.SetTimer(routine::TwinFighter(aircraft) ? 800 : 600);
     aircraft.ai.ManStep = 1;
   }
   switch (aircraft.ai.ManStep) {
@@ -847,16 +828,7 @@ bool HomeBearing(AirStruc& aircraft) {
 }  // namespace
 
 void DiveForHome(AirStruc& aircraft) {
-  if (aircraft.ai.ManStep == 0) {
-    if (!HomeBearing(aircraft)) {
-      EndToSelect(aircraft);
-      return;
-    }
-    RequestThrust(aircraft, ThrustFrac());
-    aircraft.ai.desiredhdg = static_cast<SWord>(Intercept().hdg);
-    aircraft.SetTimer(1500);
-    aircraft.ai.ManStep = 1;
-  }
+  if (aircraft.ai.ManStep == 0 && !routine::StartForHome(aircraft)) return;
   RequestModPitch(aircraft, aircraft.World.Y < 30480 ? 0 : 62805);
   routine::ManualTurnTo(aircraft, aircraft.ai.desiredhdg);
   TimedEnd(aircraft);
@@ -909,7 +881,8 @@ void AccidentalSpinOut(AirStruc& aircraft) {
     RequestModPitch(aircraft, 54613);
     if (HeldOffTooLow(aircraft) || !routine::TimeUp(aircraft)) return;
     RequestRudder(aircraft, 0);
-    aircraft.ai.desiredroll = static_cast<SWord>(routine::TargetSide(aircraft) < 0 ? -9102 : 9102);
+    aircraft.ai.desiredroll =
+        static_cast<SWord>(routine::TargetStrictlyLeft(aircraft) ? -9102 : 9102);
     aircraft.SetTimer(1200);
     aircraft.ai.ManStep = 2;
     return;

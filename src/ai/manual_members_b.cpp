@@ -21,7 +21,6 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/manoeuvre.h"
-#include "world/plane_type_flags.h"
 #include "world/sim_thread.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
@@ -30,8 +29,10 @@ namespace ai::manual {
 
 namespace {
 
-// The plane-type code of the twin-engined fighter, which holds its figures longer.
-constexpr int kTwinFighterCode = 24;
+using routine::AtOrBelowSpeedGuard;
+using routine::Minvel;
+using routine::TargetLeftOrAhead;
+using routine::TwinFighter;
 
 // Angles used by several figures.
 constexpr SLong kQuarter = 16384;
@@ -62,25 +63,6 @@ constexpr UByte kBreakOffWaypoint = 9;
 
 // ---- Small pieces shared by the routines ----
 
-bool TwinFighter(const AirStruc& aircraft) {
-  return PlaneType(aircraft, QAVET_2EngineFighter) == kTwinFighterCode;
-}
-
-SLong Maxvel(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->Maxvel() : 0;
-}
-
-SLong Minvel(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->Minvel() : 0;
-}
-
-// The speed guard of the rows that end at or below the fraction of Maxvel.
-bool AtOrBelowSpeedGuard(AirStruc& aircraft, double fraction) {
-  if (aircraft.vel_ > fraction * Maxvel(aircraft)) return false;
-  EndToSelect(aircraft);
-  return true;
-}
-
 // The height hold-off: at or below its height the figure ends at once, above it on the timer.
 void HoldOffEnd(AirStruc& aircraft) {
   if (!AboveHoldOff(aircraft) || routine::TimeUp(aircraft)) EndToTransition(aircraft);
@@ -88,10 +70,6 @@ void HoldOffEnd(AirStruc& aircraft) {
 
 SLong Signed(SLong angle) {
   return AngleSigned(ANGLES(angle));
-}
-
-bool TargetLeftOrAhead(const AirStruc& aircraft) {
-  return routine::TargetSide(aircraft) <= 0;
 }
 
 void ThrustFracRequest(AirStruc& aircraft) {
@@ -159,6 +137,29 @@ void RollAndPull(AirStruc& aircraft) {
   RequestMaxPull(aircraft);
 }
 
+// The first step of the rows that start with rudder request 0 and full thrust: their countdown
+// and the step they go on with.
+void StartFullThrottle(AirStruc& aircraft, UWord countdown, UByte step = 1) {
+  RequestRudder(aircraft, 0);
+  RequestThrust(aircraft, 100);
+  aircraft.SetTimer(countdown);
+  aircraft.ai.ManStep = step;
+}
+
+// A break's first step as well: the bank for the target's side, and the twin-engined fighter's
+// own countdown.
+struct BreakEntry {
+  SLong leftOrAhead;  // ai.desiredroll with the target to the left or dead ahead
+  SLong right;        // and to the right
+  UWord countdown;
+  UWord twinCountdown;
+};
+void EnterBreak(AirStruc& aircraft, const BreakEntry& entry, UByte step = 1) {
+  aircraft.ai.desiredroll =
+      static_cast<SWord>(TargetLeftOrAhead(aircraft) ? entry.leftOrAhead : entry.right);
+  StartFullThrottle(aircraft, TwinFighter(aircraft) ? entry.twinCountdown : entry.countdown, step);
+}
+
 // Break180 and TurnAndRun: back at the target for the countdown.
 void TurnAtTarget(AirStruc& aircraft, UWord countdown) {
   if (aircraft.ai.ManStep == 0) {
@@ -175,7 +176,7 @@ void TurnAtTarget(AirStruc& aircraft, UWord countdown) {
 void PanicBreak(AirStruc& aircraft, UWord first, UWord second) {
   if (aircraft.ai.ManStep == 0) {
     aircraft.SetTimer(first);
-    const bool left = Rnd() <= kHalf;
+    const bool left = routine::Heads();
     aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarter : kQuarter);
     RequestAileron(aircraft, left ? -30000 : 30000);
     ThrustFracRequest(aircraft);
@@ -273,7 +274,7 @@ void QuickRoll(AirStruc& aircraft) {
 
 void Immelmann(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 0.8)) return;
+    if (AtOrBelowSpeedGuard(aircraft, 80)) return;
     ZeroRudder(aircraft);
     aircraft.SetTimer(TwinFighter(aircraft) ? 800 : 650);
     RequestThrust(aircraft, 100);
@@ -290,16 +291,8 @@ void Immelmann(AirStruc& aircraft) {
 }
 
 void ClimbForHome(AirStruc& aircraft) {
-  if (aircraft.ai.ManStep == 0) {
-    ThrustFracRequest(aircraft);
-    aircraft.ai.desiredhdg = static_cast<SWord>(aircraft.hdg);
-    aircraft.SetTimer(1500);
-    aircraft.ai.ManStep = 1;
-  }
-  if (aircraft.ai.homebase != nullptr) {
-    aircraft.CalcRangeHdgPitch(aircraft.ai.homebase->World);
-    aircraft.ai.desiredhdg = static_cast<SWord>(Intercept().hdg);
-  }
+  // As the dive for home: the home bearing is taken once, and without a home base no climb.
+  if (aircraft.ai.ManStep == 0 && !routine::StartForHome(aircraft)) return;
   RequestModVelPitch(aircraft, kClimb10);
   routine::ManualTurnTo(aircraft, static_cast<UWord>(aircraft.ai.desiredhdg));
   TimedEnd(aircraft);
@@ -319,7 +312,7 @@ void StraightDive(AirStruc& aircraft) {
 
 void OutsideLoop(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 0.8)) return;
+    if (AtOrBelowSpeedGuard(aircraft, 80)) return;
     ZeroRudder(aircraft);
     aircraft.SetTimer(TwinFighter(aircraft) ? 1500 : 1300);
     RequestThrust(aircraft, 100);
@@ -357,7 +350,7 @@ void GainHeight(AirStruc& aircraft) {
   const SLong excess =
       static_cast<SLong>((SQuad{aircraft.vel_} - aircraft.BestClimbSpeed()) * 2 / 1000);
   RequestModPitch(aircraft, best + std::clamp(excess, -reach, reach));
-  RequestModFastRoll(aircraft, routine::TargetSide(aircraft) < 0 ? -kBank30 : kBank30);
+  RequestModFastRoll(aircraft, routine::TargetStrictlyLeft(aircraft) ? -kBank30 : kBank30);
   TimedEnd(aircraft);
 }
 
@@ -379,12 +372,8 @@ void Extension(AirStruc& aircraft) {
 
 void DivingRoll(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    RequestThrust(aircraft, 100);
-    RequestRudder(aircraft, 0);
-    aircraft.SetTimer(TwinFighter(aircraft) ? 400 : 200);
+    EnterBreak(aircraft, {40960, 24576, 200, 400});
     if (aircraft.ai.combatskill == 0) SetThrustPercent(aircraft, 80);
-    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 40960 : 24576);
-    aircraft.ai.ManStep = 1;
   }
   if (aircraft.ai.ManStep == 1) {
     RollAndPull(aircraft);
@@ -427,12 +416,7 @@ void ReverseTurn(AirStruc& aircraft) {
       routine::ManualLevel(aircraft);
       const bool timeUp = routine::TimeUp(aircraft);
       if (timeUp || LevelWithin(aircraft, 1092)) {
-        RequestRudder(aircraft, 0);
-        RequestThrust(aircraft, 100);
-        aircraft.ai.desiredroll =
-            static_cast<SWord>(TargetLeftOrAhead(aircraft) ? -kQuarter : kQuarter);
-        aircraft.SetTimer(500);
-        aircraft.ai.ManStep = 3;
+        EnterBreak(aircraft, {-kQuarter, kQuarter, 500, 500}, 3);
       }
       return;
     }
@@ -468,7 +452,7 @@ void LazyTurn(AirStruc& aircraft) {
     ZeroRudder(aircraft);
     ThrustFracRequest(aircraft);
     aircraft.SetTimer(1000);
-    aircraft.ai.desiredroll = static_cast<SWord>(Rnd() <= kHalf ? -kBank60 : kBank60);
+    aircraft.ai.desiredroll = static_cast<SWord>(routine::Heads() ? -kBank60 : kBank60);
     aircraft.ai.ManStep = 1;
   }
   RequestModRoll(aircraft, aircraft.ai.desiredroll);
@@ -483,11 +467,7 @@ void Break180(AirStruc& aircraft) {
 
 void BreakLow(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    RequestRudder(aircraft, 0);
-    RequestThrust(aircraft, 100);
-    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 40960 : 24576);
-    aircraft.SetTimer(TwinFighter(aircraft) ? 800 : 630);
-    aircraft.ai.ManStep = 1;
+    EnterBreak(aircraft, {40960, 24576, 630, 800});
   }
   RollAndPull(aircraft);
   HoldOffEnd(aircraft);
@@ -495,43 +475,38 @@ void BreakLow(AirStruc& aircraft) {
 
 void BreakHigh(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 0.7)) return;
-    RequestRudder(aircraft, 0);
-    RequestThrust(aircraft, 100);
-    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 57344 : 8192);
-    aircraft.SetTimer(500);
-    aircraft.ai.ManStep = 1;
+    if (AtOrBelowSpeedGuard(aircraft, 70)) return;
+    EnterBreak(aircraft, {57344, 8192, 500, 500});
   }
   PullThenLevel(aircraft);
 }
 
 void Break90(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    RequestRudder(aircraft, 0);
-    RequestThrust(aircraft, 100);
-    aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 47332 : 18204);
-    aircraft.SetTimer(TwinFighter(aircraft) ? 600 : 500);
-    aircraft.ai.ManStep = 1;
+    EnterBreak(aircraft, {47332, 18204, 500, 600});
   }
   RollAndPull(aircraft);
   TimedEnd(aircraft);
 }
 
 void HiGBarrelRoll(AirStruc& aircraft) {
+  constexpr UWord kRollTime = 1000;
   if (aircraft.ai.ManStep == 0) {
     if (BelowSpeedGuard(aircraft, 0.6)) return;
-    RequestThrust(aircraft, 100);
-    RequestRudder(aircraft, 0);
-    aircraft.ai.ManStep = 1;
+    // The row gives the settling no limit of its own: 10 s, as long as the roll itself, so
+    // that an aircraft that never settles into the window does not hold the figure for good.
+    StartFullThrottle(aircraft, kRollTime);
   }
   if (aircraft.ai.ManStep == 1) {
     RequestLevelWings(aircraft);
     RequestModPitch(aircraft, kClimb20);
     const SLong pitch = Signed(aircraft.pitch);
     if (std::abs(Signed(aircraft.roll)) < kWithin5 && pitch >= 2732 && pitch <= 4550) {
-      aircraft.SetTimer(1000);
+      aircraft.SetTimer(kRollTime);
       aircraft.ai.ManStep = 2;
+      return;
     }
+    TimedEnd(aircraft);
     return;
   }
   // One full roll as the countdown runs from 1000 to 0.
@@ -579,7 +554,7 @@ void LowAlt(AirStruc& aircraft) {
 
 void Zoom(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 0.7)) return;
+    if (AtOrBelowSpeedGuard(aircraft, 70)) return;
     aircraft.SetTimer(500);
     aircraft.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(aircraft) ? 60075 : 5461);
     ThrustFracRequest(aircraft);
@@ -592,7 +567,8 @@ void GainSpeed(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
     ZeroRudder(aircraft);
     ThrustFracRequest(aircraft);
-    aircraft.ai.desiredroll = static_cast<SWord>(routine::TargetSide(aircraft) >= 0 ? 5461 : 60075);
+    aircraft.ai.desiredroll =
+        static_cast<SWord>(routine::TargetStrictlyLeft(aircraft) ? 60075 : 5461);
     aircraft.SetTimer(500);
     RequestFlag(aircraft, kFlagGearUp);
     aircraft.ai.ManStep = 1;
@@ -604,10 +580,7 @@ void GainSpeed(AirStruc& aircraft) {
 
 void SteepDive(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    RequestRudder(aircraft, 0);
-    RequestThrust(aircraft, 100);
-    aircraft.SetTimer(600);
-    aircraft.ai.ManStep = 1;
+    StartFullThrottle(aircraft, 600);
   }
   RequestLevelWings(aircraft);
   RequestModPitch(aircraft, kDive60);
@@ -616,11 +589,8 @@ void SteepDive(AirStruc& aircraft) {
 
 void StallTurn(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
-    if (AtOrBelowSpeedGuard(aircraft, 0.75)) return;
-    RequestRudder(aircraft, 0);
-    RequestThrust(aircraft, 100);
-    aircraft.SetTimer(1500);
-    aircraft.ai.ManStep = 1;
+    if (AtOrBelowSpeedGuard(aircraft, 75)) return;
+    StartFullThrottle(aircraft, 1500);
   }
   const double minvel = Minvel(aircraft);
   switch (aircraft.ai.ManStep) {
@@ -656,10 +626,7 @@ void SlashingAttack(AirStruc& aircraft) {
     return;
   }
   if (aircraft.ai.ManStep == 0) {
-    RequestThrust(aircraft, 100);
-    RequestRudder(aircraft, 0);
-    aircraft.SetTimer(2000);
-    aircraft.ai.ManStep = 1;
+    StartFullThrottle(aircraft, 2000);
   }
   if (aircraft.ai.ManStep == 1) {
     aircraft.CalcRangeHdgPitch(target->World);
@@ -715,10 +682,7 @@ void Straffe(AirStruc& aircraft) {
     return;
   }
   if (aircraft.ai.ManStep == 0) {
-    RequestThrust(aircraft, 100);
-    RequestRudder(aircraft, 0);
-    aircraft.SetTimer(1000);
-    aircraft.ai.ManStep = 1;
+    StartFullThrottle(aircraft, 1000);
   }
   aircraft.CalcRangeHdgPitch(target->World);
   const SLong range = Intercept().range;

@@ -9,6 +9,7 @@
 #include "ai/group_queries.h"
 #include "ai/gun_step.h"
 #include "ai/manual_routines.h"
+#include "ai/routine_support.h"
 #include "ai/steering_laws.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -18,7 +19,6 @@
 #include "world/flying_factor.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
-#include "world/plane_type_flags.h"
 #include "world/vehicle_types.h"
 
 #include "ai/combat_tests.h"
@@ -121,6 +121,8 @@ void FlyPursuit(AirStruc& aircraft, const Pursuit& p) {
   }
   const SLong targetClass = AerobaticClassOf(target);
   if (ai.ManStep == 0) {
+    // The pursuit step's own first step never runs (step 1 is set here, with the routine's own
+    // countdown): its clean start, requests cleared and no close-work limit, is made here once.
     ClearRequests(aircraft);
     if (ACMRecord* laws = ControlRecord(aircraft)) laws->maxdeltaforclosework = 0.0f;
     RequestThrust(aircraft, ThrustFrac());
@@ -254,8 +256,14 @@ item* WingmanChoice(const AirStruc& aircraft, item* leaderTarget) {
   return leaderTarget;
 }
 
-// A wingman keeps 250 m ahead of its slot on the group leader until the leader rolls in.
+// A wingman keeps 250 m ahead of its slot on the group leader until the leader rolls in. It
+// gives up (as on its countdown) once the leader has left the head-on attack, so a leader that
+// never rolls in, turns to other work or is lost does not keep it waiting.
 void HeadOnWingman(AirStruc& aircraft, AirStruc& g) {
+  if (g.ai.manoeuvre != MANOEUVRE_HEADONATTACK) {
+    EndToTransition(aircraft);
+    return;
+  }
   const SLong dt = FrameTime();
   Coords3D aim = aircraft.FormationPos(&g).pos;
   aim.X -= static_cast<SLong>(SQuad{g.vel_x} * dt / 10000);
@@ -278,7 +286,10 @@ void HeadOnWingman(AirStruc& aircraft, AirStruc& g) {
   if (g.ai.manoeuvre == MANOEUVRE_HEADONATTACK && g.ai.ManStep >= 2) {
     SetUnfriendly(&aircraft, WingmanChoice(aircraft, g.ai.unfriendly));
     aircraft.ai.ManStep = 2;
+    return;
   }
+  // The countdown set at step 0 bounds the wait.
+  TimedEnd(aircraft);
 }
 
 // The attack from below and behind after the half roll: toward the mirror of the target's
@@ -319,7 +330,6 @@ void HeadOnAttackRun(AirStruc& aircraft, item& target) {
 
 constexpr UWord kBreakTime = 700;
 constexpr UWord kBf110BreakTime = 830;
-constexpr int kBf110 = 24;
 constexpr SLong kClumsyFlyer = 120;
 constexpr SLong kRandomBank = 10923;  // 60 degrees
 constexpr SLong kBreakBank = 15474;   // 85 degrees
@@ -422,13 +432,16 @@ void HeadOnAttack(AirStruc& aircraft) {
 void BreakTurn(AirStruc& aircraft) {
   auto& ai = aircraft.ai;
   if (ai.ManStep == 0) {
-    if (ai.unfriendly != nullptr) aircraft.CalcRangeHdgPitch(ai.unfriendly->World);
+    const bool target = ai.unfriendly != nullptr;
+    if (target) aircraft.CalcRangeHdgPitch(ai.unfriendly->World);
     RequestRudder(aircraft, 0);
     RequestThrust(aircraft, 100);
-    const bool bf110 = PlaneType(aircraft, QAVET_2EngineFighter) == kBf110;
-    aircraft.SetTimer(bf110 ? kBf110BreakTime : kBreakTime);
+    aircraft.SetTimer(routine::TwinFighter(aircraft) ? kBf110BreakTime : kBreakTime);
     if (FlyingFactor(aircraft) <= kClumsyFlyer) {
-      ai.desiredroll = static_cast<SWord>(Math_Lib.Rnd() <= 32768 ? -kRandomBank : kRandomBank);
+      ai.desiredroll = static_cast<SWord>(routine::Heads() ? -kRandomBank : kRandomBank);
+    } else if (!target) {
+      // Nobody to break toward (the intercept is another routine's): a side at random.
+      ai.desiredroll = static_cast<SWord>(routine::Heads() ? -kBreakBank : kBreakBank);
     } else {
       // Break toward the side the target is on.
       ai.desiredroll = static_cast<SWord>(

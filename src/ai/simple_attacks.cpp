@@ -58,10 +58,6 @@ Sight SightTo(const AirStruc& ac, const Coords3D& point) {
   return {Intercept().range, Signed(Intercept().hdg), Signed(Intercept().pitch)};
 }
 
-bool TargetLeftOrAhead(const AirStruc& ac, SLong bearing) {
-  return AngleDiff(bearing, ac.hdg) <= 0;
-}
-
 bool CoinFlip() {
   return Math_Lib.rnd(2) == 0;
 }
@@ -335,7 +331,8 @@ void SimpleHeadOn(AirStruc& ac) {
     SetThrustPercent(ac, 100);
     ac.SetTimer(2000);
     const SLong bearing = SightTo(ac, target->World).hdg;
-    ac.ai.desiredhdg = static_cast<SWord>(TargetLeftOrAhead(ac, bearing) ? -16384 : 16384);
+    ac.ai.desiredhdg =
+        static_cast<SWord>(routine::BearingLeftOrAhead(ac, bearing) ? -16384 : 16384);
     ac.ai.ManStep = 1;
   }
   const Coords3D aim =
@@ -522,7 +519,8 @@ void SimplePeelOff(AirStruc& ac) {
     SetThrustPercent(ac, 100);
     const SLong bearing =
         ac.ai.unfriendly != nullptr ? SightTo(ac, ac.ai.unfriendly->World).hdg : Signed(ac.hdg);
-    ac.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(ac, bearing) ? -16384 : 16384);
+    ac.ai.desiredroll =
+        static_cast<SWord>(routine::BearingLeftOrAhead(ac, bearing) ? -16384 : 16384);
     ac.SetTimer(200);
     ac.ai.ManStep = 1;
   }

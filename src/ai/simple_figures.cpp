@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "ai/flight_path.h"
+#include "ai/routine_support.h"
 #include "ai/simple_routines.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
@@ -22,7 +23,7 @@ constexpr SLong kQuarterTurn = 16384;
 constexpr SLong kLowHeight = 30479;
 
 // The intercept to the aircraft's target, read at once (the movers overwrite the cells). With
-// no target the aim is straight ahead and level at no range.
+// no target the aim is straight ahead and level at no range (so counts as dead ahead).
 struct Aim {
   bool target = false;
   SLong range = 0;
@@ -41,21 +42,12 @@ SLong HdgError(const AirStruc& ac, const Aim& aim) {
   return AngleDiff(aim.hdg, ac.hdg);
 }
 
-// The target is to the left or dead ahead (also with no target).
-bool TargetLeftOrAhead(const AirStruc& ac, const Aim& aim) {
-  return HdgError(ac, aim) <= 0;
-}
-
 SLong Pitch(const AirStruc& ac) {
   return AngleSigned(ac.pitch);
 }
 
 SLong Roll(const AirStruc& ac) {
   return AngleSigned(ac.roll);
-}
-
-SLong Minvel(const AirStruc& ac) {
-  return ac.classtype != nullptr ? ac.classtype->Minvel() : 0;
 }
 
 // The thrust-frac rule on the simple throttle.
@@ -263,7 +255,7 @@ void SimpleGainHeight(AirStruc& ac) {
   }
   const Aim aim = AimAtTarget(ac);
   PitchTo(ac, 1820);
-  TurnToHdg(ac, TargetLeftOrAhead(ac, aim) ? -5461 : 5461);
+  TurnToHdg(ac, routine::BearingLeftOrAhead(ac, aim.hdg) ? -5461 : 5461);
   TimedEnd(ac);
 }
 
@@ -284,7 +276,8 @@ void SimpleBreakLow(AirStruc& ac) {
   if (ac.ai.ManStep == 0) {
     const Aim aim = AimAtTarget(ac);
     SetThrustPercent(ac, 100);
-    ac.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(ac, aim) ? 40960 : 24576);
+    ac.ai.desiredroll =
+        static_cast<SWord>(routine::BearingLeftOrAhead(ac, aim.hdg) ? 40960 : 24576);
     ac.SetTimer(500);
     ac.ai.ManStep = 1;
   }
@@ -297,7 +290,7 @@ void SimpleBreakHigh(AirStruc& ac) {
   if (ac.ai.ManStep == 0) {
     const Aim aim = AimAtTarget(ac);
     SetThrustPercent(ac, 100);
-    ac.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(ac, aim) ? 57344 : 8192);
+    ac.ai.desiredroll = static_cast<SWord>(routine::BearingLeftOrAhead(ac, aim.hdg) ? 57344 : 8192);
     ac.SetTimer(500);
     ac.ai.ManStep = 1;
   }
@@ -409,7 +402,8 @@ void SimpleZoom(AirStruc& ac) {
   PitchTo(ac, 8192);
   TurnToHdg(ac, aim.target ? std::clamp<SLong>(HdgError(ac, aim), -8192, 8192) : 0);
   const bool high = aim.target && ac.World.Y - ac.ai.unfriendly->World.Y >= kAboveTarget;
-  if (ManoeuvreTimeLeft(ac) <= 0 || high || ac.vel_ < 1.5 * Minvel(ac)) EndToTransition(ac);
+  if (ManoeuvreTimeLeft(ac) <= 0 || high || ac.vel_ < 1.5 * routine::Minvel(ac))
+    EndToTransition(ac);
 }
 
 void SimpleInterceptHigh(AirStruc& ac) {
@@ -456,8 +450,9 @@ void SimpleStallTurn(AirStruc& ac) {
     case 1:
       PitchTo(ac, 10923);
       TurnToHdg(ac, 0);
-      if (ac.vel_ < 1.5 * Minvel(ac)) {
-        ac.ai.desiredroll = static_cast<SWord>(TargetLeftOrAhead(ac, aim) ? -8192 : 8192);
+      if (ac.vel_ < 1.5 * routine::Minvel(ac)) {
+        ac.ai.desiredroll =
+            static_cast<SWord>(routine::BearingLeftOrAhead(ac, aim.hdg) ? -8192 : 8192);
         ac.ai.desiredhdg = static_cast<SWord>(aim.hdg);
         ac.ai.ManStep = 2;
       }

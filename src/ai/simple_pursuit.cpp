@@ -7,6 +7,7 @@
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
 #include "ai/group_threat.h"
+#include "ai/routine_support.h"
 #include "ai/selection_support.h"
 #include "ai/simple_routines.h"
 #include "core/debug_trace.h"
@@ -141,11 +142,6 @@ double DistanceSq(const Coords3D& a, const Coords3D& b) {
 void InterceptWithLead(AirStruc& aircraft, const item& target) {
   aircraft.CalcRangeHdgPitch(target.World);
   aircraft.CalcRangeHdgPitch(Offset(target.World, LeadOffset(aircraft, target)));
-}
-
-// Whether the heading to the target is left of the nose or straight ahead.
-bool TargetLeftOrAhead(const AirStruc& aircraft) {
-  return AngleDiff(Intercept().hdg, aircraft.hdg) <= 0;
 }
 
 // ---- Ramming ----
@@ -392,7 +388,7 @@ void SimpleTransition(AirStruc& aircraft) {
 void SimpleDefault(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
     SetThrustPercent(aircraft, ThrustFrac());
-    const bool left = aircraft.ai.unfriendly == nullptr || TargetLeftOrAhead(aircraft);
+    const bool left = aircraft.ai.unfriendly == nullptr || routine::TargetLeftOrAhead(aircraft);
     aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarter : kQuarter);
     aircraft.SetTimer(kDefaultTime);
     aircraft.ai.ManStep = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "ai/flight_path.h"
@@ -225,6 +226,47 @@ TEST_F(SpinRecoveryTest, TheDelayBeforeRecoveryBySkill) {
   EXPECT_EQ(ac_->manoeuvretime, 300 - kTick);
 }
 
+// The delays come from the settings file, where any number strtof takes may stand: they are
+// bounded to 0..65535 cs, and one that is no number counts as the setting's default.
+TEST_F(SpinRecoveryTest, DelaySettingsOutOfRangeAreBounded) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    int skill;
+    float TLXValues::*setting;
+    float value;
+    UWord delay;  // 0: recovery starts at once
+  } cases[] = {
+      {"regular, negative", 10, &TLXValues::Spin_AISkill_LessOrEqual_Regular, -5.0f, 0},
+      {"regular, minus infinity", 10, &TLXValues::Spin_AISkill_LessOrEqual_Regular, -inf, 0},
+      {"regular, huge", 10, &TLXValues::Spin_AISkill_LessOrEqual_Regular, 1e9f, 65535},
+      {"regular, infinity", 10, &TLXValues::Spin_AISkill_LessOrEqual_Regular, inf, 65535},
+      {"regular, largest", 10, &TLXValues::Spin_AISkill_LessOrEqual_Regular, 65535.0f, 65535},
+      {"regular, not a number", 10, &TLXValues::Spin_AISkill_LessOrEqual_Regular, nan, 200},
+      {"veteran, not a number", 100, &TLXValues::Spin_AISkill_Equal_Veteran, nan, 150},
+      {"veteran, negative", 100, &TLXValues::Spin_AISkill_Equal_Veteran, -5.0f, 0},
+      {"ace, not a number", 200, &TLXValues::Spin_AISkill_GreaterOrEqual_Ace, nan, 100},
+      {"ace, huge", 200, &TLXValues::Spin_AISkill_GreaterOrEqual_Ace, 1e9f, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLX_Values = saved_;
+    TLX_Values.*c.setting = c.value;
+    ac_->ai.combatskill = static_cast<UByte>(c.skill);
+    ac_->ai.ManStep = 0;
+    ac_->SetTimer(77);
+    SpinRecovery(*ac_);
+    if (c.delay == 0) {
+      EXPECT_EQ(ac_->ai.ManStep, 2);
+      EXPECT_EQ(ac_->manoeuvretime, 500);
+    } else {
+      EXPECT_EQ(ac_->ai.ManStep, 1);
+      EXPECT_EQ(ac_->manoeuvretime, c.delay - kTick);
+    }
+  }
+}
+
 TEST_F(SpinRecoveryTest, RudderAgainstTheYawUntilItStopsThenLevelAndTransition) {
   ac_->ai.combatskill = 200;
   Model& m = *ac_->fly.pModel;
@@ -312,6 +354,13 @@ class DisengagedTest : public ManualTest {
   }
   // Makes the aircraft want to go home: no rounds left.
   void OutOfRounds(TestAircraft& ac) { LoadGuns(ac, 0); }
+  // The aircraft at a step with a countdown, at a height, going home (no rounds) or not.
+  void AtStep(UByte step, UWord countdown, SLong y, bool home) {
+    LoadGuns(*ac_, home ? 0 : 500);
+    ac_->World.Y = y;
+    ac_->ai.ManStep = step;
+    ac_->SetTimer(countdown);
+  }
   TestAircraft* ac_ = nullptr;
 };
 
@@ -343,10 +392,7 @@ TEST_F(DisengagedTest, TheWaitBeforeTheRunByHeightAndHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.y << (c.home ? " home" : ""));
-    LoadGuns(*ac_, c.home ? 0 : 500);
-    ac_->World.Y = c.y;
-    ac_->ai.ManStep = 1;
-    ac_->SetTimer(800);
+    AtStep(1, 800, c.y, c.home);
     ac_->pitch = ANGLES(909);  // not yet level
     Disengaged(*ac_);
     EXPECT_EQ(ac_->ai.ManStep, 1);
@@ -382,6 +428,32 @@ TEST_F(DisengagedTest, GoingHomeDivesAbove4000FeetAndRunsHomeAtOnceBelow2000) {
   Disengaged(*other);
   EXPECT_EQ(other->ai.ManStep, 3);
   EXPECT_EQ(other->manoeuvretime, 1500);
+}
+
+// Step 2 by height: going home the aircraft dives at 60 degrees while above 2,000 ft (between
+// 2,000 and 4,000 ft on its short wait), and levels at or below it; not going home it levels
+// at any height.
+TEST_F(DisengagedTest, TheDiveOfStepTwoByHeightAndHome) {
+  struct Case {
+    SLong y;
+    bool home;
+    bool dives;
+  } cases[] = {
+      {200000, true, true}, {121921, true, true},   {121920, true, true},   {60961, true, true},
+      {60960, true, false}, {200000, false, false}, {100000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.y << (c.home ? " home" : ""));
+    AtStep(2, 400, c.y, c.home);
+    ModelStep(*ac_);
+    Disengaged(*ac_);
+    EXPECT_EQ(PitchAsked(*ac_), c.dives ? AngleSigned(ANGLES(54613)) : 0);
+    EXPECT_EQ(RollAsked(*ac_), 0);
+    if (c.dives) {
+      EXPECT_EQ(ac_->ai.ManStep, 2);
+      EXPECT_EQ(Laws(*ac_).thrustRequest, 100);
+    }
+  }
 }
 
 // The run home climbs or descends into the band between 150876 and 152400 cm, and turns toward

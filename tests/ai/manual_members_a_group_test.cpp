@@ -3,6 +3,7 @@
 // attack's aim, the pincer and multi-wave approaches and the homeward routines.
 
 #include <cmath>
+#include <string>
 
 #include "manual_members_a_test_support.h"
 
@@ -151,7 +152,7 @@ TEST_F(MemberTest, LookRoundLooksAgainWhileTheGroupFights) {
 
 TEST_F(MemberTest, TopCoverCirclesThenTheIdleGroupLeaves) {
   Fight(*ac_, target_, MANOEUVRE_TOPCOVER);
-  NextRnd(kLow);
+  NextRnd(kHigh2);
   Tick(&TopCover, *ac_);
   EXPECT_EQ(Rec(*ac_).thrustRequest, 90);
   EXPECT_EQ(ac_->ai.desiredroll, 5461);
@@ -160,6 +161,34 @@ TEST_F(MemberTest, TopCoverCirclesThenTheIdleGroupLeaves) {
   ac_->SetTimer(4);
   Tick(&TopCover, *ac_);
   EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+}
+
+// Every routine that tosses a coin for its side reads one draw the same way: at most 32768
+// the negative side, above it the positive one.
+TEST_F(MemberTest, EveryCoinForASideTakesTheNegativeSideUpTo32768) {
+  struct Case {
+    const char* name;
+    Routine routine;
+    int manoeuvre;
+    SWord bank;  // the positive side's ai.desiredroll
+  } cases[] = {
+      {"LookRound", &LookRound, MANOEUVRE_LOOKROUND, 8192},
+      {"TopCover", &TopCover, MANOEUVRE_TOPCOVER, 5461},
+      {"PanicTurn", &PanicTurn, MANOEUVRE_PANICTURN, 16384},
+      {"Jink", &Jink, MANOEUVRE_JINK, 16384},
+      {"LazyTurn", &LazyTurn, MANOEUVRE_LAZYTURN, 10923},
+      {"BreakTurn, a poor flyer", &BreakTurn, MANOEUVRE_BREAKTURN, 10923},
+  };
+  for (const Case& c : cases) {
+    for (const UWord draw : {UWord{0}, UWord{32768}, UWord{32769}, UWord{65535}}) {
+      SCOPED_TRACE(std::string(c.name) + " draw " + std::to_string(draw));
+      Fight(*ac_, target_, c.manoeuvre);
+      ac_->ai.combatskill = 60;  // flying factor at most 120
+      NextRnd(draw);
+      Tick(c.routine, *ac_);
+      EXPECT_EQ(ac_->ai.desiredroll, draw <= 32768 ? -c.bank : c.bank);
+    }
+  }
 }
 
 // Needs the group tests (NoFriendFightingNear) of the flight-path primitives.
@@ -401,8 +430,13 @@ TEST_F(MemberTest, HeadOnBreaksOrPassesByDistanceSkillAndChance) {
     int manoeuvre;
     int step;
   } cases[] = {
+      // Below a flying factor of 200 the choice is made at 600 m, even inside 300 m.
       {"inside 300 m, break", 25000, 100, kLow, MANOEUVRE_BREAKTURN, 0},
-      {"inside 300 m, reverse and pass", 25000, 100, kHigh2, MANOEUVRE_HEADON, 2},
+      {"inside 300 m, a panicky break", 25000, 40, kLow, MANOEUVRE_PANICTURN, 0},
+      {"inside 300 m, pass on its side", 25000, 100, kHigh2, MANOEUVRE_HEADON, 2},
+      // At 200 and above only inside 300 m: break, or reverse the side and pass.
+      {"inside 300 m, a hero breaks", 25000, 220, kLow, MANOEUVRE_BREAKTURN, 0},
+      {"inside 300 m, a hero reverses and passes", 25000, 220, kHigh2, MANOEUVRE_HEADON, 2},
       {"inside 600 m, a skilled break", 45000, 100, kLow, MANOEUVRE_BREAKTURN, 0},
       {"inside 600 m, a panicky break", 45000, 40, kLow, MANOEUVRE_PANICTURN, 0},
       {"inside 600 m, pass", 45000, 100, kHigh2, MANOEUVRE_HEADON, 2},
@@ -423,9 +457,9 @@ TEST_F(MemberTest, HeadOnBreaksOrPassesByDistanceSkillAndChance) {
     Tick(&HeadOn, *ac_);
     EXPECT_EQ(ac_->ai.manoeuvre, c.manoeuvre);
     EXPECT_EQ(ac_->ai.ManStep, c.step);
-    if (c.range < 30000 && c.step == 2) {
-      EXPECT_EQ(ac_->ai.desiredhdg, 16384);
-    }
+    // Only the hero's pass inside 300 m turns to the other side of the target.
+    const bool reverses = c.range < 30000 && c.skill >= 200 && c.step == 2;
+    EXPECT_EQ(ac_->ai.desiredhdg, reverses ? 16384 : -16384);
   }
 }
 

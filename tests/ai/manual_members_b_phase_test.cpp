@@ -94,6 +94,29 @@ TEST_F(ManualMembersTest, SpeedGuardsSendSlowAircraftBackToSelection) {
   }
 }
 
+// The guards that end a figure at or below a share of Maxvel are exact at the bound, also for a
+// Maxvel whose share is no exact binary fraction (0.7 x 1310800 in floating point lies just
+// below 917560).
+TEST_F(ManualMembersTest, AtOrBelowSpeedGuardsAreExactAtTheirBound) {
+  fighter_->WFields().Maxvel = 1310800;
+  const GuardCase cases[] = {
+      {"BreakHigh", &BreakHigh, 917560, false},    {"Zoom", &Zoom, 917560, false},
+      {"Scissors", &Scissors, 917560, false},      {"StallTurn", &StallTurn, 983100, false},
+      {"Immelmann", &Immelmann, 1048640, false},   {"OutsideLoop", &OutsideLoop, 1048640, false},
+      {"InsideLoop", &InsideLoop, 1441880, false},
+  };
+  for (const GuardCase& c : cases) {
+    for (SLong delta : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " at limit + " + std::to_string(delta));
+      Engage(*ac_, target_, MANOEUVRE_BREAK90);
+      ac_->vel_ = c.limit + delta;
+      Tick(*ac_, c.routine);
+      EXPECT_EQ(ac_->ai.manoeuvre, delta == 0 ? MANOEUVRE_SELECT : MANOEUVRE_BREAK90);
+      EXPECT_EQ(ac_->ai.ManStep, delta == 0 ? 0 : 1);
+    }
+  }
+}
+
 // ---- Sides ----
 
 // ReverseTurn banks 85 degrees right only from wings exactly level; any other roll, however
@@ -359,6 +382,44 @@ TEST_F(ManualMembersTest, HiGBarrelRollRollsOnceRoundOnItsCountdown) {
   EXPECT_NEAR(std::abs(Record(*ac_).CtrlRoll), std::numbers::pi, 1e-3);
   EXPECT_EQ(TicksUntilChange(*ac_, &HiGBarrelRoll), 500 / kDt);
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
+}
+
+// An aircraft that never settles into the climb's window does not hold the figure for good:
+// the settling ends on the same 1000 cs as the roll.
+TEST_F(ManualMembersTest, HiGBarrelRollThatNeverSettlesEndsOnItsCountdown) {
+  Engage(*ac_, target_, MANOEUVRE_HIGBARRELROLL);
+  ac_->pitch = ANGLES(0);  // never up to 15 degrees
+  Tick(*ac_, &HiGBarrelRoll);
+  ASSERT_EQ(ac_->ai.ManStep, 1);
+  EXPECT_EQ(TicksUntilChange(*ac_, &HiGBarrelRoll), 1000 / kDt - 1);
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
+  EXPECT_EQ(ac_->ai.ManStep, 0);
+}
+
+// The climb for home is the dive for home climbing: the home bearing taken once at the first
+// step, and no figure at all without a home base.
+TEST_F(ManualMembersTest, ClimbForHomeHoldsTheBearingItTookAndNeedsAHome) {
+  Engage(*ac_, target_, MANOEUVRE_CLIMBFORHOME);
+  Tick(*ac_, &ClimbForHome);
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SELECT);
+  EXPECT_EQ(Record(*ac_).requests, 0u);
+
+  item home;
+  home.World = {-400000, 0, 0};  // due west
+  ac_->ai.homebase = &home;
+  Engage(*ac_, target_, MANOEUVRE_CLIMBFORHOME);
+  Tick(*ac_, &ClimbForHome);
+  ASSERT_EQ(ac_->ai.ManStep, 1);
+  EXPECT_EQ(ac_->ai.desiredhdg, -16384);
+  EXPECT_TRUE(Raised(*ac_, ACMRecord::VEL_PITCH));
+  EXPECT_FLOAT_EQ(Record(*ac_).CtrlPitch, Radians(1820));
+  const float bank = Record(*ac_).CtrlRoll;
+  EXPECT_LT(bank, 0.0f);        // turning left, toward the west
+  home.World = {400000, 0, 0};  // the base moves east: the bearing is kept
+  Tick(*ac_, &ClimbForHome);
+  EXPECT_EQ(ac_->ai.desiredhdg, -16384);
+  EXPECT_FLOAT_EQ(Record(*ac_).CtrlRoll, bank);
+  ac_->ai.homebase = nullptr;
 }
 
 // The diving roll rolls 135 degrees and pulls; after its countdown it rolls a further 30
@@ -628,6 +689,9 @@ TEST_F(ManualMembersTest, TimedFiguresHoldTheirRequestsForTheirCountdown) {
       {"SlashingAttack", &SlashingAttack, 2000, ACMRecord::FAST_ROLL},
       {"ShootTooEarly", &ShootTooEarly, 1000, ACMRecord::DONE},
   };
+  item home;  // for the climb home
+  home.World = {0, 0, 900000};
+  ac_->ai.homebase = &home;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Engage(*ac_, target_, MANOEUVRE_BREAK90);
@@ -646,6 +710,7 @@ TEST_F(ManualMembersTest, TimedFiguresHoldTheirRequestsForTheirCountdown) {
     EXPECT_EQ(ticks, (c.countdown + kDt - 1) / kDt);
     EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
   }
+  ac_->ai.homebase = nullptr;
 }
 
 }  // namespace

@@ -382,6 +382,39 @@ TEST_F(HeadOnTest, WingmenFollowTheLeaderThenPickTheirOwnTargets) {
   EXPECT_EQ(other->ai.unfriendly, target_);  // no place with its bit: the leader's target
 }
 
+// A wingman waiting in step 1 gives up when its leader leaves the head-on attack, or when the
+// countdown of step 0 runs out before the leader rolls in; otherwise it waits on.
+TEST_F(HeadOnTest, AWingmanWaitsNoLongerThanItsLeaderOrItsCountdown) {
+  struct Case {
+    const char* name;
+    UByte leaderManoeuvre;
+    UByte leaderStep;
+    UWord countdown;
+    UByte manoeuvre;
+    UByte step;
+  } cases[] = {
+      {"the leader still runs in", MANOEUVRE_HEADONATTACK, 1, 6000, MANOEUVRE_HEADONATTACK, 1},
+      {"the leader rolls in", MANOEUVRE_HEADONATTACK, 2, 6000, MANOEUVRE_HEADONATTACK, 2},
+      {"the countdown runs out", MANOEUVRE_HEADONATTACK, 1, kTick, MANOEUVRE_TRANSITION, 0},
+      {"the leader chooses again", MANOEUVRE_SELECT, 0, 6000, MANOEUVRE_TRANSITION, 0},
+      {"the leader turns to fight", MANOEUVRE_TURNINGFIGHT, 2, 6000, MANOEUVRE_TRANSITION, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestAircraft* lead = Fighter(kRafSide, {-5000, kHeight + 100000, 0}, c.leaderManoeuvre);
+    TestAircraft* wingman = Fighter(kRafSide, {0, kHeight + 100000, 0}, MANOEUVRE_HEADONATTACK);
+    Flight({lead, wingman});
+    Target(*lead, target_);
+    Target(*wingman, target_);
+    lead->ai.ManStep = c.leaderStep;
+    wingman->ai.ManStep = 1;
+    wingman->SetTimer(c.countdown);
+    manual::HeadOnAttack(*wingman);
+    EXPECT_EQ(wingman->ai.manoeuvre, c.manoeuvre);
+    EXPECT_EQ(wingman->ai.ManStep, c.step);
+  }
+}
+
 // ---- Break turn ----
 
 class BreakTurnTest : public ManualTest {};
@@ -410,12 +443,14 @@ TEST_F(BreakTurnTest, TheBf110HoldsItsBreakLonger) {
 }
 
 // A good flyer breaks 85 degrees toward the attacker's side; a poor one 60 degrees to a random
-// side.
+// side. A good flyer with no attacker known breaks 85 degrees to a random side, whatever
+// intercept another routine left behind (here one to the right).
 TEST_F(BreakTurnTest, TheBreakSide) {
+  constexpr SLong kNone = 0;
   struct Case {
     const char* name;
     int skill;
-    SLong enemyX;
+    SLong enemyX;  // kNone: no target
     UWord draw;
     SLong bank;
   } cases[] = {
@@ -423,13 +458,19 @@ TEST_F(BreakTurnTest, TheBreakSide) {
       {"skilled, attacker to the left", 200, -100000, 0, -15474},
       {"poor, low draw", 120, 100000, 32768, -10923},
       {"poor, high draw", 120, 100000, 32769, 10923},
+      {"skilled, no target, low draw", 200, kNone, 32768, -15474},
+      {"skilled, no target, high draw", 200, kNone, 32769, 15474},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestAircraft* ac = Fighter(kRafSide, {0, kHeight, 0}, MANOEUVRE_BREAKTURN);
     ac->ai.combatskill = static_cast<UByte>(c.skill);
-    TestAircraft* enemy = Fighter(kLuftwaffeSide, {c.enemyX, kHeight, -20000});
-    Target(*ac, enemy);
+    if (c.enemyX != kNone) {
+      TestAircraft* enemy = Fighter(kLuftwaffeSide, {c.enemyX, kHeight, -20000});
+      Target(*ac, enemy);
+    } else {
+      ac->CalcRangeHdgPitch({100000, kHeight, 0});  // a stale intercept, to the right
+    }
     assesstest::NextRnd(c.draw);
     manual::BreakTurn(*ac);
     EXPECT_EQ(ac->ai.desiredroll, c.bank);
