@@ -400,7 +400,9 @@ void Transition(AirStruc& aircraft) {
       routine::ManualLevel(aircraft);
       if (ManoeuvreTimeLeft(aircraft) > 0) return;
       if (AirStruc* enemy = PendingEnemy(aircraft)) {
-        ai.manoeuvre = static_cast<UByte>(EngagementChooser(aircraft, *enemy));
+        // The chooser's pick without its rule that keeps a transition going (that rule would
+        // only start another transition and lose the engagement).
+        ai.manoeuvre = static_cast<UByte>(EngagedManoeuvre(aircraft, *enemy));
         aircraft.fly.pModel->EngageAircraft = nullptr;
         aircraft.fly.pModel->EngageEnemy = nullptr;
         ai.engagestarted = 0;

@@ -375,7 +375,9 @@ void SimpleTransition(AirStruc& aircraft) {
                         ? model->EngageEnemy
                         : nullptr;
   if (enemy != nullptr) {
-    ai.manoeuvre = static_cast<UByte>(EngagementChooser(aircraft, *enemy));
+    // The chooser's pick without its rule that keeps a transition going (that rule would
+    // only start another transition and lose the engagement).
+    ai.manoeuvre = static_cast<UByte>(EngagedManoeuvre(aircraft, *enemy));
     model->EngageAircraft = nullptr;
     model->EngageEnemy = nullptr;
     ai.engagestarted = 0;

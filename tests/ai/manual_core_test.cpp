@@ -7,7 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "ai/engagement.h"
 #include "ai/flight_path.h"
+#include "core/math_lib.h"
 #include "manual_test_support.h"
 #include "temp_dir.h"
 #include "world/waypoint.h"
@@ -155,11 +157,16 @@ TEST_F(TransitionTest, PendingEngagementWaitsBySkillAndDistance) {
     for (int i = 1; i < ticks; ++i) Transition(*ac_);
     EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
     EXPECT_EQ(ac_->ai.ManStep, 2);
+    // What the engagement chooser picks for the pair from the same random state (its rule
+    // that keeps an aircraft in its transition aside). The generator starts afresh for both:
+    // its stored state leaves out the draw counter.
+    Math_Lib.ResetForTests();
+    const SLong chosen = ai::EngagedManoeuvre(*ac_, *enemy);
+    Math_Lib.ResetForTests();
     Transition(*ac_);
     EXPECT_EQ(ac_->ai.ManStep, 0);
-    // The chooser keeps an aircraft in its transition (rather than the selection that ends a
-    // transition without an engagement); the next one ends without the wait.
-    EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
+    EXPECT_EQ(ac_->ai.manoeuvre, chosen);
+    EXPECT_NE(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
     EXPECT_EQ(ac_->fly.pModel->EngageAircraft, nullptr);
     EXPECT_EQ(ac_->fly.pModel->EngageEnemy, nullptr);
     EXPECT_EQ(ac_->ai.engagestarted, 0);

@@ -561,12 +561,15 @@ TEST_F(SimplePursuitTest, APendingEngagementChoosesTheNextManoeuvre) {
   ASSERT_EQ(ac_->ai.ManStep, 2);
   ac_->SetTimer(1);
   // What the chooser gives for the aircraft and its enemy, from the same random state.
-  UByte state[MathLib::RND_STATE_BYTES];
-  Math_Lib.StoreRndState(state);
-  const SLong chosen = ai::EngagementChooser(*ac_, *target_);
-  ASSERT_TRUE(Math_Lib.LoadRndState(state));
+  // (The generator starts afresh for both: its stored state leaves out the draw counter.)
+  Math_Lib.ResetForTests();
+  const SLong chosen = ai::EngagedManoeuvre(*ac_, *target_);
+  Math_Lib.ResetForTests();
   ai::SimpleTransition(*ac_);
   EXPECT_EQ(ac_->ai.manoeuvre, chosen);
+  // Not another transition: the chooser's keeping rule would give one, and the engagement that
+  // waited for it would be lost.
+  EXPECT_NE(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
   EXPECT_EQ(ac_->ai.ManStep, 0);
   EXPECT_EQ(model.EngageAircraft, nullptr);
   EXPECT_EQ(model.EngageEnemy, nullptr);
