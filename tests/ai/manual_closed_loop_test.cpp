@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <ostream>
 #include <set>
 #include <string>
 
+#include "ai/ai_reset.h"
 #include "ai/control_requests.h"
 #include "manual_loop_support.h"
 
@@ -144,10 +144,6 @@ struct Row {
   SLong bound;  // cs: the routine's countdowns added up (the margin is added to it)
 };
 
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << ManoeuvreName(row.manoeuvre);
-}
-
 Row Into(int m, SLong bound, std::initializer_list<int> into) {
   return {m, Ends::kInto, into, bound};
 }
@@ -262,84 +258,93 @@ constexpr SLong kMargin = 1500;
 // The lowest an aircraft may come (cm): the figures that dive end at 60960 and pull out.
 constexpr SLong kSafeHeight = 30480;
 
-class ManualSweepTest : public ManualLoopTest, public ::testing::WithParamInterface<Row> {};
+// One run of a row: the aircraft started in the manoeuvre and flown by the combat step until it
+// hands over (or its bound and margin have passed).
+class ManualSweepTest : public ManualLoopTest {
+ protected:
+  void Fly(const Row& row) {
+    // Every row from the same start: the AI's state and the random draws as a test starts.
+    ai::ResetForTests();
+    ai::ResetEngagementForTests();
+    Math_Lib.ResetForTests();
+    BailedOut().clear();
+    SavedHooks saved;
+    const SLong maxvel = manualloop::MaxvelOf(PT_Spitfire1A);
+    trials::TrialAircraft spitfire(PT_Spitfire1A, 1524.0f, 0.8f * maxvel / 10000.0f);
+    trials::TrialAircraft bf109(PT_Bf109E4, 1524.0f, 0.6f * maxvel / 10000.0f);
+    ModelHooks();
+    AirStruc& ac = spitfire.aircraft();
+    AirStruc& target = bf109.aircraft();
+    ASSERT_EQ(ac.World.Y, 152400);
+    // Exactly 0.8 of Maxvel (the speed guards compare with it).
+    ac.vel_ = maxvel * 8 / 10;
+    ac.CalcVelXYZ();
+    InCombat(ac, 0x2501, kRafSide, 120, row.manoeuvre);
+    OnRoute(target, 0x2510, kLuftwaffeSide);
+    target.World.Z += 50000;
+    target.CalcVelXYZ();
+    ai::SetUnfriendly(&ac, &target);
+    // Home lies 40 km south.
+    item home;
+    home.World = {ac.World.X, 0, ac.World.Z - 4000000};
+    ac.ai.homebase = &home;
 
-TEST_P(ManualSweepTest, HandsOverAsItsRowSaysAndStaysClearOfTheGround) {
-  const Row& row = GetParam();
-  SavedHooks saved;
-  const SLong maxvel = manualloop::MaxvelOf(PT_Spitfire1A);
-  trials::TrialAircraft spitfire(PT_Spitfire1A, 1524.0f, 0.8f * maxvel / 10000.0f);
-  trials::TrialAircraft bf109(PT_Bf109E4, 1524.0f, 0.6f * maxvel / 10000.0f);
-  ModelHooks();
-  AirStruc& ac = spitfire.aircraft();
-  AirStruc& target = bf109.aircraft();
-  ASSERT_EQ(ac.World.Y, 152400);
-  // Exactly 0.8 of Maxvel (the speed guards compare with it).
-  ac.vel_ = maxvel * 8 / 10;
-  ac.CalcVelXYZ();
-  InCombat(ac, 0x2501, kRafSide, 120, row.manoeuvre);
-  OnRoute(target, 0x2510, kLuftwaffeSide);
-  target.World.Z += 50000;
-  target.CalcVelXYZ();
-  ai::SetUnfriendly(&ac, &target);
-  // Home lies 40 km south.
-  item home;
-  home.World = {ac.World.X, 0, ac.World.Z - 4000000};
-  ac.ai.homebase = &home;
-
-  const SLong limit = row.bound + kMargin;
-  SLong t = 0;
-  SLong lowest = ac.World.Y;
-  int handedTo = row.manoeuvre;
-  bool left = false;
-  while (t <= limit) {
-    CombatTick(ac);
-    MoveStraight(target);
-    t += kTick;
-    lowest = std::min(lowest, ac.World.Y);
-    ASSERT_GT(ac.World.Y, kSafeHeight) << ManoeuvreName(row.manoeuvre) << " at " << t << " cs";
-    if (!BailedOut().empty()) break;
-    if (ac.MoveCode() != AUTO_COMBAT) {
-      left = true;
-      break;
-    }
-    if (ac.ai.manoeuvre != row.manoeuvre) {
-      handedTo = ac.ai.manoeuvre;
-      break;
-    }
-  }
-  const std::string what = std::string(ManoeuvreName(row.manoeuvre)) + " -> " +
-                           ManoeuvreName(handedTo) + " after " + std::to_string(t) + " cs" +
-                           (left ? " (left the fight)" : "") + ", lowest " +
-                           std::to_string(lowest) + " cm";
-  EXPECT_LE(t, limit) << what;
-  switch (row.ends) {
-    case Ends::kInto:
-      EXPECT_FALSE(left) << what;
-      EXPECT_TRUE(BailedOut().empty()) << what;
-      EXPECT_NE(handedTo, row.manoeuvre) << what;
-      if (!row.into.empty()) {
-        EXPECT_EQ(row.into.count(handedTo), 1u) << what;
+    const SLong limit = row.bound + kMargin;
+    SLong t = 0;
+    SLong lowest = ac.World.Y;
+    int handedTo = row.manoeuvre;
+    bool left = false;
+    while (t <= limit) {
+      CombatTick(ac);
+      MoveStraight(target);
+      t += kTick;
+      lowest = std::min(lowest, ac.World.Y);
+      ASSERT_GT(ac.World.Y, kSafeHeight) << "at " << t << " cs";
+      if (!BailedOut().empty()) break;
+      if (ac.MoveCode() != AUTO_COMBAT) {
+        left = true;
+        break;
       }
-      break;
-    case Ends::kLeaves:
-      EXPECT_TRUE(left) << what;
-      EXPECT_EQ(ac.MoveCode(), AUTO_FOLLOWWP) << what;
-      break;
-    case Ends::kBailsOut:
-      ASSERT_EQ(BailedOut().size(), 1u) << what;
-      EXPECT_EQ(BailedOut()[0], &ac);
-      break;
+      if (ac.ai.manoeuvre != row.manoeuvre) {
+        handedTo = ac.ai.manoeuvre;
+        break;
+      }
+    }
+    const std::string what = std::string(ManoeuvreName(row.manoeuvre)) + " -> " +
+                             ManoeuvreName(handedTo) + " after " + std::to_string(t) + " cs" +
+                             (left ? " (left the fight)" : "") + ", lowest " +
+                             std::to_string(lowest) + " cm";
+    EXPECT_LE(t, limit) << what;
+    switch (row.ends) {
+      case Ends::kInto:
+        EXPECT_FALSE(left) << what;
+        EXPECT_TRUE(BailedOut().empty()) << what;
+        EXPECT_NE(handedTo, row.manoeuvre) << what;
+        if (!row.into.empty()) {
+          EXPECT_EQ(row.into.count(handedTo), 1u) << what;
+        }
+        break;
+      case Ends::kLeaves:
+        EXPECT_TRUE(left) << what;
+        EXPECT_EQ(ac.MoveCode(), AUTO_FOLLOWWP) << what;
+        break;
+      case Ends::kBailsOut:
+        ASSERT_EQ(BailedOut().size(), 1u) << what;
+        EXPECT_EQ(BailedOut()[0], &ac);
+        break;
+    }
+    ai::SetUnfriendly(&ac, nullptr);
+    ac.ai.homebase = nullptr;
   }
-  ai::SetUnfriendly(&ac, nullptr);
-  ac.ai.homebase = nullptr;
-}
+};
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  return std::to_string(info.param.manoeuvre) + "_" + ManoeuvreName(info.param.manoeuvre);
+// Every value of the table, one after the other in one test (each run starts the AI afresh).
+TEST_F(ManualSweepTest, EveryValueHandsOverAsItsRowSaysAndStaysClearOfTheGround) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(ManoeuvreName(row.manoeuvre));
+    Fly(row);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryValue, ManualSweepTest, ::testing::ValuesIn(kRows), RowName);
 
 TEST(ManualSweepTable, NamesEveryFlownValueOnce) {
   std::set<int> seen;
