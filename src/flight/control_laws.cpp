@@ -88,10 +88,11 @@ void PitchTowards(Model& model, AirStruc& aircraft, UWord pitch) {
 // pitch reference fly.cpitch without speed). The reference is kept only by the movement code:
 // read alone it would stand still while the model flies, and the law would pitch on without end.
 UWord FlightPathPitch(const AirStruc& aircraft) {
-  const double across = std::hypot(static_cast<double>(aircraft.vel_x), aircraft.vel_z);
-  const double up = aircraft.vel_y;
-  if (across == 0.0 && up == 0.0) return aircraft.fly.cpitch;
-  return static_cast<UWord>(RadiansToAngle(static_cast<float>(std::atan2(up, across))));
+  const float across =
+      Hypot2(static_cast<float>(aircraft.vel_x), static_cast<float>(aircraft.vel_z));
+  const float up = static_cast<float>(aircraft.vel_y);
+  if (across == 0.0f && up == 0.0f) return aircraft.fly.cpitch;
+  return static_cast<UWord>(RadiansToAngle(Atan2Full(across, up)));
 }
 
 }  // namespace
