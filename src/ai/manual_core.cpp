@@ -295,9 +295,11 @@ void Disengaged(AirStruc& aircraft) {
     }
     case 2: {
       const bool home = GoingHome(aircraft);
-      // Going home, the dive holds down to 2,000 ft: between 2,000 and 4,000 ft it is a short
-      // one, on the 400 cs wait that step 1 set for that height. Otherwise level.
-      if (!home || aircraft.World.Y <= kDiveFloor) {
+      // Going home from above 4,000 ft, the aircraft dives away at 60 degrees; at or below
+      // 4,000 ft it levels (step 1 gave it the 400 cs of a level wait there). A dive on below
+      // 4,000 ft would set off the combat step's too-low rule long before 2,000 ft, and the
+      // aircraft, with no target, would come back here to dive again instead of going home.
+      if (!home || aircraft.World.Y <= kHomeDiveFloor) {
         routine::ManualLevel(aircraft);
       } else {
         ZeroRudder(aircraft);

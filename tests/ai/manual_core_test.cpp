@@ -437,16 +437,16 @@ TEST_F(DisengagedTest, GoingHomeDivesAbove4000FeetAndRunsHomeAtOnceBelow2000) {
   EXPECT_EQ(other->manoeuvretime, 1500);
 }
 
-// Step 2 by height: going home the aircraft dives at 60 degrees while above 2,000 ft (between
-// 2,000 and 4,000 ft on its short wait), and levels at or below it; not going home it levels
-// at any height.
+// Step 2 by height: going home the aircraft dives at 60 degrees while above 4,000 ft and levels
+// at or below it (a dive on toward 2,000 ft would set off the combat step's too-low rule); not
+// going home it levels at any height.
 TEST_F(DisengagedTest, TheDiveOfStepTwoByHeightAndHome) {
   struct Case {
     SLong y;
     bool home;
     bool dives;
   } cases[] = {
-      {200000, true, true}, {121921, true, true},   {121920, true, true},   {60961, true, true},
+      {200000, true, true}, {121921, true, true},   {121920, true, false},  {60961, true, false},
       {60960, true, false}, {200000, false, false}, {100000, false, false},
   };
   for (const Case& c : cases) {
