@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../flight/test_autopilot.h"
+#include "saved_hooks.h"
 #include "ai/ai_hooks_install.h"
 #include "ai/ai_reset.h"
 #include "ai/air_combat.h"
@@ -178,36 +179,6 @@ void InstallShapes() {
 }
 
 // ---- The environment ----
-
-// Every hook the fight replaces, given back at its end.
-class SavedHooks {
- public:
-  SavedHooks()
-      : flight_(GetFlightHooks()),
-        engine_(GetEngine3dHooks()),
-        records_(GetTypeRecordHooks()),
-        campaign_(GetCampaignHooks()),
-        ai_(GetAiHooks()),
-        sim_(GetSimHooks()) {}
-  ~SavedHooks() {
-    SetFlightHooks(flight_);
-    SetEngine3dHooks(engine_);
-    SetTypeRecordHooks(records_);
-    SetCampaignHooks(campaign_);
-    SetAiHooks(ai_);
-    SetSimHooks(sim_);
-  }
-  SavedHooks(const SavedHooks&) = delete;
-  SavedHooks& operator=(const SavedHooks&) = delete;
-
- private:
-  FlightHooks flight_;
-  Engine3dHooks engine_;
-  TypeRecordHooks records_;
-  CampaignHooks campaign_;
-  AiHooks ai_;
-  SimHooks sim_;
-};
 
 // The wiring of the game's flight, movement and AI parts (the trial environment's models and
 // curves, the models stepped and fuelled by the movement code, the AI's hooks and handlers).

@@ -23,7 +23,6 @@ using manualloop::kLuftwaffeSide;
 using manualloop::kRafSide;
 using manualloop::kTick;
 using manualloop::ManualLoopTest;
-using manualloop::SavedHooks;
 
 constexpr double kPi = 3.14159265358979;
 

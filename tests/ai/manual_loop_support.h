@@ -16,6 +16,7 @@
 #include "ai/engagement.h"
 #include "core/math_lib.h"
 #include "manual_test_support.h"
+#include "saved_hooks.h"
 #include "sim/loss_hooks.h"
 #include "world/flight_hooks.h"
 
@@ -25,33 +26,6 @@ using manualtest::kLuftwaffeSide;
 using manualtest::kRafSide;
 
 constexpr SLong kTick = 4;  // centiseconds a world tick
-
-// Keeps the hooks the built-in models and the loops replace, and gives them back.
-class SavedHooks {
- public:
-  SavedHooks()
-      : flight_(GetFlightHooks()),
-        engine_(GetEngine3dHooks()),
-        records_(GetTypeRecordHooks()),
-        campaign_(GetCampaignHooks()),
-        loss_(GetLossHooks()) {}
-  ~SavedHooks() {
-    SetFlightHooks(flight_);
-    SetEngine3dHooks(engine_);
-    SetTypeRecordHooks(records_);
-    SetCampaignHooks(campaign_);
-    SetLossHooks(loss_);
-  }
-  SavedHooks(const SavedHooks&) = delete;
-  SavedHooks& operator=(const SavedHooks&) = delete;
-
- private:
-  FlightHooks flight_;
-  Engine3dHooks engine_;
-  TypeRecordHooks records_;
-  CampaignHooks campaign_;
-  LossHooks loss_;
-};
 
 // The Maxvel of a built-in type, as its type record gives it (vel_ units).
 inline SLong MaxvelOf(ReferenceType index) {

@@ -10,35 +10,12 @@
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "manual_test_support.h"
+#include "saved_hooks.h"
 #include "world/flight_hooks.h"
 
 namespace {
 
 using namespace manualtest;
-
-// Keeps the hooks the trial environment replaces, and gives them back.
-class SavedHooks {
- public:
-  SavedHooks()
-      : flight_(GetFlightHooks()),
-        engine_(GetEngine3dHooks()),
-        records_(GetTypeRecordHooks()),
-        campaign_(GetCampaignHooks()) {}
-  ~SavedHooks() {
-    SetFlightHooks(flight_);
-    SetEngine3dHooks(engine_);
-    SetTypeRecordHooks(records_);
-    SetCampaignHooks(campaign_);
-  }
-  SavedHooks(const SavedHooks&) = delete;
-  SavedHooks& operator=(const SavedHooks&) = delete;
-
- private:
-  FlightHooks flight_;
-  Engine3dHooks engine_;
-  TypeRecordHooks records_;
-  CampaignHooks campaign_;
-};
 
 class SpinLoopTest : public ManualTest {};
 
