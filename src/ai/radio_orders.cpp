@@ -172,8 +172,7 @@ bool Regroup(AirStruc*, AirStruc*, AirStruc* caller, const DecisionAI&, RadioCal
   if (caller == nullptr || radio::PlayerWheelsDown()) return false;
   SetUnfriendly(caller, nullptr);
   ai_groups::ForEachFrom(caller, [](AirStruc& q) {
-    // The player's own aircraft is not flown by the route code.
-    if (&q != Persons2::PlayerGhostAC && !radio::FightingTarget(q)) radio::SendBackToRoute(q);
+    if (!radio::FightingTarget(q)) radio::SendBackToRoute(q);
     return true;
   });
   return true;
@@ -201,7 +200,7 @@ bool SendEveryoneHome(AirStruc*, AirStruc*, AirStruc* caller, const DecisionAI&,
       q.waypoint =
           ai_groups::FindWaypointByName(static_cast<WayPoint*>(q.waypoint), kHomeWaypointName);
     }
-    if (&q != Persons2::PlayerGhostAC && !radio::FightingTarget(q)) radio::SendBackToRoute(q);
+    if (!radio::FightingTarget(q)) radio::SendBackToRoute(q);
     return true;
   });
   return true;

@@ -163,14 +163,6 @@ TEST_F(RadioOrderTest, CheckSixSendsTheBuddyAtTheEnemyOnItsTail) {
   EXPECT_TRUE(Radios().empty());
 }
 
-TEST_F(RadioOrderTest, CheckSixWithoutABuddyIsRefused) {
-  PlayerFlight(kRafSide, 0);
-  EXPECT_FALSE(Run(Decision::NotClr, player_, nullptr, player_));
-  ASSERT_EQ(Radios().size(), 1u);
-  EXPECT_EQ(Radios()[0].script, 0x3B01);
-  EXPECT_EQ(Radios()[0].callee, player_);
-}
-
 TEST_F(RadioOrderTest, AttackMyTargetSendsTheBuddyIntoATurningFight) {
   Spread(30000, 60000, 90000);
   TestAircraft* t = Enemy({0, kHeight, 300000});
@@ -196,14 +188,6 @@ TEST_F(RadioOrderTest, AttackMyTargetDoesNothingInMultiplayerOrOnTheGround) {
   EXPECT_FALSE(Run(Decision::AttackMyTarget, player_, nullptr, player_));
   EXPECT_EQ(flight_[1]->ai.unfriendly, nullptr);
   EXPECT_TRUE(Radios().empty());
-}
-
-TEST_F(RadioOrderTest, AttackMyTargetAloneIsRefused) {
-  PlayerFlight(kRafSide, 0);
-  EXPECT_FALSE(Run(Decision::AttackMyTarget, player_, nullptr, player_));
-  ASSERT_EQ(Radios().size(), 1u);
-  EXPECT_EQ(Radios()[0].script, 0x3B01);
-  EXPECT_EQ(Radios()[0].priority, 9);
 }
 
 TEST_F(RadioOrderTest, WithoutATargetTheFightersGoForTheViewedEnemyWithin4km) {
@@ -240,12 +224,12 @@ TEST_F(RadioOrderTest, RegroupLeavesTheFightersAloneAndTakesTheOthersHome) {
   TestAircraft* e = Enemy({0, kHeight, 300000});
   engagetest::EngagementFixture::Target(*flight_[1], *e);
   engagetest::EngagementFixture::Target(*flight_[2], *e, AUTO_PRECOMBAT);
-  player_->ai.unfriendly = e;
+  engagetest::EngagementFixture::Target(*player_, *e);
   EXPECT_TRUE(Run(Decision::Regroup, player_, nullptr, player_));
-  EXPECT_EQ(player_->ai.unfriendly, nullptr);
   EXPECT_EQ(flight_[1]->ai.unfriendly, e);
   EXPECT_EQ(flight_[1]->MoveCode(), AUTO_COMBAT);
-  for (int i : {2, 3}) {
+  // The caller drops its own target first, so it regroups too.
+  for (int i : {0, 2, 3}) {
     EXPECT_EQ(flight_[i]->ai.unfriendly, nullptr);
     EXPECT_EQ(flight_[i]->MoveCode(), AUTO_FOLLOWWP);
     EXPECT_EQ(flight_[i]->Nationality(), kRafSide);

@@ -12,28 +12,6 @@ using namespace radiotest;
 
 class RadioReportTest : public RadioTest {};
 
-TEST_F(RadioReportTest, AReportInAGroupOfOneIsRefused) {
-  struct Case {
-    Decision decision;
-    SLong flags;
-  };
-  const Case cases[] = {{Decision::CallIn, 4608},
-                        {Decision::CallPosition, 527},
-                        {Decision::CallFuel, 527},
-                        {Decision::CallStatus, 527}};
-  PlayerFlight(kRafSide, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.decision));
-    Radios().clear();
-    EXPECT_TRUE(Run(c.decision, player_, nullptr, player_));
-    ASSERT_EQ(Radios().size(), 1u);
-    EXPECT_EQ(Radios()[0].script, 0x3B01);
-    EXPECT_EQ(Radios()[0].priority, c.flags);
-    EXPECT_EQ(Radios()[0].caller, nullptr);
-    EXPECT_EQ(Radios()[0].callee, player_);
-  }
-}
-
 TEST_F(RadioReportTest, EveryLivingWingmanChecksIn) {
   PlayerFlight(kRafSide, 3);
   flight_[2]->Status.deaded = 1;

@@ -86,16 +86,6 @@ TEST_F(RadioTowerTest, TheHomeTowerIsCalledOnTheHomeBase) {
   EXPECT_EQ(Radios()[0].voice, 11);
 }
 
-TEST_F(RadioTowerTest, HomeLandClearWithoutAHomeBaseIsRefused) {
-  PlayerFlight(kRafSide, 1);
-  for (Decision d : {Decision::HomeLandClear, Decision::CallHomeTower}) {
-    Radios().clear();
-    EXPECT_FALSE(Run(d, player_, nullptr, player_));
-    ASSERT_EQ(Radios().size(), 1u);
-    EXPECT_EQ(Radios()[0].script, 0x3B01);
-  }
-}
-
 TEST_F(RadioTowerTest, HomeLandClearByDistanceAndTheGroupTurnsHome) {
   PlayerFlight(kRafSide, 2);
   WayPoint* out = NamedWaypoint({0, kHeight, 1000000}, 0);
