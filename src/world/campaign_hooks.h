@@ -215,6 +215,9 @@ struct CampaignHooks {
   // ---- Pilot view effects ----
   // The game option that shows the pilot's g effects (blackout and redout).
   bool (*pilotGEffects)() = [] { return false; };
+  // A bit of the game settings' first flag word (the wind and airborne radio calls read bits 5
+  // and 6).
+  bool (*settingsFlagBit)(int bit) = [](int) { return false; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -341,6 +341,8 @@ struct Engine3dHooks {
   // ObstacleCheck: tests the aircraft against the obstacle shapes that follow it in its sector
   // list; a hit damages it.
   void (*obstacleCheck)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The radio's leave-area call: the value of the item in the 3D engine's target table.
+  void (*setTargetTableValue)(item* target, SLong value) = [](item*, SLong) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

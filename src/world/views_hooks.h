@@ -135,6 +135,8 @@ struct ViewsHooks {
   // false when there is no view direction, and the calls then find nothing.
   bool (*viewDirection)(ViewPoint* viewPoint, Angles& hdg,
                         Angles& pitch) = [](ViewPoint*, Angles&, Angles&) { return false; };
+  // OverLay::OpenQuitPrompt: opens the overlay's quit-or-continue prompt.
+  void (*openQuitPrompt)() = [] {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);
