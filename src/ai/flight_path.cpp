@@ -86,8 +86,11 @@ SLong AngleDiff(SLong a, SLong b) {
 }
 
 bool BelowSpeedGuard(AirStruc& aircraft, double fraction) {
-  const double maxvel = aircraft.classtype != nullptr ? aircraft.classtype->Maxvel() : 0.0;
-  if (aircraft.vel_ >= fraction * maxvel) return false;
+  // In whole per cent (every guard is one) and whole numbers, so exact at the bound: 0.55 x
+  // Maxvel in floating point can lie above the exact product and end a figure flown at it.
+  const SQuad percent = std::llround(fraction * 100.0);
+  const SQuad maxvel = aircraft.classtype != nullptr ? aircraft.classtype->Maxvel() : 0;
+  if (SQuad{aircraft.vel_} * 100 >= percent * maxvel) return false;
   EndToSelect(aircraft);
   return true;
 }

@@ -28,7 +28,9 @@ class SpeedGuardTest : public SimpleFigureTest, public ::testing::WithParamInter
 TEST_P(SpeedGuardTest, BelowTheFractionOfMaxvelTheFigureReturnsToSelectUnflown) {
   const GuardCase c = GetParam();
   Flyer(c.manoeuvre);
-  const SLong guard = static_cast<SLong>(std::ceil(c.fraction * Maxvel()));
+  // The lowest speed not below the fraction of Maxvel, in whole numbers (no rounding).
+  const SQuad percent = std::llround(c.fraction * 100.0);
+  const SLong guard = static_cast<SLong>((percent * Maxvel() + 99) / 100);
   ac_->vel_ = guard - 1;
   const Angles roll = ac_->roll, pitch = ac_->pitch;
   Routine();
@@ -50,6 +52,34 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{MANOEUVRE_MILDSCISSORS, 0.45}, GuardCase{MANOEUVRE_LAZYTURN, 0.45},
                       GuardCase{MANOEUVRE_IMMELMANNTURN, 0.7}, GuardCase{MANOEUVRE_STALLTURN, 0.7},
                       GuardCase{MANOEUVRE_ZOOM, 0.55}));
+
+// The strict guards are exact at their bound, also for a Maxvel whose share is no exact binary
+// fraction (0.55 x 1310800 in floating point lies just above 720940): flown at the bound, the
+// figure starts; one below it, it does not.
+TEST_F(SimpleFigureTest, StrictSpeedGuardsAreExactAtTheirBound) {
+  medium_->WFields().Maxvel = 1310800;
+  const struct {
+    int manoeuvre;
+    SLong bound;
+  } cases[] = {{MANOEUVRE_ZOOM, 720940},
+               {MANOEUVRE_SCISSORS, 786480},
+               {MANOEUVRE_LAZYTURN, 589860},
+               {MANOEUVRE_STALLTURN, 917560}};
+  for (const auto& c : cases) {
+    for (const SLong delta : {SLong{-1}, SLong{0}}) {
+      SCOPED_TRACE(std::string(ManoeuvreName(c.manoeuvre)) + " at bound " + std::to_string(delta));
+      Flyer(c.manoeuvre);
+      ac_->vel_ = c.bound + delta;
+      Routine();
+      EXPECT_EQ(ac_->ai.manoeuvre, delta < 0 ? MANOEUVRE_SELECT : c.manoeuvre);
+      if (delta < 0) {
+        EXPECT_EQ(ac_->ai.ManStep, 0);
+      } else {
+        EXPECT_GE(ac_->ai.ManStep, 1);
+      }
+    }
+  }
+}
 
 // ---- Countdown, throttle, held attitude and the end ----
 
