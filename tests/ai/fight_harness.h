@@ -82,7 +82,7 @@ class FightWorld {
   SLong elapsed_ = 0;
 };
 
-// One fight of the spec's first pair, run to its end.
+// One fight of the set-up's first pair (a Spitfire and a Bf 109), run to its end.
 FightResult RunFight(const FightSpec& spec);
 
 }  // namespace fight
