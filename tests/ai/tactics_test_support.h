@@ -90,9 +90,8 @@ class TacticsFixture : public engagetest::EngagementFixture {
     for (const auto& f : flights) all.insert(all.end(), f.begin(), f.end());
     return all;
   }
-  static void KnowAll(const Flights& flights) {
-    for (TestAircraft* ac : All(flights)) known_aircraft::Add(ac);
-  }
+  // The AI knows the group (the known table holds one entry a group: its first aircraft).
+  static void KnowGroup(const Flights& flights) { known_aircraft::Add(flights[0][0]); }
 
   // The decisions taken, by registry number.
   static std::vector<SLong> TakenIndices() {
