@@ -24,11 +24,6 @@ using DecisionBody = DecisionBodyFn*;
 
 namespace bodies {
 
-// Every member of the leader's group without a target engages the enemy's first aircraft
-// (manoeuvre chosen by the combat step). The stand-in engagement of DecideTopCover and
-// SetUpEngageFormation.
-void EngageLeadersGroup(AirStruc* leader, AirStruc* enemy);
-
 // The aircraft tactics.
 DecisionBodyFn DecideTopCover, SetUpTopCover, SetUpEngageFormation, SplitForce,
     SetUpMeBombersYouFighters, SetUpMeFightersYouBombers, SetUpEngageTrg, AttackingManoeuvre,

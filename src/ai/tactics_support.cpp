@@ -1,8 +1,11 @@
 #include "ai/tactics_support.h"
 
+#include "ai/decisions.h"
+#include "ai/engagement.h"
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
+#include "ai/tactics_scripts.h"
 #include "sim/movecode.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
@@ -21,6 +24,14 @@ constexpr int kLuftwaffe = 2;
 // keeps four and may split the fifth.
 constexpr int kRafFlights = 3;
 constexpr int kLuftwaffeFlights = 5;
+// The aircraft list is walked no farther than this (a guard against a looped list).
+constexpr int kMaxAircraftScan = 65536;
+
+// A group that calls for cover looks no farther than this for it (cm squared, 8 km), and
+// starts its search of the fighter leaders below this bound when it has no escort.
+constexpr float kCoverRange2 = 6.4e11f;
+constexpr float kCoverSearch2 = 3.429756e14f;
+constexpr float kGoHomeRatio = 0.5f;
 
 // A flight or follower that flies forced top cover is not there for the split.
 AirStruc* Present(AirStruc* ac) {
@@ -70,8 +81,62 @@ SplitFlight ChooseSplitFlight(AirStruc* leader) {
   return {flights[wanted - 1], raf ? 2 : 8};
 }
 
-bool CallForCover(AirStruc*, AirStruc*, AirStruc*) {
-  return false;
+bool GroupCanFight(AirStruc* group) {
+  if (group == nullptr) return false;
+  SLong members = 0;
+  SLong goingHome = 0;
+  WalkGroup(*group, [&](AirStruc& member) {
+    ++members;
+    if (member.ai.manoeuvre == MANOEUVRE_SCREWYOUGUYSIMGOINGHOME) ++goingHome;
+    return true;
+  });
+  if (members <= 1) return true;
+  if (static_cast<float>(goingHome) >= static_cast<float>(members) * kGoHomeRatio) return false;
+  return !ShouldGroupGoHome(*group, kGoHomeRatio);
+}
+
+bool CallForCover(AirStruc* speaker, AirStruc* enemy, AirStruc* group) {
+  if (group == nullptr) return false;
+  AirStruc* g = FindFormpos0(*group);
+  if (g == nullptr) return false;
+  float bound = kCoverSearch2;
+  AirStruc* candidate = FindEscortOf(g);
+  if (candidate != nullptr &&
+      (candidate->ai.unfriendly != nullptr || ShouldGroupGoHome(*candidate, kGoHomeRatio))) {
+    candidate = nullptr;
+  }
+  if (candidate != nullptr) {
+    bound = candidate->DistanceSquared(g->World);
+  } else {
+    const SLong side = g->Nationality();
+    int guard = 0;
+    for (MobileItem* m = MobileItem::ACList; m != nullptr && guard < kMaxAircraftScan;
+         m = m->nextmobile, ++guard) {
+      AirStruc* ac = sim_items::AsAircraft(m);
+      if (ac == nullptr || ac == g || ac->formation != 0 || !Alive(*ac)) continue;
+      if (ac->Nationality() != side || ClassOf(*ac) != 2 || ac->ai.unfriendly != nullptr) continue;
+      if (ac->ai.manoeuvre == MANOEUVRE_SCREWYOUGUYSIMGOINGHOME) continue;
+      const float d = ac->DistanceSquared(g->World);
+      if (d >= bound || ShouldGroupGoHome(*ac, kGoHomeRatio)) continue;
+      candidate = ac;
+      bound = d;
+    }
+  }
+  if (candidate == nullptr || bound >= kCoverRange2) return false;
+  RadioCall call;
+  call.script = tactics_scripts::kCoverCall;
+  call.priority = 35;
+  call.target = enemy;
+  if (ai_groups::IsPlayerAC(candidate) == nullptr) {
+    call.caller = candidate;
+    call.callee = candidate;
+    SendDecisionMessage(call, &Decide(Decision::DecideTopCover));
+    return true;
+  }
+  call.caller = speaker;
+  call.callee = candidate;
+  GetSoundHooks().queueRadioMessage(call);
+  return true;
 }
 
 }  // namespace ai

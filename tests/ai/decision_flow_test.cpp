@@ -13,6 +13,7 @@
 #include "core/error_reporter.h"
 #include "decision_test_support.h"
 #include "sim/movecode.h"
+#include "world/manoeuvre.h"
 
 namespace {
 
@@ -41,14 +42,14 @@ TEST_F(DecisionTest, AMessageNamingADeadAircraftIsDropped) {
 }
 
 TEST_F(DecisionTest, AnAiCalleeRunsADecisionWithOptionsAtOnce) {
-  // The stand-in DecideTopCover sends the leader's group at the enemy's first aircraft.
+  // DecideTopCover leads the AI leader's group into the fight at once.
   EXPECT_TRUE(
       ai::SendDecisionMessage(Message(lead_, enemy2_, lead_), &Decide(Decision::DecideTopCover)));
-  ASSERT_EQ(Radios().size(), 1u);
+  ASSERT_FALSE(Radios().empty());
   EXPECT_EQ(Radios()[0].decision, 0);
   EXPECT_EQ(Radios()[0].callee, lead_);
-  EXPECT_EQ(lead_->ai.unfriendly, enemy_);
-  EXPECT_EQ(lead2_->ai.unfriendly, enemy_);
+  EXPECT_EQ(lead_->ai.unfriendly, enemy2_);
+  EXPECT_NE(lead2_->ai.unfriendly, nullptr);
   EXPECT_EQ(MenusClosed(), 0);
 
   // The body gets the message's callee, target and caller, and no message.
@@ -86,11 +87,12 @@ TEST_F(DecisionTest, AutoVectoringRunsThePlayersDecisionsAtOnce) {
   Game().autoVectoring = true;
   EXPECT_TRUE(ai::SendDecisionMessage(Message(player_, enemy_, player_),
                                       &Decide(Decision::DecideTopCover)));
-  ASSERT_EQ(Radios().size(), 1u);
-  EXPECT_EQ(Radios()[0].decision, 0);
+  ASSERT_FALSE(Radios().empty());
+  for (const RadioCall& call : Radios()) EXPECT_EQ(call.decision, 0);
   EXPECT_EQ(MenusClosed(), 0);
-  EXPECT_EQ(wing1_->ai.unfriendly, enemy_);
-  EXPECT_EQ(wing2_->ai.unfriendly, enemy_);
+  // Down the chain to the peel-off: the player's flight takes the enemy's two, one each.
+  EXPECT_EQ(wing1_->ai.unfriendly, enemy2_);
+  EXPECT_EQ(player_->ai.unfriendly, enemy_);
 }
 
 TEST_F(DecisionTest, ARemotePlayerOrNoCalleeOnlyHearsTheMessage) {
@@ -136,6 +138,9 @@ TEST_F(DecisionTest, WithoutAPlayerNullItemsStayNull) {
 // ---- ChooseDecisionOption ----
 
 TEST_F(DecisionTest, ABodyThatDoesNothingChoosesTheDefaultRow) {
+  // A group going home answers a defence with nothing.
+  lead_->ai.manoeuvre = MANOEUVRE_SCREWYOUGUYSIMGOINGHOME;
+  lead2_->ai.manoeuvre = MANOEUVRE_SCREWYOUGUYSIMGOINGHOME;
   EXPECT_EQ(ai::ChooseDecisionOption(&Decide(Decision::DefensiveManoeuvre2), lead_, enemy_), 0);
   EXPECT_EQ(ai::Art_Int.CapturedDecision, nullptr);
   EXPECT_TRUE(Radios().empty());
@@ -224,12 +229,15 @@ TEST_F(DecisionTest, APredictionInsideAPredictionAnswersNothingAndSpoilsNothing)
 // ---- The chosen row ----
 
 TEST_F(DecisionTest, AChosenRowRunsItsDecisionAndQueuesThePlayersAnswer) {
-  // Row 1 of DecideTopCover: engage the formation (the stand-in engages the player's group).
+  // Row 1 of DecideTopCover: engage the formation; the player is offered the next step, the
+  // attack, and no one is engaged yet.
   ai::ChooseRow(&Decide(Decision::DecideTopCover), 1, seen_, enemy2_);
-  EXPECT_EQ(wing1_->ai.unfriendly, enemy_);
-  EXPECT_EQ(wing2_->ai.unfriendly, enemy_);
-  ASSERT_EQ(Radios().size(), 1u);
-  const RadioCall& reply = Radios()[0];
+  EXPECT_EQ(wing1_->ai.unfriendly, nullptr);
+  EXPECT_EQ(wing2_->ai.unfriendly, nullptr);
+  ASSERT_GE(Radios().size(), 2u);
+  EXPECT_EQ(Radios()[0].decision, SLong(Decision::AttackingManoeuvre));
+  EXPECT_EQ(Radios()[0].callee, player_);
+  const RadioCall& reply = Radios().back();
   EXPECT_EQ(reply.script, 0xFF0000);
   EXPECT_EQ(reply.priority, 0x1200);
   EXPECT_EQ(reply.caller, player_);
@@ -320,14 +328,18 @@ TEST_F(DecisionTest, APacketRunsTheSameRowOnEveryMachine) {
   EXPECT_EQ(reply.target, enemy_);
   EXPECT_TRUE(reply.answer);
 
-  // The row's decision runs with the sender as the player: engage the formation.
+  // The row's decision runs with the sender as the player: engage the formation, whose next
+  // step (the attack) is the remote player's choice again.
   Radios().clear();
   EXPECT_TRUE(ai::RunDecisionPacket(1 + 128 * 1, enemy2_->UID(), lead_));
-  EXPECT_EQ(lead2_->ai.unfriendly, enemy_);
+  ASSERT_FALSE(Radios().empty());
+  EXPECT_TRUE(Radios().back().answer);
+  EXPECT_EQ(lead2_->ai.unfriendly, nullptr);
   // Without a target (UID 0) the row still runs.
+  Radios().clear();
   EXPECT_TRUE(ai::RunDecisionPacket(8 + 128 * 5, 0, lead_));
-  ASSERT_EQ(Radios().size(), 2u);
-  EXPECT_EQ(Radios()[1].target, nullptr);
+  ASSERT_EQ(Radios().size(), 1u);
+  EXPECT_EQ(Radios()[0].target, nullptr);
   EXPECT_FALSE(_Error.WarningFlag());
 }
 
