@@ -7,6 +7,8 @@
 #include "ai/combat_tests.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
+#include "ai/perception_support.h"
+#include "core/debug_trace.h"
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -29,6 +31,8 @@
 namespace aa {
 namespace {
 
+using ai::perception_detail::TraceWord;
+
 // Margins of the height band and reaches (centimetres).
 constexpr SLong kBandMargin = 20000;
 constexpr SLong kAircraftReachExtra = 5000;
@@ -49,6 +53,8 @@ constexpr float kFriendlyLimit = 1e10f;
 constexpr SLong kAircraftWords = 128;
 constexpr SLong kSoundVolume = 128;
 constexpr SLong kBurstInterval = 4;
+constexpr SLong kVisitChannel = 48;
+constexpr const char* kVisitFile = "test48.txt";
 
 bool IsAircraft(const item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE;
@@ -152,6 +158,10 @@ void Fire(item* gun, GunLauncher& launcher, SLong index, item* target, Shot shot
   const SLong life =
       r.shelltime != AAA_NO_SHELLTIME ? r.shelltime : math_lib::SaturateToLong(shot.flight * 10000);
   GetSoundHooks().playOnce3(r.sound, gun, kSoundVolume);
+  debug_trace::Trace(kVisitChannel, kVisitFile,
+                     "LiveList::Event()7   gun= %x trg= %x H= %lx Pt= %lx life= %ld\n",
+                     TraceWord(gun), TraceWord(target), static_cast<long>(shot.hdg & 0xFFFF),
+                     static_cast<long>(shot.pitch & 0xFFFF), static_cast<long>(life));
 
   if (carrier != nullptr) {
     if (carrier->ai.gunnerisdead == 0 && world != nullptr) {
@@ -304,6 +314,10 @@ void SearchTarget(item* gun, GunLauncher& launcher, Visit& visit) {
     const SWord ho = static_cast<SWord>(hi - r.minhdg);
     const SWord po = static_cast<SWord>(pi - r.minpitch);
     if (!InsideArcs(r, ho, po)) continue;
+    debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()5   ho= %d po= %d\n", int(ho),
+                       int(po));
+    debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()6   gun= %x trg= %x\n",
+                       TraceWord(gun), TraceWord(t));
     SetField(launcher.record, launcher_record::TARGET, t->UID() & 0x3FFF);
     SetField(launcher.record, launcher_record::HDG, r.minhdg + r.hdgrange / 2);
     SetField(launcher.record, launcher_record::PITCH, r.minpitch + r.pitchrange / 2);
@@ -329,21 +343,32 @@ void KeepTarget(item* gun, GunLauncher& launcher, SLong index, Visit& visit, Wor
   if (IsDying(t)) drop();
 
   const SLong dy = t->World.Y - P.Y;
-  if (dy < r.minalt - kBandMargin || dy > r.minalt + r.altrange + kBandMargin) return drop();
+  if (dy < r.minalt - kBandMargin || dy > r.minalt + r.altrange + kBandMargin) {
+    debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()3   dy= %ld\n",
+                       static_cast<long>(dy));
+    return drop();
+  }
 
   const SLong d = DistanceBetween(P, t->World);
   SLong reach = r.flatrange + (IsAircraft(gun) ? kAircraftReachExtra : 0);
   if (r.shelltime != AAA_NO_SHELLTIME) {
     reach = math_lib::SaturateToLong(double(r.muzzlevel) * double(r.shelltime) * 0.0001);
   }
-  if (reach < d) return drop();
+  if (reach < d) {
+    debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()11   d= %ld reach= %ld\n",
+                       static_cast<long>(d), static_cast<long>(reach));
+    return drop();
+  }
 
   const Vec gv = VelocityOf(gun);
   if (IsAircraft(gun)) {
     const double c = double(t->World.X - P.X) * gv.x + double(t->World.Y - P.Y) * gv.y +
                      double(t->World.Z - P.Z) * gv.z;
     const SWord ref = static_cast<SWord>(r.minhdg);
-    if ((ref < 0 && c < 0) || (ref > 0 && c > 0)) return drop();
+    if ((ref < 0 && c < 0) || (ref > 0 && c > 0)) {
+      debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()12   c= %g\n", c);
+      return drop();
+    }
   }
 
   // The aim point.
@@ -412,13 +437,22 @@ void KeepTarget(item* gun, GunLauncher& launcher, SLong index, Visit& visit, Wor
       }
     }
   }
-  if (!InsideArcs(r, ho, po)) return drop();
+  debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()8   ho= %d po= %d\n", int(ho),
+                     int(po));
+  if (!InsideArcs(r, ho, po)) {
+    debug_trace::Trace(kVisitChannel, kVisitFile, "LiveList::Event()12   outside the arcs\n");
+    return drop();
+  }
 
   const SLong turnper = SLong(r.turnrate) * visit.eventtime / 100;
   const UWord hdg = TurnToward(Field(rec, launcher_record::HDG), hi, turnper);
   const UWord pitch = TurnToward(Field(rec, launcher_record::PITCH), pi, turnper);
   SetField(rec, launcher_record::HDG, hdg);
   SetField(rec, launcher_record::PITCH, pitch);
+  debug_trace::Trace(kVisitChannel, kVisitFile,
+                     "LiveList::Event()9   turnper= %ld hdg= %x hi= %x pitch= %x pi= %x\n",
+                     static_cast<long>(turnper), unsigned(hdg), unsigned(hi), unsigned(pitch),
+                     unsigned(pi));
   if (Field(rec, LAUNCH_TIME) != 0 || hdg != hi || pitch != pi) return;
   Shot shot;
   shot.hdg = H;

@@ -6,7 +6,11 @@
 #include "ai/aa_gun_visit.h"
 #include "ai/aa_params.h"
 #include "ai/known_aircraft.h"
+#include "ai/perception_support.h"
+#include "ai/selection_support.h"
+#include "core/debug_trace.h"
 #include "core/tlx_values.h"
+#include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
@@ -21,6 +25,9 @@
 
 namespace {
 
+using ai::perception_detail::TraceWord;
+using ai::selection::AerobaticClass;
+
 constexpr int kSectors = 1024;
 constexpr SLong kWakeExtra = 400000;
 constexpr SLong kSleepEventsPerBlock = 3;
@@ -28,6 +35,8 @@ constexpr SLong kAircraftWords = 128;
 // The side of the guns without launchers: a global of the battlefield.
 constexpr ULong kNoLauncherSideVar = 103;
 constexpr SLong kNoLauncherRange = 4000000;
+constexpr SLong kWakeChannel = 47;
+constexpr SLong kVisitChannel = 48;
 
 SLong Abs(SLong v) {
   return v < 0 ? -v : v;
@@ -44,7 +53,8 @@ void GunTargetIterator::Start(SLong mode, SLong side) {
   mode_ = mode;
   side_ = side;
   next_ = MobileItem::ACList;
-  inSagList_ = false;
+  // An empty aircraft list ends the walk at once, grouped records or not.
+  inSagList_ = next_ == nullptr;
 }
 
 item* GunTargetIterator::Next() {
@@ -137,10 +147,38 @@ void SleepList::Event() {
   if (waker == nullptr) return;
   SettleOnGround(g);
   if (!OKtoWakeAAA(g, r->side)) return;
+  if (owner == nullptr) return;
   list.Remove(g);
-  if (owner != nullptr) owner->live.Add(g);
+  // Without a block for it in the live ring the gun sleeps on.
+  if (!owner->live.Add(g)) {
+    list.Add(g);
+    return;
+  }
   aa::GunLauncher l0;
-  if (aa::FindGunLauncher(g, 0, l0)) aa::SetField(l0.record, aa::LAUNCH_TIME, 0);
+  const bool hasLauncher = aa::FindGunLauncher(g, 0, l0);
+  if (hasLauncher) aa::SetField(l0.record, aa::LAUNCH_TIME, 0);
+  if (debug_trace::ChannelOn(kWakeChannel)) {
+    debug_trace::Trace(
+        kWakeChannel, "test47.txt",
+        "SleepList::Event()   trg= %x eye= %x weapanim= %x Abs(dx)= %ld Abs(dz)= %ld range= %ld "
+        "eye->SGT= %x a->nat= %x this= %x Persons2::PlayerGhostAC= %x "
+        "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
+        TraceWord(waker), TraceWord(g), TraceWord(hasLauncher ? l0.record : nullptr),
+        static_cast<long>(Abs(waker->World.X - g->World.X)),
+        static_cast<long>(Abs(waker->World.Z - g->World.Z)), static_cast<long>(wake),
+        unsigned{g->SGT}, unsigned{static_cast<MobileItem*>(waker)->Nationality()}, TraceWord(this),
+        TraceWord(Persons2::PlayerGhostAC), TraceWord(Manual_Pilot.ControlledAC2),
+        TraceWord(Persons2::PlayerSeenAC));
+    const int type = static_cast<int>(AerobaticClass(waker) + 1);
+    if (hasLauncher) {
+      debug_trace::Trace(kWakeChannel, "test47.txt",
+                         "SleepList::Event()   type =%i weapanim->LauncherType= %x\n", type,
+                         unsigned(l0.type));
+    } else {
+      debug_trace::Trace(kWakeChannel, "test47.txt",
+                         "SleepList::Event()   type =%i weapanim->LauncherType= NULL\n", type);
+    }
+  }
 }
 
 void LiveList::Event() {
@@ -183,6 +221,9 @@ void LiveList::Event() {
     }
   }
 
+  debug_trace::Trace(kVisitChannel, "test48.txt",
+                     "LiveList::Event()2   gun= %x eventtime= %ld start= %ld\n", TraceWord(g),
+                     static_cast<long>(visit.eventtime), static_cast<long>(start));
   bool first = true;
   for (SLong i = start; i < launcher_record::MAX_RECORDS; ++i) {
     aa::GunLauncher l;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "aa_test_support.h"
+#include "temp_dir.h"
 #include "ai/aa_hooks.h"
 #include "ai/ai_hooks_install.h"
 #include "sim/movecode.h"
@@ -151,6 +152,72 @@ TEST_F(AaSleep, TheWorldReachesTheListsThroughTheAiHooks) {
   GetAiHooks().liveListDelete(list);
   EXPECT_EQ(GetAiHooks().liveGunAt(0), nullptr);
   GetAiHooks().setLiveList(nullptr);
+}
+
+}  // namespace
+}  // namespace aatest
+
+namespace aatest {
+namespace {
+
+class AaTargets : public AaTest {};
+
+TEST_F(AaTargets, TheIteratorWalksAircraftThenUnexpandedGroupsOfOtherSides) {
+  AddAircraft(0x1312, kRaf, {0, 0, 0});  // of the guns' own side
+  Aircraft* dead = AddAircraft(0x1313, kLuftwaffe, {0, 0, 0});
+  dead->SetDeadTime(3);
+  Aircraft* first = AddAircraft(0x1311, kLuftwaffe, {0, 0, 0});
+  Aircraft* last = AddAircraft(0x1310, kLuftwaffe, {0, 0, 0});
+  // The grouped records: one standing for its group, one already expanded into aircraft.
+  Aircraft expanded(bomberType_.get(), 0x1201, kLuftwaffe, {0, 0, 0});
+  expanded.fly.numinsag = 6;
+  expanded.fly.expandedsag = first;
+  Aircraft group(bomberType_.get(), 0x1200, kLuftwaffe, {0, 0, 0});
+  group.fly.numinsag = 6;
+  group.nextmobile = &expanded;
+  MobileItem::SAGList = &group;
+  auto walk = [](SLong mode) {
+    std::vector<item*> out;
+    GunTargetIterator it;
+    it.Start(mode, kRaf);
+    for (item* t = it.Next(); t != nullptr; t = it.Next()) out.push_back(t);
+    EXPECT_EQ(it.Next(), nullptr) << "none on every later call";
+    return out;
+  };
+  EXPECT_EQ(walk(2), (std::vector<item*>{last, first}));
+  EXPECT_EQ(walk(1), (std::vector<item*>{last, first, &group}));
+  // An empty aircraft list ends the walk before the groups.
+  MobileItem::ACList = nullptr;
+  EXPECT_TRUE(walk(1).empty());
+}
+
+}  // namespace
+}  // namespace aatest
+
+namespace aatest {
+namespace {
+
+class AaTraces : public AaTest {};
+
+TEST_F(AaTraces, TheWakeAndTheShotAreTracedOnTheirChannels) {
+  InTempDir dir;
+  ASSERT_TRUE(dir.ok());
+  TLX_Values.Maneuvre_Testing = 47;
+  TLX_Values.Maneuvre_Testing2 = 48;
+  Gun* g = AddGun(0x2A01, {LT_BRIT_CANNON}, {0, 0, 0});
+  AddAircraft(0x1310, kLuftwaffe, {0, 60000, 50000});
+  MakeList();
+  for (int i = 0; i < ITEM_BLOCK_SLOTS; ++i) list_->sleep.Event();
+  ASSERT_TRUE(list_->live.Contains(g));
+  const std::string woke = dir.Read("test47.txt");
+  EXPECT_NE(woke.find("SleepList::Event()   trg= "), std::string::npos) << woke;
+  EXPECT_NE(woke.find("Abs(dx)= 0 Abs(dz)= 50000 range= 600000"), std::string::npos) << woke;
+  EXPECT_NE(woke.find("type =1 weapanim->LauncherType= 71\n"), std::string::npos) << woke;
+  for (int i = 0; i < 40 && Sounds().empty(); ++i) VisitGun(g);
+  ASSERT_FALSE(Sounds().empty());
+  const std::string visits = dir.Read("test48.txt");
+  EXPECT_NE(visits.find("LiveList::Event()6 "), std::string::npos) << visits;
+  EXPECT_NE(visits.find("LiveList::Event()7 "), std::string::npos) << visits;
 }
 
 }  // namespace
