@@ -87,8 +87,9 @@ bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
       Refuse(i, u, "gun already placed");
       return false;
     }
+    // A gun whose launchers are gone (destroyed) has its UID alone.
     const SLong launchers = aa::GunLauncherCount(g);
-    if (launchers == 0 || i + 1 + launchers > n) {
+    if (i + 1 + launchers > n) {
       Refuse(i, u, "launcher values missing");
       return false;
     }

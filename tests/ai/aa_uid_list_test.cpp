@@ -123,6 +123,17 @@ TEST_F(AaUidList, WriteCopyReadRebuildsTheRing) {
   EXPECT_TRUE(list_->sleep.list.Contains(sleeper_));
 }
 
+TEST_F(AaUidList, AGunWhoseLaunchersAreGoneTravelsAsItsUidAlone) {
+  *c_->Anim.At(0) = 0;  // no launcher records left
+  const std::vector<UWord> all = WriteAll();
+  ASSERT_EQ(all.size(), 16u + 3u);
+  list_->CopyBlockList();
+  aa::SetField(b_->Rec(1), launcher_record::TARGET, 0);
+  ASSERT_TRUE(list_->ReadUIDList(all, SLong(all.size())));
+  EXPECT_TRUE(list_->live.Contains(c_));
+  EXPECT_EQ(b_->Target(1), 0x1311) << "the values after it still belong to the right guns";
+}
+
 TEST_F(AaUidList, ABadArrayChangesNothingAndNamesItsFirstBadValue) {
   list_->CopyBlockList();
   const UWord a = a_->UID();
