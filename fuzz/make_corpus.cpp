@@ -656,6 +656,41 @@ void DecisionPackets() {
 }
 }  // namespace
 
+// Anti-aircraft live rings: a claimed count, then the array's values, all little-endian 16 bits,
+// in the aa_uid_list target's small world (guns 0x2A01 with one launcher, 0x2A02 with two,
+// 0x2A03 far off, the aircraft gunner 0x1320; 0x2A05 a turret type without parameters, 0x2A04
+// an item that is no gun; aircraft 0x1310 and 0x1311).
+void AaUidLists() {
+  auto bytes = [](SLong count, std::vector<UWord> values) {
+    std::vector<UByte> out;
+    if (count < 0) count = static_cast<SLong>(values.size());
+    out.push_back(static_cast<UByte>(count & 0xFF));
+    out.push_back(static_cast<UByte>((count >> 8) & 0xFF));
+    for (UWord v : values) {
+      out.push_back(static_cast<UByte>(v & 0xFF));
+      out.push_back(static_cast<UByte>(v >> 8));
+    }
+    return out;
+  };
+  std::vector<UWord> ring = {0x2A01, 0x1310, 0, 0x2A02, 0, 0x1311, 0x1320, 0x1311};
+  ring.resize(ring.size() + 13, 0);
+  Save("aa_uid_list/one_block.bin", bytes(-1, ring));
+  std::vector<UWord> two = {0x2A01, 0x1310};
+  two.resize(two.size() + 15, 0);
+  for (UWord v : {0x2A02, 0x1310, 0x1311, 0x2A03, 0}) two.push_back(v);
+  Save("aa_uid_list/two_blocks.bin", bytes(-1, two));
+  Save("aa_uid_list/sixteen_zeros.bin", bytes(-1, std::vector<UWord>(16, 0)));
+  Save("aa_uid_list/count_past_buffer.bin", bytes(9, {0x2A01, 0}));
+  Save("aa_uid_list/gun_twice.bin", bytes(-1, {0x2A01, 0, 0, 0x2A01, 0}));
+  Save("aa_uid_list/turret.bin", bytes(-1, {0x2A05, 0}));
+  Save("aa_uid_list/not_a_gun.bin", bytes(-1, {0, 0x2A04, 0, 0x1310}));
+  Save("aa_uid_list/values_missing.bin", bytes(-1, {0, 0x2A02, 0x1310}));
+  Save("aa_uid_list/bad_target.bin", bytes(-1, {0x2A01, 0xFFFF}));
+  Save("aa_uid_list/flag_bits.bin", bytes(-1, {0x6A01, 0}));
+  Save("aa_uid_list/huge_count.bin", bytes(0xFFFF, {0x2A01, 0x1310}));
+  Save("aa_uid_list/empty.bin", {});
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -681,6 +716,7 @@ int main(int argc, char** argv) {
   PackageFiles();
   ModelFiles();
   DecisionPackets();
+  AaUidLists();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

@@ -1,5 +1,6 @@
 #include "ai/ai_hooks_install.h"
 
+#include "ai/aa_hooks.h"
 #include "ai/air_combat.h"
 #include "ai/art_int.h"
 #include "core/debug_trace.h"
@@ -24,6 +25,8 @@ void StartSession() {
   NewDecisionSession();
   // The saturation counts name aircraft of the session that ends.
   InvalidateTargetGroupCounts();
+  // The anti-aircraft table's warnings may come once more.
+  aa::NewSession();
 }
 
 void FillAiHooks(AiHooks& hooks) {
@@ -71,6 +74,15 @@ void FillAiHooks(AiHooks& hooks) {
 
   // The follow-the-leader movecode flies its manoeuvres through the manual routines.
   hooks.flyManoeuvre = &manual::FlyFollowTheLeaderManoeuvre;
+
+  // The anti-aircraft lists: built at the instance's start, settled, visited by the world tick,
+  // and read by the flak sighting.
+  hooks.liveListNew = &aa::NewLiveList;
+  hooks.liveListDelete = &aa::DeleteLiveList;
+  hooks.setLiveList = &aa::SetCurrentLiveList;
+  hooks.sleepListEvent = &aa::SleepListEvent;
+  hooks.liveListEvent = &aa::LiveListEvent;
+  hooks.liveGunAt = &aa::LiveGunAt;
 }
 
 void InstallMoveCodeHandlers() {

@@ -1,5 +1,6 @@
 #include "ai/ai_reset.h"
 
+#include "ai/aa_hooks.h"
 #include "ai/air_combat.h"
 #include "ai/art_int.h"
 #include "ai/decisions.h"
@@ -12,5 +13,6 @@ void ResetForTests() {
   air_combat::ResetForTests();
   ResetDecisionsForTests();
   InvalidateTargetGroupCounts();
+  aa::ResetForTests();
 }
 }  // namespace ai

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "ai/aa_params.h"
 #include "ai/ai_hooks_install.h"
 #include "ai/decisions.h"
 #include "campaign/campaign_hooks_install.h"
@@ -139,6 +140,8 @@ void InstallHooks() {
   engine.playItemImpactSound = [](AirStruc* aircraft) {
     PlayItemImpactSound(aircraft, nullptr, false);
   };
+  // The arcs of the gun launchers come from the AI's anti-aircraft table.
+  engine.getAAAAngles = &GetAAAAngles;
   SetEngine3dHooks(engine);
 
   // A transient deleted as a world item is destroyed as the record it is.

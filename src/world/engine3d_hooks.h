@@ -343,6 +343,17 @@ struct Engine3dHooks {
   void (*obstacleCheck)(AirStruc* aircraft) = [](AirStruc*) {};
   // The radio's leave-area call: the value of the item in the 3D engine's target table.
   void (*setTargetTableValue)(item* target, SLong value) = [](item*, SLong) {};
+
+  // The AI's anti-aircraft table, for the engine's gun launchers.
+  // GetAAAAngles: the heading reference and extent and the pitch reference and extent of a gun
+  // launcher type's arc; false, all four 0, for a type without a row (and until the AI
+  // answers).
+  bool (*getAAAAngles)(SLong type, UWord& minhdg, UWord& hdgrange, UWord& minpitch,
+                       UWord& pitchrange) = [](SLong, UWord& minhdg, UWord& hdgrange,
+                                               UWord& minpitch, UWord& pitchrange) {
+    minhdg = hdgrange = minpitch = pitchrange = 0;
+    return false;
+  };
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);
