@@ -157,7 +157,7 @@ TEST_F(StartEngagementTest, RefusalsLeaveTheAircraftAlone) {
   const Case cases[] = {
       {"on the ground", [](StartEngagementTest&) { Ground() = kHeight; }},
       {"below 100 ft", [](StartEngagementTest&) { Ground() = kHeight - 3000; }},
-      {"slower than 70 mph", [](StartEngagementTest& f) { f.ac_->fly.pModel->Speed = 31.0f; }},
+      {"slower than 70 mph", [](StartEngagementTest& f) { f.ac_->vel_ = 310000; }},
       {"gear touched", [](StartEngagementTest& f) { f.ac_->fly.pModel->GearTouched = 1; }},
       {"a fighter 800 m away",
        [](StartEngagementTest& f) {
@@ -187,6 +187,24 @@ TEST_F(StartEngagementTest, RefusalsLeaveTheAircraftAlone) {
   }
   EXPECT_FALSE(ai::StartEngagement(nullptr, shooter_));
   EXPECT_FALSE(ai::StartEngagement(ac_, nullptr));
+}
+
+// The speed test reads the flight model's speed only while the model flies the aircraft: on its
+// route the model's record is stale (0 from its creation), and a fighter shot at on its route
+// still turns on the shooter.
+TEST_F(StartEngagementTest, TheSpeedTestReadsTheModelOnlyWhileItFliesTheAircraft) {
+  ac_->fly.pModel->Speed = 0.0f;  // never stepped
+  QueueDraws({0, 0});
+  EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
+  EXPECT_EQ(ac_->ai.unfriendly, shooter_);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_COMBAT);
+
+  TearDown();
+  SetUp();
+  ac_->SetMoveCode(AUTO_COMBAT);  // manual combat: the model flies it
+  ac_->fly.pModel->Speed = 31.0f;
+  EXPECT_FALSE(ai::StartEngagement(ac_, shooter_));
+  EXPECT_EQ(ac_->ai.engagestarted, 0);
 }
 
 TEST_F(StartEngagementTest, ABulletPassingByStartsTheReactionAgainstItsLauncher) {

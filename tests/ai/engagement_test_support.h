@@ -54,10 +54,11 @@ class EngagementFixture : public assesstest::AssessmentTest {
     AssessmentTest::TearDown();
   }
 
-  // An aircraft of the type on the aircraft list, with a flight model at 100 m/s.
+  // An aircraft of the type on the aircraft list at 100 m/s, its flight model too.
   TestAircraft* Plane(const VehicleInit* type, int side, Coords3D at) {
     TestAircraft* ac = Make(type, nextUid_++, side, at);
     ac->fly.pModel->Speed = 100.0f;
+    ac->vel_ = 1000000;
     ac->nextmobile = MobileItem::ACList;
     MobileItem::ACList = ac;
     return ac;
