@@ -115,7 +115,11 @@ bool StartEngagement(AirStruc* aircraft, AirStruc* shooter) {
     model->EngageAircraft = aircraft;
     model->EngageEnemy = enemy;
   }
-  if (aircraft->ai.unfriendly == enemy) {
+  // The restart through the transition is for an aircraft already fighting: the step byte is
+  // the movecode's own step in every other movecode, and clearing it would start (say) a
+  // take-off's join-up again from its engine start, in the air. An aircraft that merely has
+  // the enemy as its target goes through the engagement below.
+  if (aircraft->ai.unfriendly == enemy && aircraft->MoveCode() == AUTO_COMBAT) {
     aircraft->ai.manoeuvre = MANOEUVRE_TRANSITION;
     aircraft->ai.ManStep = 0;
     aircraft->SetTimer(0);

@@ -207,6 +207,29 @@ TEST_F(StartEngagementTest, TheSpeedTestReadsTheModelOnlyWhileItFliesTheAircraft
   EXPECT_EQ(ac_->ai.engagestarted, 0);
 }
 
+// A wingman that has the shooter as its target but is not yet fighting (still joining up after
+// its take-off, or on its route) keeps its movecode's step: the step byte is the movecode's own,
+// and clearing it started a take-off again from its engine start in the air.
+TEST_F(StartEngagementTest, AWingmanTargetingTheShooterOutsideCombatKeepsItsMovecodesStep) {
+  for (const UByte movecode : {UByte{AUTO_FOLLOWWP}, UByte{AUTO_TAKEOFF}}) {
+    SCOPED_TRACE(static_cast<int>(movecode));
+    TearDown();
+    SetUp();
+    TestAircraft* leader = Spitfire(kRafSide, {10000, kHeight, 0});
+    Flight({leader, ac_});
+    Target(*leader, *shooter_);
+    Target(*ac_, *shooter_, movecode);
+    ac_->ai.ManStep = 6;  // the take-off's join-up
+    QueueDraws({0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
+    if (ac_->MoveCode() == movecode) {
+      EXPECT_EQ(ac_->ai.ManStep, 6);
+    } else {
+      EXPECT_EQ(ac_->MoveCode(), AUTO_COMBAT);
+    }
+  }
+}
+
 TEST_F(StartEngagementTest, ABulletPassingByStartsTheReactionAgainstItsLauncher) {
   TransientItem round;
   round.launcher = shooter_;
