@@ -44,10 +44,14 @@ UWord SpinThreshold(SLong s) {
 }
 
 // One draw r when the spin-out is allowed: SPINOUT when a damaged aircraft draws below 4915
-// or (with the skill part) any aircraft below its skill's threshold.
+// or (with the skill part) any aircraft below its skill's threshold. A deliberate spin needs
+// height: the spin and its recovery lose well over 1,000 m, and the too-low rule leaves a
+// spinning aircraft alone, so at or below the fight's "high" mark (5,000 ft) the draw is still
+// taken (the shared generator goes on as before) but nobody spins out into the ground.
 bool SpinTest(AirStruc& a, bool skillPart) {
   if (!TLX_Values.Use_The_Spinout_Maneuver) return false;
   const UWord r = Rnd();
+  if (a.World.Y <= chooser::kHighCm) return false;
   if (AircraftDamaged(a) && r < kDamagedSpinDraw) return true;
   return skillPart && r < SpinThreshold(a.ai.combatskill);
 }

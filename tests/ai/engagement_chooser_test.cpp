@@ -204,7 +204,7 @@ TEST_F(ChooserTest, SpinThresholdsBySkill) {
   for (const auto& row : rows) {
     for (UWord r : {static_cast<UWord>(row.threshold - 1), row.threshold}) {
       SCOPED_TRACE(testing::Message() << "skill " << row.skill << " draw " << r);
-      TestAircraft* a = Pilot(PT_Spitfire1A, row.skill, kLow, kSlow);
+      TestAircraft* a = Pilot(PT_Spitfire1A, row.skill, kHigh, kSlow);
       std::vector<UWord> draws;
       if (row.skill == 0) {
         draws = {PickValue(0, 20), r};
@@ -222,7 +222,7 @@ TEST_F(ChooserTest, SpinThresholdsBySkill) {
 
 TEST_F(ChooserTest, SpinTestVariants) {
   // A damaged aircraft spins below 4915 whatever its skill.
-  TestAircraft* a = Pilot(PT_Spitfire1A, 200, kLow, kSlow);
+  TestAircraft* a = Pilot(PT_Spitfire1A, 200, kHigh, kSlow);
   a->SetAnimByte(aircraft_anim::RIGHTWINGIN, 95);
   QueueDraws({40000, 4914});
   EXPECT_EQ(ai::EngagementChooser(*a, *enemy_), MANOEUVRE_SPINOUT);
@@ -231,7 +231,7 @@ TEST_F(ChooserTest, SpinTestVariants) {
 
   // A less skilled pilot meeting a medium type: only the damage part.
   TestAircraft* medium = Plane(Type(1, PT_Bf110C4), kLuftwaffeSide, {0, kHeight, 90000});
-  TestAircraft* b = Pilot(PT_Spitfire1A, 30, kLow, kSlow);
+  TestAircraft* b = Pilot(PT_Spitfire1A, 30, kHigh, kSlow);
   QueueDraws({60000, PickValue(0, 30), 100, PickValue(0, 5)});  // neither at skill 30
   EXPECT_EQ(ai::EngagementChooser(*b, *medium), 44);
   QueueDraws({60000, PickValue(0, 30), 100});
@@ -242,6 +242,26 @@ TEST_F(ChooserTest, SpinTestVariants) {
   TestAircraft* c = Pilot(PT_Spitfire1A, 100, kLow, kSlow);
   QueueDraws({ClassDraw(Neither), PickValue(3, 5)});
   EXPECT_EQ(ai::EngagementChooser(*c, *enemy_), 52);
+}
+
+// A deliberate spin needs height: at or below the high mark the spin draw is still taken but
+// the pilot fights on as if it had failed (the too-low rule would not stop a spin into the
+// ground).
+TEST_F(ChooserTest, NobodySpinsOutAtOrBelowTheHighMark) {
+  for (const SLong height : {kLow, SLong{152400}, SLong{152401}}) {
+    SCOPED_TRACE(height);
+    TestAircraft* a = Pilot(PT_Spitfire1A, 200, height, kSlow);
+    a->SetAnimByte(aircraft_anim::RIGHTWINGIN, 95);  // damaged: spins on a draw below 4915
+    QueueDraws({40000, 4914, PickValue(2, 5)});
+    const SLong pick = ai::EngagementChooser(*a, *enemy_);
+    if (height > 152400) {
+      EXPECT_EQ(pick, MANOEUVRE_SPINOUT);
+      EXPECT_EQ(seltest::DrawsMade(), 2);
+    } else {
+      EXPECT_EQ(pick, 44);  // the good pilot's pick, the spin draw spent
+      EXPECT_EQ(seltest::DrawsMade(), 3);
+    }
+  }
 }
 
 TEST_F(ChooserTest, TheManoeuvresItKeepsComeBackWithoutADraw) {
