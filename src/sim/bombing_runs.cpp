@@ -729,7 +729,9 @@ void AutoBombFollower(AirStruc& aircraft, World& world) {
   }
   if (lead != nullptr && lead->fly.expandedsag != nullptr) lead = lead->fly.expandedsag;
   lead = group_walk::Live(lead);
-  if (lead == nullptr || lead == &a) {
+  // A lead shot down or blown up in the run (its record stays, dead) will never release nor
+  // go back to its route: the wingman would wait on it for ever.
+  if (lead == nullptr || lead == &a || lead->Status.deaded != 0) {
     // Nobody to drop with: the run is over for this aircraft.
     EndRun(a);
     return;

@@ -360,6 +360,25 @@ TEST_F(BombingTest, AWingmanGoesHomeWithALeaderThatHadNothingToDrop) {
   EXPECT_EQ(S().releases, 0);
 }
 
+// A lead shot down in the run stays a dead record in no movecode the wingman waits for: the
+// wingman ends its run and goes back to its route instead of waiting on it for ever.
+TEST_F(BombingTest, AWingmanWhoseLeaderIsShotDownEndsItsRun) {
+  auto lead = Make(bomber_.get(), 0x1300, 0);
+  auto wing = Make(bomber_.get(), 0x1301);
+  lead->follower = wing.get();
+  wing->leader = lead.get();
+  wing->formation = 0x10;
+  StartBombing(*lead);
+  StartBombing(*wing);
+  Bomb(*wing);
+  ASSERT_EQ(Step(*wing), BOMB_FOLLOW_DOORS);
+  lead->Status.deaded = 1;
+  lead->SetMoveCode(AUTO_NOPPILOT);
+  Bomb(*wing);
+  EXPECT_TRUE(BackOnRoute(*wing));
+  EXPECT_EQ(S().releases, 0);
+}
+
 // ---- The dive attack ----
 
 class DiveTest : public BombingTest {
