@@ -11,6 +11,7 @@
 #include "sim/movecode.h"
 #include "sim/landed_effect.h"
 #include "sim/tick_steps.h"
+#include "sim/world_events.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
@@ -449,6 +450,11 @@ void AdvanceAndGroundCheck(AirStruc& aircraft, bool wind) {
   aircraft.pitch = pitch;
   aircraft.roll = roll;
   LandedEffect(aircraft, contact);
+  // Flown into the ground: the world's log books the crash as a death sequence's landing does.
+  const UByte now = aircraft.MoveCode();
+  if ((now >= AUTO_CRASHSKID && now <= AUTO_CRASHTUMBLE) || now == AUTO_HITWATER) {
+    world_events::Note("crash", aircraft.UID(), contact);
+  }
   if (controlled) PlayerLandingState = kPlayerLandingHit;
 }
 
