@@ -1,12 +1,13 @@
 # Runs zarvenhold-sim on quick mission 1 of the shared sample tree with its world events and
-# checks the account of the RAF flight that starts on the ground at Northfold: every aircraft of
-# it starts its engines, rolls, takes off, joins up and flies its route, then circles, lands,
-# taxis and parks, each in that order, unless it is shot down on the way (then it must go down
-# within 64 ticks of a hit, crash and lie as a wreck with its crash code and movecode);
-# at least one comes home; the flight rolls one aircraft after another. On the
-# airfield the two lorries (10496, 10497) drive their route, the first stopping at its end, and the
-# man (15424) walks to his waypoint and stops there. The four Bf 109s start in the air closing on
-# the last Spitfire (4865) and every one of them engages it and one fires. Called by
+# checks the account of the RAF flight that starts on the ground at Northfold while four Bf 109s
+# come in over the airfield: each Spitfire starts its engines once, rolls, takes off and climbs
+# out, each in that order, the flight rolling one aircraft after another; then it joins up or is
+# drawn into the fight. One that lands flies the whole circuit down to its parking place, in
+# order. One shot down went down within 64 ticks of a hit (or of flying into the ground) and lies
+# still at the end: a wreck on the ground, or blown up where it was hit. On the airfield the two
+# lorries (10496, 10497) drive their route, the first stopping at its end, and the man (15424)
+# walks to his waypoint and stops there. The four Bf 109s start in the air closing in; each
+# engages a Spitfire, the last one (4865) among them, and one of those fires at it. Called by
 # ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n> [-DOUTCOMES=ON]. With
 # -DOUTCOMES=ON their rounds must also hit and damage it.
 execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
@@ -19,32 +20,36 @@ endif()
 # The RAF flight: the aircraft that take off.
 string(REGEX MATCHALL "tick [0-9]+ take-off [0-9]+" takeoffs "${out}")
 list(LENGTH takeoffs n)
-if(n LESS 3)
-  message(FATAL_ERROR "expected the three Spitfires to take off, got:\n${out}")
+if(NOT n EQUAL 3)
+  message(FATAL_ERROR "expected the three Spitfires to take off once each, got:\n${out}")
 endif()
+string(FIND "${out}" "\nend:" at)
+string(SUBSTRING "${out}" ${at} -1 final)
 
-set(phases engines rolling take-off climb-out join-up on-route circuit approach final landing
-           taxi parked)
+# The take-off, every step in order; then, unless the aircraft is drawn into the fight first,
+# the join-up. An aircraft that lands flies the whole landing, each step in order.
+set(takeoff_phases engines rolling take-off climb-out)
+set(landing_phases circuit approach final landing taxi parked)
 set(rolls "")
-set(landed 0)
-# Phases that an aircraft shot down later must still have shown.
-set(before_loss engines rolling take-off)
 foreach(line IN LISTS takeoffs)
   string(REGEX REPLACE "tick [0-9]+ take-off ([0-9]+)" "\\1" uid "${line}")
+  # The engines start once: a take-off that starts again is an aircraft put back on its
+  # engine start (in the air, where it hangs with no speed).
+  string(REGEX MATCHALL "tick [0-9]+ engines ${uid} " starts "${out}")
+  list(LENGTH starts n)
+  if(NOT n EQUAL 1)
+    message(FATAL_ERROR "aircraft ${uid} started its engines ${n} times:\n${out}")
+  endif()
   # An aircraft shot down on the way is followed up to its loss, and must then come down.
   set(killed -1)
   string(REGEX MATCH "tick ([0-9]+) kill ${uid} " hit "${out}")
   if(hit)
     set(killed ${CMAKE_MATCH_1})
-    string(REGEX MATCH "tick ([0-9]+) crash ${uid} " hit "${out}")
-    if(NOT hit OR CMAKE_MATCH_1 LESS killed)
-      message(FATAL_ERROR "aircraft ${uid} was shot down at tick ${killed} but never crashed:\n${out}")
-    endif()
     # The damage rules look at a hit aircraft every 64 model steps: a hit struck it within the
-    # 64 ticks before its loss.
+    # 64 ticks before its loss (or it flew into the ground).
     math(EXPR since "${killed} - 64")
     set(recent FALSE)
-    string(REGEX MATCHALL "tick [0-9]+ hit ${uid} " hits "${out}")
+    string(REGEX MATCHALL "tick [0-9]+ (hit ${uid}|crash ${uid}) " hits "${out}")
     foreach(h IN LISTS hits)
       string(REGEX REPLACE "tick ([0-9]+) .*" "\\1" t "${h}")
       if(t GREATER_EQUAL since AND t LESS_EQUAL killed)
@@ -55,48 +60,54 @@ foreach(line IN LISTS takeoffs)
       message(FATAL_ERROR "aircraft ${uid} went down at tick ${killed} with no hit in the 64 ticks "
                           "before:\n${out}")
     endif()
-    # Its wreck lies still at the end with the crash code of a dead aircraft come down on land
-    # (25) and no pilot (movecode 1).
+    # At the end it lies still: a wreck on the ground with its crash code, or blown up where it
+    # was hit (no pilot, no speed, its record kept where its pieces flew apart).
     math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
     string(SUBSTRING "${hex}" 2 -1 hex)
-    string(FIND "${out}" "\nend:" at)
-    string(SUBSTRING "${out}" ${at} -1 final)
     string(REGEX MATCH "\n +${hex} [^\n]*" wreck "${final}")
-    if(NOT wreck MATCHES "speed 0, movecode 1 AUTO_NOPPILOT" OR NOT wreck MATCHES "crash code 25")
-      message(FATAL_ERROR "aircraft ${uid} (${hex}) does not lie as a wreck with crash code 25 and "
-                          "movecode 1 at the end: '${wreck}'")
+    string(REGEX MATCH "tick ([0-9]+) crash ${uid} " crashed "${out}")
+    if(crashed)
+      if(NOT wreck MATCHES " [0-9] m, [^\n]*speed 0, movecode (1 AUTO_NOPPILOT|1[7-9] AUTO_CRASH|2[0-2] AUTO_CRASH|29 AUTO_HITWATER)")
+        message(FATAL_ERROR "aircraft ${uid} (${hex}) crashed but does not lie as a wreck at the end: "
+                            "'${wreck}'")
+      endif()
+    elseif(NOT wreck MATCHES "speed 0, movecode 1 AUTO_NOPPILOT")
+      message(FATAL_ERROR "aircraft ${uid} (${hex}) was shot down at tick ${killed} but neither "
+                          "crashed nor blew up: '${wreck}'\n${out}")
     endif()
   endif()
   set(last -1)
-  foreach(phase IN LISTS phases)
+  foreach(phase IN LISTS takeoff_phases)
     string(REGEX MATCH "tick ([0-9]+) ${phase} ${uid} " hit "${out}")
-    set(tick ${CMAKE_MATCH_1})
-    list(FIND before_loss ${phase} early)
-    if(NOT hit AND killed GREATER -1 AND early EQUAL -1)
-      break()
-    endif()
     if(NOT hit)
       message(FATAL_ERROR "aircraft ${uid} has no ${phase} event:\n${out}")
     endif()
+    set(tick ${CMAKE_MATCH_1})
     if(tick LESS last)
       message(FATAL_ERROR "aircraft ${uid}: ${phase} at tick ${tick} comes before the step "
                           "before it (tick ${last}):\n${out}")
-    endif()
-    if(killed GREATER -1 AND tick GREATER killed)
-      message(FATAL_ERROR "aircraft ${uid}: ${phase} at tick ${tick} after its loss:\n${out}")
     endif()
     set(last ${tick})
     if(phase STREQUAL "rolling")
       list(APPEND rolls ${tick})
     endif()
-    if(phase STREQUAL "parked")
-      math(EXPR landed "${landed} + 1")
-    endif()
   endforeach()
+  string(REGEX MATCH "tick ([0-9]+) join-up ${uid} " joined "${out}")
+  string(REGEX MATCH "tick ([0-9]+) (engage ${uid}|kill ${uid}) " fought "${out}")
+  if(NOT joined AND NOT fought)
+    message(FATAL_ERROR "aircraft ${uid} neither joined up nor fought after its climb-out:\n${out}")
+  endif()
+  string(REGEX MATCH "tick ([0-9]+) landing ${uid} " landed "${out}")
+  if(landed)
+    foreach(phase IN LISTS landing_phases)
+      string(REGEX MATCH "tick ([0-9]+) ${phase} ${uid} " hit "${out}")
+      if(NOT hit OR CMAKE_MATCH_1 LESS last)
+        message(FATAL_ERROR "aircraft ${uid} landed without its ${phase} step in order:\n${out}")
+      endif()
+      set(last ${CMAKE_MATCH_1})
+    endforeach()
+  endif()
 endforeach()
-if(landed LESS 1)
-  message(FATAL_ERROR "expected a Spitfire to land and park, got none:\n${out}")
-endif()
 
 # One after another: no two aircraft start their run in the same tick.
 list(LENGTH rolls all)
@@ -130,14 +141,22 @@ list(LENGTH closing n)
 if(NOT n EQUAL 4)
   message(FATAL_ERROR "expected the four Bf 109s closing at the start, got:\n${out}")
 endif()
+# Each of them engages a Spitfire, the last one (4865) among them; they fire, and with outcomes
+# their rounds hit it (a hit names the item hit, then the aircraft whose rounds struck it), and
+# its damage shows in the account.
+string(REGEX MATCHALL "\n +[0-9a-f]+ Bf109E4 " hunters "${start}")
+foreach(line IN LISTS hunters)
+  string(REGEX REPLACE "\n +([0-9a-f]+) Bf109E4 " "\\1" hex "${line}")
+  math(EXPR uid "0x${hex}")
+  string(REGEX MATCH "tick [0-9]+ engage ${uid} (4864|4865|4880) " hit "${out}")
+  if(NOT hit)
+    message(FATAL_ERROR "Bf 109 ${uid} engaged no Spitfire:\n${out}")
+  endif()
+endforeach()
 string(REGEX MATCHALL "tick [0-9]+ engage [0-9]+ 4865 " engagements "${out}")
-list(LENGTH engagements n)
-if(n LESS 4)
-  message(FATAL_ERROR "expected the four Bf 109s to engage Spitfire 4865:\n${out}")
+if(NOT engagements)
+  message(FATAL_ERROR "no Bf 109 engaged Spitfire 4865:\n${out}")
 endif()
-
-# They fire, and their rounds hit the Spitfire (a hit names the item hit, then the aircraft whose
-# rounds struck it), whose damage then shows in the account.
 set(attackers "")
 foreach(line IN LISTS engagements)
   string(REGEX REPLACE "tick [0-9]+ engage ([0-9]+) 4865 " "\\1" uid "${line}")
@@ -156,13 +175,13 @@ foreach(uid IN LISTS attackers)
   endif()
 endforeach()
 if(NOT fired)
-  message(FATAL_ERROR "no Bf 109 fired:\n${out}")
+  message(FATAL_ERROR "no Bf 109 that engaged Spitfire 4865 fired:\n${out}")
 endif()
 if(OUTCOMES)
   if(NOT struck)
     message(FATAL_ERROR "no Bf 109 round hit Spitfire 4865:\n${out}")
   endif()
-  string(REGEX MATCH "\n +1301 Spitfire1A[^\n]*damage [1-9]" damaged "${out}")
+  string(REGEX MATCH "\n +1301 Spitfire1A[^\n]*damage [1-9]" damaged "${final}")
   if(NOT damaged)
     message(FATAL_ERROR "Spitfire 4865 shows no damage at the end:\n${out}")
   endif()

@@ -2,15 +2,15 @@
 # 15,000 ticks (ten minutes), run twice with its world events and a report every 1,000 ticks.
 # The two runs print the same account, event for event and digest for digest (items, movecodes,
 # random, clock, transients, damage at every report). The account shows the Spitfires take off
-# and fly their route, the Bf 109s engage and fire, rounds hit and damage; an aircraft goes down
-# (it explodes, or levels and spirals) and crashes, lying at the end with its crash code; a crew
-# bails out and a man comes down under his chute; the survivors land and park.
+# and join up and the fighters of both sides engage and fire; every Spitfire not shot down is
+# still flying at the end or has landed and parked.
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> [-DOUTCOMES=ON].
 #
-# The fight's outcome (rounds hit, an aircraft goes down and crashes, a crew bails out) needs the
-# air-combat manoeuvre routines and the gun step; while the combat step flies its holding
-# routines the fighters chase and fire but do not bring anyone down, and the outcome is checked
-# only with -DOUTCOMES=ON.
+# With -DOUTCOMES=ON the fight's outcome is checked too: rounds hit; an aircraft goes down (it
+# explodes, or levels and spirals) and crashes, lying still at the end as a wreck; a crew bails
+# out and a man comes down under his chute. Over the airfield at a few hundred metres the
+# Spitfires now turn on the Bf 109s, and whether anyone is brought down within the ten minutes
+# is the fight's own affair: the mission runs without it.
 foreach(run 1 2)
   execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks 15000 --report-every 1000
                           --events
@@ -38,7 +38,7 @@ foreach(report IN LISTS reports)
 endforeach()
 
 # Every step of the battle is in the event log.
-set(kinds take-off on-route engage fire parked)
+set(kinds take-off join-up engage fire)
 if(OUTCOMES)
   list(APPEND kinds hit kill crash bail-out parachute)
 endif()
@@ -70,25 +70,29 @@ if(OUTCOMES)
     math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
     string(SUBSTRING "${hex}" 2 -1 hex)
     string(REGEX MATCH "\n +${hex} [^\n]*" wreck "${final}")
-    if(NOT wreck MATCHES "crash code (2[3-9]|3[0-9]|4[0-3])")
+    if(NOT wreck MATCHES "crash code (2[3-9]|3[0-9]|4[0-3])" AND
+       NOT wreck MATCHES "speed 0, movecode (1[7-9]|2[0-2]) AUTO_CRASH")
       message(FATAL_ERROR "aircraft ${uid} crashed but shows no crash code at the end: '${wreck}'")
     endif()
   endforeach()
 endif()
 
-# The survivors: every aircraft that took off and was not shot down lands and parks, and at
-# least one does.
-string(REGEX MATCHALL "tick [0-9]+ parked [0-9]+ " parked "${out}")
-list(LENGTH parked n)
-if(n LESS 1)
-  message(FATAL_ERROR "expected a survivor to land and park, got none:\n${out}")
-endif()
+# The survivors: every aircraft that took off and was not shot down is still flying at the end
+# (fighting or on its way), or has landed and parked.
+string(FIND "${out}" "\nend:" at)
+string(SUBSTRING "${out}" ${at} -1 final)
 string(REGEX MATCHALL "tick [0-9]+ take-off [0-9]+" takeoffs "${out}")
 foreach(line IN LISTS takeoffs)
   string(REGEX REPLACE "tick [0-9]+ take-off ([0-9]+)" "\\1" uid "${line}")
   string(FIND "${out}" " kill ${uid} " lost)
   string(FIND "${out}" " parked ${uid} " home)
   if(lost EQUAL -1 AND home EQUAL -1)
-    message(FATAL_ERROR "aircraft ${uid} took off, was not shot down and did not park:\n${out}")
+    math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${hex}" 2 -1 hex)
+    string(REGEX MATCH "\n +${hex} [^\n]*" state "${final}")
+    if(NOT state MATCHES " [1-9][0-9]* m, [^\n]*speed [1-9]")
+      message(FATAL_ERROR "aircraft ${uid} took off, was not shot down, did not park and is not "
+                          "flying at the end: '${state}'\n${out}")
+    endif()
   endif()
 endforeach()
