@@ -14,6 +14,23 @@
 
 namespace ai::routine {
 
+// Range, heading and pitch (signed) from the aircraft to a point, read at once from the shared
+// intercept cells.
+struct Sight {
+  SLong range;
+  SLong hdg;
+  SLong pitch;
+};
+inline Sight SightTo(const AirStruc& ac, const Coords3D& point) {
+  ac.CalcRangeHdgPitch(point);
+  return {Intercept().range, AngleSigned(Intercept().hdg), AngleSigned(Intercept().pitch)};
+}
+
+// One of two at random, even chance.
+inline bool CoinFlip() {
+  return Math_Lib.rnd(2) == 0;
+}
+
 // The manoeuvre's countdown looked at (every look counts it down): true once it has run out.
 inline bool TimeUp(AirStruc& aircraft) {
   return ManoeuvreTimeLeft(aircraft) <= 0;

@@ -47,20 +47,9 @@ SLong Wrap(SLong a) {
   return AngleSigned(ANGLES(a));
 }
 
-// Range, heading and pitch from the aircraft to a point, read at once.
-struct Sight {
-  SLong range;
-  SLong hdg;
-  SLong pitch;
-};
-Sight SightTo(const AirStruc& ac, const Coords3D& point) {
-  ac.CalcRangeHdgPitch(point);
-  return {Intercept().range, Signed(Intercept().hdg), Signed(Intercept().pitch)};
-}
-
-bool CoinFlip() {
-  return Math_Lib.rnd(2) == 0;
-}
+using routine::CoinFlip;
+using routine::Sight;
+using routine::SightTo;
 
 // The point at distance along a heading from a position, raised by rise.
 Coords3D PointAlong(const Coords3D& from, SLong heading, SLong distance, SLong rise) {

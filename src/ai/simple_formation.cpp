@@ -45,21 +45,9 @@ SLong Signed(Angles a) {
   return AngleSigned(a);
 }
 
-// Range, heading and pitch from the aircraft to a point, read at once.
-struct Sight {
-  SLong range;
-  SLong hdg;
-  SLong pitch;
-};
-Sight SightTo(const AirStruc& ac, const Coords3D& point) {
-  ac.CalcRangeHdgPitch(point);
-  return {Intercept().range, Signed(Intercept().hdg), Signed(Intercept().pitch)};
-}
-
-// One of two at random, even chance.
-bool CoinFlip() {
-  return Math_Lib.rnd(2) == 0;
-}
+using routine::CoinFlip;
+using routine::Sight;
+using routine::SightTo;
 
 // The leader fights in one of the given manoeuvres.
 bool LeaderFightsIn(const AirStruc& leader, std::initializer_list<int> manoeuvres) {
