@@ -1,6 +1,7 @@
 #include "ai/ai_hooks_install.h"
 
 #include "ai/aa_hooks.h"
+#include "ai/ai_digest.h"
 #include "ai/air_combat.h"
 #include "ai/art_int.h"
 #include "core/debug_trace.h"
@@ -83,6 +84,9 @@ void FillAiHooks(AiHooks& hooks) {
   hooks.sleepListEvent = &aa::SleepListEvent;
   hooks.liveListEvent = &aa::LiveListEvent;
   hooks.liveGunAt = &aa::LiveGunAt;
+
+  // The world digest's "ai" part reads the AI's own state.
+  hooks.hashAiState = &HashAiState;
 }
 
 void InstallMoveCodeHandlers() {

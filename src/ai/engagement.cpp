@@ -1,5 +1,6 @@
 #include "ai/engagement.h"
 
+#include "ai/combat_events.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
@@ -192,6 +193,8 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
       if (firstTarget) GetNetHooks().newTarget(caller, target);
     }
     world_events::Note("engage", caller->UID(), target->UID());
+    combat_events::Note(combat_events::Kind::Engagement, caller->UID(), target->UID(),
+                        caller->ai.manoeuvre);
   } else {
     debug_trace::AppendOnce("SetEngage2 break off", "test7.txt",
                             "SetEngage2 break off this= %x target= %x\n", UidOf(caller),
@@ -199,6 +202,11 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
     // The wingman falls back on its leader's fight, if the leader has one.
     AirStruc* leader = AsAircraft(caller->leader);
     item* next = leader != nullptr ? AsAircraft(leader->ai.unfriendly) : nullptr;
+    // Left without a target SetUnfriendly tells of the break-off; falling back on the leader's
+    // fight is one too.
+    if (const item* had = caller->ai.unfriendly; had != nullptr && next != nullptr && next != had) {
+      combat_events::Note(combat_events::Kind::BreakOff, caller->UID(), had->UID());
+    }
     SetUnfriendly(caller, next);
     caller->ai.ManStep = kNewEngagementStep;
     ClearFormationReached(*caller);
@@ -223,10 +231,15 @@ void SetUnfriendly(AirStruc* aircraft, item* target) {
   if (aircraft == nullptr) return;
   InvalidateTargetCounts();
   GetCampaignHooks().doAllSAGChecks();
+  const item* had = aircraft->ai.unfriendly;
   if (AirStruc* old = AsAircraft(aircraft->ai.unfriendly)) {
     if (old->ai.attacker == aircraft) old->ai.attacker = nullptr;
   }
   aircraft->ai.unfriendly = target;
+  // An aircraft left without the target it had has broken off.
+  if (had != nullptr && target == nullptr) {
+    combat_events::Note(combat_events::Kind::BreakOff, aircraft->UID(), had->UID());
+  }
   // A dead aircraft is given no back link.
   if (AirStruc* next = AsAircraft(target);
       next != nullptr && next->ai.attacker == nullptr && Alive(*next)) {

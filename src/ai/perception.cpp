@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/art_int.h"
+#include "ai/combat_events.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/group_queries.h"
@@ -77,6 +78,7 @@ bool CanBeTarget(AirStruc& eye, AirStruc& target) {
 
 // The eye reports the sighting: the player's aircraft by radio only, others with the reaction.
 void Sighting(AirStruc& eye, AirStruc& target) {
+  combat_events::Note(combat_events::Kind::Sighting, eye.UID(), target.UID());
   if (GetCampaignHooks().optionBit(kOptionCloseMenus)) GetViewsHooks().closeMenus();
   if (IsPlayerGhostOrSeen(&eye)) {
     RadioCall call;

@@ -5,6 +5,7 @@
 
 #include "core/math_lib.h"
 #include "sim/instance_3d.h"
+#include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/item.h"
@@ -133,7 +134,9 @@ void Flight(const Subject&, Hasher& h) {
 }
 
 // Every aircraft record of the UID table in UID order: its UID and its combat state (the
-// manoeuvre, its step and countdown, the target and the attacker by UID, skill and morale).
+// manoeuvre, its step and countdown, the target and the attacker by UID, skill and morale);
+// then the AI's own state as the AI hashes it (the known-aircraft table, the visibility sweep's
+// counters and lists, the anti-aircraft rings).
 void Ai(const Subject&, Hasher& h) {
   for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
     const item* it = ItemFromUID(static_cast<UniqueID>(uid));
@@ -148,6 +151,7 @@ void Ai(const Subject&, Hasher& h) {
     h.Byte(aircraft.ai.combatskill);
     h.Byte(aircraft.ai.morale);
   }
+  GetAiHooks().hashAiState(h);
 }
 
 constexpr std::array<Part, 7> kBuiltIn = {{{"items", &Items},

@@ -1,7 +1,7 @@
 #pragma once
 // The digest of the world: a stable 64-bit hash per part of the state (items and positions,
 // movecodes, the shared random generator, the clock, the aircraft's damage bytes, flight models
-// and combat state), so that two
+// and combat state with the AI's own state), so that two
 // runs of one mission can be compared tick by tick and a divergence found at the tick and the
 // part where it starts. Later subsystems register parts of their own under their own names.
 //

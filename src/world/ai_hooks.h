@@ -12,6 +12,9 @@ class item;
 class ViewPoint;
 class WayPoint;
 class World;
+namespace world_digest {
+class Hasher;
+}
 
 // The AI's table of known aircraft.
 constexpr int AI_KNOWN_AIRCRAFT = 128;
@@ -125,6 +128,11 @@ struct AiHooks {
   // AirStruc::FireAtTarget: the AI's gun-firing step at the aircraft's target (nothing while
   // the refire countdown runs); the dive attack's strafing.
   void (*fireAtTarget)(AirStruc* aircraft) = [](AirStruc*) {};
+
+  // The world digest's call.
+  // The AI's own state (the known aircraft, the visibility sweep, the anti-aircraft rings)
+  // hashed into the "ai" part after the aircraft's combat state; nothing until the AI answers.
+  void (*hashAiState)(world_digest::Hasher& hash) = [](world_digest::Hasher&) {};
 };
 
 void SetAiHooks(const AiHooks& hooks);

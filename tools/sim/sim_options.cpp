@@ -143,7 +143,9 @@ std::string SimUsage(const char* program) {
          "                    flight model steps it every move cycle\n"
          "  --realistic       the \"Flight Model\" option \"Realistic\" (default \"Novice\")\n"
          "  --down UID:TICK   before move cycle TICK the aircraft UID (0x for hexadecimal) starts\n"
-         "                    its death sequence; may be given more than once\n";
+         "                    its death sequence; may be given more than once\n"
+         "Each sighting, engagement, kill and break-off of the fight is told on a line of its\n"
+         "own: \"tick N combat ...\".\n";
 }
 
 }  // namespace simtool

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "ai/combat_events.h"
 #include "app/wiring.h"
 #include "flight/curves_file.h"
 #include "flight/flight_options.h"
@@ -45,6 +47,7 @@
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
+#include "combat_lines.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -67,13 +70,26 @@ class SilentTimer : public platform::os::TickTimer {
   bool running_ = false;
 };
 
-std::FILE* g_eventsOut = nullptr;
+std::FILE* g_out = nullptr;
+// The world events are printed with --events only; the fight's lines always.
+bool g_printEvents = false;
 long g_tick = 0;
 
 void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
-  if (g_eventsOut == nullptr) return;
-  std::fprintf(g_eventsOut, "tick %ld %s %u %d %d\n", g_tick, kind, static_cast<unsigned>(uid),
-               static_cast<int>(a), static_cast<int>(b));
+  if (g_out == nullptr) return;
+  if (g_printEvents) {
+    std::fprintf(g_out, "tick %ld %s %u %d %d\n", g_tick, kind, static_cast<unsigned>(uid),
+                 static_cast<int>(a), static_cast<int>(b));
+  }
+  // A loss booked names the aircraft whose rounds struck last (the aircraft itself if none).
+  if (std::strcmp(kind, "kill") == 0) {
+    std::fprintf(g_out, "%s\n", KillLine(g_tick, uid, static_cast<UWord>(a)).c_str());
+  }
+}
+
+void PrintCombat(const ai::combat_events::Event& event) {
+  if (g_out == nullptr) return;
+  std::fprintf(g_out, "%s\n", CombatLine(g_tick, event).c_str());
 }
 
 // The aircraft of a quick-mission flight entry: its flights times the flight size of its type.
@@ -347,10 +363,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     InstallQuickMissionHooks();
   }
   world_digest::RegisterPart("transients", &DigestTransients);
-  if (options.events) {
-    g_eventsOut = out;
-    world_events::SetSink(&PrintEvent);
-  }
+  g_out = out;
+  g_printEvents = options.events;
+  g_tick = 0;
+  world_events::SetSink(&PrintEvent);
+  ai::combat_events::SetObserver(&PrintCombat);
 
   SilentTimer timer;
   // The master releases the library when it is destroyed.
@@ -404,7 +421,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   std::fflush(out);
 
   world_events::SetSink(nullptr);
-  g_eventsOut = nullptr;
+  ai::combat_events::SetObserver(nullptr);
+  g_out = nullptr;
   // Closing the 3D world hands its results to the campaign, which reads its packages again.
   delete instance;
   if (options.campaign && !downsFailed) {

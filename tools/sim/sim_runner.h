@@ -1,7 +1,8 @@
 #pragma once
 // The headless battle: the 3D master with the null renderer, no sound and no input; quick
 // mission N of a data tree loaded into a simulation instance; move cycles run for a number of
-// ticks, with the world digest printed every so often and at the end.
+// ticks, with the world digest printed every so often and at the end, and a line for each
+// sighting, engagement, kill and break-off of the fight (combat_lines.h).
 
 #include <cstdio>
 

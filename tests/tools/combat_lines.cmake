@@ -1,0 +1,111 @@
+# Runs zarvenhold-sim twice on quick mission 1 of the shared sample tree with its world events,
+# sending an aircraft into its death sequence (--down UID:AT), and checks the fight's lines of the
+# account: each engagement that the world events show is told as a combat line on the same tick,
+# right after it, with the same attacker and target in hexadecimal and a manoeuvre's name; the
+# loss booked at AT is told as a kill of that aircraft naming who downed it ("?" when nobody hit
+# it); sightings, engagements and break-offs pair aircraft of the two sides; the lines come in
+# tick order; the two runs tell the same fight. Called by ctest with -DTOOL=<zarvenhold-sim>
+# -DDATA=<tree> -DUID=<decimal UID> -DAT=<tick> -DTICKS=<n>.
+foreach(run 1 2)
+  execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
+                          --events --down ${UID}:${AT}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out${run} ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "run ${run} of mission 1 failed (${rc}):\n${out${run}}\n${err}")
+  endif()
+  string(REGEX MATCHALL "tick [0-9]+ combat [^\n]*" combat${run} "${out${run}}")
+endforeach()
+set(out "${out1}")
+if(NOT combat1 STREQUAL combat2)
+  message(FATAL_ERROR "the two runs tell different fights:\n${combat1}\n--\n${combat2}")
+endif()
+
+# The side of each aircraft from the start's account.
+string(FIND "${out}" "\ntick " first)
+string(SUBSTRING "${out}" 0 ${first} start)
+string(REGEX MATCHALL "\n +[0-9a-f]+ [^ ]+ +(RAF|Luftwaffe) " accounts "${start}")
+foreach(line IN LISTS accounts)
+  string(REGEX REPLACE "\n +([0-9a-f]+) [^ ]+ +([A-Za-z]+) " "\\1;\\2" fields "${line}")
+  list(GET fields 0 hex)
+  list(GET fields 1 side)
+  math(EXPR uid "0x${hex}")
+  set(side_${uid} ${side})
+endforeach()
+
+# Every combat line is one of the four forms; its UIDs are aircraft of the account.
+set(last 0)
+set(kinds "")
+foreach(line IN LISTS combat1)
+  if(line MATCHES "^tick ([0-9]+) combat ([a-z-]+) 0x([0-9a-f]+) ([a-z]+) 0x([0-9a-f]+)(.*)$")
+    set(tick ${CMAKE_MATCH_1})
+    set(kind ${CMAKE_MATCH_2})
+    set(verb "${CMAKE_MATCH_4}${CMAKE_MATCH_6}")
+    math(EXPR who "0x${CMAKE_MATCH_3}")
+    math(EXPR whom "0x${CMAKE_MATCH_5}")
+    if(NOT (kind STREQUAL "sighting" AND verb STREQUAL "sees") AND
+       NOT (kind STREQUAL "engagement" AND verb MATCHES "^attacks manoeuvre MANOEUVRE_[A-Z0-9]+$") AND
+       NOT (kind STREQUAL "break-off" AND verb STREQUAL "from"))
+      message(FATAL_ERROR "a combat line of no known form: '${line}'")
+    endif()
+    if(NOT DEFINED side_${who} OR NOT DEFINED side_${whom})
+      message(FATAL_ERROR "'${line}' names an aircraft the account does not show")
+    endif()
+    if(side_${who} STREQUAL side_${whom})
+      message(FATAL_ERROR "'${line}' pairs two aircraft of the ${side_${who}}")
+    endif()
+    list(APPEND kinds ${kind})
+  elseif(line MATCHES "^tick ([0-9]+) combat kill (\\?|0x[0-9a-f]+) downs 0x[0-9a-f]+$")
+    set(tick ${CMAKE_MATCH_1})
+    list(APPEND kinds kill)
+  else()
+    message(FATAL_ERROR "a combat line of no known form: '${line}'")
+  endif()
+  if(tick LESS last)
+    message(FATAL_ERROR "'${line}' comes after a line of tick ${last}")
+  endif()
+  set(last ${tick})
+endforeach()
+foreach(kind sighting engagement kill break-off)
+  list(FIND kinds ${kind} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no ${kind} line in ${TICKS} ticks:\n${combat1}")
+  endif()
+endforeach()
+
+# Each world engagement is told, on its tick, by the next line, and no other engagement is.
+string(REGEX MATCHALL "tick [0-9]+ engage [0-9]+ [0-9]+ [^\n]*\n[^\n]*" pairs "${out}")
+string(REGEX MATCHALL "combat engagement " told "${out}")
+list(LENGTH pairs n)
+list(LENGTH told m)
+if(n EQUAL 0 OR NOT n EQUAL m)
+  message(FATAL_ERROR "${n} engagements in the world events, ${m} engagement lines:\n${out}")
+endif()
+foreach(pair IN LISTS pairs)
+  string(REGEX MATCH "^tick ([0-9]+) engage ([0-9]+) ([0-9]+) " head "${pair}")
+  set(tick ${CMAKE_MATCH_1})
+  math(EXPR who "${CMAKE_MATCH_2}" OUTPUT_FORMAT HEXADECIMAL)
+  math(EXPR whom "${CMAKE_MATCH_3}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX MATCH "\ntick ${tick} combat engagement 0x0*([0-9a-f]+) attacks 0x0*([0-9a-f]+) "
+         next "${pair}")
+  if(NOT next OR NOT "0x${CMAKE_MATCH_1}" STREQUAL who OR NOT "0x${CMAKE_MATCH_2}" STREQUAL whom)
+    message(FATAL_ERROR "the world's engagement is not told right after it:\n${pair}")
+  endif()
+endforeach()
+
+# The loss at AT: the world's kill names the last hitter (the aircraft itself when none).
+string(REGEX MATCH "tick ${AT} kill ${UID} ([0-9]+) [^\n]*\n[^\n]*" kill "${out}")
+if(NOT kill)
+  message(FATAL_ERROR "no loss of ${UID} booked at tick ${AT}:\n${out}")
+endif()
+set(hitter ${CMAKE_MATCH_1})
+math(EXPR downed "${UID}" OUTPUT_FORMAT HEXADECIMAL)
+if(hitter EQUAL UID)
+  set(by "\\?")
+else()
+  math(EXPR by "${hitter}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REPLACE "0x" "0x0*" by "${by}")
+endif()
+string(REPLACE "0x" "0x0*" downed "${downed}")
+if(NOT kill MATCHES "\ntick ${AT} combat kill ${by} downs ${downed}$")
+  message(FATAL_ERROR "the loss of ${UID} is not told as its kill:\n${kill}")
+endif()
