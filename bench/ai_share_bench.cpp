@@ -15,12 +15,12 @@
 // a tick. The tick also moves the routes, the transients and the flight models: those are
 // outside the share.
 //
-// Counters: mean_us the mean share; worst_us the worst tick among those during which the
-// thread kept its core, worst_any_us the worst of all and switched how many ticks lost the
-// core (on a busy machine the worst of all measures the machine); p999_us the tick that 999
-// in 1,000 stay within; each piece's mean and worst (ai_tick, collisions, live_list, combat);
-// fighting and live_guns the aircraft in combat and the guns in the live ring on a mean tick,
-// gun_shots the guns' shots while timed.
+// Counters: mean_us the mean share; worst_us the worst tick; mean_kept_us and worst_kept_us the
+// mean and worst among the ticks during which the thread kept its core and switched how many
+// lost it (on a busy machine the worst of all measures the machine); p999_us the tick that
+// 999 in 1,000 stay within; each piece's mean and its worst on a tick that kept the core (ai_tick,
+// collisions, live_list, combat); fighting and live_guns the aircraft in combat and the guns in the
+// live ring on a mean tick, gun_shots the guns' shots while timed.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -525,10 +525,13 @@ long ContextSwitches() {
 // core throughout.
 struct Piece {
   Clock::duration total{};
-  Clock::duration worst{};
+  Clock::duration totalKept{};
+  Clock::duration worstKept{};
   void Add(Clock::duration d, bool keptCore) {
     total += d;
-    if (keptCore) worst = std::max(worst, d);
+    if (!keptCore) return;
+    totalKept += d;
+    worstKept = std::max(worstKept, d);
   }
 };
 
@@ -537,7 +540,7 @@ void BM_AiShareOfTick(benchmark::State& state) {
   ShareWorld world(count);
   g_shots = 0;
   Piece share, aiTick, collisions, liveList, combat;
-  Clock::duration worstAny{};
+  Clock::duration worst{};
   std::vector<Clock::duration> ticks;
   long switched = 0;
   double fighting = 0;
@@ -549,7 +552,7 @@ void BM_AiShareOfTick(benchmark::State& state) {
     const bool keptCore = ContextSwitches() == switches;
     switched += keptCore ? 0 : 1;
     share.Add(g_share.tick, keptCore);
-    worstAny = std::max(worstAny, g_share.tick);
+    worst = std::max(worst, g_share.tick);
     ticks.push_back(g_share.tick);
     aiTick.Add(g_share.aiTick - before.aiTick, keptCore);
     collisions.Add(g_share.collisions - before.collisions, keptCore);
@@ -564,10 +567,12 @@ void BM_AiShareOfTick(benchmark::State& state) {
   std::sort(ticks.begin(), ticks.end());
   state.SetComplexityN(count);
   state.counters["mean_us"] = Us(share.total) / n;
-  // The worst tick that kept the core, the worst of all, how many lost it, and the tick that
-  // 999 in 1,000 stay within.
-  state.counters["worst_us"] = Us(share.worst);
-  state.counters["worst_any_us"] = Us(worstAny);
+  // The worst tick, the worst that kept the core, how many lost it, and the tick that 999 in
+  // 1,000 stay within.
+  state.counters["worst_us"] = Us(worst);
+  state.counters["worst_kept_us"] = Us(share.worstKept);
+  const double kept = n - static_cast<double>(switched);
+  state.counters["mean_kept_us"] = kept > 0 ? Us(share.totalKept) / kept : 0.0;
   state.counters["switched"] = static_cast<double>(switched);
   state.counters["p999_us"] = Us(ticks[ticks.size() * 999 / 1000]);
   const std::pair<const char*, const Piece*> pieces[] = {{"ai_tick", &aiTick},
@@ -576,7 +581,7 @@ void BM_AiShareOfTick(benchmark::State& state) {
                                                          {"combat", &combat}};
   for (const auto& [name, piece] : pieces) {
     state.counters[std::string(name) + "_us"] = Us(piece->total) / n;
-    state.counters[std::string(name) + "_worst_us"] = Us(piece->worst);
+    state.counters[std::string(name) + "_worst_us"] = Us(piece->worstKept);
   }
   state.counters["fighting"] = fighting / n;
   state.counters["live_guns"] = liveGuns / n;
