@@ -78,9 +78,9 @@ class CombatWorld {
   CombatWorld& operator=(const CombatWorld&) = delete;
 
   // Aircraft n of the type and side: its UID, its animation block and fuel in its first tank,
-  // entered in the UID table and the known aircraft (the table holds 128; the rest stay out of
-  // it). Placing it is the caller's.
-  AirStruc& AddAircraft(const VehicleInit* type, int n, int side) {
+  // entered in the UID table and, when known, in the known aircraft (the table holds 128; the
+  // rest stay out of it). Placing it is the caller's.
+  AirStruc& AddAircraft(const VehicleInit* type, int n, int side, bool known = true) {
     auto& a = aircraft_.emplace_back(std::make_unique<AirStruc>());
     a->classtype = const_cast<VehicleInit*>(type);
     a->uniqueID.count = static_cast<UWord>(kFirstUid + n);
@@ -88,7 +88,7 @@ class CombatWorld {
     a->Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
     a->fly.fuel_content = {100000000, 0, 0, 0};
     SetUIDEntry(a.get());
-    known_aircraft::Add(a.get());
+    if (known) known_aircraft::Add(a.get());
     return *a;
   }
   // The same with a model (a bare record unless the flight hooks give a real one) and a
