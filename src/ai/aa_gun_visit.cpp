@@ -3,6 +3,8 @@
 
 #include "ai/aa_gun_visit.h"
 
+#include <algorithm>
+
 #include "ai/aa_live_list.h"
 #include "ai/combat_tests.h"
 #include "ai/group_queries.h"
@@ -127,7 +129,10 @@ SLong ReloadTime(const item& gun, const GunLauncher& launcher) {
   } else if (TLX_Values.Increase_Flak_and_AAA_Rate_Of_Fire) {
     reload = 0;
   }
-  if (launcher.type == AAA_BOFORS_TYPE) reload = TLX_Values.LT_BRIT_BOFORS_Reloadtime;
+  if (launcher.type == AAA_BOFORS_TYPE) {
+    // The settings file's value, bound to what the launcher's 16-bit count holds.
+    reload = std::clamp<SLong>(TLX_Values.LT_BRIT_BOFORS_Reloadtime, 0, 0xFFFF);
+  }
   return reload;
 }
 

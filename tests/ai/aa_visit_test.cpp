@@ -115,19 +115,24 @@ TEST_F(AaVisit, ReloadByTypeAndSettings) {
   struct Case {
     UByte type;
     bool fastSetting;
+    SLong boforsSetting;
     SLong reload;
   };
   const Case cases[] = {
-      {LT_BRIT_CANNON, false, 250},  // the 40 mm gun reloads by its own setting...
-      {LT_BRIT_CANNON, true, 250},   // ...even when guns reload at once
-      {LT_MOVEGUN, false, 10},
-      {LT_MOVEGUN, true, 0},
+      {LT_BRIT_CANNON, false, 250, 250},  // the 40 mm gun reloads by its own setting...
+      {LT_BRIT_CANNON, true, 250, 250},   // ...even when guns reload at once
+      {LT_MOVEGUN, false, 250, 10},
+      {LT_MOVEGUN, true, 250, 0},
+      // The setting comes from a file: bound to what the launcher's 16-bit reload holds.
+      {LT_BRIT_CANNON, false, -5, 0},
+      {LT_BRIT_CANNON, false, 70000, 65535},
   };
   UWord n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.type));
     SCOPED_TRACE(c.fastSetting);
-    TLX_Values.LT_BRIT_BOFORS_Reloadtime = 250;
+    SCOPED_TRACE(c.boforsSetting);
+    TLX_Values.LT_BRIT_BOFORS_Reloadtime = c.boforsSetting;
     TLX_Values.Increase_Flak_and_AAA_Rate_Of_Fire = c.fastSetting;
     const SLong x = SLong(n) * 5000000;
     Gun* g = AwakeGun(c.type, static_cast<UWord>(0x2A01 + n), x);
