@@ -420,7 +420,8 @@ void KeepTarget(item* gun, GunLauncher& launcher, SLong index, Visit& visit, Wor
       const SWord roll = static_cast<SWord>(static_cast<const OrientedItem*>(gun)->roll);
       if (roll > 183 || roll < -183) {
         const bool behind = Abs(dh) > 16384;
-        const SLong h2 = behind ? SLong(dh) - 32768 : SLong(dh);
+        // Behind the beam the angle is taken from the tail, as a 16-bit angle either side.
+        const SLong h2 = behind ? SLong(static_cast<SWord>(dh - 32768)) : SLong(dh);
         double rs = 0, rc = 0;
         Math_Lib.SinCos(roll, rs, rc);
         const double oldPi = double(static_cast<SWord>(pi));

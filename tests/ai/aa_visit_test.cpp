@@ -207,6 +207,42 @@ TEST_F(AaVisit, AnAircraftGunnerFiresAtEveryVisitOnTheAimWithTheFastGunnerSettin
   EXPECT_EQ(aa::Field(rec, aa::LAUNCH_TIME), 500);
 }
 
+TEST_F(AaVisit, ARolledGunnerAimsMirrorImagesAtTargetsBehindEitherSide) {
+  // A ventral gun (all-round heading arc) of an aircraft banked 45 degrees, a target behind
+  // and to one side at the same height; its mirror image is the same aircraft banked the other
+  // way with the target on the other side. The gun must keep both and turn to mirrored
+  // headings behind it, at the same pitch.
+  SetFrameTime(100);  // a turn per visit beyond any angle: the gun reaches its aim at once
+  Aircraft* carrier = AddAircraft(0x1320, kLuftwaffe, {0, 300000, 0});
+  carrier->shape = kGunShapeBase + LT_LUF_REARBOT;
+  Gun::SetTypes(*carrier, {LT_LUF_REARBOT});
+  Aircraft* spit = AddAircraft(0x1310, kRaf, {0, 300000, -20000}, false);
+  MakeList();
+  Wake(carrier);
+  UByte* rec = launcher_record::Record(*carrier, 0);
+  struct Aim {
+    SWord hdg;
+    SWord pitch;
+  };
+  auto aimAt = [&](SLong x, SWord roll) {
+    spit->World.X = x;
+    carrier->roll = static_cast<Angles>(static_cast<UWord>(roll));
+    aa::SetField(rec, launcher_record::TARGET, 0x1310);
+    aa::SetField(rec, launcher_record::HDG, 0);
+    aa::SetField(rec, launcher_record::PITCH, 0);
+    VisitGun(carrier);
+    EXPECT_EQ(aa::Field(rec, launcher_record::TARGET), 0x1310) << "kept, x " << x;
+    return Aim{static_cast<SWord>(aa::Field(rec, launcher_record::HDG)),
+               static_cast<SWord>(aa::Field(rec, launcher_record::PITCH))};
+  };
+  const Aim left = aimAt(-30000, 0x2000);
+  const Aim right = aimAt(30000, -0x2000);
+  EXPECT_GT(std::abs(left.hdg), 16384) << "behind";
+  EXPECT_GT(std::abs(right.hdg), 16384) << "behind";
+  EXPECT_NEAR(static_cast<SWord>(left.hdg + right.hdg), 0, 4);
+  EXPECT_NEAR(left.pitch, right.pitch, 4);
+}
+
 TEST_F(AaVisit, TheStartIndexOfAnIdleGunWalksItsLaunchersAndWrapsToZero) {
   Gun* g = AddGun(0x2A01, {LT_BRIT_BOFORS, LT_BRIT_BOFORS}, {0, 0, 0});
   MakeList();
