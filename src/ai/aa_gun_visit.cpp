@@ -280,11 +280,15 @@ SLong GunnerSpread(SLong aerobaticClass, SLong skill, bool targetIsPlayer) {
   return 108;
 }
 
+SLong CandidateSide(const item* gun, const AAAParams& row) {
+  return IsAircraft(gun) ? SLong(static_cast<const MobileItem*>(gun)->Nationality()) : row.side;
+}
+
 void SearchTarget(item* gun, GunLauncher& launcher, Visit& visit) {
   const AAAParams& r = *launcher.row;
   const bool aircraftGun = IsAircraft(gun);
   GunTargetIterator candidates;
-  candidates.Start(r.mode, r.side);
+  candidates.Start(r.mode, CandidateSide(gun, r));
   for (item* t = candidates.Next(); t != nullptr; t = candidates.Next()) {
     if (IsDying(t) || !IsAircraft(t)) continue;
     if (t == Persons2::PlayerSeenAC && Persons2::PlayerGhostAC != nullptr) {

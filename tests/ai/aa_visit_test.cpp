@@ -243,6 +243,26 @@ TEST_F(AaVisit, ARolledGunnerAimsMirrorImagesAtTargetsBehindEitherSide) {
   EXPECT_NEAR(left.pitch, right.pitch, 4);
 }
 
+TEST_F(AaVisit, AnAircraftGunLooksForTheEnemiesOfItsCarrier) {
+  // The ventral gun's row names the other side than the bomber that carries it: the gun must
+  // neither wake for nor aim at its own aircraft and its wingman, only at their enemy.
+  Aircraft* carrier = AddAircraft(0x1320, kLuftwaffe, {0, 300000, 0});
+  carrier->shape = kGunShapeBase + LT_LUF_REARBOT;
+  Gun::SetTypes(*carrier, {LT_LUF_REARBOT});
+  AddAircraft(0x1321, kLuftwaffe, {3000, 300000, -3000});
+  LiveList& list = MakeList();
+  list.sleep.list.Add(carrier);  // aircraft are not in the world's sectors here
+  for (int i = 0; i < ITEM_BLOCK_SLOTS; ++i) list.sleep.Event();
+  EXPECT_FALSE(list.live.Contains(carrier)) << "no enemy near";
+  Wake(carrier);
+  VisitGun(carrier);
+  EXPECT_EQ(aa::Field(launcher_record::Record(*carrier, 0), launcher_record::TARGET), 0);
+  AddAircraft(0x1310, kRaf, {0, 300000, -20000}, false);
+  Wake(carrier);
+  VisitGun(carrier);
+  EXPECT_EQ(aa::Field(launcher_record::Record(*carrier, 0), launcher_record::TARGET), 0x1310);
+}
+
 TEST_F(AaVisit, TheStartIndexOfAnIdleGunWalksItsLaunchersAndWrapsToZero) {
   Gun* g = AddGun(0x2A01, {LT_BRIT_BOFORS, LT_BRIT_BOFORS}, {0, 0, 0});
   MakeList();
