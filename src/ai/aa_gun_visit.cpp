@@ -3,6 +3,8 @@
 
 #include "ai/aa_gun_visit.h"
 
+#include <algorithm>
+
 #include "ai/aa_live_list.h"
 #include "ai/combat_tests.h"
 #include "ai/group_queries.h"
@@ -127,7 +129,10 @@ SLong ReloadTime(const item& gun, const GunLauncher& launcher) {
   } else if (TLX_Values.Increase_Flak_and_AAA_Rate_Of_Fire) {
     reload = 0;
   }
-  if (launcher.type == AAA_BOFORS_TYPE) reload = TLX_Values.LT_BRIT_BOFORS_Reloadtime;
+  if (launcher.type == AAA_BOFORS_TYPE) {
+    // The settings file's value, bound to what the launcher's 16-bit count holds.
+    reload = std::clamp<SLong>(TLX_Values.LT_BRIT_BOFORS_Reloadtime, 0, 0xFFFF);
+  }
   return reload;
 }
 
@@ -275,11 +280,15 @@ SLong GunnerSpread(SLong aerobaticClass, SLong skill, bool targetIsPlayer) {
   return 108;
 }
 
+SLong CandidateSide(const item* gun, const AAAParams& row) {
+  return IsAircraft(gun) ? SLong(static_cast<const MobileItem*>(gun)->Nationality()) : row.side;
+}
+
 void SearchTarget(item* gun, GunLauncher& launcher, Visit& visit) {
   const AAAParams& r = *launcher.row;
   const bool aircraftGun = IsAircraft(gun);
   GunTargetIterator candidates;
-  candidates.Start(r.mode, r.side);
+  candidates.Start(r.mode, CandidateSide(gun, r));
   for (item* t = candidates.Next(); t != nullptr; t = candidates.Next()) {
     if (IsDying(t) || !IsAircraft(t)) continue;
     if (t == Persons2::PlayerSeenAC && Persons2::PlayerGhostAC != nullptr) {
@@ -415,7 +424,8 @@ void KeepTarget(item* gun, GunLauncher& launcher, SLong index, Visit& visit, Wor
       const SWord roll = static_cast<SWord>(static_cast<const OrientedItem*>(gun)->roll);
       if (roll > 183 || roll < -183) {
         const bool behind = Abs(dh) > 16384;
-        const SLong h2 = behind ? SLong(dh) - 32768 : SLong(dh);
+        // Behind the beam the angle is taken from the tail, as a 16-bit angle either side.
+        const SLong h2 = behind ? SLong(static_cast<SWord>(dh - 32768)) : SLong(dh);
         double rs = 0, rc = 0;
         Math_Lib.SinCos(roll, rs, rc);
         const double oldPi = double(static_cast<SWord>(pi));

@@ -34,6 +34,10 @@ bool FindGunLauncher(item* gun, SLong n, GunLauncher& out);
 // The gun launchers of the item, counted from 0 until the first that is not found.
 SLong GunLauncherCount(item* gun);
 
+// The side whose enemies the gun looks for: a gun on an aircraft serves its carrier's side
+// (whatever side its type's row names), any other gun the side of its row.
+SLong CandidateSide(const item* gun, const AAAParams& row);
+
 // The values of one visit.
 struct Visit {
   SLong eventtime = 0;

@@ -136,7 +136,7 @@ void SleepList::Event() {
   if (r == nullptr) return;
   const SLong wake = r->flatrange + kWakeExtra;
   GunTargetIterator candidates;
-  candidates.Start(r->mode, r->side);
+  candidates.Start(r->mode, aa::CandidateSide(g, *r));
   item* waker = nullptr;
   for (item* t = candidates.Next(); t != nullptr; t = candidates.Next()) {
     if (Abs(t->World.X - g->World.X) < wake && Abs(t->World.Z - g->World.Z) < wake) {

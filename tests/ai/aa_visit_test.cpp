@@ -115,19 +115,24 @@ TEST_F(AaVisit, ReloadByTypeAndSettings) {
   struct Case {
     UByte type;
     bool fastSetting;
+    SLong boforsSetting;
     SLong reload;
   };
   const Case cases[] = {
-      {LT_BRIT_CANNON, false, 250},  // the 40 mm gun reloads by its own setting...
-      {LT_BRIT_CANNON, true, 250},   // ...even when guns reload at once
-      {LT_MOVEGUN, false, 10},
-      {LT_MOVEGUN, true, 0},
+      {LT_BRIT_CANNON, false, 250, 250},  // the 40 mm gun reloads by its own setting...
+      {LT_BRIT_CANNON, true, 250, 250},   // ...even when guns reload at once
+      {LT_MOVEGUN, false, 250, 10},
+      {LT_MOVEGUN, true, 250, 0},
+      // The setting comes from a file: bound to what the launcher's 16-bit reload holds.
+      {LT_BRIT_CANNON, false, -5, 0},
+      {LT_BRIT_CANNON, false, 70000, 65535},
   };
   UWord n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.type));
     SCOPED_TRACE(c.fastSetting);
-    TLX_Values.LT_BRIT_BOFORS_Reloadtime = 250;
+    SCOPED_TRACE(c.boforsSetting);
+    TLX_Values.LT_BRIT_BOFORS_Reloadtime = c.boforsSetting;
     TLX_Values.Increase_Flak_and_AAA_Rate_Of_Fire = c.fastSetting;
     const SLong x = SLong(n) * 5000000;
     Gun* g = AwakeGun(c.type, static_cast<UWord>(0x2A01 + n), x);
@@ -200,6 +205,62 @@ TEST_F(AaVisit, AnAircraftGunnerFiresAtEveryVisitOnTheAimWithTheFastGunnerSettin
   TLX_Values.Do_You_Want_Increase_Firing_Rate_Of_Hand_Held_Gunners = false;
   VisitGun(carrier);
   EXPECT_EQ(aa::Field(rec, aa::LAUNCH_TIME), 500);
+}
+
+TEST_F(AaVisit, ARolledGunnerAimsMirrorImagesAtTargetsBehindEitherSide) {
+  // A ventral gun (all-round heading arc) of an aircraft banked 45 degrees, a target behind
+  // and to one side at the same height; its mirror image is the same aircraft banked the other
+  // way with the target on the other side. The gun must keep both and turn to mirrored
+  // headings behind it, at the same pitch.
+  SetFrameTime(100);  // a turn per visit beyond any angle: the gun reaches its aim at once
+  Aircraft* carrier = AddAircraft(0x1320, kLuftwaffe, {0, 300000, 0});
+  carrier->shape = kGunShapeBase + LT_LUF_REARBOT;
+  Gun::SetTypes(*carrier, {LT_LUF_REARBOT});
+  Aircraft* spit = AddAircraft(0x1310, kRaf, {0, 300000, -20000}, false);
+  MakeList();
+  Wake(carrier);
+  UByte* rec = launcher_record::Record(*carrier, 0);
+  struct Aim {
+    SWord hdg;
+    SWord pitch;
+  };
+  auto aimAt = [&](SLong x, SWord roll) {
+    spit->World.X = x;
+    carrier->roll = static_cast<Angles>(static_cast<UWord>(roll));
+    aa::SetField(rec, launcher_record::TARGET, 0x1310);
+    aa::SetField(rec, launcher_record::HDG, 0);
+    aa::SetField(rec, launcher_record::PITCH, 0);
+    VisitGun(carrier);
+    EXPECT_EQ(aa::Field(rec, launcher_record::TARGET), 0x1310) << "kept, x " << x;
+    return Aim{static_cast<SWord>(aa::Field(rec, launcher_record::HDG)),
+               static_cast<SWord>(aa::Field(rec, launcher_record::PITCH))};
+  };
+  const Aim left = aimAt(-30000, 0x2000);
+  const Aim right = aimAt(30000, -0x2000);
+  EXPECT_GT(std::abs(left.hdg), 16384) << "behind";
+  EXPECT_GT(std::abs(right.hdg), 16384) << "behind";
+  EXPECT_NEAR(static_cast<SWord>(left.hdg + right.hdg), 0, 4);
+  EXPECT_NEAR(left.pitch, right.pitch, 4);
+}
+
+TEST_F(AaVisit, AnAircraftGunLooksForTheEnemiesOfItsCarrier) {
+  // The ventral gun's row names the other side than the bomber that carries it: the gun must
+  // neither wake for nor aim at its own aircraft and its wingman, only at their enemy.
+  Aircraft* carrier = AddAircraft(0x1320, kLuftwaffe, {0, 300000, 0});
+  carrier->shape = kGunShapeBase + LT_LUF_REARBOT;
+  Gun::SetTypes(*carrier, {LT_LUF_REARBOT});
+  AddAircraft(0x1321, kLuftwaffe, {3000, 300000, -3000});
+  LiveList& list = MakeList();
+  list.sleep.list.Add(carrier);  // aircraft are not in the world's sectors here
+  for (int i = 0; i < ITEM_BLOCK_SLOTS; ++i) list.sleep.Event();
+  EXPECT_FALSE(list.live.Contains(carrier)) << "no enemy near";
+  Wake(carrier);
+  VisitGun(carrier);
+  EXPECT_EQ(aa::Field(launcher_record::Record(*carrier, 0), launcher_record::TARGET), 0);
+  AddAircraft(0x1310, kRaf, {0, 300000, -20000}, false);
+  Wake(carrier);
+  VisitGun(carrier);
+  EXPECT_EQ(aa::Field(launcher_record::Record(*carrier, 0), launcher_record::TARGET), 0x1310);
 }
 
 TEST_F(AaVisit, TheStartIndexOfAnIdleGunWalksItsLaunchersAndWrapsToZero) {
