@@ -379,23 +379,26 @@ TEST_F(ChoiceTest, DoNothingAcknowledgesByTheCallersLeadFlight) {
 
 TEST_F(ChoiceTest, AGroupThatWillNotFightIsPredictedNoRow) {
   auto enemy = EnemyAt({0, kHeight, -100000}, 0);
-  const Decision menus[] = {Decision::AttackingManoeuvre, Decision::DefensiveManoeuvre1,
-                            Decision::DefensiveManoeuvre2, Decision::DefensiveManoeuvre110};
+  // Each menu, and the row the group able to fight is offered with a draw of 1 of 5 (which
+  // draws 0 of 4).
+  const struct {
+    Decision menu;
+    SLong fighting;
+  } menus[] = {{Decision::AttackingManoeuvre, 0x3BA8},
+               {Decision::DefensiveManoeuvre1, 0x3BB0},
+               {Decision::DefensiveManoeuvre2, 0x2FC9},
+               {Decision::DefensiveManoeuvre110, 0x2FC9}};
   for (const bool goingHome : {false, true}) {
     for (TestAircraft* ac : {ours_[0][1], ours_[1][1]}) {
       ac->ai.manoeuvre = goingHome ? MANOEUVRE_SCREWYOUGUYSIMGOINGHOME : MANOEUVRE_SELECT;
     }
-    for (const Decision d : menus) {
-      SCOPED_TRACE(testing::Message() << Index(d) << (goingHome ? " going home" : " fighting"));
+    for (const auto& m : menus) {
+      SCOPED_TRACE(testing::Message() << Index(m.menu) << (goingHome ? " going home" : ""));
       QueueDraws({PickValue(1, 5)});
-      const SLong text = ai::ChooseDecisionOption(&ai::Decide(d), Leader(), enemy[0]);
       // Half the group going home: no row (the default row of the defensive splits says
-      // nothing); the same group able to fight is offered one.
-      if (goingHome) {
-        EXPECT_EQ(text, 0);
-      } else {
-        EXPECT_NE(text, 0);
-      }
+      // nothing).
+      EXPECT_EQ(ai::ChooseDecisionOption(&ai::Decide(m.menu), Leader(), enemy[0]),
+                goingHome ? 0 : m.fighting);
     }
   }
   EXPECT_TRUE(engagetest::Calls().empty());
