@@ -65,6 +65,18 @@ TEST_F(PeelOffTest, APeeledOffMemberKeepsItsTargetAndTopCoverStaysAbove) {
   EXPECT_EQ(CallsWith(0x405C1).size(), 1u);
 }
 
+TEST_F(PeelOffTest, AfterItsFightEachMemberPeelsOffAgain) {
+  EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], theirs_[0]));
+  // The fight ends: everyone back on the route, then a new enemy is met.
+  for (TestAircraft* ac : ours_) ai::ResumeFollowWP(ac);
+  auto next = All(Group(kLuftwaffeSide, {3}, {0, kHeight, -300000}));
+  EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], next[0]));
+  for (size_t i = 0; i < ours_.size(); ++i) {
+    EXPECT_EQ(ours_[i]->ai.unfriendly, next[i]) << "member " << i;
+    EXPECT_EQ(ours_[i]->ai.manoeuvre, MANOEUVRE_PEELOFF) << "member " << i;
+  }
+}
+
 TEST_F(PeelOffTest, TheSettingLimitsHowManyPeelOffOntoThePlayer) {
   struct Case {
     SLong limit;
