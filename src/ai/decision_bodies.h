@@ -1,12 +1,11 @@
 #pragma once
 // The bodies of the decisions: each decision's Execute forwards to the one function here named
 // after it, with (callee, target, caller, the decision, the message; null when the decision runs
-// without one). The aircraft tactics (DecideTopCover .. Rendezvous) are stand-ins until the
-// tactics work lands: each does nothing and answers true, except that DecideTopCover and
-// SetUpEngageFormation send the leader's group at the enemy (so that a sighting leads to a
-// fight). The radio commands (GroupInfoMsg .. SecretStartTrucks) are in radio_bodies.cpp,
-// radio_orders.cpp and radio_tower.cpp; the three sighting calls (Bandit, CallBandit,
-// FlakSighted) are the perception's own.
+// without one). The aircraft tactics (DecideTopCover .. Rendezvous) are in tactics_bodies.cpp,
+// on the group operations of tactics_support.cpp and tactics_engage.cpp. The radio commands
+// (GroupInfoMsg .. SecretStartTrucks) are in radio_bodies.cpp, radio_orders.cpp and
+// radio_tower.cpp; the three sighting calls (Bandit, CallBandit, FlakSighted) are the
+// perception's own.
 
 #include "core/types.h"
 

@@ -135,6 +135,21 @@ TEST_F(ChoiceTest, AnAttackingLeaderTellsItsBuddy) {
   EXPECT_EQ(Captured([&] { return ai::DecideAttackOrDefence(lone, nullptr); }), nullptr);
 }
 
+TEST_F(ChoiceTest, TheAttackIsDrawnBeforeTheWordToTheBuddy) {
+  Flights bombers = Group(kLuftwaffeSide, {3}, {0, kHeight, 300000}, true);
+  KnowGroup(bombers);
+  // The attack's draw of 5 (4: the vic), then the buddy's draw of 2 (0: the word by side). In
+  // the other order the attack would draw 0 and the buddy 1 (the word by the enemy's size).
+  QueueDraws({PickValue(4, 5), PickValue(0, 2)});
+  EXPECT_TRUE(ai::DecideAttackOrDefence(Leader(), bombers[0][0]));
+  EXPECT_EQ(TakenIndices(),
+            (std::vector<SLong>{Index(Decision::AttackingManoeuvre), Index(Decision::SetupVic)}));
+  const auto word = CallsWith(0x2039F);
+  ASSERT_EQ(word.size(), 1u);
+  EXPECT_EQ(word[0].callee, ours_[0][1]);
+  EXPECT_TRUE(CallsWith(0x1010399).empty());
+}
+
 // ---- The formation attack ----
 
 TEST_F(ChoiceTest, TheFormationAttackBySettingPreferenceAndDraw) {
@@ -303,10 +318,11 @@ TEST_F(ChoiceTest, TheTwinEngineFighterFormsALufberryOnlyInALargeGroup) {
     SLong reference;
     int size;
     Decision expected;
+    SLong predicted;  // the menu line ChooseDecisionOption names (with a draw of 1 of 5)
   } cases[] = {
-      {PT_Bf110C4, 13, Decision::SetUpLufberry},
-      {PT_Bf110C4, 12, Decision::DefensiveManoeuvre2},
-      {PT_Bf109E4, 13, Decision::DefensiveManoeuvre2},
+      {PT_Bf110C4, 13, Decision::SetUpLufberry, 0x3BB1},
+      {PT_Bf110C4, 12, Decision::DefensiveManoeuvre2, 0x2FC9},
+      {PT_Bf109E4, 13, Decision::DefensiveManoeuvre2, 0x2FC9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.reference << " x" << c.size);
@@ -325,6 +341,10 @@ TEST_F(ChoiceTest, TheTwinEngineFighterFormsALufberryOnlyInALargeGroup) {
       ASSERT_NE(sent, nullptr);
       EXPECT_EQ(sent->index, Index(c.expected));
     }
+    QueueDraws({PickValue(1, 5)});
+    EXPECT_EQ(
+        ai::ChooseDecisionOption(&ai::Decide(Decision::DefensiveManoeuvre110), group[0], enemy[0]),
+        c.predicted);
     // Run for real: the Lufberry, or the second defensive manoeuvre's own choice.
     TakenDecisions().clear();
     Run(Decision::DefensiveManoeuvre110, group[0], enemy[0]);
@@ -356,6 +376,34 @@ TEST_F(ChoiceTest, DoNothingAcknowledgesByTheCallersLeadFlight) {
 }
 
 // ---- The predictions of the menu's choice ----
+
+TEST_F(ChoiceTest, AGroupThatWillNotFightIsPredictedNoRow) {
+  auto enemy = EnemyAt({0, kHeight, -100000}, 0);
+  // Each menu, and the row the group able to fight is offered with a draw of 1 of 5 (which
+  // draws 0 of 4).
+  const struct {
+    Decision menu;
+    SLong fighting;
+  } menus[] = {{Decision::AttackingManoeuvre, 0x3BA8},
+               {Decision::DefensiveManoeuvre1, 0x3BB0},
+               {Decision::DefensiveManoeuvre2, 0x2FC9},
+               {Decision::DefensiveManoeuvre110, 0x2FC9}};
+  for (const bool goingHome : {false, true}) {
+    for (TestAircraft* ac : {ours_[0][1], ours_[1][1]}) {
+      ac->ai.manoeuvre = goingHome ? MANOEUVRE_SCREWYOUGUYSIMGOINGHOME : MANOEUVRE_SELECT;
+    }
+    for (const auto& m : menus) {
+      SCOPED_TRACE(testing::Message() << Index(m.menu) << (goingHome ? " going home" : ""));
+      QueueDraws({PickValue(1, 5)});
+      // Half the group going home: no row (the default row of the defensive splits says
+      // nothing).
+      EXPECT_EQ(ai::ChooseDecisionOption(&ai::Decide(m.menu), Leader(), enemy[0]),
+                goingHome ? 0 : m.fighting);
+    }
+  }
+  EXPECT_TRUE(engagetest::Calls().empty());
+  EXPECT_TRUE(TakenDecisions().empty());
+}
 
 TEST_F(ChoiceTest, ThePredictionNamesTheRowTheBodyWouldTakeAndChangesNothing) {
   struct Case {
@@ -448,6 +496,17 @@ TEST_F(ChoiceTest, ThePredictionNamesTheRowTheBodyWouldTakeAndChangesNothing) {
        0,
        {PickValue(2, 4)},
        0x2FC7},
+      {"15: turn towards drawn",
+       Decision::DefensiveManoeuvre1,
+       {2},
+       false,
+       false,
+       {0, kHeight, -100000},
+       0,
+       0,
+       0,
+       {PickValue(1, 4)},
+       0x2FC8},
       {"15: split drawn",
        Decision::DefensiveManoeuvre1,
        {2},

@@ -65,12 +65,28 @@ TEST_F(PeelOffTest, APeeledOffMemberKeepsItsTargetAndTopCoverStaysAbove) {
   EXPECT_EQ(CallsWith(0x405C1).size(), 1u);
 }
 
+TEST_F(PeelOffTest, AfterItsFightEachMemberPeelsOffAgain) {
+  EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], theirs_[0]));
+  // The fight ends: everyone back on the route, then a new enemy is met.
+  for (TestAircraft* ac : ours_) ai::ResumeFollowWP(ac);
+  auto next = All(Group(kLuftwaffeSide, {3}, {0, kHeight, -300000}));
+  EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], next[0]));
+  for (size_t i = 0; i < ours_.size(); ++i) {
+    EXPECT_EQ(ours_[i]->ai.unfriendly, next[i]) << "member " << i;
+    EXPECT_EQ(ours_[i]->ai.manoeuvre, MANOEUVRE_PEELOFF) << "member " << i;
+  }
+}
+
 TEST_F(PeelOffTest, TheSettingLimitsHowManyPeelOffOntoThePlayer) {
   struct Case {
     SLong limit;
     bool playerLeads;  // the player's aircraft is the enemy's leader (else its wingman)
     int playerAttackers;
-  } cases[] = {{0, false, 0}, {1, false, 1}, {0, true, 0}, {1, true, 1}};
+    // Each of our three: P the player, O the other, - no target (the enemy named is the
+    // player, whose next flight there is none).
+    const char* targets;
+  } cases[] = {
+      {0, false, 0, "OOO"}, {1, false, 1, "OPO"}, {0, true, 0, "O--"}, {1, true, 1, "PO-"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "limit " << c.limit << " leads " << c.playerLeads);
     TearDown();
@@ -89,7 +105,39 @@ TEST_F(PeelOffTest, TheSettingLimitsHowManyPeelOffOntoThePlayer) {
     } else {
       EXPECT_GE(onPlayer, c.playerAttackers);
     }
+    for (size_t i = 0; i < ours_.size(); ++i) {
+      const char t = c.targets[i];
+      AirStruc* expected = t == 'P' ? player : t == 'O' ? other : nullptr;
+      EXPECT_EQ(ours_[i]->ai.unfriendly, expected) << "member " << i;
+    }
   }
+}
+
+TEST_F(PeelOffTest, EveryMembersScanCountsTowardsTheSetting) {
+  // The first member has its target already; its scan still meets the player (the enemy's
+  // leader, free), so with a setting of 1 the second member's scan may not take him.
+  TLX_Values.Max_Number_AI_Targeting_Player = 1;
+  Persons2::PlayerGhostAC = theirs_[0];
+  TestAircraft* elsewhere = Spitfire(kLuftwaffeSide, {0, kHeight, 900000});
+  Target(*ours_[0], *elsewhere);
+  ours_[0]->ai.peeloffdone = 1;
+  EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], theirs_[0]));
+  EXPECT_EQ(ours_[0]->ai.unfriendly, elsewhere);
+  EXPECT_EQ(ours_[1]->ai.unfriendly, theirs_[1]);
+  // Nothing free for the third, and the enemy named is the player: no target.
+  EXPECT_EQ(ours_[2]->ai.unfriendly, nullptr);
+  EXPECT_EQ(theirs_[0]->ai.attacker, nullptr);
+  // With a setting of 2 the second member's scan takes the player.
+  TearDown();
+  SetUp();
+  TLX_Values.Max_Number_AI_Targeting_Player = 2;
+  Persons2::PlayerGhostAC = theirs_[0];
+  elsewhere = Spitfire(kLuftwaffeSide, {0, kHeight, 900000});
+  Target(*ours_[0], *elsewhere);
+  ours_[0]->ai.peeloffdone = 1;
+  EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], theirs_[0]));
+  EXPECT_EQ(ours_[1]->ai.unfriendly, theirs_[0]);
+  EXPECT_EQ(ours_[2]->ai.unfriendly, theirs_[1]);
 }
 
 // ---- The formation attacks and the turning defences ----

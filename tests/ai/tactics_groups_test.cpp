@@ -46,6 +46,29 @@ TEST_F(GroupTacticsTest, AGroupCannotFightWhenHalfOfItGoesHome) {
   EXPECT_FALSE(ai::GroupCanFight(nullptr));
 }
 
+TEST_F(GroupTacticsTest, ALoneAircraftCanFightButHasNothingToSplitOff) {
+  struct Case {
+    int side;
+    SLong code;
+  } cases[] = {{kRafSide, 5}, {kLuftwaffeSide, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    TearDown();
+    SetUp();
+    TestAircraft* lone = Spitfire(c.side);
+    EXPECT_TRUE(ai::GroupCanFight(lone));
+    ai::SplitFlight split = ai::ChooseSplitFlight(lone);
+    EXPECT_EQ(split.code, c.code);
+    EXPECT_EQ(split.flight, nullptr);
+    // A leader whose only wingman flies top cover is alone for the split.
+    Flights pair = Group(c.side, {2}, {0, kHeight, 300000});
+    pair[0][1]->ai.manoeuvre = MANOEUVRE_FORCETOPCOVER;
+    split = ai::ChooseSplitFlight(pair[0][0]);
+    EXPECT_EQ(split.code, c.code);
+    EXPECT_EQ(split.flight, nullptr);
+  }
+}
+
 // ---- EngageGroupMembers ----
 
 TEST_F(GroupTacticsTest, MembersTakeTheFreeFightersFromTheEndAndTheLastGoWithout) {
