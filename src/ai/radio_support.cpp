@@ -125,8 +125,11 @@ void SendBackToRoute(AirStruc& member) {
 }
 
 void SendHome(AirStruc& aircraft) {
+  // Only a fighter escorting bombers leaves them; a bomber trailing other bombers keeps its
+  // place behind them.
   AirStruc* lead = aircraft.fly.leadflight;
-  if (lead != nullptr && sim_items::AerobaticFactor(*lead) == 0) {
+  if (lead != nullptr && sim_items::AerobaticFactor(aircraft) != 0 &&
+      sim_items::AerobaticFactor(*lead) == 0) {
     aircraft.fly.leadflight = nullptr;
     Reply(kEscortLeavesScript, kEscortLeavesFlags, &aircraft, nullptr, lead);
   }

@@ -49,8 +49,8 @@ item* NearestAirfield(const AirStruc& aircraft, double& distance2);
 // The member goes back to its route for home: no target, AUTO_FOLLOWWP (side kept), formation
 // state and countdown cleared, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME.
 void SendBackToRoute(AirStruc& member);
-// The aircraft leaves the fight and goes home (as SendBackToRoute); an escort of bombers drops
-// its lead flight and tells it (0x102B4).
+// The aircraft leaves the fight and goes home (as SendBackToRoute); a fighter escorting bombers
+// drops its lead flight and tells it (0x102B4).
 void SendHome(AirStruc& aircraft);
 // The aircraft fights a target in AUTO_COMBAT.
 bool FightingTarget(const AirStruc& aircraft);

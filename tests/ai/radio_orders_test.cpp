@@ -56,6 +56,19 @@ TEST_F(RadioOrderTest, ABreakCallSendsEveryFighterIntoARandomBreak) {
   }
 }
 
+// One draw per fighting member in the group's order; a member that disengages still takes its
+// draw, so the next one gets the following draw.
+TEST_F(RadioOrderTest, TheBreakDrawsOncePerFighterInGroupOrder) {
+  Spread(29000, 100000, 200000);
+  TestAircraft* e = Enemy({0, kHeight, 900000});
+  for (int i = 1; i <= 3; ++i) engagetest::EngagementFixture::Target(*flight_[i], *e);
+  QueueDraws({PickValue(2, 3), PickValue(1, 3), PickValue(2, 3)});
+  EXPECT_FALSE(Run(Decision::CallBreak, player_, nullptr, player_));
+  EXPECT_EQ(flight_[1]->ai.manoeuvre, MANOEUVRE_DISENGAGED);
+  EXPECT_EQ(flight_[2]->ai.manoeuvre, MANOEUVRE_JINK);
+  EXPECT_EQ(flight_[3]->ai.manoeuvre, MANOEUVRE_BREAK90);
+}
+
 TEST_F(RadioOrderTest, AFighterWithin300mOfTheCallerDisengagesInstead) {
   Spread(29000, 100000, 200000);
   TestAircraft* e = Enemy({0, kHeight, 900000});

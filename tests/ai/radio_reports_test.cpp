@@ -96,6 +96,36 @@ TEST_F(RadioReportTest, TheStatusReportSaysWhoChasesWhom) {
   }
 }
 
+// The chase test compares the cosine of the angle off the nose with one half: a target 500 m
+// away at 50 degrees off the wingman's nose, flying the same way, is chased; at 70 degrees it
+// is not.
+TEST_F(RadioReportTest, TheStatusReportChasesOnlyWithin60DegreesOfTheNose) {
+  struct Case {
+    const char* name;
+    SLong x;
+    SLong z;
+    SLong script;
+  };
+  const Case cases[] = {
+      {"50 degrees off", 38302, 32139, 0x10537},
+      {"70 degrees off", 46985, 17101, 0x10535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerFlight(kRafSide, 1);
+    TestAircraft* wing = flight_[1];
+    wing->World = {0, kHeight, 0};
+    Fly(*wing, 0);
+    TestAircraft* t = Spitfire(kLuftwaffeSide, {c.x, kHeight, c.z});
+    Fly(*t, 0);
+    engagetest::EngagementFixture::Target(*wing, *t);
+    Radios().clear();
+    EXPECT_TRUE(Run(Decision::CallStatus, player_, nullptr, player_));
+    ASSERT_EQ(Radios().size(), 1u);
+    EXPECT_EQ(Radios()[0].script, c.script);
+  }
+}
+
 TEST_F(RadioReportTest, TheStatusOfAWeldedOrIdleWingman) {
   PlayerFlight(kRafSide, 2);
   flight_[1]->ai.manoeuvre = MANOEUVRE_WELDEDWINGMAN;
@@ -186,6 +216,39 @@ TEST_F(RadioReportTest, LowFuelSendsTheGroupLeaderHomeElseHeSaysHeIsFine) {
   EXPECT_EQ(lead->fly.leadflight, nullptr);
   ASSERT_EQ(WithScript(0x102B4).size(), 1u);
   EXPECT_EQ(WithScript(0x102B4)[0].callee, bomber);
+}
+
+// A group leader short of fuel goes home; only a fighter escorting bombers leaves its lead
+// flight with the escort's call. A bomber trailing bombers, or a fighter following fighters,
+// keeps its lead flight and says nothing.
+TEST_F(RadioReportTest, OnlyAFighterEscortingBombersLeavesThemWithTheEscortCall) {
+  struct Case {
+    const char* name;
+    bool bomber;      // the aircraft going home
+    bool leadBomber;  // the group it follows
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"fighter escorting bombers", false, true, true},
+      {"bomber trailing bombers", true, true, false},
+      {"fighter following fighters", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    TestAircraft* g = c.bomber ? Dornier(kRafSide) : Spitfire(kRafSide);
+    TestAircraft* lead = c.leadBomber ? Dornier(kRafSide, {0, kHeight, 100000})
+                                      : Spitfire(kRafSide, {0, kHeight, 100000});
+    g->fly.leadflight = lead;
+    g->classtype->VehicleInitFields::FuelTankCap[0] = 1000;
+    g->fly.fuel_content = {0, 0, 0, 0};
+    EXPECT_TRUE(Run(Decision::LowFuel, g, nullptr, g));
+    EXPECT_EQ(g->MoveCode(), AUTO_FOLLOWWP);
+    EXPECT_EQ(g->ai.manoeuvre, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME);
+    EXPECT_EQ(g->fly.leadflight, c.leaves ? nullptr : lead);
+    EXPECT_EQ(WithScript(0x102B4).size(), c.leaves ? 1u : 0u);
+  }
 }
 
 TEST_F(RadioReportTest, WhereAreYouAnswersFromTheLeaderOrLeadFlight) {
