@@ -55,18 +55,24 @@ namespace {
 using testsupport::ReadFile;
 
 // What each sample mission flies: the types and numbers of aircraft of the player's flight
-// (RAF side) and of the flight it meets.
+// (RAF side) and of the flight it meets, as the battlefield flies them, and the aircraft of the
+// player's flight entry (its flights times the type's flight size). The entry gives the
+// battlefield's number except in mission 3, whose four Spitfires are one flight of the entry
+// (a Spitfire flight is three) with a fourth aircraft that the battlefield adds.
 struct SampleMission {
   FileNum battlefield;
   SLong playerType;
   int playerAircraft;
+  int playerEntryAircraft;
   SLong opponentType;
   int opponentAircraft;
 };
 constexpr SampleMission kMissions[] = {
-    {mkdata::FIL_SAMPLE_QUICK_MISSION1, PT_Spitfire1A, 3, PT_Bf109E4, 4},
-    {mkdata::FIL_SAMPLE_QUICK_MISSION2, PT_Hurricane1A, 3, PT_He111, 6},
+    {mkdata::FIL_SAMPLE_QUICK_MISSION1, PT_Spitfire1A, 3, 3, PT_Bf109E4, 4},
+    {mkdata::FIL_SAMPLE_QUICK_MISSION2, PT_Hurricane1A, 3, 3, PT_He111, 6},
+    {mkdata::FIL_SAMPLE_QUICK_MISSION3, PT_Spitfire1A, 4, 3, PT_Bf109E4, 4},
 };
+static_assert(std::size(kMissions) == mkdata::kSampleQuickMissions);
 
 // The shared tree, or (without the fixture) one written for this process.
 const fs::path& SharedTree() {
@@ -205,14 +211,14 @@ TEST_F(SampleDataTest, TheQuickMissionsReadWithTheirTextsAndBattlefields) {
               battlefields.end());
     EXPECT_FALSE(QuickText(static_cast<int>(r.Long(QuickMissionRecord::kName))).empty());
     EXPECT_FALSE(QuickText(static_cast<int>(r.Long(QuickMissionRecord::kDescription))).empty());
-    // The player's flight is one he may fly, of the type and size the battlefield gives it.
+    // The player's flight is one he may fly, of the type and size the entry gives it.
     const int side = r.Byte(QuickMissionRecord::kPlayerSide);
     const QuickFlightEntry player = r.Flight(side, r.Byte(QuickMissionRecord::kPlayerGroup),
                                              r.Byte(QuickMissionRecord::kPlayerFlight));
     EXPECT_EQ(side, 0);
     EXPECT_EQ(player.type, expect.playerType);
     EXPECT_NE(player.flags & 0x80, 0);
-    EXPECT_EQ(aircraft(player), expect.playerAircraft);
+    EXPECT_EQ(aircraft(player), expect.playerEntryAircraft);
     const QuickFlightEntry opponent = r.Flight(1, 0, 0);
     EXPECT_EQ(opponent.type, expect.opponentType);
     EXPECT_EQ(aircraft(opponent), expect.opponentAircraft);
@@ -279,9 +285,9 @@ class SampleMissionLoadTest : public SampleDataTest {
   }
 
   // Both flights are there with their counts and sides; their routes meet (past the take-off
-  // point of a flight that starts on the ground) and end on the runway start markers of their
-  // own airfields.
-  void ExpectFlights(int rafCount, int lwCount, bool rafTakesOff) {
+  // point of a flight that starts on the ground, their first waypoints within `meet` cm of each
+  // other) and end on the runway start markers of their own airfields.
+  void ExpectFlights(int rafCount, int lwCount, bool rafTakesOff, double meet = 1000000.0) {
     const FormationItem* raf = Aircraft(mkdata::kRafLeader);
     const FormationItem* lw = Aircraft(mkdata::kLwLeader);
     ASSERT_NE(raf, nullptr);
@@ -302,9 +308,9 @@ class SampleMissionLoadTest : public SampleDataTest {
       EXPECT_LT(Distance(raf->World, rafStart->World), 1000.0);
       rafRoute.erase(rafRoute.begin());
     }
-    // The routes meet: their first waypoints lie within 10 km of each other, and each flight
-    // starts within 30 km of its first, a few minutes' flight.
-    EXPECT_LT(Distance(rafRoute[0]->World, lwRoute[0]->World), 1000000.0);
+    // The routes meet: their first waypoints lie near each other, and each flight starts
+    // within 30 km of its first, a few minutes' flight.
+    EXPECT_LT(Distance(rafRoute[0]->World, lwRoute[0]->World), meet);
     EXPECT_LT(Distance(raf->World, rafRoute[0]->World), 3000000.0);
     EXPECT_LT(Distance(lw->World, lwRoute[0]->World), 3000000.0);
     EXPECT_EQ(rafRoute.back()->wpaction, 3);
@@ -349,6 +355,41 @@ TEST_F(SampleMissionLoadTest, QuickMissionOneIsSpitfiresAgainstBf109s) {
 TEST_F(SampleMissionLoadTest, QuickMissionTwoIsHurricanesAgainstARaid) {
   Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION2});
   ExpectFlights(kMissions[1].playerAircraft, kMissions[1].opponentAircraft, false);
+}
+
+// Four Spitfires and four Bf 109s start in the air at fighting height, the Bf 109s above, on
+// first legs that meet: flown at one speed, the two flights pass within 3 km of each other
+// (head-on or crossing) before either has flown 12 km, a minute or so, and they start beyond
+// the 8 km at which they can be seen, so that the sighting comes while they close. Each first
+// waypoint lies 6 km on past the meeting, the two 12 km apart.
+TEST_F(SampleMissionLoadTest, QuickMissionThreeIsFourSpitfiresMeetingFourBf109sInTheAir) {
+  Load({FIL_COMMON_BATTLEFIELD, mkdata::FIL_SAMPLE_QUICK_MISSION3});
+  ExpectFlights(kMissions[2].playerAircraft, kMissions[2].opponentAircraft, false, 1300000.0);
+  const FormationItem* raf = Aircraft(mkdata::kRafLeader);
+  const FormationItem* lw = Aircraft(mkdata::kLwLeader);
+  ASSERT_NE(raf, nullptr);
+  ASSERT_NE(lw, nullptr);
+  EXPECT_GE(raf->World.Y, 400000);
+  EXPECT_GT(lw->World.Y, raf->World.Y);
+  EXPECT_GT(Distance(raf->World, lw->World), 800000.0);
+  const std::vector<const WayPoint*> rafRoute = RouteOf(raf);
+  const std::vector<const WayPoint*> lwRoute = RouteOf(lw);
+  ASSERT_FALSE(rafRoute.empty());
+  ASSERT_FALSE(lwRoute.empty());
+  // A point flown along the leg from the start towards the first waypoint.
+  const auto along = [](const Coords3D& from, const Coords3D& to, double flown) {
+    const double dx = static_cast<double>(to.X) - from.X, dy = static_cast<double>(to.Y) - from.Y,
+                 dz = static_cast<double>(to.Z) - from.Z;
+    const double f = flown / std::sqrt(dx * dx + dy * dy + dz * dz);
+    return Coords3D{static_cast<SLong>(from.X + f * dx), static_cast<SLong>(from.Y + f * dy),
+                    static_cast<SLong>(from.Z + f * dz)};
+  };
+  double closest = Distance(raf->World, lw->World);
+  for (double flown = 0; flown <= 1200000.0; flown += 10000.0) {
+    closest = std::min(closest, Distance(along(raf->World, rafRoute[0]->World, flown),
+                                         along(lw->World, lwRoute[0]->World, flown)));
+  }
+  EXPECT_LT(closest, 300000.0);
 }
 
 TEST_F(SampleMissionLoadTest, EveryBattlefieldReadsWithoutAnError) {

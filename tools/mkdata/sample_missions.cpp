@@ -202,6 +202,34 @@ bool QuickMission2(std::vector<SampleFile>& out) {
   return Write("Quick mission 2: Hurricanes against a raid", top, FIL_SAMPLE_QUICK_MISSION2, out);
 }
 
+// Four Spitfires on patrol over the Channel and four Bf 109s on a sweep meet head-on, both
+// flights at fighting height, the Bf 109s 500 m above. Neither is sent against the other: each
+// flies its route until it sights the other and decides to fight. The survivors fly their
+// routes on, home to Northfold and Vauclin.
+//
+// Four Spitfires: the flight entry of the quick-mission file counts flights of the type's
+// flight size, three for a Spitfire, so no count of the entry gives four. The battlefield's
+// group is four Spitfires (a count the entry does not govern), flying as one element of four
+// like the Bf 109s, and the entry names the one flight that the player leads: the player sees
+// four against four flying, as the mission's name says.
+bool QuickMission3(std::vector<SampleFile>& out) {
+  BfList top;
+  constexpr SLong kRafLineX = kChannelMeetX - kChannelLineOffset;
+  constexpr SLong kLwLineX = kChannelMeetX + kChannelLineOffset;
+  AirGroup(top,
+           Flight{kRafLeader, kRaf, PT_Spitfire1A, 4, kSchwarm, kRafAirfield, 0, kRafLineX,
+                  kSpitfirePatrolHeight, kChannelMeetZ + kChannelStartOut},
+           Route({{0x0110, kRafLineX, kSpitfirePatrolHeight, kChannelMeetZ - kChannelLegOut},
+                  {0x0111, 0, 30000, -kFinalLeg, kRafAirfield, kActionLanding}}));
+  AirGroup(top,
+           Flight{kLwLeader, kLuftwaffe, PT_Bf109E4, 4, kSchwarm, kLwAirfield, 0, kLwLineX,
+                  kBf109SweepHeight, kChannelMeetZ - kChannelStartOut},
+           Route({{0x0120, kLwLineX, kBf109SweepHeight, kChannelMeetZ + kChannelLegOut},
+                  {0x0121, 0, 30000, kFinalLeg, kLwAirfield, kActionLanding}}));
+  return Write("Quick mission 3: four Spitfires against four Bf 109s", top,
+               FIL_SAMPLE_QUICK_MISSION3, out);
+}
+
 // Texts of the quick-mission file, by their index.
 enum QuickText : ULong {
   kTextCategory = 0,
@@ -210,11 +238,14 @@ enum QuickText : ULong {
   kTextMission2,
   kTextMission2Description,
   kTextNorthfold,
+  kTextMission3,
+  kTextMission3Description,
 };
 
 // A flight entry counts flights, not aircraft: the battlefield sequence multiplies its number by
 // the flight size of its type (three Spitfires, Hurricanes or He 111s, four Bf 109s), so that the
-// entries below give the aircraft that the missions' battlefields fly.
+// entries below give the aircraft that the missions' battlefields fly; quick mission 3's fourth
+// Spitfire is the battlefield's own (QuickMission3).
 //
 // Flight kinds (low nibble of the flags): 0 RAF fighters, 6 Luftwaffe fighters, 7 Luftwaffe
 // bombers; bit 7 lets the player fly the flight, bit 5 fixes it.
@@ -264,7 +295,7 @@ std::vector<std::string> BattlefieldDirList() {
 
 bool SampleBattlefields(std::vector<SampleFile>& out) {
   out.clear();
-  return Common(out) && QuickMission1(out) && QuickMission2(out);
+  return Common(out) && QuickMission1(out) && QuickMission2(out) && QuickMission3(out);
 }
 
 bool SampleQuickFile(std::vector<UByte>& out) {
@@ -282,6 +313,12 @@ bool SampleQuickFile(std::vector<UByte>& out) {
   raid.SetTargetSlot(0, kRafAirfield);
   raid.SetLong(QuickMissionRecord::kTarget, kRafAirfield);
   records.push_back(raid);
+  // One flight of Spitfires that the player leads: the battlefield flies four (QuickMission3).
+  records.push_back(
+      Mission(kTextMission3, kTextMission3Description, FIL_SAMPLE_QUICK_MISSION3,
+              QuickFlightEntry{PT_Spitfire1A, 1, kSkillVeteran, kSpitfirePatrolHeight, 0, kFlyable},
+              QuickFlightEntry{PT_Bf109E4, 1, kSkillVeteran, kBf109SweepHeight, 0,
+                               static_cast<UByte>(kFlyable | 6)}));
   const std::vector<std::string> texts = {
       "Sample missions",
       "Spitfires against Bf 109s",
@@ -289,6 +326,8 @@ bool SampleQuickFile(std::vector<UByte>& out) {
       "Hurricanes against a raid",
       "Three Hurricanes climb to meet six He 111s bound for Northfold.",
       "Northfold airfield",
+      "Four Spitfires against four Bf 109s",
+      "Four Spitfires on patrol over the Channel meet four Bf 109s head-on.",
   };
   return WriteQuickFile(QUICK_NEWEST_VERSION, records, texts, out);
 }

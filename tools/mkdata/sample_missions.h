@@ -3,10 +3,12 @@
 // through the program's own writers (the battlefield level writer and the quick-mission file
 // writer).
 //
-//   0x8A01 quick.dat   two quick missions (version 2, with their texts)
+//   0x8A01 quick.dat   three quick missions (version 2, with their texts)
 //   0x8A05 BF8A05.BF   the common battlefield: the airfields with their runway markers
 //   0x8A10 BF8A10.BF   quick mission 1: a Spitfire flight against a Bf 109 flight
 //   0x8A11 BF8A11.BF   quick mission 2: Hurricanes intercepting a He 111 raid
+//   0x8A13 BF8A13.BF   quick mission 3: four Spitfires meeting four Bf 109s over the Channel
+//   (0x8A12 is the sample campaign's target, sample_campaign.h)
 //
 // Every mission loads the common battlefield first (the battlefield sequence starts with it);
 // a mission's own battlefield names the airfields as home bases and landing targets. Both
@@ -18,9 +20,10 @@
 // marker to an end marker. In quick mission 1 the RAF flight starts on the ground at Northfold
 // (its route begins at the runway start marker) and the Bf 109s, already closing on its last
 // Spitfire, meet it near the airfield as it climbs out; in quick mission 2 both flights start
-// airborne on routes that meet. Every route ends 12 km out from its flight's airfield (6 km for
-// the Spitfires of quick mission 1, whose whole sortie fits in ten minutes) with a
-// landing (action 3), from where the flight flies in to its circuit.
+// airborne on routes that meet; in quick mission 3 both flights start at fighting height over the
+// Channel on routes that meet head-on. Every route ends 12 km out from its flight's airfield (6 km
+// for the Spitfires of quick mission 1, whose whole sortie fits in ten minutes) with a landing
+// (action 3), from where the flight flies in to its circuit.
 
 #include <string>
 #include <vector>
@@ -38,7 +41,8 @@ constexpr UByte kBattlefieldDir = 0x8A;
 constexpr UByte kBattlefieldDirLastSlot = 0x49;
 constexpr FileNum FIL_SAMPLE_QUICK_MISSION1 = 0x8A10;
 constexpr FileNum FIL_SAMPLE_QUICK_MISSION2 = 0x8A11;
-constexpr int kSampleQuickMissions = 2;
+constexpr FileNum FIL_SAMPLE_QUICK_MISSION3 = 0x8A13;
+constexpr int kSampleQuickMissions = 3;
 
 // The airfields and their runway markers (start markers from 0x3A80, end markers from 0x3B80,
 // each owned by its airfield).
@@ -79,6 +83,15 @@ constexpr SLong kBf109StartHeight = 50000;
 // (the works itself, two sheds and a chimney) drawn with the sample target group shape.
 constexpr UniqueID kSampleWorks = ItemBAND;
 constexpr SLong kWorksX = kRafAirfieldX + 300000, kWorksZ = kRafAirfieldZ - 500000;
+
+// Quick mission 3 meets over the Channel, 21 km east and 68 km south of Northfold: the four
+// Spitfires start 8 km north of the point at 4,500 m flying south, the four Bf 109s 8 km south
+// of it at 5,000 m flying north, 2 km to the east of the Spitfires' line, so that each comes
+// within the 8 km at which it can be seen well inside the first minute. Each route's first
+// waypoint lies 6 km past the point, its next is its landing.
+constexpr SLong kChannelMeetX = kRafAirfieldX + 2100000, kChannelMeetZ = kRafAirfieldZ - 6800000;
+constexpr SLong kChannelStartOut = 800000, kChannelLegOut = 600000, kChannelLineOffset = 100000;
+constexpr SLong kSpitfirePatrolHeight = 450000, kBf109SweepHeight = 500000;
 
 // Shape numbers of the sample items (the shape table comes with the 3D engine's data).
 constexpr SLong kAirfieldShape = 400;
