@@ -44,6 +44,7 @@
 #include "core/tlx_values.h"
 #include "flight/flight_model.h"
 #include "flight/test_autopilot.h"
+#include "route_flying.h"
 #include "sim/formation_keeping.h"
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
@@ -218,25 +219,7 @@ class Gun : public item {
 
 // ---- The routes ----
 
-// Route flying for a flight leader; keeping formation for the rest (the world tick's bench).
-void FlyRoute(MobileItem& it, World&) {
-  AirStruc& aircraft = static_cast<AirStruc&>(it);
-  if (aircraft.leader != nullptr) {
-    FormationKeep(aircraft, *static_cast<AirStruc*>(aircraft.leader));
-    return;
-  }
-  const DestinationCell& aim = aircraft.CurrentDesPos();
-  aircraft.CalcRangeHdgPitch(aim.pos);
-  if (aircraft.IsWithinArrivalRange()) {
-    aircraft.waypoint = static_cast<WayPoint*>(aircraft.waypoint)->nextwp;
-  }
-  SteerToWaypoint(aircraft);
-  TurnToHdgIntercept(aircraft);
-  SpeedToWaypoint(aircraft);
-  aircraft.CalcVelXYZ();
-  AdvanceAndGroundCheck(aircraft, true);
-  AutoThrottle(aircraft, true);
-}
+using benchsupport::FlyRoute;
 
 std::unique_ptr<ComplexPlaneInit> RouteType() {
   auto type = benchsupport::MakeType(2, 2000, 1500000);

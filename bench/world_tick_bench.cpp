@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
+#include "route_flying.h"
 #include "sim/formation_keeping.h"
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
@@ -30,25 +31,7 @@ constexpr int kRoutePoints = 4;
 constexpr SLong kRouteSide = 3000000;  // 30 km squares
 constexpr SLong kHeight = 400000;
 
-// Route flying for a flight leader; keeping formation for the rest.
-void FlyRoute(MobileItem& it, World&) {
-  AirStruc& aircraft = static_cast<AirStruc&>(it);
-  if (aircraft.leader != nullptr) {
-    FormationKeep(aircraft, *static_cast<AirStruc*>(aircraft.leader));
-    return;
-  }
-  const DestinationCell& aim = aircraft.CurrentDesPos();
-  aircraft.CalcRangeHdgPitch(aim.pos);
-  if (aircraft.IsWithinArrivalRange()) {
-    aircraft.waypoint = static_cast<WayPoint*>(aircraft.waypoint)->nextwp;
-  }
-  SteerToWaypoint(aircraft);
-  TurnToHdgIntercept(aircraft);
-  SpeedToWaypoint(aircraft);
-  aircraft.CalcVelXYZ();
-  AdvanceAndGroundCheck(aircraft, true);
-  AutoThrottle(aircraft, true);
-}
+using benchsupport::FlyRoute;
 
 std::unique_ptr<ComplexPlaneInit> MakeFighter() {
   auto type = std::make_unique<ComplexPlaneInit>(0);

@@ -21,6 +21,7 @@
 
 namespace ai::bodies {
 
+using radio::kHomeWaypointName;
 using radio::Refuse;
 using radio::Reply;
 using sim_items::AerobaticFactor;
@@ -33,7 +34,6 @@ constexpr float kBreakHelpRange2 = 2.25e10f;  // 1.5 km
 constexpr float kCloseAttacker2 = 2.5e9f;     // 500 m
 constexpr float kCoveringSearch2 = 1.6e11f;
 constexpr float kViewTargetRange2 = 1.6e11f;  // 4 km
-constexpr UByte kHomeWaypointName = 11;
 constexpr SLong kBreakTraceChannel = 44;
 
 // (Pa - Pb).V of a, the velocity of v: positive when v moves away from b towards a's side.

@@ -17,6 +17,8 @@ constexpr SLong kNobodyFlags = 527;
 // The voices of the controllers and towers that speak without an aircraft.
 constexpr SLong kVoiceController = 8;
 constexpr SLong kVoiceTower = 11;
+// The name of the waypoint where a route turns for home.
+constexpr UByte kHomeWaypointName = 11;
 
 // Queues a reply (script, flags, caller, target, callee).
 void Reply(SLong script, SLong flags, item* caller, item* target, item* callee);

@@ -19,6 +19,7 @@
 
 namespace ai::bodies {
 
+using radio::kHomeWaypointName;
 using radio::Refuse;
 using radio::Reply;
 using radio::VoiceReply;
@@ -33,7 +34,6 @@ constexpr SLong kLandScript = 0x30524;
 constexpr SLong kApproachScript = 0x10528;
 constexpr double kNearField2 = 857438945280.0;  // 9.26 km
 constexpr SLong kHomeFieldNear = 925979;
-constexpr UByte kHomeWaypointName = 11;
 constexpr SLong kLeaveAreaTargetValue = 3000;
 constexpr UByte kBombingRunMovecode = 51;
 
