@@ -115,6 +115,13 @@ class BombingTest : public MovementTest {
     return a;
   }
 
+  // The wingman flies second in its leader's element.
+  static void Pair(AirStruc& lead, AirStruc& wing) {
+    lead.follower = &wing;
+    wing.leader = &lead;
+    wing.formation = 0x10;
+  }
+
   static void SetRecord(AirStruc& a, int n, UByte type, SLong rounds) {
     UByte* r = launcher_record::Record(a, n);
     r[launcher_record::TYPE] = type;
@@ -290,9 +297,7 @@ TEST_F(BombingTest, AWingmanTakesItsLeadersTarget) {
   bombWp_.target = nullptr;
   auto lead = Make(bomber_.get(), 0x1300);
   auto wing = Make(bomber_.get(), 0x1301);
-  lead->follower = wing.get();
-  wing->leader = lead.get();
-  wing->formation = 0x10;
+  Pair(*lead, *wing);
   lead->ai.unfriendly = &target_;
   lead->SetMoveCode(AUTO_BOMB);
   wing->SetMoveCode(AUTO_BOMB);
@@ -306,9 +311,7 @@ TEST_F(BombingTest, AWingmanTakesItsLeadersTarget) {
 TEST_F(BombingTest, AWingmanDropsAfterItsLeaderAndFollowsItHome) {
   auto lead = Make(bomber_.get(), 0x1300);
   auto wing = Make(bomber_.get(), 0x1301);
-  lead->follower = wing.get();
-  wing->leader = lead.get();
-  wing->formation = 0x10;
+  Pair(*lead, *wing);
   StartBombing(*wing);
   lead->SetMoveCode(AUTO_BOMB);
   lead->ai.ManStep = BOMB_LEVEL_RUN;
@@ -341,9 +344,7 @@ TEST_F(BombingTest, AWingmanDropsAfterItsLeaderAndFollowsItHome) {
 TEST_F(BombingTest, AWingmanGoesHomeWithALeaderThatHadNothingToDrop) {
   auto lead = Make(bomber_.get(), 0x1300, 0);
   auto wing = Make(bomber_.get(), 0x1301);
-  lead->follower = wing.get();
-  wing->leader = lead.get();
-  wing->formation = 0x10;
+  Pair(*lead, *wing);
   StartBombing(*lead);
   StartBombing(*wing);
   Bomb(*wing);
@@ -365,9 +366,7 @@ TEST_F(BombingTest, AWingmanGoesHomeWithALeaderThatHadNothingToDrop) {
 TEST_F(BombingTest, AWingmanWhoseLeaderIsShotDownEndsItsRun) {
   auto lead = Make(bomber_.get(), 0x1300, 0);
   auto wing = Make(bomber_.get(), 0x1301);
-  lead->follower = wing.get();
-  wing->leader = lead.get();
-  wing->formation = 0x10;
+  Pair(*lead, *wing);
   StartBombing(*lead);
   StartBombing(*wing);
   Bomb(*wing);
@@ -577,9 +576,7 @@ TEST_F(DiveTest, ADestroyedTargetEndsTheWindUpForTheWholeGroup) {
   *target_.Anim.At(0) = 0x30;  // destroyed
   auto lead = Make(diveBomber_.get(), 0x1300);
   auto wing = Make(diveBomber_.get(), 0x1301);
-  lead->follower = wing.get();
-  wing->leader = lead.get();
-  wing->formation = 0x10;
+  Pair(*lead, *wing);
   for (AirStruc* a : {lead.get(), wing.get()}) {
     a->SetMoveCode(AUTO_BOMB);
     a->ai.unfriendly = &target_;
