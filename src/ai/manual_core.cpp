@@ -129,11 +129,15 @@ int DisengagedDecision(AirStruc& aircraft) {
   AirStruc* last = LastFightingMember(aircraft);
   if (last == nullptr) {
     AirStruc* g = ai_groups::FindGroupLeader(&aircraft);
-    ai_groups::ForEachFrom(g, [](AirStruc& m) {
+    bool resumed = false;
+    ai_groups::ForEachFrom(g, [&aircraft, &resumed](AirStruc& m) {
       ResumeRoute(m);
+      resumed = resumed || &m == &aircraft;
       return true;
     });
-    if (g == nullptr) ResumeRoute(aircraft);
+    // The player's seen aircraft stands in its group for the ghost that the group lists: the walk
+    // resumes the ghost, and the aircraft that flies this routine would stay in it for ever.
+    if (!resumed) ResumeRoute(aircraft);
     item* callee = aircraft.follower;
     if (callee == nullptr) callee = aircraft.fly.nextflight;
     // An aircraft alone has nobody to tell.

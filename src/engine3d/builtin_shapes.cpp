@@ -18,10 +18,13 @@ constexpr SWord kDamage = 18;      // 12 bytes: a damage source with its hit cha
 constexpr SWord kClone = 14;       // 8 bytes: a burst's waiting clone
 
 // The strength of a round (its collision byte): a rifle-calibre bullet, the heavier 0.5 in,
-// a 20 mm shell, a rocket and any bomb.
-constexpr UByte kBulletHit = 10;
-constexpr UByte kBullet50Hit = 16;
-constexpr UByte kCannonHit = 40;
+// a 20 mm shell, a rocket and any bomb. A hit raises the damage byte of the part it strikes by
+// the strength, and one round item stands for a volley of all the type's guns (an AI fighter
+// fires one per burst): three rifle-calibre hits on a wing or an engine damage it enough to send
+// the pilot home and seven take the part off; one cannon hit damages a part, three take it off.
+constexpr UByte kBulletHit = 40;
+constexpr UByte kBullet50Hit = 64;
+constexpr UByte kCannonHit = 120;
 constexpr UByte kRocketHit = 160;
 constexpr UByte kBombHit = 255;
 // What a store does where it strikes the ground (the impact kind): a bomb goes off with its blast

@@ -12,6 +12,7 @@
 #include "core/math_lib.h"
 #include "manual_test_support.h"
 #include "temp_dir.h"
+#include "world/persons2.h"
 #include "world/waypoint.h"
 
 namespace {
@@ -576,6 +577,33 @@ TEST_F(DisengagedTest, NothingLeftToFightSendsTheGroupHomeWithARadioCall) {
   EXPECT_EQ(call.caller, ac_);
   EXPECT_EQ(call.callee, wing);
   EXPECT_NE(dir.Read("test41.txt").find("printcode= 2 "), std::string::npos);
+}
+
+// The player's aircraft flown by the AI: the group lists its ghost, while the seen record flies
+// the routine. Sending the group home resumes both; before, the seen one stayed in its run.
+TEST_F(DisengagedTest, ThePlayersSeenAircraftResumesWithTheGroupThatListsItsGhost) {
+  TestAircraft* lead = Fighter(kRafSide, {2000, 200000, 0}, MANOEUVRE_DISENGAGED);
+  lead->SetMoveCode(AUTO_COMBAT);
+  TestAircraft* ghost = Fighter(kRafSide, {0, 200000, 0}, MANOEUVRE_DISENGAGED);
+  ghost->SetMoveCode(AUTO_COMBAT);
+  Flight({lead, ghost});
+  // The seen record carries the ghost's place in the flight, but the flight's links reach the
+  // ghost.
+  ac_->leader = lead;
+  ac_->formpos = ghost->formpos;
+  ac_->formation = ghost->formation;
+  Persons2::PlayerGhostAC = ghost;
+  Persons2::PlayerSeenAC = ac_;
+  ac_->SetMoveCode(AUTO_COMBAT);
+  ac_->ai.ManStep = 3;
+  ac_->SetTimer(kTick);
+  Disengaged(*ac_);
+  Persons2::PlayerGhostAC = nullptr;
+  Persons2::PlayerSeenAC = nullptr;
+  EXPECT_EQ(lead->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ghost->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SELECT);
 }
 
 TEST_F(DisengagedTest, TheTerminatorKeepsAnAircraftWithoutRoundsFighting) {

@@ -3,7 +3,7 @@
 # come in over the airfield: each Spitfire starts its engines once, rolls, takes off and climbs
 # out, each in that order, the flight rolling one aircraft after another; then it joins up or is
 # drawn into the fight. One that lands flies the whole circuit down to its parking place, in
-# order. One shot down went down within 64 ticks of a hit (or of flying into the ground) and lies
+# order. One shot down was hit before it went down (or flew into the ground) and lies
 # still at the end: a wreck on the ground, or blown up where it was hit. On the airfield the two
 # lorries (10496, 10497) drive their route, the first stopping at its end, and the man (15424)
 # walks to his waypoint and stops there. The four Bf 109s start in the air closing in; each
@@ -45,35 +45,30 @@ foreach(line IN LISTS takeoffs)
   string(REGEX MATCH "tick ([0-9]+) kill ${uid} " hit "${out}")
   if(hit)
     set(killed ${CMAKE_MATCH_1})
-    # The damage rules look at a hit aircraft every 64 model steps: a hit struck it within the
-    # 64 ticks before its loss (or it flew into the ground).
-    math(EXPR since "${killed} - 64")
+    # Only damage brings an aircraft down: a hit struck it before its loss (or it flew into the
+    # ground). The damage rules may take it down long after the hit (a failing engine, a fire).
     set(recent FALSE)
     string(REGEX MATCHALL "tick [0-9]+ (hit ${uid}|crash ${uid}) " hits "${out}")
     foreach(h IN LISTS hits)
       string(REGEX REPLACE "tick ([0-9]+) .*" "\\1" t "${h}")
-      if(t GREATER_EQUAL since AND t LESS_EQUAL killed)
+      if(t LESS_EQUAL killed)
         set(recent TRUE)
       endif()
     endforeach()
     if(NOT recent)
-      message(FATAL_ERROR "aircraft ${uid} went down at tick ${killed} with no hit in the 64 ticks "
-                          "before:\n${out}")
+      message(FATAL_ERROR "aircraft ${uid} went down at tick ${killed} with no hit before:\n${out}")
     endif()
     # At the end it lies still: a wreck on the ground with its crash code, or blown up where it
     # was hit (no pilot, no speed, its record kept where its pieces flew apart).
     math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
     string(SUBSTRING "${hex}" 2 -1 hex)
     string(REGEX MATCH "\n +${hex} [^\n]*" wreck "${final}")
-    string(REGEX MATCH "tick ([0-9]+) crash ${uid} " crashed "${out}")
-    if(crashed)
-      if(NOT wreck MATCHES " [0-9] m, [^\n]*speed 0, movecode (1 AUTO_NOPPILOT|1[7-9] AUTO_CRASH|2[0-2] AUTO_CRASH|29 AUTO_HITWATER)")
-        message(FATAL_ERROR "aircraft ${uid} (${hex}) crashed but does not lie as a wreck at the end: "
-                            "'${wreck}'")
-      endif()
-    elseif(NOT wreck MATCHES "speed 0, movecode 1 AUTO_NOPPILOT")
-      message(FATAL_ERROR "aircraft ${uid} (${hex}) was shot down at tick ${killed} but neither "
-                          "crashed nor blew up: '${wreck}'\n${out}")
+    # A loss that went down (flown in or spun in by its death sequence) lies as a wreck; one that
+    # blew up has no pilot and no speed where it was hit.
+    set(still_wreck " [0-9] m, [^\n]*speed 0, movecode (1 AUTO_NOPPILOT|1[7-9] AUTO_CRASH|2[0-2] AUTO_CRASH|29 AUTO_HITWATER)")
+    if(NOT wreck MATCHES "${still_wreck}" AND NOT wreck MATCHES "speed 0, movecode 1 AUTO_NOPPILOT")
+      message(FATAL_ERROR "aircraft ${uid} (${hex}) was shot down at tick ${killed} but lies "
+                          "neither as a wreck nor blown up at the end: '${wreck}'\n${out}")
     endif()
   endif()
   set(last -1)

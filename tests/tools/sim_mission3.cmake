@@ -6,9 +6,9 @@
 #     routes (movecode 0), four on each side;
 #   - the meeting: each side engages the other, the first engagement within the first minute
 #     (1,500 ticks of 4 cs), each side fires, and a round hits an aircraft of the other side;
-#   - at the end, every aircraft dead, bailed out, back on its route or still fighting: an
+#   - at the end the fight is over: every aircraft dead, bailed out or back on its route. An
 #     aircraft shot down (a kill names it) or bailed out lies in a death or crash movecode, every
-#     other one flies its route (route, landing, taxi or parked) or its fight, in the air.
+#     other one flies its route (route, landing, taxi or parked).
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n>.
 foreach(run 1 2)
   execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 3 --ticks ${TICKS}
@@ -131,16 +131,15 @@ if(NOT raf_hit AND NOT lw_hit)
   message(FATAL_ERROR "no round hit an aircraft of the other side:\n${out}")
 endif()
 
-# The end: every aircraft dead, bailed out, back on its route, or still fighting and flying. The
-# fight sinks from fighting height to a few hundred metres and can outlast the twenty minutes;
-# an aircraft still in it must be in the air with speed (not hung up, not in the sea).
+# The end: every aircraft dead, bailed out or back on its route. The fight sinks from fighting
+# height toward the ground and lasts some fourteen minutes (about 20,500 ticks) before the last
+# Spitfire goes down and the Bf 109s fly on.
 set(dead_codes "1 AUTO_NOPPILOT|8 AUTO_SPIRAL2GROUND|10 AUTO_DEATHSEQUENCE|11 AUTO_DEATHGLIDE|")
 string(APPEND dead_codes "17 AUTO_CRASHSKID|18 AUTO_CRASHROLL|19 AUTO_CRASHONEWHEEL|")
 string(APPEND dead_codes "20 AUTO_CRASHNOSE|21 AUTO_CRASHFLIP|22 AUTO_CRASHTUMBLE|29 AUTO_HITWATER")
 set(route_codes "0 AUTO_FOLLOWWP|2 AUTO_WAIT4TIME|3 AUTO_TAXI|7 AUTO_FOLLOWTHELEADER|33 AUTO_LANDING")
 set(on_route 0)
 set(down 0)
-set(fighting 0)
 foreach(uid IN LISTS raf lw)
   math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
   string(SUBSTRING "${hex}" 2 -1 hex)
@@ -158,13 +157,14 @@ foreach(uid IN LISTS raf lw)
     math(EXPR down "${down} + 1")
   elseif(line MATCHES "movecode (${route_codes}) ")
     math(EXPR on_route "${on_route} + 1")
-  elseif(line MATCHES " [1-9][0-9]* m, [^\n]*speed [1-9][0-9]*, movecode 63 AUTO_COMBAT ")
-    # Still fighting, in the air and flying.
-    math(EXPR fighting "${fighting} + 1")
   else()
-    message(FATAL_ERROR "aircraft ${uid} is neither down, back on its route nor flying in its "
-                        "fight at the end: '${line}'\n${out}")
+    message(FATAL_ERROR "aircraft ${uid} is neither down nor back on its route at the end: "
+                        "'${line}'\n${out}")
   endif()
 endforeach()
+# The fight was decided by the guns: somebody went down.
+if(down EQUAL 0)
+  message(FATAL_ERROR "the fight ended with nobody down:\n${out}")
+endif()
 message(STATUS "mission 3: first engagement at tick ${first_engage}; at the end ${down} down, "
-               "${on_route} on their routes, ${fighting} still fighting")
+               "${on_route} on their routes")
