@@ -50,8 +50,9 @@ constexpr SLong kRadioGoingHome = 66235;
 constexpr SLong kRadioGoingHomePriority = 52;
 constexpr SLong kRadioBreakingOff = 66228;
 constexpr SLong kRadioBreakingOffPriority = 22;
-// The side whose stay a mission's time limit bounds.
-constexpr UByte kTimeLimitedSide = 3;
+// The side whose stay a mission's time limit bounds: the Luftwaffe, as the setting names it (the
+// side number 3 that was written for it names no side here, and the setting did nothing).
+constexpr UByte kTimeLimitedSide = 2;
 constexpr double kCentisecondsPerMinute = 6000.0;
 
 void SetStep(AirStruc& aircraft, UByte step) {
@@ -183,7 +184,7 @@ bool FuelLowForRoute(AirStruc& aircraft, SLong reserve) {
   if (cruise <= 0) return false;
   double sum = 0;
   for (SLong tank : aircraft.fly.fuel_content) sum += tank;
-  // Outside a campaign a mission may limit how long side 3 stays: the fuel it may burn in
+  // Outside a campaign a mission may limit how long the Luftwaffe stays: the fuel it may burn in
   // that time, from what it held at the first look.
   const SLong minutes = TLX_Values.Time_In_IA_Missions_Until_LUF_Returns_Home;
   Model* model = aircraft.fly.pModel;

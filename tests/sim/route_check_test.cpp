@@ -217,9 +217,9 @@ TEST_F(FuelTest, TypeWithoutCruisingSpeedIsJudgedAtItsTopSpeed) {
   EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
 }
 
-TEST_F(FuelTest, MissionTimeLimitOfSideThreeCountsFromTheFuelAtTheFirstLook) {
+TEST_F(FuelTest, MissionTimeLimitOfTheLuftwaffeCountsFromTheFuelAtTheFirstLook) {
   TLX_Values.Time_In_IA_Missions_Until_LUF_Returns_Home = 2;  // FuelAboff 1 x 2 x 6000 = 12000
-  ac_->SetNationality(3);
+  ac_->SetNationality(2);
   ac_->fly.fuel_content = {500000, 0, 0, 0};  // far more than the way home needs
   EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
   ac_->fly.fuel_content = {488000, 0, 0, 0};
@@ -235,7 +235,9 @@ TEST_F(FuelTest, MissionTimeLimitOfSideThreeCountsFromTheFuelAtTheFirstLook) {
   Persons2::PlayerGhostAC = ac_;
   EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
   Persons2::PlayerGhostAC = nullptr;
-  ac_->SetNationality(2);
+  ac_->SetNationality(1);
+  EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
+  ac_->SetNationality(3);
   EXPECT_FALSE(FuelLowForRoute(*ac_, 60000));
 }
 
