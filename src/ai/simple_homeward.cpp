@@ -126,10 +126,14 @@ SLong DisengagedDecision(AirStruc& ac) {
     return true;
   });
   if (lastFighting == nullptr) {
+    bool resumed = false;
     ai_groups::ForEachFrom(first, [&](AirStruc& m) {
       ResumeHomeRoute(m, true);
+      resumed = resumed || &m == &ac;
       return true;
     });
+    // The player's seen aircraft, which the group lists as its ghost, goes with the group.
+    if (!resumed) ResumeHomeRoute(ac, true);
     item* callee = ac.follower != nullptr ? static_cast<item*>(ac.follower) : ac.fly.nextflight;
     sim_items::Radio(kGroupHomeScript, kGroupHomeFlags, &ac, nullptr, callee);
     return 2;

@@ -7,6 +7,7 @@
 #include "ai/flight_path.h"
 #include "core/tlx_values.h"
 #include "sim/formation_keeping.h"
+#include "world/persons2.h"
 #include "simple_figure_fixture.h"
 #include "temp_dir.h"
 
@@ -206,6 +207,31 @@ TEST_F(SimpleHomewardTest, DisengagedWithNoGroupTargetFliesLevelOnItsHeading) {
   PlaceTarget(200000, 0, 0);  // to the right
   for (int i = 0; i < 20; ++i) RoutineAndTurn();
   EXPECT_EQ(AngleSigned(ac_->roll), 5461);
+}
+
+// The player's aircraft flown by the AI: the group lists its ghost while the seen record flies
+// the routine. With nobody left fighting the group goes home, the seen aircraft with it.
+TEST_F(SimpleHomewardTest, DisengagedSendsThePlayersSeenAircraftHomeWithTheGroup) {
+  TLX_Values.Do_You_Want_The_JU87_To_DogFight = true;
+  Flyer(MANOEUVRE_DISENGAGED);
+  GiveRoute();
+  TestAircraft* lead = Make(medium_.get(), 0x2303, combattest::kRaf, {0, kStartHeight, 20000});
+  TestAircraft* ghost = Make(medium_.get(), 0x2304, combattest::kRaf, {0, kStartHeight, 0});
+  for (TestAircraft* a : {lead, ghost}) a->SetMoveCode(AUTO_COMBAT);
+  JoinFlight(*lead, *ghost);
+  ac_->leader = lead;
+  ac_->formation = ghost->formation;
+  Persons2::PlayerGhostAC = ghost;
+  Persons2::PlayerSeenAC = ac_;
+  ai::SetUnfriendly(ac_, nullptr);
+  ac_->ai.ManStep = 3;
+  ac_->SetTimer(0);
+  Routine();
+  Persons2::PlayerGhostAC = nullptr;
+  Persons2::PlayerSeenAC = nullptr;
+  EXPECT_EQ(lead->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ghost->MoveCode(), AUTO_FOLLOWWP);
+  EXPECT_EQ(ac_->MoveCode(), AUTO_FOLLOWWP);
 }
 
 TEST_F(SimpleHomewardTest, DisengagedHoldsAboutFiveThousandFeetOnItsWayToTheGroupsFight) {
