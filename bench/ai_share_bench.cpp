@@ -51,6 +51,7 @@
 #include "sim/movement_primitives.h"
 #include "sim/transient_manager.h"
 #include "sim/world_tick.h"
+#include "support/launcher_stand_in.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/builtin_types.h"
@@ -197,10 +198,8 @@ SLong GunShapeAnimSize(ShapeNum shape) {
 UByte* GunLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
   if (!IsGun(it)) return g_engine.findWeaponLauncher(it, n, family, info);
   info = WeaponLauncherInfo{};
-  if (n < 0 || n >= launcher_record::Count(*it)) return nullptr;
-  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
+  UByte* record = testsupport::LauncherRecordOfFamily(it, n, family);
   if (record == nullptr) return nullptr;
-  if (family != -1 && LauncherFamily(record[launcher_record::TYPE]) != family) return nullptr;
   info.position = it->World;
   return record;
 }

@@ -17,6 +17,7 @@
 #include "ai/ai_reset.h"
 #include "fuzz_support.h"
 #include "sim/sim_reset.h"
+#include "support/aa_gun_items.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
@@ -31,58 +32,11 @@
 namespace {
 
 constexpr size_t kMaxValues = 160;
-constexpr ShapeNum kGunShapeBase = 1000;
-constexpr SLong kGunBlock = 1 + launcher_record::RECORD_SIZE * launcher_record::MAX_RECORDS;
 constexpr int kVisits = 24;
 
-const ShapeHeader* FakeShape(ShapeNum shape) {
-  static std::map<ShapeNum, ShapeHeader> shapes;
-  static const ShapeHeader empty;
-  if (shape < kGunShapeBase || shape >= kGunShapeBase + 256) return &empty;
-  ShapeHeader& h = shapes[shape];
-  if (h.launchers.empty()) {
-    ShapeLauncher l;
-    l.LauncherType = static_cast<UByte>(shape - kGunShapeBase);
-    h.launchers.push_back(l);
-  }
-  return &h;
-}
-
-UByte* FakeLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
-  info = WeaponLauncherInfo{};
-  if (it == nullptr || n < 0 || n >= launcher_record::Count(*it)) return nullptr;
-  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
-  if (record == nullptr) return nullptr;
-  if (family != -1 && LauncherFamily(record[launcher_record::TYPE]) != family) return nullptr;
-  info.position = it->World;
-  return record;
-}
-
-void SetTypes(item& it, std::initializer_list<UByte> types) {
-  *it.Anim.At(0) = static_cast<UByte>(types.size());
-  int n = 0;
-  for (UByte t : types) launcher_record::Record(it, n++)[launcher_record::TYPE] = t;
-}
-
-struct Gun : item {
-  Gun(UWord uid, std::initializer_list<UByte> types, Coords3D at) {
-    uniqueID.count = uid;
-    World = at;
-    shape = static_cast<ShapeNum>(kGunShapeBase + *types.begin());
-    Anim = AnimDataPtr::Allocate(kGunBlock);
-    SetTypes(*this, types);
-  }
-};
-
-struct Aircraft : AirStruc {
-  Aircraft(const VehicleInit* type, UWord uid, int side, Coords3D at) {
-    classtype = const_cast<VehicleInit*>(type);
-    uniqueID.count = uid;
-    SetNationality(side);
-    World = at;
-    Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
-  }
-};
+using aatest::Aircraft;
+using aatest::Gun;
+using aatest::kGunShapeBase;
 
 // The slots of the live ring and the members of the sleep ring, as a comparable picture.
 struct Picture {
@@ -137,11 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::ResetForTests();
   world::ResetForTests();
   Engine3dHooks engine;
-  engine.getShapeData = &FakeShape;
-  engine.shapeAnimSize = [](ShapeNum shape) {
-    return shape >= kGunShapeBase && shape < kGunShapeBase + 256 ? kGunBlock : SLong{1};
-  };
-  engine.findWeaponLauncher = &FakeLauncher;
+  engine.getShapeData = &aatest::FakeShape;
+  engine.shapeAnimSize = &aatest::GunAnimSize;
+  engine.findWeaponLauncher = &aatest::FakeLauncher;
   SetEngine3dHooks(engine);
 
   ::World world;
@@ -159,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Aircraft gunner(type.get(), 0x1320, 2, {0, 300000, 60000});
   Aircraft fighter(type.get(), 0x1311, 1, {0, 290000, 30000});
   gunner.shape = static_cast<ShapeNum>(kGunShapeBase + LT_LUF_REARTOP);
-  SetTypes(gunner, {LT_LUF_REARTOP});
+  Gun::SetTypes(gunner, {LT_LUF_REARTOP});
   std::vector<item*> all = {&single, &pair, &far, &turret, &plain, &bomber, &gunner, &fighter};
   for (item* it : all) SetUIDEntry(it);
   for (Gun* g : {&single, &pair, &far, &turret}) world.AddToSector(g);

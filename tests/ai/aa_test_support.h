@@ -22,6 +22,7 @@
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/world_tick.h"
+#include "support/aa_gun_items.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
@@ -37,12 +38,6 @@
 
 namespace aatest {
 
-constexpr ShapeNum kGunShapeBase = 1000;
-// A shape whose first launcher entry is of the weapon family (its record names the gun).
-constexpr ShapeNum kWeaponShape = 1200;
-// A shape with an animation block but no launcher entry.
-constexpr ShapeNum kNoLauncherShape = 1201;
-constexpr SLong kGunBlock = 1 + launcher_record::RECORD_SIZE * launcher_record::MAX_RECORDS;
 constexpr int kRaf = 1;
 constexpr int kLuftwaffe = 2;
 
@@ -54,69 +49,6 @@ inline std::vector<Sound>& Sounds() {
   static std::vector<Sound> sounds;
   return sounds;
 }
-
-inline const ShapeHeader* FakeShape(ShapeNum shape) {
-  static std::map<ShapeNum, ShapeHeader> shapes;
-  static const ShapeHeader empty;
-  if (shape < kGunShapeBase || shape > kWeaponShape) return &empty;  // kNoLauncherShape too
-  ShapeHeader& h = shapes[shape];
-  if (h.launchers.empty()) {
-    ShapeLauncher l;
-    l.LauncherType = static_cast<UByte>(shape == kWeaponShape ? LT_WEAPON : shape - kGunShapeBase);
-    h.launchers.push_back(l);
-  }
-  return &h;
-}
-
-inline UByte* FakeLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
-  info = WeaponLauncherInfo{};
-  if (it == nullptr || n < 0 || n >= launcher_record::Count(*it)) return nullptr;
-  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
-  if (record == nullptr) return nullptr;
-  if (family != -1 && LauncherFamily(record[launcher_record::TYPE]) != family) return nullptr;
-  info.position = it->World;
-  return record;
-}
-
-// A ground gun: an item with launcher records of the types.
-class Gun : public item {
- public:
-  Gun(UWord uid, std::initializer_list<UByte> types, Coords3D at, ShapeNum shapeOverride = 0) {
-    uniqueID.count = uid;
-    World = at;
-    shape =
-        shapeOverride != 0 ? shapeOverride : static_cast<ShapeNum>(kGunShapeBase + *types.begin());
-    Anim = AnimDataPtr::Allocate(kGunBlock);
-    SetTypes(*this, types);
-  }
-  static void SetTypes(item& it, std::initializer_list<UByte> types) {
-    *it.Anim.At(0) = static_cast<UByte>(types.size());
-    int n = 0;
-    for (UByte t : types) {
-      UByte* r = launcher_record::Record(it, n++);
-      r[launcher_record::TYPE] = t;
-    }
-  }
-  UByte* Rec(int n) { return launcher_record::Record(*this, n); }
-  UWord Target(int n = 0) { return aa::Field(Rec(n), launcher_record::TARGET); }
-  UWord LaunchTime(int n = 0) { return aa::Field(Rec(n), aa::LAUNCH_TIME); }
-};
-
-class Aircraft : public AirStruc {
- public:
-  Aircraft(const VehicleInit* type, UWord uid, int side, Coords3D at) {
-    classtype = const_cast<VehicleInit*>(type);
-    uniqueID.count = uid;
-    SetNationality(side);
-    World = at;
-    Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
-  }
-  void Velocity(SLong x, SLong y, SLong z) {
-    vel_x = x;
-    vel_y = y;
-    vel_z = z;
-  }
-};
 
 inline std::unique_ptr<ComplexPlaneInit> MakeType(SLong aerobaticFactor) {
   auto type = std::make_unique<ComplexPlaneInit>(0);
@@ -135,9 +67,7 @@ class AaTest : public ::testing::Test {
     SetFrameTime(4);
     Engine3dHooks engine;
     engine.getShapeData = &FakeShape;
-    engine.shapeAnimSize = [](ShapeNum shape) {
-      return shape >= kGunShapeBase && shape <= kNoLauncherShape ? kGunBlock : SLong{1};
-    };
+    engine.shapeAnimSize = &GunAnimSize;
     engine.findWeaponLauncher = &FakeLauncher;
     SetEngine3dHooks(engine);
     SoundHooks sound;

@@ -40,18 +40,6 @@ class CombatEventsTest : public PerceptionTest {
     ai::combat_events::ResetForTests();
     PerceptionTest::TearDown();
   }
-  // A flight of four abreast at z along the heading, known to the AI.
-  std::vector<TestAircraft*> Group(int side, SLong z, SLong hdg) {
-    std::vector<TestAircraft*> group;
-    for (int i = 0; i < 4; ++i) {
-      TestAircraft* ac = Plane(side, {2000000 + 3000 * i, 300000, z});
-      Point(*ac, hdg);
-      group.push_back(ac);
-      known_aircraft::Add(ac);
-    }
-    Flight(group);
-    return group;
-  }
   static bool In(UWord uid, const std::vector<TestAircraft*>& group) {
     for (const TestAircraft* ac : group) {
       if (ac->UID() == uid) return true;
@@ -61,8 +49,8 @@ class CombatEventsTest : public PerceptionTest {
 };
 
 TEST_F(CombatEventsTest, TheSweepTellsOfTheSightingItsReportNames) {
-  const auto raf = Group(kRaf, 0, 0);
-  const auto luft = Group(kLuft, 800000, Deg(180));
+  const auto raf = FlightAbreast(kRaf, 0, 0);
+  const auto luft = FlightAbreast(kLuft, 800000, Deg(180));
   while (luft[0]->World.Z > raf[0]->World.Z && CallsOf(95).empty()) {
     for (auto* group : {&raf, &luft}) {
       for (TestAircraft* ac : *group) {

@@ -19,6 +19,7 @@
 #include "sim/transient_manager.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"
+#include "support/launcher_stand_in.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -146,13 +147,9 @@ bool UpdateDamage(item*, item*, UByte* damageByte, SLong level, SLong, SLong) {
 // interval and rate as the weapons table gives them; the muzzle at the aircraft.
 UByte* GunLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
   info = WeaponLauncherInfo{};
-  if (it == nullptr || it->Anim.IsNull() || n < 0 || n >= launcher_record::Count(*it)) {
-    return nullptr;
-  }
-  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
+  UByte* record = testsupport::LauncherRecordOfFamily(it, n, family);
   if (record == nullptr) return nullptr;
   const UByte type = record[launcher_record::TYPE];
-  if (family != -1 && LauncherFamily(type) != family) return nullptr;
   info.position = it->World;
   if (type == LT_CANNON) {
     info.velocity = 6500000;

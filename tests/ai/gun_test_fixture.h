@@ -17,6 +17,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/transient_manager.h"
 #include "sim/world_events.h"
+#include "support/launcher_stand_in.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/launcher_types.h"
@@ -62,10 +63,8 @@ inline GunLog& Log() {
 // Launcher record n of the item when it is of the family (-1 any), its muzzle at the item.
 inline UByte* FakeLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
   info = WeaponLauncherInfo{};
-  if (it == nullptr || n < 0 || n >= launcher_record::Count(*it)) return nullptr;
-  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
+  UByte* record = testsupport::LauncherRecordOfFamily(it, n, family);
   if (record == nullptr) return nullptr;
-  if (family != -1 && LauncherFamily(record[launcher_record::TYPE]) != family) return nullptr;
   info.position = it->World;
   info.velocity = 7750000;
   info.interval = Log().interval;

@@ -11,18 +11,6 @@ using namespace perceptest;
 
 class SightingLoopTest : public PerceptionTest {
  protected:
-  // A flight of four abreast at z, flying along the heading.
-  std::vector<TestAircraft*> Group(int side, SLong z, SLong hdg) {
-    std::vector<TestAircraft*> group;
-    for (int i = 0; i < 4; ++i) {
-      TestAircraft* ac = Plane(side, {2000000 + 3000 * i, 300000, z});
-      Point(*ac, hdg);
-      group.push_back(ac);
-      known_aircraft::Add(ac);
-    }
-    Flight(group);
-    return group;
-  }
   // One world tick (40 ms): everything moves by its velocity, then the AI ticks.
   void Tick() {
     for (auto& ac : aircraft_) {
@@ -43,8 +31,8 @@ TEST_F(SightingLoopTest, HeadOnGroupsSeeEachOtherBeforeTheyPassAndTheLeaderDecid
     Taken().clear();
     Math_Lib.ResetForTests();
     for (int i = 0; i < seed * 17; ++i) Rnd();
-    const auto raf = Group(kRaf, 0, 0);
-    const auto luft = Group(kLuft, 800000, Deg(180));
+    const auto raf = FlightAbreast(kRaf, 0, 0);
+    const auto luft = FlightAbreast(kLuft, 800000, Deg(180));
     bool reported = false;
     SLong decision = 0;
     while (luft[0]->World.Z > raf[0]->World.Z && decision == 0) {

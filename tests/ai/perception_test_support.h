@@ -125,6 +125,18 @@ class PerceptionTest : public assesstest::AssessmentTest {
     ac.vel_ = speed;
     ac.CalcVelXYZ();
   }
+  // A flight of four abreast at z, flying along the heading, known to the AI.
+  std::vector<TestAircraft*> FlightAbreast(int side, SLong z, SLong hdg) {
+    std::vector<TestAircraft*> group;
+    for (int i = 0; i < 4; ++i) {
+      TestAircraft* ac = Plane(side, {2000000 + 3000 * i, 300000, z});
+      Point(*ac, hdg);
+      group.push_back(ac);
+      known_aircraft::Add(ac);
+    }
+    Flight(group);
+    return group;
+  }
   // The point at a range (cm) along a bearing and an elevation (binary angles) from a point.
   static Coords3D From(const Coords3D& at, SLong bearing, SLong range, SLong elevation = 0) {
     const double h = bearing * 2.0 * M_PI / 65536.0;

@@ -11,18 +11,9 @@
 # out and a man comes down under his chute. Over the airfield at a few hundred metres the
 # Spitfires now turn on the Bf 109s, and whether anyone is brought down within the ten minutes
 # is the fight's own affair: the mission runs without it.
-foreach(run 1 2)
-  execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks 15000 --report-every 1000
-                          --events
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out${run} ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "run ${run} of mission 1 failed (${rc}):\n${out${run}}\n${err}")
-  endif()
-endforeach()
-if(NOT out1 STREQUAL out2)
-  message(FATAL_ERROR "the two runs differ:\n--- run 1\n${out1}\n--- run 2\n${out2}")
-endif()
-set(out "${out1}")
+include(${CMAKE_CURRENT_LIST_DIR}/sim_run_twice.cmake)
+sim_run_twice(out --data "${DATA}" --mission 1 --ticks 15000
+              --report-every 1000 --events)
 
 string(REGEX MATCHALL "tick [0-9]+ items [0-9a-f]+ [^\n]*" reports "${out}")
 list(LENGTH reports n)

@@ -10,18 +10,9 @@
 #     aircraft shot down (a kill names it) or bailed out lies in a death or crash movecode, every
 #     other one flies its route (route, landing, taxi or parked).
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n>.
-foreach(run 1 2)
-  execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 3 --ticks ${TICKS}
-                          --report-every 1000 --events
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out${run} ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "run ${run} of mission 3 failed (${rc}):\n${out${run}}\n${err}")
-  endif()
-endforeach()
-if(NOT out1 STREQUAL out2)
-  message(FATAL_ERROR "the two runs differ:\n--- run 1\n${out1}\n--- run 2\n${out2}")
-endif()
-set(out "${out1}")
+include(${CMAKE_CURRENT_LIST_DIR}/sim_run_twice.cmake)
+sim_run_twice(out --data "${DATA}" --mission 3 --ticks ${TICKS}
+              --report-every 1000 --events)
 string(REGEX MATCHALL "tick [0-9]+ items [0-9a-f]+ [^\n]*" reports "${out}")
 list(LENGTH reports n)
 math(EXPR expected "${TICKS} / 1000")
