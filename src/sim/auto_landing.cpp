@@ -20,6 +20,7 @@
 #include "sim/movecode_handlers.h"
 #include "sim/movement_primitives.h"
 #include "sim/routes.h"
+#include "sim/sim_shared.h"
 #include "sim/takeoff_landing.h"
 #include "sim/weapon_release.h"
 #include "world/ai_hooks.h"
@@ -36,6 +37,8 @@
 namespace {
 
 using namespace takeoff_landing;
+using sim_shared::kTenDegrees;
+using sim_shared::Signed;
 
 enum LandingStep : UByte {
   TO_CIRCUIT = 0,
@@ -71,7 +74,6 @@ enum Point : SLong {
 constexpr SLong kCircuitHeight = 30000, kCircuitHeightPerFlight = 750;
 constexpr SLong kCircuitRadius = 150000, kCircuitRadiusPerPlace = 1600;
 constexpr SLong kHeightBand = 1000;
-constexpr SLong kTenDegrees = 1820;
 // Bombers leave the circuit only near the player.
 constexpr float kNearPlayerSquared = 200000.0f * 200000.0f;
 // The turn onto the approach comes when the runway start lies 27.5 to 32.5 degrees right of
@@ -111,10 +113,6 @@ constexpr SLong kLandingBookkeeping = 1000;
 // The patrol point moves on 10 km east and 10 km south each time the group takes off again.
 constexpr SLong kPatrolShiftX = 1000000, kPatrolShiftZ = -1000000;
 
-SLong Signed(Angles a) {
-  return AngleSigned(a);
-}
-
 bool IsFighter(const VehicleInit& type) {
   return type.AerobaticClass() > 0;
 }
@@ -148,7 +146,8 @@ bool RunwayHeading(AirStruc& aircraft, Angles& heading) {
   return true;
 }
 
-SLong GroundUnder(const AirStruc& aircraft) {
+// The landscape under the aircraft (not its flight model's cached level).
+SLong LandscapeUnder(const AirStruc& aircraft) {
   return GetLandscapeHooks().groundLevelAt(aircraft.World);
 }
 
@@ -180,7 +179,8 @@ void CircuitPitch(const AirStruc& aircraft, const Coords3D& point, SLong height)
   }
 }
 
-void FlyOn(AirStruc& aircraft) {
+// Flies on as it points, without steering.
+void FlyOnUnsteered(AirStruc& aircraft) {
   aircraft.CalcVelXYZ();
   AdvanceAndGroundCheck(aircraft, true);
 }
@@ -194,7 +194,7 @@ void ToCircuit(AirStruc& aircraft, const VehicleInit& type) {
   const Circuit circuit = CircuitOf(aircraft, type);
   Coords3D start;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_START, start)) {
-    FlyOn(aircraft);
+    FlyOnUnsteered(aircraft);
     return;
   }
   CircleToPoint(aircraft, start, circuit.radius);
@@ -204,7 +204,7 @@ void ToCircuit(AirStruc& aircraft, const VehicleInit& type) {
   CircuitPitch(aircraft, start, circuit.height);
   SteerToWaypoint(aircraft);
   const bool atSpeed = SpeedToward(aircraft, 2 * type.LandingSpeed());
-  FlyOn(aircraft);
+  FlyOnUnsteered(aircraft);
   if ((IsFighter(type) || NearPlayer(aircraft)) && atSpeed && Intercept().pitch == ANGLES_0Deg &&
       (aircraft.roll == ANGLES_0Deg || circling)) {
     SetStep(aircraft, CIRCUIT);
@@ -217,7 +217,7 @@ void InCircuit(AirStruc& aircraft, const VehicleInit& type) {
   Coords3D start;
   Angles runway = ANGLES_0Deg;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_START, start) || !RunwayHeading(aircraft, runway)) {
-    FlyOn(aircraft);
+    FlyOnUnsteered(aircraft);
     return;
   }
   CircleToPoint(aircraft, start, circuit.radius);
@@ -225,7 +225,7 @@ void InCircuit(AirStruc& aircraft, const VehicleInit& type) {
   CircuitPitch(aircraft, start, circuit.height);
   SteerToWaypoint(aircraft);
   SpeedToward(aircraft, 2 * type.LandingSpeed());
-  FlyOn(aircraft);
+  FlyOnUnsteered(aircraft);
   if (off >= kTurnInFrom && off <= kTurnInTo && !GroupHasStep(aircraft, FLAPS)) {
     SetStep(aircraft, FLAPS);
     aircraft.SetTimer(!IsSingle(aircraft) ? kFlapsGroup
@@ -275,7 +275,7 @@ void Approach(AirStruc& aircraft, const VehicleInit& type) {
   Coords3D line;
   Angles runway = ANGLES_0Deg;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_LINE, line) || !RunwayHeading(aircraft, runway)) {
-    FlyOn(aircraft);
+    FlyOnUnsteered(aircraft);
     return;
   }
   aircraft.CalcRangeHdgPitch(line);
@@ -287,7 +287,7 @@ void Approach(AirStruc& aircraft, const VehicleInit& type) {
   }
   SteerToWaypoint(aircraft);
   SlowBelow(aircraft, type.LandingSpeed());
-  FlyOn(aircraft);
+  FlyOnUnsteered(aircraft);
   if (std::abs(Signed(ANGLES(aircraft.hdg - runway))) <= kLinedUp) {
     SetStep(aircraft, FINAL);
     NoteEvent("final", aircraft);
@@ -298,7 +298,7 @@ void Final(AirStruc& aircraft, const VehicleInit& type) {
   SlowBelow(aircraft, type.LandingSpeed());
   Coords3D aim;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_LINE, aim)) {
-    FlyOn(aircraft);
+    FlyOnUnsteered(aircraft);
     return;
   }
   aim.Y += kFinalAbove;
@@ -333,7 +333,7 @@ void Flare(AirStruc& aircraft, const VehicleInit& type) {
   aircraft.CalcVelXYZ();
   if (Signed(aircraft.pitch) > 0) aircraft.vel_y = kSink;
   AdvanceAndGroundCheck(aircraft, true);
-  const SLong floor = GroundUnder(aircraft) + DeckShunt(type);
+  const SLong floor = LandscapeUnder(aircraft) + DeckShunt(type);
   if (aircraft.World.Y > floor) return;
   aircraft.World.Y = floor;
   aircraft.vel_y = 0;
@@ -348,7 +348,7 @@ void Flare(AirStruc& aircraft, const VehicleInit& type) {
 
 // Keeps the aircraft on its wheels: the ground's height plus its deck shunt.
 void OnTheGround(AirStruc& aircraft, const VehicleInit& type) {
-  aircraft.World.Y = GroundUnder(aircraft) + DeckShunt(type);
+  aircraft.World.Y = LandscapeUnder(aircraft) + DeckShunt(type);
 }
 
 void RollOut(AirStruc& aircraft, const VehicleInit& type) {

@@ -90,14 +90,16 @@ bool Expired(AirStruc& aircraft) {
 void StartCalls(AirStruc& aircraft) {
   const CampaignHooks& options = GetCampaignHooks();
   item* home = aircraft.ai.homebase;
-  Radio(aircraft, kRadioStart, kRadioStartPriority, home, nullptr);
+  takeoff_landing::Radio(aircraft, kRadioStart, kRadioStartPriority, home, nullptr);
   if (options.optionBit(kOptionWindCalls)) {
     const bool gusty = options.optionBit(kOptionGustCalls);
-    Radio(aircraft, gusty ? kRadioWindGusty : kRadioWind, kRadioWindPriority, home, nullptr);
-    Radio(aircraft, kRadioRunway, kRadioRunwayPriority, home, nullptr);
-    Radio(aircraft, gusty ? kRadioClearGusty : kRadioClear, kRadioClearPriority, home, nullptr);
+    takeoff_landing::Radio(aircraft, gusty ? kRadioWindGusty : kRadioWind, kRadioWindPriority, home,
+                           nullptr);
+    takeoff_landing::Radio(aircraft, kRadioRunway, kRadioRunwayPriority, home, nullptr);
+    takeoff_landing::Radio(aircraft, gusty ? kRadioClearGusty : kRadioClear, kRadioClearPriority,
+                           home, nullptr);
   } else {
-    Radio(aircraft, kRadioCleared, kRadioClearedPriority, home, nullptr);
+    takeoff_landing::Radio(aircraft, kRadioCleared, kRadioClearedPriority, home, nullptr);
   }
 }
 
@@ -217,7 +219,8 @@ void ClimbOut(AirStruc& aircraft, const VehicleInit& type) {
   SetStep(aircraft, JOIN_UP);
   aircraft.SetTimer(kJoinUp);
   if (aircraft.formation == 0 && aircraft.ai.unfriendly != nullptr) {
-    Radio(aircraft, kRadioDeparted, kRadioDepartedPriority, nullptr, aircraft.ai.unfriendly);
+    takeoff_landing::Radio(aircraft, kRadioDeparted, kRadioDepartedPriority, nullptr,
+                           aircraft.ai.unfriendly);
   }
   aircraft.fly.aileron = aircraft.fly.elevator = aircraft.fly.rudder = 0;
   if (Model* model = aircraft.fly.pModel) model->Aileron = model->Elevator = model->Rudder = 0;

@@ -8,11 +8,13 @@
 
 #include "core/math_lib.h"
 #include "flight/device_canopy.h"
+#include "sim/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/manual_pilot.h"
 #include "sim/people_movers.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -31,20 +33,22 @@
 #include "world/views_hooks.h"
 
 using namespace bail_out;
+using anim_block::kAircraftAnimType;
+using anim_block::kHiddenBit;
+using anim_block::kStateBits;
 using effect_launchers::AnimSizeOf;
 using effect_launchers::Finish;
 using effect_launchers::OrAnimByte;
 using effect_launchers::SetAnimByte;
 using effect_launchers::ShapeAnimType;
 using sim_items::AsAircraft;
+using sim_sounds::kMusicFade;
+using sim_sounds::kMusicVolume;
+using sim_sounds::kSampleVolume;
 
 namespace {
 
-constexpr SWord kAircraftAnimType = 1;
-// The head byte: bits 4-5 the item's state, bit 6 hidden, bit 7 (a dead aircraft's) its crew
-// has bailed out.
-constexpr UByte kStateBits = 0x30;
-constexpr UByte kHiddenBit = 0x40;
+// The head byte's bit 7: a dead aircraft's crew has bailed out (bits 4-6 as in anim_block.h).
 constexpr UByte kWreckEjectedBit = 0x80;
 // Byte 141 of the aircraft block: bit 5 a man has left it.
 constexpr int kCrewOutByte = 141;
@@ -64,10 +68,7 @@ constexpr SLong kManBaseLife = 1000;
 constexpr SLong kManExtraLife = 11000;
 // Samples, sequence and radio phrases.
 constexpr SLong kCanopyStuckSample = 29606;
-constexpr SLong kSampleVolume = 128;
 constexpr SLong kBailOutMusic = 30233;
-constexpr SLong kMusicVolume = 127;
-constexpr SLong kMusicFade = 500;
 constexpr SLong kEnemyBailOutPhrase = 16974954;
 constexpr SLong kFriendlyBailOutPhrase = 263246;
 constexpr SLong kBailOutRadioGroup = 55;

@@ -5,6 +5,7 @@
 // tick; a falling dead-aircraft transient bails out through its own overload.
 
 #include "core/types.h"
+#include "sim/effect_launchers_data.h"
 #include "sim/tick_steps.h"
 #include "world/item.h"
 
@@ -14,8 +15,9 @@ class World;
 
 namespace bail_out {
 
-// The shapes of the bail-out: the man, his opening chute and the chute lying collapsed.
-constexpr ShapeNum BLOKE = 259;
+// The shapes of the bail-out: the man (the launchers' BLOKE), his opening chute and the chute
+// lying collapsed.
+using launch_shapes::BLOKE;
 constexpr ShapeNum PCHUT1 = 289;
 constexpr ShapeNum CHUTE2 = 169;
 // Above this height (about 1000 ft) a crew other than the player's may bail out.

@@ -4,16 +4,19 @@
 
 #include "sim/movement_primitives.h"
 #include "sim/group_walk.h"
+#include "sim/manoeuvre_step.h"
+#include "sim/sim_shared.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 
 namespace {
 
-constexpr SLong kQuarterTurn = 16384;
+using manoeuvre_step::kStepBits;
+using sim_shared::kQuarterTurn;
+
 // On the circle the aircraft keeps turning at least this much off its heading.
 constexpr SLong kCircleNear = 60;
 constexpr SLong kCircleNudge = 61;
-constexpr UByte kStepBits = 0x1f;
 
 }  // namespace
 

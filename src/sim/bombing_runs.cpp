@@ -15,6 +15,7 @@
 #include "sim/world_events.h"
 #include "sim/formation_keeping.h"
 #include "sim/group_walk.h"
+#include "sim/manoeuvre_step.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movement_primitives.h"
@@ -43,8 +44,9 @@ using sim_items::AerobaticFactor;
 using sim_items::AsAircraft;
 using sim_items::Radio;
 
-constexpr UByte kStepBits = 0x1f;
-constexpr UByte kManoeuvreBits = 0x7f;
+using manoeuvre_step::kManoeuvreBits;
+using manoeuvre_step::SetStep;
+using manoeuvre_step::Step;
 
 // Debug channels and their files.
 constexpr SLong kChannelDive = 49;
@@ -116,14 +118,6 @@ constexpr UByte kMapMoveCode = 51;
 
 // ---- Small helpers ----
 
-UByte Step(const AirStruc& a) {
-  return static_cast<UByte>(a.ai.ManStep & kStepBits);
-}
-
-void SetStep(AirStruc& a, UByte step) {
-  a.ai.ManStep = static_cast<UByte>((a.ai.ManStep & ~kStepBits) | (step & kStepBits));
-}
-
 UByte FormationPosition(const AirStruc& a) {
   return static_cast<UByte>(a.formation >> 4);
 }
@@ -137,7 +131,8 @@ WayPoint* CurrentWaypoint(const AirStruc& a) {
   return wp != nullptr && wp->Status.size == WAYPOINTSIZE ? static_cast<WayPoint*>(wp) : nullptr;
 }
 
-item* WaypointTarget(const AirStruc& a) {
+// The target of the current waypoint; null while it is pending.
+item* CurrentWaypointTarget(const AirStruc& a) {
   const WayPoint* wp = CurrentWaypoint(a);
   if (wp == nullptr || wp->target == WayPoint::PendingTarget()) return nullptr;
   return wp->target;
@@ -182,14 +177,15 @@ unsigned Hex(const void* p) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
 }
 
-item* FindBuddy(AirStruc& a) {
+// The buddy the AI finds for the aircraft.
+item* FindAiBuddy(AirStruc& a) {
   return GetAiHooks().findBuddy(&a);
 }
 
 // The player's aircraft when he flies in the squadron, else the buddy.
 item* FindBuddyOrPlayer(AirStruc& a) {
   if (AirStruc* player = GetAiHooks().playerInSquadron(&a)) return player;
-  return FindBuddy(a);
+  return FindAiBuddy(a);
 }
 
 void MarkTarget(const item* target) {
@@ -424,7 +420,7 @@ void ChooseElement(AirStruc& a, item& target) {
   const SLong index = (uid - GetBandFromUID(uid)) % kBandIndexModulo;
   const SLong element = NearestLiveElement(&target, index);
   if (element < 0) {
-    if (item* buddy = FindBuddy(a)) Radio(RADIO_BOMB_DEAD, kRadioDead, &a, nullptr, buddy);
+    if (item* buddy = FindAiBuddy(a)) Radio(RADIO_BOMB_DEAD, kRadioDead, &a, nullptr, buddy);
     Finished(a);
     return;
   }
@@ -629,7 +625,7 @@ double BombFallTime(SLong height) {
 
 void StartBombing(AirStruc& aircraft) {
   AirStruc& a = aircraft;
-  item* target = WaypointTarget(a);
+  item* target = CurrentWaypointTarget(a);
   a.ai.unfriendly = target;
   a.SetMoveCode(AUTO_BOMB);
   world_events::Note("bomb-run", a.UID(), target != nullptr ? target->UID() : UniqueID{0});
@@ -655,7 +651,7 @@ void StartBombing(AirStruc& aircraft) {
   a.formationword &= static_cast<UWord>(~FORMATION_REACHED_BITS);
   a.SetTimer(0);
   if (IsFlightLeader(a) && target != nullptr) {
-    if (item* buddy = FindBuddy(a)) Radio(RADIO_BOMB_START, kRadioCall, &a, target, buddy);
+    if (item* buddy = FindAiBuddy(a)) Radio(RADIO_BOMB_START, kRadioCall, &a, target, buddy);
   }
   GetCampaignHooks().noteContact(&a, target);
 }
@@ -665,7 +661,7 @@ void AutoBomb(MobileItem& item, World& world) {
   if (aircraft == nullptr) return;
   AirStruc& a = *aircraft;
   if (a.ai.unfriendly == nullptr) {
-    a.ai.unfriendly = WaypointTarget(a);
+    a.ai.unfriendly = CurrentWaypointTarget(a);
     if (a.ai.unfriendly == nullptr && !IsLevelLeader(a)) {
       if (const AirStruc* lead = AsAircraft(a.leader)) a.ai.unfriendly = lead->ai.unfriendly;
       if (a.ai.unfriendly == nullptr && a.fly.leadflight != nullptr) {
@@ -795,7 +791,7 @@ void AutoBombFollower(AirStruc& aircraft, World& world) {
 
 void AutoBombDive(AirStruc& aircraft, World& world) {
   AirStruc& a = aircraft;
-  if (a.ai.unfriendly == nullptr) a.ai.unfriendly = WaypointTarget(a);
+  if (a.ai.unfriendly == nullptr) a.ai.unfriendly = CurrentWaypointTarget(a);
   if (WaypointHeight(a) > kHighDiveFormation) {
     const AirStruc* groupLeader = FindGroupLeader(a);
     const AirStruc* lead = groupLeader != nullptr ? groupLeader->fly.leadflight : nullptr;
@@ -813,7 +809,7 @@ void AutoBombDive(AirStruc& aircraft, World& world) {
           "waypoint->target= %x thetarget= %x Persons2::PlayerGhostAC= %x "
           "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
           Hex(&a), Hex(a.ai.unfriendly), static_cast<double>(a.ai.ManStep), Hex(wp),
-          Hex(WaypointTarget(a)), Hex(a.ai.unfriendly), Hex(Persons2::PlayerGhostAC),
+          Hex(CurrentWaypointTarget(a)), Hex(a.ai.unfriendly), Hex(Persons2::PlayerGhostAC),
           Hex(Manual_Pilot.ControlledAC2), Hex(Persons2::PlayerSeenAC));
     }
   }

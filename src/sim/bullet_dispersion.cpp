@@ -8,6 +8,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "sim/anim_block.h"
 #include "sim/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_movers.h"
@@ -17,12 +18,13 @@
 #include "world/plane_type_flags.h"
 #include "world/vehicle_types.h"
 
+using anim_block::kFirstRecord;
+using anim_block::kRecordSize;
+
 namespace {
 
 // Launcher records: five of 20 bytes from byte 1 of the block, the type at +5.
 constexpr int kRecords = 5;
-constexpr size_t kFirstRecord = 1;
-constexpr size_t kRecordSize = 20;
 constexpr size_t kTypeOffset = 5;
 // Types: machine guns below 16, cannon 16-31, gun turrets (own aiming) from 112.
 constexpr UByte kCannonFirst = 16;
@@ -77,7 +79,8 @@ SLong SkillIncrement(UByte skill) {
   return tlx.Dispersion_Veteran_Regular_Skill_Increment;
 }
 
-bool IsPlayerAircraft(const item* it) {
+// The player's aircraft: as seen, its ghost, or the one he controls.
+bool IsAnyPlayerAircraft(const item* it) {
   return it != nullptr && (it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC ||
                            it == Manual_Pilot.ControlledAC2);
 }
@@ -204,7 +207,7 @@ SLong BulletDispersionBase(const AirStruc& launcher, bool player) {
 
 void DisperseBullet(TransientItem& bullet, AirStruc& launcher) {
   DispersionTrace t;
-  t.player = IsPlayerAircraft(&launcher);
+  t.player = IsAnyPlayerAircraft(&launcher);
   const item* target = launcher.ai.unfriendly;
   if (target != nullptr && launcher.classtype != nullptr &&
       launcher.classtype->AerobaticClass() > 0) {

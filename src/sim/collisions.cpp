@@ -35,7 +35,8 @@ constexpr SLong kStrongHitter = 8;
 // Second chance: the target lies below the hitter by less than this.
 constexpr SLong kSecondChanceDrop = 15000;
 constexpr int kMaxBoxes = 32;
-constexpr UByte kSoundVolume = 128;
+// The volume of the hit samples.
+constexpr UByte kHitSampleVolume = 128;
 // Effect numbers of the hit effects the least collision code queues.
 constexpr SLong kRoundHitEffect = 0;
 
@@ -50,7 +51,8 @@ bool InProtectedRange(UWord uid) {
          (uid >= 14976 && uid <= 15423);
 }
 
-bool IsTransient(const item* it) {
+// A transient by its size class (the item is never null here).
+bool HasTransientSize(const item* it) {
   return it->Status.size == TRANSIENTSIZE;
 }
 
@@ -118,14 +120,15 @@ bool IsCandidate(const item& hitter, const item& it, bool ownSector) {
   if (detail::IsAircraft(&it) && static_cast<const AirStruc&>(it).MoveCode() == AUTO_RESURRECT) {
     return false;
   }
-  if (&it == &hitter || &it == g_state.owner || IsTransient(&it)) return false;
+  if (&it == &hitter || &it == g_state.owner || HasTransientSize(&it)) return false;
   if (detail::IsAircraft(&it) && !detail::IsAircraft(&hitter) && hitter.Status.size >= MOBILESIZE &&
       !TLX_Values.Friendly_Fire &&
       static_cast<const MobileItem&>(hitter).Nationality() ==
           static_cast<const MobileItem&>(it).Nationality()) {
     return false;
   }
-  if (InProtectedRange(it.UID()) && !(IsTransient(&hitter) && g_state.strength >= kStrongHitter)) {
+  if (InProtectedRange(it.UID()) &&
+      !(HasTransientSize(&hitter) && g_state.strength >= kStrongHitter)) {
     return false;
   }
   return true;
@@ -169,7 +172,7 @@ item* Strike(item& target, Coords3D* point, SLong* box) {
   NoteHit(target);
   if (g_state.owner != nullptr) {
     const UByte side[2] = {};
-    if (IsTransient(g_state.hitter)) {
+    if (HasTransientSize(g_state.hitter)) {
       QueueHitEvent(HIT_EFFECT, kRoundHitEffect, 0, g_state.strength, &target, RingIndex(), side);
     }
     QueueHitEvent(HIT_REACTION, 0, 0, 0, &target, -1, side);
@@ -242,10 +245,6 @@ const ShapeHeader& HeaderOf(const item& it) {
   return *GetEngine3dHooks().getShapeData(it.shape);
 }
 
-bool IsAircraft(const item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE;
-}
-
 bool BeginSearch(item* hitter) {
   if (g_running) return false;
   ResetHitState();
@@ -253,7 +252,7 @@ bool BeginSearch(item* hitter) {
   ResetFrame();
   g_state.hitter = hitter;
   g_state.owner = hitter;
-  if (IsTransient(hitter)) {
+  if (HasTransientSize(hitter)) {
     const auto* t = static_cast<const TransientItem*>(hitter);
     g_state.owner = (t->transflags & TRANS_LOCAL) != 0 ? t->launcher : nullptr;
   }
@@ -340,7 +339,7 @@ bool HitTest(item& hitter, item& target) {
     return true;
   }
   // A round of another aircraft that passed close by: the AI's near-miss reaction.
-  if (IsAircraft(&target) && IsTransient(&hitter)) {
+  if (IsAircraft(&target) && HasTransientSize(&hitter)) {
     const auto& round = static_cast<const TransientItem&>(hitter);
     if (IsAircraft(round.launcher) && round.launcher != &target) {
       CollisionBox nearby;
@@ -402,7 +401,7 @@ void ProcessHitEffects(item* hit) {
     switch (e.kind) {
       case HIT_SOUND: {
         const SLong offset = e.spread > 0 ? Math_Lib.rnd(e.spread) : 0;
-        GetSoundHooks().playItemSample(e.number + offset, hit, kSoundVolume);
+        GetSoundHooks().playItemSample(e.number + offset, hit, kHitSampleVolume);
         break;
       }
       case HIT_EFFECT: {

@@ -45,9 +45,9 @@ constexpr SLong kCrashStopped = 11;
 constexpr SLong kLossHitter = 44;
 constexpr SLong kLossOther = 45;
 // The crash's explosion puff.
-constexpr SLong kPuffHeight = 500;
-constexpr ShapeNum kPuffShape = 387;
-constexpr SLong kPuffAge = 450;
+constexpr SLong kCrashPuffHeight = 500;
+constexpr ShapeNum kCrashPuffShape = 387;
+constexpr SLong kCrashPuffAge = 450;
 // Contact points of the aircraft shapes.
 constexpr SLong kFirstContact = 208;
 constexpr SLong kLastContact = 215;
@@ -100,7 +100,7 @@ void CrashBoth(AirStruc& a, item& b, SLong) {
     BreakHitPart(b, a);
   }
   if (World* world = CurrentWorld()) {
-    LaunchExplodePuff(&a, *world, kPuffHeight, kPuffShape, kPuffAge, kPuffAge);
+    LaunchExplodePuff(&a, *world, kCrashPuffHeight, kCrashPuffShape, kCrashPuffAge, kCrashPuffAge);
   }
 }
 

@@ -3,6 +3,7 @@
 // pair test. Not for callers outside the collision code.
 
 #include "sim/collisions.h"
+#include "sim/item_kinds.h"
 #include "world/shape_header.h"
 
 namespace collisions::detail {
@@ -20,7 +21,7 @@ constexpr SWord BLAST_ANIM = 18;
 constexpr UByte GROUND_CONTACT_BIT = 0x80;
 
 const ShapeHeader& HeaderOf(const item& it);
-bool IsAircraft(const item* it);
+using item_kinds::IsAircraft;
 
 // The path of this step relative to a point of the target (world axes): from the hitter's
 // position to the far end; the target's own movement taken off when it moves.

@@ -16,11 +16,13 @@
 #include "input/analogue.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
+#include "sim/manoeuvre_step.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
 #include "sim/movement_primitives.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -37,7 +39,13 @@
 namespace {
 
 using namespace aircraft_anim;
+using manoeuvre_step::SetStep;
+using manoeuvre_step::Step;
 using sim_items::AsAircraft;
+using sim_shared::GroundAt;
+using sim_shared::kSprayAge;
+using sim_shared::kSprayHeight;
+using sim_shared::kTenDegrees;
 
 // Contact points of the aircraft shapes.
 enum ContactPoint : SLong {
@@ -52,7 +60,6 @@ enum ContactPoint : SLong {
   TOP = 216,
 };
 
-constexpr UByte kStepBits = 0x1f;
 // Flag byte 142: bit 6 marks a sliding wreck. Byte 115: the collapsed wheel is the left one.
 constexpr int kFlags142 = 142;
 constexpr UByte kSliding = 0x40;
@@ -61,15 +68,13 @@ constexpr int kLeftCollapse = 115;
 constexpr UByte kSunk = 0x40;
 // The prologue takes the ground under the point this far below the aircraft.
 constexpr SLong kGroundProbe = 5000;
-// The crash spray: above this speed, a puff 500 above the wreck, shape 387, life and age 450.
+// The crash spray: above this speed, a puff 500 above the wreck, shape 387, life and age 450
+// (kSprayHeight and kSprayAge of sim_shared.h).
 constexpr SLong kSprayFrom = 50000;
-constexpr SLong kSprayHeight = 500;
 constexpr ShapeNum kSprayShape = 387;
-constexpr SLong kSprayAge = 450;
 // Trails of a stopped wreck fade over 5 seconds.
 constexpr SLong kTrailFade = 500;
-// Rates per 100 cs: 10 and 30 degrees, 45 degrees.
-constexpr SLong kTenDegrees = 1820;
+// Rates per 100 cs: 10 (kTenDegrees of sim_shared.h) and 30 degrees, 45 degrees.
 constexpr SLong kThirtyDegrees = 5461;
 constexpr SLong kFortyFiveDegrees = 8192;
 // Levels of the damage bytes.
@@ -119,14 +124,8 @@ constexpr SLong kMinSine = 1638;
 // Force-feedback slot of an impact, and its directions (hundredths of a degree).
 constexpr int kImpactEffect = 5;
 
-UByte Step(const AirStruc& a) {
-  return a.ai.ManStep & kStepBits;
-}
-void SetStep(AirStruc& a, UByte step) {
-  a.ai.ManStep = static_cast<UByte>((a.ai.ManStep & ~kStepBits) | (step & kStepBits));
-}
-
-SLong Signed(SLong angle) {
+// An angle as a signed 16-bit value.
+SLong AsSignedAngle(SLong angle) {
   return static_cast<SWord>(static_cast<UWord>(angle));
 }
 Angles Angle(SLong value) {
@@ -135,7 +134,7 @@ Angles Angle(SLong value) {
 
 // Moves a signed angle by at most step toward the target.
 Angles Toward(Angles from, SLong target, SLong step) {
-  const SLong now = Signed(from);
+  const SLong now = AsSignedAngle(from);
   if (now < target) return Angle(std::min(now + step, target));
   if (now > target) return Angle(std::max(now - step, target));
   return from;
@@ -150,10 +149,6 @@ bool OneIn64() {
   return Math_Lib.rnd(64) == 0;
 }
 
-SLong GroundAt(const Coords3D& point) {
-  return GetLandscapeHooks().groundLevelAt(point);
-}
-
 bool OnWater(const Coords3D& point) {
   SLong surface = 0;
   GetLandscapeHooks().groundLevelWithSurface(point, surface);
@@ -161,7 +156,7 @@ bool OnWater(const Coords3D& point) {
 }
 
 // The world position of a contact point; the item's position when its shape has none.
-Coords3D Point(AirStruc& a, SLong point) {
+Coords3D ContactPosition(AirStruc& a, SLong point) {
   Coords3D at = a.World;
   GetEngine3dHooks().findLauncher(&a, point, at);
   return at;
@@ -279,9 +274,10 @@ SLong CountDown(AirStruc& a) {
 
 void SkidMotion(AirStruc& a, World& world) {
   a.vel_ -= kSkidBrake;
-  const SLong roll = Signed(a.roll);
+  const SLong roll = AsSignedAngle(a.roll);
   a.roll = Toward(a.roll, roll >= 0 ? kSkidRoll : -kSkidRoll, 1);
-  a.pitch = Angle(Signed(a.pitch) > 0 ? Signed(a.pitch) - 1 : Signed(a.pitch) + 1);
+  a.pitch =
+      Angle(AsSignedAngle(a.pitch) > 0 ? AsSignedAngle(a.pitch) - 1 : AsSignedAngle(a.pitch) + 1);
   // A wing down slews the wreck: a negative roll, read unsigned, turns it about 64 a frame.
   a.hdg = Angle(a.hdg + static_cast<UWord>(a.roll) / 1000);
   a.CalcVelXYZ();
@@ -324,7 +320,7 @@ void RollOver(AirStruc& a, World& world) {
   // wreck turning over and over.
   const SLong t = a.fly.pModel != nullptr ? a.fly.pModel->deathtimer : 0;
   const SLong step = t * kSettleRate;
-  const SLong roll = Signed(a.roll);
+  const SLong roll = AsSignedAngle(a.roll);
   bool arrived;
   if (Byte(a, RIGHTWINGIN) == kGone && roll < 0x2000) {
     arrived = roll <= 0;
@@ -353,34 +349,35 @@ struct Side {
   SLong sign;  // of the roll toward this side and of the slew
 };
 
-Side SideOf(const AirStruc& a) {
+// The side of the collapsed wheel.
+Side CollapsedSide(const AirStruc& a) {
   if (Byte(a, kLeftCollapse) != 0) return {LEFT_WHEEL, LEFT_TIP, LEFTWHEEL, LEFTWINGOUT, -1};
   return {RIGHT_WHEEL, RIGHT_TIP, RIGHTWHEEL, RIGHTWINGOUT, 1};
 }
 
-SLong DeckAngleOf(const AirStruc& a) {
+SLong AircraftDeckAngle(const AirStruc& a) {
   Angles deck = ANGLES_0Deg;
   if (a.classtype != nullptr) a.classtype->DeckAngle(deck);
-  return Signed(deck);
+  return AsSignedAngle(deck);
 }
 
 void PitchToDeck(AirStruc& a) {
-  a.pitch = Toward(a.pitch, DeckAngleOf(a), PerFrame(kTenDegrees));
+  a.pitch = Toward(a.pitch, AircraftDeckAngle(a), PerFrame(kTenDegrees));
 }
 
 void OneWheelSlew(AirStruc& a, World& world, const Side& side, SLong ground) {
   PitchToDeck(a);
   Brake(a, kSlewBrake);
-  RestOn(a, Point(a, side.wheel), ground);
+  RestOn(a, ContactPosition(a, side.wheel), ground);
   const SLong rollStep = PerFrame(kTenDegrees);
-  if (Point(a, side.tip).Y > ground) {
+  if (ContactPosition(a, side.tip).Y > ground) {
     a.roll = Angle(a.roll + side.sign * rollStep);
   } else {
     a.roll = Angle(a.roll - side.sign * rollStep);
     SetByte(a, side.wheelByte, kGone);
     Raise(a, side.wingByte, kBroken);
     if (side.sign > 0 && OneIn64()) {
-      LaunchHitGrass(&a, world, GroundAt(Point(a, side.wheel)));
+      LaunchHitGrass(&a, world, GroundAt(ContactPosition(a, side.wheel)));
     }
   }
   const SLong left = CountDown(a);
@@ -400,8 +397,8 @@ void OneWheelSlew(AirStruc& a, World& world, const Side& side, SLong ground) {
 // Puts the lower of the two main wheels on the ground and rolls toward it (down when the left
 // is the lower).
 void NoseWheels(AirStruc& a, SLong ground) {
-  const Coords3D right = Point(a, RIGHT_WHEEL);
-  const Coords3D left = Point(a, LEFT_WHEEL);
+  const Coords3D right = ContactPosition(a, RIGHT_WHEEL);
+  const Coords3D left = ContactPosition(a, LEFT_WHEEL);
   const bool leftLower = left.Y < right.Y;
   RestOn(a, leftLower ? left : right, ground);
   const SLong step = PerFrame(kThirtyDegrees);
@@ -410,7 +407,7 @@ void NoseWheels(AirStruc& a, SLong ground) {
 
 void RestLowest(AirStruc& a, const SLong* points, int n, SLong ground) {
   Coords3D at[4];
-  for (int i = 0; i < n; ++i) at[i] = Point(a, points[i]);
+  for (int i = 0; i < n; ++i) at[i] = ContactPosition(a, points[i]);
   Coords3D lowest;
   Lowest(points, at, n, lowest);
   RestOn(a, lowest, ground);
@@ -421,11 +418,11 @@ void RestLowest(AirStruc& a, const SLong* points, int n, SLong ground) {
 // further apart than they were is not taken: the wreck comes to rest at that pose instead of
 // rocking across it every frame.
 void TiltToLevel(AirStruc& a, Angles& angle, SLong first, SLong second, SLong step) {
-  const SLong before = Point(a, first).Y - Point(a, second).Y;
+  const SLong before = ContactPosition(a, first).Y - ContactPosition(a, second).Y;
   if (before == 0) return;
   const Angles was = angle;
   angle = Angle(angle + (before < 0 ? step : -step));
-  const SLong after = Point(a, first).Y - Point(a, second).Y;
+  const SLong after = ContactPosition(a, first).Y - ContactPosition(a, second).Y;
   if (std::abs(after) > std::abs(before)) angle = was;
 }
 
@@ -433,7 +430,7 @@ void TiltToLevel(AirStruc& a, Angles& angle, SLong first, SLong second, SLong st
 
 // The tumble's points: a wing tip of a lost outer wing counts halfway to the top point.
 void TumblePoint(AirStruc& a, SLong point, const Coords3D& top, Coords3D& at) {
-  at = Point(a, point);
+  at = ContactPosition(a, point);
   const bool lostLeft = point == LEFT_TIP && Byte(a, LEFTWINGOUT) == kGone;
   const bool lostRight = point == RIGHT_TIP && Byte(a, RIGHTWINGOUT) == kGone;
   if (lostLeft || lostRight) {
@@ -513,12 +510,12 @@ void TumbleDrag(AirStruc& a) {
 }
 
 void Tumbling(AirStruc& a) {
-  const SLong a16 = Signed(a.hdg - a.ai.crashheading);
+  const SLong a16 = AsSignedAngle(a.hdg - a.ai.crashheading);
   const double rate = a.vel_ * kTumbleRate * FrameTime();
   double s, c;
   Math_Lib.SinCos(Angle(a16), s, c);
-  a.roll = Angle(Signed(a.roll) - static_cast<SLong>(rate * s));
-  SLong pitch = Signed(a.pitch) - static_cast<SLong>(rate * c);
+  a.roll = Angle(AsSignedAngle(a.roll) - static_cast<SLong>(rate * s));
+  SLong pitch = AsSignedAngle(a.pitch) - static_cast<SLong>(rate * c);
   bool over = false;
   if (pitch > 0x4000) {
     pitch = 0x7fff - pitch;
@@ -544,8 +541,8 @@ SLong SettleStep(Angles angle) {
 
 void Settle(AirStruc& a, World& world, SLong ground) {
   Coords3D top;
-  top = Point(a, TOP);
-  const bool upright = std::abs(Signed(a.roll)) < 0x4001;
+  top = ContactPosition(a, TOP);
+  const bool upright = std::abs(AsSignedAngle(a.roll)) < 0x4001;
   // Fore and aft points, then the tips.
   const SLong points[4] = {upright ? NOSE : TOP, upright ? BELLY : TAIL_END, LEFT_TIP, RIGHT_TIP};
   Coords3D at[4];
@@ -623,11 +620,11 @@ void AutoCrashRoll(MobileItem& it, World& world) {
     if (Byte(*a, RIGHTWINGIN) >= PART_GONE) {
       heading = a->hdg + 0x2000;
       a->roll = Angle(a->roll + r);
-      if (Signed(a->roll) < -0x4000) SetByte(*a, LEFTWINGOUT, kGone);
+      if (AsSignedAngle(a->roll) < -0x4000) SetByte(*a, LEFTWINGOUT, kGone);
     } else if (Byte(*a, LEFTWINGIN) >= PART_GONE) {
       heading = a->hdg - 0x2000;
       a->roll = Angle(a->roll - r);
-      if (Signed(a->roll) > 0x4000) SetByte(*a, RIGHTWINGOUT, kGone);
+      if (AsSignedAngle(a->roll) > 0x4000) SetByte(*a, RIGHTWINGOUT, kGone);
     }
     double sp, cp, sh, ch;
     Math_Lib.SinCos(a->pitch, sp, cp);
@@ -648,15 +645,15 @@ void AutoCrashOneWheel(MobileItem& it, World& world) {
   AirStruc* a = AsAircraft(&it);
   if (a == nullptr) return;
   const SLong ground = Prologue(*a);
-  const Side side = SideOf(*a);
+  const Side side = CollapsedSide(*a);
   switch (Step(*a)) {
     case 0: {
       if (a->vel_ > 0) Brake(*a, kOneWheelBrake);
       MoveAlong(*a, a->hdg);
       PitchToDeck(*a);
-      RestOn(*a, Point(*a, side.wheel), ground);
+      RestOn(*a, ContactPosition(*a, side.wheel), ground);
       a->roll = Angle(a->roll + side.sign * PerFrame(kTenDegrees));
-      if (Point(*a, side.tip).Y < ground) SetStep(*a, 1);
+      if (ContactPosition(*a, side.tip).Y < ground) SetStep(*a, 1);
       AutoThrottle(*a, true);
       break;
     }
@@ -691,7 +688,7 @@ void AutoCrashNose(MobileItem& it, World& world) {
       MoveAlong(*a, a->hdg);
       a->pitch = Angle(a->pitch - pitchStep);
       NoseWheels(*a, ground);
-      if (Point(*a, NOSE_UNDER).Y < ground) {
+      if (ContactPosition(*a, NOSE_UNDER).Y < ground) {
         SetStep(*a, 1);
         a->SetTimer(kNoseTime);
         if (OneIn64()) LaunchHitGrass(a, world, ground);
@@ -701,7 +698,7 @@ void AutoCrashNose(MobileItem& it, World& world) {
     case 1: {
       MoveAlong(*a, a->hdg);
       CrashSpray(*a, world);
-      if (Point(*a, NOSE).Y > ground) a->pitch = Angle(a->pitch - pitchStep);
+      if (ContactPosition(*a, NOSE).Y > ground) a->pitch = Angle(a->pitch - pitchStep);
       NoseWheels(*a, ground);
       const SLong left = CountDown(*a);
       if (left > 0) {
@@ -731,7 +728,7 @@ void AutoCrashFlip(MobileItem& it, World& world) {
   CrashSpray(*a, world);
   UByte step = Step(*a);
   if (step == 0) {
-    a->SetTimer(static_cast<UWord>((Signed(a->pitch) / 16384 + 1) * 128));
+    a->SetTimer(static_cast<UWord>((AsSignedAngle(a->pitch) / 16384 + 1) * 128));
     SetStep(*a, 1);
     SetFlag142(*a, true);
     SetWord(*a, ANIM_PROPELLER_A, 0);
@@ -762,8 +759,8 @@ void AutoCrashFlip(MobileItem& it, World& world) {
     const SLong points[4] = {LEFT_TIP, RIGHT_TIP, NOSE, TAIL_END};
     RestLowest(*a, points, 4, ground);
     const SLong rate = PerFrame(kFortyFiveDegrees);
-    const Coords3D left = Point(*a, LEFT_TIP);
-    const Coords3D right = Point(*a, RIGHT_TIP);
+    const Coords3D left = ContactPosition(*a, LEFT_TIP);
+    const Coords3D right = ContactPosition(*a, RIGHT_TIP);
     TiltToLevel(*a, a->pitch, NOSE, TAIL_END, rate);
     TiltToLevel(*a, a->roll, LEFT_TIP, RIGHT_TIP, -rate);
     const bool stopped = CountDown(*a) <= 0;
@@ -801,7 +798,7 @@ void AutoCrashTumble(MobileItem& it, World& world) {
   }
   if (step == 1) {
     const SLong points[5] = {NOSE, TAIL_END, LEFT_TIP, RIGHT_TIP, TOP};
-    const Coords3D top = Point(*a, TOP);
+    const Coords3D top = ContactPosition(*a, TOP);
     Coords3D at[5];
     for (int i = 0; i < 5; ++i) TumblePoint(*a, points[i], top, at[i]);
     BounceOrFall(*a, world, points, at, 5, ground);

@@ -6,6 +6,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "sim/anim_block.h"
 #include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
@@ -29,8 +30,8 @@
 namespace {
 
 using namespace aircraft_anim;
+using anim_block::kAircraftAnimType;
 
-constexpr SWord kAircraftAnimType = 1;
 // An engine byte at 255 (gone) is held at the lowest value that still counts as gone, so that
 // the engine stays a failing engine rather than a destroyed part.
 constexpr UByte kEngineDestroyed = 255;

@@ -55,8 +55,9 @@ constexpr UByte kItemStateDead = 3;
 constexpr UByte kItemStateMask = 0x30;
 constexpr UByte kHeadFlag = 0x40;
 constexpr UByte kHeadWreck = 0x70;
-// The animation byte whose two low bits an aircraft shape's death clears.
-constexpr int kAircraftAnimType = 1;
+// The animation type of the aircraft shapes, and the animation byte whose two low bits their
+// death clears.
+constexpr int kAircraftShapeAnimType = 1;
 constexpr int kDeathClearedByte = 143;
 // The offer to end the mission when no enemy is left near the player.
 constexpr SLong kQuitScript = 0x3B01;
@@ -214,7 +215,7 @@ void SingleAircraftDeath(AirStruc& aircraft, SLong movecode, SLong& result) {
     ghost.movecodebyte = aircraft.movecodebyte;
   }
   SetItemState(aircraft, kItemStateDead);
-  if (header != nullptr && header->AnimType == kAircraftAnimType) {
+  if (header != nullptr && header->AnimType == kAircraftShapeAnimType) {
     SetByte(aircraft, kDeathClearedByte,
             static_cast<UByte>(Byte(aircraft, kDeathClearedByte) & ~3));
   }

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "sim/anim_block.h"
 #include "world/landscape_hooks.h"
 #include "world/sound_hooks.h"
 
+using anim_block::kHiddenBit;
+
 namespace {
 
-constexpr UByte kHidden = 0x40;
 // Items of the smaller size classes (waypoints, plain items) draw as kind 1, the rest as kind 2.
 constexpr UWord kLargeSizeClass = 3;
 
@@ -45,7 +47,7 @@ bool DrawQueue::Push(const DrawNode& node) {
 
 bool DrawQueue::QueueItemForDraw(item* it) {
   if (it == nullptr || it->Anim.IsNull()) return false;
-  if ((*it->Anim.At(0) & kHidden) != 0) return false;
+  if ((*it->Anim.At(0) & kHiddenBit) != 0) return false;
   const Engine3dHooks& engine = GetEngine3dHooks();
   const Coords3D relative = Relative(*it);
   SLong distance = 0;

@@ -21,11 +21,6 @@ void PlaceInRectangle(TransientItem& t, const item& it, SLong hx, SLong hz) {
   t.World.Z = it.World.Z + (hz > 0 ? R(2 * hz) - hz : 0);
 }
 
-Angles HeadingOf(const item* it) {
-  return it != nullptr && it->Status.size >= HEADINGSIZE ? static_cast<const HeadingItem*>(it)->hdg
-                                                         : ANGLES_0Deg;
-}
-
 }  // namespace
 
 SLong LaunchExplosion(item* it, World& world) {

@@ -2,6 +2,7 @@
 
 #include "sim/effect_launchers_internal.h"
 
+#include "sim/anim_block.h"
 #include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
@@ -17,13 +18,10 @@ namespace effect_launchers {
 
 namespace {
 
+using anim_block::PutLong;
+
 // The fuel-trail launcher type.
 constexpr UByte kFuelLauncher = 131;
-
-void PutLong(UByte* p, SLong value) {
-  const auto v = static_cast<ULong>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>((v >> (8 * i)) & 0xff);
-}
 
 }  // namespace
 
@@ -39,10 +37,6 @@ bool Culled(const item* it, SLong radius, SWord minFrameRate) {
   if (it == nullptr) return true;
   if (radius > 0 && !WithinViewRange(it->World, radius)) return true;
   return BelowFrameRate(minFrameRate);
-}
-
-bool IsTransient(const item* it) {
-  return it != nullptr && it->Status.size == TRANSIENTSIZE;
 }
 
 bool IsFollowable(const item* it) {
@@ -73,10 +67,6 @@ void PlayOnceOn(item* it, SLong sample) {
 
 void PlayLoopedOn(item* it, SLong sample) {
   if (it != nullptr) GetSoundHooks().playLooped(sample, it, launch_samples::VOLUME);
-}
-
-SLong GroundAt(const Coords3D& point) {
-  return GetLandscapeHooks().groundLevelAt(point);
 }
 
 void StartTrail(TransientItem& t, UByte type, SLong duration, SLong a, SLong b, SLong c) {

@@ -22,11 +22,6 @@ namespace {
 // The type whose heavy bomb falls nose up at first (its type answers this phrase name).
 constexpr SLong kHeavyBombPhrase = 9993;
 
-Angles HeadingOf(const item* it) {
-  return it != nullptr && it->Status.size >= HEADINGSIZE ? static_cast<const HeadingItem*>(it)->hdg
-                                                         : ANGLES_0Deg;
-}
-
 SLong SpeedOf(const item* it) {
   return it != nullptr && it->Status.size >= MOVINGSIZE ? static_cast<const MovingItem*>(it)->vel_
                                                         : 0;

@@ -6,6 +6,8 @@
 #include "core/math_lib.h"
 #include "core/types.h"
 #include "sim/effect_launchers_data.h"
+#include "sim/item_kinds.h"
+#include "sim/sim_shared.h"
 #include "world/item.h"
 
 class TransientItem;
@@ -28,7 +30,7 @@ SLong OfferEffect(SLong effect, item* it);
 bool Culled(const item* it, SLong radius, SWord minFrameRate);
 bool BelowFrameRate(SWord minimum);
 // A transient item of the world (size class 8).
-bool IsTransient(const item* it);
+using item_kinds::IsTransient;
 // Size class 6 or more and not a transient: an item a linked effect may follow.
 bool IsFollowable(const item* it);
 // Heading, pitch and speed, roll 0, then the velocity from them.
@@ -40,7 +42,12 @@ void PlayOn(item* it, SLong sample, SLong range = 0);
 void PlayOnceOn(item* it, SLong sample);
 void PlayLoopedOn(item* it, SLong sample);
 // Ground height under a point.
-SLong GroundAt(const Coords3D& point);
+using sim_shared::GroundAt;
+// The item's heading; 0 for an item without one.
+inline Angles HeadingOf(const item* it) {
+  return it != nullptr && it->Status.size >= HEADINGSIZE ? static_cast<const HeadingItem*>(it)->hdg
+                                                         : ANGLES_0Deg;
+}
 // Makes the first launcher record of the item a trail launcher and starts its trail.
 void StartTrail(TransientItem& t, UByte type, SLong duration, SLong a, SLong b, SLong c);
 // Runs a plain effect of the table.

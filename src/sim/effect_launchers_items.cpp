@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
+#include "sim/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -19,11 +21,16 @@
 
 using namespace effect_launchers;
 using namespace launch_shapes;
+using anim_block::kFirstRecord;
+using anim_block::kRecordSize;
+using anim_block::kRecordType;
+using anim_block::PutLong;
+using anim_block::PutWord;
+using sim_shared::kRunSpeed;
 
 namespace {
 
-// A man runs at 6 to 9 m/s.
-constexpr SLong kRunSpeed = 60000;
+// A man runs at 6 to 9 m/s (kRunSpeed and up to this more).
 constexpr SLong kRunSpeedRange = 30000;
 // With this chance in 65536 a man runs anywhere rather than to his goal.
 constexpr SLong kPanicChance = 5536;
@@ -42,21 +49,8 @@ constexpr size_t kThugPositions = 5;
 constexpr size_t kThugStates = 13;
 constexpr size_t kThugBlock = 17;
 
-// Launcher records of a block: 20 bytes from byte 1, +0 the trail handle, +5 the type; the
-// trail types 0x80-0x8F.
-constexpr size_t kFirstRecord = 1;
-constexpr size_t kRecordSize = 20;
-constexpr size_t kRecordType = 5;
-
-void PutWord(UByte* p, SLong value) {
-  p[0] = static_cast<UByte>(value & 0xff);
-  p[1] = static_cast<UByte>((value >> 8) & 0xff);
-}
-
-void PutLong(UByte* p, SLong value) {
-  const auto v = static_cast<ULong>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>((v >> (8 * i)) & 0xff);
-}
+// The launcher records of a block (anim_block.h) hold the trail handle at +0; the trail types
+// are 0x80-0x8F.
 
 void StoreThugStates(TransientItem& t, const ThugState& first, const ThugState& second) {
   if (t.Anim.IsNull() || AnimSizeOf(t) < static_cast<SLong>(kThugBlock)) return;
@@ -79,7 +73,8 @@ void ResetTrailRecords(TransientItem& t) {
   }
 }
 
-void SetVelocity(TransientItem& t, Angles hdg, SLong speed) {
+// A running man's velocity: the speed on the heading, level.
+void SetRunningVelocity(TransientItem& t, Angles hdg, SLong speed) {
   double s, c;
   Math_Lib.SinCos(hdg, s, c);
   t.hdg = hdg;
@@ -101,7 +96,7 @@ void SendRunning(TransientItem& man, const Coords3D* goal) {
   } else {
     GetEngine3dHooks().setBlokeAnimation(&man, kRunAnywhere);
   }
-  SetVelocity(man, hdg, speed);
+  SetRunningVelocity(man, hdg, speed);
 }
 
 }  // namespace

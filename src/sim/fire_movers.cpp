@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/hit_effects.h"
 #include "sim/people_movers.h"
+#include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -35,9 +38,12 @@ using effect_launchers::IsTransient;
 using effect_launchers::PlayOn;
 using effect_launchers::R;
 using effect_launchers::Random;
+// The head byte's hidden bit (on an aircraft: broken up).
+using anim_block::kHiddenBit;
+using sim_items::AsAircraft;
+using sim_shared::Kill;
+using sim_shared::MarkMoved;
 
-// Bit 6 of an animation block's first byte: hidden (or, on an aircraft, broken up).
-constexpr UByte kHiddenBit = 0x40;
 // Bits 4-5 of a part byte: destroyed.
 constexpr UByte kDestroyedBits = 0x30;
 constexpr SLong kFullVolume = 128;
@@ -78,19 +84,11 @@ constexpr SLong kFuelFireGroundReach = 1000;
 constexpr SLong kExhaustLife = 50;
 constexpr SLong kExhaustSpeed = 1000;
 
-void Kill(TransientItem& it) {
-  Transient_Manager.KillTransient(&it, false);
-}
-
 // A delay that counts down unless it is 0 or "none".
 void CountDelay(TransientItem& it) {
   if (it.delay == 0 || it.delay == TRANSIENT_NO_DELAY) return;
   const SLong left = SLong{it.delay} - FrameTime();
   it.delay = static_cast<UWord>(left > 0 ? left : 0);
-}
-
-void MarkMoved(TransientItem& it) {
-  it.uniqueID.loadflag = 1;
 }
 
 void Follow(TransientItem& it, const item& target) {
@@ -102,16 +100,12 @@ UByte* FirstAnimByte(item* it) {
   return it != nullptr && !it->Anim.IsNull() ? it->Anim.At(0) : nullptr;
 }
 
-SLong SpeedOf(const item& it) {
+SLong ItemSpeed(const item& it) {
   return it.Status.size >= MOVINGSIZE ? static_cast<const MovingItem&>(it).vel_ : 0;
 }
 
-Angles HeadingOf(const item& it) {
+Angles ItemHeading(const item& it) {
   return it.Status.size >= HEADINGSIZE ? static_cast<const HeadingItem&>(it).hdg : ANGLES_0Deg;
-}
-
-AirStruc* AsAircraft(item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
 }
 
 // The squared straight distance to the viewer; no viewer counts as infinitely far.
@@ -315,7 +309,7 @@ namespace {
 
 // One puff of a smoke or fire source on the partner.
 void ShedPuff(TransientItem& it, item& partner, World& world) {
-  const SLong e = kRicochetPace - SpeedOf(partner) / 1000;
+  const SLong e = kRicochetPace - ItemSpeed(partner) / 1000;
   if (e < 0) {
     it.timer = R(30);
   } else {
@@ -328,7 +322,7 @@ void ShedPuff(TransientItem& it, item& partner, World& world) {
   const auto shape = static_cast<ShapeNum>(it.phase & 0x7fff);
   TransientItem* puff = LaunchTransient(&partner, shape, life, MOBILE_GANDF);
   if (puff == nullptr) return;
-  const Angles partnerHdg = HeadingOf(partner);
+  const Angles partnerHdg = ItemHeading(partner);
   if ((it.phase & kRicochetRisingBit) != 0) {
     puff->SetMoveCode(MOBILE_STATIONARY);
     puff->World.Y += kRicochetRise;
@@ -531,7 +525,7 @@ void LaunchFuelFlame(TransientItem& it, item& launcher, World& world) {
   if (GetEngine3dHooks().fuelLauncherPoint(&launcher, index, at)) flame->World = at;
   const auto flamePitch = static_cast<Angles>(5461 + R(5461));
   const SLong speed = 150000 + R(150) * 1000;
-  const auto hdg = static_cast<Angles>(HeadingOf(launcher) + R(0x8000));
+  const auto hdg = static_cast<Angles>(ItemHeading(launcher) + R(0x8000));
   Fling(*flame, hdg, flamePitch, speed);
   flame->launchtime -= kFuelFlameLaunchShift;
   Finish(flame, world);
@@ -568,14 +562,15 @@ void MobileFuelFire(TransientItem& it, World& world) {
 
 namespace {
 
-// v - sign(v) v^2 1e-8 dt, rounded to the nearest.
-SLong Dragged(SLong v, SLong dt) {
+// A smoke puff's velocity after drag: v - sign(v) v^2 1e-8 dt, rounded to the nearest.
+SLong SmokeDragged(SLong v, SLong dt) {
   const double x = static_cast<double>(v);
   const double drag = x * x * 1e-8 * static_cast<double>(dt);
   return static_cast<SLong>(std::llround(v >= 0 ? x - drag : x + drag));
 }
 
-SLong Step(SLong v, SLong dt) {
+// A smoke puff's move along one axis in dt.
+SLong SmokeStep(SLong v, SLong dt) {
   return static_cast<SLong>(
       std::llround(static_cast<double>(v) * 0.0001 * static_cast<double>(dt)));
 }
@@ -588,13 +583,13 @@ void MobileFireSmoke(TransientItem& it, World&) {
     return;
   }
   const SLong dt = FrameTime();
-  it.vel_x = Dragged(it.vel_x, dt);
-  it.vel_y = Dragged(it.vel_y, dt);
-  it.vel_z = Dragged(it.vel_z, dt);
+  it.vel_x = SmokeDragged(it.vel_x, dt);
+  it.vel_y = SmokeDragged(it.vel_y, dt);
+  it.vel_z = SmokeDragged(it.vel_z, dt);
   const Coords3D before = it.World;
-  it.World.X += Step(it.vel_x, dt);
-  it.World.Y += Step(it.vel_y, dt);
-  it.World.Z += Step(it.vel_z, dt);
+  it.World.X += SmokeStep(it.vel_x, dt);
+  it.World.Y += SmokeStep(it.vel_y, dt);
+  it.World.Z += SmokeStep(it.vel_z, dt);
   if (it.World.X != before.X || it.World.Y != before.Y || it.World.Z != before.Z) MarkMoved(it);
   it.timer -= dt;
   DriftWithWind(it);
@@ -614,7 +609,7 @@ void MobileEngineStart(TransientItem& it, World& world) {
   it.phase = static_cast<UWord>(age > 0xffff ? 0xffff : age);
   if (it.phase <= ENGINE_START_WARMUP) return;
   const Engine3dHooks& engine = GetEngine3dHooks();
-  const Angles launcherHdg = HeadingOf(*launcher);
+  const Angles launcherHdg = ItemHeading(*launcher);
   Coords3D at;
   SLong side = 0;
   for (SLong n = 0; engine.exhaustLauncher(launcher, n, at, side); ++n) {

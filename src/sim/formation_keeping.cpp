@@ -6,6 +6,7 @@
 
 #include "core/math_lib.h"
 #include "sim/movement_primitives.h"
+#include "sim/sim_shared.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
@@ -17,6 +18,8 @@
 Coords3D SteeringAimPoint;
 
 namespace {
+
+using sim_shared::GroundUnder;
 
 // Beyond these the leader is hard to follow: bank and pitch (15 degrees; 60 degrees of bank
 // for a follower that leads its flight or is within 15000 of the leader).
@@ -42,8 +45,8 @@ constexpr SLong kSlowLeaderLift = 30480;
 // Settled on a far slot, the catch-up holds its course for a while.
 constexpr float kFarCountdown = 1e12f;
 constexpr float kMidCountdown = 1e10f;
-constexpr UWord kLongHold = 3000;
-constexpr UWord kShortHold = 500;
+constexpr UWord kSlotLongHold = 3000;
+constexpr UWord kSlotShortHold = 500;
 // A slot this far from a locked follower unlocks it.
 constexpr SLong kSnapReach = 1000;
 constexpr SLong kInPlace = 50;
@@ -85,11 +88,6 @@ SLong SignedAbs(Angles a) {
 
 SLong MinvelOf(const AirStruc& aircraft) {
   return aircraft.classtype != nullptr ? aircraft.classtype->Minvel() : 0;
-}
-
-SLong GroundUnder(const AirStruc& aircraft) {
-  if (const Model* model = aircraft.fly.pModel) return model->GroundLevelCache;
-  return GetLandscapeHooks().groundLevelAt(aircraft.World);
 }
 
 // The follower's slot, a frame step behind the leader's present position: the leader has
@@ -190,9 +188,9 @@ bool CatchUp(AirStruc& aircraft, const AirStruc& leader, const Coords3D& slot,
   aircraft.CalcVelXYZ();
   if (pitched && speedReached && rollStep == 0 && aircraft.hdg == Intercept().hdg) {
     if (leaderSquared > kFarCountdown) {
-      aircraft.SetTimer(kLongHold);
+      aircraft.SetTimer(kSlotLongHold);
     } else if (leaderSquared > kMidCountdown) {
-      aircraft.SetTimer(kShortHold);
+      aircraft.SetTimer(kSlotShortHold);
     }
   }
   return speedDriven;

@@ -2,6 +2,7 @@
 
 #include "core/math_lib.h"
 #include "sim/instance_3d.h"
+#include "sim/sim_shared.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
@@ -15,8 +16,7 @@ double DayTime = 0.0;
 
 namespace {
 
-// The game option that records the flights.
-constexpr int kOptionRecord = 17;
+using sim_shared::kOptionRecord;
 
 bool SeenIsAerobatic() {
   const AirStruc* seen = Persons2::PlayerSeenAC;

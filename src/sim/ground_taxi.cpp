@@ -9,6 +9,7 @@
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
 #include "sim/routes.h"
+#include "sim/sim_shared.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-constexpr SLong kQuarterTurn = 0x4000;
+using sim_shared::kQuarterTurn;
+
 // Angle units per second to radians per second, with the speed's 0.1 mm/s to centimetres.
 constexpr double kTurnRateToRadius = 0.009589;
 
@@ -33,7 +35,7 @@ bool SameWaypoint(const FormationItem& a, const FormationItem& b) {
 
 // The slot of the item behind its leader, as an offset in the leader's own axes (x to its right,
 // z ahead).
-Coords3D SlotOffset(const FormationItem& vehicle) {
+Coords3D ColumnSlotOffset(const FormationItem& vehicle) {
   Coords3D offset;
   GetCampaignHooks().formationLayout(FORMATION_GROUP, vehicle.formpos & 7, vehicle.formation >> 4,
                                      offset);
@@ -82,7 +84,7 @@ void GroundCornerUpTo(MobileItem& item, World& world) {
   vehicle.SetMoveCode(GROUND_CORNERTURN);
   // The slot in the leader's own axes tells how far inside or outside the leader's arc the item
   // runs; the item is put in its slot, turned by the leader's heading.
-  const Coords3D offset = SlotOffset(vehicle);
+  const Coords3D offset = ColumnSlotOffset(vehicle);
   Coords3D turned;
   RotateXZ(offset.X, offset.Y, offset.Z, leader->hdg, turned);
   vehicle.World.X = leader->World.X + turned.X;

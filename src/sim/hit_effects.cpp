@@ -11,7 +11,9 @@
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/hit_effects_internal.h"
+#include "sim/item_kinds.h"
 #include "sim/manual_pilot.h"
+#include "sim/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -32,6 +34,10 @@
 #include "world/surface_kind.h"
 
 using namespace hit_effects;
+using item_kinds::IsAircraft;
+using item_kinds::IsTransient;
+using sim_sounds::kMusicFade;
+using sim_sounds::kMusicVolume;
 
 namespace {
 
@@ -66,7 +72,7 @@ constexpr SLong kDeadManTime = 2000;
 constexpr Angles kDeadManPitch = static_cast<Angles>(5461);
 constexpr SLong kDeadManSpeed = 100000;
 constexpr size_t kManBeyondByte = 24;
-constexpr SLong kManAnimType = 12;
+constexpr SLong kManShapeAnimType = 12;
 constexpr SLong kShotMan = 11;
 constexpr SLong kDeadManSequence = 7;
 // Player's fates.
@@ -82,8 +88,6 @@ constexpr SLong kPlayerLossCue = 128;
 constexpr SLong kSquadronLossSequence = 30222;
 constexpr SLong kFriendlyLossCue = 204;
 constexpr SLong kEnemyLossCue = 42;
-constexpr SLong kMusicVolume = 127;
-constexpr SLong kMusicFade = 500;
 // The aircraft's damage bytes that break when it blows apart.
 constexpr int kType1Parts[] = {aircraft_anim::TAIL,       aircraft_anim::FINLEFT,
                                aircraft_anim::FINRIGHT,   aircraft_anim::LEFTWINGOUT,
@@ -91,14 +95,6 @@ constexpr int kType1Parts[] = {aircraft_anim::TAIL,       aircraft_anim::FINLEFT
                                aircraft_anim::RIGHTWINGIN};
 constexpr int kType2Parts[] = {24, 25, 26, 27};
 constexpr SLong kDamageKindDestroy = 32;
-
-bool IsAircraftItem(const item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE;
-}
-
-bool IsTransientItem(const item* it) {
-  return it != nullptr && it->Status.size == TRANSIENTSIZE;
-}
 
 World* LaunchWorld(World* given) {
   if (given != nullptr) return given;
@@ -149,7 +145,7 @@ class Dispatcher {
   bool OnGround() const { return it_.World.Y - e_.impact.Y < kOnGround; }
   Angles EventHeading() const;
   void DestroyPart() const {
-    if (IsAircraftItem(&it_)) {
+    if (IsAircraft(&it_)) {
       DestroyHitPart(static_cast<AirStruc*>(&it_), e_.hitter, &world_, e_.partByte);
     }
   }
@@ -241,7 +237,7 @@ void Dispatcher::DeadMan() {
     t->pitch = kDeadManPitch;
     t->vel_ = kDeadManSpeed + Math_Lib.rnd(100) * 1000;
     SetVelocityFromAngles(*t);
-    if (ShapeAnimTypeOf(shape) == kManAnimType && !t->Anim.IsNull() &&
+    if (ShapeAnimTypeOf(shape) == kManShapeAnimType && !t->Anim.IsNull() &&
         AnimBytes(*t) > static_cast<SLong>(kManBeyondByte)) {
       *t->Anim.At(kManBeyondByte) = IsBeyondDiagonal(t->World) ? 1 : 0;
     }
@@ -351,7 +347,7 @@ void Dispatcher::Run() {
       FuelDamage();
       break;
     case ANIM_TURBULANCE:
-      if (!GetNetHooks().isPlayback() && IsAircraftItem(&it_)) {
+      if (!GetNetHooks().isPlayback() && IsAircraft(&it_)) {
         auto& aircraft = static_cast<AirStruc&>(it_);
         const Coords3D& at = home_;
         GetFlightHooks().applyHitPush(aircraft, e_.point.X, e_.point.Y, e_.point.Z, at.X, at.Y,
@@ -365,7 +361,7 @@ void Dispatcher::Run() {
       DestroyPart();
       break;
     case ANIM_DROPGEAR:
-      if (IsAircraftItem(&it_)) GetFlightHooks().dropGear(static_cast<AirStruc&>(it_));
+      if (IsAircraft(&it_)) GetFlightHooks().dropGear(static_cast<AirStruc&>(it_));
       break;
     case ANIM_BLOKESNAPALM:
     case ANIM_BLOKES:
@@ -446,12 +442,12 @@ void Dispatcher::Run() {
       }
       break;
     case ANIM_SAGTRANSIENT:
-      if (!IsTransientItem(&it_) && &it_ != Persons2::PlayerSeenAC) {
+      if (!IsTransient(&it_) && &it_ != Persons2::PlayerSeenAC) {
         LaunchDeadSAGPart(&it_, e_.partByte, world_);
       }
       break;
     case ANIM_SPAZGEAR:
-      if (IsAircraftItem(&it_)) GetFlightHooks().joltGear(static_cast<AirStruc&>(it_));
+      if (IsAircraft(&it_)) GetFlightHooks().joltGear(static_cast<AirStruc&>(it_));
       break;
     case ANIM_ACRICOCHET:
       LaunchACRicochet(&it_, world_);
@@ -544,7 +540,7 @@ void GroundImpact(item* it, SLong x, SLong y, SLong z, SLong surface) {
   const SoundHooks& sound = GetSoundHooks();
   // The impact camera: the player's own weapon is watched where it strikes.
   auto impactCamera = [&] {
-    if (IsTransientItem(it) &&
+    if (IsTransient(it) &&
         static_cast<TransientItem*>(it)->launcher == Manual_Pilot.ControlledAC2 &&
         Manual_Pilot.ControlledAC2 != nullptr) {
       GetViewsHooks().startImpactView(point);
@@ -596,7 +592,7 @@ void GroundImpact(item* it, SLong x, SLong y, SLong z, SLong surface) {
           break;
         }
         SQuad s = SQuad{16} * header.size;
-        if (IsTransientItem(it)) {
+        if (IsTransient(it)) {
           s = s * std::llabs(SQuad{static_cast<TransientItem*>(it)->vel_y}) / 10000;
         }
         if (s >= 100) {
@@ -666,7 +662,7 @@ void ExplodeAircraft(AirStruc* aircraft, item* hitter, World* world, bool allPar
     const AirStruc* player = Manual_Pilot.ControlledAC2;
     if (player != nullptr && aircraft->Nationality() == player->Nationality()) {
       GetEngine3dHooks().hitReactionComment(aircraft, allParts);
-    } else if (IsAircraftItem(hitter)) {
+    } else if (IsAircraft(hitter)) {
       GetEngine3dHooks().hitReactionKillComment(hitter, aircraft);
     }
   }

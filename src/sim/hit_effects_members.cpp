@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/hit_effects.h"
@@ -24,13 +25,13 @@
 #include "world/views_hooks.h"
 
 using namespace hit_effects;
+using anim_block::kHiddenBit;
+using anim_block::kStateBits;
 
 namespace {
 
 // Member head bits: 3 burning, 4-5 the state (both: destroyed), 6 hidden.
 constexpr UByte kBurning = 0x08;
-constexpr UByte kStateBits = 0x30;
-constexpr UByte kHidden = 0x40;
 // Particle effects offered first.
 constexpr SLong kSinkEffect = 48;
 constexpr SLong kTossEffect = 66;
@@ -118,7 +119,7 @@ Toss ComputeToss(const Coords3D& member, Angles memberHeading, ShapeNum memberSh
 SLong LaunchBridgeSection(const HitEffectEvent& event, Angles heading) {
   GroupMemberInfo member;
   if (event.world == nullptr || !FindMember(event.hit, event.partByte, member)) return 0;
-  member.data[0] |= kHidden;
+  member.data[0] |= kHiddenBit;
   TransientItem* t = LaunchMember(event.hit, member, kPartLife, MOBILE_DEADBRIDGE);
   if (t == nullptr) return 0;
   t->hdg = heading;
@@ -130,7 +131,7 @@ SLong LaunchBridgeSection(const HitEffectEvent& event, Angles heading) {
 SLong LaunchCollapsePart(const HitEffectEvent& event, Angles heading) {
   GroupMemberInfo member;
   if (event.world == nullptr || !FindMember(event.hit, event.partByte, member)) return 0;
-  member.data[0] |= kHidden;
+  member.data[0] |= kHiddenBit;
   TransientItem* t = LaunchMember(event.hit, member, kPartLife, MOBILE_COLLAPSE);
   if (t == nullptr) return 0;
   t->vel_x = static_cast<SWord>(heading) >= 0 ? 10000 : -10000;
@@ -146,7 +147,7 @@ SLong LaunchSinkingPart(const HitEffectEvent& event) {
   GroupMemberInfo member;
   if (event.world == nullptr || !FindMember(event.hit, event.partByte, member)) return 0;
   World& world = *event.world;
-  member.data[0] |= kHidden;
+  member.data[0] |= kHiddenBit;
   const SLong shown = GetViewsHooks().startItemEffect(kSinkEffect, event.hit);
   if (shown != 0) return shown;
   TransientItem* t = LaunchMember(event.hit, member, kPartLife, MOBILE_SINK);
@@ -181,7 +182,7 @@ SLong LaunchTossedPart(item* it, SLong partByte, SLong blastX, SLong blastZ, SLo
     GetAiHooks().removeFromFlight(it);
   }
   const UByte state = member.data[0] & kStateBits;
-  member.data[0] |= kHidden;
+  member.data[0] |= kHiddenBit;
   TransientItem* t = LaunchMember(it, member, kPartLife, MOBILE_ATEAM);
   if (t == nullptr) return 0;
   const Toss toss =
@@ -264,7 +265,7 @@ TransientItem* LaunchPartFire(item* hitter, item* it, ShapeNum shape, SLong part
 SLong LaunchDeadSAGPart(item* it, SLong partByte, World& world) {
   GroupMemberInfo member;
   if (!FindMember(it, partByte, member)) return 0;
-  if ((member.data[0] & kHidden) != 0) {
+  if ((member.data[0] & kHiddenBit) != 0) {
     member.data[0] |= kStateBits;
     return 0;
   }
@@ -279,7 +280,7 @@ SLong LaunchDeadSAGPart(item* it, SLong partByte, World& world) {
     std::memcpy(t->Anim.Data(), member.data, static_cast<size_t>(std::max<SLong>(size, 0)));
     *t->Anim.At(0) = static_cast<UByte>(*t->Anim.At(0) | 0x20);
   }
-  member.data[0] |= kStateBits | kHidden;
+  member.data[0] |= kStateBits | kHiddenBit;
   t->launcher = nullptr;
   AddToWorld(t, world);
   if (Math_Lib.Rnd() > kFuelLeakChance) {
@@ -296,7 +297,7 @@ SLong LaunchBurstBalloonPart(item* it, SLong partByte, World& world) {
   GroupMemberInfo member;
   if (!FindMember(it, partByte, member)) return 0;
   if (ShapeAnimTypeOf(member.shape) != kBalloonAnimType) return 0;
-  if ((member.data[0] & (kHidden | kStateBits)) != 0 || member.data[1] == 0) return 0;
+  if ((member.data[0] & (kHiddenBit | kStateBits)) != 0 || member.data[1] == 0) return 0;
   member.data[1] = 0;
   return LaunchBirds(it, world, member.position, member.shape, 8);
 }

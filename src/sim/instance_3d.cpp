@@ -17,6 +17,8 @@
 #include "sim/master_3d.h"
 #include "sim/persons3.h"
 #include "sim/session_steps.h"
+#include "sim/sim_shared.h"
+#include "sim/stub3d_common.h"
 #include "sim/view_3d.h"
 #include "sim/world_tick.h"
 #include "sim/world_services.h"
@@ -35,19 +37,17 @@
 
 namespace {
 
-const char kSource[] = "STUB3D";
+using sim_shared::kOptionRecord;
+using stub3d::kSource;
+using stub3d::TeardownPhrase;
+
 constexpr UWord kKeyb3dFile = 0x7501;
 // The world is settled by this many AI ticks and sleep-list events before the first frame.
 constexpr int kSettleAiTicks = 128;
 constexpr int kSettleSleepEvents = 160;
-// Game-settings option bits.
-constexpr int kOptionRecord = 17;
+// Game-settings option bits (beside kOptionRecord).
 constexpr int kOptionRecordNoResume = 18;
 constexpr int kOption2FreeMemory = 10;
-
-void TeardownPhrase(const char* text) {
-  if (DebugBitSet(DebugBit::kTeardown)) DebugOutputPhrase(DebugPhrase::kFreeText, text);
-}
 
 bool AerobaticClassIsZero(const AirStruc* aircraft) {
   return aircraft != nullptr &&

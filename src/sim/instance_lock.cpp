@@ -11,13 +11,14 @@
 #include "sim/host_state.h"
 #include "sim/instance_3d.h"
 #include "sim/master_3d.h"
+#include "sim/stub3d_common.h"
 #include "world/net_hooks.h"
 
 namespace {
 
-const char kSource[] = "STUB3D";
-// DEBUG_STUTTER bit that writes the timing phrases of the lock and the move cycle.
+using stub3d::kSource;
 
+// DEBUG_STUTTER bit that writes the timing phrases of the lock and the move cycle.
 bool Stutter() {
   return DebugBitSet(DebugBit::kTimings);
 }

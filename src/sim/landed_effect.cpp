@@ -4,12 +4,15 @@
 
 #include "flight/device_aero.h"
 #include "input/analogue.h"
+#include "sim/anim_block.h"
 #include "sim/damage_behaviour.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
+#include "sim/sim_shared.h"
+#include "sim/sim_sounds.h"
 #include "sim/weapon_movers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
@@ -29,6 +32,11 @@
 namespace {
 
 using namespace aircraft_anim;
+using anim_block::kAircraftAnimType;
+using anim_block::kStateBits;
+using sim_shared::kSprayAge;
+using sim_shared::kSprayHeight;
+using sim_sounds::kSampleVolume;
 
 bool g_busy = false;
 
@@ -41,7 +49,6 @@ class BusyScope {
   BusyScope& operator=(const BusyScope&) = delete;
 };
 
-constexpr SWord kAircraftAnimType = 1;
 // The other aircraft layout shows only its two engine bytes.
 constexpr int kSimpleEngineLeft = 28;
 constexpr int kSimpleEngineRight = 29;
@@ -53,8 +60,8 @@ constexpr int kGearDamageRight = 120;
 constexpr int kSlideFlags = 142;
 constexpr UByte kSlideBit = 0x40;
 constexpr UWord kPropellerStopped = 1000;
-constexpr UByte kItemStateBits = 0x30;
-constexpr UByte kItemStateDead = 0x30;
+// The head byte's state bits of a dead item (both set).
+constexpr UByte kItemStateDeadBits = 0x30;
 // The damage display's levels and its damage kind.
 constexpr UByte kDamaged = 254;
 constexpr UByte kDestroyed = 255;
@@ -66,15 +73,12 @@ constexpr SLong kHundredMph = 447039;
 constexpr SLong kBellySpeedNumerator = 12;
 constexpr SLong kBellySpeedDenominator = 10;
 // Samples and shapes.
-constexpr SLong kSplashSample = 29474;
+constexpr SLong kBigSplashSample = 29474;
 constexpr SLong kSlideSample = 29472;
 constexpr SLong kCrashSample = 29471;
-constexpr SLong kSampleVolume = 128;
 constexpr ShapeNum kWreckShape = 143;
 constexpr ShapeNum kFireSmoke = 298;  // FIRSMK
 constexpr ShapeNum kCrashSpray = 387;
-constexpr SLong kSprayHeight = 500;
-constexpr SLong kSprayAge = 450;
 constexpr SLong kCloudDensity = 10;
 constexpr SLong kNoDelay = 0xffff;
 constexpr SLong kSmokeDelay = 200;
@@ -107,7 +111,7 @@ enum CrashCode : SLong {
   KIND5_TO_7 = 38,
   ONE_WHEEL = 39,
   ONE_WHEEL_FAST = 40,
-  BELLY = 41,
+  BELLY_LANDING = 41,
   BELLY_FAST = 42,
   SKID = 43,
 };
@@ -261,10 +265,10 @@ void Landing::FinalImpact(bool water, SLong ground, SLong oldMovecode, bool gear
       Fate(8);
       Crash(DEAD_ON_WATER);
       Move(AUTO_HITWATER);
-      Sample(kSplashSample);
+      Sample(kBigSplashSample);
       Effect([this](World& w) { LaunchSplashMedium(&a_, w); });
     } else {
-      if ((Byte(a_, ANIM_HEAD) & kItemStateBits) == kItemStateDead) {
+      if ((Byte(a_, ANIM_HEAD) & kStateBits) == kItemStateDeadBits) {
         Effect([this](World& w) { LaunchDustRingBig(&a_, w); });
       } else {
         // The player who has bailed out may leave his aircraft standing on its wheels.
@@ -285,7 +289,7 @@ void Landing::FinalImpact(bool water, SLong ground, SLong oldMovecode, bool gear
       Fate(5);
       Fate(8);
       GetEngine3dHooks().changeItemShape(&a_, kWreckShape);
-      SetByte(a_, ANIM_HEAD, Byte(a_, ANIM_HEAD) | kItemStateBits);
+      SetByte(a_, ANIM_HEAD, Byte(a_, ANIM_HEAD) | kStateBits);
     }
   }
   SetModelFlag(&Model::landed);
@@ -299,7 +303,7 @@ void Landing::FinalImpact(bool water, SLong ground, SLong oldMovecode, bool gear
 // A flying aircraft comes down on the water.
 void Landing::Ditching(SLong kind, bool gearUp) {
   SetSliding();
-  Sample(kSplashSample);
+  Sample(kBigSplashSample);
   auto waterTrail = [this] { Effect([this](World& w) { LaunchWaterTrail(&a_, w); }); };
   switch (kind) {
     case 4:
@@ -448,7 +452,7 @@ void Landing::LandByKind(SLong kind, bool hard, bool gearUp) {
       }
       SetModelFlag(&Model::belly);
       Move(AUTO_CRASHSKID);
-      Crash(BELLY);
+      Crash(BELLY_LANDING);
       ShowEngines(kDamaged);
       Book();
       dustTrail();

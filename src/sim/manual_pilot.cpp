@@ -6,8 +6,10 @@
 
 #include "core/tlx_values.h"
 #include "sim/formation_keeping.h"
+#include "sim/manoeuvre_step.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
+#include "sim/sim_shared.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
@@ -27,10 +29,10 @@ SLong PlayerLandingState = 0;
 namespace {
 
 // Formation word: bits 0-1 the slow-down requests (bits 2-7 the reached bits).
-constexpr UWord kSlowDownBits = 0x03;
+using sim_shared::kSlowDownBits;
 // ai.ManStep bits 0-4 and ai.manoeuvre bits 0-6.
-constexpr UByte kManStepBits = 0x1f;
-constexpr UByte kManoeuvreBits = 0x7f;
+using manoeuvre_step::kManoeuvreBits;
+using manoeuvre_step::kStepBits;
 // The slow-down call: once every 2048 cs, from a follower that is slower than the player
 // while he runs above 85 % throttle and 200 mph.
 constexpr SLong kSlowDownCallPeriodMask = 0x7ff;
@@ -45,7 +47,7 @@ constexpr SLong kAccumulateAccelerated = 2;
 constexpr SLong kAccumulateByMovecode = 3;
 
 void ClearManoeuvre(AirStruc& aircraft) {
-  aircraft.ai.ManStep &= static_cast<UByte>(~kManStepBits);
+  aircraft.ai.ManStep &= static_cast<UByte>(~kStepBits);
   aircraft.ai.manoeuvre &= static_cast<UByte>(~kManoeuvreBits);
   aircraft.manoeuvretime = 0;
 }

@@ -16,6 +16,7 @@
 #include "render/render_session.h"
 #include "sim/host_state.h"
 #include "sim/instance_3d.h"
+#include "sim/stub3d_common.h"
 #include "sim/view_3d.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
@@ -28,16 +29,8 @@
 
 Mast3d Master_3d;
 
-namespace {
-
-const char kSource[] = "STUB3D";
-// DEBUG_STUTTER bit that names the steps of the master's and the instance's destruction.
-
-void TeardownPhrase(const char* text) {
-  if (DebugBitSet(DebugBit::kTeardown)) DebugOutputPhrase(DebugPhrase::kFreeText, text);
-}
-
-}  // namespace
+using stub3d::kSource;
+using stub3d::TeardownPhrase;
 
 Mast3d::Mast3d() = default;
 

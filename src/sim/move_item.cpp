@@ -7,10 +7,13 @@
 
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
+#include "sim/item_kinds.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
 #include "sim/damage_behaviour.h"
+#include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
@@ -34,6 +37,10 @@
 namespace {
 
 using namespace aircraft_anim;
+using item_kinds::AircraftOf;
+using sim_items::AerobaticFactor;
+using sim_shared::kEvery64;
+using sim_shared::PartGone;
 
 // The game phase in which every machine sends the positions of its AI aircraft.
 constexpr SLong kPhaseRunning = 2;
@@ -44,20 +51,10 @@ constexpr SWord kRemoteEngineRate = 2000;
 // Debug channels of the settings Maneuvre_Testing, Maneuvre_Testing1 and Maneuvre_Testing2.
 constexpr SLong kChannelMoveItem = 24;
 constexpr SLong kChannelDamage = 38;
-// The periodic work of the movement code: once in 64 model steps.
-constexpr UWord kEvery64 = 63;
 // Frame clocks whose low byte is 0 give the campaign's aircraft check.
 constexpr SLong kCampaignCheckMask = 0xff;
 // The reference codes of the rear gunners that the damage behaviour watches.
 constexpr int kWatchedGunners[] = {0x20, 0x18, 0x11};
-
-AirStruc* AsAircraft(MobileItem& it) {
-  return it.Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(&it) : nullptr;
-}
-
-SLong AerobaticClassOf(const AirStruc& aircraft) {
-  return aircraft.classtype != nullptr ? aircraft.classtype->AerobaticClass() : 0;
-}
 
 bool PeriodicStep(const AirStruc& aircraft) {
   const Model* model = aircraft.fly.pModel;
@@ -106,7 +103,7 @@ bool WatchedRearGunner(const VehicleInit& type) {
 void DamageBehaviour(AirStruc& aircraft) {
   if (!PeriodicStep(aircraft)) return;
   const TLXValues& tlx = TLX_Values;
-  const SLong aerobatic = AerobaticClassOf(aircraft);
+  const SLong aerobatic = AerobaticFactor(aircraft);
   if (tlx.KAV_FIGHTERFIX && aerobatic > 0) FighterDamageBehaviour(aircraft);
   if (tlx.KAV_BOMBERFIX) {
     if (aerobatic == 0 && aircraft.fly.numinsag == 0) {
@@ -116,11 +113,6 @@ void DamageBehaviour(AirStruc& aircraft) {
       RearGunnerCheck(aircraft);
     }
   }
-}
-
-// Marks a part as gone; a part already destroyed stays destroyed.
-void PartGone(AirStruc& aircraft, int part) {
-  SetByte(aircraft, part, std::max(Byte(aircraft, part), PART_GONE));
 }
 
 // The player's aircraft loses the parts whose damage the flight model cannot fly with, and a
@@ -173,7 +165,7 @@ std::string PrintedTypeName(const AirStruc& aircraft) {
 }
 
 void DebugTrace(const AirStruc& aircraft) {
-  const SLong aerobatic = AerobaticClassOf(aircraft);
+  const SLong aerobatic = AerobaticFactor(aircraft);
   if (!debug_trace::ChannelOn(kChannelMoveItem) || (aerobatic != 0 && aerobatic != 2) ||
       !PeriodicStep(aircraft) || aircraft.fly.numinsag != 0) {
     return;
@@ -234,7 +226,7 @@ void MoveSeenByMovecode(AirStruc& seen, World& world) {
 }
 
 void MoveListItem(MobileItem& it, World& world, bool campaignCheck) {
-  AirStruc* aircraft = AsAircraft(it);
+  AirStruc* aircraft = AircraftOf(it);
   AirStruc* seen = Persons2::PlayerSeenAC;
   const bool isSeen = aircraft != nullptr && aircraft == seen;
 
@@ -252,7 +244,7 @@ void MoveListItem(MobileItem& it, World& world, bool campaignCheck) {
   const Angles hdgBefore = it.hdg;
   bool turned = true;
 
-  if (isSeen && AerobaticClassOf(*aircraft) != 0) {
+  if (isSeen && AerobaticFactor(*aircraft) != 0) {
     // The world tick flies this one; the session keeps its ghost's state in step.
     const NetHooks& net = GetNetHooks();
     AirStruc* ghost = Persons2::PlayerGhostAC;
@@ -307,7 +299,7 @@ SLong SetMoveCode(AirStruc& aircraft, UByte code) {
 
 void MoveItem(MobileItem& it, World& world) {
   const NetHooks& net = GetNetHooks();
-  AirStruc* aircraft = AsAircraft(it);
+  AirStruc* aircraft = AircraftOf(it);
   if (aircraft != nullptr && it.Status.deadtime == 0 && IsPlayerAC(&it) == nullptr &&
       it.uniqueID.commsplayer == 0 && net.isMultiplayer() && net.gamePhase() == kPhaseRunning) {
     net.queueAIPosition(aircraft);

@@ -20,7 +20,7 @@ namespace {
 // The debug channel of the transient trace.
 constexpr SLong kTraceChannel = 25;
 
-constexpr std::array<const char*, MOBILE_CODE_COUNT> kNames = {
+constexpr std::array<const char*, MOBILE_CODE_COUNT> kMobileCodeNames = {
     "MOBILE_BURNIT",       "",
     "MOBILE_CRATER",       "MOBILE_BULLET",
     "MOBILE_PAC",          "MOBILE_DEADACPART",
@@ -135,7 +135,8 @@ bool PlayerHasModel() {
   return seen != nullptr && seen->fly.pModel != nullptr;
 }
 
-void Trace(int code) {
+// Writes the mover's name to the transient trace.
+void TraceMobileCode(int code) {
   const char* name = MobileCodeName(code);
   if (name == nullptr || Untraced(code)) return;
   { debug_trace::Append("test7.txt", "MoveTransItem  %s\n", name); }
@@ -147,7 +148,7 @@ SLong MoveTransItem(TransientItem& it, World& world) {
   const int code = it.MoveCode();
   SLong result = 0;
   if (TransMover mover = GetTransMover(code)) result = mover(it, world);
-  if (TraceChannelOn() && PlayerHasModel()) Trace(code);
+  if (TraceChannelOn() && PlayerHasModel()) TraceMobileCode(code);
   return result;
 }
 
@@ -164,7 +165,7 @@ bool SetTransMover(int code, TransMover mover) {
 
 const char* MobileCodeName(int code) {
   if (code < 0 || code >= MOBILE_CODE_COUNT || code == MOBILE_KILLED) return nullptr;
-  return kNames[static_cast<size_t>(code)];
+  return kMobileCodeNames[static_cast<size_t>(code)];
 }
 
 namespace move_trans_item {

@@ -10,6 +10,7 @@
 #include "sim/route_check.h"
 #include "sim/movecode.h"
 #include "sim/landed_effect.h"
+#include "sim/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"
@@ -32,6 +33,9 @@
 namespace {
 
 using namespace aircraft_anim;
+using sim_shared::GroundUnder;
+using sim_shared::kEvery64;
+using sim_shared::Signed;
 
 constexpr std::array<SignedTablePoint, 6> kBankTable = {
     {{0, 0}, {61, 455}, {183, 3641}, {909, 6372}, {5461, 12743}, {32767, 12743}}};
@@ -51,7 +55,6 @@ constexpr SLong kUpsideDown = 0x4000;
 // The ground height below goes into the model every 8th model step while taking off, landing
 // or dying, and in steps 6 to 10 of the landing.
 constexpr UWord kEvery8 = 7;
-constexpr UWord kEvery64 = 63;
 constexpr UByte kLandingStepFirst = 6;
 constexpr UByte kLandingStepLast = 10;
 constexpr SLong kContactTouching = 1;
@@ -72,9 +75,6 @@ constexpr SLong kRadioLowFuelLw = 131761;
 constexpr SLong kLowFuelReserve = 60000;
 constexpr SLong kDeathOverrideGlide = 17;
 
-SLong Signed(Angles a) {
-  return AngleSigned(a);
-}
 SLong Diff(Angles a, Angles b) {
   return AngleSigned(ANGLES(a - b));
 }
@@ -99,7 +99,8 @@ SLong AerobaticFactorOf(const AirStruc& aircraft) {
   return aircraft.classtype != nullptr ? aircraft.classtype->AerobaticClass() : 0;
 }
 
-bool IsPlayers(const AirStruc& aircraft) {
+// One of the player's records.
+bool IsPlayersAircraft(const AirStruc& aircraft) {
   return IsPlayerAC(&aircraft) != nullptr;
 }
 
@@ -111,8 +112,9 @@ item* FindBuddy(const AirStruc& aircraft) {
   return aircraft.fly.leadflight;
 }
 
-void Radio(SLong script, item* caller, item* target, item* callee, SLong priority = 0,
-           SLong kind = 0) {
+// Queues a radio message: script, who speaks, about what, to whom, priority and kind.
+void QueueRadio(SLong script, item* caller, item* target, item* callee, SLong priority = 0,
+                SLong kind = 0) {
   RadioCall call;
   call.script = script;
   call.priority = priority;
@@ -121,11 +123,6 @@ void Radio(SLong script, item* caller, item* target, item* callee, SLong priorit
   call.target = target;
   call.callee = callee;
   GetSoundHooks().queueRadioMessage(call);
-}
-
-SLong GroundUnder(const AirStruc& aircraft) {
-  if (const Model* model = aircraft.fly.pModel) return model->GroundLevelCache;
-  return GetLandscapeHooks().groundLevelAt(aircraft.World);
 }
 
 // Moves a signed animation byte toward a target by at most step.
@@ -192,7 +189,7 @@ void ThrottleAndFuel(AirStruc& aircraft) {
       throttle = static_cast<SWord>(std::clamp(share * share * share * 100.0, 0.0, 90.0));
     }
     const double burnt = type.FuelConsumption() * throttle * 0.01;
-    GetFlightHooks().selectFuelTanks(aircraft, IsPlayers(aircraft));
+    GetFlightHooks().selectFuelTanks(aircraft, IsPlayersAircraft(aircraft));
     UseFuel(aircraft, burnt);
     return;
   }
@@ -213,7 +210,7 @@ void ThrottleAndFuel(AirStruc& aircraft) {
 
 void AllTanksEmpty(AirStruc& aircraft, bool wasEmpty) {
   const AiHooks& ai = GetAiHooks();
-  if (IsPlayers(aircraft)) {
+  if (IsPlayersAircraft(aircraft)) {
     GetViewsHooks().closeMenus();
     // The player's fighter glides on.
     if (AerobaticFactorOf(aircraft) > 0) return;
@@ -227,10 +224,10 @@ void AllTanksEmpty(AirStruc& aircraft, bool wasEmpty) {
                              10 * (static_cast<SQuad>(aircraft.World.Y) - base->World.Y)) {
     // Home is within gliding range.
     if (single) ai.removeFromGroup(&aircraft);
-    Radio(kRadioGlideHome, &aircraft, nullptr, buddy);
-    Radio(kRadioGlideHomeSelf, &aircraft, nullptr, &aircraft);
-    Radio(kRadioGlideHomeBase, &aircraft, base, nullptr, kRadioGlideHomeBasePriority,
-          kRadioGlideHomeBaseKind);
+    QueueRadio(kRadioGlideHome, &aircraft, nullptr, buddy);
+    QueueRadio(kRadioGlideHomeSelf, &aircraft, nullptr, &aircraft);
+    QueueRadio(kRadioGlideHomeBase, &aircraft, base, nullptr, kRadioGlideHomeBasePriority,
+               kRadioGlideHomeBaseKind);
     ai.setUnfriendly(&aircraft, nullptr);
     aircraft.SetMoveCode(AUTO_LANDING);
     aircraft.ai.ManStep = 0;
@@ -240,7 +237,7 @@ void AllTanksEmpty(AirStruc& aircraft, bool wasEmpty) {
     ai.removeFromGroup(&aircraft);
     if (Model* model = aircraft.fly.pModel) model->AutoDeathSequenceOverride = kDeathOverrideGlide;
     KillAircraftAndLog(aircraft, AUTO_DEATHGLIDE);
-    Radio(kRadioOutOfFuel, &aircraft, nullptr, buddy);
+    QueueRadio(kRadioOutOfFuel, &aircraft, nullptr, buddy);
   }
 }
 
@@ -251,9 +248,9 @@ void LowFuelCheck(AirStruc& aircraft) {
   }
   // The group's records are the world's to change.
   AirStruc* leader = const_cast<AirStruc*>(FindGroupLeader(aircraft));
-  Radio(aircraft.Nationality() == 0 ? kRadioLowFuelRaf : kRadioLowFuelLw, &aircraft, nullptr,
-        leader);
-  if (!IsPlayers(*leader)) BreakOffForHome(*leader);
+  QueueRadio(aircraft.Nationality() == 0 ? kRadioLowFuelRaf : kRadioLowFuelLw, &aircraft, nullptr,
+             leader);
+  if (!IsPlayersAircraft(*leader)) BreakOffForHome(*leader);
 }
 
 }  // namespace
@@ -323,7 +320,7 @@ SLong RollForTurn(AirStruc& aircraft, SLong hdgDiff) {
 
 void BankStep(AirStruc& aircraft, SLong hdgDiff) {
   aircraft.roll = ANGLES(aircraft.roll + RollForTurn(aircraft, hdgDiff));
-  if (!IsPlayers(aircraft)) {
+  if (!IsPlayersAircraft(aircraft)) {
     aircraft.fly.aileron = 0;
     // Past 20 degrees of difference the rudder stays full over.
     aircraft.fly.rudder = ClampWord(-0x7FFF * hdgDiff / kRudderFullTurn);

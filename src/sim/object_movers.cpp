@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/hit_effects.h"
+#include "sim/sim_shared.h"
+#include "sim/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/weapon_movers.h"
@@ -26,27 +29,28 @@ using namespace object_movers;
 using effect_launchers::AnimSizeOf;
 using effect_launchers::ShapeAnimType;
 using effect_launchers::ShapeSizeWord;
+// The head byte of a block: bit 6 hidden (shown again when cleared), bits 4-5 the item state.
+using anim_block::kHiddenBit;
+using anim_block::kStateBits;
+// Aircraft of this animation type carry the riding-trail flag (bit 6 of their head byte).
+using anim_block::kAircraftAnimType;
+using sim_shared::kAboveGround;
+using sim_shared::Kill;
+using sim_sounds::kSplashSample;
+using sim_sounds::kThudSample;
 
 constexpr SLong kVolume = 128;
-// The head byte of a block: bit 6 hidden (shown again when cleared), bits 4-5 the item state.
-constexpr UByte kHiddenBit = 0x40;
-constexpr UByte kStateBits = 0x30;
-// Blasts and strikes are placed 1 m above the ground.
-constexpr SLong kAboveGround = 100;
 
 // Samples.
 constexpr SLong kBlastSample = 29508;  // + r(3)
 constexpr SLong kRockSample = 29619;   // + r(4)
 constexpr SLong kAmmoSample = 29623;   // + r(4)
 constexpr SLong kBirdSample = 29641;
-constexpr SLong kSplashSample = 29496;
-constexpr SLong kThudSample = 29602;
 
 // The ammunition crate (AMMOC) that debris may be.
 constexpr ShapeNum kAmmoCrateShape = 273;
 
-// Aircraft of this animation type carry the riding-trail flag (bit 6 of their head byte).
-constexpr SWord kAircraftAnimType = 1;
+// The riding-trail flag of an aircraft's head byte.
 constexpr UByte kRidingTrailFlag = 0x40;
 
 // The common start of every mover: true when the life has run out (the caller ends the item);
@@ -57,19 +61,15 @@ bool LifeOver(TransientItem& it) {
   return false;
 }
 
-void Kill(TransientItem& it) {
-  Transient_Manager.KillTransient(&it, false);
-}
-
 void Play(TransientItem& it, SLong sample) {
   GetSoundHooks().playItemSample(sample, &it, kVolume);
 }
 
-Angles Turned(Angles a, SLong by) {
+Angles TurnedBy(Angles a, SLong by) {
   return static_cast<Angles>(static_cast<UWord>(static_cast<SLong>(a) + by));
 }
 
-SLong Signed(Angles a) {
+SLong SignedAngle(Angles a) {
   return static_cast<SWord>(static_cast<UWord>(a));
 }
 
@@ -79,11 +79,11 @@ UByte* BlockByte(const item* it, SLong n) {
   return it->Anim.At(static_cast<size_t>(n));
 }
 
-UWord GetWord(const UByte* p) {
+UWord GetUWord(const UByte* p) {
   return static_cast<UWord>(p[0] | (p[1] << 8));
 }
 
-void PutWord(UByte* p, UWord value) {
+void PutUWord(UByte* p, UWord value) {
   p[0] = static_cast<UByte>(value & 0xff);
   p[1] = static_cast<UByte>(value >> 8);
 }
@@ -103,8 +103,8 @@ bool HasBlock(const TransientItem& it, size_t size) {
 // large roll rate, bit 13 its sign, bits 14-15 the pitch rate in steps of pitchStep.
 void SpinFalling(TransientItem& it, SLong smallRoll, SLong pitchStep) {
   const SLong roll = (it.phase & 0x1000) != 0 ? 2 * smallRoll : smallRoll;
-  it.roll = Turned(it.roll, (it.phase & 0x2000) != 0 ? -roll : roll);
-  it.pitch = Turned(it.pitch, pitchStep * (((it.phase >> 14) & 3) + 1));
+  it.roll = TurnedBy(it.roll, (it.phase & 0x2000) != 0 ? -roll : roll);
+  it.pitch = TurnedBy(it.pitch, pitchStep * (((it.phase >> 14) & 3) + 1));
 }
 
 // Member n of a group shape is destroyed (or gone): the members are found by their part bytes;
@@ -218,8 +218,8 @@ void MobileDebris(TransientItem& it, World& world) {
       const SLong level = Math_Lib.Distance3D(it.vel_x, it.vel_z, 0);
       it.pitch = Math_Lib.ArcTan2(it.vel_y, level);
     } else {
-      it.roll = Turned(it.roll, 16 * (it.phase >> 8));
-      it.pitch = Turned(it.pitch, 16 * static_cast<SByte>(it.phase & 0xff));
+      it.roll = TurnedBy(it.roll, 16 * (it.phase >> 8));
+      it.pitch = TurnedBy(it.pitch, 16 * static_cast<SByte>(it.phase & 0xff));
     }
     return;
   }
@@ -260,7 +260,7 @@ void MobileSink(TransientItem& it, World& world) {
   it.World.Y -= dt * 4960 / 1000;
   it.uniqueID.loadflag = 1;
   // It goes down bow first, up to 80 degrees.
-  if (Signed(it.pitch) < 14564) it.pitch = Turned(it.pitch, dt * 0x4000 / 400);
+  if (SignedAngle(it.pitch) < 14564) it.pitch = TurnedBy(it.pitch, dt * 0x4000 / 400);
   LaunchBubbles(&it, world, 16 * ShapeSizeWord(it.shape));
 }
 
@@ -336,7 +336,7 @@ void TakeThugState(TransientItem& it, int k) {
   const UByte* block = it.Anim.Data();
   it.World.Y = GetLong(block + THUG_POSITIONS + 4 * k);
   it.uniqueID.loadflag = 1;
-  const UWord state = GetWord(block + THUG_STATES + 2 * k);
+  const UWord state = GetUWord(block + THUG_STATES + 2 * k);
   it.Anim.Data()[0] = static_cast<UByte>(state & 0xff);
   it.phase = static_cast<UWord>(k);
   if ((state & kStateBits) != kStateBits) FindHitTarget(&it, it.partner);
@@ -344,9 +344,9 @@ void TakeThugState(TransientItem& it, int k) {
 
 // Counts the 15-bit countdown at byte offset down by dt (bit 15 kept); its new value.
 SLong CountThugTime(UByte* p, SLong dt) {
-  const UWord word = GetWord(p);
+  const UWord word = GetUWord(p);
   const SLong left = std::max<SLong>(SLong{word & 0x7fff} - dt, 0);
-  PutWord(p, static_cast<UWord>((word & 0x8000) | left));
+  PutUWord(p, static_cast<UWord>((word & 0x8000) | left));
   return left;
 }
 
@@ -378,7 +378,7 @@ void MobileSmallThug(TransientItem& it, World&) {
   if (!GroundTestTick(it)) return;
   const UByte* member =
       BlockByte(&it, SMALLTHUG_MEMBER + 1) != nullptr ? it.Anim.At(SMALLTHUG_MEMBER) : nullptr;
-  const SLong index = member != nullptr ? GetWord(member) : 0;
+  const SLong index = member != nullptr ? GetUWord(member) : 0;
   if (it.partner == nullptr || MemberDestroyed(it.partner, index)) {
     it.timer = 0;
     return;
@@ -468,7 +468,7 @@ void MobileDeadBalloon(TransientItem& it, World& world) {
   MoveByVelocity(it);
   DriftWithWind(it);
   it.pitch =
-      static_cast<Angles>(static_cast<UWord>(std::max<SLong>(Signed(it.pitch) - 183, -8192)));
+      static_cast<Angles>(static_cast<UWord>(std::max<SLong>(SignedAngle(it.pitch) - 183, -8192)));
   if (!GroundTestTick(it)) return;
   SLong surface = 0;
   const SLong ground = GroundBelowWithSurface(it, surface);

@@ -8,12 +8,15 @@
 #include <cstdlib>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/bail_out.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/hit_effects.h"
 #include "sim/manual_pilot.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
+#include "sim/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
@@ -32,18 +35,23 @@
 #include "world/surface_kind.h"
 
 using namespace people_movers;
+using anim_block::kAircraftAnimType;
+using anim_block::kHiddenBit;
 using effect_launchers::AnimSizeOf;
 using effect_launchers::Finish;
 using effect_launchers::OrAnimByte;
 using effect_launchers::ShapeAnimType;
 using sim_items::AsAircraft;
+using sim_shared::Kill;
+using sim_shared::MarkMoved;
+using sim_sounds::kSampleVolume;
+using sim_sounds::kSplashSample;
+using sim_sounds::kThudSample;
 
 namespace {
 
-constexpr SWord kAircraftAnimType = 1;
 constexpr SWord kManAnimType = 12;
 // The head byte: bit 6 hidden, bits 4-5 the state; a wreck takes over all three.
-constexpr UByte kHiddenBit = 0x40;
 constexpr UByte kTakeOverBits = 0x70;
 // The movecode of an item that no longer moves itself (its wreck or runner has its place).
 constexpr UByte kMovecodeStill = 1;
@@ -65,11 +73,8 @@ constexpr SLong kChuteFlapSample = 29584;
 constexpr SLong kChuteFlapVolume = 96;
 constexpr SLong kLandedSample = 29603;  // or the one after it
 constexpr SLong kLandedNoChuteSample = 29610;
-constexpr SLong kSplashSample = 29496;
-constexpr SLong kThudSample = 29602;
 constexpr SLong kShoutSample = 29606;
 constexpr SLong kShoutVolume = 48;
-constexpr SLong kSampleVolume = 128;
 // The man's block: bits 3-4 of the flags byte while under an open chute.
 constexpr UByte kUnderChuteBits = 0x18;
 // A landed man's life, and the collapsed chute's.
@@ -92,10 +97,6 @@ constexpr UWord kShoutAbove = 65000;
 constexpr int kSecondLeftWing = 24;
 constexpr int kSecondRightWing = 26;
 constexpr int kSecondTail = 32;
-
-void Kill(TransientItem& it) {
-  Transient_Manager.KillTransient(&it, false);
-}
 
 UByte Stage(const TransientItem& it) {
   return static_cast<UByte>(it.phase & 0xff);
@@ -129,18 +130,15 @@ bool IsPlayersMan(const TransientItem& man) {
                              from == Persons2::PlayerGhostAC);
 }
 
-void SetCrewState(TransientItem& man, SLong state) {
+// The crew state of the aircraft the man left.
+void SetLauncherCrewState(TransientItem& man, SLong state) {
   if (AirStruc* air = LauncherAircraft(man); air != nullptr && air->fly.pModel != nullptr) {
     air->fly.pModel->CrewState = state;
   }
 }
 
-void PlayOn(item* it, SLong sample, SLong volume = kSampleVolume) {
+void PlaySampleOn(item* it, SLong sample, SLong volume = kSampleVolume) {
   GetSoundHooks().playItemSample(sample, it, volume);
-}
-
-void MarkMoved(TransientItem& it) {
-  it.uniqueID.loadflag = 1;
 }
 
 void StopMoving(MovingItem& it) {
@@ -148,7 +146,7 @@ void StopMoving(MovingItem& it) {
 }
 
 // An angle moved towards a target by at most step, the short way round.
-Angles Toward(Angles from, SLong target, SLong step) {
+Angles TowardShortWay(Angles from, SLong target, SLong step) {
   const SLong diff = AngleSigned(ANGLES(target - from));
   if (std::abs(diff) <= step) return ANGLES(target);
   return ANGLES(from + (diff > 0 ? step : -step));
@@ -183,8 +181,8 @@ void OpenChute(TransientItem& man, World& world) {
   const UByte fate = Fate(man);
   const Engine3dHooks& engine = GetEngine3dHooks();
   if ((fate & bail_out::FATE_LIVES) != 0) {
-    PlayOn(&man, kChuteOpensSample, kChuteOpensVolume);
-    SetCrewState(man, bail_out::CREW_BAILED_OUT);
+    PlaySampleOn(&man, kChuteOpensSample, kChuteOpensVolume);
+    SetLauncherCrewState(man, bail_out::CREW_BAILED_OUT);
     TransientItem* chute =
         LaunchTransientWith(&man, &man, bail_out::PCHUT1, man.timer, MOBILE_PARACHUTE);
     if (chute != nullptr) {
@@ -200,8 +198,8 @@ void OpenChute(TransientItem& man, World& world) {
     }
     engine.setBlokeAnimation(&man, SEQ_HANGING);
   } else {
-    PlayOn(&man, kNoChuteSample);
-    SetCrewState(man, bail_out::CREW_DEAD);
+    PlaySampleOn(&man, kNoChuteSample);
+    SetLauncherCrewState(man, bail_out::CREW_DEAD);
     if ((fate & (bail_out::FATE_CHUTE_FAILS & 0x0f)) != 0) {
       TransientItem* loose = LaunchTransientFrom(&man, bail_out::PCHUT1, 1000, MOBILE_PARACHUTE);
       if (loose != nullptr) {
@@ -218,11 +216,11 @@ void OpenChute(TransientItem& man, World& world) {
 void TooLowToOpen(TransientItem& man) {
   const UByte fate = Fate(man);
   if (man.launcher != nullptr && fate < 16 && (fate & bail_out::FATE_LIVES) != 0) {
-    SetCrewState(man, bail_out::CREW_DEAD);
+    SetLauncherCrewState(man, bail_out::CREW_DEAD);
     GetCampaignHooks().bookCrewFate(man.launcher, true);
     SetFate(man, static_cast<UByte>((fate & 0xf0) | (bail_out::FATE_NO_CHUTE & 0x0f)));
   }
-  PlayOn(&man, kNoChuteSample);
+  PlaySampleOn(&man, kNoChuteSample);
   GetEngine3dHooks().setBlokeAnimation(&man, SEQ_NO_CHUTE);
   SetStage(man, STAGE_DESCENT);
 }
@@ -236,11 +234,11 @@ void Land(TransientItem& man, World& world, SLong ground, SLong surface) {
   if (underChute) {
     sound.stopItemSample(kChuteFlapSample, &man);
     engine.setBlokeAnimation(&man, SEQ_LANDED);
-    PlayOn(&man, kLandedSample + Math_Lib.rnd(2));
+    PlaySampleOn(&man, kLandedSample + Math_Lib.rnd(2));
   } else {
     sound.stopItemSample(kNoChuteSample, &man);
     engine.setBlokeAnimation(&man, SEQ_LANDED_NO_CHUTE);
-    PlayOn(&man, kLandedNoChuteSample);
+    PlaySampleOn(&man, kLandedNoChuteSample);
     if (Math_Lib.Rnd() > kLieOnSlopeAbove) {
       GetLandscapeHooks().groundAttitude(man.World, man.hdg, man.pitch, man.roll);
     }
@@ -253,10 +251,10 @@ void Land(TransientItem& man, World& world, SLong ground, SLong surface) {
     } else {
       man.timer = kLandedLife;
     }
-    PlayOn(&man, kSplashSample);
+    PlaySampleOn(&man, kSplashSample);
     LaunchSplashSmall(&man, world);
   } else {
-    PlayOn(&man, kThudSample);
+    PlaySampleOn(&man, kThudSample);
     LaunchDustRing(&man, world);
     man.timer = kLandedLife;
   }
@@ -301,8 +299,8 @@ void MoveMan(TransientItem& man, World& world) {
   const bool underChute = LiveTransient(man.partner) != nullptr;
   if (stage >= STAGE_FREE_FALL) {
     MoveBallistic(man, kFallDrag);
-    man.pitch = Toward(man.pitch, kHeadDown, kFallTurn);
-    man.roll = Toward(man.roll, 0, kFallTurn);
+    man.pitch = TowardShortWay(man.pitch, kHeadDown, kFallTurn);
+    man.roll = TowardShortWay(man.roll, 0, kFallTurn);
   } else if (stage == STAGE_OPENING) {
     MoveBallistic(man, kFallDrag);
     if (!GetEngine3dHooks().blokeAnimationRunning(&man, SEQ_OPENING)) OpenChute(man, world);
@@ -458,8 +456,8 @@ void FallingWreckStep(TransientItem& it) {
   const SLong c = byte(right);
   const SLong b = byte(tail);
   const SLong dt = FrameTime();
-  it.pitch = Toward(it.pitch, (d + 2 * b + c) * -15 - 2731, 20 * dt);
-  it.roll = Toward(it.roll, (c - d) * 60, 50 * dt);
+  it.pitch = TowardShortWay(it.pitch, (d + 2 * b + c) * -15 - 2731, 20 * dt);
+  it.roll = TowardShortWay(it.roll, (c - d) * 60, 50 * dt);
   SWord sinRoll = 0;
   SWord cosRoll = 0;
   Math_Lib.SinCosQ15(it.roll, sinRoll, cosRoll);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sim/instance_3d.h"
+#include "sim/persons3_internal.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
@@ -24,7 +25,9 @@
 
 namespace {
 
-constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
+using persons3_internal::kPitchUnset;
+using persons3_internal::LookUp;
+
 // Ground vehicles stand this far apart in a column behind their leader.
 constexpr SLong kColumnSpacing = 2000;
 // Vehicles of one ground group, at most (the count comes from the file).
@@ -37,10 +40,6 @@ constexpr SLong kMultiplayerGameTypeOfItems = 2;
 bool IsWorldWaypoint(const item* it) {
   return it != nullptr && it != Persons2::PendingRef() && it->Status.size == WAYPOINTSIZE &&
          it->sectorlink != item::NeverInSector();
-}
-
-item* LookUp(SLong uid) {
-  return uid > 0 && uid < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(uid)) : nullptr;
 }
 
 SLong ValueOr(const ExprHolder& h, SLong fallback) {

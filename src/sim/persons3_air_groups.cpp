@@ -7,6 +7,7 @@
 
 #include "sim/manual_pilot.h"
 #include "sim/persons3.h"
+#include "sim/persons3_internal.h"
 #include "core/math_lib.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
@@ -26,7 +27,9 @@
 
 namespace {
 
-constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
+using persons3_internal::kPitchUnset;
+using persons3_internal::LookUp;
+
 // Aircraft records of one group, at most (the count comes from the file). A super group is one
 // record however many aircraft it stands for; its count is only kept within a sane range.
 constexpr SLong kMaxGroupAircraft = 64;
@@ -48,7 +51,8 @@ bool OnGround(SLong movecode) {
   return movecode == 2 || movecode == 4 || movecode == 12;
 }
 
-bool IsAircraftItem(const item* it) {
+// An aircraft record placed in the world (not the pending reference).
+bool IsAircraftInWorld(const item* it) {
   return it != nullptr && it != Persons2::PendingRef() && it->Status.size == AIRSTRUCSIZE &&
          it->sectorlink != item::NeverInSector();
 }
@@ -56,10 +60,6 @@ bool IsAircraftItem(const item* it) {
 bool IsRouteWaypoint(const item* it) {
   return it != nullptr && it != Persons2::PendingRef() && it->Status.size == WAYPOINTSIZE &&
          it->sectorlink != item::NeverInSector();
-}
-
-item* LookUp(SLong uid) {
-  return uid > 0 && uid < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(uid)) : nullptr;
 }
 
 // A member of a group on the ground stands at its leader's height, over the same ground.
@@ -320,10 +320,10 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
         AirStruc* lead = nullptr;
         if (leaderValue == 0) {
           item* l = superGroup ? nullptr : LookUp(lastleader);
-          if (IsAircraftItem(l)) lead = static_cast<AirStruc*>(l);
+          if (IsAircraftInWorld(l)) lead = static_cast<AirStruc*>(l);
         } else {
           item* l = LookUp(leaderValue);
-          if (IsAircraftItem(l)) {
+          if (IsAircraftInWorld(l)) {
             lead = static_cast<AirStruc*>(l);
           } else {
             ReportLoad(__LINE__, "Leader not loaded before used");
@@ -532,7 +532,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
   const SLong followerGroup = info.follower.Value();
   if (followerGroup != EXPR_UNSET && followerGroup != 0) {
     item* f = LookUp(followerGroup);
-    if (!IsAircraftItem(f)) {
+    if (!IsAircraftInWorld(f)) {
       ReportLoad(__LINE__, "Follower not yet defined!");
     } else {
       static_cast<AirStruc*>(f)->fly.leadflight = groupLeader;

@@ -15,6 +15,8 @@
 #include "input/control_axes.h"
 #include "input/key_state.h"
 #include "sim/manual_pilot.h"
+#include "sim/sim_shared.h"
+#include "sim/sim_sounds.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
@@ -38,6 +40,8 @@ using aircraft_anim::LEFTWINGOUT;
 using aircraft_anim::Other;
 using aircraft_anim::PART_GONE;
 using aircraft_anim::RIGHTWINGOUT;
+using sim_shared::PartGone;
+using sim_sounds::kSampleVolume;
 
 constexpr SLong kFull = 0x7FFF;
 constexpr SLong kAxisScale = 32768;
@@ -48,7 +52,6 @@ constexpr SLong kCheatCeiling = 914400;
 constexpr SLong kSampleSensitivityChanged = 29526;
 constexpr SLong kSampleSensitivityAtLimit = 29527;
 constexpr SLong kSampleEmergencyGear = 29558;
-constexpr SLong kSampleVolume = 128;
 constexpr SLong kStatusSensitivity = 3;
 // The device applies the dead zone to a centred axis, so the control curve takes none.
 constexpr SLong kControlDeadZone = 0;
@@ -57,7 +60,8 @@ constexpr float kLeastKeptTail = 0.05f;
 constexpr float kLossLimitTail = 0.95f;
 constexpr float kLeastKeptAilerons = 0.1f;
 constexpr float kLossLimitAilerons = 0.9f;
-constexpr float kMetresPerSecondPerMph = 0.44704f;
+// Miles per hour to metres per second, in single precision.
+constexpr float kMetresPerSecondPerMphFloat = 0.44704f;
 // Elevator-trim modes of the model: held at a fixed trim, or locked.
 constexpr SLong kTrimModeHeld = 1;
 constexpr SLong kTrimModeLocked = 2;
@@ -271,7 +275,8 @@ void DeflectionLoss(AirStruc& aircraft, Model& model, const KindTuning& tuning,
         "GroundSpeed(M/S)= %f GroumdSpeed(MPH)= %f pModel->Elevator= %i "
         "ControlledAC->fly.elevator= %i pModel->Aileron= %i ControlledAC->fly.aileron= "
         "%i pModel->Rudder= %i ControlledAC->fly.rudder= %i\n",
-        static_cast<double>(model.Speed), static_cast<double>(model.Speed / kMetresPerSecondPerMph),
+        static_cast<double>(model.Speed),
+        static_cast<double>(model.Speed / kMetresPerSecondPerMphFloat),
         static_cast<int>(model.Elevator), static_cast<int>(aircraft.fly.elevator),
         static_cast<int>(model.Aileron), static_cast<int>(aircraft.fly.aileron),
         static_cast<int>(model.Rudder), static_cast<int>(aircraft.fly.rudder));
@@ -306,10 +311,6 @@ void SetControls(AirStruc& aircraft, Model& model, SLong aileron, SLong aileronD
   model.Aileron = aileronDeflection;
   model.Elevator = elevatorDeflection;
   model.Rudder = rudder;
-}
-
-void PartGone(AirStruc& aircraft, int part) {
-  aircraft_anim::SetByte(aircraft, part, std::max(Byte(aircraft, part), PART_GONE));
 }
 
 // A dying, wrecked or engineless aircraft loses its outer left wing (and, unless only its
@@ -646,7 +647,8 @@ void GetKeyCommon(AirStruc& aircraft) {
   curve(aircraft.fly.aileron, model->Aileron, kControlDeadZone);
   curve(aircraft.fly.rudder, model->Rudder, kControlDeadZone);
 
-  const KindTuning tuning = TuningFor(PlaneKind(aircraft), model->Speed / kMetresPerSecondPerMph);
+  const KindTuning tuning =
+      TuningFor(PlaneKind(aircraft), model->Speed / kMetresPerSecondPerMphFloat);
   if (TLX_Values.PLAYER_REDUCE_SURFACE_DEFLECTION) DeflectionLoss(aircraft, *model, tuning, pilot);
 
   pilot.TrimControls(aircraft);

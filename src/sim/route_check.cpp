@@ -4,10 +4,12 @@
 
 #include "core/tlx_values.h"
 #include "sim/formation_keeping.h"
+#include "sim/manoeuvre_step.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
@@ -20,14 +22,14 @@
 
 namespace {
 
+using manoeuvre_step::SetStep;
 using sim_items::AerobaticFactor;
 using sim_items::AsAircraft;
 using sim_items::Radio;
+using sim_shared::kMaxFlightChain;
+using sim_shared::kSameRouteSquared;
 
-constexpr int kMaxChain = 1024;
 constexpr UWord kReachedClose = 0x0004;
-// A formation reference farther than this (5000000) is not flying with the aircraft.
-constexpr double kSameRouteSquared = 2.5e13;
 // Beyond this from its slot an aircraft straggles.
 constexpr SLong kInSlot = 9999;
 constexpr double kStragglerStep = 50000.0;
@@ -54,10 +56,6 @@ constexpr SLong kRadioBreakingOffPriority = 22;
 // side number 3 that was written for it names no side here, and the setting did nothing).
 constexpr UByte kTimeLimitedSide = 2;
 constexpr double kCentisecondsPerMinute = 6000.0;
-
-void SetStep(AirStruc& aircraft, UByte step) {
-  aircraft.ai.ManStep = static_cast<UByte>((aircraft.ai.ManStep & ~0x1f) | (step & 0x1f));
-}
 
 // The formation reference that flies the same route: same waypoint and movecode, near.
 AirStruc* ReferenceOnRoute(AirStruc& aircraft) {
@@ -138,9 +136,9 @@ void BombCheck(AirStruc& aircraft) {
   const UByte step = aircraft.ai.ManStep & 0x1f;
   if (aircraft.formation != 0 || aircraft.fly.leadflight != nullptr || step > 1) return;
   AirStruc* flight = &aircraft;
-  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+  for (int f = 0; flight != nullptr && f < kMaxFlightChain; ++f, flight = flight->fly.nextflight) {
     FormationItem* member = flight;
-    for (int m = 0; member != nullptr && m < kMaxChain; ++m, member = member->follower) {
+    for (int m = 0; member != nullptr && m < kMaxFlightChain; ++m, member = member->follower) {
       AirStruc* ac = AsAircraft(member);
       if (ac == nullptr) continue;
       SetStep(*ac, 1);

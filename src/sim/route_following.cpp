@@ -14,6 +14,7 @@
 #include "core/tlx_values.h"
 #include "sim/formation_keeping.h"
 #include "sim/later_effects.h"
+#include "sim/manoeuvre_step.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
@@ -21,6 +22,7 @@
 #include "sim/movement_primitives.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
@@ -38,15 +40,21 @@
 
 namespace {
 
+using manoeuvre_step::SetStep;
 using sim_items::AsAircraft;
 using sim_items::Radio;
+using sim_shared::GroundUnder;
+using sim_shared::kMaxFlightChain;
+using sim_shared::kModeAccelerated;
+using sim_shared::kModeAcceleratedLanding;
+using sim_shared::kModeAcceleratedToTarget;
+using sim_shared::kSameRouteSquared;
+using sim_shared::kSlowDownBits;
 
-constexpr int kMaxChain = 1024;
 constexpr UWord kPitchReached = 0x04;
 constexpr UWord kHeadingReached = 0x08;
 constexpr UWord kSpeedReached = 0x10;
 constexpr UWord kAllReached = 0x1C;
-constexpr UWord kSlowDownBits = 0x03;
 // Within this of the waypoint (and behind it) the aircraft no longer climbs or turns for it.
 constexpr SLong kNearWaypoint = 185196;
 constexpr SLong kSlowDownMargin = 100000;
@@ -67,8 +75,6 @@ constexpr SLong kRangeShortHold = 50000;
 constexpr UWord kLongHold = 1000;
 constexpr UWord kShortHold = 100;
 constexpr UWord kNoHold = 1;
-// Leader following: a reference farther than 5000000 flies its own way.
-constexpr double kSameRouteSquared = 2.5e13;
 constexpr UByte kGroupCodeA = 60;
 constexpr UByte kGroupCodeB = 61;
 // The arrival announcement.
@@ -112,11 +118,10 @@ constexpr UByte kFlownManoeuvres[] = {17, 18, 20, 21, 22, 34, 42, 44, 45, 46, 47
 // Accelerated flight.
 constexpr SLong kLowAboveGround = 3048;
 constexpr SLong kHighAboveGround = 30480;
-constexpr UByte kModeAccelerated = 4;
+// The accelerated modes beside kModeAccelerated (4), kModeAcceleratedToTarget (7) and
+// kModeAcceleratedLanding (8).
 constexpr UByte kModeAcceleratedHigh = 5;
 constexpr UByte kModeAcceleratedToItem = 6;
-constexpr UByte kModeAcceleratedToTarget = 7;
-constexpr UByte kModeAcceleratedLanding = 8;
 // Closing on a target.
 constexpr SLong kChannelPreCombat = 44;
 constexpr UByte kManoeuvreLookForTarget = 0x4a;
@@ -140,10 +145,6 @@ void SetManoeuvre(AirStruc& aircraft, UByte code) {
   aircraft.ai.manoeuvre = static_cast<UByte>(code & 0x7f);
 }
 
-void SetStep(AirStruc& aircraft, UByte step) {
-  aircraft.ai.ManStep = static_cast<UByte>((aircraft.ai.ManStep & ~0x1f) | (step & 0x1f));
-}
-
 // Back on the route: the reached bits and the countdown cleared.
 void BackOnRoute(AirStruc& aircraft) {
   aircraft.SetMoveCode(AUTO_FOLLOWWP);
@@ -165,11 +166,6 @@ void PreCombatTrace(const char* format, const AirStruc& aircraft) {
     debug_trace::Append("test21.txt", format,
                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(&aircraft)));
   }
-}
-
-SLong GroundUnder(const AirStruc& aircraft) {
-  if (const Model* model = aircraft.fly.pModel) return model->GroundLevelCache;
-  return GetLandscapeHooks().groundLevelAt(aircraft.World);
 }
 
 UWord ModelSteps(const AirStruc& aircraft) {
@@ -196,7 +192,9 @@ void ForcedSkills(AirStruc& aircraft) {
   aircraft.ai.combatskill = kForcedSkill[setting];
 }
 
-void EngineFailure(AirStruc& aircraft, World& world) {
+// A damaged engine starts failing; once it has stopped the aircraft, the crew bails out (not
+// the player's) and the aircraft goes down.
+void RouteEngineFailure(AirStruc& aircraft, World& world) {
   if (!aircraft.Anim.IsNull()) {
     const float level = TLX_Values.EngineFailureLevel - kEngineFailureMargin;
     if (aircraft_anim::Byte(aircraft, aircraft_anim::ENGINELEFT) >= level ||
@@ -259,9 +257,10 @@ void StragglerDrawsFighter(AirStruc& bomber) {
     }
     AirStruc* flight = ai.findSAGLeader(e);
     if (flight == nullptr) flight = e;
-    for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+    for (int f = 0; flight != nullptr && f < kMaxFlightChain;
+         ++f, flight = flight->fly.nextflight) {
       FormationItem* it = flight;
-      for (int m = 0; it != nullptr && m < kMaxChain; ++m, it = it->follower) {
+      for (int m = 0; it != nullptr && m < kMaxFlightChain; ++m, it = it->follower) {
         AirStruc* member = AsAircraft(it);
         if (member == nullptr) continue;
         const double squared = bomber.DistanceSquared(member->World);
@@ -278,9 +277,9 @@ void StragglerDrawsFighter(AirStruc& bomber) {
   if (chosen == nullptr) return;
   AirStruc* flight = ai.findSAGLeader(chosen);
   if (flight == nullptr) flight = chosen;
-  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+  for (int f = 0; flight != nullptr && f < kMaxFlightChain; ++f, flight = flight->fly.nextflight) {
     FormationItem* it = flight;
-    for (int m = 0; it != nullptr && m < kMaxChain; ++m, it = it->follower) {
+    for (int m = 0; it != nullptr && m < kMaxFlightChain; ++m, it = it->follower) {
       const AirStruc* member = AsAircraft(it);
       if (member != nullptr && member->ai.unfriendly == &bomber) return;
     }
@@ -467,7 +466,7 @@ void AutoFollowWp(MobileItem& it, World& world) {
   }
   if (AutopilotHoldStep(*aircraft)) return;
   ForcedSkills(*aircraft);
-  EngineFailure(*aircraft, world);
+  RouteEngineFailure(*aircraft, world);
   EngagementsWithPlayer(*aircraft);
   StragglerDrawsFighter(*aircraft);
 
@@ -600,9 +599,10 @@ void AutoPreCombat(MobileItem& it, World& world) {
     SetManoeuvre(*aircraft, kManoeuvreLookForTarget);
     if (!ai.findNewTarget(aircraft)) {
       AirStruc* flight = FindFormpos0(*aircraft);
-      for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+      for (int f = 0; flight != nullptr && f < kMaxFlightChain;
+           ++f, flight = flight->fly.nextflight) {
         FormationItem* member = flight;
-        for (int m = 0; member != nullptr && m < kMaxChain; ++m, member = member->follower) {
+        for (int m = 0; member != nullptr && m < kMaxFlightChain; ++m, member = member->follower) {
           member->SetMoveCode(AUTO_FOLLOWWP);
         }
       }
@@ -618,9 +618,10 @@ void AutoPreCombat(MobileItem& it, World& world) {
                                                  : aircraft->fly.nextflight;
     if (hearer != nullptr) Radio(kRadioBreakOff, kRadioBreakOffPriority, aircraft, nullptr, hearer);
     AirStruc* flight = aircraft;
-    for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+    for (int f = 0; flight != nullptr && f < kMaxFlightChain;
+         ++f, flight = flight->fly.nextflight) {
       FormationItem* it2 = flight;
-      for (int m = 0; it2 != nullptr && m < kMaxChain; ++m, it2 = it2->follower) {
+      for (int m = 0; it2 != nullptr && m < kMaxFlightChain; ++m, it2 = it2->follower) {
         AirStruc* member = AsAircraft(it2);
         if (member == nullptr) continue;
         member->waypoint =

@@ -8,6 +8,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "sim/waypoint_actions.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"
@@ -28,9 +29,10 @@ namespace {
 
 using sim_items::AsAircraft;
 using sim_items::Radio;
+using sim_shared::GroundAt;
+using sim_shared::kMaxChain;
+using sim_shared::kNameTarget;
 
-// Routes are followed link by link; a chain longer than this is taken as a loop.
-constexpr int kMaxChain = 4096;
 // Waypoints used as targets (the waypoint band).
 constexpr UWord kWaypointFirst = 256;
 constexpr UWord kWaypointLast = 2815;
@@ -47,13 +49,12 @@ constexpr SLong kNoMarkerRunway = 25000;
 // The player's waypoint calls.
 constexpr UByte kNameHome = 7;
 constexpr SLong kSampleWaypoint = 30231;
-constexpr SLong kSampleVolume = 127;
+constexpr SLong kWaypointCallVolume = 127;
 constexpr SLong kSampleValue = 500;
 constexpr SLong kRadioFollowMe = 15247;
 constexpr SLong kRadioFollowMePriority = 73;
 constexpr SLong kRadioFollowingYou = 66932;
 constexpr SLong kRadioFollowingYouPriority = 1796;
-constexpr UByte kNameTarget = 5;
 constexpr SLong kRadioTargetAhead = 66623;
 constexpr SLong kRadioTargetAheadPriority = 57;
 // Far beyond this from where it heads and from its lead flight's leader, a group leader keeps
@@ -67,10 +68,6 @@ constexpr double kRendezvousLongest = 8640000.0;
 bool IsWaypointRecord(const item* it) {
   return it != nullptr && it != WayPoint::PendingTarget() && it->Status.size == WAYPOINTSIZE &&
          it->UID() >= kWaypointFirst && it->UID() <= kWaypointLast;
-}
-
-SLong GroundAt(const Coords3D& point) {
-  return GetLandscapeHooks().groundLevelAt(point);
 }
 
 // The waypoint's position; depth bounds a chain of waypoints that target each other.
@@ -159,7 +156,7 @@ void NextWaypoint(MobileItem& it) {
   }
   if (current != nullptr && current->wpflags == 0 && IsPlayerAC(aircraft) != nullptr &&
       current->wpkind == kNameHome) {
-    GetSoundHooks().playSample(kSampleWaypoint, kSampleVolume, kSampleValue);
+    GetSoundHooks().playSample(kSampleWaypoint, kWaypointCallVolume, kSampleValue);
   }
   WayPoint* next = FindUIDBandNode(current, *aircraft);
   aircraft->waypoint = next;

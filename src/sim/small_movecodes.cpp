@@ -6,6 +6,7 @@
 #include "core/math_lib.h"
 #include "input/key_state.h"
 #include "sim/formation_keeping.h"
+#include "sim/item_kinds.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movement_primitives.h"
@@ -24,6 +25,8 @@
 #include "world/waypoint.h"
 
 namespace {
+
+using item_kinds::AircraftOf;
 
 // The resurrection climb: a frame lifts the aircraft 305 cm and turns it by 728.
 constexpr SLong kClimbPerFrame = 305;
@@ -51,10 +54,6 @@ constexpr UWord kFormposJoinMask = 7;
 constexpr int kLongestRoute = 1024;
 // The aim point of straight flight lies this far ahead.
 constexpr SLong kStraightAhead = 500000;
-
-AirStruc* AsAircraft(MobileItem& it) {
-  return it.Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(&it) : nullptr;
-}
 
 bool AnyDamage(const AirStruc& aircraft) {
   for (int n = aircraft_anim::LEFTWINGOUT; n <= aircraft_anim::Other; ++n) {
@@ -156,7 +155,7 @@ WayPoint* TakeOffWaypoint(const AirStruc& aircraft, WayPoint* wp) {
 }  // namespace
 
 void AutoResurrect(MobileItem& it, World&) {
-  AirStruc* aircraft = AsAircraft(it);
+  AirStruc* aircraft = AircraftOf(it);
   if (aircraft == nullptr) return;
   const NetHooks& net = GetNetHooks();
   if (aircraft != Manual_Pilot.ControlledAC2) {
@@ -189,7 +188,7 @@ void AutoResurrect(MobileItem& it, World&) {
 }
 
 void AutoWait4Time(MobileItem& it, World&) {
-  AirStruc* aircraft = AsAircraft(it);
+  AirStruc* aircraft = AircraftOf(it);
   if (aircraft == nullptr) return;
   WayPoint* wp = aircraft->waypoint != nullptr && aircraft->waypoint->Status.size == WAYPOINTSIZE
                      ? static_cast<WayPoint*>(aircraft->waypoint)
@@ -218,7 +217,7 @@ void AutoMissionDiceThrow(MobileItem& it, World&) {
 }
 
 void AutoCommsAccel(MobileItem& it, World&) {
-  AirStruc* aircraft = AsAircraft(it);
+  AirStruc* aircraft = AircraftOf(it);
   if (aircraft == nullptr) return;
   double s = 0.0;
   double c = 0.0;

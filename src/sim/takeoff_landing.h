@@ -6,24 +6,22 @@
 // Units: centimetres, speeds in 0.1 mm/s, angles 65536 a turn, centiseconds.
 
 #include "core/types.h"
+#include "sim/manoeuvre_step.h"
 #include "world/item_air_struc.h"
 
 namespace takeoff_landing {
 
-// The step of take-off and landing: bits 0-4 of ai.ManStep.
-constexpr UByte STEP_BITS = 0x1f;
+// The step of take-off and landing: bits 0-4 of ai.ManStep, the field every manoeuvre counts
+// its steps in (Step and SetStep below).
+constexpr UByte STEP_BITS = manoeuvre_step::kStepBits;
 // Animation bytes of a single aircraft: the flaps (0 up, 255 down) and the two undercarriage
 // legs (0 down, 255 up).
 constexpr int ANIM_FLAPS = 111;
 constexpr int ANIM_GEAR_LEFT = 115;
 constexpr int ANIM_GEAR_RIGHT = 116;
 
-inline UByte Step(const AirStruc& aircraft) {
-  return aircraft.ai.ManStep & STEP_BITS;
-}
-inline void SetStep(AirStruc& aircraft, UByte step) {
-  aircraft.ai.ManStep = static_cast<UByte>((aircraft.ai.ManStep & ~STEP_BITS) | (step & STEP_BITS));
-}
+using manoeuvre_step::SetStep;
+using manoeuvre_step::Step;
 
 // A record of one aircraft (not a group record standing for several).
 inline bool IsSingle(const AirStruc& aircraft) {

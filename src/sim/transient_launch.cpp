@@ -5,6 +5,9 @@
 
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
+#include "sim/item_kinds.h"
+#include "sim/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
@@ -19,15 +22,22 @@
 
 namespace {
 
-constexpr const char* kSource = "3D\\Transite";
+using anim_block::kFirstRecord;
+using anim_block::kRecordSize;
+using anim_block::kRecordType;
+using anim_block::PutLong;
+using anim_block::PutWord;
+using item_kinds::IsTransient;
+// The player's aircraft, whose launches carry the wind when his type flies aerobatics.
+using sim_shared::IsPlayerAircraft;
 
-// A launcher record of an animation block: 20 bytes from byte 1; +0 the trail handle, +2 the
-// value word, +5 the launcher type.
-constexpr size_t kFirstRecord = 1;
-constexpr size_t kRecordSize = 20;
+// The source name of the launch errors.
+constexpr const char* kTransiteSource = "3D\\Transite";
+
+// A launcher record of an animation block: 20 bytes from byte 1 (anim_block.h); +0 the trail
+// handle, +2 the value word, +5 the launcher type.
 constexpr size_t kRecordHandle = 0;
 constexpr size_t kRecordValue = 2;
-constexpr size_t kRecordType = 5;
 // Shapes whose first header word reaches this have trails drawn by the per-frame update.
 constexpr UWord kTrailClass = 0x1000;
 // A trail-carrying transient's block: words 1 and 2 and the state byte 6.
@@ -47,26 +57,12 @@ constexpr UByte kPartAbsent = 255;
 constexpr SLong kAircraftFirstPart = aircraft_anim::LEFTWINGOUT;
 constexpr SLong kAircraftLastPart = aircraft_anim::Other;
 
-bool IsTransientItem(const item* it) {
-  return it != nullptr && it->Status.size == TRANSIENTSIZE;
-}
-
 SLong BlockSize(const item& it) {
   const SLong size = GetEngine3dHooks().shapeAnimSize(it.shape);
   if (it.Status.size == AIRSTRUCSIZE && size < aircraft_anim::AIRCRAFT_ANIM_SIZE) {
     return aircraft_anim::AIRCRAFT_ANIM_SIZE;
   }
   return size;
-}
-
-void PutWord(UByte* p, SLong value) {
-  p[0] = static_cast<UByte>(value & 0xff);
-  p[1] = static_cast<UByte>((value >> 8) & 0xff);
-}
-
-void PutLong(UByte* p, SLong value) {
-  const auto v = static_cast<ULong>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>((v >> (8 * i)) & 0xff);
 }
 
 SWord GetWord(const UByte* p) {
@@ -92,18 +88,13 @@ SLong LaunchClock() {
   return Transient_Manager.GetViewPoint() != nullptr ? Transient_Manager.InstanceClock() : 0;
 }
 
-// The player's aircraft, whose launches carry the wind when his type flies aerobatics.
-bool IsPlayerAircraft(const item* it) {
-  return it != nullptr && (it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC);
-}
-
 // The common part of every creation call: a new record at the launcher with the shape, life
 // and code, stamped with the view point's clock, with animation data for its shape (or a copy
 // of the launcher's), put on the transient list.
 TransientItem* NewTransient(item* launcher, SLong shape, SLong life, UByte code, bool copyAnim) {
   if (shape <= 0) {
     // Nothing could draw or size such an item: it is reported and not made.
-    _Error.SetErrorLocation(kSource, __LINE__)
+    _Error.SetErrorLocation(kTransiteSource, __LINE__)
         .FatalError("Sprite launch (%d)", static_cast<int>(shape));
     return nullptr;
   }
@@ -134,7 +125,8 @@ void CopyOrientation(TransientItem& t, const item* launcher) {
   t.roll = o->roll;
 }
 
-void CopyVelocity(TransientItem& t, const item* launcher) {
+// The launcher's velocity and speed, when it is a mobile item.
+void CopyLauncherVelocity(TransientItem& t, const item* launcher) {
   if (launcher == nullptr || launcher->Status.size < MOBILESIZE) return;
   const auto* m = static_cast<const MovingItem*>(launcher);
   t.vel_x = m->vel_x;
@@ -153,7 +145,7 @@ TransientItem* LaunchTransient(item* launcher, SLong shape, SLong life, UByte co
 TransientItem* LaunchTransientLinked(item* launcher, SLong shape, SLong life, UByte code) {
   TransientItem* t = NewTransient(launcher, shape, life, code, false);
   if (t != nullptr && launcher != nullptr && launcher->Status.size >= MOVINGSIZE &&
-      !IsTransientItem(launcher)) {
+      !IsTransient(launcher)) {
     t->partner = launcher;
   }
   return t;
@@ -166,7 +158,7 @@ TransientItem* LaunchTransientFrom(item* launcher, SLong shape, SLong life, UByt
   t->nextmobile = nullptr;
   t->waypoint = nullptr;
   CopyOrientation(*t, launcher);
-  CopyVelocity(*t, launcher);
+  CopyLauncherVelocity(*t, launcher);
   if (IsPlayerAircraft(launcher)) {
     const auto* aircraft = static_cast<const AirStruc*>(launcher);
     if (aircraft->classtype != nullptr && aircraft->classtype->AerobaticClass() != 0) {
@@ -186,7 +178,7 @@ TransientItem* LaunchTransientWith(item* launcher, item* partner, SLong shape, S
   if (t == nullptr) return nullptr;
   t->partner = partner;
   CopyOrientation(*t, launcher);
-  CopyVelocity(*t, launcher);
+  CopyLauncherVelocity(*t, launcher);
   return t;
 }
 
@@ -414,7 +406,7 @@ TransientItem* LaunchTrailCarrier(item* it, SLong x, SLong y, SLong z, SLong han
   }
   TransientItem* t = NewTransient(it, shape, life, MOBILE_STATIONARY, false);
   if (t == nullptr) return nullptr;
-  if (IsTransientItem(it)) t->launcher = nullptr;
+  if (IsTransient(it)) t->launcher = nullptr;
   t->World = Coords3D{x, y, z};
   PutWordAt(*t, kHolderHandle, -handle);
   PutWordAt(*t, kHolderSecond, -1);

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/generated_objects.h"
+#include "sim/item_kinds.h"
 #include "sim/move_trans_item.h"
 #include "sim/movecode.h"
+#include "sim/sim_shared.h"
 #include "sim/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
@@ -21,6 +24,13 @@
 TransientManager Transient_Manager;
 
 namespace {
+
+using anim_block::kManBlockSize;
+using anim_block::kStateBits;
+using anim_block::PutLong;
+using item_kinds::IsTransient;
+using sim_shared::IsPlayerAircraft;
+using sim_shared::kRunSpeed;
 
 constexpr SWord kSessionFrameRate = 25;
 constexpr SWord kReserved6 = 6;
@@ -43,7 +53,6 @@ constexpr UniqueID kMenBand = 15424;
 constexpr UWord kHaltTime = 100;
 constexpr SLong kHaltSpread = 150;
 constexpr UWord kRunTime = 50;
-constexpr SLong kRunSpeed = 60000;
 constexpr SLong kRunSpeedSpread = 30000;
 constexpr UWord kRandomRunChance = 5536;
 constexpr SLong kSequenceToShelter = 3;
@@ -51,35 +60,20 @@ constexpr SLong kSequenceRunning = 12;
 constexpr SLong kAlarmSample = 29592;
 constexpr SLong kAlarmVolume = 128;
 constexpr int kMostAlarms = 4;
-// The head byte: invisible, and the item state (3 absent).
+// The head byte: invisible, and the item state (kStateBits; 3 absent).
 constexpr UByte kInvisible = 0x40;
-constexpr UByte kStateMask = 0x30;
 // A man's block: his goal point (three 32-bit words from byte 2) and his run flags (bit 0: he
 // has a goal).
 constexpr size_t kManGoal = 2;
 constexpr size_t kManRunFlags = 16;
 constexpr UByte kManHasGoal = 0x01;
-constexpr SLong kManBlockSize = 28;
-
-bool IsTransient(const item* it) {
-  return it != nullptr && it->Status.size == TRANSIENTSIZE;
-}
 
 bool IsDeadTransient(const item* it) {
   return IsTransient(it) && static_cast<const TransientItem*>(it)->IsDead();
 }
 
-bool IsPlayerAircraft(const item* it) {
-  return it != nullptr && (it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC);
-}
-
-void PutLong(UByte* p, SLong value) {
-  const auto v = static_cast<ULong>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>(v >> (8 * i));
-}
-
 // Sends a man running: to the nearest shelter, or (with none, or by chance) anywhere.
-void SendRunning(MobileItem& man) {
+void SendRunningToShelter(MobileItem& man) {
   const Engine3dHooks& engine = GetEngine3dHooks();
   man.vel_ = kRunSpeed + Math_Lib.rnd(kRunSpeedSpread);
   man.vel_y = 0;
@@ -106,7 +100,7 @@ void SendRunning(MobileItem& man) {
 void AlertItem(MobileItem& it) {
   if (!it.Anim.IsNull()) {
     const UByte head = *it.Anim.At(0);
-    if ((head & kInvisible) != 0 || (head & kStateMask) == kStateMask) return;
+    if ((head & kInvisible) != 0 || (head & kStateBits) == kStateBits) return;
   }
   const UniqueID band = GetBandFromUID(it.UID());
   const bool formation = it.Status.size >= FORMATIONSIZE;
@@ -121,7 +115,7 @@ void AlertItem(MobileItem& it) {
     it.SetMoveCode(GROUND_BLOKEFREAK);
     // Every man runs; only a formation item has a timer to set.
     if (formation) static_cast<FormationItem&>(it).manoeuvretime = kRunTime;
-    SendRunning(it);
+    SendRunningToShelter(it);
   }
 }
 

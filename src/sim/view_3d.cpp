@@ -19,6 +19,7 @@
 #include "sim/instance_3d.h"
 #include "sim/manual_pilot.h"
 #include "sim/master_3d.h"
+#include "sim/stub3d_common.h"
 #include "sim/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
@@ -34,7 +35,8 @@
 
 namespace {
 
-const char kSource[] = "STUB3D";
+using stub3d::kSource;
+
 constexpr ULong kFirstFrameWaitMs = 3000;
 constexpr ULong kSecondFrameWaitMs = 2000;
 constexpr SLong kLoaderEnd = 0xffff;

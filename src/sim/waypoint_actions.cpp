@@ -5,12 +5,14 @@
 #include "sim/bombing_runs.h"
 #include "sim/formation_keeping.h"
 #include "sim/later_effects.h"
+#include "sim/manoeuvre_step.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/route_check.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
+#include "sim/sim_shared.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"
@@ -28,18 +30,20 @@
 
 namespace {
 
+using manoeuvre_step::SetStep;
 using sim_items::AerobaticFactor;
 using sim_items::AsAircraft;
 using sim_items::Radio;
+using sim_shared::kGroupFirst;
+using sim_shared::kGroupLast;
+using sim_shared::kMaxChain;
+using sim_shared::kModeAccelerated;
+using sim_shared::kModeAcceleratedLanding;
+using sim_shared::kModeAcceleratedToTarget;
+using sim_shared::kNameTarget;
 
-constexpr int kMaxChain = 4096;
 // An action yields at most this many more before the step ends.
 constexpr int kMaxYields = 16;
-// The accelerated modes of the player's pilot that a waypoint ends.
-constexpr UByte kModeAccelerated = 4;
-constexpr UByte kModeAcceleratedToTarget = 7;
-constexpr UByte kModeAcceleratedLanding = 8;
-constexpr UByte kNameTarget = 5;
 // Turns at a waypoint: a mirrored formation swaps sides beyond 45 degrees, the leader calls
 // the turn beyond 20.
 constexpr SLong kMirrorTurn = 8192;
@@ -84,8 +88,6 @@ constexpr int kOptionRealism = 5;
 constexpr int kOptionRealismAlt = 6;
 constexpr SLong kRadioEscortsRelease = 66221;
 constexpr SLong kRadioEscortsReleasePriority = 70;
-constexpr UWord kGroupFirst = 4608;
-constexpr UWord kGroupLast = 4863;
 
 FormationItem* AsFormation(item* it) {
   return it != nullptr && it->Status.size >= FORMATIONSIZE && it->Status.size <= AIRSTRUCSIZE
@@ -100,10 +102,6 @@ WayPoint* Current(MobileItem& it) {
 // A flight leader that leads another flight, not the whole group.
 bool LeadsLaterFlight(const AirStruc& aircraft) {
   return (aircraft.formation & 0xF0) == 0 && aircraft.fly.leadflight != nullptr;
-}
-
-void SetStep(AirStruc& aircraft, UByte step) {
-  aircraft.ai.ManStep = static_cast<UByte>((aircraft.ai.ManStep & ~0x1f) | (step & 0x1f));
 }
 
 void Stop(MobileItem& it) {
@@ -254,7 +252,8 @@ void NextWithTurnCalls(MobileItem& it) {
   }
 }
 
-void Landing(MobileItem& it) {
+// The landing waypoint's action.
+void LandingAction(MobileItem& it) {
   AirStruc* aircraft = AsAircraft(&it);
   if (aircraft == nullptr) return;
   if (IsPlayerAC(aircraft) != nullptr && Manual_Pilot.controlmode == kModeAcceleratedLanding) {
@@ -434,7 +433,7 @@ SLong RunAction(MobileItem& it, WayPoint* wp, SLong action) {
       NextWaypoint(it);
       return -1;
     case WPACTION_LANDING:
-      Landing(it);
+      LandingAction(it);
       return -1;
     case WPACTION_EVENT:
       EventWaypoint(it);

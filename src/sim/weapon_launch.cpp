@@ -5,6 +5,8 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "sim/anim_block.h"
+#include "sim/effect_launchers_internal.h"
 #include "sim/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
@@ -23,6 +25,9 @@
 
 namespace {
 
+using anim_block::kHiddenBit;
+using effect_launchers::R;
+
 // Lives and states of the rounds.
 constexpr SLong kBombLife = 10000;
 constexpr SLong kRocketLife = 3000;
@@ -38,8 +43,7 @@ constexpr SLong kWobblePitch = 10923;
 constexpr SLong kWobbleRange = 5461;
 // A tank leaving a standing aircraft falls at 20 m/s.
 constexpr SLong kTankFall = -200000;
-// Head bits: hidden, a rocket's link flags.
-constexpr UByte kHidden = 0x40;
+// Head bits: a rocket's link flags (beside the hidden bit).
 constexpr UByte kRocketBits = 0x30;
 // The clone's block: the round's shape (word at 2), the record, the class bits, the interval
 // and the launcher type.
@@ -52,10 +56,6 @@ constexpr SLong kCloneBlock = 8;
 constexpr ShapeNum kCloneShapeNum = 260;  // GCLONE
 // The movecode of an aircraft whose guns are taken from it.
 constexpr UByte kGunsGoneMovecode = 39;
-
-SLong R(SLong n) {
-  return Math_Lib.rnd(n);
-}
 
 // Velocity of speed along heading and pitch (0.1 mm/s).
 void AlongLine(SLong speed, Angles hdg, Angles pitch, SLong& vx, SLong& vy, SLong& vz) {
@@ -248,7 +248,7 @@ TransientItem* LaunchCloneGun(TransientItem& first, AirStruc& aircraft, const We
   clone->partner = &aircraft;
   if (!clone->Anim.IsNull() && GetEngine3dHooks().shapeAnimSize(kCloneShapeNum) >= kCloneBlock) {
     UByte* b = clone->Anim.Data();
-    b[0] = static_cast<UByte>(b[0] | kHidden);
+    b[0] = static_cast<UByte>(b[0] | kHiddenBit);
     b[kCloneShape] = static_cast<UByte>(next.shape & 0xff);
     b[kCloneShape + 1] = static_cast<UByte>(next.shape >> 8);
     b[kCloneSlot] = next.slot;

@@ -61,14 +61,16 @@ void ApplyDrag(TransientItem& it, double k, SLong dt) {
   it.vel_z = Dragged(it.vel_z, h);
 }
 
-double SpeedOf(const TransientItem& it) {
+// The length of the round's velocity.
+double VelocityLength(const TransientItem& it) {
   const double x = it.vel_x;
   const double y = it.vel_y;
   const double z = it.vel_z;
   return std::sqrt(x * x + y * y + z * z);
 }
 
-SLong Step(SLong velocity, SLong dt) {
+// The move along one axis in dt.
+SLong PositionStep(SLong velocity, SLong dt) {
   return static_cast<SLong>(static_cast<int64_t>(velocity) * dt / kStepDivisor);
 }
 
@@ -95,7 +97,7 @@ void AgeTransient(TransientItem& it) {
 
 void MoveByVelocity(TransientItem& it) {
   const SLong dt = FrameTime();
-  MoveBy(it, Step(it.vel_x, dt), Step(it.vel_y, dt), Step(it.vel_z, dt));
+  MoveBy(it, PositionStep(it.vel_x, dt), PositionStep(it.vel_y, dt), PositionStep(it.vel_z, dt));
 }
 
 double BulletDragCoefficient(double speed) {
@@ -112,7 +114,7 @@ void MoveBallistic(TransientItem& it, SLong drag) {
   const SLong dt = FrameTime();
   if (drag != 0) {
     const double k = drag == kTableDrag && TLX_Values.Bullet_DragGravity
-                         ? BulletDragCoefficient(SpeedOf(it))
+                         ? BulletDragCoefficient(VelocityLength(it))
                          : static_cast<double>(drag);
     ApplyDrag(it, k, dt);
   }
@@ -140,7 +142,7 @@ void DriftWithWind(TransientItem& it) {
   GetLandscapeHooks().getWindAtAlt(it.World.Y, x, y, z);
   if (x == 0 && y == 0 && z == 0) return;
   const SLong dt = FrameTime();
-  MoveBy(it, Step(x, dt), 0, Step(z, dt));
+  MoveBy(it, PositionStep(x, dt), 0, PositionStep(z, dt));
 }
 
 void FollowFlightPath(TransientItem& it) {

@@ -11,11 +11,15 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "sim/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/effect_launchers.h"
 #include "sim/hit_effects.h"
+#include "sim/item_kinds.h"
 #include "sim/later_effects.h"
 #include "sim/movecode.h"
+#include "sim/sim_shared.h"
+#include "sim/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
@@ -32,11 +36,15 @@
 namespace {
 
 using namespace weapon_movers;
-
 // The block's head byte: bit 6 hidden (a spent round is not drawn).
-constexpr UByte kHiddenBit = 0x40;
+using anim_block::kAircraftAnimType;
+using anim_block::kHiddenBit;
+using item_kinds::IsAircraft;
 // Strikes are shown 1 m above the ground.
-constexpr SLong kAboveGround = 100;
+using sim_shared::kAboveGround;
+using sim_shared::Kill;
+using sim_sounds::kSampleVolume;
+
 // The drags of the movers.
 constexpr SLong kBulletTableDrag = 999;
 constexpr SLong kBombDrag = 50;
@@ -45,7 +53,6 @@ constexpr SLong kFallingPartDrag = 100;
 constexpr SLong kRocketTrailFade = 400;
 // A drop tank's falling sample starts beyond 5 m/s downwards.
 constexpr SLong kDropTankWhistleSpeed = -50000;
-constexpr SLong kSampleVolume = 128;
 // Heavy bombs: a member due within 2 s is watched every tick; otherwise the test waits 1 s.
 constexpr SLong kSuperBombSoon = 200;
 constexpr UWord kSuperBombWait = 100;
@@ -64,14 +71,11 @@ constexpr UByte kFlakDamageKind = 4;
 constexpr int kFlakPairs[2][2] = {{aircraft_anim::LEFTWINGOUT, aircraft_anim::LEFTWINGIN},
                                   {aircraft_anim::RIGHTWINGOUT, aircraft_anim::RIGHTWINGIN}};
 constexpr int kFlakSecondLayoutBytes[2] = {24, 26};
-constexpr SWord kAircraftAnimType = 1;
+// The animation type of the second aircraft layout (beside kAircraftAnimType).
 constexpr SWord kSecondAircraftAnimType = 2;
-bool IsAircraft(const item* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE;
-}
 
 // Counts the life down; true when it has run out.
-bool CountDown(TransientItem& it) {
+bool CountLifeDown(TransientItem& it) {
   it.timer -= FrameTime();
   if (it.timer > 0) return false;
   it.timer = 0;
@@ -96,11 +100,6 @@ void EndRound(TransientItem& it, UByte state) {
   Transient_Manager.KillTransient(&it, false);
 }
 
-void Kill(TransientItem& it) {
-  Transient_Manager.KillTransient(&it, false);
-}
-
-// The ground under a point (no query above 99999, as GroundBelow).
 // Member n of the item's group (its block, shape and place), found by walking the members'
 // records: each takes its shape's block and one state byte.
 bool MemberByIndex(item& it, SLong n, GroupMemberInfo& member) {
@@ -114,13 +113,14 @@ bool MemberByIndex(item& it, SLong n, GroupMemberInfo& member) {
   return false;
 }
 
-SLong GroundAt(const Coords3D& point) {
+// The ground under a point (no query above 99999, as GroundBelow).
+SLong GroundBelowCeiling(const Coords3D& point) {
   constexpr SLong kCeiling = 99999;
   return point.Y > kCeiling ? 0 : GetLandscapeHooks().groundLevelAt(point);
 }
 
 // Moves a world item to a point, into the sector list of its new position when it was in one.
-void MoveItemTo(item& it, const Coords3D& point, World& world) {
+void MoveWorldItemTo(item& it, const Coords3D& point, World& world) {
   if (it.Status.size == TRANSIENTSIZE) {
     auto& t = static_cast<TransientItem&>(it);
     ::World* w = t.sectorworld;
@@ -179,7 +179,7 @@ void MobileBullet(TransientItem& it, World&) {
 
 void MobileBombDrop(TransientItem& it, World& world) {
   const SLong before = it.timer;
-  if (CountDown(it)) {
+  if (CountLifeDown(it)) {
     EndRound(it, LINK_ENDED_LIFE);
     return;
   }
@@ -220,7 +220,7 @@ void MobileBomb1stFrame(TransientItem& it, World& world) {
 }
 
 void MobileSuperBomb(TransientItem& it, World&) {
-  if (CountDown(it)) {
+  if (CountLifeDown(it)) {
     EndRound(it, LINK_ENDED_LIFE);
     return;
   }
@@ -245,7 +245,7 @@ void MobileSuperBomb(TransientItem& it, World&) {
   for (SLong n = 0; engine.groupMember(&it, n, offset, shown); ++n) {
     if (!shown) continue;
     Coords3D point{it.World.X + offset.X, it.World.Y + offset.Y, it.World.Z + offset.Z};
-    const SLong ground = GroundAt(point);
+    const SLong ground = GroundBelowCeiling(point);
     if (point.Y <= ground) {
       SLong surface = 0;
       GetLandscapeHooks().groundLevelWithSurface(point, surface);
@@ -279,7 +279,7 @@ void MobileSuperBomb(TransientItem& it, World&) {
 }
 
 void MobileRocket(TransientItem& it, World&) {
-  if (CountDown(it)) {
+  if (CountLifeDown(it)) {
     EndRound(it, LINK_ENDED_LIFE);
     return;
   }
@@ -308,7 +308,7 @@ void MobileRocket(TransientItem& it, World&) {
 }
 
 void MobileFuelDrop(TransientItem& it, World&) {
-  if (CountDown(it)) {
+  if (CountLifeDown(it)) {
     EndRound(it, LINK_ENDED_LIFE);
     return;
   }
@@ -340,7 +340,7 @@ Angles Turned(Angles a, SLong by) {
 }  // namespace
 
 void MobileDeadACPart(TransientItem& it, World&) {
-  if (CountDown(it)) {
+  if (CountLifeDown(it)) {
     Kill(it);
     return;
   }
@@ -361,7 +361,7 @@ void MobileDeadACPart(TransientItem& it, World&) {
 }
 
 void MobileATeam(TransientItem& it, World& world) {
-  if (CountDown(it)) {
+  if (CountLifeDown(it)) {
     item* launcher = it.launcher;
     if (launcher != nullptr) {
       const Engine3dHooks& engine = GetEngine3dHooks();
@@ -404,7 +404,7 @@ void MobileATeam(TransientItem& it, World& world) {
   if (launcher == nullptr) return;
   if (GetEngine3dHooks().getShapeData(launcher->shape)->IsGroup()) return;
   // The object lands where the transient came down, in its attitude.
-  MoveItemTo(*launcher, Coords3D{it.World.X, ground, it.World.Z}, world);
+  MoveWorldItemTo(*launcher, Coords3D{it.World.X, ground, it.World.Z}, world);
   if (launcher->Status.size >= ROTATEDSIZE) {
     auto& oriented = static_cast<OrientedItem&>(*launcher);
     oriented.hdg = it.hdg;
@@ -466,7 +466,7 @@ void FlakHit(AirStruc& ac, double range) {
 }  // namespace
 
 void MobileFlak(TransientItem& it, World& world) {
-  if (!CountDown(it)) {
+  if (!CountLifeDown(it)) {
     DriftWithWind(it);
     return;
   }

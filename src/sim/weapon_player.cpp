@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "input/key_state.h"
+#include "sim/anim_block.h"
 #include "sim/manual_pilot.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"
@@ -19,9 +20,10 @@
 
 namespace {
 
-// The player's aircraft does not fire while bailing out (movecode 9) or shown shot down.
+// The player's aircraft does not fire while bailing out (movecode 9) or shown shot down (its
+// head byte's state bits).
 constexpr UByte kBailOutMovecode = 9;
-constexpr UByte kItemStateBits = 0x30;
+using anim_block::kStateBits;
 constexpr SLong kClickVolume = 64;
 constexpr SLong kSelectVolume = 256;
 constexpr SLong kGunVolume = 128;
@@ -112,7 +114,7 @@ void FireKey(AirStruc& aircraft, World& world) {
 
 void PlayerWeapons(AirStruc& aircraft, World& world) {
   if (aircraft.MoveCode() == kBailOutMovecode || aircraft.Anim.IsNull()) return;
-  if ((*aircraft.Anim.At(0) & kItemStateBits) != 0) return;
+  if ((*aircraft.Anim.At(0) & kStateBits) != 0) return;
   UByte* last = aircraft.Anim.At(launcher_record::LAST_FIRED);
   if ((*last & 0x3f) > 4) *last = static_cast<UByte>(*last & ~0x3f);
   GetEngine3dHooks().prepareLauncherTransform(&aircraft);

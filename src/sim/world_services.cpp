@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
@@ -23,8 +24,10 @@
 namespace {
 
 // The head byte of a block: hidden, and the item state (both bits: destroyed).
-constexpr UByte kHidden = 0x40;
-constexpr UByte kStateMask = 0x30;
+using anim_block::kHiddenBit;
+using anim_block::kStateBits;
+// A man's block is at least this long.
+using anim_block::kManBlockSize;
 
 // Released alert groups: the trucks wait long before they drive on, the other vehicles only a
 // moment, the men come out and stand about a while.
@@ -46,7 +49,6 @@ constexpr UWord kIdleChance = 49153;
 constexpr UWord kStandChance = 0xfc00;
 // A man's block: his flags byte (the run flags).
 constexpr size_t kManFlags = 16;
-constexpr SLong kManBlockSize = 28;
 constexpr UByte kManTalks = 0x20;
 constexpr UByte kManStands = 0x40;
 constexpr SLong kSequenceStand = 1;
@@ -71,7 +73,7 @@ void SetTimer(MobileItem& it, SLong value) {
 // One item of an expired alert group goes back to what it did: by the band of its UID.
 void ReleaseItem(MobileItem& it) {
   // A destroyed vehicle or man stays where it is.
-  if (!it.Anim.IsNull() && (*it.Anim.At(0) & kStateMask) == kStateMask) return;
+  if (!it.Anim.IsNull() && (*it.Anim.At(0) & kStateBits) == kStateBits) return;
   const UniqueID band = GetBandFromUID(it.UID());
   if (band == world_services::ALERT_TRUCK_BAND || band == world_services::ALERT_TRUCK_BAND_2) {
     it.SetMoveCode(GROUND_TAXI);
@@ -80,7 +82,7 @@ void ReleaseItem(MobileItem& it) {
     it.SetMoveCode(GROUND_TAXI);
     SetTimer(it, Math_Lib.rnd(kVehicleWait));
   } else if (band == world_services::ALERT_MEN_BAND) {
-    if (!it.Anim.IsNull()) *it.Anim.At(0) &= static_cast<UByte>(~kHidden);
+    if (!it.Anim.IsNull()) *it.Anim.At(0) &= static_cast<UByte>(~kHiddenBit);
     it.SetMoveCode(GROUND_BLOKE);
     SetTimer(it, kManWait + Math_Lib.rnd(kManWait));
     it.World.Y = GetLandscapeHooks().groundLevelAt(it.World);

@@ -8,6 +8,7 @@
 #include "sim/route_check.h"
 #include "sim/generated_objects.h"
 #include "sim/movecode.h"
+#include "sim/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "sim/weapon_release.h"
 #include "world/ai_hooks.h"
@@ -27,13 +28,15 @@ WorldTickState World_Tick;
 
 namespace {
 
+using sim_shared::kGroupFirst;
+using sim_shared::kGroupLast;
+
 // The frame random words of a multiplayer game, where every machine must draw alike.
 constexpr UWord kMultiplayerRandom = 0x8000;
 // The game option that lets the AI check for collisions near the player.
 constexpr int kOptionCollisions = 7;
-// The grouped-aircraft records, whose moves the campaign map's movement code makes.
-constexpr UniqueID kGroupFirst = 4608;
-constexpr UniqueID kGroupLast = 4863;
+// The grouped-aircraft records (kGroupFirst to kGroupLast), whose moves the campaign map's
+// movement code makes, every so many frames.
 constexpr SLong kGroupPeriod = 512;
 // The game phase above which a multiplayer bail-out goes through the packet stream.
 constexpr SLong kPhaseBailOutByPacket = 1;

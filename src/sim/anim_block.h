@@ -1,0 +1,38 @@
+#pragma once
+// The layout of an item's animation block as the movers read and write it: the head byte's
+// bits, the animation types of the shapes, the launcher records, and little-endian words and
+// longs stored in the block.
+
+#include <cstddef>
+
+#include "core/types.h"
+
+namespace anim_block {
+
+// The head byte (byte 0): bits 4-5 the item's state (both set: destroyed, or absent), bit 6
+// hidden.
+inline constexpr UByte kStateBits = 0x30;
+inline constexpr UByte kHiddenBit = 0x40;
+
+// The shape header's animation type of the aircraft layout.
+inline constexpr SWord kAircraftAnimType = 1;
+
+// A man's block holds at least this many bytes.
+inline constexpr SLong kManBlockSize = 28;
+
+// The launcher records: 20 bytes each from byte 1; +5 the launcher type.
+inline constexpr size_t kFirstRecord = 1;
+inline constexpr size_t kRecordSize = 20;
+inline constexpr size_t kRecordType = 5;
+
+inline void PutWord(UByte* p, SLong value) {
+  p[0] = static_cast<UByte>(value & 0xff);
+  p[1] = static_cast<UByte>((value >> 8) & 0xff);
+}
+
+inline void PutLong(UByte* p, SLong value) {
+  const auto v = static_cast<ULong>(value);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>((v >> (8 * i)) & 0xff);
+}
+
+}  // namespace anim_block

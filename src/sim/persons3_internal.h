@@ -1,0 +1,19 @@
+#pragma once
+// What the loaders of persons3.cpp and persons3_air_groups.cpp share.
+
+#include "core/angles.h"
+#include "core/types.h"
+#include "world/item.h"
+#include "world/unique_id.h"
+
+namespace persons3_internal {
+
+// A pitch (or roll) not yet set by the file.
+inline constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
+
+// The item of a UID from the file; null outside the table.
+inline item* LookUp(SLong uid) {
+  return uid > 0 && uid < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(uid)) : nullptr;
+}
+
+}  // namespace persons3_internal
