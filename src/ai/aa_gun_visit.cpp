@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ai/aa_live_list.h"
+#include "ai/aa_shared.h"
 #include "ai/combat_tests.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
@@ -33,6 +34,7 @@
 namespace aa {
 namespace {
 
+using ai::perception_detail::IsPlayerGhostOrSeen;
 using ai::perception_detail::TraceWord;
 
 // Margins of the height band and reaches (centimetres).
@@ -40,7 +42,6 @@ constexpr SLong kBandMargin = 20000;
 constexpr SLong kAircraftReachExtra = 5000;
 constexpr SLong kAircraftSearchExtra = 10000;
 constexpr SLong kAircraftHeightExtra = 25000;
-constexpr SLong kWakeExtra = 400000;
 // The fall of the shell: 5000000 x T x T, T in units of 100 seconds.
 constexpr double kShellFall = 5000000.0;
 // Fuse lead of the heavy guns: (4 + 0..2) x 0.01.
@@ -52,10 +53,8 @@ constexpr int kLowGunnerCodes[] = {32, 24, 17};
 // Friendly aircraft within 1000 m (squared) of the target hold a ground gun's shell.
 constexpr float kFriendlyStart = 1.6e11f;
 constexpr float kFriendlyLimit = 1e10f;
-constexpr SLong kAircraftWords = 128;
 constexpr SLong kSoundVolume = 128;
 constexpr SLong kBurstInterval = 4;
-constexpr SLong kVisitChannel = 48;
 constexpr const char* kVisitFile = "test48.txt";
 
 bool IsAircraft(const item* it) {
@@ -67,33 +66,26 @@ bool IsMobile(const item* it) {
 bool IsDying(const item* it) {
   return it->Status.deadtime != 0;
 }
-SLong Abs(SLong v) {
-  return v < 0 ? -v : v;
-}
 SLong Side(const item* it) {
   return IsMobile(it) ? static_cast<const MobileItem*>(it)->Nationality() : 0;
 }
 
-struct Vec {
+struct Vec3 {
   double x = 0;
   double y = 0;
   double z = 0;
 };
 
-Vec VelocityOf(const item* it) {
+Vec3 Velocity3Of(const item* it) {
   if (it == nullptr || it->Status.size < MOVINGSIZE) return {};
   const auto* m = static_cast<const MovingItem*>(it);
   return {double(m->vel_x), double(m->vel_y), double(m->vel_z)};
 }
 
-Vec WindAt(SLong height) {
+Vec3 WindAt(SLong height) {
   SLong x = 0, y = 0, z = 0;
   GetLandscapeHooks().getWindAtAlt(height, x, y, z);
   return {double(x), double(y), double(z)};
-}
-
-bool IsPlayer(const item* it) {
-  return it != nullptr && (it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC);
 }
 
 // A signed spread of size (base + a draw below extra): the sign first, then the size.
@@ -140,7 +132,7 @@ struct Shot {
   SLong hdg = 0;      // absolute firing heading
   SLong pitch = 0;    // absolute firing pitch
   double flight = 0;  // time of flight, units of 100 seconds
-  Vec carrier;        // the carrier's velocity with the wind
+  Vec3 carrier;       // the carrier's velocity with the wind
   Coords3D from;
 };
 
@@ -148,8 +140,8 @@ void Fire(item* gun, GunLauncher& launcher, SLong index, item* target, Shot shot
   const AAAParams& r = *launcher.row;
   AirStruc* carrier = IsAircraft(gun) ? static_cast<AirStruc*>(gun) : nullptr;
   if (carrier != nullptr) {
-    const SLong s =
-        GunnerSpread(ai::AerobaticClassOf(carrier), carrier->ai.combatskill, IsPlayer(target));
+    const SLong s = GunnerSpread(ai::AerobaticClassOf(carrier), carrier->ai.combatskill,
+                                 IsPlayerGhostOrSeen(target));
     shot.hdg += SpreadDraw(s, 61);
     shot.pitch += SpreadDraw(s, 61);
   }
@@ -198,7 +190,7 @@ void Fire(item* gun, GunLauncher& launcher, SLong index, item* target, Shot shot
       const AirStruc* t = sim_items::AsAircraft(target);
       const SLong cls = ai::AerobaticClassOf(target);
       SLong base = 91, extra = 45;
-      if (IsPlayer(target) &&
+      if (IsPlayerGhostOrSeen(target) &&
           ((cls == 0 && target->World.Y < 60960) || (cls == 2 && target->World.Y < 30480))) {
         base = 304;
         extra = 91;
@@ -206,7 +198,7 @@ void Fire(item* gun, GunLauncher& launcher, SLong index, item* target, Shot shot
             ai::PlaneType(*t, QAVET_TwoEngines) == 19) {
           aircraft_anim::SetByte(*target, aircraft_anim::CANOPY, 0);
         }
-      } else if (IsPlayer(target) && target->World.Y < 91440) {
+      } else if (IsPlayerGhostOrSeen(target) && target->World.Y < 91440) {
         base = 183;
         extra = 45;
       }
@@ -369,7 +361,7 @@ void KeepTarget(item* gun, GunLauncher& launcher, SLong index, Visit& visit, Wor
     return drop();
   }
 
-  const Vec gv = VelocityOf(gun);
+  const Vec3 gv = Velocity3Of(gun);
   if (IsAircraft(gun)) {
     const double c = double(t->World.X - P.X) * gv.x + double(t->World.Y - P.Y) * gv.y +
                      double(t->World.Z - P.Z) * gv.z;
@@ -386,11 +378,11 @@ void KeepTarget(item* gun, GunLauncher& launcher, SLong index, Visit& visit, Wor
   if (launcher.type >= kFuseLeadFirst && launcher.type <= kFuseLeadLast) {
     lead = T + double(4 + MulShift(Rnd(), 3, 16)) * 0.01;
   }
-  Vec vg = IsMobile(gun) ? gv : Vec{};
-  const Vec wg = WindAt(P.Y);
+  Vec3 vg = IsMobile(gun) ? gv : Vec3{};
+  const Vec3 wg = WindAt(P.Y);
   vg = {vg.x + wg.x, vg.y + wg.y, vg.z + wg.z};
-  Vec vt = VelocityOf(t);
-  const Vec wt = WindAt(t->World.Y);
+  Vec3 vt = Velocity3Of(t);
+  const Vec3 wt = WindAt(t->World.Y);
   vt = {vt.x + wt.x, vt.y + wt.y, vt.z + wt.z};
   const Coords3D G{math_lib::SaturateToLong(P.X + vg.x * lead),
                    math_lib::SaturateToLong(P.Y + vg.y * lead),

@@ -5,6 +5,7 @@
 
 #include "ai/aa_gun_visit.h"
 #include "ai/aa_params.h"
+#include "ai/aa_shared.h"
 #include "ai/known_aircraft.h"
 #include "ai/perception_support.h"
 #include "ai/selection_support.h"
@@ -29,18 +30,11 @@ using ai::perception_detail::TraceWord;
 using ai::selection::AerobaticClass;
 
 constexpr int kSectors = 1024;
-constexpr SLong kWakeExtra = 400000;
 constexpr SLong kSleepEventsPerBlock = 3;
-constexpr SLong kAircraftWords = 128;
 // The side of the guns without launchers: a global of the battlefield.
 constexpr ULong kNoLauncherSideVar = 103;
 constexpr SLong kNoLauncherRange = 4000000;
 constexpr SLong kWakeChannel = 47;
-constexpr SLong kVisitChannel = 48;
-
-SLong Abs(SLong v) {
-  return v < 0 ? -v : v;
-}
 
 // An item with height 0 stands on the ground under it.
 void SettleOnGround(item* g) {
@@ -109,7 +103,7 @@ bool SleepList::OKtoWakeAAA(item* gun, SLong side) {
   const UWord s = gun->SGT;
   if (s == 0 || GetBandFromUID(s) != AfFieldBAND) return true;
   const item* a = ItemFromUID(s);
-  for (SLong n = 0; n < kAircraftWords; ++n) {
+  for (SLong n = 0; n < aa::kAircraftWords; ++n) {
     const AirStruc* q = known_aircraft::At(n);
     if (q == nullptr) continue;
     const UByte code = q->MoveCode();
@@ -134,12 +128,12 @@ void SleepList::Event() {
   if (first == nullptr) return;
   const AAAParams* r = GunRowOf(first[launcher_record::TYPE]);
   if (r == nullptr) return;
-  const SLong wake = r->flatrange + kWakeExtra;
+  const SLong wake = r->flatrange + aa::kWakeExtra;
   GunTargetIterator candidates;
   candidates.Start(r->mode, aa::CandidateSide(g, *r));
   item* waker = nullptr;
   for (item* t = candidates.Next(); t != nullptr; t = candidates.Next()) {
-    if (Abs(t->World.X - g->World.X) < wake && Abs(t->World.Z - g->World.Z) < wake) {
+    if (aa::Abs(t->World.X - g->World.X) < wake && aa::Abs(t->World.Z - g->World.Z) < wake) {
       waker = t;
       break;
     }
@@ -164,8 +158,8 @@ void SleepList::Event() {
         "eye->SGT= %x a->nat= %x this= %x Persons2::PlayerGhostAC= %x "
         "Manual_Pilot.ControlledAC2= %x Persons2::PlayerSeenAC= %x\n",
         TraceWord(waker), TraceWord(g), TraceWord(hasLauncher ? l0.record : nullptr),
-        static_cast<long>(Abs(waker->World.X - g->World.X)),
-        static_cast<long>(Abs(waker->World.Z - g->World.Z)), static_cast<long>(wake),
+        static_cast<long>(aa::Abs(waker->World.X - g->World.X)),
+        static_cast<long>(aa::Abs(waker->World.Z - g->World.Z)), static_cast<long>(wake),
         unsigned{g->SGT}, unsigned{static_cast<MobileItem*>(waker)->Nationality()}, TraceWord(this),
         TraceWord(Persons2::PlayerGhostAC), TraceWord(Manual_Pilot.ControlledAC2),
         TraceWord(Persons2::PlayerSeenAC));
@@ -221,7 +215,7 @@ void LiveList::Event() {
     }
   }
 
-  debug_trace::Trace(kVisitChannel, "test48.txt",
+  debug_trace::Trace(aa::kVisitChannel, "test48.txt",
                      "LiveList::Event()2   gun= %x eventtime= %ld start= %ld\n", TraceWord(g),
                      static_cast<long>(visit.eventtime), static_cast<long>(start));
   bool first = true;

@@ -27,7 +27,7 @@ void SlotValues(item* it, std::vector<UWord>& out) {
   }
 }
 
-void Refuse(SLong index, UWord value, const char* why) {
+void RefuseEntry(SLong index, UWord value, const char* why) {
   _Error.SetErrorLocation("AI\\aaa", __LINE__)
       .AppendErrorText("ReadUIDList: bad value %u at %ld (%s); the live list is unchanged\n",
                        unsigned(value), static_cast<long>(index), why);
@@ -65,7 +65,7 @@ SLong LiveList::WriteUIDList(UWord* values, SLong count, SLong skip) const {
 
 bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
   if (n < 0 || static_cast<size_t>(n) > values.size()) {
-    Refuse(n, 0, "count beyond the buffer");
+    RefuseEntry(n, 0, "count beyond the buffer");
     return false;
   }
   // The whole array first: every gun and its launcher values.
@@ -78,25 +78,25 @@ bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
     }
     item* g = u <= kUidMask ? ItemFromUID(u) : nullptr;
     if (g == nullptr || !IsGunItem(g)) {
-      Refuse(i, u, "not a gun");
+      RefuseEntry(i, u, "not a gun");
       return false;
     }
     bool twice = live.Contains(g);
     for (const item* p : placed) twice = twice || p == g;
     if (twice) {
-      Refuse(i, u, "gun already placed");
+      RefuseEntry(i, u, "gun already placed");
       return false;
     }
     // A gun whose launchers are gone (destroyed) has its UID alone.
     const SLong launchers = aa::GunLauncherCount(g);
     if (i + 1 + launchers > n) {
-      Refuse(i, u, "launcher values missing");
+      RefuseEntry(i, u, "launcher values missing");
       return false;
     }
     for (SLong k = 1; k <= launchers; ++k) {
       const UWord target = values[static_cast<size_t>(i + k)];
       if (target > kUidMask) {
-        Refuse(i + k, target, "target out of range");
+        RefuseEntry(i + k, target, "target out of range");
         return false;
       }
     }

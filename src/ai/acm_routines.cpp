@@ -29,7 +29,7 @@ constexpr SLong kHoldFloor = 30480;
 constexpr SLong kClimbOut = 0x0200;
 
 // A 16-bit binary angle in radians, signed.
-float Radians(Angles a) {
+float FloatRadians(Angles a) {
   return static_cast<float>(AngleSigned(a) * std::numbers::pi / 32768.0);
 }
 
@@ -77,7 +77,7 @@ constexpr SLong kAheadCone = 0x2000;
 constexpr SLong kSlowDown = 15000;
 constexpr SLong kCloseIn = 8000;
 
-float WrapPi(float a) {
+float WrapPiFloat(float a) {
   constexpr float kPi = std::numbers::pi_v<float>;
   while (a > kPi) a -= 2.0f * kPi;
   while (a < -kPi) a += 2.0f * kPi;
@@ -102,13 +102,13 @@ void HoldAttitude(AirStruc& aircraft) {
   ACMRecord* laws = aircraft.fly.pControlLaws;
   const Model* model = aircraft.fly.pModel;
   if (laws == nullptr || model == nullptr) return;
-  const float roll = Radians(aircraft.roll);
+  const float roll = FloatRadians(aircraft.roll);
   float bank = 0.0f;  // the bank to fly
   float up = 0.0f;    // the error along the aircraft's own vertical (nose up positive)
   if (aircraft.ai.unfriendly != nullptr) {
     // The errors to the target, turned into the aircraft's frame.
-    const float eh = Radians(ANGLES(Intercept().hdg - aircraft.hdg));
-    const float ep = Radians(ANGLES(PitchTowards(aircraft) - AngleSigned(aircraft.pitch)));
+    const float eh = FloatRadians(ANGLES(Intercept().hdg - aircraft.hdg));
+    const float ep = FloatRadians(ANGLES(PitchTowards(aircraft) - AngleSigned(aircraft.pitch)));
     const float lateral = eh * std::cos(roll) - ep * std::sin(roll);
     up = eh * std::sin(roll) + ep * std::cos(roll);
     if (std::abs(lateral) < kFineAim && std::abs(up) < kFineAim) {
@@ -118,19 +118,19 @@ void HoldAttitude(AirStruc& aircraft) {
       bank = roll + off;
       if (std::abs(off) > kPullCone) up = 0.0f;  // roll first, then pull
     }
-    bank = std::clamp(WrapPi(bank), -kHardBank, kHardBank);
+    bank = std::clamp(WrapPiFloat(bank), -kHardBank, kHardBank);
   } else {
-    up = Radians(ANGLES(-AngleSigned(aircraft.pitch)));
+    up = FloatRadians(ANGLES(-AngleSigned(aircraft.pitch)));
   }
   const SLong above = aircraft.World.Y - GetLandscapeHooks().groundLevelAt(aircraft.World);
   if (above < kHoldFloor && AngleSigned(aircraft.pitch) < kClimbOut) {
     bank = 0.0f;
-    up = std::max(up, Radians(ANGLES(kClimbOut - AngleSigned(aircraft.pitch))));
+    up = std::max(up, FloatRadians(ANGLES(kClimbOut - AngleSigned(aircraft.pitch))));
   }
   // DynPress is in units of 10,000 Pa.
   const float q = std::max(model->DynPress * 10000.0f, kLeastDynPress);
   const float gain = kDemandPerRadian / q;
-  const float bankError = WrapPi(bank - roll);
+  const float bankError = WrapPiFloat(bank - roll);
   // Nose up is a negative elevator and a positive pitch rate; the rates are in rad/cs.
   laws->elevatorDemand =
       Demand(-gain * (kPitchGain * up - kPitchDamping * model->RotVel.x * 100.0f));

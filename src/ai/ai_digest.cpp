@@ -6,6 +6,7 @@
 #include "ai/aa_live_list.h"
 #include "ai/art_int.h"
 #include "ai/known_aircraft.h"
+#include "ai/shared_helpers.h"
 #include "sim/world_digest.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
@@ -19,10 +20,6 @@ using world_digest::Hasher;
 
 // A ring has a few hundred guns at most; the bound guards a ring that never closes.
 constexpr SLong kMaxBlocks = UID_TABLE_SIZE / ITEM_BLOCK_SLOTS + 1;
-
-UWord UidOf(const item* it) {
-  return it != nullptr ? it->UID() : UWord{0};
-}
 
 void Float(Hasher& h, float v) {
   uint32_t bits = 0;

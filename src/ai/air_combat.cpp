@@ -12,6 +12,8 @@
 #include "ai/group_queries.h"
 #include "ai/gun_step.h"
 #include "ai/manoeuvre_selection.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/death_sequences.h"
@@ -40,6 +42,10 @@ namespace air_combat {
 
 namespace {
 
+using ai::AerobaticClassOf;
+using ai::IsPlayerPair;
+using ai::UidOf;
+
 // The debug channels and their files.
 constexpr SLong kTraceStart = 5;
 constexpr SLong kTraceSimple = 6;
@@ -55,14 +61,14 @@ constexpr const char* kBreakOffFile = "test21.txt";
 // The single mission whose novice RAF fighters fly as veterans.
 constexpr SLong kVeteranMission = 24;
 constexpr SLong kVeteranVariant = 5;
-constexpr UByte kVeteranSkill = 135;
+constexpr UByte kVeteranMissionSkill = 135;
 // Bombs and other stores (the launcher kind of HasLoadedLauncher) and the waypoint the route
 // goes on from once they are dropped.
 constexpr SLong kBombLauncherKind = 0x20;
 constexpr UByte kAfterStoresWaypoint = 9;
 // The sides.
-constexpr int kRaf = 1;
-constexpr int kLuftwaffe = 2;
+using ai::kLuftwaffe;
+using ai::kRaf;
 // The plane-type codes the step compares.
 constexpr int kDefiant = 17;
 constexpr int kBf109 = 23;
@@ -92,16 +98,6 @@ std::unordered_map<const Model*, JumpState>& JumpStates() {
   return table;
 }
 
-UWord UidOf(const item* it) {
-  return it != nullptr ? static_cast<UWord>(it->UID()) : UWord{0};
-}
-
-SLong ClassOf(const item* it) {
-  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return 0;
-  const VehicleInit* type = static_cast<const AirStruc*>(it)->classtype;
-  return type != nullptr ? type->AerobaticClass() : 0;
-}
-
 int PlaneTypeOf(const AirStruc& aircraft) {
   if (aircraft.classtype == nullptr) return -1;
   return QavetType(static_cast<int>(aircraft.classtype->qavet_PrintPlaneType),
@@ -120,10 +116,6 @@ bool NegativeGCutOut(const AirStruc& aircraft) {
 bool FlownByPlayer(const AirStruc& aircraft) {
   return &aircraft == Manual_Pilot.ControlledAC2 || &aircraft == Persons2::PlayerSeenAC ||
          &aircraft == Persons2::PlayerGhostAC;
-}
-
-bool IsPlayerPair(const AirStruc& aircraft) {
-  return &aircraft == Persons2::PlayerGhostAC || &aircraft == Persons2::PlayerSeenAC;
 }
 
 void SetManoeuvre(AirStruc& aircraft, int manoeuvre) {
@@ -186,8 +178,8 @@ void ForcedSkills(AirStruc& aircraft, SLong mode) {
   SLong variant = 0;
   if (GetFrontendHooks().singleMission(mission, variant) && mission == kVeteranMission &&
       variant == kVeteranVariant && aircraft.ai.combatskill == 0 &&
-      aircraft.Nationality() == kRaf && !IsCampaignMode(mode) && ClassOf(&aircraft) == 2) {
-    aircraft.ai.combatskill = kVeteranSkill;
+      aircraft.Nationality() == kRaf && !IsCampaignMode(mode) && AerobaticClassOf(&aircraft) == 2) {
+    aircraft.ai.combatskill = kVeteranMissionSkill;
   }
   if (!IsPilotCampaign(mode)) return;
   aircraft.ai.morale = kPilotCampaignMorale;
@@ -258,7 +250,7 @@ void CampaignBreakOff(AirStruc& aircraft, SLong mode) {
   const bool flying =
       code == AUTO_FOLLOWWP || (code == AUTO_COMBAT && IsPlayerAC(&enemy) != nullptr);
   if (!flying || aircraft.DistanceSquared(enemy.World) <= kBreakOffDistanceSquared ||
-      enemy.ai.manoeuvre == MANOEUVRE_SELECT || ClassOf(&enemy) != 2) {
+      enemy.ai.manoeuvre == MANOEUVRE_SELECT || AerobaticClassOf(&enemy) != 2) {
     return;
   }
   debug_trace::Trace(kTraceBreakOff, kBreakOffFile,
@@ -270,7 +262,8 @@ void CampaignBreakOff(AirStruc& aircraft, SLong mode) {
 void CloseBreak(AirStruc& aircraft) {
   const item* target = aircraft.ai.unfriendly;
   if (target == nullptr || target->Status.size != AIRSTRUCSIZE || aircraft.Nationality() != kRaf ||
-      ClassOf(&aircraft) != 2 || IsPlayerAC(&aircraft) != nullptr || ClassOf(target) != 0 ||
+      AerobaticClassOf(&aircraft) != 2 || IsPlayerAC(&aircraft) != nullptr ||
+      AerobaticClassOf(target) != 0 ||
       aircraft.DistanceSquared(target->World) > kCloseBreakDistanceSquared) {
     return;
   }
@@ -471,7 +464,7 @@ void AirCombat(MobileItem& it, World& world) {
                        unsigned{UidOf(&ac)});
     Disengage(ac);
   }
-  ai.simpleacm = ClassOf(&ac) == 1 ? 1 : 0;
+  ai.simpleacm = AerobaticClassOf(&ac) == 1 ? 1 : 0;
   if (ai.ManStep == 0 && ai.manoeuvre != MANOEUVRE_TRANSITION) ai.lastmanoeuvre = ai.manoeuvre;
   TraceStart(ac, planetype);
   if (ai.unfriendly != nullptr) ac.CalcRangeHdgPitch(ai.unfriendly->World);

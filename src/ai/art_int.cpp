@@ -3,9 +3,11 @@
 #include "ai/decisions.h"
 #include "ai/known_aircraft.h"
 #include "ai/perception.h"
+#include "ai/tactics_scripts.h"
 #include "core/tlx_values.h"
 #include "sim/effect_launchers.h"
 #include "sim/movecode.h"
+#include "sim/sim_item_helpers.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -31,8 +33,7 @@ namespace {
 
 // The repeating quit prompt comes every three minutes of the instance clock.
 constexpr SLong kQuitPromptInterval = 18000;
-// Radio: the script word of a message that is not spoken, and the quit-or-continue phrase.
-constexpr SLong kNoSpeech = 0xFF0000;
+// Radio: the quit-or-continue phrase.
 constexpr SLong kQuitScript = 0x3B01;
 constexpr SLong kPostPriority = 15;
 
@@ -47,10 +48,6 @@ constexpr SLong kFlakGameType = 2;
 // Near lists: aircraft within 500 m of the player's aircraft.
 constexpr float kNearDistance2 = 2.5e9f;
 constexpr SLong kCollisionSweepTicks = 16;
-
-AirStruc* AsAircraft(MobileItem* it) {
-  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
-}
 
 // A message from the player's aircraft to itself carrying the decision (nothing without one).
 void PostToPlayer(SLong script, Decision decision) {
@@ -132,7 +129,7 @@ void InstanceStart() {
 void ObstaclePass() {
   const Engine3dHooks& engine = GetEngine3dHooks();
   for (MobileItem* it = MobileItem::ACList; it != nullptr; it = it->nextmobile) {
-    AirStruc* aircraft = AsAircraft(it);
+    AirStruc* aircraft = sim_items::AsAircraft(it);
     if (aircraft != nullptr && !ObstacleExempt(*aircraft)) engine.obstacleCheck(aircraft);
   }
 }
@@ -142,7 +139,8 @@ void AITick() {
   // Once a full sweep: the sweep has come back to its first entry and finished its members.
   if (Art_Int.ACArrayInd == 0 && Art_Int.MemberListInd == 0) ObstaclePass();
 
-  if (RunDown(Art_Int.TestGunsDelay)) PostToPlayer(kNoSpeech, Decision::RealTestGuns);
+  if (RunDown(Art_Int.TestGunsDelay))
+    PostToPlayer(tactics_scripts::kNoSpeech, Decision::RealTestGuns);
   if (RunDown(Art_Int.QuitPromptDelay)) PostToPlayer(kQuitScript, Decision::SetupQuitContinue);
 
   // One prompt per tick at most, however far the clock has run ahead of the prompt time.
@@ -177,7 +175,7 @@ void BuildNearPlayerLists() {
   int k = 0;
   for (MobileItem* it = MobileItem::ACList; it != nullptr; it = it->nextmobile) {
     if (k >= ArtInt::kCollisionChecks && n >= ArtInt::kNearPlayer) break;
-    AirStruc* aircraft = AsAircraft(it);
+    AirStruc* aircraft = sim_items::AsAircraft(it);
     if (aircraft == nullptr || aircraft == player || aircraft == Persons2::PlayerSeenAC) continue;
     if (!(aircraft->DistanceSquared(player->World) < kNearDistance2)) continue;
     if (++n < ArtInt::kNearPlayer) Art_Int.NearPlayerList[static_cast<size_t>(n)] = aircraft;

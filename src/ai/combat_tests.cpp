@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "ai/angle_units.h"
 #include "ai/attack_warning.h"
 #include "ai/damage_assessment.h"
 #include "ai/engagement.h"
+#include "ai/engagement_internal.h"
 #include "ai/flight_path.h"
 #include "ai/group_queries.h"
+#include "ai/shared_constants.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -33,12 +36,7 @@ namespace ai {
 
 namespace {
 
-constexpr SLong kHalfTurn = 32768;
 constexpr SLong kTurn = 65536;
-
-// Beyond 8 km the fight is over.
-constexpr float kVisibleRange2 = 6.4e11f;
-constexpr int kMaxChain = 256;
 
 using sim_items::AsAircraft;
 
@@ -53,22 +51,19 @@ bool Within(SLong x, SLong y, SLong a) {
   return m < 2 * a;
 }
 
-SLong Signed(SLong angle) {
-  return AngleSigned(ANGLES(angle));
-}
-
 bool IsCampaign() {
   return IsCampaignMode(GetFrontendHooks().gameMode());
 }
 
 // Metres per second of the model's Speed to miles per hour.
-constexpr double kMetresPerSecondPerMph = 0.44704;
+constexpr double kMetresPerSecondPerMphDouble = 0.44704;
 
 double ModelMph(const AirStruc& aircraft) {
-  return aircraft.fly.pModel != nullptr ? aircraft.fly.pModel->Speed / kMetresPerSecondPerMph : 0.0;
+  return aircraft.fly.pModel != nullptr ? aircraft.fly.pModel->Speed / kMetresPerSecondPerMphDouble
+                                        : 0.0;
 }
 
-void Disengage(AirStruc& aircraft) {
+void LeaveFight(AirStruc& aircraft) {
   aircraft.ai.manoeuvre = MANOEUVRE_DISENGAGED;
   SetUnfriendly(&aircraft, nullptr);
 }
@@ -98,8 +93,8 @@ bool InTargetsRearCone(const AirStruc& aircraft, SLong a) {
   const HeadingPitchItem* t = AsOriented(aircraft.ai.unfriendly);
   if (t == nullptr) return false;
   const InterceptResults& ir = Intercept();
-  const SLong dh = Signed(ir.hdg - t->hdg);
-  const SLong dp = Signed(ir.pitch - t->pitch);
+  const SLong dh = WrapSigned(ir.hdg - t->hdg);
+  const SLong dp = WrapSigned(ir.pitch - t->pitch);
   return -a < dh && dh < a && -a < dp && dp < a;
 }
 
@@ -121,8 +116,8 @@ bool SameSideOfSightLine(const AirStruc& aircraft) {
   const HeadingPitchItem* t = AsOriented(aircraft.ai.unfriendly);
   if (t == nullptr) return false;
   const SLong bearing = Intercept().hdg;
-  const SLong dt = Signed(t->hdg - bearing);
-  const SLong dOwn = Signed(aircraft.hdg - bearing);
+  const SLong dt = WrapSigned(t->hdg - bearing);
+  const SLong dOwn = WrapSigned(aircraft.hdg - bearing);
   return dt > 0 ? dOwn > 0 : dOwn < 0;
 }
 
@@ -145,7 +140,7 @@ SLong AngleOff(const AirStruc& q, const AirStruc& p) {
   Math_Lib.RangeHdgPitch(static_cast<SLong>(d[0]), static_cast<SLong>(d[1]),
                          static_cast<SLong>(d[2]), ir.range, ir.hdg, ir.pitch);
   const UWord led = static_cast<UWord>(Intercept().hdg);
-  SLong result = Signed(led - q.hdg);
+  SLong result = WrapSigned(led - q.hdg);
   if (led > plain) result = -result;
   Intercept() = saved;
   return result;
@@ -175,10 +170,10 @@ SLong SkillChoice(const AirStruc& aircraft, SLong a, SLong b, SLong c) {
 
 bool TooLow(AirStruc& aircraft) {
   bool low = false;
-  const SLong pitch = Signed(aircraft.pitch);
+  const SLong pitch = WrapSigned(aircraft.pitch);
   if (aircraft.vel_y < 0 && pitch < 0 && aircraft.World.Y < 91440) {
     const VehicleInit* type = aircraft.classtype;
-    const SLong roll = std::abs(static_cast<SLong>(Signed(aircraft.roll)));
+    const SLong roll = std::abs(static_cast<SLong>(WrapSigned(aircraft.roll)));
     const SLong rollRate = type != nullptr ? type->MaxRollRate() : 0;
     const SLong pitchRate = CombatPitchRate(aircraft);
     // No rate to take the roll or the pitch out: the aircraft cannot pull out.
@@ -268,7 +263,7 @@ void SelectNextDisengageManoeuvre(AirStruc& aircraft) {
   if (target == nullptr) {
     debug_trace::Trace(ch, kFile, "SelectNextDisengageManoeuvre Type = 1 unfriendly this= %x\n",
                        uid);
-    Disengage(aircraft);
+    LeaveFight(aircraft);
     return;
   }
   if (ShouldGoHome(&aircraft) != 0) {
@@ -306,7 +301,7 @@ void SelectNextDisengageManoeuvre(AirStruc& aircraft) {
                          "not damage, could be Ammo or Fuel this= %x\n",
                          uid);
     }
-    Disengage(aircraft);
+    LeaveFight(aircraft);
     return;
   }
   AirStruc* t = AsAircraft(target);
@@ -320,7 +315,7 @@ void SelectNextDisengageManoeuvre(AirStruc& aircraft) {
                        "SelectNextDisengageManoeuvre Type = 2 Aerobatic_Medium JU87 Defiant Tiger "
                        "Moth this= %x\n",
                        uid);
-    Disengage(aircraft);
+    LeaveFight(aircraft);
     return;
   }
   const SLong itsClass = AerobaticClassOf(target);
@@ -329,7 +324,7 @@ void SelectNextDisengageManoeuvre(AirStruc& aircraft) {
                        "SelectNextDisengageManoeuvre Type = 4 Not an attacker (ai.attacker = "
                        "NULL) this= %x\n",
                        uid);
-    Disengage(aircraft);
+    LeaveFight(aircraft);
     return;
   }
   if (aircraft.DistanceSquared(target->World) > kVisibleRange2) {
@@ -343,7 +338,7 @@ void SelectNextDisengageManoeuvre(AirStruc& aircraft) {
                             "(Please pass on to Tessak) this= %x\n",
                             uid);
   }
-  Disengage(aircraft);
+  LeaveFight(aircraft);
 }
 
 void GunfireReaction(AirStruc& aircraft) {
@@ -390,9 +385,10 @@ void WarnAndEngage(AirStruc& warner, AirStruc& aircraft, AirStruc* attacker) {
 
 AirStruc* FirstFreeGroupMember(AirStruc& aircraft) {
   AirStruc* flight = FindFormpos0(aircraft);
-  for (int f = 0; flight != nullptr && f < kMaxChain; ++f, flight = flight->fly.nextflight) {
+  for (int f = 0; flight != nullptr && f < engagement_detail::kMaxChain;
+       ++f, flight = flight->fly.nextflight) {
     FormationItem* m = flight;
-    for (int n = 0; m != nullptr && n < kMaxChain; ++n, m = m->follower) {
+    for (int n = 0; m != nullptr && n < engagement_detail::kMaxChain; ++n, m = m->follower) {
       AirStruc* member = AsAircraft(m);
       if (member != nullptr && member->ai.attacker == nullptr && member->Status.deadtime == 0) {
         return member;

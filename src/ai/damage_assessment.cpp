@@ -22,7 +22,7 @@ constexpr int kFullCount = Other - LEFTWINGOUT + 1;
 // Full layout indices.
 constexpr int kLeftOut = 0, kLeftIn = 1, kRightOut = 2, kRightIn = 3, kEngineLeft = 4,
               kEngineRight = 5, kTail = 6, kFinLeft = 7, kFinRight = 8, kFront = 9, kLeftWheel = 10,
-              kRightWheel = 11, kFuelTank = 12, kCanopy = 13, kOther = 14;
+              kRightWheel = 11, kFuelTank = 12, kCanopy = 13, kOtherParts = 14;
 
 // AircraftDamaged: a wing or engine byte above this is damage (63 in a campaign); a byte of the
 // rest at 128 or more.
@@ -117,7 +117,7 @@ bool AircraftDamaged(const AirStruc& aircraft) {
     if (d.byte[n] > limit) return true;
   }
   if (!d.full) return d.byte[kShortOtherIndex] >= kPartLimit;
-  for (int n = kTail; n <= kOther; ++n) {
+  for (int n = kTail; n <= kOtherParts; ++n) {
     if (d.byte[n] >= kPartLimit) return true;
   }
   return false;
@@ -138,7 +138,7 @@ bool FighterDamaged(AirStruc* aircraft) {
     const bool within = leftAverage <= limits.leftWing && rightAverage <= limits.rightWing &&
                         b[kEngineLeft] <= kEngineLimit && b[kEngineRight] <= kEngineLimit &&
                         b[kTail] <= limits.tail && b[kFront] <= limits.front &&
-                        b[kCanopy] < kCanopyLimit && b[kOther] <= limits.other &&
+                        b[kCanopy] < kCanopyLimit && b[kOtherParts] <= limits.other &&
                         total <= limits.total;
     if (within) return false;
     constexpr const char* kFile = "test55.txt";
@@ -158,7 +158,8 @@ bool FighterDamaged(AirStruc* aircraft) {
     debug_trace::Trace(ch, kFile,
                        "FighterDamaged() Other= %i LEFTWHEEL= %i RIGHTWHEEL= %i wingleftave= %i "
                        "wingrightave= %i Total= %i\n",
-                       b[kOther], b[kLeftWheel], b[kRightWheel], leftAverage, rightAverage, total);
+                       b[kOtherParts], b[kLeftWheel], b[kRightWheel], leftAverage, rightAverage,
+                       total);
     debug_trace::Trace(ch, kFile, "\t\t\n");
     return true;
   }

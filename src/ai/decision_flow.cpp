@@ -10,6 +10,8 @@
 #include "ai/combat_tests.h"
 #include "ai/decisions.h"
 #include "ai/group_queries.h"
+#include "ai/perception_support.h"
+#include "ai/shared_constants.h"
 #include "core/error_reporter.h"
 #include "sim/movecode.h"
 #include "sim/sim_item_helpers.h"
@@ -26,9 +28,6 @@ namespace ai {
 
 namespace {
 
-// The game option bit of auto-vectoring: decisions with options run at once, also for the
-// player.
-constexpr int kAutoVectoringBit = 19;
 // The radio flags of the player's reply to a menu line, and the priority word that marks it as
 // the player's answer.
 constexpr SLong kReplyFlags = 0x1200;
@@ -44,10 +43,6 @@ bool Dead(const item* it) {
   return it != nullptr && it->Status.deadtime != 0;
 }
 
-bool IsPlayer(const item* it) {
-  return it != nullptr && (it == Persons2::PlayerGhostAC || it == Persons2::PlayerSeenAC);
-}
-
 // The player's seen aircraft stands for the ghost in every message.
 template <class T>
 void SeenToGhost(T*& it) {
@@ -60,11 +55,11 @@ AirStruc* Aircraft(item* it) {
 
 // The causes of a refused packet; each is reported once per session.
 enum class Refusal { Index, NoOptions, Row, Target, Sender, Count };
-std::array<bool, static_cast<size_t>(Refusal::Count)> g_reported{};
-DecisionObserver g_observer = nullptr;
+std::array<bool, static_cast<size_t>(Refusal::Count)> g_refusalReported{};
+DecisionObserver g_decisionObserver = nullptr;
 
-void Refuse(Refusal cause, SLong value, UWord uid, const char* why) {
-  bool& reported = g_reported[static_cast<size_t>(cause)];
+void RefusePacket(Refusal cause, SLong value, UWord uid, const char* why) {
+  bool& reported = g_refusalReported[static_cast<size_t>(cause)];
   if (reported) return;
   reported = true;
   _Error.AppendErrorText("Decision packet %ld (target %u) refused: %s\n", static_cast<long>(value),
@@ -81,15 +76,15 @@ SLong ShownRows(const DecisionOption* rows) {
 }
 
 void SetDecisionObserver(DecisionObserver observer) {
-  g_observer = observer;
+  g_decisionObserver = observer;
 }
 
 bool InvokeDecision(const DecisionAI* decision, AirStruc* callee, AirStruc* target,
                     AirStruc* caller, RadioCall* message) {
   if (decision == nullptr) return false;
   // A prediction (ChooseDecisionOption) is not a decision taken.
-  if (g_observer != nullptr && Art_Int.CapturedDecision == nullptr) {
-    g_observer(*decision, callee, target, caller);
+  if (g_decisionObserver != nullptr && Art_Int.CapturedDecision == nullptr) {
+    g_decisionObserver(*decision, callee, target, caller);
   }
   return decision->Execute(callee, target, caller, Art_Int, message);
 }
@@ -110,8 +105,9 @@ bool SendDecisionMessage(RadioCall message, const DecisionAI* decision) {
   AirStruc* callee = Aircraft(message.callee);
   AirStruc* target = Aircraft(message.target);
   AirStruc* caller = Aircraft(message.caller);
-  if (decision->GetOptions() != nullptr && !GetCampaignHooks().optionBit(kAutoVectoringBit)) {
-    if (IsPlayer(message.callee)) {
+  // The game option of auto-vectoring: decisions with options run at once, also for the player.
+  if (decision->GetOptions() != nullptr && !GetCampaignHooks().optionBit(kAutoVectoringOption)) {
+    if (perception_detail::IsPlayerGhostOrSeen(message.callee)) {
       GetViewsHooks().closeMenus();
       message.decision = decision->index;
       GetSoundHooks().queueRadioMessage(message);
@@ -205,28 +201,28 @@ bool RunDecisionPacket(SLong value, UWord targetUid, AirStruc* sender) {
   const SLong row = value >> kPacketRowShift;
   const DecisionAI* decision = DecisionAt(index);
   if (decision == nullptr) {
-    Refuse(Refusal::Index, value, targetUid, "no decision of that number");
+    RefusePacket(Refusal::Index, value, targetUid, "no decision of that number");
     return false;
   }
   const DecisionOption* rows = decision->GetOptions();
   if (rows == nullptr) {
-    Refuse(Refusal::NoOptions, value, targetUid, "the decision has no options");
+    RefusePacket(Refusal::NoOptions, value, targetUid, "the decision has no options");
     return false;
   }
   if (row < 0 || row >= ShownRows(rows)) {
-    Refuse(Refusal::Row, value, targetUid, "no such row");
+    RefusePacket(Refusal::Row, value, targetUid, "no such row");
     return false;
   }
   AirStruc* target = nullptr;
   if (targetUid != UID_NONE) {
     target = Aircraft(ItemFromUID(targetUid));
     if (target == nullptr || Dead(target)) {
-      Refuse(Refusal::Target, value, targetUid, "the target is no living aircraft");
+      RefusePacket(Refusal::Target, value, targetUid, "the target is no living aircraft");
       return false;
     }
   }
   if (sender == nullptr) {
-    Refuse(Refusal::Sender, value, targetUid, "no sending player");
+    RefusePacket(Refusal::Sender, value, targetUid, "no sending player");
     return false;
   }
   RunChosenRow(decision, row, sender, target);
@@ -267,12 +263,12 @@ const DecisionAI* MenuRoot(RadioMenu menu, AirStruc* player) {
 }
 
 void NewDecisionSession() {
-  g_reported.fill(false);
+  g_refusalReported.fill(false);
 }
 
 void ResetDecisionsForTests() {
-  g_reported.fill(false);
-  g_observer = nullptr;
+  g_refusalReported.fill(false);
+  g_decisionObserver = nullptr;
   Art_Int.CapturedDecision = nullptr;
 }
 

@@ -4,11 +4,13 @@
 
 #include "ai/decision_options.h"
 
+#include "ai/tactics_scripts.h"
+
 namespace ai {
 
 namespace {
 
-constexpr SLong kNoSpeech = 0xFF0000;
+using tactics_scripts::kNoSpeech;
 
 constexpr const DecisionAI* const* Next(Decision d) {
   return &kDecisionCells[static_cast<SLong>(d)];

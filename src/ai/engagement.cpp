@@ -4,6 +4,8 @@
 #include "ai/combat_tests.h"
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/formation_keeping.h"
@@ -35,7 +37,6 @@ constexpr float kApproachRange2 = 1.6e11f;
 constexpr SLong kHomeReserve = 60000;
 // The RAF may be told to break off before the French coast: east of this line (X - Z).
 constexpr SLong kFranceLine = 8000000;
-constexpr int kRafSide = 1;
 // The RAF rear-gunner code of the plane type (the Defiant) and the cockpit that has no guns of
 // its own to run out of.
 constexpr int kRafRearGunnerType = 17;
@@ -50,10 +51,6 @@ constexpr SLong kEngageChannel = 30;
 constexpr UByte kNewEngagementStep = 15;
 
 using sim_items::AsAircraft;
-
-unsigned UidOf(const item* it) {
-  return it != nullptr ? it->UID() : 0u;
-}
 
 // The movecode after an engagement or break-off: the approach when far and no manoeuvre was
 // given, else combat; the countdown restarts either way.
@@ -86,25 +83,25 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
   if (target != nullptr) {
     if (caller == nullptr) {
       debug_trace::AppendOnce("SetEngage1 cnt = 0", "Test17.txt",
-                              "SetEngage1  cnt = 0 no caller target= %x\n", UidOf(target));
+                              "SetEngage1  cnt = 0 no caller target= %x\n", Uid(target));
       return;
     }
     const SLong cls = caller->classtype != nullptr ? caller->classtype->AerobaticClass() : 0;
     if (cls == 0) {
       debug_trace::AppendOnce("SetEngage1 cnt = 1", "Test17.txt",
                               "SetEngage1  cnt = 1 AerobaticClass= %d this= %x\n",
-                              static_cast<int>(cls), UidOf(caller));
+                              static_cast<int>(cls), Uid(caller));
       return;
     }
     if (target == caller) {
       debug_trace::AppendOnce("SetEngage1 cnt = 2", "Test17.txt",
-                              "SetEngage1  cnt = 2 target is itself this= %x\n", UidOf(caller));
+                              "SetEngage1  cnt = 2 target is itself this= %x\n", Uid(caller));
       return;
     }
     if (Side(target) == caller->Nationality()) {
       debug_trace::AppendOnce(
           "SetEngage1 cnt = 3", "Test17.txt", "SetEngage1  cnt = 3 same side %d %d this= %x\n",
-          static_cast<int>(caller->Nationality()), static_cast<int>(Side(target)), UidOf(caller));
+          static_cast<int>(caller->Nationality()), static_cast<int>(Side(target)), Uid(caller));
       return;
     }
   } else if (caller == nullptr) {
@@ -197,8 +194,8 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
                         caller->ai.manoeuvre);
   } else {
     debug_trace::AppendOnce("SetEngage2 break off", "test7.txt",
-                            "SetEngage2 break off this= %x target= %x\n", UidOf(caller),
-                            UidOf(caller->ai.unfriendly));
+                            "SetEngage2 break off this= %x target= %x\n", Uid(caller),
+                            Uid(caller->ai.unfriendly));
     // The wingman falls back on its leader's fight, if the leader has one.
     AirStruc* leader = AsAircraft(caller->leader);
     item* next = leader != nullptr ? AsAircraft(leader->ai.unfriendly) : nullptr;
@@ -222,8 +219,8 @@ void SetEngage(AirStruc* caller, item* target, SLong manoeuvre, SLong p1, SLong 
     AirStruc* tgt = AsAircraft(target);
     debug_trace::Trace(kEngageChannel, "test7.txt",
                        "SetEngage2 this= %x unfriendly= %x target= %x its unfriendly= %x\n",
-                       UidOf(caller), UidOf(caller->ai.unfriendly), UidOf(target),
-                       tgt != nullptr ? UidOf(tgt->ai.unfriendly) : 0u);
+                       Uid(caller), Uid(caller->ai.unfriendly), Uid(target),
+                       tgt != nullptr ? Uid(tgt->ai.unfriendly) : 0u);
   }
 }
 
@@ -272,7 +269,7 @@ SLong ShouldGoHome(AirStruc* aircraft) {
       aircraft->classtype->AerobaticClass() == 0) {
     return 0;
   }
-  if (TLX_Values.RAF_Breaksoff_Before_France && aircraft->Nationality() == kRafSide &&
+  if (TLX_Values.RAF_Breaksoff_Before_France && aircraft->Nationality() == kRaf &&
       static_cast<double>(aircraft->World.X) - aircraft->World.Z > kFranceLine) {
     return 1;
   }

@@ -22,6 +22,10 @@ void SetUnfriendly(AirStruc* aircraft, item* target);
 void ResumeFollowWP(AirStruc* aircraft);
 // 1 when the aircraft should go home (fuel, rounds, damage); 0 for a bomber.
 SLong ShouldGoHome(AirStruc* aircraft);
+// ShouldGoHome says 1.
+inline bool GoingHome(AirStruc& aircraft) {
+  return ShouldGoHome(&aircraft) == 1;
+}
 // More than ratio of the group (2 to 6 aircraft, the player's ghost not counted) should go
 // home.
 bool ShouldGroupGoHome(AirStruc& aircraft, float ratio);

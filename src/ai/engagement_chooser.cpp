@@ -8,6 +8,7 @@
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/engagement_internal.h"
+#include "ai/shared_constants.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "world/flight_model_record.h"
@@ -33,7 +34,6 @@ constexpr SLong kLowSkillBailOutDraws = 30;
 constexpr SLong kBadBailOutDraws = 10;
 constexpr SLong kBailOutPick = 5;
 constexpr SLong kLowSkillLimit = 90;
-constexpr float kMetresPerSecondPerMph = 0.44704f;
 
 UWord SpinThreshold(SLong s) {
   UWord d = 0;
@@ -65,7 +65,7 @@ float SpeedMph(const AirStruc& a) {
   return static_cast<float>(a.vel_) / 10000.0f / kMetresPerSecondPerMph;
 }
 
-SLong Pick(const chooser::OutcomeRow& row, bool high, bool fast) {
+SLong PickOutcome(const chooser::OutcomeRow& row, bool high, bool fast) {
   const SLong n = Math_Lib.rnd(row.draws);
   return row.outcomes[static_cast<size_t>(n)].For(high, fast);
 }
@@ -91,7 +91,7 @@ SLong EngagedManoeuvre(AirStruc& a, AirStruc& e) {
   if (s == 0 && enemyClass == 2) {
     if (Damaged(a, kNoviceBailOutDraws)) return MANOEUVRE_BAILOUT;
     if (SpinTest(a, true)) return MANOEUVRE_SPINOUT;
-    return Pick(chooser::NoviceAgainstFighter(), high, false);
+    return PickOutcome(chooser::NoviceAgainstFighter(), high, false);
   }
 
   const UWord r0 = Rnd();
@@ -100,7 +100,7 @@ SLong EngagedManoeuvre(AirStruc& a, AirStruc& e) {
 
   if (enemyClass == 0) {
     if (SpinTest(a, true)) return MANOEUVRE_SPINOUT;
-    return Pick(chooser::AgainstBomber(), high, v > chooser::kFastAgainstBomberMph);
+    return PickOutcome(chooser::AgainstBomber(), high, v > chooser::kFastAgainstBomberMph);
   }
 
   const bool novice = TLX_Values.Novice_AI;
@@ -108,12 +108,12 @@ SLong EngagedManoeuvre(AirStruc& a, AirStruc& e) {
     if (Damaged(a, kLowSkillBailOutDraws)) return MANOEUVRE_BAILOUT;
     if (SpinTest(a, enemyClass == 2)) return MANOEUVRE_SPINOUT;
     const chooser::ChooserTable& t = chooser::LowSkill();
-    if (good) return Pick(t.good, high, false);
+    if (good) return PickOutcome(t.good, high, false);
     if (bad) {
       if (Damaged(a, kBadBailOutDraws)) return MANOEUVRE_BAILOUT;
-      return Pick(t.bad, high, false);
+      return PickOutcome(t.bad, high, false);
     }
-    return Pick(t.neither, high, false);
+    return PickOutcome(t.neither, high, false);
   }
 
   const chooser::ChooserTable* table = &chooser::Other();
@@ -124,7 +124,7 @@ SLong EngagedManoeuvre(AirStruc& a, AirStruc& e) {
   }
   if (table->spinTest && SpinTest(a, true)) return MANOEUVRE_SPINOUT;
   const bool fast = v > chooser::kFastMph;
-  return Pick(good ? table->good : (bad ? table->bad : table->neither), high, fast);
+  return PickOutcome(good ? table->good : (bad ? table->bad : table->neither), high, fast);
 }
 
 }  // namespace ai

@@ -6,6 +6,7 @@
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "ai/perception.h"
+#include "ai/shared_constants.h"
 #include "ai/tactics_support.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -25,7 +26,6 @@ namespace {
 
 // Slower than this (mph) or lower than this above the ground (cm), a shot starts no fight.
 constexpr float kMinReactSpeedMph = 70.0f;
-constexpr float kMetresPerSecondPerMph = 0.44704f;
 constexpr SLong kMinReactHeight = 3048;
 // A fighter farther away than this (cm squared, about 707 m) is not answered.
 constexpr float kFighterReactRange2 = 5e9f;

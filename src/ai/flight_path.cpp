@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/angle_units.h"
 #include "ai/combat_tests.h"
 #include "ai/control_requests.h"
+#include "ai/shared_constants.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/movement_primitives.h"
@@ -25,8 +27,6 @@ namespace ai {
 
 namespace {
 
-// The model's air density (AmbDensity) at sea level.
-constexpr double kSeaLevelDensity = 0.0001225;
 // From this range on the guns take no lead.
 constexpr double kNoLeadRange = 100001.0;
 // The drop of a round over its time of flight, squared.
@@ -72,8 +72,6 @@ constexpr double kQ15 = 32768.0;
 // The combat pitch rate is per second, its sine and cosine Q15: per tick it is scaled by
 // dt / (100 x 32768).
 constexpr double kLiftTurnScale = 3276800.0;
-// A quarter turn, the gated lift-vector turn's window.
-constexpr SLong kQuarterTurn = 16384;
 // How far ahead the formation slot is taken (centiseconds), and how much higher it is while the
 // leader flies below the follower's least speed.
 constexpr SLong kSlotLead = 250;
@@ -141,6 +139,7 @@ void LiftVectorTurn(AirStruc& aircraft, SLong dh, SLong dp, bool gated) {
     roll = false;
   }
   if (roll) TurnToHdg(aircraft, wanted);
+  // The gated turn pulls only within a quarter turn of that bank.
   if (!gated || std::abs(AngleDiff(aircraft.roll, wanted)) < kQuarterTurn) {
     const double rate =
         CombatPitchRate(aircraft) * static_cast<double>(FrameTime()) / kLiftTurnScale;

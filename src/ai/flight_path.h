@@ -71,6 +71,10 @@ void SetThrustPercent(AirStruc& aircraft, SLong percent);
 // The thrust-frac rule: with the Novice_AI setting on and a non-zero
 // Novice_AI_Airspeed_Fraction, that fraction x 100; else 100.
 SLong ThrustFrac();
+// The thrust-frac rule on the simple throttle.
+inline void ThrustFracPercent(AirStruc& aircraft) {
+  SetThrustPercent(aircraft, ThrustFrac());
+}
 
 // ---- Angle tests ----
 bool HdgWithin(const AirStruc& aircraft, SLong heading, SLong tolerance);

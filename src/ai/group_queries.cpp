@@ -83,7 +83,9 @@ item* FindNonPlayerMember(AirStruc* aircraft) {
   for (item* link : {static_cast<item*>(aircraft->leader), static_cast<item*>(aircraft->follower),
                      static_cast<item*>(aircraft->fly.nextflight),
                      static_cast<item*>(aircraft->fly.leadflight)}) {
-    if (link != nullptr && IsPlayerAC(link) == nullptr) return link;
+    // IsPlayerAC is called qualified here and below: for an aircraft argument, argument lookup
+    // would prefer sim's IsPlayerAC(const MobileItem*) wherever sim/move_item.h is seen.
+    if (link != nullptr && ai_groups::IsPlayerAC(link) == nullptr) return link;
   }
   return nullptr;
 }
@@ -92,7 +94,7 @@ AirStruc* PlayerInSquadron(AirStruc* aircraft) {
   if (aircraft == nullptr) return nullptr;
   AirStruc* found = nullptr;
   AnyInGroup(*aircraft, [&found](AirStruc& member) {
-    found = IsPlayerAC(&member);
+    found = ai_groups::IsPlayerAC(&member);
     return found != nullptr;
   });
   return found;
@@ -100,7 +102,7 @@ AirStruc* PlayerInSquadron(AirStruc* aircraft) {
 
 item* FindBuddyOrPlayer(AirStruc* aircraft) {
   if (aircraft == nullptr) return nullptr;
-  if (PlayerInSquadron(aircraft) != nullptr && IsPlayerAC(aircraft) == nullptr &&
+  if (PlayerInSquadron(aircraft) != nullptr && ai_groups::IsPlayerAC(aircraft) == nullptr &&
       Manual_Pilot.ControlledAC2 != nullptr) {
     return Manual_Pilot.ControlledAC2;
   }
@@ -246,7 +248,7 @@ AirStruc* PlayerInFlight(AirStruc* aircraft) {
   }
   FormationItem* m = top;
   for (int i = 0; m != nullptr && i < kMaxGroupChain; ++i, m = m->follower) {
-    if (AirStruc* player = IsPlayerAC(m)) return player;
+    if (AirStruc* player = ai_groups::IsPlayerAC(m)) return player;
   }
   return nullptr;
 }

@@ -52,10 +52,6 @@ void ForEachInGroup(const AirStruc& aircraft, Visit visit) {
   ai_groups::ForEachFrom(FindFormpos0(const_cast<AirStruc&>(aircraft)), visit);
 }
 
-AirStruc* AsAircraft(item* it) {
-  return sim_items::AsAircraft(it);
-}
-
 }  // namespace
 
 bool GroupIdle(const AirStruc& aircraft) {
@@ -90,8 +86,8 @@ void SetGroupAttackForm(AirStruc& aircraft, UByte form) {
 bool WingmanThreatCheck(AirStruc& aircraft) {
   if (ManoeuvreTimeLeft(aircraft) > 0) return true;
   bool reacted = false;
-  AirStruc* leader = AsAircraft(aircraft.leader);
-  AirStruc* attacker = AsAircraft(aircraft.ai.attacker);
+  AirStruc* leader = sim_items::AsAircraft(aircraft.leader);
+  AirStruc* attacker = sim_items::AsAircraft(aircraft.ai.attacker);
   if (attacker != nullptr && AttackerThreatens(aircraft, *attacker, kThreatRange)) {
     const SLong m = Math_Lib.rnd(2) == 0 ? MANOEUVRE_BREAKTURN : MANOEUVRE_SPLITS;
     SetEngage(&aircraft, attacker, m, 0, 0);
@@ -101,7 +97,7 @@ bool WingmanThreatCheck(AirStruc& aircraft) {
     reacted = true;
   }
   if (leader != nullptr) {
-    AirStruc* threat = AsAircraft(leader->ai.attacker);
+    AirStruc* threat = sim_items::AsAircraft(leader->ai.attacker);
     if (threat != nullptr && AttackerThreatens(*leader, *threat, kThreatRange)) {
       WarnAndEngage(aircraft, *leader, threat);
       reacted = true;

@@ -10,6 +10,7 @@
 #include "ai/gun_step.h"
 #include "ai/known_aircraft.h"
 #include "ai/selection_support.h"
+#include "ai/shared_constants.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr SLong kCrowdChannel = 44;
 constexpr const char* kCrowdFile = "test21.txt";
-constexpr SLong kFighterClass = 2;
 // 8 km, squared (cm^2).
 constexpr float kCrowdRange2 = 6.4e11f;
 
@@ -48,11 +48,7 @@ bool FightingFighter(const AirStruc& a) {
   return a.Status.size == AIRSTRUCSIZE && IsFighter(&a) && a.MoveCode() == AUTO_COMBAT && !Dying(a);
 }
 
-bool GoingHome(AirStruc& a) {
-  return ShouldGoHome(&a) == 1;
-}
-
-void BreakOff(AirStruc& a) {
+void BreakOffCrowded(AirStruc& a) {
   SetUnfriendly(&a, nullptr);
   a.ai.manoeuvre = MANOEUVRE_DISENGAGED;
   a.ai.ManStep = 0;
@@ -126,7 +122,7 @@ void ThinOutPlayerAttackers(AirStruc& aircraft) {
       if (gate == Gate::Shut) return false;
       if (GoingHome(a)) return true;
       if (++counter > limit) {
-        BreakOff(a);
+        BreakOffCrowded(a);
         debug_trace::Trace(kCrowdChannel, kCrowdFile,
                            "AutoShoot Too many AI targeting the Player this= %x ac= %x\n",
                            unsigned{aircraft.UID()}, unsigned{a.UID()});
@@ -152,7 +148,7 @@ void ThinOutTargetAttackers(AirStruc& aircraft) {
     if (d.Nationality() != aircraft.Nationality() || !FightingFighter(d)) return true;
     if (!Within8km(d, *target) || GoingHome(d)) return true;
     if (++counter > limit) {
-      BreakOff(d);
+      BreakOffCrowded(d);
       debug_trace::Trace(kCrowdChannel, kCrowdFile,
                          "AutoShoot Too many AI targeting another AI this= %x ac1= %x\n",
                          unsigned{aircraft.UID()}, unsigned{d.UID()});

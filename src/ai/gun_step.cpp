@@ -10,6 +10,7 @@
 #include "ai/combat_tests.h"
 #include "ai/flight_path.h"
 #include "ai/selection_support.h"
+#include "ai/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -38,7 +39,7 @@ constexpr SLong kRangeAce = 40000;
 constexpr SLong kRangeClosing = 65000;
 constexpr SLong kRangeStrafe = 60000;
 // Within this of the target's tail line (90 degrees) the pilot is behind it.
-constexpr SLong kRearCone = 16384;
+constexpr SLong kTailLineCone = 16384;
 
 // Aiming cones (16-bit angle units, heading and pitch alike).
 constexpr SLong kConeDefault = 91;
@@ -64,15 +65,12 @@ bool Novice(SLong s) {
 bool MidSkill(SLong s) {
   return s >= 90 && s <= 164;
 }
-bool Ace(SLong s) {
-  return s > 179 && s != 255;
-}
 
 struct Velocity {
   double x = 0, y = 0, z = 0;
 };
 
-Velocity VelocityOf(const item& it) {
+Velocity VelocityOfItem(const item& it) {
   if (it.Status.size < MOVINGSIZE) return {};
   const auto& m = static_cast<const MovingItem&>(it);
   return {static_cast<double>(m.vel_x), static_cast<double>(m.vel_y), static_cast<double>(m.vel_z)};
@@ -97,13 +95,13 @@ SLong Offset(SLong at, SLong by) {
 // bearing to the target.
 SLong FiringRange(const AirStruc& aircraft, const item& target, double ahead) {
   const SLong s = aircraft.ai.combatskill;
-  const bool rear = InTargetsRearCone(aircraft, kRearCone);
+  const bool rear = InTargetsRearCone(aircraft, kTailLineCone);
   SLong range = kRangeDefault;
   if (rear && MidSkill(s)) range = kRangeMidSkill;
   if (rear && (Ace(s) || selection::Terminator())) range = kRangeAce;
   // Closing: the velocity of the aircraft relative to the target points at the target.
-  const Velocity own = VelocityOf(aircraft);
-  const Velocity other = VelocityOf(target);
+  const Velocity own = VelocityOfItem(aircraft);
+  const Velocity other = VelocityOfItem(target);
   const double rx = static_cast<double>(target.World.X) - aircraft.World.X;
   const double ry = static_cast<double>(target.World.Y) - aircraft.World.Y;
   const double rz = static_cast<double>(target.World.Z) - aircraft.World.Z;

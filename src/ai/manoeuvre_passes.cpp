@@ -10,6 +10,7 @@
 #include "ai/manoeuvre_selection.h"
 #include "ai/selection_support.h"
 #include "ai/selection_tables.h"
+#include "ai/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
@@ -36,7 +37,7 @@ constexpr float k400mph = 178.816f;
 // 50 mph in vel_ units (1e-4 m/s).
 constexpr SLong k50mph = 223520;
 
-bool OneOf(UByte m, std::initializer_list<M> list) {
+bool OneOfManoeuvres(UByte m, std::initializer_list<M> list) {
   for (M x : list) {
     if (m == x) return true;
   }
@@ -45,60 +46,61 @@ bool OneOf(UByte m, std::initializer_list<M> list) {
 
 // The manoeuvres in which a target is not attacking.
 bool NotAttacking(UByte m) {
-  return OneOf(m, {MANOEUVRE_LOOKROUND,
-                   MANOEUVRE_WELDEDWINGMAN,
-                   MANOEUVRE_FORCETOPCOVER,
-                   MANOEUVRE_INSIDELOOP,
-                   MANOEUVRE_SCISSORS,
-                   MANOEUVRE_MILDSCISSORS,
-                   MANOEUVRE_SPLITS,
-                   MANOEUVRE_ZOOMANDDROP,
-                   MANOEUVRE_STRAIGHTANDLEVEL,
-                   MANOEUVRE_SPINOUT,
-                   MANOEUVRE_DIVEFORHOME,
-                   MANOEUVRE_GOHOME,
-                   MANOEUVRE_ACCIDENTALSPINOUT,
-                   MANOEUVRE_QUICKROLL,
-                   MANOEUVRE_IMMELMANNTURN,
-                   MANOEUVRE_IMMELMANN,
-                   MANOEUVRE_CLIMBFORHOME,
-                   MANOEUVRE_STRAIGHTDIVE,
-                   MANOEUVRE_OUTSIDELOOP,
-                   MANOEUVRE_DIVINGROLL,
-                   MANOEUVRE_REVERSETURN,
-                   MANOEUVRE_JINK,
-                   MANOEUVRE_BREAKTURN,
-                   MANOEUVRE_LAZYTURN,
-                   MANOEUVRE_BREAK180,
-                   MANOEUVRE_BREAKLOW,
-                   MANOEUVRE_BREAKHIGH,
-                   MANOEUVRE_BREAK90,
-                   MANOEUVRE_HIGBARRELROLL,
-                   MANOEUVRE_PANICTURN,
-                   MANOEUVRE_TURNANDRUN,
-                   MANOEUVRE_LOWALT,
-                   MANOEUVRE_ZOOM,
-                   MANOEUVRE_GAINSPEED,
-                   MANOEUVRE_LUFBERRY,
-                   MANOEUVRE_STEEPDIVE,
-                   MANOEUVRE_STALLTURN,
-                   MANOEUVRE_CLIMBTURN,
-                   MANOEUVRE_REGROUP,
-                   MANOEUVRE_DISENGAGED,
-                   MANOEUVRE_SCREWYOUGUYSIMGOINGHOME,
-                   MANOEUVRE_SPINRECOVERY,
-                   MANOEUVRE_COLLISIONAVOIDANCE});
+  return OneOfManoeuvres(m, {MANOEUVRE_LOOKROUND,
+                             MANOEUVRE_WELDEDWINGMAN,
+                             MANOEUVRE_FORCETOPCOVER,
+                             MANOEUVRE_INSIDELOOP,
+                             MANOEUVRE_SCISSORS,
+                             MANOEUVRE_MILDSCISSORS,
+                             MANOEUVRE_SPLITS,
+                             MANOEUVRE_ZOOMANDDROP,
+                             MANOEUVRE_STRAIGHTANDLEVEL,
+                             MANOEUVRE_SPINOUT,
+                             MANOEUVRE_DIVEFORHOME,
+                             MANOEUVRE_GOHOME,
+                             MANOEUVRE_ACCIDENTALSPINOUT,
+                             MANOEUVRE_QUICKROLL,
+                             MANOEUVRE_IMMELMANNTURN,
+                             MANOEUVRE_IMMELMANN,
+                             MANOEUVRE_CLIMBFORHOME,
+                             MANOEUVRE_STRAIGHTDIVE,
+                             MANOEUVRE_OUTSIDELOOP,
+                             MANOEUVRE_DIVINGROLL,
+                             MANOEUVRE_REVERSETURN,
+                             MANOEUVRE_JINK,
+                             MANOEUVRE_BREAKTURN,
+                             MANOEUVRE_LAZYTURN,
+                             MANOEUVRE_BREAK180,
+                             MANOEUVRE_BREAKLOW,
+                             MANOEUVRE_BREAKHIGH,
+                             MANOEUVRE_BREAK90,
+                             MANOEUVRE_HIGBARRELROLL,
+                             MANOEUVRE_PANICTURN,
+                             MANOEUVRE_TURNANDRUN,
+                             MANOEUVRE_LOWALT,
+                             MANOEUVRE_ZOOM,
+                             MANOEUVRE_GAINSPEED,
+                             MANOEUVRE_LUFBERRY,
+                             MANOEUVRE_STEEPDIVE,
+                             MANOEUVRE_STALLTURN,
+                             MANOEUVRE_CLIMBTURN,
+                             MANOEUVRE_REGROUP,
+                             MANOEUVRE_DISENGAGED,
+                             MANOEUVRE_SCREWYOUGUYSIMGOINGHOME,
+                             MANOEUVRE_SPINRECOVERY,
+                             MANOEUVRE_COLLISIONAVOIDANCE});
 }
 
 // The manoeuvres in which a target is attacking.
 bool Attacking(UByte m) {
-  return OneOf(m, {MANOEUVRE_SLASHINGATTACK, MANOEUVRE_STAYWITHPREY, MANOEUVRE_BARRELROLLATTACK,
-                   MANOEUVRE_SNAPSHOT, MANOEUVRE_TURNTOHDGANDPITCH, MANOEUVRE_HEADON,
-                   MANOEUVRE_UPANDUNDER, MANOEUVRE_STAYONTAIL, MANOEUVRE_TURNINGFIGHT,
-                   MANOEUVRE_INTERCEPTLOW, MANOEUVRE_INTERCEPTHIGH, MANOEUVRE_DIVEANDZOOM});
+  return OneOfManoeuvres(
+      m, {MANOEUVRE_SLASHINGATTACK, MANOEUVRE_STAYWITHPREY, MANOEUVRE_BARRELROLLATTACK,
+          MANOEUVRE_SNAPSHOT, MANOEUVRE_TURNTOHDGANDPITCH, MANOEUVRE_HEADON, MANOEUVRE_UPANDUNDER,
+          MANOEUVRE_STAYONTAIL, MANOEUVRE_TURNINGFIGHT, MANOEUVRE_INTERCEPTLOW,
+          MANOEUVRE_INTERCEPTHIGH, MANOEUVRE_DIVEANDZOOM});
 }
 
-bool InCombat(const AirStruc* t) {
+bool InAutoCombat(const AirStruc* t) {
   return t != nullptr && t->MoveCode() == AUTO_COMBAT;
 }
 
@@ -107,11 +109,7 @@ float ModelSpeed(const AirStruc& ac) {
   return float(ac.vel_) / 10000.0f;
 }
 
-void Set(AirStruc& ac, M m) {
-  ac.ai.manoeuvre = m;
-}
-
-void AimAtTarget(const AirStruc& ac, const item& t) {
+void InterceptTarget(const AirStruc& ac, const item& t) {
   ac.CalcRangeHdgPitch(t.World);
 }
 
@@ -135,10 +133,11 @@ void Defence(AirStruc& ac, bool fromAttack) {
     return;
   }
   AirStruc* tAir = AsAircraft(t);
-  AimAtTarget(ac, *t);
+  InterceptTarget(ac, *t);
   const float d2 = ac.DistanceSquared(t->World);
   const bool exception = AbovePlayerTarget(ac, *t);
-  const bool goAttack = tAir == nullptr || NotAttacking(tAir->ai.manoeuvre) || !InCombat(tAir) ||
+  const bool goAttack = tAir == nullptr || NotAttacking(tAir->ai.manoeuvre) ||
+                        !InAutoCombat(tAir) ||
                         (exception && ModelSpeed(ac) < k400mph && ac.World.Y < k600ft) ||
                         (d2 > k600m && !InTargetsRearCone(ac, 0x4000));
   if (goAttack && !fromAttack) {
@@ -146,7 +145,7 @@ void Defence(AirStruc& ac, bool fromAttack) {
     return;
   }
   if (d2 > k500m && ac.World.Y < k5000ft && !InTargetsRearCone(ac, 0x4000) && !exception) {
-    Set(ac, MANOEUVRE_CLIMBTURN);
+    AssignManoeuvre(ac, MANOEUVRE_CLIMBTURN);
     return;
   }
   const Draw draw = selection::SkillDraw(ac);
@@ -163,9 +162,9 @@ void Defence(AirStruc& ac, bool fromAttack) {
   const int turning = TypeCode(ac, &VehicleInit::qavet_TurningPerformanceFighter,
                                "classtype->qavet_TurningPerformanceFighter");
   if ((diveClimb == kBf109 || diveClimb == kBf110) && able) {
-    Set(ac, DiveClimbDefence(ac, draw));
+    AssignManoeuvre(ac, DiveClimbDefence(ac, draw));
   } else if ((turning == kSpitfire || turning == kHurricane) && able) {
-    Set(ac, TurningDefence(ac, draw));
+    AssignManoeuvre(ac, TurningDefence(ac, draw));
   } else {
     debug_trace::ReportOnce("DefenceManoeuvre: no choice",
                             "DefenceManoeuvre() For debugging the new program in "
@@ -193,15 +192,15 @@ void Attack(AirStruc& ac, bool fromDefence) {
   }
   AirStruc* tAir = AsAircraft(t);
   const float d2 = ac.DistanceSquared(t->World);
-  AimAtTarget(ac, *t);
+  InterceptTarget(ac, *t);
   if (!fromDefence && tAir != nullptr && Attacking(tAir->ai.manoeuvre) && d2 < k400m &&
-      TargetBehind(ac, 0x4000) && InCombat(tAir)) {
+      TargetBehind(ac, 0x4000) && InAutoCombat(tAir)) {
     Defence(ac, true);
     return;
   }
-  if (ac.World.Y < k1000ft && t->World.Y < k1000ft && InCombat(tAir) &&
+  if (ac.World.Y < k1000ft && t->World.Y < k1000ft && InAutoCombat(tAir) &&
       !AbovePlayerTarget(ac, *t)) {
-    Set(ac, Fast(ac) ? MANOEUVRE_ZOOM : MANOEUVRE_CLIMBTURN);
+    AssignManoeuvre(ac, Fast(ac) ? MANOEUVRE_ZOOM : MANOEUVRE_CLIMBTURN);
     return;
   }
   const Draw draw = selection::SkillDraw(ac);
@@ -212,7 +211,7 @@ void Attack(AirStruc& ac, bool fromDefence) {
                             "Maneuver program should not get here (Please pass on to Tessak, "
                             "POOR/NOVICE in Agressive Maneuvers\n");
   }
-  AimAtTarget(ac, *t);
+  InterceptTarget(ac, *t);
   const bool rear = InTargetsRearCone(ac, 0x4000);
   if (skill < 90) {
     debug_trace::ReportOnce("AggressivePassManoeuvre: no choice",
@@ -262,17 +261,7 @@ void Attack(AirStruc& ac, bool fromDefence) {
         break;
     }
   }
-  Set(ac, m);
-}
-
-struct Vec {
-  double x, y, z;
-};
-
-Vec VelocityOf(const item& it) {
-  if (it.Status.size < MOVINGSIZE) return {0, 0, 0};
-  const auto& m = static_cast<const MovingItem&>(it);
-  return {double(m.vel_x), double(m.vel_y), double(m.vel_z)};
+  AssignManoeuvre(ac, m);
 }
 
 // The two aircraft close on each other while the target lies ahead of the aircraft.
@@ -312,18 +301,18 @@ void DetermineTypeOfManoeuvre(AirStruc& ac) {
   const float d2 = ac.DistanceSquared(t->World);
   const bool better = ac.ai.combatskill > SkillOf(t);
   const bool chasing = aspect == 0 || aspect == 1;
-  AimAtTarget(ac, *t);
+  InterceptTarget(ac, *t);
   const bool behind = InTargetsRearCone(ac, 0x5555);
   const bool above = ac.World.Y - t->World.Y > k500ft;
   const bool faster = ac.vel_ - Speed(t) > k50mph;
   const bool exception = AbovePlayerTarget(ac, *t);
   if (!exception && (ac.World.Y < k500ft || (t->World.Y < k500ft && ac.World.Y < k700ft) ||
                      t->World.Y - ac.World.Y > k2000ft)) {
-    Set(ac, Fast(ac) ? MANOEUVRE_ZOOM : MANOEUVRE_CLIMBTURN);
+    AssignManoeuvre(ac, Fast(ac) ? MANOEUVRE_ZOOM : MANOEUVRE_CLIMBTURN);
     return;
   }
   if (ac.World.Y - t->World.Y > k2000ft && d2 < k750m) {
-    Set(ac, MANOEUVRE_DIVEANDZOOM);
+    AssignManoeuvre(ac, MANOEUVRE_DIVEANDZOOM);
     return;
   }
   const bool near = d2 < k500m;
@@ -358,11 +347,11 @@ void BomberAttackManoeuvre(AirStruc& ac) {
   }
   item* t = ac.ai.unfriendly;
   if (t == nullptr) return;
-  AimAtTarget(ac, *t);
+  InterceptTarget(ac, *t);
   const float d2 = ac.DistanceSquared(t->World);
   if ((d2 < k50m && InTargetsRearCone(ac, 0x4000)) || (InFrontOfTarget(ac, 0x38E4) && d2 < k500m) ||
       (!InTargetsRearCone(ac, 0x38E4) && d2 < k300m)) {
-    Set(ac, MANOEUVRE_BREAK90);
+    AssignManoeuvre(ac, MANOEUVRE_BREAK90);
     return;
   }
   auto b10 = [] {
@@ -419,7 +408,7 @@ void BomberAttackManoeuvre(AirStruc& ac) {
   } else {
     m = b10();
   }
-  Set(ac, m);
+  AssignManoeuvre(ac, m);
 }
 
 namespace {
@@ -430,7 +419,7 @@ constexpr SLong kTurnCallA = 0x1000437;
 constexpr SLong kTurnCallB = 0x1000438;
 constexpr SLong kTurnFlags = 0x2F;
 
-bool Within(SLong x, SLong a) {
+bool WithinOfZero(SLong x, SLong a) {
   return static_cast<UWord>(x + a) < 2 * a;
 }
 
@@ -446,11 +435,11 @@ void EngageChatter(AirStruc& ac) {
   AirStruc* tAir = AsAircraft(t);
   if (tAir == nullptr) return;
   const InterceptResults saved = Intercept();
-  AimAtTarget(ac, *tAir);
+  InterceptTarget(ac, *tAir);
   const SLong range = Intercept().range;
 
   const SLong a = AngleOff(*tAir, ac);
-  if (range < 30000 && Within(a, 0x222)) {
+  if (range < 30000 && WithinOfZero(a, 0x222)) {
     item* buddy = ai_groups::FindBuddy(tAir);
     if (buddy != nullptr && !IsPlayer(buddy) && TLX_Values.Permit_Annoying_Radio_chatter) {
       RadioCall call;
@@ -463,7 +452,7 @@ void EngageChatter(AirStruc& ac) {
     }
   }
 
-  AimAtTarget(ac, *tAir);
+  InterceptTarget(ac, *tAir);
   const SLong tick = FrameTime();
   if (range < 50000 && MulShift(Rnd(), 0xFFFF, 16) < 0x1999 && TargetBehind(ac, 0x2000)) {
     const UWord roll = static_cast<UWord>(ac.roll);

@@ -5,6 +5,8 @@
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
 #include "ai/selection_support.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "ai/selection_tables.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
@@ -30,7 +32,6 @@ constexpr const char* kTraceFile = "test21.txt";
 constexpr SLong kGoingHomeCall = 0x40579;
 constexpr SLong kBreakOffCall = 0x30575;
 constexpr SLong kGroupCallFlags = 0x34;
-constexpr UByte kHomeWaypointName = 9;
 // Formation-state bits cleared when an aircraft leaves its fight or its slot.
 constexpr UWord kReachedBits = 0x00FC;
 constexpr UWord kBreakOffBits = 0xC000;
@@ -47,10 +48,6 @@ void Call(AirStruc& caller, item* callee, SLong script) {
   call.caller = &caller;
   call.callee = callee;
   GetSoundHooks().queueRadioMessage(call);
-}
-
-void Set(AirStruc& aircraft, MANOEUVRE m) {
-  aircraft.ai.manoeuvre = m;
 }
 
 UWord ShortUid(const item& it) {
@@ -79,7 +76,7 @@ bool Bf110Circle(AirStruc& ac, item& target) {
   }
   if (ai_groups::CountSquadronSize(&ac) < 5) ac.ai.bf110groupdone = 1;
   if (ac.ai.bf110groupdone == 0 && ac.ai.manoeuvre != MANOEUVRE_LUFBERRY) {
-    Set(ac, MANOEUVRE_LUFBERRY);
+    AssignManoeuvre(ac, MANOEUVRE_LUFBERRY);
     return true;
   }
   return false;
@@ -98,10 +95,10 @@ bool GroupGoesHome(AirStruc& ac, item& target) {
   }
   Call(ac, ac.follower, kGoingHomeCall);
   Call(ac, ac.fly.nextflight, kGoingHomeCall);
-  Set(ac, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME);
+  AssignManoeuvre(ac, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME);
   WayPoint* home = nullptr;
   if (ac.waypoint != nullptr) {
-    home = ai_groups::FindWaypointByName(static_cast<WayPoint*>(ac.waypoint), kHomeWaypointName);
+    home = ai_groups::FindWaypointByName(static_cast<WayPoint*>(ac.waypoint), kResumeWaypointName);
   }
   int flights = 0;
   for (AirStruc* flight = &ac; flight != nullptr && flights < group_walk::MAX_CHAIN;
@@ -132,7 +129,7 @@ bool FollowGroupHome(AirStruc& ac) {
     home = m.ai.manoeuvre == MANOEUVRE_SCREWYOUGUYSIMGOINGHOME;
     return !home;
   });
-  if (home) Set(ac, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME);
+  if (home) AssignManoeuvre(ac, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME);
   return home;
 }
 
@@ -232,7 +229,7 @@ void SelectNextEngageManoeuvre(AirStruc& ac) {
                        "SelectNextEngageManoeuvre() ai.unfriendly = NULL or "
                        "ai.unfriendly->Status.deaded) this= %x\n",
                        ShortUid(ac));
-    Set(ac, MANOEUVRE_DISENGAGED);
+    AssignManoeuvre(ac, MANOEUVRE_DISENGAGED);
     SetUnfriendly(&ac, nullptr);
     return;
   }
@@ -259,15 +256,15 @@ void SelectNextEngageManoeuvre(AirStruc& ac) {
                            "DEFIANT or Tiger Moth) this= %x\n",
                            ShortUid(ac));
         SetUnfriendly(&ac, nullptr);
-        Set(ac, MANOEUVRE_DISENGAGED);
+        AssignManoeuvre(ac, MANOEUVRE_DISENGAGED);
       } else if (d2 >= k8000m) {
         debug_trace::Trace(44, kTraceFile,
                            "SelectNextEngageManoeuvre() Default fall through) this= %x\n",
                            ShortUid(ac));
-        Set(ac, MANOEUVRE_DISENGAGED);
+        AssignManoeuvre(ac, MANOEUVRE_DISENGAGED);
         SetUnfriendly(&ac, nullptr);
       } else {
-        Set(ac, MANOEUVRE_TURNTOHDGANDPITCH);
+        AssignManoeuvre(ac, MANOEUVRE_TURNTOHDGANDPITCH);
       }
       return;
     }
@@ -275,12 +272,12 @@ void SelectNextEngageManoeuvre(AirStruc& ac) {
   }
 
   if (Speed(t) <= kStrafeSpeed) {
-    Set(ac, MANOEUVRE_STRAFFE);
+    AssignManoeuvre(ac, MANOEUVRE_STRAFFE);
     return;
   }
 
   if (ac.ai.combatskill == 0 && targetClass > 0 && !IsCampaignMode(mode) && !Terminator()) {
-    Set(ac, NoviceChoice(ac, *t, aspect, d2));
+    AssignManoeuvre(ac, NoviceChoice(ac, *t, aspect, d2));
     return;
   }
 
@@ -293,7 +290,7 @@ void SelectNextEngageManoeuvre(AirStruc& ac) {
       (ac.ai.combatskill < 90 && !Terminator())) {
     const MANOEUVRE m = NoviceAiChoice(ac, *t, aspect, d2, draw);
     if (m != MANOEUVRE_SELECT) {
-      Set(ac, m);
+      AssignManoeuvre(ac, m);
       return;
     }
   }
@@ -325,7 +322,7 @@ void SelectNextEngageManoeuvre(AirStruc& ac) {
         PlaneLabel(ac), ShortUid(ac), static_cast<int>(skill), static_cast<unsigned>(ownClass));
     return;
   }
-  Set(ac, MediumChoice(ac, *t, aspect, draw));
+  AssignManoeuvre(ac, MediumChoice(ac, *t, aspect, draw));
 }
 
 }  // namespace ai

@@ -6,6 +6,8 @@
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
 #include "ai/routine_support.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "ai/group_queries.h"
 #include "ai/manual_routines.h"
 #include "ai/selection_support.h"
@@ -28,10 +30,6 @@ namespace {
 
 using sim_items::AsAircraft;
 
-unsigned Uid(const item* it) {
-  return it != nullptr ? unsigned{it->UID()} : 0u;
-}
-
 // Turn toward the intercept heading with the bank limited to 30 degrees.
 constexpr SLong kGentleBankLimit = 5461;
 void GentleTurnToIntercept(AirStruc& aircraft) {
@@ -50,16 +48,13 @@ bool Regular(SLong s) {
 bool Veteran(SLong s) {
   return s >= 90 && s <= 164;
 }
-bool Ace(SLong s) {
-  return s > 179 && s != 255;
-}
 
 // ---- Disengaged ----
 
 constexpr UWord kLevelOffTime = 800;
 constexpr SLong kLevelled = 909;
-constexpr SLong kHomeDiveFloor = 121920;  // 4,000 ft
-constexpr SLong kDiveFloor = 60960;       // 2,000 ft
+constexpr SLong kHomeDiveFloor = 121920;      // 4,000 ft
+constexpr SLong kDisengageDiveFloor = 60960;  // 2,000 ft
 constexpr UWord kDiveTime = 1000;
 constexpr UWord kShortWait = 400;
 constexpr SLong kHomeDivePitch = 54613;  // 60 degrees down
@@ -73,27 +68,19 @@ constexpr SLong kClimbBack = 909;
 constexpr SLong kDescend = -182;
 constexpr SLong kClimbGently = 183;
 // A member more than 8 km from its target gives it up.
-constexpr float kGiveUpRange = 800000.0f;
-// The radio message of an aircraft sending its group home.
-constexpr SLong kGroupHomeScript = 198005;
-constexpr SLong kGroupHomeFlags = 1796;
+constexpr float kMemberGiveUpRange = 800000.0f;
 // The waypoint a route is resumed at.
 constexpr UByte kResumeWaypoint = 9;
 // The channel and file of the route decision.
 constexpr SLong kDisengagedChannel = 41;
-constexpr const char* kDisengagedFile = "test41.txt";
 enum PrintCode : int {
-  kStayed = 0,
-  kGroupHome = 2,
-  kRouteResumed = 4,
-  kStayOnTail = 8,
-  kSnapShot = 9,
-  kTurnToHdgAndPitch = 10
+  kPrintStayed = 0,
+  kPrintGroupHome = 2,
+  kPrintRouteResumed = 4,
+  kPrintStayOnTail = 8,
+  kPrintSnapShot = 9,
+  kPrintTurnToHdgAndPitch = 10
 };
-
-bool GoingHome(AirStruc& aircraft) {
-  return ShouldGoHome(&aircraft) == 1;
-}
 
 // Back on the route at its waypoint named 9; the group's first aircraft keeps its own waypoint.
 void ResumeRoute(AirStruc& aircraft) {
@@ -123,9 +110,9 @@ int DisengagedDecision(AirStruc& aircraft) {
       sim_items::AerobaticFactor(aircraft) == 1 && !TLX_Values.Do_You_Want_The_JU87_To_DogFight;
   if ((GoingHome(aircraft) && !selection::Terminator()) || ju87Stays) {
     ResumeRoute(aircraft);
-    return kRouteResumed;
+    return kPrintRouteResumed;
   }
-  if (FindWorkForGroup(&aircraft)) return kStayed;
+  if (FindWorkForGroup(&aircraft)) return kPrintStayed;
   AirStruc* last = LastFightingMember(aircraft);
   if (last == nullptr) {
     AirStruc* g = ai_groups::FindGroupLeader(&aircraft);
@@ -144,25 +131,25 @@ int DisengagedDecision(AirStruc& aircraft) {
     if (callee != nullptr) {
       sim_items::Radio(kGroupHomeScript, kGroupHomeFlags, &aircraft, nullptr, callee);
     }
-    return kGroupHome;
+    return kPrintGroupHome;
   }
   if (last->ai.unfriendly != nullptr &&
-      last->DistanceSquared(last->ai.unfriendly->World) > kGiveUpRange * kGiveUpRange) {
+      last->DistanceSquared(last->ai.unfriendly->World) > kMemberGiveUpRange * kMemberGiveUpRange) {
     ResumeRoute(*last);
   }
-  return kStayed;
+  return kPrintStayed;
 }
 
 void TraceDisengaged(AirStruc& aircraft, int code) {
   switch (aircraft.ai.manoeuvre) {
     case MANOEUVRE_STAYONTAIL:
-      code = kStayOnTail;
+      code = kPrintStayOnTail;
       break;
     case MANOEUVRE_SNAPSHOT:
-      code = kSnapShot;
+      code = kPrintSnapShot;
       break;
     case MANOEUVRE_TURNTOHDGANDPITCH:
-      code = kTurnToHdgAndPitch;
+      code = kPrintTurnToHdgAndPitch;
       break;
     case MANOEUVRE_DISENGAGED:
       if (aircraft.MoveCode() == AUTO_COMBAT) return;
@@ -207,11 +194,9 @@ void DisengagedRun(AirStruc& aircraft, bool home) {
 constexpr UWord kRegroupTime = 1500;
 constexpr SLong kAboveGround = 15240;
 constexpr SLong kRegroupChannel = 44;
-constexpr const char* kRegroupFile = "test21.txt";
 
 // ---- Transition ----
 
-constexpr UWord kTransitionTime = 1000;
 constexpr SLong kTransitionThrust = 90;
 constexpr UWord kSettleTime = 150;
 constexpr SLong kTransitionChannel = 2;
@@ -274,7 +259,8 @@ UWord SpinDelay(float TLXValues::*setting) {
 constexpr UWord kLufberryTime = 6000;
 constexpr SLong kCirclePerAircraft = 4400;
 constexpr float kPredecessorFar2 = 2.5e9f;
-constexpr double kQuarterTurn = 8192.0;
+// The turn off the bearing to the circle's centre, per circle radius inside three radii.
+constexpr double kLufberryTurnIn = 8192.0;
 
 }  // namespace
 
@@ -311,7 +297,7 @@ void Disengaged(AirStruc& aircraft) {
         RequestModFastRoll(aircraft, 0);
         RequestModPitch(aircraft, kHomeDivePitch);
       }
-      if (home && aircraft.World.Y <= kDiveFloor) aircraft.SetTimer(0);
+      if (home && aircraft.World.Y <= kDisengageDiveFloor) aircraft.SetTimer(0);
       if (ManoeuvreTimeLeft(aircraft) <= 0) {
         aircraft.SetTimer(home ? kHomeRunTime : kOnwardTime);
         ai.ManStep = 3;
@@ -531,7 +517,7 @@ void Lufberry(AirStruc& aircraft) {
   const double m = static_cast<double>(kCirclePerAircraft) * count;
   const double range = Intercept().range;
   SLong wanted = AngleSigned(Intercept().hdg);
-  if (range <= 3.0 * m) wanted += static_cast<SLong>((3.0 - range / m) * kQuarterTurn);
+  if (range <= 3.0 * m) wanted += static_cast<SLong>((3.0 - range / m) * kLufberryTurnIn);
   RequestModFastRoll(aircraft, BankTable(AngleDiff(aircraft.hdg, wanted)));
   RequestModVelPitch(aircraft, AngleSigned(Intercept().pitch) / 2);
   TimedEnd(aircraft);

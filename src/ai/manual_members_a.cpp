@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "ai/acm_routines.h"
+#include "ai/angle_units.h"
 #include "ai/combat_tests.h"
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
@@ -18,6 +19,7 @@
 #include "ai/manoeuvre_selection.h"
 #include "ai/manual_routines.h"
 #include "ai/selection_support.h"
+#include "ai/shared_constants.h"
 #include "ai/steering_laws.h"
 #include "core/math_lib.h"
 #include "core/rotation.h"
@@ -44,14 +46,6 @@ namespace {
 using routine::AtOrBelowSpeedGuard;
 using routine::Minvel;
 using sim_items::AsAircraft;
-
-constexpr int kRafSide = 1;
-// The route's waypoint that a group leaving the fight resumes at.
-constexpr UByte kResumeWaypointName = 9;
-
-SLong Signed(Angles a) {
-  return AngleSigned(a);
-}
 
 // The height hold-off: at or below its height the figure ends at once.
 bool HeldOffTooLow(AirStruc& aircraft) {
@@ -204,7 +198,7 @@ void ManualBailOut(AirStruc& aircraft) {
       // The pilot leaves once; the aircraft flies on abandoned.
       aircraft.ai.ManStep = 3;
       if (World* world = CurrentWorld()) GetLossHooks().bailOut(aircraft, *world);
-      if (aircraft.Nationality() != kRafSide || ai_groups::PlayerInSquadron(&aircraft) != nullptr ||
+      if (aircraft.Nationality() != kRaf || ai_groups::PlayerInSquadron(&aircraft) != nullptr ||
           Math_Lib.rnd(20) != 0) {
         return;
       }
@@ -819,7 +813,7 @@ void SpinOut(AirStruc& aircraft) {
 namespace {
 
 // The bearing from the aircraft to its home base into the intercept cells; false without one.
-bool HomeBearing(AirStruc& aircraft) {
+bool AimAtHomeBase(AirStruc& aircraft) {
   if (aircraft.ai.homebase == nullptr) return false;
   aircraft.CalcRangeHdgPitch(aircraft.ai.homebase->World);
   return true;
@@ -838,7 +832,7 @@ void GoHome(AirStruc& aircraft) {
   const SLong targetRange = aircraft.ai.unfriendly != nullptr ? Intercept().range : -1;
   const bool chased = aircraft.ai.unfriendly != nullptr && TargetBehind(aircraft, 1820) &&
                       targetRange < 100000 && aircraft.ai.combatskill >= 90;
-  if (!HomeBearing(aircraft)) {
+  if (!AimAtHomeBase(aircraft)) {
     EndToSelect(aircraft);
     return;
   }

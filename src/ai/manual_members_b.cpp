@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "ai/acm_routines.h"
+#include "ai/angle_units.h"
 #include "ai/combat_tests.h"
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
@@ -12,6 +13,7 @@
 #include "ai/group_queries.h"
 #include "ai/gun_step.h"
 #include "ai/manual_routines.h"
+#include "ai/shared_helpers.h"
 #include "ai/steering_laws.h"
 #include "core/math_lib.h"
 #include "sim/movecode.h"
@@ -35,8 +37,6 @@ using routine::TargetLeftOrAhead;
 using routine::TwinFighter;
 
 // Angles used by several figures.
-constexpr SLong kQuarter = 16384;
-constexpr SLong kHalf = 32768;
 constexpr SLong kDive60 = 54613;   // 60 degrees nose down
 constexpr SLong kDive15 = 62805;   // 15 degrees nose down
 constexpr SLong kDive5 = 64626;    // 5 degrees nose down
@@ -68,17 +68,13 @@ void HoldOffEnd(AirStruc& aircraft) {
   if (!AboveHoldOff(aircraft) || routine::TimeUp(aircraft)) EndToTransition(aircraft);
 }
 
-SLong Signed(SLong angle) {
-  return AngleSigned(ANGLES(angle));
-}
-
 void ThrustFracRequest(AirStruc& aircraft) {
   RequestThrust(aircraft, ThrustFrac());
 }
 
 bool LevelWithin(const AirStruc& aircraft, SLong tolerance) {
-  return std::abs(Signed(aircraft.pitch)) < tolerance &&
-         std::abs(Signed(aircraft.roll)) < tolerance;
+  return std::abs(WrapSigned(aircraft.pitch)) < tolerance &&
+         std::abs(WrapSigned(aircraft.roll)) < tolerance;
 }
 
 void StickCentred(AirStruc& aircraft) {
@@ -87,18 +83,13 @@ void StickCentred(AirStruc& aircraft) {
   RequestRudder(aircraft, 0);
 }
 
-AirStruc* TargetAircraft(const AirStruc& aircraft) {
-  item* t = aircraft.ai.unfriendly;
-  return t != nullptr && t->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(t) : nullptr;
-}
-
 // The heading of the model's flight path (its velocity over the ground); the nose without a
 // model or while the model stands still.
-SLong FlightPathHeading(const AirStruc& aircraft) {
+SLong GroundTrackHeading(const AirStruc& aircraft) {
   const Model* model = aircraft.fly.pModel;
   if (model == nullptr || (model->Vel.x == 0.0f && model->Vel.z == 0.0f)) return aircraft.hdg;
   const double turn = std::atan2(static_cast<double>(model->Vel.x), model->Vel.z);
-  return Signed(static_cast<SLong>(std::lround(turn * 32768.0 / std::numbers::pi)));
+  return WrapSigned(static_cast<SLong>(std::lround(turn * 32768.0 / std::numbers::pi)));
 }
 
 // A point on the target's track: its position plus its velocity times scale (centimetres per
@@ -177,7 +168,7 @@ void PanicBreak(AirStruc& aircraft, UWord first, UWord second) {
   if (aircraft.ai.ManStep == 0) {
     aircraft.SetTimer(first);
     const bool left = routine::Heads();
-    aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarter : kQuarter);
+    aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarterTurn : kQuarterTurn);
     RequestAileron(aircraft, left ? -30000 : 30000);
     ThrustFracRequest(aircraft);
     aircraft.ai.ManStep = 1;
@@ -227,7 +218,7 @@ void ShootEarly(AirStruc& aircraft, EarlyShot kind) {
   aim.World = target->World;
   const SLong muzzle = aircraft.classtype != nullptr ? aircraft.classtype->MuzzleVelocity() : 0;
   if (range < 40000 && muzzle > 0 &&
-      std::abs(AngleDiff(FlightPathHeading(aircraft), Intercept().hdg)) < 5460) {
+      std::abs(AngleDiff(GroundTrackHeading(aircraft), Intercept().hdg)) < 5460) {
     const double flight = static_cast<double>(range) / muzzle;
     aim.World = AlongTrack(*target, kind == EarlyShot::Frighten ? flight / 1000.0 : flight);
   }
@@ -237,7 +228,7 @@ void ShootEarly(AirStruc& aircraft, EarlyShot kind) {
   const SLong targetVel = t != nullptr ? t->vel_ : 0;
   if (kind == EarlyShot::Frighten) {
     if (t != nullptr && range < 149999 && targetVel > aircraft.vel_ &&
-        std::abs(Signed(t->roll)) <= 1819) {
+        std::abs(WrapSigned(t->roll)) <= 1819) {
       FireGuns(aircraft, 100, 1);
       const bool steady = t->ai.morale > 159 && t->ai.combatskill > 134;
       if (!steady && ai_groups::IsPlayerAC(t) == nullptr) {
@@ -360,7 +351,7 @@ void Extension(AirStruc& aircraft) {
     ThrustFracRequest(aircraft);
     if (aircraft.ai.combatskill == 0) SetThrustPercent(aircraft, 80);
     aircraft.ai.desiredroll = static_cast<SWord>(aircraft.roll);
-    aircraft.ai.desiredpitch = static_cast<SWord>(-Signed(Intercept().pitch));
+    aircraft.ai.desiredpitch = static_cast<SWord>(-WrapSigned(Intercept().pitch));
     aircraft.SetTimer(700);
     aircraft.ai.ManStep = 1;
   }
@@ -387,7 +378,7 @@ void DivingRoll(AirStruc& aircraft) {
     return;
   }
   RequestModFastRoll(aircraft, aircraft.ai.desiredroll);
-  RequestModPitch(aircraft, Signed(aircraft.pitch) - 546);
+  RequestModPitch(aircraft, WrapSigned(aircraft.pitch) - 546);
   HoldOffEnd(aircraft);
 }
 
@@ -416,7 +407,7 @@ void ReverseTurn(AirStruc& aircraft) {
       routine::ManualLevel(aircraft);
       const bool timeUp = routine::TimeUp(aircraft);
       if (timeUp || LevelWithin(aircraft, 1092)) {
-        EnterBreak(aircraft, {-kQuarter, kQuarter, 500, 500}, 3);
+        EnterBreak(aircraft, {-kQuarterTurn, kQuarterTurn, 500, 500}, 3);
       }
       return;
     }
@@ -456,7 +447,7 @@ void LazyTurn(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   RequestModRoll(aircraft, aircraft.ai.desiredroll);
-  RequestModPitch(aircraft, std::clamp<SLong>(Signed(Intercept().pitch), 364, 1820));
+  RequestModPitch(aircraft, std::clamp<SLong>(WrapSigned(Intercept().pitch), 364, 1820));
   RequestMinHeight(aircraft, static_cast<float>(kBaitFloor));
   TimedEnd(aircraft);
 }
@@ -500,8 +491,8 @@ void HiGBarrelRoll(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 1) {
     RequestLevelWings(aircraft);
     RequestModPitch(aircraft, kClimb20);
-    const SLong pitch = Signed(aircraft.pitch);
-    if (std::abs(Signed(aircraft.roll)) < kWithin5 && pitch >= 2732 && pitch <= 4550) {
+    const SLong pitch = WrapSigned(aircraft.pitch);
+    if (std::abs(WrapSigned(aircraft.roll)) < kWithin5 && pitch >= 2732 && pitch <= 4550) {
       aircraft.SetTimer(kRollTime);
       aircraft.ai.ManStep = 2;
       return;
@@ -536,7 +527,8 @@ void LowAlt(AirStruc& aircraft) {
   const SLong bestSpeed = aircraft.BestClimbSpeed();
   SLong e = bestSpeed > 0 ? static_cast<SLong>(SQuad{best} * aircraft.vel_ / bestSpeed) : best;
   const AirStruc* target = TargetAircraft(aircraft);
-  if (target != nullptr && std::abs(AngleDiff(Intercept().hdg + kHalf, target->hdg)) < kBank45) {
+  if (target != nullptr &&
+      std::abs(AngleDiff(Intercept().hdg + kHalfTurn, target->hdg)) < kBank45) {
     e /= 2;  // the target heads this way
   }
   if (e <= 2731) {
@@ -647,12 +639,12 @@ void SlashingAttack(AirStruc& aircraft) {
   aim.Y += lead.Y;
   aim.Z += lead.Z;
   aircraft.CalcRangeHdgPitch(aim);
-  const SLong roll = Signed(aircraft.roll);
+  const SLong roll = WrapSigned(aircraft.roll);
   SLong x = static_cast<SLong>((55000.0 - Intercept().range) / 30000.0 * 5461.0);
   if (roll < 0) x = -x;
   SLong b = AngleDiff(Intercept().hdg + x, aircraft.hdg) < 0 ? -kBank60 : kBank60;
   if (std::abs(AngleDiff(b, roll)) > 3640) {
-    RequestModPitch(aircraft, Signed(Intercept().pitch) - 546);
+    RequestModPitch(aircraft, WrapSigned(Intercept().pitch) - 546);
   } else {
     RequestMaxPull(aircraft);
     RequestRudder(aircraft, 0);
@@ -671,7 +663,7 @@ void ClimbTurn(AirStruc& aircraft) {
     aircraft.ai.ManStep = 1;
   }
   RequestModPitch(aircraft, kClimb30);
-  RequestModFastRoll(aircraft, Signed(aircraft.roll) < 0 ? -kBank45 : kBank45);
+  RequestModFastRoll(aircraft, WrapSigned(aircraft.roll) < 0 ? -kBank45 : kBank45);
   TimedEnd(aircraft);
 }
 
@@ -729,7 +721,7 @@ void PeelOff(AirStruc& aircraft) {
     }
     ThrustFracRequest(aircraft);
     aircraft.ai.desiredroll =
-        static_cast<SWord>(TargetLeftOrAhead(aircraft) ? -kQuarter : kQuarter);
+        static_cast<SWord>(TargetLeftOrAhead(aircraft) ? -kQuarterTurn : kQuarterTurn);
     aircraft.SetTimer(static_cast<UWord>(100 * PlaceInGroup(aircraft)));
     aircraft.ai.ManStep = 1;
   }
@@ -853,7 +845,7 @@ void CollisionAvoidance(AirStruc& aircraft) {
   RequestModVelPitch(aircraft, aircraft.ai.desiredpitch);
   // Less bank the more pitch there is still to change; never a limit below level.
   const SLong limit = std::max<SLong>(
-      0, kQuarter - 2 * std::abs(AngleDiff(aircraft.ai.desiredpitch, aircraft.pitch)));
+      0, kQuarterTurn - 2 * std::abs(AngleDiff(aircraft.ai.desiredpitch, aircraft.pitch)));
   const SLong bank = BankTable(AngleDiff(aircraft.hdg, static_cast<UWord>(aircraft.ai.desiredhdg)));
   RequestModFastRoll(aircraft, std::clamp(bank, -limit, limit));
   TimedEnd(aircraft);
@@ -872,7 +864,7 @@ void FollowTheLeaderBarrelRoll(AirStruc& aircraft) {
     EndToTransition(aircraft);
     return;
   }
-  const SLong roll = Signed(aircraft.roll);
+  const SLong roll = WrapSigned(aircraft.roll);
   if (aircraft.ai.ManStep == 1) {
     // Bank 60 degrees to the side already rolled to, then roll back against it.
     const SLong e = roll < 0 ? -kBank60 : kBank60;
@@ -893,7 +885,7 @@ void FollowTheLeaderBarrelRoll(AirStruc& aircraft) {
   RequestMaxPull(aircraft);
   RequestAileron(aircraft, held < 0 ? -30000 : 30000);
   if (aircraft.ai.ManStep == 2) {
-    if (std::abs(roll) > kQuarter) aircraft.ai.ManStep = 3;
+    if (std::abs(roll) > kQuarterTurn) aircraft.ai.ManStep = 3;
     return;
   }
   if (RollWithin(aircraft, -aircraft.ai.desiredroll, kWithin5)) EndToTransition(aircraft);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "ai/angle_units.h"
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
@@ -40,7 +41,7 @@ constexpr SLong kSkilled = 180;
 // Inside this range (cm) the pursuits aim off for the lead; a target more than a quarter turn off
 // the nose is chased directly.
 constexpr SLong kLeadRange = 49999;
-constexpr SLong kQuarterTurn = 16383;
+constexpr SLong kLeadAngleLimit = 16383;
 // The snap shot's lead is taken while the flight path points within this of the target.
 constexpr SLong kSnapCone = 5460;
 // The throttle of an unskilled pilot starting an attack from below (SetThrustPercent).
@@ -68,11 +69,6 @@ constexpr Pursuit kTurnToHdgAndPitch{
     Lead::Tracked, true, false, 30000, 45, MANOEUVRE_BARRELROLLATTACK, false};
 constexpr Pursuit kIntercept{Lead::Tracked, true, true, 30000, 45, MANOEUVRE_BARRELROLLATTACK,
                              true};
-
-SLong AerobaticClassOf(item* it) {
-  const AirStruc* ac = AsAircraft(it);
-  return ac != nullptr ? sim_items::AerobaticFactor(*ac) : 0;
-}
 
 // The heading of the model's flight path; the aircraft's heading without a model.
 SLong FlightPathHeading(const AirStruc& aircraft) {
@@ -151,7 +147,7 @@ void FlyPursuit(AirStruc& aircraft, const Pursuit& p) {
     return;
   }
   Coords3D aim = target->World;
-  if (range <= kLeadRange && std::abs(AngleDiff(aircraft.hdg, bearing)) <= kQuarterTurn) {
+  if (range <= kLeadRange && std::abs(AngleDiff(aircraft.hdg, bearing)) <= kLeadAngleLimit) {
     switch (p.lead) {
       case Lead::Offset: {
         const Coords3D d = LeadOffset(aircraft, *target);
@@ -191,7 +187,6 @@ constexpr UWord kWingPlaces = 16;
 constexpr UWord kWingBit = 0x10;
 // Rolled inverted past 170 degrees, then pulled through to within a quarter turn.
 constexpr SLong kInvertedRoll = 30948;
-constexpr SLong kHalfTurn = 32768;
 constexpr SLong kPulledThrough = 16383;
 constexpr UWord kAttackTime = 1000;
 // The attack from below: nose-down limit for the full pull, the aim test ranges and limit, the

@@ -8,9 +8,11 @@
 #include "ai/combat_events.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
+#include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
 #include "ai/perception_support.h"
+#include "ai/shared_constants.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -31,14 +33,12 @@ namespace {
 
 using namespace perception_detail;
 
-constexpr float kVisibleRange2 = 6.4e11f;  // 8 km
 constexpr float kMemberRange2 = 2.25e12f;  // 15 km
 constexpr float kFreeSlot = -1.0f;
 constexpr SLong kFullDistanceRange = 160000;  // 1.6 km
 constexpr SLong kPlayerAlwaysRange = 250000;  // 2.5 km
 constexpr SLong kGroundClearance = 3048;      // 100 ft
 constexpr int kOptionCloseMenus = 2;
-constexpr int kOptionAutoVectoring = 19;
 constexpr UByte kMoveCode52 = 52;
 constexpr const char* kSeenFile = "test7.txt";
 
@@ -50,13 +50,10 @@ bool NoPilot(const AirStruc& ac) {
   return ac.MoveCode() == AUTO_NOPPILOT || ac.MoveCode() == kMoveCode52;
 }
 
-bool InCombat(const AirStruc& ac) {
-  return ac.MoveCode() == AUTO_COMBAT || ac.MoveCode() == AUTO_PRECOMBAT;
-}
-
 // Whether an aircraft may look out for the sweep.
 bool CanBeEye(const AirStruc& eye) {
-  if (IsDead(eye) || NoPilot(eye) || AircraftDamaged(eye) || InCombat(eye)) return false;
+  if (IsDead(eye) || NoPilot(eye) || AircraftDamaged(eye) || engagement_detail::InCombat(eye))
+    return false;
   if (eye.classtype != nullptr && eye.vel_ <= eye.classtype->Minvel() * 3 / 2) return false;
   if (eye.fly.pModel != nullptr &&
       eye.World.Y - eye.fly.pModel->GroundLevelCache <= kGroundClearance) {
@@ -285,7 +282,7 @@ SLong SightingChance(AirStruc& eye, AirStruc& target) {
   const std::int64_t o = ViewFactor(code, b, h, player);
   SLong r = static_cast<SLong>(((o * c2) >> 16) * 65535 >> 16);
   if (&eye == Persons2::PlayerGhostAC && range < kPlayerAlwaysRange &&
-      !GetCampaignHooks().optionBit(kOptionAutoVectoring)) {
+      !GetCampaignHooks().optionBit(kAutoVectoringOption)) {
     r = 65535;
   }
   return r;

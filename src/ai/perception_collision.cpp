@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ai/angle_units.h"
 #include "ai/engagement.h"
 #include "ai/perception.h"
 #include "ai/perception_support.h"
@@ -23,9 +24,8 @@ using namespace perception_detail;
 
 constexpr float kAvoidRange2 = 1.6e9f;   // 400 m
 constexpr double kOutsideLimit = 700.0;  // centiseconds
-constexpr SLong kQuarterTurn = 16384;
-constexpr SLong kEscapePitch = 5461;  // 30 degrees
-constexpr SLong kNoseMargin = -910;   // 5 degrees
+constexpr SLong kEscapePitch = 5461;     // 30 degrees
+constexpr SLong kNoseMargin = -910;      // 5 degrees
 constexpr UWord kAvoidCountdown = 200;
 
 // A dead aircraft still counts when it is a multiplayer player's.

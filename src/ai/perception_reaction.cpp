@@ -6,10 +6,12 @@
 #include "ai/art_int.h"
 #include "ai/decisions.h"
 #include "ai/engagement.h"
+#include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
 #include "ai/perception.h"
 #include "ai/perception_support.h"
+#include "ai/shared_constants.h"
 #include "ai/tactics_support.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
@@ -38,16 +40,11 @@ using namespace perception_detail;
 using sim_items::AsAircraft;
 using sim_items::Radio;
 
-constexpr int kOptionAutoVectoring = 19;
-constexpr float kNear2 = 1e10f;  // 1 km
+constexpr float kOneKm2 = 1e10f;  // 1 km
 constexpr SLong kGoingHome = MANOEUVRE_SCREWYOUGUYSIMGOINGHOME;
 
-bool InCombat(const AirStruc& ac) {
-  return ac.MoveCode() == AUTO_COMBAT || ac.MoveCode() == AUTO_PRECOMBAT;
-}
-
 bool IsNear(const AirStruc& eye, const AirStruc& target) {
-  return eye.DistanceSquared(target.World) < kNear2;
+  return eye.DistanceSquared(target.World) < kOneKm2;
 }
 
 // The head of the enemy formation, stopping below a group that already has enough attackers.
@@ -69,7 +66,7 @@ AirStruc* Listener(AirStruc& eye) {
   AirStruc* lead = s->fly.leadflight;
   if (lead != nullptr && ClassOf(lead) == ClassOf(&eye)) {
     AirStruc* l = ai_groups::FindSAGLeader(lead);
-    if (l != nullptr && !InCombat(*l) && l->ai.manoeuvre != kGoingHome) s = l;
+    if (l != nullptr && !engagement_detail::InCombat(*l) && l->ai.manoeuvre != kGoingHome) s = l;
   }
   return s;
 }
@@ -92,7 +89,7 @@ bool SightingReaction(AirStruc* eye, AirStruc* target) {
 
   AirStruc* leader = eye;
   if (s != eye) {
-    if (!GetCampaignHooks().optionBit(kOptionAutoVectoring) &&
+    if (!GetCampaignHooks().optionBit(kAutoVectoringOption) &&
         ai_groups::IsPlayerAC(s) != nullptr) {
       return false;
     }
@@ -152,7 +149,7 @@ SLong SightingScript(AirStruc& eye, AirStruc& target) {
   }
 
   const bool near = IsNear(eye, target);
-  if (InCombat(eye)) {
+  if (engagement_detail::InCombat(eye)) {
     if (near) return 0xA000375;
     if (target.World.Y > eye.World.Y && target.vel_y < -500000) return 0x10381;
     return 0x8080364;

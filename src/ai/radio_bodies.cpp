@@ -14,6 +14,7 @@
 #include "ai/group_queries.h"
 #include "ai/perception.h"
 #include "ai/radio_support.h"
+#include "ai/shared_constants.h"
 #include "core/math_lib.h"
 #include "sim/formation_keeping.h"
 #include "sim/movecode.h"
@@ -41,15 +42,14 @@ namespace {
 constexpr SLong kReportFlags = 524;
 constexpr SLong kCheckInScript = 0x10533;
 constexpr SLong kNobodyCheckInFlags = 4608;
-constexpr SLong kCloseScript = 0x10532;
-constexpr SLong kFarScript = 0x2052F;
+constexpr SLong kCloseReportScript = 0x10532;
+constexpr SLong kFarReportScript = 0x2052F;
 constexpr SLong kFuelReportScript = 0x10534;
-constexpr SLong kCloseRange = 185196;
+constexpr SLong kCloseReportRange = 185196;
 constexpr float kWhereAreYouClose2 = 2.5e9f;
 constexpr float kEightKm2 = 6.4e11f;
 constexpr float kSixteenKm2 = 2.56e12f;
 constexpr UByte kPatrolWaypointName = 22;
-constexpr int kAutoVectoringBit = 19;
 constexpr SLong kTestGunsDelay = 500;
 
 void SetScript(RadioCall* message, SLong script) {
@@ -185,7 +185,8 @@ bool CallPosition(AirStruc* callee, AirStruc*, AirStruc* caller, const DecisionA
                   RadioCall* message) {
   AirStruc* l = callee != nullptr ? ai_groups::FindSquadronLeader(callee) : nullptr;
   return GroupReport(callee, caller, message, [l](AirStruc& r, AirStruc* to) {
-    const SLong script = RangeBetween(*l, r) <= kCloseRange ? kCloseScript : kFarScript;
+    const SLong script =
+        RangeBetween(*l, r) <= kCloseReportRange ? kCloseReportScript : kFarReportScript;
     Reply(script, kReportFlags, &r, &r, to);
   });
 }
@@ -243,7 +244,7 @@ bool WhereAreYou(AirStruc* callee, AirStruc*, AirStruc* caller, const DecisionAI
   if (l == nullptr) l = caller->fly.leadflight;
   if (l == nullptr) return false;
   const bool close = l->DistanceSquared(callee->World) < kWhereAreYouClose2;
-  Reply(close ? kCloseScript : kFarScript, kReportFlags, l, l, caller);
+  Reply(close ? kCloseReportScript : kFarReportScript, kReportFlags, l, l, caller);
   return true;
 }
 
@@ -275,7 +276,7 @@ bool PatrolLuf(AirStruc* callee, AirStruc* target, AirStruc* caller, const Decis
   AirStruc* g = FindFormpos0(*caller);
   AirStruc* l = g != nullptr ? g->fly.leadflight : nullptr;
   if (l == nullptr) return PatrolRaf(callee, target, caller, decision, message);
-  Reply(kFarScript, kReportFlags, l, l, caller);
+  Reply(kFarReportScript, kReportFlags, l, l, caller);
   return true;
 }
 
@@ -338,7 +339,7 @@ bool AmAirborneLuf(AirStruc*, AirStruc*, AirStruc* caller, const DecisionAI&, Ra
 }
 
 bool AutoVectoringOn(AirStruc*, AirStruc* target, AirStruc* caller, const DecisionAI&, RadioCall*) {
-  GetCampaignHooks().setOptionBit(kAutoVectoringBit, true);
+  GetCampaignHooks().setOptionBit(kAutoVectoringOption, true);
   if (caller == nullptr) return true;
   RadioCall call;
   call.script = 0x390C;
@@ -351,7 +352,7 @@ bool AutoVectoringOn(AirStruc*, AirStruc* target, AirStruc* caller, const Decisi
 }
 
 bool AutoVectoringOff(AirStruc*, AirStruc*, AirStruc*, const DecisionAI&, RadioCall*) {
-  GetCampaignHooks().setOptionBit(kAutoVectoringBit, false);
+  GetCampaignHooks().setOptionBit(kAutoVectoringOption, false);
   return true;
 }
 

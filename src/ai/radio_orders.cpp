@@ -37,7 +37,7 @@ constexpr float kViewTargetRange2 = 1.6e11f;  // 4 km
 constexpr SLong kBreakTraceChannel = 44;
 
 // (Pa - Pb).V of a, the velocity of v: positive when v moves away from b towards a's side.
-double Along(const item& a, const item& b, const AirStruc& v) {
+double DotAlongVelocity(const item& a, const item& b, const AirStruc& v) {
   return (double(a.World.X) - b.World.X) * v.vel_x + (double(a.World.Y) - b.World.Y) * v.vel_y +
          (double(a.World.Z) - b.World.Z) * v.vel_z;
 }
@@ -76,7 +76,7 @@ bool CallBreak(AirStruc*, AirStruc*, AirStruc* caller, const DecisionAI&, RadioC
     AirStruc* s = AsAircraft(r.ai.attacker);
     if (s == nullptr || r.DistanceSquared(s->World) >= kCloseAttacker2) return true;
     // The attacker closes from behind: r flies away from it and it flies towards r.
-    if (Along(r, *s, r) <= 0 || Along(r, *s, *s) <= 0) return true;
+    if (DotAlongVelocity(r, *s, r) <= 0 || DotAlongVelocity(r, *s, *s) <= 0) return true;
     EngageAttacker(r, s);
     helped = true;
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/shared_helpers.h"
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -79,16 +80,6 @@ bool Terminator() {
 
 namespace {
 
-struct Vec {
-  double x, y, z;
-};
-
-Vec Velocity(const item& it) {
-  if (it.Status.size < MOVINGSIZE) return {0, 0, 0};
-  const auto& m = static_cast<const MovingItem&>(it);
-  return {double(m.vel_x), double(m.vel_y), double(m.vel_z)};
-}
-
 double Dot(const Coords3D& from, const Coords3D& to, const Vec& v) {
   return (double(to.X) - from.X) * v.x + (double(to.Y) - from.Y) * v.y +
          (double(to.Z) - from.Z) * v.z;
@@ -103,8 +94,8 @@ double Share(double dot, SLong speed, SLong range) {
 }  // namespace
 
 SLong AspectClass(const AirStruc& aircraft, const item& target, bool closeAlways) {
-  const float own = float(Dot(aircraft.World, target.World, Velocity(aircraft)));
-  const float its = float(Dot(target.World, aircraft.World, Velocity(target)));
+  const float own = float(Dot(aircraft.World, target.World, VelocityOf(aircraft)));
+  const float its = float(Dot(target.World, aircraft.World, VelocityOf(target)));
   const float d2 = aircraft.DistanceSquared(target.World);
   SLong aspect;
   if (d2 <= k600m || closeAlways) {

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "ai/angle_units.h"
 #include "ai/combat_tests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
 #include "ai/routine_support.h"
 #include "ai/group_queries.h"
 #include "ai/gun_step.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "ai/simple_routines.h"
 #include "core/math_lib.h"
 #include "sim/loss_hooks.h"
@@ -30,37 +33,11 @@ namespace ai {
 
 namespace {
 
-constexpr SLong kHalfTurn = 32768;
-constexpr SLong kQuarterTurn = 16384;
-// Formation places from this on lead a flight.
-constexpr UWord kFlightLeaderPlace = 16;
-// The sides.
-constexpr int kRaf = 1;
-
 // ---- Small shared pieces ----
-
-SLong Signed(Angles a) {
-  return AngleSigned(a);
-}
-
-SLong Wrap(SLong a) {
-  return AngleSigned(ANGLES(a));
-}
 
 using routine::CoinFlip;
 using routine::Sight;
 using routine::SightTo;
-
-// The point at distance along a heading from a position, raised by rise.
-Coords3D PointAlong(const Coords3D& from, SLong heading, SLong distance, SLong rise) {
-  double sin = 0.0, cos = 0.0;
-  Math_Lib.SinCos(ANGLES(heading), sin, cos);
-  Coords3D p = from;
-  p.X += static_cast<SLong>(distance * sin);
-  p.Y += rise;
-  p.Z += static_cast<SLong>(distance * cos);
-  return p;
-}
 
 // A position plus an offset, kept inside the world's coordinate range (the gun lead may be
 // as large as its type allows).
@@ -70,12 +47,6 @@ Coords3D Plus(const Coords3D& a, const Coords3D& b) {
                                                 std::numeric_limits<SLong>::max()));
   };
   return {add(a.X, b.X), add(a.Y, b.Y), add(a.Z, b.Z)};
-}
-
-// The executor adds the bank's heading turn after the routine; a routine that moves the
-// heading itself takes it back first.
-void CancelHeadingTurn(AirStruc& ac) {
-  ac.hdg = ANGLES(ac.hdg - ac.CalcRollTurnRate());
 }
 
 // ---- The head-on attack ----
@@ -283,10 +254,10 @@ void SimpleHeadOnAttack(AirStruc& ac) {
       return;
     case 4: {
       const Sight s = SightTo(ac, target->World);
-      const SLong aimHdg = Wrap(2 * s.hdg - routine::HeadingOf(*target) - kHalfTurn);
+      const SLong aimHdg = WrapSigned(2 * s.hdg - routine::HeadingOf(*target) - kHalfTurn);
       const SLong hdgError = AngleDiff(ac.hdg, aimHdg);
-      PitchTo(ac, Wrap(2 * s.pitch));
-      TurnToHdg(ac, Wrap(-2 * hdgError));
+      PitchTo(ac, WrapSigned(2 * s.pitch));
+      TurnToHdg(ac, WrapSigned(-2 * hdgError));
       if (s.range < 50000) {
         const SLong m = std::max(std::abs(hdgError), std::abs(AngleDiff(ac.pitch, s.pitch)));
         if (static_cast<double>(s.range) * m * 0.0001 < 1000.0) FireGuns(ac, 100, 1);

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ai/angle_units.h"
 #include "ai/flight_path.h"
 #include "ai/routine_support.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "ai/simple_routines.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
@@ -15,12 +18,6 @@
 namespace ai {
 
 namespace {
-
-// Angles used by several figures.
-constexpr SLong kHalfTurn = 32768;
-constexpr SLong kQuarterTurn = 16384;
-// Heights (centimetres) below which the diving figures level out or stop.
-constexpr SLong kLowHeight = 30479;
 
 // The intercept to the aircraft's target, read at once (the movers overwrite the cells). With
 // no target the aim is straight ahead and level at no range (so counts as dead ahead).
@@ -48,20 +45,6 @@ SLong Pitch(const AirStruc& ac) {
 
 SLong Roll(const AirStruc& ac) {
   return AngleSigned(ac.roll);
-}
-
-// The thrust-frac rule on the simple throttle.
-void ThrustFracPercent(AirStruc& ac) {
-  SetThrustPercent(ac, ThrustFrac());
-}
-
-// Cancels the heading turn that the executor adds from the bank after the routine.
-void CancelHeadingTurn(AirStruc& ac) {
-  ac.hdg = ANGLES(ac.hdg - ac.CalcRollTurnRate());
-}
-
-bool IsPlayerPair(const AirStruc& ac) {
-  return &ac == Persons2::PlayerGhostAC || &ac == Persons2::PlayerSeenAC;
 }
 
 // The step shared by the two scissors: a weave between headings to either side. Each time the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ai/angle_units.h"
 #include "ai/control_requests.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
@@ -12,6 +13,8 @@
 #include "ai/group_queries.h"
 #include "ai/group_threat.h"
 #include "ai/gun_step.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "ai/simple_routines.h"
 #include "core/math_lib.h"
 #include "sim/formation_keeping.h"
@@ -28,8 +31,6 @@ namespace ai {
 
 namespace {
 
-// A formation place from this on leads a flight; below it the aircraft is a wingman.
-constexpr UWord kFlightLeaderPlace = 16;
 // The spacing of the flights of a line attack: (formpos / 16) x this.
 constexpr SLong kLineSpacing = 2048;
 constexpr SLong kAbeam = 16384;
@@ -39,10 +40,6 @@ constexpr SLong kAstern = 32768;
 
 item* Target(const AirStruc& ac) {
   return ac.ai.unfriendly;
-}
-
-SLong Signed(Angles a) {
-  return AngleSigned(a);
 }
 
 using routine::CoinFlip;
@@ -58,17 +55,6 @@ bool LeaderFightsIn(const AirStruc& leader, std::initializer_list<int> manoeuvre
 
 SLong LineDistance(const AirStruc& ac) {
   return SLong{ac.formpos} / 16 * kLineSpacing;
-}
-
-// The point at distance along a heading from a position, raised by rise.
-Coords3D PointAlong(const Coords3D& from, SLong heading, SLong distance, SLong rise) {
-  double sin = 0.0, cos = 0.0;
-  Math_Lib.SinCos(ANGLES(heading), sin, cos);
-  Coords3D p = from;
-  p.X += static_cast<SLong>(distance * sin);
-  p.Y += rise;
-  p.Z += static_cast<SLong>(distance * cos);
-  return p;
 }
 
 // Bank and best-climb pitch of an aircraft with nobody to turn to.

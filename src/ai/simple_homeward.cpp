@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ai/angle_units.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
 #include "ai/group_queries.h"
 #include "ai/selection_support.h"
+#include "ai/shared_constants.h"
 #include "ai/simple_routines.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
@@ -24,28 +26,15 @@ namespace ai {
 
 namespace {
 
-constexpr SLong kHalfTurn = 32768;
 // Heights (centimetres).
-constexpr SLong kLowHeight = 30479;
 constexpr SLong kDiveHomeHeight = 121920;
 // The bank of a homeward turn is held within 30 degrees.
 constexpr SLong kHomeBank = 5461;
-// The route's waypoint that leads home.
-constexpr UByte kHomeWaypointName = 9;
-// The radio call of an aircraft that sends its whole group home (script word, flags).
-constexpr SLong kGroupHomeScript = 198005;
-constexpr SLong kGroupHomeFlags = 1796;
 // A fighting member this far from its target (centimetres) gives it up.
 constexpr SLong kGiveUpRange = 800000;
-// Debug channels and their files.
+// Debug channels (kRegroupFile and kDisengagedFile are their files).
 constexpr SLong kTraceRegroup = 44;
-constexpr const char* kRegroupFile = "test21.txt";
 constexpr SLong kTraceDisengaged = 41;
-constexpr const char* kDisengagedFile = "test41.txt";
-
-void ThrustFracPercent(AirStruc& ac) {
-  SetThrustPercent(ac, ThrustFrac());
-}
 
 void Level(AirStruc& ac) {
   PitchTo(ac, 0);
@@ -80,7 +69,7 @@ void ResumeHomeRoute(AirStruc& ac, bool firstKeepsOwn = false) {
   const bool keep = firstKeepsOwn && FindFormpos0(ac) == &ac;
   if (!keep && ac.waypoint != nullptr && ac.waypoint->Status.size == WAYPOINTSIZE) {
     ac.waypoint =
-        ai_groups::FindWaypointByName(static_cast<WayPoint*>(ac.waypoint), kHomeWaypointName);
+        ai_groups::FindWaypointByName(static_cast<WayPoint*>(ac.waypoint), kResumeWaypointName);
   }
   ResumeFollowWP(&ac);
 }
@@ -110,7 +99,7 @@ item* LastGroupTarget(AirStruc& ac) {
 
 // The step-3 decision of a disengaged aircraft once its countdown has run out. Returns the
 // trace code: 4 the route resumed, 2 the group sent home, 0 otherwise.
-SLong DisengagedDecision(AirStruc& ac) {
+SLong SimpleDisengagedDecision(AirStruc& ac) {
   const bool goHome = ShouldGoHome(&ac) == 1 && !selection::Terminator();
   const bool noDogfight = ac.classtype != nullptr && ac.classtype->AerobaticClass() == 1 &&
                           !TLX_Values.Do_You_Want_The_JU87_To_DogFight;
@@ -308,7 +297,7 @@ void SimpleDisengaged(AirStruc& ac) {
       PitchTo(ac, pitch);
       GentleTurnTo(ac, heading);
       if (ManoeuvreTimeLeft(ac) > 0) break;
-      SLong code = DisengagedDecision(ac);
+      SLong code = SimpleDisengagedDecision(ac);
       if (code == 0) {
         if (ac.ai.manoeuvre == MANOEUVRE_STAYONTAIL) code = 8;
         if (ac.ai.manoeuvre == MANOEUVRE_SNAPSHOT) code = 9;

@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "ai/angle_units.h"
 #include "ai/damage_assessment.h"
 #include "ai/engagement.h"
 #include "ai/flight_path.h"
 #include "ai/group_threat.h"
 #include "ai/routine_support.h"
 #include "ai/selection_support.h"
+#include "ai/shared_constants.h"
+#include "ai/shared_helpers.h"
 #include "ai/simple_routines.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
@@ -28,7 +31,6 @@ namespace {
 // The on-target bit of the formation-state word.
 constexpr UWord kOnTargetBit = 0x0004;
 
-constexpr SLong kQuarter = 16384;
 constexpr SLong kEighth = 8192;
 
 // ---- The pursuit ----
@@ -66,13 +68,12 @@ constexpr SQuad kSpeedMargin = 200000;
 constexpr SWord kWingmanChase = 200;
 
 // ---- The transition ----
-constexpr UWord kTransitionTime = 1000;
 constexpr SLong kLevelTolerance = 728;
-constexpr UWord kSettleTime = 50;
+constexpr UWord kSimpleSettleTime = 50;
 constexpr double kNearSq = 6.25e8;  // 250 m, squared
 constexpr double kFarSq = 2.5e9;    // 500 m, squared
 constexpr SLong kTraceTransition = 17;
-constexpr const char* kTransitionFile = "test7.txt";
+constexpr const char* kSimpleTransitionFile = "test7.txt";
 
 // ---- The default figure ----
 constexpr UWord kDefaultTime = 500;
@@ -83,13 +84,6 @@ constexpr double kLeadClosing = 100000.0;
 constexpr double kWingClosing = 500000.0;
 constexpr SLong kTailBearing = 24576;
 
-// The target as an aircraft, or null.
-AirStruc* TargetAircraft(const AirStruc& aircraft) {
-  item* target = aircraft.ai.unfriendly;
-  if (target == nullptr || target->Status.size != AIRSTRUCSIZE) return nullptr;
-  return static_cast<AirStruc*>(target);
-}
-
 // The aerobatic class of the target; 2 for a target that is not an aircraft with a type.
 SLong TargetClass(const AirStruc& aircraft) {
   const AirStruc* target = TargetAircraft(aircraft);
@@ -98,14 +92,14 @@ SLong TargetClass(const AirStruc& aircraft) {
 }
 
 // The tracked velocity of an item (0 for one that does not move).
-Coords3D VelocityOf(const item& it) {
+Coords3D VelocityCoords(const item& it) {
   if (it.Status.size < MOVINGSIZE) return {};
   const auto& moving = static_cast<const MovingItem&>(it);
   return {moving.vel_x, moving.vel_y, moving.vel_z};
 }
 
 // A point moved by an offset, each axis kept inside 32 bits.
-Coords3D Offset(const Coords3D& at, const Coords3D& by) {
+Coords3D OffsetPoint(const Coords3D& at, const Coords3D& by) {
   auto axis = [](SLong p, SLong d) {
     constexpr SQuad kMax = std::numeric_limits<SLong>::max();
     return static_cast<SLong>(std::clamp<SQuad>(SQuad{p} + d, -kMax, kMax));
@@ -124,7 +118,7 @@ Coords3D Ahead(const Coords3D& at, const Coords3D& vel, double t) {
   return {axis(at.X, vel.X), axis(at.Y, vel.Y), axis(at.Z, vel.Z)};
 }
 
-double Dot(const Coords3D& a, const Coords3D& b) {
+double DotProduct(const Coords3D& a, const Coords3D& b) {
   return static_cast<double>(a.X) * b.X + static_cast<double>(a.Y) * b.Y +
          static_cast<double>(a.Z) * b.Z;
 }
@@ -135,13 +129,13 @@ Coords3D Difference(const Coords3D& a, const Coords3D& b) {
 
 double DistanceSq(const Coords3D& a, const Coords3D& b) {
   const Coords3D d = Difference(a, b);
-  return Dot(d, d);
+  return DotProduct(d, d);
 }
 
 // The intercept to the target plus the gun lead.
 void InterceptWithLead(AirStruc& aircraft, const item& target) {
   aircraft.CalcRangeHdgPitch(target.World);
-  aircraft.CalcRangeHdgPitch(Offset(target.World, LeadOffset(aircraft, target)));
+  aircraft.CalcRangeHdgPitch(OffsetPoint(target.World, LeadOffset(aircraft, target)));
 }
 
 // ---- Ramming ----
@@ -150,8 +144,8 @@ void InterceptWithLead(AirStruc& aircraft, const item& target) {
 double ClosingSpeed(const AirStruc& aircraft, const item& target, double range) {
   if (!(range > 0.0)) return 0.0;
   const Coords3D own{aircraft.vel_x, aircraft.vel_y, aircraft.vel_z};
-  const Coords3D rel = Difference(own, VelocityOf(target));
-  return Dot(rel, Difference(target.World, aircraft.World)) / range;
+  const Coords3D rel = Difference(own, VelocityCoords(target));
+  return DotProduct(rel, Difference(target.World, aircraft.World)) / range;
 }
 
 // The parts of an item that a collision hits, by the bearing of the other item off its nose
@@ -248,15 +242,15 @@ void SimpleBomberAttack(AirStruc& aircraft) {
     Coords3D aim;
     if (DistanceSq(target->World, aircraft.World) < kLeadRangeSq) {
       aircraft.CalcRangeHdgPitch(target->World);
-      aim = Offset(target->World, LeadOffset(aircraft, *target));
+      aim = OffsetPoint(target->World, LeadOffset(aircraft, *target));
     } else {
-      const Coords3D tvel = VelocityOf(*target);
-      const double speed = std::sqrt(Dot(tvel, tvel));
+      const Coords3D tvel = VelocityCoords(*target);
+      const double speed = std::sqrt(DotProduct(tvel, tvel));
       double t = 0.0;
       if (speed > 0.0) {
-        const double along = Dot(Difference(target->World, aircraft.World), tvel) / speed;
+        const double along = DotProduct(Difference(target->World, aircraft.World), tvel) / speed;
         const Coords3D own{aircraft.vel_x, aircraft.vel_y, aircraft.vel_z};
-        const double closure = Dot(Difference(own, tvel), tvel) / speed;
+        const double closure = DotProduct(Difference(own, tvel), tvel) / speed;
         // No closure (or an opening one) leads by nothing.
         if (closure > 0.0) t = std::clamp(kAimAheadFactor * along / closure, 0.0, kMostAimAhead);
       }
@@ -304,7 +298,7 @@ void SimpleWeldedWingMan(AirStruc& aircraft) {
       std::abs(leaderRoll) > kLeaderSteepRoll) {
     LiftVectorTurn(aircraft, dh, dp, true);
   } else {
-    TurnToHdg(aircraft, std::clamp<SLong>(leaderRoll + 4 * dh, -kQuarter, kQuarter));
+    TurnToHdg(aircraft, std::clamp<SLong>(leaderRoll + 4 * dh, -kQuarterTurn, kQuarterTurn));
     PitchTo(aircraft, AngleSigned(Intercept().pitch));
   }
   const SQuad spacing = aircraft.ai.morale > kCloseMorale
@@ -340,7 +334,7 @@ void SimpleTransition(AirStruc& aircraft) {
     const SLong left = ManoeuvreTimeLeft(aircraft);
     const SLong pitch = AngleSigned(aircraft.pitch);
     const SLong roll = AngleSigned(aircraft.roll);
-    debug_trace::Trace(kTraceTransition, kTransitionFile,
+    debug_trace::Trace(kTraceTransition, kSimpleTransitionFile,
                        "Simple Transition PHASE1  ManoeuvreTimeLeft ()= %i pitch= %d roll= %d "
                        "ANGLES_4= %d\n",
                        static_cast<int>(left), static_cast<int>(pitch), static_cast<int>(roll),
@@ -348,7 +342,7 @@ void SimpleTransition(AirStruc& aircraft) {
     if (left > 0 && (std::abs(pitch) >= kLevelTolerance || std::abs(roll) >= kLevelTolerance)) {
       return;
     }
-    UWord settle = kSettleTime;
+    UWord settle = kSimpleSettleTime;
     if (ai.unfriendly != nullptr) {
       const double d2 = DistanceSq(ai.unfriendly->World, aircraft.World);
       const int band = d2 < kNearSq ? 0 : d2 > kFarSq ? 2 : 1;
@@ -391,7 +385,7 @@ void SimpleDefault(AirStruc& aircraft) {
   if (aircraft.ai.ManStep == 0) {
     SetThrustPercent(aircraft, ThrustFrac());
     const bool left = aircraft.ai.unfriendly == nullptr || routine::TargetLeftOrAhead(aircraft);
-    aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarter : kQuarter);
+    aircraft.ai.desiredroll = static_cast<SWord>(left ? -kQuarterTurn : kQuarterTurn);
     aircraft.SetTimer(kDefaultTime);
     aircraft.ai.ManStep = 1;
   }
@@ -417,7 +411,7 @@ void SimpleCollide(AirStruc& aircraft) {
     if (range < kImpactRange) ai.ManStep = 2;
     const double closing = ClosingSpeed(aircraft, *target, range);
     if (closing > kLeadClosing) {
-      aircraft.CalcRangeHdgPitch(Ahead(target->World, VelocityOf(*target), range / closing));
+      aircraft.CalcRangeHdgPitch(Ahead(target->World, VelocityCoords(*target), range / closing));
     }
     SetThrustPercent(aircraft, 100);
     PitchTo(aircraft, AngleSigned(Intercept().pitch));

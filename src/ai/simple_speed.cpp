@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ai/damage_assessment.h"
+#include "ai/shared_constants.h"
 #include "ai/simple_routines.h"
 #include "flight/engine_part.h"
 #include "flight/main_plane.h"
@@ -15,8 +16,7 @@ namespace ai {
 
 namespace {
 
-// The model's air density (AmbDensity) at sea level; an aircraft without a model flies in it.
-constexpr double kSeaLevelDensity = 0.0001225;
+// An aircraft without a model flies in the air of sea level (kSeaLevelDensity).
 // The turn load is kept between 1 g and 9 g (m/s^2).
 constexpr double kLeastLoad = 9.8;
 constexpr double kMostLoad = 88.2;

@@ -36,7 +36,7 @@ constexpr double kPullWindow = 0.5236;
 constexpr double kDegreesPerRadian = 57.3;
 constexpr double kUnitsPerDegree = 182.04;
 constexpr SLong kTraceChannel = 43;
-constexpr const char* kTraceFile = "test43.txt";
+constexpr const char* kSteeringTraceFile = "test43.txt";
 
 // The hard turn's least bank (radians) and the pitch error it allows.
 constexpr double kLeastHardBank = 0.5;
@@ -85,11 +85,11 @@ void TraceRollforTurn(const ACMRecord& laws, double dPitch, double dRoll, double
                       SLong result) {
   if (!debug_trace::ChannelOn(kTraceChannel)) return;
   const double metres = Intercept().range / 100.0;
-  debug_trace::Trace(kTraceChannel, kTraceFile,
+  debug_trace::Trace(kTraceChannel, kSteeringTraceFile,
                      "RollforTurn  ReqDPitch= %.2f ReqDRoll=  %.2f ReqDHeadg= %.2f Range=%.2f\n",
                      dPitch * kDegreesPerRadian, result / kUnitsPerDegree,
                      dHeadg * kDegreesPerRadian, metres);
-  debug_trace::Trace(kTraceChannel, kTraceFile,
+  debug_trace::Trace(kTraceChannel, kSteeringTraceFile,
                      "RollforTurn  ReqDPitch= %.5f ReqDRoll=  %.2f ReqDHeadg= %.5f Range=%.2f "
                      "maxdeltaforclosework= %.2f rroll= %.5f\n",
                      dPitch, dRoll * kDegreesPerRadian, dHeadg, metres,

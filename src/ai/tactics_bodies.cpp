@@ -14,6 +14,8 @@
 #include "ai/engagement.h"
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
+#include "ai/group_threat.h"
+#include "ai/shared_constants.h"
 #include "ai/tactics_scripts.h"
 #include "ai/tactics_support.h"
 #include "core/math_lib.h"
@@ -35,8 +37,6 @@ using sim_items::Radio;
 using namespace tactics_scripts;
 using D = Decision;
 
-constexpr SLong kFighterClass = 2;
-constexpr int kLuftwaffe = 2;
 // The twin-engine fighter's plane-type code, and the group size above which it forms a
 // Lufberry circle.
 constexpr int kTwinEngineFighter = 24;
@@ -46,26 +46,16 @@ constexpr UByte kPoorSkill = 90;
 constexpr UByte kVeteranSkill = 180;
 // The halves' climb (desired pitch) in the high splits.
 constexpr SLong kSplitClimb = 2185;
-constexpr SLong kPostFlags = 43;
-constexpr SLong kWingmanPostFlags = 39;
 
 bool Predicting() {
   return Art_Int.CapturedDecision != nullptr;
 }
 
-// Sets the attack form of every member of the leader's group that does not fly top cover.
-void SetGroupAttackForm(AirStruc* leader, UByte form) {
-  ai_groups::ForEachFrom(ai_groups::FindGroupLeader(leader), [form](AirStruc& member) {
-    if (member.ai.manoeuvre != MANOEUVRE_FORCETOPCOVER) member.ai.attackform = form;
-    return true;
-  });
-}
-
 // The formation attacks 9 and 10: the attack form for the group, the leader and every free
 // member engage.
-bool FormationAttack(AirStruc* leader, AirStruc* target, UByte form, SLong manoeuvre) {
+bool GroupFormationAttack(AirStruc* leader, AirStruc* target, UByte form, SLong manoeuvre) {
   if (leader == nullptr || target == nullptr) return false;
-  SetGroupAttackForm(leader, form);
+  SetGroupAttackForm(*leader, form);
   SetEngage(leader, target, manoeuvre, 0, 0);
   EngageGroupMembers(leader, target, manoeuvre, 0, 0);
   return true;
@@ -219,12 +209,12 @@ bool SetupDiveAndZoom(AirStruc*, AirStruc* enemy, AirStruc* leader, const Decisi
   if (ClassOf(*enemy) == 0) {
     if (AirStruc* rearmost = ai_groups::RearmostOf(enemy)) target = rearmost;
   }
-  return FormationAttack(leader, target, 1, MANOEUVRE_DIVEANDZOOM);
+  return GroupFormationAttack(leader, target, 1, MANOEUVRE_DIVEANDZOOM);
 }
 
 bool SetupHeadOnAttack(AirStruc*, AirStruc* enemy, AirStruc* leader, const DecisionAI&,
                        RadioCall*) {
-  return FormationAttack(leader, enemy, 2, MANOEUVRE_TURNTOHDGANDPITCH);
+  return GroupFormationAttack(leader, enemy, 2, MANOEUVRE_TURNTOHDGANDPITCH);
 }
 
 bool SetupLineAbreast(AirStruc*, AirStruc*, AirStruc*, const DecisionAI&, RadioCall*) {
@@ -246,7 +236,7 @@ bool SetupSelectTarget(AirStruc*, AirStruc* enemy, AirStruc* leader, const Decis
   if (leader->follower != nullptr && leader->ai.elementmode == 0) {
     Radio(kBreakRightToWingman, kWingmanPostFlags, leader, nullptr, leader->follower);
   }
-  SetGroupAttackForm(leader, 0);
+  SetGroupAttackForm(*leader, 0);
   SLong playerMet = 0;
   const SLong playerLimit = TLX_Values.Max_Number_AI_Targeting_Player;
   ai_groups::ForEachFrom(leader, [&](AirStruc& member) {

@@ -4,11 +4,13 @@
 
 #include <utility>
 
+#include "ai/angle_units.h"
 #include "ai/art_int.h"
 #include "ai/decisions.h"
 #include "ai/engagement.h"
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
+#include "ai/shared_constants.h"
 #include "ai/tactics_scripts.h"
 #include "ai/tactics_support.h"
 #include "core/math_lib.h"
@@ -28,14 +30,8 @@ using namespace tactics_scripts;
 using sim_items::AsAircraft;
 using sim_items::Radio;
 
-constexpr int kRaf = 1;
-constexpr int kLuftwaffe = 2;
-constexpr SLong kFighterClass = 2;
 // An enemy fighter with a wingman this close (cm) is met by the defence that turns into it.
 constexpr SLong kWingmanNear = 10000;
-// Behind the beam, and pointing at us: a quarter turn.
-constexpr SLong kQuarter = 0x4000;
-constexpr SLong kHalf = 0x8000;
 // A formation of more than this many is a large enemy in the leader's call to its buddy.
 constexpr SLong kLargeEnemy = 12;
 // The enemy's leader or lead flight counts as its half when within this box (cm, X and Z).
@@ -45,13 +41,11 @@ constexpr SLong kBreakLeft = 30037;
 constexpr SLong kBreakRight = 30948;
 // Formation-state bits 2-7: the aircraft is linked to its slot.
 constexpr UWord kFormationStateBits = 0x00FC;
-constexpr SLong kPostFlags = 43;
 constexpr SLong kSplitPostFlags = 99;
 constexpr SLong kCoverPostFlags = 98;
-constexpr SLong kWingmanPostFlags = 39;
 constexpr SLong kBuddyPostFlags = 101;
 
-bool Near(const AirStruc& enemy, item* other) {
+bool NearWingman(const AirStruc& enemy, item* other) {
   return other != nullptr && other != &enemy && enemy.Distance(other->World) < kWingmanNear;
 }
 
@@ -115,11 +109,13 @@ bool DecideAttackOrDefence(AirStruc* leader, AirStruc* enemy) {
   leader->ai.manoeuvre = MANOEUVRE_SELECT;
   leader->CalcRangeHdgPitch(enemy->World);
   const SLong bearing = SLong(Intercept().hdg);
-  const bool behindBeam = AbsAngle(bearing - SLong(leader->hdg)) > kQuarter;
-  const bool pointsAtUs = AbsAngle(bearing - SLong(enemy->hdg) + kHalf) < kQuarter;
+  // Behind the beam, and pointing at us: within a quarter turn.
+  const bool behindBeam = AbsAngle(bearing - SLong(leader->hdg)) > kQuarterTurn;
+  const bool pointsAtUs = AbsAngle(bearing - SLong(enemy->hdg) + kHalfTurn) < kQuarterTurn;
   if (ClassOf(*enemy) == kFighterClass && behindBeam && pointsAtUs) {
-    const bool paired = Near(*enemy, enemy->leader) || Near(*enemy, enemy->fly.leadflight) ||
-                        Near(*enemy, enemy->follower) || Near(*enemy, enemy->fly.nextflight);
+    const bool paired =
+        NearWingman(*enemy, enemy->leader) || NearWingman(*enemy, enemy->fly.leadflight) ||
+        NearWingman(*enemy, enemy->follower) || NearWingman(*enemy, enemy->fly.nextflight);
     return SendToSelf(paired ? Decision::DefensiveManoeuvre1 : Decision::DefensiveManoeuvre2,
                       kNoSpeech, 15, leader, enemy);
   }

@@ -5,6 +5,7 @@
 #include "ai/engagement_internal.h"
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
+#include "ai/shared_constants.h"
 #include "ai/tactics_scripts.h"
 #include "sim/movecode.h"
 #include "world/item_air_struc.h"
@@ -18,8 +19,6 @@ namespace {
 
 // An escort farther than this (cm squared, 4 km) from its group does not count.
 constexpr float kEscortRange2 = 1.6e11f;
-constexpr int kRaf = 1;
-constexpr int kLuftwaffe = 2;
 // The RAF leader keeps two flights with him and may split the third; the Luftwaffe leader
 // keeps four and may split the fifth.
 constexpr int kRafFlights = 3;
