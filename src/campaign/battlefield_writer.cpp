@@ -47,11 +47,11 @@ Record* InfoRecord(ULong uid, ItemSize size) {
   return static_cast<Record*>(it);
 }
 
-InfoWaypoint* WaypointRecord(ULong uid) {
+InfoWaypoint* WriterWaypointRecord(ULong uid) {
   return InfoRecord<InfoWaypoint>(uid, WAYPOINTSIZE);
 }
 
-InfoAirGrp* AirGroupRecord(ULong uid) {
+InfoAirGrp* WriterAirGroupRecord(ULong uid) {
   return InfoRecord<InfoAirGrp>(uid, AIRSTRUCSIZE);
 }
 
@@ -59,8 +59,8 @@ InfoAirGrp* AirGroupRecord(ULong uid) {
 // when there are more than a list can count; a ring never ends and so always is.
 bool CollectRoute(ULong first, std::vector<const InfoWaypoint*>& route) {
   route.clear();
-  for (const InfoWaypoint* wp = WaypointRecord(first); wp != nullptr;
-       wp = WaypointRecord(static_cast<ULong>(wp->next))) {
+  for (const InfoWaypoint* wp = WriterWaypointRecord(first); wp != nullptr;
+       wp = WriterWaypointRecord(static_cast<ULong>(wp->next))) {
     if (static_cast<int>(route.size()) == kMaxListElements) return false;
     route.push_back(wp);
   }
@@ -135,7 +135,7 @@ SLong SlotValue(const PackedList& squads, int index, const PackageSquad& squad) 
 SLong WaypointsBefore(ULong first, ULong uid) {
   SLong passed = 0;
   for (ULong at = first; at != uid && passed < kMaxListElements; ++passed) {
-    const InfoWaypoint* wp = WaypointRecord(at);
+    const InfoWaypoint* wp = WriterWaypointRecord(at);
     if (wp == nullptr) break;
     at = static_cast<ULong>(wp->next);
   }
@@ -192,7 +192,7 @@ void WriteWaypoint(const InfoWaypoint& waypoint, BOStream& out) {
 }
 
 bool WriteAirGroup(Package& package, PackageSquad& squad, ULong firstWaypoint, BOStream& out) {
-  InfoAirGrp* group = AirGroupRecord(squad.leader);
+  InfoAirGrp* group = WriterAirGroupRecord(squad.leader);
   if (group == nullptr) {
     _Error.AppendErrorText("Air group %u of a package has no record: not written\n",
                            static_cast<unsigned>(squad.leader));
@@ -267,7 +267,7 @@ bool WritePackageBattlefield(Package& package, BOStream& out) {
       out.WriteByte(7);
       if (!WriteRoute(package.route, out)) return false;
     } else {
-      const InfoAirGrp* group = AirGroupRecord(squad.leader);
+      const InfoAirGrp* group = WriterAirGroupRecord(squad.leader);
       if (group == nullptr) {
         ReportRefused(package, "a squad's air group has no record");
         return false;

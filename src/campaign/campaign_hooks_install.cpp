@@ -13,7 +13,6 @@
 namespace campaign {
 
 namespace {
-constexpr ULong kGlobalFirstTarget = 3;
 constexpr ULong kGlobalLastTarget = 12;
 
 const Package* PackageAt(SLong n) {

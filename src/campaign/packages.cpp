@@ -13,7 +13,6 @@ constexpr int kClassCapacity[] = {0, 1, 4, 10, 31, PACKED_LIST_MAX};
 // Battlefield globals a package sets.
 constexpr ULong kGlobalTakeOff = 1;
 constexpr ULong kGlobalDogleg = 2;
-constexpr ULong kGlobalFirstTarget = 3;
 
 template <class Record, std::size_t N>
 void CopyToWords(const Record& r, ULong (&words)[N]) {

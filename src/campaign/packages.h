@@ -23,6 +23,8 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr int PACKAGE_COUNT = 512;
 constexpr int PACKAGE_TARGETS = 10;
+// The battlefield global that holds a package's first target; the others follow it.
+inline constexpr ULong kGlobalFirstTarget = 3;
 constexpr int SQUAD_ENTRY_BYTES = 36;
 constexpr int SQUAD_ENTRY_WORDS = SQUAD_ENTRY_BYTES / 4;
 constexpr int RAID_RECORD_BYTES = 60;

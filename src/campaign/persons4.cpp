@@ -13,15 +13,11 @@
 
 namespace {
 
-bool IsSet(SLong v) {
-  return v != EXPR_UNSET;
-}
-
 bool InTable(SLong uid) {
   return uid > 0 && uid < UID_TABLE_SIZE;
 }
 
-InfoWaypoint* WaypointRecord(SLong uid) {
+InfoWaypoint* LoadedWaypointRecord(SLong uid) {
   if (!InTable(uid)) return nullptr;
   item* it = ItemFromUID(static_cast<UniqueID>(uid));
   if (!persons4::IsInfoRecord(it) || it->Status.size != WAYPOINTSIZE) return nullptr;
@@ -33,7 +29,7 @@ InfoWaypoint* WaypointRecord(SLong uid) {
 SLong MoveOn(SLong first, SLong steps) {
   SLong at = first;
   for (SLong s = 0; s < steps && s < UID_TABLE_SIZE; ++s) {
-    const InfoWaypoint* wp = WaypointRecord(at);
+    const InfoWaypoint* wp = LoadedWaypointRecord(at);
     if (wp == nullptr || !InTable(wp->next)) break;
     at = wp->next;
   }
@@ -92,7 +88,7 @@ void Persons4::DeleteItem(item* record) {
 
 UniqueID Persons4::ChooseUID(SLong uidValue, SLong bandValue, UniqueID defaultBand,
                              bool newWhenNotPositive) {
-  const bool fresh = !IsSet(uidValue) || (newWhenNotPositive && uidValue <= 0);
+  const bool fresh = !persons4::IsSet(uidValue) || (newWhenNotPositive && uidValue <= 0);
   if (!fresh && InTable(uidValue)) {
     const auto uid = static_cast<UniqueID>(uidValue);
     if (ItemFromUID(uid) == nullptr) return uid;
@@ -170,7 +166,7 @@ void Persons4::make_airgrp(InfoAirGrp& info) {
     const SLong routeStart = GlobalVarValue(GLOBAL_ROUTE_START);
     record->route = InTable(routeStart) ? routeStart : 0;
   }
-  if (IsSet(start) && start > 0) record->route = MoveOn(record->route, start);
+  if (persons4::IsSet(start) && start > 0) record->route = MoveOn(record->route, start);
   lastRecord = record;
 }
 
@@ -179,9 +175,9 @@ UniqueID Persons4::make_waypoint(InfoWaypoint& info) {
   if (mode != 0) return 0;
   // A route that names an existing waypoint record links it in instead of making one.
   const SLong reference = info.reference.Value();
-  if (IsSet(reference)) {
-    if (WaypointRecord(reference) != nullptr) {
-      if (InfoWaypoint* prev = WaypointRecord(info.previous)) prev->next = reference;
+  if (persons4::IsSet(reference)) {
+    if (LoadedWaypointRecord(reference) != nullptr) {
+      if (InfoWaypoint* prev = LoadedWaypointRecord(info.previous)) prev->next = reference;
       return static_cast<UniqueID>(reference);
     }
   }
@@ -194,7 +190,7 @@ UniqueID Persons4::make_waypoint(InfoWaypoint& info) {
   record->World.Y = EXPR_UNSET;
   InfoWaypoint* prev = nullptr;
   if (record->previous != 0 && record->previous != UID_NULL) {
-    prev = WaypointRecord(record->previous);
+    prev = LoadedWaypointRecord(record->previous);
   }
   if (prev != nullptr) {
     prev->next = uid;

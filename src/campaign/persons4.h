@@ -162,6 +162,10 @@ namespace persons4 {
 // A battlefield information record (kept in the UID table by this loader): one of the reader's
 // four record kinds, never in a sector.
 bool IsInfoRecord(const item* it);
+// True when a battlefield value was given (the reader leaves absent values EXPR_UNSET).
+inline bool IsSet(SLong v) {
+  return v != EXPR_UNSET;
+}
 // Frees an information record and says so (the shape of ItemDeleterHooks::deleteInfoRecord);
 // false for anything else.
 bool DeleteInfoRecord(item* it);

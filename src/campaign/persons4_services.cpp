@@ -43,23 +43,19 @@ struct NearbyList {
 };
 NearbyList nearby;
 
-bool IsSet(SLong v) {
-  return v != EXPR_UNSET;
-}
-
 item* RecordOf(SLong uid) {
   if (uid <= 0 || uid >= UID_TABLE_SIZE) return nullptr;
   item* it = ItemFromUID(static_cast<UniqueID>(uid));
   return persons4::IsInfoRecord(it) ? it : nullptr;
 }
 
-InfoWaypoint* WaypointRecord(SLong uid) {
+InfoWaypoint* InfoWaypointRecord(SLong uid) {
   item* it = RecordOf(uid);
   return it != nullptr && it->Status.size == WAYPOINTSIZE ? static_cast<InfoWaypoint*>(it)
                                                           : nullptr;
 }
 
-InfoAirGrp* AirGroupRecord(SLong uid) {
+InfoAirGrp* InfoAirGroupRecord(SLong uid) {
   item* it = RecordOf(uid);
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<InfoAirGrp*>(it) : nullptr;
 }
@@ -68,8 +64,8 @@ InfoAirGrp* AirGroupRecord(SLong uid) {
 template <class F>
 void WalkRoute(SLong first, F f) {
   std::unordered_set<const InfoWaypoint*> met;
-  for (InfoWaypoint* wp = WaypointRecord(first); wp != nullptr && met.insert(wp).second;
-       wp = WaypointRecord(wp->next)) {
+  for (InfoWaypoint* wp = InfoWaypointRecord(first); wp != nullptr && met.insert(wp).second;
+       wp = InfoWaypointRecord(wp->next)) {
     f(*wp);
   }
 }
@@ -152,7 +148,7 @@ void LinkPackage(Package& package, int index) {
       return;
     }
     const SLong group = wp.group.Value();
-    if (!IsSet(group) || group < 0 || group >= squads) return;
+    if (!persons4::IsSet(group) || group < 0 || group >= squads) return;
     PackageSquad& squad = package.squads.Entry(static_cast<int>(group));
     const SLong action = wp.action.Value();
     if (action == kActionTakeOff) {
@@ -162,15 +158,15 @@ void LinkPackage(Package& package, int index) {
     }
   });
   for (int s = 0; s < squads; ++s) {
-    if (InfoAirGrp* g = AirGroupRecord(package.squads.Entry(s).leader)) {
+    if (InfoAirGrp* g = InfoAirGroupRecord(package.squads.Entry(s).leader)) {
       g->lastX = g->World.X;
       g->lastY = g->World.Y;
       g->lastZ = g->World.Z;
       g->time1 = Campaign::CurrentTime;
       g->time2 = Campaign::CurrentTime;
       g->package = &package;
-      if (const InfoWaypoint* start = WaypointRecord(g->route)) {
-        if (IsSet(start->group.Value())) (void)start->target.Value();
+      if (const InfoWaypoint* start = InfoWaypointRecord(g->route)) {
+        if (persons4::IsSet(start->group.Value())) (void)start->target.Value();
       }
     }
     campaign_calls::Record(CampaignCall::UPDATE_SQUAD, index, s);

@@ -121,7 +121,7 @@ void UpdateGroundRecord(const item& it) {
 }
 
 // The waypoint record of the campaign's records under uid, or null.
-InfoWaypoint* WaypointRecord(ULong uid) {
+InfoWaypoint* SnapshotWaypointRecord(ULong uid) {
   if (uid == 0 || uid >= UID_TABLE_SIZE) return nullptr;
   item* it = ItemFromUID(static_cast<UniqueID>(uid));
   if (it == nullptr || it->Status.size != WAYPOINTSIZE || IsWorldItem(it)) return nullptr;
@@ -129,7 +129,7 @@ InfoWaypoint* WaypointRecord(ULong uid) {
 }
 
 // The air-group record the campaign loader made for a squad leader, or null.
-InfoAirGrp* AirGroupRecord(UWord uid) {
+InfoAirGrp* SnapshotAirGroupRecord(UWord uid) {
   item* it = ItemFromUID(uid);
   if (it == nullptr || it->Status.size != AIRSTRUCSIZE || IsWorldItem(it)) return nullptr;
   return static_cast<InfoAirGrp*>(it);
@@ -189,7 +189,7 @@ void ApplySnapshot(PackageList& list) {
     for (int j = 0; j < p.squads.Count(); ++j) {
       const UWord leader = p.squads.Entry(j).leader;
       if (leader < RENUMBER_FIRST || leader > RENUMBER_LAST) continue;
-      InfoAirGrp* group = AirGroupRecord(leader);
+      InfoAirGrp* group = SnapshotAirGroupRecord(leader);
       if (group == nullptr) continue;
       const SnapshotEntry& entry = (*current)[static_cast<std::size_t>(leader - RENUMBER_FIRST)];
       if (ApplySnapshotEntry(entry, *group, p, j, p.route) < 0) {
@@ -222,11 +222,11 @@ SLong ApplySnapshotEntry(const SnapshotEntry& entry, InfoAirGrp& group, Package&
   // Along the route as far as the group came; a ring in a damaged route ends at the step bound.
   bool targetPassed = false;
   ULong reached = routeStart;
-  const InfoWaypoint* wp = WaypointRecord(routeStart);
+  const InfoWaypoint* wp = SnapshotWaypointRecord(routeStart);
   for (SLong step = 0; wp != nullptr && step < entry.waypointIndex && step < kMaxRouteSteps;
        ++step) {
     if (wp->uid.Value() == kTargetWaypointUID) targetPassed = true;
-    const InfoWaypoint* next = WaypointRecord(static_cast<ULong>(wp->next));
+    const InfoWaypoint* next = SnapshotWaypointRecord(static_cast<ULong>(wp->next));
     if (next == nullptr) break;
     wp = next;
     reached = wp->UID();

@@ -8,7 +8,7 @@
 #include "core/file_man.h"
 
 namespace {
-const char kSource[] = "FILES\\Winfile";
+const char kAreaFileSource[] = "FILES\\Winfile";
 constexpr ULong kArmed = 0x80000000u;
 }  // namespace
 
@@ -42,7 +42,7 @@ bool FileMan::ReadArea(SQuad offset, ULong size) {
   const ULong rounded = (size + kAreaSector - 1) / kAreaSector * kAreaSector;
   if (areaBuffer_ == nullptr) return false;  // the manager was never started, or is shut down
   if (currentArea_ < 0 || !area_[currentArea_].file.IsOpen()) {
-    _Error.SetErrorLocation(kSource, __LINE__)
+    _Error.SetErrorLocation(kAreaFileSource, __LINE__)
         .AppendErrorText("Area file %x is not open\n", static_cast<unsigned>(currentNum_));
     return false;
   }
@@ -50,7 +50,7 @@ bool FileMan::ReadArea(SQuad offset, ULong size) {
   ++readCount_;
   if (got < static_cast<int64_t>(size)) {
     // A short read or a read error leaves nothing the caller could trust.
-    _Error.SetErrorLocation(kSource, __LINE__)
+    _Error.SetErrorLocation(kAreaFileSource, __LINE__)
         .AppendErrorText("Area file %x: read %ld of %u bytes at %ld\n",
                          static_cast<unsigned>(currentNum_), static_cast<long>(got),
                          static_cast<unsigned>(size), static_cast<long>(offset));
@@ -66,7 +66,7 @@ const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) 
   const UByte* result = nullptr;
   const ULong rounded = (static_cast<uint64_t>(size) + kAreaSector - 1) / kAreaSector * kAreaSector;
   if (size > kAreaRequestMax || rounded > static_cast<ULong>(kAreaBufferSize) || offset >= kArmed) {
-    _Error.SetErrorLocation(kSource, __LINE__)
+    _Error.SetErrorLocation(kAreaFileSource, __LINE__)
         .FatalError("Area file request too big (%u bytes at %u)", static_cast<unsigned>(size),
                     static_cast<unsigned>(offset));
     return nullptr;
@@ -79,7 +79,7 @@ const UByte* FileMan::loadCDfile(FileNum n, ULong size, ULong offset, int mode) 
         if (area_[i].num == n) found = i;
       }
       if (found < 0) {
-        _Error.SetErrorLocation(kSource, __LINE__)
+        _Error.SetErrorLocation(kAreaFileSource, __LINE__)
             .FatalError("Requested CD file is not in the current area");
         return nullptr;
       }

@@ -27,13 +27,13 @@ constexpr uintptr_t kRawStackBytes = 8192;
 constexpr unsigned kReportWatchdogSeconds = 30;
 
 // 0 nothing reported, 1 a report is being written, 2 written.
-std::atomic<int> g_state{0};
+std::atomic<int> g_crashReportState{0};
 std::atomic<int> g_writer_thread{0};
 
 std::string g_log_path;
 std::string g_dump_path;
 char g_card[256] = "";
-CrashReportHooks g_hooks;
+CrashReportHooks g_crashReportHooks;
 
 platform::crash::ModuleList g_modules;
 
@@ -164,7 +164,7 @@ void CausedLinePiece(void* raw) {
 }
 
 void SystemPartPiece(void* raw) {
-  g_hooks.systemPart();
+  g_crashReportHooks.systemPart();
   WriteSystemPart(*static_cast<PieceArgs*>(raw)->log);
 }
 
@@ -252,20 +252,20 @@ std::string CrashLogPath() {
 }
 
 void SetCrashReportHooks(const CrashReportHooks& hooks) {
-  g_hooks = hooks;
+  g_crashReportHooks = hooks;
 }
 
 const CrashReportHooks& GetCrashReportHooks() {
-  return g_hooks;
+  return g_crashReportHooks;
 }
 
 namespace crash_report {
 
 void ResetForTests() {
-  g_state.store(0);
+  g_crashReportState.store(0);
   g_writer_thread.store(0);
   g_card[0] = '\0';
-  g_hooks = CrashReportHooks();
+  g_crashReportHooks = CrashReportHooks();
   g_log_path.clear();
   g_dump_path.clear();
 }
@@ -275,11 +275,11 @@ void ResetForTests() {
 int WriteExceptionReport(const FaultInfo* fault, const char* place) {
   const int tid = platform::crash::CurrentThreadId();
   int expected = 0;
-  if (!g_state.compare_exchange_strong(expected, 1)) {
+  if (!g_crashReportState.compare_exchange_strong(expected, 1)) {
     // Another thread is writing the one report: let it finish before this fault goes on and
     // ends the process.
     if (g_writer_thread.load() != tid) {
-      for (int i = 0; i < 3000 && g_state.load() == 1; ++i) {
+      for (int i = 0; i < 3000 && g_crashReportState.load() == 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     }
@@ -287,13 +287,13 @@ int WriteExceptionReport(const FaultInfo* fault, const char* place) {
   }
   g_writer_thread.store(tid);
   if (fault == nullptr) {
-    g_state.store(2);
+    g_crashReportState.store(2);
     return 0;
   }
   {
     platform::crash::ReportWatchdog watchdog(kReportWatchdogSeconds);
     WriteReport(*fault, place, tid);
   }
-  g_state.store(2);
+  g_crashReportState.store(2);
   return 0;
 }

@@ -9,12 +9,12 @@
 namespace {
 
 // Shared by the UI, timer and draw threads: the text and the folder are guarded.
-std::mutex g_lock;
-char g_text[DebugLog::kTextMax + 1] = "";
+std::mutex g_debugLogLock;
+char g_debugLogText[DebugLog::kTextMax + 1] = "";
 std::string g_folder;
 bool g_session = false;
 std::atomic<ULong> g_last_result{0};
-DebugLogHooks g_hooks;
+DebugLogHooks g_debugLogHooks;
 
 std::string FolderPrefix(const std::string& folder) {
   if (folder.empty() || folder.back() == '/') return folder;
@@ -59,19 +59,19 @@ void DebugLog::Write(const char* text, const char* file, int line) {
   std::snprintf(formatted, sizeof formatted, "%s in %s at line %d\n", text ? text : "",
                 file ? file : "", line);
   {
-    std::lock_guard<std::mutex> hold(g_lock);
-    std::snprintf(g_text, sizeof g_text, "%s", formatted);
+    std::lock_guard<std::mutex> hold(g_debugLogLock);
+    std::snprintf(g_debugLogText, sizeof g_debugLogText, "%s", formatted);
     if (std::FILE* f = std::fopen((FolderPrefix(g_folder) + "debuglog.txt").c_str(), "a")) {
       std::fputs(formatted, f);
       std::fclose(f);
     }
   }
-  g_hooks.sink(formatted);
+  g_debugLogHooks.sink(formatted);
 }
 
 const char* DebugLog::Text() {
   // The buffer lives for the whole run; callers copy it at once, as with the original text.
-  return g_text;
+  return g_debugLogText;
 }
 
 void DebugLog::SetLastResult(ULong result) {
@@ -82,7 +82,7 @@ ULong DebugLog::LastResult() {
 }
 
 void DebugLog::StartSession(const std::string& folder) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugLogLock);
   g_folder = folder;
   if (std::FILE* f = std::fopen((FolderPrefix(g_folder) + "debuglog.txt").c_str(), "w")) {
     std::fclose(f);
@@ -91,7 +91,7 @@ void DebugLog::StartSession(const std::string& folder) {
 }
 
 void DebugLog::TraceMessageBox(const std::string& line) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugLogLock);
   if (!g_session) return;
   if (std::FILE* f = std::fopen((FolderPrefix(g_folder) + "debuglog.txt").c_str(), "a")) {
     std::fputs(line.c_str(), f);
@@ -100,17 +100,17 @@ void DebugLog::TraceMessageBox(const std::string& line) {
 }
 
 std::string DebugLog::Path() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugLogLock);
   return FolderPrefix(g_folder) + "debuglog.txt";
 }
 
 void DebugLog::ResetForTests() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_text[0] = '\0';
+  std::lock_guard<std::mutex> hold(g_debugLogLock);
+  g_debugLogText[0] = '\0';
   g_folder.clear();
   g_session = false;
   g_last_result.store(0);
-  g_hooks = DebugLogHooks{};
+  g_debugLogHooks = DebugLogHooks{};
 }
 
 const char* D3DErrorName(ULong result) {
@@ -125,23 +125,23 @@ const char* D3DErrorName() {
 }
 
 void SetDebugLogHooks(const DebugLogHooks& hooks) {
-  g_hooks = hooks;
+  g_debugLogHooks = hooks;
 }
 
 const DebugLogHooks& GetDebugLogHooks() {
-  return g_hooks;
+  return g_debugLogHooks;
 }
 
 void DebugWindowValue(const char* label, float value) {
-  g_hooks.windowValue(label, value);
+  g_debugLogHooks.windowValue(label, value);
 }
 
 int ReportDeviceFailure(const char* file, int line) {
   DebugLog::Write(D3DErrorName(), file, line);
   char text[DebugLog::kTextMax + 1];
   {
-    std::lock_guard<std::mutex> hold(g_lock);
-    std::snprintf(text, sizeof text, "%s", g_text);
+    std::lock_guard<std::mutex> hold(g_debugLogLock);
+    std::snprintf(text, sizeof text, "%s", g_debugLogText);
   }
   return _Error.SetErrorLocation(file, line).FatalError("%s", text);
 }

@@ -21,7 +21,7 @@ constexpr size_t kDecodeStop = kDecodeBuffer - 500;
 constexpr size_t kDirectTextMax = 1023;
 
 // The UI, timer and draw threads all log phrases; one lock keeps records whole.
-std::mutex g_lock;
+std::mutex g_debugPhrasesLock;
 std::vector<UByte> g_cache;
 size_t g_write = 0;
 SLong g_writer_sum = 0;
@@ -207,7 +207,7 @@ size_t PhraseCacheSizeFor(SLong debugOutput) {
 }
 
 void BuildDebugPhrases() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   g_cache.assign(PhraseCacheSizeFor(TLX_Values.DebugOutput), 0);
   g_write = 0;
   g_writer_sum = 0;
@@ -235,7 +235,7 @@ bool DebugBitSet(DebugBit bit) {
 void DebugOutputPhraseV(int number, va_list args) {
   const char* format =
       number >= 0 && number < kDebugPhraseCount ? DebugOutputPhrases[number] : nullptr;
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   if (format == nullptr || number == 0) {
     // Number 0 would end the cache, so it is refused like an empty or unknown slot.
     char line[64];
@@ -281,7 +281,7 @@ void DebugOutputPhraseV(int number, va_list args) {
 }
 
 void FlushPhraseCache() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   if (g_cache.empty()) return;
   FlushLocked();
 }
@@ -325,22 +325,22 @@ const char* DeltaTimeText() {
 }
 
 bool PhraseCacheExists() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   return !g_cache.empty();
 }
 
 size_t PhraseCacheSize() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   return g_cache.size();
 }
 
 size_t PhraseCacheUsed() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   return g_write;
 }
 
 void debug_phrases::ResetForTests() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_debugPhrasesLock);
   g_cache.clear();
   g_cache.shrink_to_fit();
   g_write = 0;

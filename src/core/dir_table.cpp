@@ -14,9 +14,7 @@
 
 namespace {
 
-const char kSource[] = "FILES\\Fileman";
-// Opens nothing: the answer when a path cannot be built.
-const char kNoOpenPath[] = "//";
+const char kDirTableSource[] = "FILES\\Fileman";
 const char kDefaultGauge[] = ".\\2Dgauges\\CPT1D42.dds";
 // Stands in for a directory's DIR.DIR while lists and roots are being loaded.
 const char kBuiltInList[2][16] = {"DIR.DIR", "ROOTS.DIR"};
@@ -107,7 +105,7 @@ void FileMan::ParseRoots(std::vector<UByte>& text, bool store) {
     bool valid = readNumber(dir);
     if (valid && dir > 255) {
       if (store)
-        _Error.SetErrorLocation(kSource, __LINE__)
+        _Error.SetErrorLocation(kDirTableSource, __LINE__)
             .FatalError("Dir num %i too high!", static_cast<int>(dir));
       valid = false;
     }
@@ -116,7 +114,7 @@ void FileMan::ParseRoots(std::vector<UByte>& text, bool store) {
       readNumber(parent);
       if (parent > 255) {
         if (store)
-          _Error.SetErrorLocation(kSource, __LINE__)
+          _Error.SetErrorLocation(kDirTableSource, __LINE__)
               .FatalError("Dir num %i too high!", static_cast<int>(parent));
         valid = false;
       }
@@ -141,18 +139,18 @@ void FileMan::ParseRoots(std::vector<UByte>& text, bool store) {
     DirEntry& entry = dirs_[dir];
     if (parent < 0 || parent == dir) {
       if (dir > 16) {
-        _Error.SetErrorLocation(kSource, __LINE__).FatalError("Base directory over 16");
+        _Error.SetErrorLocation(kDirTableSource, __LINE__).FatalError("Base directory over 16");
         continue;
       }
       entry.parent = 0xFF;
     } else {
       if (dirs_[parent].nameSource == kNameSourceUndefined) {
-        _Error.SetErrorLocation(kSource, __LINE__)
+        _Error.SetErrorLocation(kDirTableSource, __LINE__)
             .FatalError("parent directory number not yet loaded");
         continue;
       }
       if (name[0] == '\\' || (name[0] != '\0' && name[1] == ':')) {
-        _Error.SetErrorLocation(kSource, __LINE__)
+        _Error.SetErrorLocation(kDirTableSource, __LINE__)
             .FatalError("Non-base directory starts with root path");
         continue;
       }
@@ -184,7 +182,8 @@ bool FileMan::RootsName(int dir, ULong source, ULong offset, std::string& out, b
   }
   if (text == nullptr || offset >= size) {
     if (!quiet) {
-      _Error.SetErrorLocation(kSource, __LINE__).FatalError("Directory %02x not known!", dir);
+      _Error.SetErrorLocation(kDirTableSource, __LINE__)
+          .FatalError("Directory %02x not known!", dir);
     }
     return false;
   }
@@ -197,7 +196,8 @@ bool FileMan::RootsName(int dir, ULong source, ULong offset, std::string& out, b
 
 int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
   auto limit = [&] {
-    if (!quiet) _Error.SetErrorLocation(kSource, __LINE__).FatalError("Pathname limit exceeded!");
+    if (!quiet)
+      _Error.SetErrorLocation(kDirTableSource, __LINE__).FatalError("Pathname limit exceeded!");
     return -1;
   };
   if (depth > kMaxPathDepth || end < 0) return limit();
@@ -212,7 +212,8 @@ int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
   const DirEntry& entry = dirs_[dir];
   if (entry.nameSource == kNameSourceUndefined) {
     if (!quiet) {
-      _Error.SetErrorLocation(kSource, __LINE__).FatalError("Directory %02x not known!", dir);
+      _Error.SetErrorLocation(kDirTableSource, __LINE__)
+          .FatalError("Directory %02x not known!", dir);
     }
     return -1;
   }
@@ -243,7 +244,7 @@ int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
   if (!RootsName(dir, entry.nameSource, entry.nameOffset, name, quiet)) return -1;
   if (name.size() >= 127) {
     if (!quiet) {
-      _Error.SetErrorLocation(kSource, __LINE__)
+      _Error.SetErrorLocation(kDirTableSource, __LINE__)
           .FatalError("Path step too big: (%s)> %i", name.c_str(), 128);
     }
     return -1;
@@ -320,14 +321,14 @@ const char* FileMan::NameLocked(FileNum n, bool quiet, bool* missing) {
   if (data == nullptr || size == 0 || data[0] == 0) return kNoOpenPath;
   if (size > 12 && data[12] != 0) {
     if (!quiet) {
-      _Error.SetErrorLocation(kSource, __LINE__)
+      _Error.SetErrorLocation(kDirTableSource, __LINE__)
           .FatalError("Not expecting hand built file-list here!");
     }
     return kNoOpenPath;
   }
   if ((static_cast<ULong>(index) + 1) * 16 > size) {
     if (quiet) return path_ + start;  // the folder alone, which opens nothing
-    _Error.SetErrorLocation(kSource, __LINE__)
+    _Error.SetErrorLocation(kDirTableSource, __LINE__)
         .FatalError("File number (%04X) past end of Dir.Dir file!", n);
     return kNoOpenPath;
   }
@@ -427,7 +428,7 @@ void FileMan::loadroots() {
     rootsText_.assign(text, text + roots.getsize());
     rootsFile_ = found;
   } else {
-    _Error.SetErrorLocation(kSource, __LINE__).FatalError("Can't find ROOTS.DIR");
+    _Error.SetErrorLocation(kDirTableSource, __LINE__).FatalError("Can't find ROOTS.DIR");
   }
   roots.release(FileLock::kHeld);
   for (int r = 1; r < 4; ++r) {

@@ -11,7 +11,7 @@ ErrorReporter _Error;
 
 namespace {
 
-ErrorReporterHooks g_hooks;
+ErrorReporterHooks g_errorReporterHooks;
 
 // Formats into a fixed-size buffer so that an overlong argument is cut, never overruns.
 std::string FormatCut(size_t max, const char* format, va_list args) {
@@ -90,7 +90,7 @@ int ErrorReporter::FatalError(const char* format, ...) {
     AppendToFile(ErrorFilePath(), collected_);
     fatal_ = true;
   }
-  g_hooks.requestExit();
+  g_errorReporterHooks.requestExit();
   return 1;
 }
 
@@ -131,13 +131,13 @@ void ErrorReporter::ResetForTests() {
   collected_.clear();
   warning_ = false;
   fatal_ = false;
-  g_hooks = ErrorReporterHooks{};
+  g_errorReporterHooks = ErrorReporterHooks{};
 }
 
 void SetErrorReporterHooks(const ErrorReporterHooks& hooks) {
-  g_hooks = hooks;
+  g_errorReporterHooks = hooks;
 }
 
 const ErrorReporterHooks& GetErrorReporterHooks() {
-  return g_hooks;
+  return g_errorReporterHooks;
 }

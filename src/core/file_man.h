@@ -60,6 +60,8 @@ class FileMan {
   static constexpr ULong kNameSourceUndefined = 0xFFFF;
   static constexpr ULong kNameSourceRootPool = 0xFF00;
   static constexpr ULong kNameOffsetDot = 0xFFFFFFFF;  // the name "."
+  // The path named when a file's path cannot be built: it opens nothing.
+  static constexpr char kNoOpenPath[] = "//";
 
   // Construction does no work: no handler is installed and nothing is allocated until StartUp.
   FileMan() = default;

@@ -1,19 +1,19 @@
 #include "core/file_man_hooks.h"
 
 namespace {
-FileManHooks g_hooks;
+FileManHooks g_fileManHooks;
 }  // namespace
 
 void SetFileManHooks(const FileManHooks& hooks) {
-  g_hooks = hooks;
+  g_fileManHooks = hooks;
 }
 
 const FileManHooks& GetFileManHooks() {
-  return g_hooks;
+  return g_fileManHooks;
 }
 
 namespace file_man_hooks {
 void ResetForTests() {
-  g_hooks = FileManHooks{};
+  g_fileManHooks = FileManHooks{};
 }
 }  // namespace file_man_hooks

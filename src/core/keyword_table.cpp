@@ -51,7 +51,7 @@ const T& Field(const void* record, const KeywordEntry& entry) {
   return *reinterpret_cast<const T*>(static_cast<const char*>(record) + entry.offset);
 }
 
-KeywordTableHooks g_hooks;
+KeywordTableHooks g_keywordTableHooks;
 
 // The message with its one "%s" replaced by name and "%%" by "%"; formed by hand so that a
 // message never acts as a format for anything but the name.
@@ -214,16 +214,16 @@ bool WriteKeywordValues(const KeywordEntry* table, const void* record, std::FILE
 }
 
 void SetKeywordTableHooks(const KeywordTableHooks& hooks) {
-  g_hooks = hooks;
+  g_keywordTableHooks = hooks;
 }
 
 const KeywordTableHooks& GetKeywordTableHooks() {
-  return g_hooks;
+  return g_keywordTableHooks;
 }
 
 namespace keyword_table {
 void ResetForTests() {
-  g_hooks = KeywordTableHooks{};
+  g_keywordTableHooks = KeywordTableHooks{};
 }
 }  // namespace keyword_table
 
@@ -254,7 +254,7 @@ SLong LookupSymbol(const char* name, const KeywordSymbol* symbols, int count, co
     }
   }
   if (message != nullptr) {
-    g_hooks.message(FormSymbolMessage(message, name).c_str());
+    g_keywordTableHooks.message(FormSymbolMessage(message, name).c_str());
   }
   return fallback;
 }

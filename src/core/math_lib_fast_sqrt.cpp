@@ -20,21 +20,21 @@ struct SqrtTable {
   }
 };
 
-const SqrtTable& Table() {
+const SqrtTable& FastSqrtTable() {
   static const SqrtTable table;
   return table;
 }
 
 ULong SqrtBits(ULong a) {
   const ULong exponent = (((a - 0x3F800000u) >> 1) + 0x3F800000u) & 0x7F800000u;
-  return exponent | Table().entries[(a >> 8) & 0xFFFF];
+  return exponent | FastSqrtTable().entries[(a >> 8) & 0xFFFF];
 }
 
 }  // namespace
 
 namespace fast_sqrt {
 const ULong* MantissaTable() {
-  return Table().entries;
+  return FastSqrtTable().entries;
 }
 }  // namespace fast_sqrt
 

@@ -19,7 +19,7 @@ namespace {
 std::string g_startDirectory;
 int g_missionFirst = -1;
 int g_missionSecond = -1;
-PreloadHooks g_hooks;
+PreloadHooks g_preloadHooks;
 
 constexpr int kBuoyTitle = 61219;
 
@@ -58,7 +58,7 @@ std::string StartDirectory() {
 }
 
 void ShowBuoyResult() {
-  const int answer = g_hooks.buoyQuestion(kBuoyQuestionPrompt);
+  const int answer = g_preloadHooks.buoyQuestion(kBuoyQuestionPrompt);
   if (answer <= -2) return;
   const UWord r = Math_Lib.Rnd();
   const int entry = BuoyResultEntry(answer, BuoyMission.occupiedBuoy, r);
@@ -86,11 +86,11 @@ void SetPreloadMission(int first, int second) {
 }
 
 void SetPreloadHooks(const PreloadHooks& hooks) {
-  g_hooks = hooks;
+  g_preloadHooks = hooks;
 }
 
 const PreloadHooks& GetPreloadHooks() {
-  return g_hooks;
+  return g_preloadHooks;
 }
 
 std::string PreloadFileName() {
@@ -164,5 +164,5 @@ void preload::ResetForTests() {
   BuoyMission = BuoyMissionState();
   g_startDirectory.clear();
   g_missionFirst = g_missionSecond = -1;
-  g_hooks = PreloadHooks{};
+  g_preloadHooks = PreloadHooks{};
 }

@@ -19,7 +19,7 @@ void SetNext(void* record, std::size_t linkOffset, void* next) {
 }
 
 // The key is little-endian, so byte k of it is the k-th byte in memory.
-UByte KeyByte(const void* record, std::size_t keyOffset, int k) {
+UByte RecordKeyByte(const void* record, std::size_t keyOffset, int k) {
   return static_cast<const UByte*>(record)[keyOffset + k];
 }
 
@@ -34,7 +34,7 @@ void* Sort(void* first, std::size_t keyOffset, std::size_t linkOffset, bool asce
   for (int pass = 0; pass < 4; ++pass) {
     for (void* rec = list; rec != nullptr;) {
       void* next = Next(rec, linkOffset);
-      const UByte b = KeyByte(rec, keyOffset, pass);
+      const UByte b = RecordKeyByte(rec, keyOffset, pass);
       SetNext(rec, linkOffset, nullptr);
       if (heads[b] == nullptr) {
         heads[b] = rec;

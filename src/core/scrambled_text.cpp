@@ -16,9 +16,9 @@ struct LoadedText {
   size_t position = 0;
 };
 
-LoadedText g_text;
+LoadedText g_scrambledText;
 
-UByte KeyByte(size_t i) {
+UByte ScrambleKeyByte(size_t i) {
   return static_cast<UByte>(kKey[i % 24]);
 }
 
@@ -35,7 +35,7 @@ bool IsForeignByte(UByte b) {
 void ScrambleBytes(std::vector<UByte>& bytes) {
   UByte running = kStartByte;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    running = static_cast<UByte>(running ^ bytes[i] ^ KeyByte(i));
+    running = static_cast<UByte>(running ^ bytes[i] ^ ScrambleKeyByte(i));
     bytes[i] = running;
   }
 }
@@ -44,7 +44,7 @@ void UnscrambleBytes(std::vector<UByte>& bytes) {
   UByte previous = kStartByte;
   for (size_t i = 0; i < bytes.size(); ++i) {
     UByte scrambled = bytes[i];
-    bytes[i] = static_cast<UByte>(scrambled ^ previous ^ KeyByte(i));
+    bytes[i] = static_cast<UByte>(scrambled ^ previous ^ ScrambleKeyByte(i));
     previous = scrambled;
   }
 }
@@ -69,7 +69,7 @@ int ScrambleTextFile(const char* plainPath, const char* scrambledPath) {
   size_t n;
   while ((n = std::fread(block, 1, sizeof(block), in)) > 0) {
     for (size_t i = 0; i < n; ++i, ++index) {
-      running = static_cast<UByte>(running ^ block[i] ^ KeyByte(index));
+      running = static_cast<UByte>(running ^ block[i] ^ ScrambleKeyByte(index));
       block[i] = running;
     }
     if (std::fwrite(block, 1, n, out) != n) {
@@ -109,8 +109,8 @@ int LoadScrambledTextFile(const char* path) {
     if (IsForeignByte(b)) return 0;
   }
   bytes.push_back(SCRAMBLED_END_MARK);
-  g_text.bytes = std::move(bytes);
-  g_text.position = 0;
+  g_scrambledText.bytes = std::move(bytes);
+  g_scrambledText.position = 0;
   return 1;
 }
 
@@ -118,8 +118,8 @@ int ReadScrambledLine(char* dest, int len) {
   if (dest == nullptr || len <= 0) return 0;
   std::memset(dest, 0, static_cast<size_t>(len));
   if (len < 2) return 0;
-  const std::vector<UByte>& b = g_text.bytes;
-  size_t& pos = g_text.position;
+  const std::vector<UByte>& b = g_scrambledText.bytes;
+  size_t& pos = g_scrambledText.position;
   if (pos >= b.size() || b[pos] == SCRAMBLED_END_MARK) return 0;
   int n = 0;
   // One byte stays for the terminating zero.
@@ -134,9 +134,9 @@ int ReadScrambledLine(char* dest, int len) {
 }
 
 void FreeScrambledText() {
-  g_text.bytes.clear();
-  g_text.bytes.shrink_to_fit();
-  g_text.position = 0;
+  g_scrambledText.bytes.clear();
+  g_scrambledText.bytes.shrink_to_fit();
+  g_scrambledText.position = 0;
 }
 
 void scrambled_text::ResetForTests() {
@@ -144,5 +144,5 @@ void scrambled_text::ResetForTests() {
 }
 
 const std::vector<UByte>& ScrambledTextBuffer() {
-  return g_text.bytes;
+  return g_scrambledText.bytes;
 }

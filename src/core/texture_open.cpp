@@ -25,10 +25,8 @@ const char kMissingFileFatal[] = "File does not exist for reading(%x=%s).";
 
 namespace {
 
-const char kSource[] = "FILES\\Fileman";
+const char kTextureOpenSource[] = "FILES\\Fileman";
 const char kBlankTexture[] = "landmap2\\blank.dds";
-// The naming's answer when a file has no path.
-const char kNoOpenPath[] = "//";
 // With the headless message boxes nobody can supply the file: give up after a few retries.
 constexpr int kHeadlessRetries = 3;
 
@@ -173,7 +171,8 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
   if (lastOpened_ == kNoOpenPath) {
     // No path could be built (already reported) or the list names nothing: no retry can open
     // it, so asking the user would only repeat the question.
-    _Error.SetErrorLocation(kSource, __LINE__).FatalError(kMissingFileFatal, n, kNoOpenPath);
+    _Error.SetErrorLocation(kTextureOpenSource, __LINE__)
+        .FatalError(kMissingFileFatal, n, kNoOpenPath);
     return file;
   }
 
@@ -181,7 +180,7 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
     const std::string dummy = ThePathToKav() + "TextureMap\\dummy";
     if (ddsName != nullptr) *ddsName = dummy;
     file = platform::os::File::OpenForRead(dummy + ".dds");
-    _Error.SetErrorLocation(kSource, __LINE__)
+    _Error.SetErrorLocation(kTextureOpenSource, __LINE__)
         .AppendErrorText(
             "Can not open texture '%s', using a dummy instead. retval = %lx, DummyName = '%s'",
             lastOpened_.c_str(), static_cast<unsigned long>(file.IsOpen() ? 1 : 0), dummy.c_str());
@@ -206,7 +205,7 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
     pathEnd_ = savedEnd;
     if (answer == platform::ui::MessageResult::kCancel) {
       // Cancel gives up on this file: report it and return no file, so the lock is released.
-      _Error.SetErrorLocation(kSource, __LINE__)
+      _Error.SetErrorLocation(kTextureOpenSource, __LINE__)
           .FatalError(kMissingFileFatal, n, lastOpened_.c_str());
       refuseLoads_ = false;
       return platform::os::File();

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<BaseTLXVar>>& Table() {
+std::vector<std::unique_ptr<BaseTLXVar>>& RegisteredVars() {
   static std::vector<std::unique_ptr<BaseTLXVar>> table;
   return table;
 }
@@ -70,7 +70,7 @@ constexpr AngleEntry kAngles[] = {
 
 template <typename Var, typename T>
 BaseTLXVar* Add(T* value, const char* key, T defaultValue, const char* comment) {
-  auto& table = Table();
+  auto& table = RegisteredVars();
   if (static_cast<int>(table.size()) >= kMaxTLXVars) {
     TLXWarning("Too many settings, '%s' not registered.\n", key ? key : "");
     return nullptr;
@@ -164,12 +164,12 @@ BaseTLXVar* AddFloatTLXVar(float* value, const char* key, float defaultValue, co
 }
 
 int TLXVarCount() {
-  return static_cast<int>(Table().size());
+  return static_cast<int>(RegisteredVars().size());
 }
 
 BaseTLXVar* TLXVar(int index) {
   if (index < 0 || index >= TLXVarCount()) return nullptr;
-  return Table()[index].get();
+  return RegisteredVars()[index].get();
 }
 
 int FindTLXVar(const char* key) {
@@ -177,7 +177,7 @@ int FindTLXVar(const char* key) {
   KeyIndex& index = Index();
   if (!index.current) {
     index.first.clear();
-    const auto& table = Table();
+    const auto& table = RegisteredVars();
     for (size_t i = 0; i < table.size(); ++i) {
       index.first.emplace(Folded(table[i]->Key()), static_cast<int>(i));
     }
@@ -188,7 +188,7 @@ int FindTLXVar(const char* key) {
 }
 
 void tlx_var::ResetForTests() {
-  Table().clear();
+  RegisteredVars().clear();
   Index() = KeyIndex{};
   g_file_version = 3;
 }

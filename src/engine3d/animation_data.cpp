@@ -32,7 +32,7 @@ constexpr UWord kManPoseChance = 32700;
 constexpr size_t kCockpitMarker = 252;
 constexpr ULong kCockpitMarkerValue = 492;
 
-void PutWord(UByte* p, UWord value) {
+void PutAnimWord(UByte* p, UWord value) {
   p[0] = static_cast<UByte>(value & 0xff);
   p[1] = static_cast<UByte>(value >> 8);
 }
@@ -207,7 +207,7 @@ void InitBlock(item& it, const ShapeHeader& header, UByte* block, SLong size) {
       break;
     case 12: {
       block[kManRunning] = 1;
-      PutWord(block + kManSequenceWord, kManSequenceStart);
+      PutAnimWord(block + kManSequenceWord, kManSequenceStart);
       UByte pose = 2;
       if (it.Status.size >= MOBILESIZE && Rnd() > kManPoseChance) {
         pose = static_cast<const MobileItem&>(it).Nationality() == 1 ? 0 : 1;
@@ -217,7 +217,7 @@ void InitBlock(item& it, const ShapeHeader& header, UByte* block, SLong size) {
     }
     case 22:
       block[1] = 1;
-      PutWord(block + 4, header.StoreShape());
+      PutAnimWord(block + 4, header.StoreShape());
       break;
     default:
       break;

@@ -23,7 +23,7 @@ void Note(TrailCall::Kind kind, item* owner, SLong a = 0, SLong b = 0, SLong c =
   calls.push_back(call);
 }
 
-void PutWord(UByte* p, SLong value) {
+void PutTrailCallWord(UByte* p, SLong value) {
   p[0] = static_cast<UByte>(value & 0xff);
   p[1] = static_cast<UByte>((value >> 8) & 0xff);
 }
@@ -48,11 +48,11 @@ void ClearAllTrails() {
 void InitTrailLauncher(item* owner, UByte* record, SLong handle, SLong duration, UByte type) {
   Note(TrailCall::kInitTrailLauncher, owner, handle, duration, type);
   if (record == nullptr) return;
-  PutWord(record, 0);
-  PutWord(record + 2, 0);
+  PutTrailCallWord(record, 0);
+  PutTrailCallWord(record + 2, 0);
   record[kType] = type;
-  PutWord(record + kInitialCount, duration);
-  PutWord(record + kRemainingCount, duration);
+  PutTrailCallWord(record + kInitialCount, duration);
+  PutTrailCallWord(record + kRemainingCount, duration);
 }
 
 SLong StartTrail(item* owner, UByte*, SLong a, SLong b, SLong c) {

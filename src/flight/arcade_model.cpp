@@ -96,7 +96,7 @@ struct Step {
   bool onGround = false;
 };
 
-float Byte(const AirStruc& aircraft, int n) {
+float ByteAsFloat(const AirStruc& aircraft, int n) {
   return static_cast<float>(aircraft_anim::Byte(aircraft, n));
 }
 
@@ -136,9 +136,10 @@ void LiftLimits(const Model& model, const AirStruc& aircraft, Step& s) {
   const float low = wing->clCurve != nullptr ? wing->clCurve->Evaluate(-angle) : 0.0f;
   s.clMax = high + bonus;
   s.clMin = low + bonus;
-  const float damage =
-      Byte(aircraft, aircraft_anim::LEFTWINGOUT) + Byte(aircraft, aircraft_anim::LEFTWINGIN) +
-      Byte(aircraft, aircraft_anim::RIGHTWINGOUT) + Byte(aircraft, aircraft_anim::RIGHTWINGIN);
+  const float damage = ByteAsFloat(aircraft, aircraft_anim::LEFTWINGOUT) +
+                       ByteAsFloat(aircraft, aircraft_anim::LEFTWINGIN) +
+                       ByteAsFloat(aircraft, aircraft_anim::RIGHTWINGOUT) +
+                       ByteAsFloat(aircraft, aircraft_anim::RIGHTWINGIN);
   const float area = (1.0f - damage / 1020.0f) * static_cast<float>(wing->totalArea);
   s.q = 0.5f * model.AmbDensity * s.v * s.v * area;
 }
@@ -276,10 +277,10 @@ void AirBranch(Model& model, const AirStruc& aircraft, Step& s) {
     MathLib::SineCosine(Bank(model), sinBank, cosBank);
     s.yawRate = s.lift * static_cast<float>(sinBank) / (mass * model.Speed);
   }
-  const float left = Byte(aircraft, aircraft_anim::LEFTWINGOUT);
-  const float leftIn = Byte(aircraft, aircraft_anim::LEFTWINGIN);
-  const float right = Byte(aircraft, aircraft_anim::RIGHTWINGOUT);
-  const float rightIn = Byte(aircraft, aircraft_anim::RIGHTWINGIN);
+  const float left = ByteAsFloat(aircraft, aircraft_anim::LEFTWINGOUT);
+  const float leftIn = ByteAsFloat(aircraft, aircraft_anim::LEFTWINGIN);
+  const float right = ByteAsFloat(aircraft, aircraft_anim::RIGHTWINGOUT);
+  const float rightIn = ByteAsFloat(aircraft, aircraft_anim::RIGHTWINGIN);
   float input = (1.0f - (right + left) / 512.0f) * static_cast<float>(model.Aileron) +
                 (2.0f * right + rightIn - 2.0f * left - leftIn) * 32.0f;
   input = std::clamp(input, -32767.0f, 32767.0f);
@@ -376,7 +377,7 @@ const char* LinePrefix(const AirStruc& aircraft) {
   return "";
 }
 
-void DebugLines(const Model& model, const AirStruc& aircraft, const Step& s) {
+void ArcadeDebugLines(const Model& model, const AirStruc& aircraft, const Step& s) {
   if (!control_trace::Wanted(DEBUG_CHANNEL)) return;
   std::FILE* log = std::fopen("test7.txt", "a");
   if (log == nullptr) return;
@@ -439,5 +440,5 @@ void ArcadeDynamics(Model& model, AirStruc& aircraft) {
   SpeedStep(model, aircraft, s);
   MotionStep(model, aircraft, s);
   InstrumentForces(model, s);
-  DebugLines(model, aircraft, s);
+  ArcadeDebugLines(model, aircraft, s);
 }

@@ -6,18 +6,13 @@
 
 #include "core/tlx_values.h"
 #include "flight/parts_trace.h"
+#include "flight/surface_aero.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
 
 namespace {
 
 constexpr float FULL = 32768.0f;
-
-SLong CockpitKind(const AirStruc& aircraft) {
-  const VehicleInit* type = aircraft.classtype;
-  if (type == nullptr || !type->IsPlane()) return 0;
-  return static_cast<const SimplePlaneInit*>(type)->Cockpit();
-}
 
 // The deflection a spinning pilot holds: stick back, opposite rudder, aileron with the spin.
 float SpinBias(float a, NewCtrl::Input input, SLong cockpit, float yawRate, bool mirrored) {
@@ -76,7 +71,7 @@ void NewCtrl::Process(const AirStruc& aircraft, float& angle, float& coefficient
   float a = static_cast<float>(deflection);
   if (mirrored) a = -a;
   if (model->Spinning != 0) {
-    a = SpinBias(a, input, CockpitKind(aircraft), model->RotVel.y, mirrored);
+    a = SpinBias(a, input, surface_aero::CockpitKind(aircraft), model->RotVel.y, mirrored);
     if (parts_trace::Wanted(parts_trace::SPIN_CHANNEL)) {
       parts_trace::ControlSpin(*model, static_cast<int>(input), a, mirrored);
     }

@@ -13,6 +13,7 @@
 #include "flight/engine_part.h"
 #include "flight/fm_maths.h"
 #include "flight/main_plane.h"
+#include "flight/model_constants.h"
 #include "flight/surface.h"
 #include "world/aircraft_helpers.h"
 #include "world/flying_factor.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float TICK = 4.0f;  // centiseconds
 constexpr double DAMPER_LIMIT = 3276.0;
 constexpr float MPH_PER_MS = 2.237f;
 constexpr float REDUCE_MPH = 400.0f;

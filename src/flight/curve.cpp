@@ -22,7 +22,7 @@ Registry& TheRegistry() {
   return registry;
 }
 
-bool Finite(float v) {
+bool IsFiniteValue(float v) {
   return std::fabs(v) <= 3.4028234663852886e+38f;  // false for NaN and infinities
 }
 
@@ -49,7 +49,7 @@ float Curve::Evaluate(float x) const {
   if (valid == 0 || count < 2) return 0.0f;
   const CurvePoint* p = points.get();
   const ULong n = count;
-  if (!Finite(x)) x = min;
+  if (!IsFiniteValue(x)) x = min;
   if (x < min || x > max) {
     if (kind == WRAP) {
       // Within one step whatever the distance: a loop of additions would never end for a huge
@@ -107,9 +107,10 @@ const char* CurveFaultText(CurveFault fault) {
 
 CurveFault CheckCurve(ULong count, float min, float max, const CurvePoint* points) {
   if (count < 2 || points == nullptr) return CurveFault::TOO_FEW_POINTS;
-  if (!Finite(min) || !Finite(max) || !Finite(max - min)) return CurveFault::NOT_FINITE;
+  if (!IsFiniteValue(min) || !IsFiniteValue(max) || !IsFiniteValue(max - min))
+    return CurveFault::NOT_FINITE;
   for (ULong i = 0; i < count; ++i) {
-    if (!Finite(points[i].x) || !Finite(points[i].y)) return CurveFault::NOT_FINITE;
+    if (!IsFiniteValue(points[i].x) || !IsFiniteValue(points[i].y)) return CurveFault::NOT_FINITE;
   }
   if (!(min < max)) return CurveFault::EMPTY_DOMAIN;
   for (ULong i = 1; i < count; ++i) {

@@ -69,6 +69,10 @@ Curve* FirstCurve();
 int CurveCount();
 
 namespace curves {
+// The curve's value at x; 0 without a curve.
+inline float ValueAt(const Curve* curve, float x) {
+  return curve != nullptr ? curve->Evaluate(x) : 0.0f;
+}
 // Frees every curve.
 void ResetForTests();
 }  // namespace curves

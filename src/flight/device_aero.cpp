@@ -11,6 +11,7 @@
 #include "flight/device_flaps.h"
 #include "flight/device_leg.h"
 #include "flight/device_slats.h"
+#include "flight/model_constants.h"
 #include "flight/parts_trace.h"
 #include "input/key_state.h"
 #include "world/aircraft_anim.h"
@@ -22,10 +23,8 @@
 
 namespace {
 
-constexpr float TICK = 4.0f;  // centiseconds
 constexpr SLong JAM_DAMAGE = 170;
 constexpr SWord BUFFET_POSITION = 0x1000;
-constexpr float SEA_LEVEL_DENSITY = 1.225e-4f;
 constexpr SLong ACTUATOR_VOLUME = 0x80;
 constexpr SLong JAM_SOUND = 0x736D;
 constexpr SLong ACTUATOR_SOUNDS[] = {0, 0x7381, 0x7367, 0x7372, 0x7368};

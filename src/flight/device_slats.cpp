@@ -3,12 +3,12 @@
 #include "flight/device_slats.h"
 
 #include "core/tlx_values.h"
+#include "flight/model_constants.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/sound_hooks.h"
 
 namespace {
-constexpr float MPH = 0.44704f;  // m/s
 constexpr float SLOW_MPH = 65.0f, FAST_MPH = 150.0f;
 constexpr float SLOW_OUT = 0.2094f, SLOW_IN = 0.1222f;  // rad: 12 and 7 degrees
 constexpr float FAST_OUT = 0.2618f, FAST_IN = 0.1745f;  // rad: 15 and 10 degrees

@@ -10,6 +10,7 @@
 #include "core/tlx_values.h"
 #include "flight/engine_part.h"
 #include "flight/flight_options.h"
+#include "flight/plane_type.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr SLong SOUND_ENGINE_SEIZED = 0x7342;
 constexpr SLong DEBUG_CHANNEL_FUEL = 19;
-constexpr int SEIZED = 254;
-
-const SimplePlaneInit* PlaneType(const AirStruc& aircraft) {
-  const VehicleInit* type = aircraft.classtype;
-  return type != nullptr && type->IsPlane() ? static_cast<const SimplePlaneInit*>(type) : nullptr;
-}
 
 bool Feeds(const AirStruc& aircraft, int tank) {
   return aircraft.fly.use_this_tank[tank] != 0 && aircraft.fly.fuel_content[tank] > 0;
@@ -95,15 +90,15 @@ void ManualManagement(Engine& e, float health, float& running, float& extra, flo
 void Overheating(Engine& e, AirStruc& aircraft, float tick) {
   const int byte = e.DamageByte();
   const int d = std::max<int>(aircraft_anim::Byte(aircraft, byte), e.engineDamage);
-  if (d >= SEIZED || e.temperature <= 100.0f) return;
+  if (d >= Engine::SEIZED || e.temperature <= 100.0f) return;
   const SLong range = static_cast<SLong>(16384.0f / (tick * 4.0f));
   if (static_cast<float>(Math_Lib.rnd(range)) >= e.temperature - 100.0f) return;
   e.engineDamage = static_cast<SWord>(d + 1);
   GetEngine3dHooks().damageElement(&aircraft, byte, d + 1);
-  if (d + 1 == SEIZED) GetSoundHooks().playSample(SOUND_ENGINE_SEIZED, 128, 0);
+  if (d + 1 == Engine::SEIZED) GetSoundHooks().playSample(SOUND_ENGINE_SEIZED, 128, 0);
 }
 
-void DebugLines(const Engine& e, float running, float extra) {
+void FuelDebugLines(const Engine& e, float running, float extra) {
   std::FILE* log = std::fopen("test7.txt", "a");
   if (log == nullptr) return;
   std::fprintf(log, "ComplexEngineProcess FuelInPipes= %.3f running= %.2f extra= %.0f\n",
@@ -155,6 +150,6 @@ void Engine::ComplexEngineProcess(AirStruc& aircraft, float health, float& runni
   }
 
   if (model->Controlled == 0 && debug_trace::ChannelOn(DEBUG_CHANNEL_FUEL)) {
-    DebugLines(*this, runningOut, extra);
+    FuelDebugLines(*this, runningOut, extra);
   }
 }

@@ -24,7 +24,6 @@ namespace {
 
 constexpr SLong SOUND_ENGINE_STOPS = 0x731B;
 constexpr SLong DEBUG_CHANNEL_ENGINE = 18;
-constexpr int SEIZED = 254;
 
 float CurveAt(const Curve* curve, float x, float missing) {
   return curve != nullptr ? curve->Evaluate(x) : missing;
@@ -39,7 +38,7 @@ int EngineDamage(const Engine& engine, const AirStruc& aircraft) {
   return 255 - (255 - front) * (255 - left) / 255;
 }
 
-void DebugLines(const Engine& e) {
+void EngineDebugLines(const Engine& e) {
   std::FILE* log = std::fopen("test7.txt", "a");
   if (log == nullptr) return;
   std::fprintf(log, "ProcessPistonEngine rpm= %.0f power= %.0f thrust= %.0f torque= %.0f\n",
@@ -139,7 +138,7 @@ void Engine::ProcessPistonEngine(AirStruc& aircraft) {
   propeller::Gyroscopic(*this);
 
   if (&aircraft != Persons2::PlayerSeenAC && debug_trace::ChannelOn(DEBUG_CHANNEL_ENGINE))
-    DebugLines(*this);
+    EngineDebugLines(*this);
 }
 
 void LinkEngine(Engine& engine, ThrustPoint* point) {

@@ -39,6 +39,8 @@ class Engine : public ModelPart, public ThrustSource {
   static constexpr SWord MAGNETOS_BOTH = 3;
   static constexpr float HP_TO_W = 745.7f;
   static constexpr float RPM_PER_RAD_PER_CS = 954.9297f;
+  // The engine damage level at which the engine has seized.
+  static constexpr int SEIZED = 254;
 
   // Cleared, inflow and slipstream from the model's speed (at least 10), blade pitch 44.0
   // (held within the pitch range by the first step), appended to the model's engine list.

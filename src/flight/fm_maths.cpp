@@ -6,8 +6,6 @@
 
 #include "core/math_lib.h"
 
-using namespace fm_units;
-
 void RoundToInt(SLong& out, float v) {
   // Adding and taking away 1.5 x 2^52 leaves the nearest integer (ties to even) for every
   // float that can still have a fraction.
@@ -26,42 +24,42 @@ float PowF(float base, float exponent) {
 }
 
 double WrapPi(double radians) {
-  double r = std::fmod(radians, TWO_PI);
-  if (r > PI) r -= TWO_PI;
-  if (r < -PI) r += TWO_PI;
+  double r = std::fmod(radians, fm_units::TWO_PI);
+  if (r > fm_units::PI) r -= fm_units::TWO_PI;
+  if (r < -fm_units::PI) r += fm_units::TWO_PI;
   return r;
 }
 
 SLong RadiansToAngle(float radians) {
-  return math_lib::SaturateToLong(radians * ANGLE_PER_RADIAN);
+  return math_lib::SaturateToLong(radians * fm_units::ANGLE_PER_RADIAN);
 }
 
 float AngleToRadians(UWord angle) {
-  return static_cast<float>(angle / ANGLE_PER_RADIAN);
+  return static_cast<float>(angle / fm_units::ANGLE_PER_RADIAN);
 }
 
 float AngleUnitsToRadians(float units) {
-  return static_cast<float>(units / ANGLE_PER_RADIAN);
+  return static_cast<float>(units / fm_units::ANGLE_PER_RADIAN);
 }
 
 float Degs2Rads(float degrees) {
-  return static_cast<float>(degrees / DEGREES_PER_RADIAN);
+  return static_cast<float>(degrees / fm_units::DEGREES_PER_RADIAN);
 }
 
 float RadiansToDegrees(float radians) {
-  return static_cast<float>(radians * DEGREES_PER_RADIAN);
+  return static_cast<float>(radians * fm_units::DEGREES_PER_RADIAN);
 }
 
 SLong DegreesToAngle(float degrees) {
-  return math_lib::SaturateToLong(degrees * ANGLE_PER_DEGREE);
+  return math_lib::SaturateToLong(degrees * fm_units::ANGLE_PER_DEGREE);
 }
 
 float AngleToDegrees(UWord angle) {
-  return static_cast<float>(angle / ANGLE_PER_DEGREE);
+  return static_cast<float>(angle / fm_units::ANGLE_PER_DEGREE);
 }
 
 float RpmToRadPerCs(float rpm) {
-  return static_cast<float>(rpm * RAD_PER_CS_PER_RPM);
+  return static_cast<float>(rpm * fm_units::RAD_PER_CS_PER_RPM);
 }
 
 float Atan2Full(float a, float b) {
@@ -74,14 +72,14 @@ float Atan2Full(float a, float b) {
   double r;
   if (b >= 0) {
     if (a >= 0) {
-      r = b > a ? HALF_PI - at(a, b) : at(b, a);
+      r = b > a ? fm_units::HALF_PI - at(a, b) : at(b, a);
     } else {
-      r = b > -a ? HALF_PI + at(-a, b) : PI - at(b, -a);
+      r = b > -a ? fm_units::HALF_PI + at(-a, b) : fm_units::PI - at(b, -a);
     }
   } else if (a >= 0) {
-    r = a < -b ? THREE_HALF_PI + at(a, -b) : TWO_PI - at(-b, a);
+    r = a < -b ? fm_units::THREE_HALF_PI + at(a, -b) : fm_units::TWO_PI - at(-b, a);
   } else {
-    r = -a < -b ? THREE_HALF_PI - at(-a, -b) : PI + at(-b, -a);
+    r = -a < -b ? fm_units::THREE_HALF_PI - at(-a, -b) : fm_units::PI + at(-b, -a);
   }
   return static_cast<float>(r);
 }

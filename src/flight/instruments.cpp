@@ -15,7 +15,10 @@
 #include "flight/instrument_dial_table.h"
 #include "flight/instrument_ranges.h"
 #include "flight/instruments_engine.h"
+#include "flight/model_constants.h"
 #include "flight/model_parts.h"
+#include "flight/plane_type.h"
+#include "flight/surface_aero.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
@@ -28,20 +31,9 @@
 namespace {
 
 constexpr float DEGREES_PER_RADIAN = 57.3f;
-constexpr float SEA_LEVEL_DENSITY = 0.0001225f;
 constexpr float PI = 3.14159265359f;
 
 bool dive_brake_out = false;
-
-const SimplePlaneInit* PlaneType(const AirStruc& aircraft) {
-  const VehicleInit* type = aircraft.classtype;
-  return type != nullptr && type->IsPlane() ? static_cast<const SimplePlaneInit*>(type) : nullptr;
-}
-
-SLong CockpitKind(const AirStruc& aircraft) {
-  const SimplePlaneInit* type = PlaneType(aircraft);
-  return type != nullptr ? type->Cockpit() : 0;
-}
 
 float HomeBaseHeight(const AirStruc& aircraft) {
   return aircraft.ai.homebase != nullptr ? static_cast<float>(aircraft.ai.homebase->World.Y) : 0.0f;
@@ -282,7 +274,7 @@ float BoostReading(SLong cockpitKind, float throttle, float rpm) {
 
 void SetInstruments(ModelInstruments& inst, AirStruc& aircraft, Model& model) {
   const SLong side = aircraft.Nationality();
-  const SLong kind = CockpitKind(aircraft);
+  const SLong kind = surface_aero::CockpitKind(aircraft);
 
   inst.I_TrueGroundSpeed = model.Speed;
   inst.I_TrueAirSpeed = side == 1   ? model.AirSpeed / 0.44704f
@@ -400,7 +392,7 @@ void InstrumentsUpdate(Model& model, AirStruc& aircraft, bool full) {
 }
 
 void SetupCockpit(Model& model, AirStruc& aircraft) {
-  const SLong kind = CockpitKind(aircraft);
+  const SLong kind = surface_aero::CockpitKind(aircraft);
   SetFuelGaugeTanks(model.Inst, aircraft, kind);
   SetInstrumentRanges(model.Inst, kind);
   RegisterDials(model, kind);

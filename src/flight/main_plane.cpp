@@ -11,6 +11,7 @@
 #include "flight/curve.h"
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
+#include "flight/model_constants.h"
 #include "flight/parts_trace.h"
 #include "flight/surface_aero.h"
 #include "flight/surface_control.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-using surface_aero::Row;
-using surface_aero::Scaled;
-
-constexpr float MPH = 0.44704f;  // m/s
 constexpr float SQRT2 = 1.414213562f;
 constexpr float DEGREE = 0.01745329252f;
 // Beyond 15 degrees a control working against the angle of attack loses its effect, all of it
@@ -37,10 +34,6 @@ constexpr float SPIN_RATE_PER_DEGREE_PER_SECOND = 5730.0f;  // deg/s to rad/cs
 constexpr int DAMAGE_BYTE[MainPlane::SECTIONS] = {
     aircraft_anim::RIGHTWINGIN, aircraft_anim::RIGHTWINGOUT, aircraft_anim::LEFTWINGIN,
     aircraft_anim::LEFTWINGOUT};
-
-float Evaluate(const Curve* curve, float x) {
-  return curve != nullptr ? curve->Evaluate(x) : 0.0f;
-}
 
 bool PlayerSide(const Model& model, const AirStruc& aircraft) {
   return model.Controlled != 0 || &aircraft == Persons2::PlayerSeenAC ||
@@ -232,13 +225,13 @@ void MainPlane::Process(AirStruc& aircraft) {
       }
 
       const float alphaNew = alpha + dAlpha;
-      float cl = dCl + Evaluate(clCurve, alphaNew);
-      float cm = dCm + Evaluate(cmCurve, alphaNew);
+      float cl = dCl + curves::ValueAt(clCurve, alphaNew);
+      float cm = dCm + curves::ValueAt(cmCurve, alphaNew);
       float cd;
       if (alphaNew > liftRange[1] && alphaNew < liftRange[0]) {
         cd = machCd0 * cd0 + l * cl * cl * machL;
       } else {
-        cd = machCd0 * cd0 + (Evaluate(cdCurve, alphaNew) - cd0) * machL;
+        cd = machCd0 * cd0 + (curves::ValueAt(cdCurve, alphaNew) - cd0) * machL;
       }
       cd += dCd;
 
@@ -303,8 +296,9 @@ void MainPlane::Process(AirStruc& aircraft) {
         drag *= 1.0f + k;
       }
 
-      Vec3Add(Scaled(surface_aero::LiftDirection(v, Row(frame, 1)), lift),
-              Scaled(surface_aero::DragDirection(v), drag), sectionForce[i]);
+      Vec3Add(
+          surface_aero::Scaled(surface_aero::LiftDirection(v, surface_aero::Row(frame, 1)), lift),
+          surface_aero::Scaled(surface_aero::DragDirection(v), drag), sectionForce[i]);
       ToWorld(FVec3{pitch, yaw, roll}, sectionMoment[i], frame);
       aoa[i] = alphaNew;
       if (traceDue) {

@@ -9,6 +9,7 @@
 #include "flight/flight_options.h"
 #include "flight/fm_maths.h"
 #include "flight/model_parts.h"
+#include "flight/surface_aero.h"
 #include "flight/weather.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
@@ -38,10 +39,6 @@ float Clamp(float v, float limit) {
   return v > limit ? limit : v < -limit ? -limit : v;
 }
 
-FVec3 Row(const FMatrix3& m, int i) {
-  return {m.m[i][0], m.m[i][1], m.m[i][2]};
-}
-
 void SetRow(FMatrix3& m, int i, const FVec3& v) {
   m.m[i][0] = v.x;
   m.m[i][1] = v.y;
@@ -50,7 +47,7 @@ void SetRow(FMatrix3& m, int i, const FVec3& v) {
 
 void NormaliseRows(FMatrix3& m) {
   for (int i = 0; i < 3; ++i) {
-    FVec3 r = Row(m, i), n;
+    FVec3 r = surface_aero::Row(m, i), n;
     Normalise3(r, n);
     SetRow(m, i, n);
   }
@@ -61,12 +58,6 @@ float SafeDivisor(float v) {
 }
 
 // The cockpit kind of a plane type (1 Spitfire .. 6 Tiger Moth); 0 for anything else.
-SLong CockpitKind(const AirStruc& aircraft) {
-  const VehicleInit* type = aircraft.classtype;
-  if (type == nullptr || !type->IsPlane()) return 0;
-  return static_cast<const SimplePlaneInit*>(type)->Cockpit();
-}
-
 }  // namespace
 
 float SafeMass(const Model& model) {
@@ -246,7 +237,7 @@ void AddPointMass(Model& model, float m, float x, float y, float z) {
 }
 
 void StressCheck(Model& model, AirStruc& aircraft, float lift) {
-  const bool kind6 = CockpitKind(aircraft) == 6;
+  const bool kind6 = surface_aero::CockpitKind(aircraft) == 6;
   model.GLimits[0] = model.GLimits[kind6 ? 4 : 2];
   model.GLimits[1] = model.GLimits[kind6 ? 5 : 3];
   const float max = model.GLimits[0], min = model.GLimits[1];

@@ -15,6 +15,7 @@
 #include "flight/fm_maths.h"
 #include "flight/model_integration.h"
 #include "flight/model_parts.h"
+#include "flight/surface_aero.h"
 #include "flight/weather.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
@@ -50,10 +51,6 @@ constexpr int KEEP_THROTTLE_CODES[] = {23, 24, 25, 44};
 // The item's angles as an attitude (the inverse of the write-back).
 void MatrixFromItemAngles(FMatrix3& m, UWord heading, UWord pitch, UWord roll) {
   MatrixFromAngles(m, AngleToRadians(pitch), -AngleToRadians(heading), AngleToRadians(roll));
-}
-
-FVec3 Row(const FMatrix3& m, int r) {
-  return {m.m[r][0], m.m[r][1], m.m[r][2]};
 }
 
 bool IsPlayerAircraft(const AirStruc& aircraft) {
@@ -182,7 +179,7 @@ void LaunchVelocity(Model& model, SLong muzzleSpeed, SLong& x, SLong& y, SLong& 
       v[i] = muzzleSpeed * (aim - from[i]) / h + static_cast<double>(model.Vel[i]) * 10000.0;
     }
   } else {
-    FVec3 dir = Row(model.Orient, 2);
+    FVec3 dir = surface_aero::Row(model.Orient, 2);
     if (model.AimCacheValid != 0) {
       const FVec3 cached{static_cast<float>(model.AimCache.x), static_cast<float>(model.AimCache.y),
                          static_cast<float>(model.AimCache.z)};
@@ -219,13 +216,13 @@ void EjectVelocity(Model& model, EjectRecord& record) {
     MatrixFromItemAngles(model.Orient, record.heading, record.pitch, record.roll);
     SLong wx, wy, wz;
     CurrentWeather().GetWindAtAlt(record.height, wx, wy, wz);
-    const FVec3 nose = Row(model.Orient, 2);
+    const FVec3 nose = surface_aero::Row(model.Orient, 2);
     const float speed = static_cast<float>(record.speed);
     model.Vel = {(speed * nose.x + static_cast<float>(wx)) * 0.0001f,
                  (speed * nose.y + static_cast<float>(wy)) * 0.0001f,
                  (speed * nose.z + static_cast<float>(wz)) * 0.0001f};
   }
-  const FVec3 up = Row(model.Orient, 1);
+  const FVec3 up = surface_aero::Row(model.Orient, 1);
   record.x = math_lib::SaturateToLong((record.ejectSpeed * up.x + model.Vel.x) * 10000.0);
   record.y = math_lib::SaturateToLong((record.ejectSpeed * up.y + model.Vel.y) * 10000.0);
   record.z = math_lib::SaturateToLong((record.ejectSpeed * up.z + model.Vel.z) * 10000.0);

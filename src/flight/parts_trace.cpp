@@ -3,12 +3,12 @@
 #include "flight/parts_trace.h"
 
 #include "flight/control_laws_trace.h"
+#include "flight/model_constants.h"
 #include "world/flight_model_record.h"
 
 namespace parts_trace {
 
 namespace {
-constexpr float MPH = 0.44704f;  // m/s
 constexpr SWord CALLS_PER_LINE = 6;
 constexpr SWord SPIN_CALLS_PER_LINE = 4;
 const char* const WING_FILE = "test33.txt";

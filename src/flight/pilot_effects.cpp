@@ -60,12 +60,12 @@ SWord GearState(const Model& model) {
   return leg != nullptr ? leg->position : SWord{0};
 }
 
-float Finite(float v) {
+float FiniteOrZero(float v) {
   return std::isfinite(v) ? v : 0.0f;
 }
 
 SLong Rounded(float v) {
-  return static_cast<SLong>(std::lround(std::clamp(Finite(v), -1.0e8f, 1.0e8f)));
+  return static_cast<SLong>(std::lround(std::clamp(FiniteOrZero(v), -1.0e8f, 1.0e8f)));
 }
 
 // A rounded shake on an axis of the eye target.
@@ -87,7 +87,7 @@ bool HeadAccelerationG(Model& model, FVec3& g) {
   FVec3 turning;
   Vec3Cross(model.HeadPos, model.RotAcc, turning);
   for (int i = 0; i < 3; ++i) {
-    g[i] = Finite((turning[i] + model.Force[i] / model.Mass) * G_PER_UNIT);
+    g[i] = FiniteOrZero((turning[i] + model.Force[i] / model.Mass) * G_PER_UNIT);
   }
   return true;
 }
@@ -107,7 +107,7 @@ void BlackoutStep(Model& model, SLong frameTime) {
   const bool boost = flight_options::On(flight_options::POWER_BOOST);
   const float blackoutG = boost ? BOOST_BLACKOUT_G : BLACKOUT_G;
   const float redoutG = boost ? BOOST_REDOUT_G : REDOUT_G;
-  const float n = Finite(model.Inst.I_NormalAcc);
+  const float n = FiniteOrZero(model.Inst.I_NormalAcc);
   const float time = static_cast<float>(std::max<SLong>(frameTime, 0));
   const float before = std::isfinite(model.BlackoutLevel) ? model.BlackoutLevel : 1.0f;
   float level = before;
@@ -138,7 +138,7 @@ void PilotEffects(Model& model, AirStruc& aircraft) {
   // 2. The airframe buffets (in the air, the aircraft alive): shake and rumble; with the gear
   // out the gear-rumble flag is raised, and its raising stops the rumble.
   const bool onGround = TouchingGround(model);
-  const float buffet = Finite(model.BuffetLevel);
+  const float buffet = FiniteOrZero(model.BuffetLevel);
   if (buffet != 0.0f && !onGround && aircraft.Status.deadtime == 0) {
     r += Alternate(model, 0) * buffet * BUFFET_UP;
     q += Alternate(model, 1) * buffet * BUFFET_SIDE;

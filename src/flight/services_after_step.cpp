@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "flight/engine_part.h"
+#include "flight/model_constants.h"
 #include "flight/model_parts.h"
 #include "flight/model_services.h"
 #include "world/aircraft_anim.h"
@@ -26,7 +27,6 @@ constexpr SLong OPEN_HEIGHT = 15240;     // 500 ft above the home base
 constexpr float STANDING_SPEED = 10.0f;  // m/s
 constexpr double NEAR_SQUARED = 1e10;    // (100000 cm)^2
 constexpr SLong AT_HOME = 1, AT_FRIENDLY_FIELD = 2, ELSEWHERE = 3;
-constexpr SLong AI_TIMER = 1000;
 // The airfields of each side, by UID: from the first up to but excluding the second.
 struct UidRange {
   UniqueID first, end;

@@ -17,16 +17,6 @@
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 
-namespace {
-
-using surface_aero::Scaled;
-
-float Evaluate(const Curve* curve, float x) {
-  return curve != nullptr ? curve->Evaluate(x) : 0.0f;
-}
-
-}  // namespace
-
 Surface::Surface(Model& owner, SLong surfaceType, SLong surfaceDescription, float surfaceArea,
                  float surfaceSpan)
     : model(&owner),
@@ -86,8 +76,8 @@ void Surface::Process(AirStruc& aircraft) {
     dCl = 0.0f;
   }
   const float alphaNew = alpha + dAlpha;
-  const float cl = dCl + Evaluate(clCurve, alphaNew);
-  const float cd = Evaluate(cdCurve, alphaNew);
+  const float cl = dCl + curves::ValueAt(clCurve, alphaNew);
+  const float cd = curves::ValueAt(cdCurve, alphaNew);
 
   const float q = m.AmbDensity * 0.5f * speed * speed;
   float lift = q * cl * area;
@@ -111,8 +101,8 @@ void Surface::Process(AirStruc& aircraft) {
     }
   }
 
-  Vec3Add(Scaled(surface_aero::LiftDirection(v, surface_aero::Row(frame, 1)), lift),
-          Scaled(surface_aero::DragDirection(v), drag), force);
+  Vec3Add(surface_aero::Scaled(surface_aero::LiftDirection(v, surface_aero::Row(frame, 1)), lift),
+          surface_aero::Scaled(surface_aero::DragDirection(v), drag), force);
   ToWorld(FVec3{0.0f, 0.0f, slipRoll}, moment, frame);
   if (parts_trace::Wanted(parts_trace::SURFACE_CHANNEL) && parts_trace::SixthCall(traceCount)) {
     parts_trace::Surface({description, position.x, alpha, dAlpha, cl, cd, lift, drag, damage});

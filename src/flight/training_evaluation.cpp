@@ -4,6 +4,7 @@
 
 #include "flight/flight_options.h"
 #include "flight/ground_contact.h"
+#include "flight/model_constants.h"
 #include "flight/device_aero.h"
 #include "flight/model_parts.h"
 #include "world/aircraft_anim.h"
@@ -38,7 +39,6 @@ constexpr SLong TAKEOFF_HEIGHT = 1500;     // cm above the home base
 constexpr SLong TAXI_SPEED = 100000;       // vel_ units; the landing is over below half of it
 constexpr double HOME_DISTANCE_SQ = 1e10;  // (100000 cm)^2
 constexpr SLong DAMAGED = 85, BADLY_DAMAGED = 256;
-constexpr SLong AI_TIMER = 1000;
 
 void Radio(SLong script, SLong voice) {
   RadioCall call;

@@ -23,7 +23,6 @@ namespace {
 constexpr double PROXIMITY_HEIGHT = 30480.0;  // 1000 ft above the ground
 constexpr UWord CACHE_EVERY = 0xff;           // the cache's refresh above it: every 256 steps
 constexpr int OPTION_GROUND_COLLISIONS = 6;
-constexpr SWord LEG_DOWN = 0x3000;
 
 }  // namespace
 
@@ -80,7 +79,7 @@ void GroundProximityCheck(Model& model, AirStruc& aircraft) {
     FVec3 top, bottom;
     ToWorld(c->attach, top, model.Orient);
     ToWorld(c->groundPoint, bottom, model.Orient);
-    const bool up = c->device != nullptr && c->device->position < LEG_DOWN;
+    const bool up = c->device != nullptr && c->device->position < wheel_ground::LEG_DOWN;
     const bool gone = (c->kind == ContactPoint::LEFT || c->kind == ContactPoint::RIGHT) &&
                       wheel_ground::WheelDamage(aircraft, *c) == 255;
     const double a = model.Pos.y + top.y;

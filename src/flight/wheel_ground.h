@@ -9,6 +9,9 @@ class ContactPoint;
 
 namespace wheel_ground {
 
+// A leg carries its wheel from this position to fully out; below it the leg counts as up.
+inline constexpr SWord LEG_DOWN = 0x3000;
+
 // The probe's height for a point at height y: 5000 cm lower, or 0 when that is below 5001
 // (a probe from under a bridge or a roof finds the ground beneath).
 SLong ProbeHeight(double y);

@@ -39,7 +39,6 @@ constexpr double WHEELS_OFF_ALTITUDE = 100000.0;  // cm
 constexpr float REST_COMPRESSION = 0.333f;
 constexpr float REST_CLEARANCE = 3.0f;  // cm put under the wheels at a ground start
 constexpr SWord BRAKE_ON = 0x4000;
-constexpr SWord LEG_DOWN = 0x3000;   // a leg carries its wheel from here to fully out
 constexpr float SLOW_SPEED = 50.0f;  // m/s: below it the ground under a wheel is smoothed
 constexpr float RAISED_CRASH_SPEED = 50.0f;
 constexpr float TOUCH_DOWN_SOUND_SPEED = 13.4112f;  // 30 mph in m/s

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsSet(const ExprHolder& h) {
+bool IsSetHolder(const ExprHolder& h) {
   return !h.IsEmpty();
 }
 
@@ -29,7 +29,7 @@ void BfList::Add(const std::vector<UByte>& element, int count) {
 }
 
 void BfList::Value(UByte code, const ExprHolder& holder) {
-  if (!IsSet(holder)) return;
+  if (!IsSetHolder(holder)) return;
   Add(Element(code, [&holder](BOStream& out) { holder.WriteTokens(out); }));
 }
 

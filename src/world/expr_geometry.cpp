@@ -10,9 +10,6 @@
 
 namespace {
 
-using expr_tree::Add;
-using expr_tree::Sub;
-
 bool SetAndNonZero(SLong v) {
   return v != EXPR_UNSET && v != 0;
 }
@@ -29,9 +26,9 @@ bool CoordWritten(const ExprHolder& h) {
 }
 
 void AddTo(Coords3D& a, const Coords3D& b) {
-  a.X = Add(a.X, b.X);
-  a.Y = Add(a.Y, b.Y);
-  a.Z = Add(a.Z, b.Z);
+  a.X = expr_tree::Add(a.X, b.X);
+  a.Y = expr_tree::Add(a.Y, b.Y);
+  a.Z = expr_tree::Add(a.Z, b.Z);
 }
 
 // One element of a position construct: its code and the holder written after it.
@@ -399,8 +396,8 @@ SLong RotExpr::EvalValue(SLong) const {
 void RotExpr::Turn(Angles useHdg, Angles usePitch, Angles& hdg, Angles& pitchOut) const {
   const SLong b = bearing.Value();
   const SLong p = pitch.Value();
-  if (b != EXPR_UNSET) hdg = ANGLES(Add(b, useHdg));
-  if (p != EXPR_UNSET) pitchOut = ANGLES(Add(p, usePitch));
+  if (b != EXPR_UNSET) hdg = ANGLES(expr_tree::Add(b, useHdg));
+  if (p != EXPR_UNSET) pitchOut = ANGLES(expr_tree::Add(p, usePitch));
 }
 
 ULong RotExpr::EvalAngles(Angles& hdg, Angles& pitchOut) const {
@@ -558,9 +555,9 @@ ULong IcptExpr::EvalPosition(Coords3D& out) const {
   if (code != EXPR_DONE) return code;
   code = EndPosition(to, b);
   if (code != EXPR_DONE) return code;
-  out.X = Sub(b.X, a.X);
-  out.Y = Sub(b.Y, a.Y);
-  out.Z = Sub(b.Z, a.Z);
+  out.X = expr_tree::Sub(b.X, a.X);
+  out.Y = expr_tree::Sub(b.Y, a.Y);
+  out.Z = expr_tree::Sub(b.Z, a.Z);
   return EXPR_DONE;
 }
 ULong IcptExpr::EvalAngles(Angles& hdg, Angles& pitch) const {

@@ -11,9 +11,6 @@
 
 namespace {
 
-using expr_tree::Add;
-using expr_tree::Mul;
-
 SLong OrDefault(SLong v, SLong fallback) {
   return v == EXPR_UNSET ? fallback : v;
 }
@@ -107,9 +104,9 @@ ULong UIDExpr::PositionOfUID(SLong u, const ExprHolder& holder, Coords3D& out) {
     const item* target = static_cast<const WayPoint*>(it)->target;
     if (target == WayPoint::PendingTarget()) return static_cast<ULong>(u);
     if (target != nullptr) {
-      at.X = Add(at.X, target->World.X);
-      at.Y = Add(at.Y, target->World.Y);
-      at.Z = Add(at.Z, target->World.Z);
+      at.X = expr_tree::Add(at.X, target->World.X);
+      at.Y = expr_tree::Add(at.Y, target->World.Y);
+      at.Z = expr_tree::Add(at.Z, target->World.Z);
     }
   }
   out = at;
@@ -191,7 +188,7 @@ SLong RndExpr::EvalValue(SLong) const {
   const SLong b = OrDefault(base.Value(), 0);
   const SLong s = OrDefault(stepsize.Value(), 1);
   const SLong n = OrDefault(steps.Value(), 1);
-  return Add(b, Mul(s, MulShift(Rnd(), n, 16)));
+  return expr_tree::Add(b, expr_tree::Mul(s, MulShift(Rnd(), n, 16)));
 }
 void RndExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
   // The reader's three-operand form: base, number of steps, step size.
@@ -274,10 +271,10 @@ SLong SelExpr::EvalValue(SLong) const {
     n = 1;
   }
   if (d == EXPR_UNSET || d == 0) d = 1;
-  const SLong product = Mul(n, s);
+  const SLong product = expr_tree::Mul(n, s);
   // The one quotient that overflows wraps, as 32-bit arithmetic does, instead of trapping.
   const SLong quotient = d == -1 ? expr_tree::Sub(0, product) : product / d;
-  return Add(b, quotient);
+  return expr_tree::Add(b, quotient);
 }
 void SelExpr::WriteTokens(BOStream& out, SLong, SLong, SLong) const {
   // The reader's four-operand form: base, number of steps, step size, divisor.

@@ -12,7 +12,7 @@
 #include "world/persons2_internal.h"
 
 namespace {
-const char kSource[] = "BFIELDS\\Persons2";
+const char kPersons2Source[] = "BFIELDS\\Persons2";
 }  // namespace
 
 Persons2::Persons2(World* w, SLong creationValue) : creationvalue(creationValue), world(w) {
@@ -22,7 +22,7 @@ Persons2::Persons2(World* w, SLong creationValue) : creationvalue(creationValue)
 Persons2::~Persons2() = default;
 
 void Persons2::Report(int line, const char* text) {
-  _Error.SetErrorLocation(kSource, line).FatalError("%s", text);
+  _Error.SetErrorLocation(kPersons2Source, line).FatalError("%s", text);
 }
 
 // ---- Load entry points ----

@@ -31,7 +31,7 @@ constexpr SLong kRunwayMarkersLast = 15231;
 // Ranges beyond this distance are scaled down before the percentage is taken.
 constexpr SLong kRangeScaleDistance = 1000000;
 
-bool IsSet(SLong v) {
+bool IsSetValue(SLong v) {
   return v != EXPR_UNSET;
 }
 
@@ -125,7 +125,7 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
 
   // The reference form links an existing waypoint after the previous one.
   const SLong reference = info.reference.Value();
-  if (IsSet(reference)) {
+  if (IsSetValue(reference)) {
     if (info.previous == UID_NULL) return AsUID(reference);
     WayPoint* prev = AsWayPoint(ItemOf(info.previous));
     WayPoint* referred = AsWayPoint(ItemOf(reference));
@@ -152,7 +152,7 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
     }
   } else {
     uid = NewUID(WayPointBAND);
-    if (IsSet(uidValue)) global = expr_tree::Sub(0, uidValue);
+    if (IsSetValue(uidValue)) global = expr_tree::Sub(0, uidValue);
   }
   if (uid == 0) {
     // The band is full (NewUID has said so): the route goes on from the previous waypoint.
@@ -176,9 +176,9 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
   const SLong mins = info.mins.Value();
   const SLong secs = info.secs.Value();
   SLong eta = 0;
-  if (IsSet(hours)) eta = expr_tree::Add(eta, expr_tree::Mul(hours, 360000));
-  if (IsSet(mins)) eta = expr_tree::Add(eta, expr_tree::Mul(mins, 6000));
-  if (IsSet(secs)) eta = expr_tree::Add(eta, expr_tree::Mul(secs, 100));
+  if (IsSetValue(hours)) eta = expr_tree::Add(eta, expr_tree::Mul(hours, 360000));
+  if (IsSetValue(mins)) eta = expr_tree::Add(eta, expr_tree::Mul(mins, 6000));
+  if (IsSetValue(secs)) eta = expr_tree::Add(eta, expr_tree::Mul(secs, 100));
   wp->wptime = eta;
 
   if (GlobalVarValue(GLOBAL_ROUTE_START) == 0) SetGlobalVar(GLOBAL_ROUTE_START, uid);
@@ -187,7 +187,7 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
   route.kindcounter = expr_tree::Add(route.kindcounter, 1);
 
   const SLong value74 = info.value74.Value();
-  wp->wpspeed = IsSet(value74) ? value74 : 0;
+  wp->wpspeed = IsSetValue(value74) ? value74 : 0;
   if (info.position.HasExpr()) {
     PlaceItem(*wp, info.position, false);
   } else {
@@ -196,7 +196,7 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
 
   // The target: none, the previous waypoint (a value past the UID table), or an item by UID.
   const SLong target = info.target.Value();
-  if (!IsSet(target)) {
+  if (!IsSetValue(target)) {
     wp->target = nullptr;
   } else if (target > UID_NULL) {
     wp->target = ItemOf(info.previous);
@@ -209,7 +209,7 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
 
   // The range: a distance, or a percentage of the distance from the previous waypoint.
   const SLong range = info.range.Value();
-  if (!IsSet(range)) {
+  if (!IsSetValue(range)) {
     wp->wprange = 0;
   } else if (info.rangekind == 1) {
     const item* prev = ItemOf(info.previous);
@@ -228,20 +228,20 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
   const SLong role = info.role.Value();
   ULong from = wp->wpbandfirst;
   ULong to = wp->wpbandlast;
-  if (IsSet(group)) {
+  if (IsSetValue(group)) {
     route.packagemask |= 1u << (static_cast<ULong>(group) & 31);
     from = 0x4000u + 64u * static_cast<ULong>(group);
     to = from + 63;
   }
-  if (IsSet(squad)) {
+  if (IsSetValue(squad)) {
     from += 4u * static_cast<ULong>(squad);
     to = from + 3;
   }
-  if (IsSet(element)) {
+  if (IsSetValue(element)) {
     from += 2u * static_cast<ULong>(element);
     to = from + 1;
   }
-  if (IsSet(role)) {
+  if (IsSetValue(role)) {
     if (role < 0) {
       from = 0x8000u - static_cast<ULong>(role);
       to = 0x8000u;
@@ -254,7 +254,7 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
   wp->wpbandlast = static_cast<UWord>(to);
 
   const SLong action = info.action.Value();
-  wp->wpaction = static_cast<UWord>(IsSet(action) ? action : 0);
+  wp->wpaction = static_cast<UWord>(IsSetValue(action) ? action : 0);
   EnterItem(*wp);
 
   if (global != 0) {
@@ -303,7 +303,7 @@ void Persons2::RebaseRouteForAirGroup(SLong groupNumber, SLong role, UniqueID fi
                                       item* homebase) {
   const SLong b = first;
   const SLong c = count;
-  if (IsSet(role)) {
+  if (IsSetValue(role)) {
     const int pair = RolePairOf(role);
     if (pair >= 0) {
       RouteState::RolePair& p = route.roles[static_cast<size_t>(pair)];

@@ -12,7 +12,7 @@ QuickMissionRecord CurrentQuickMission;
 
 namespace {
 
-constexpr char kSource[] = "BFIELDS\\QuickMissions";
+constexpr char kQuickMissionsSource[] = "BFIELDS\\QuickMissions";
 constexpr char kMagic[4] = {'Q', 'U', 'I', 'C'};
 
 UWord Le16(const UByte* p) {
@@ -76,7 +76,8 @@ void ReportDue() {
   if (message) {
     platform::ui::ShowMessageBox(kQuickVersionText, kQuickVersionTitle);
   } else if (problem) {
-    _Error.SetErrorLocation(kSource, __LINE__).AppendErrorText("quick.dat: %s\n", why.c_str());
+    _Error.SetErrorLocation(kQuickMissionsSource, __LINE__)
+        .AppendErrorText("quick.dat: %s\n", why.c_str());
   }
 }
 

@@ -19,9 +19,6 @@
 namespace mkdata {
 namespace {
 
-constexpr SLong kActionBomb = 10;
-constexpr SLong kActionLanding = 3;
-constexpr SLong kFinalLeg = 1200000;
 // Duties and roles: 1 Intercept (RAF), 12 Level Bomb (Luftwaffe).
 constexpr SLong kDutyIntercept = 1;
 constexpr SLong kDutyLevelBomb = 12;
@@ -29,7 +26,6 @@ constexpr SLong kDutyLevelBomb = 12;
 constexpr UByte kStatusTakingOff = 13;
 // Battlefield global 3: the package's first target.
 constexpr ULong kGlobalTarget = 3;
-constexpr SLong kSkillVeteran = 135;
 
 // The records the campaign loader would have made, entered in the UID table; freed at the end.
 class Records {

@@ -15,20 +15,12 @@
 namespace mkdata {
 namespace {
 
-// Waypoint actions of take-off and landing.
-constexpr SLong kActionLanding = 3;
 // A ground item stops at the waypoint and stands there.
 constexpr SLong kActionStop = 30;
-// A bomber starts its bombing run on the waypoint's target.
-constexpr SLong kActionBomb = 10;
-// A route's landing waypoint lies 12 km out from its airfield, 300 m up: the flight comes in
-// from there straight to its circuit.
-constexpr SLong kFinalLeg = 1200000;
 // Sides as battlefields give them.
 constexpr SLong kRaf = 1, kLuftwaffe = 2;
 // Formation values: layout 0 flies elements of three, layout 3 elements of four.
 constexpr SLong kVic = 0, kSchwarm = 3;
-constexpr SLong kSkillVeteran = 135;
 
 void Set(ExprHolder& h, SLong v) {
   h.SetValue(v);

@@ -99,6 +99,15 @@ constexpr SLong kRunwayStartShape = 401;
 constexpr SLong kRunwayEndShape = 402;
 constexpr SLong kTargetGroupShape = 640;
 
+// Waypoint actions: a landing, and a bomber's bombing run on the waypoint's target.
+inline constexpr SLong kActionLanding = 3;
+inline constexpr SLong kActionBomb = 10;
+// A route's landing waypoint lies 12 km out from its airfield, 300 m up: the flight comes in
+// from there straight to its circuit.
+inline constexpr SLong kFinalLeg = 1200000;
+// The skill of the sample flights' pilots.
+inline constexpr SLong kSkillVeteran = 135;
+
 // One file of the battlefield directory.
 struct SampleFile {
   FileNum file = FIL_NULL;

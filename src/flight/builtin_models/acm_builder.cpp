@@ -41,11 +41,6 @@ struct Build {
   }
 };
 
-const VariantValues* VariantFor(const AcmValues& values, ULong version) {
-  if (values.variants == nullptr || (version != 1 && version != 2)) return nullptr;
-  return &values.variants[version - 1];
-}
-
 void AddLineControl(Build& b, MainPlane* wing, Surface* surface, const ControlLine& c) {
   NewCtrl::Input input;
   if (c.input == nullptr || !ControlInputOf(c.input, input)) return;

@@ -209,4 +209,11 @@ struct AcmValues {
   const VariantValues* variants = nullptr;
 };
 
+// The variant of a model with variants for a version (1 or 2); null for any other version or
+// a model without variants.
+inline const VariantValues* VariantFor(const AcmValues& values, ULong version) {
+  if (values.variants == nullptr || (version != 1 && version != 2)) return nullptr;
+  return &values.variants[version - 1];
+}
+
 }  // namespace builtin_models

@@ -37,13 +37,6 @@ double EyeValue(EyeSetting eye) {
   return 0.0;
 }
 
-// The variant of a model with variants for a version (1 or 2); null for any other version or
-// a model without variants.
-const VariantValues* VariantFor(const AcmValues& values, ULong version) {
-  if (values.variants == nullptr || (version != 1 && version != 2)) return nullptr;
-  return &values.variants[version - 1];
-}
-
 void WriteControl(std::FILE* f, const ControlLine& c) {
   if (c.input == nullptr) return;
   std::fprintf(f, " Control { %s %s %s %s } # Chord scalepos scaleneg\n", c.input, T(c.chord),

@@ -7,7 +7,7 @@ namespace builtin_models {
 
 namespace {
 
-constexpr EngineValues kEngines[] = {{
+constexpr EngineValues kBf109Engines[] = {{
     .thrustKind = "prop",
     .thrust = {"0", "0", "-25", "0", "0"},
     .kind = "piston",
@@ -24,7 +24,7 @@ constexpr EngineValues kEngines[] = {{
     .magType = "2",
 }};
 
-constexpr SurfaceValues kSurfaces[] = {
+constexpr SurfaceValues kBf109Surfaces[] = {
     {.type = "1",
      .description = "8",
      .area = "13050",
@@ -54,13 +54,13 @@ constexpr SurfaceValues kSurfaces[] = {
      .slip = {"1", "100"}},
 };
 
-constexpr CylinderValues kCylinders[] = {
+constexpr CylinderValues kBf109Cylinders[] = {
     {{"260", "85", "108", "0", "4", "-165", "0", "0", "0"}},
     {{"255", "75", "128", "0", "21", "-423", "0", "0", "0"}},
     {{"250", "40", "73", "0", "31", "-675", "0", "0", "0"}},
 };
 
-constexpr DeviceValues kDevices[] = {
+constexpr DeviceValues kBf109Devices[] = {
     {.v = {"2", "0", "1", "0.2265", "0.12", "-0.25", "0.05", "4", "55", "306", "304", "71"},
      .animation = "flaps",
      .rangeStart = "16384",
@@ -79,7 +79,7 @@ constexpr DeviceValues kDevices[] = {
      .animation = "slats"},
 };
 
-constexpr GearValues kGear[] = {
+constexpr GearValues kBf109Gear[] = {
     {.ident = "port",
      .stiffness = "31500",
      .damping = "315000",
@@ -112,13 +112,13 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr DataValue kData[] = {
+constexpr DataValue kBf109Data[] = {
     {.key = "FuelCockType", .value = "2"},   {.key = "SlipstreamRudder", .value = "2200"},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
     {.key = "PowerBoost", .value = "1.5"},   {.key = "ContrailDuration", .value = "1.0"},
 };
 
-constexpr GainValue kGains[] = {
+constexpr GainValue kBf109Gains[] = {
     {.key = "pitchmodifier", .file = "1e5"},
     {.key = "turnmodifier", .file = "4e5"},
     {.key = "aoamodifier", .file = "2e6"},
@@ -139,7 +139,7 @@ const AcmValues& Bf109() {
   static constexpr AcmValues values{
       .name = "Bf109",
       .model = {.pitch = "2553", .height = "160", .cog = "-255", .eye = EyeSetting::BF109},
-      .engines = kEngines,
+      .engines = kBf109Engines,
       .mainPlane =
           {
               .size = {"58125", "197", "310", "22663", "127", "185"},
@@ -156,10 +156,10 @@ const AcmValues& Bf109() {
               .control = {"aileron", "25", "0.33", "0.45"},
               .slip = {"1", "1", "32"},
           },
-      .surfaces = kSurfaces,
-      .cylinders = kCylinders,
-      .devices = kDevices,
-      .gear = kGear,
+      .surfaces = kBf109Surfaces,
+      .cylinders = kBf109Cylinders,
+      .devices = kBf109Devices,
+      .gear = kBf109Gear,
       .anims = kSingleEngineAnims,
       .trim = {"8100", "4096", "0"},
       .inertias = {"13537", "19675", "7716"},
@@ -167,8 +167,8 @@ const AcmValues& Bf109() {
                     {true, false, false, false},
                     {false, false, false, false},
                     {false, false, false, false}},
-      .data = kData,
-      .gains = kGains,
+      .data = kBf109Data,
+      .gains = kBf109Gains,
   };
   return values;
 }

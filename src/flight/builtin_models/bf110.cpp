@@ -8,7 +8,7 @@ namespace builtin_models {
 
 namespace {
 
-constexpr EngineValues Engine(Num x) {
+constexpr EngineValues Bf110Engine(Num x) {
   return {
       .thrustKind = "prop",
       .thrust = {x, "0", "-120", "0", "0"},
@@ -27,9 +27,9 @@ constexpr EngineValues Engine(Num x) {
   };
 }
 
-constexpr EngineValues kEngines[] = {Engine("-235"), Engine("235")};
+constexpr EngineValues kBf110Engines[] = {Bf110Engine("-235"), Bf110Engine("235")};
 
-constexpr SurfaceValues kSurfaces[] = {
+constexpr SurfaceValues kBf110Surfaces[] = {
     {.type = "1",
      .description = "8",
      .area = "32200",
@@ -68,13 +68,13 @@ constexpr SurfaceValues kSurfaces[] = {
      .slip = {"2", "100"}},
 };
 
-constexpr CylinderValues kCylinders[] = {
+constexpr CylinderValues kBf110Cylinders[] = {
     {{"365", "85", "120", "0", "23", "-183", "0", "0", "0"}},
     {{"360", "80", "133", "0", "31", "-545", "0", "0", "0"}},
     {{"365", "50", "83", "0", "29", "-908", "0", "0", "0"}},
 };
 
-constexpr DeviceValues kDevices[] = {
+constexpr DeviceValues kBf110Devices[] = {
     {.v = {"2", "0", "3", "0.2265", "0.12", "0.0", "0.05", "4", "55", "306", "304", "71"},
      .animation = "flaps",
      .rangeStart = "16384",
@@ -93,7 +93,7 @@ constexpr DeviceValues kDevices[] = {
      .animation = "slats"},
 };
 
-constexpr GearValues kGear[] = {
+constexpr GearValues kBf110Gear[] = {
     {.ident = "port",
      .stiffness = "75000",
      .damping = "750000",
@@ -126,13 +126,13 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr DataValue kData[] = {
+constexpr DataValue kBf110Data[] = {
     {.key = "FuelCockType", .value = "1"},   {.key = "SlipstreamRudder", .value = "2500"},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
     {.key = "PowerBoost", .value = "1.5"},   {.key = "ContrailDuration", .value = "1.0"},
 };
 
-constexpr GainValue kGains[] = {
+constexpr GainValue kBf110Gains[] = {
     {.key = "pitchmodifier", .file = "1e5"},
     {.key = "turnmodifier", .file = "1e5"},
     {.key = "aoamodifier", .file = "1e6"},
@@ -157,7 +157,7 @@ const AcmValues& Bf110() {
                 .cog = "-365",
                 .eye = EyeSetting::BF110,
                 .comment = "#pitch alt CoG zPos"},
-      .engines = kEngines,
+      .engines = kBf110Engines,
       .mainPlane =
           {
               .size = {"135375", "302", "475", "56100", "182", "330"},
@@ -174,10 +174,10 @@ const AcmValues& Bf110() {
               .control = {"aileron", "22", "0.33", "0.45"},
               .slip = {"1", "2", "0"},
           },
-      .surfaces = kSurfaces,
-      .cylinders = kCylinders,
-      .devices = kDevices,
-      .gear = kGear,
+      .surfaces = kBf110Surfaces,
+      .cylinders = kBf110Cylinders,
+      .devices = kBf110Devices,
+      .gear = kBf110Gear,
       .anims = kTwinEngineAnims,
       .trim = {"8100", "4096", "4096"},
       .inertias = {"57396", "103055", "46481"},
@@ -185,8 +185,8 @@ const AcmValues& Bf110() {
                     {true, true, false, false},
                     {false, false, true, true},
                     {true, true, true, true}},
-      .data = kData,
-      .gains = kGains,
+      .data = kBf110Data,
+      .gains = kBf110Gains,
   };
   return values;
 }

@@ -7,7 +7,7 @@ namespace builtin_models {
 
 namespace {
 
-constexpr EngineValues kEngines[] = {{
+constexpr EngineValues kGenericEngines[] = {{
     .kind = "piston",
     .horsepower = "990",
     .maxrpm = "2600",
@@ -22,7 +22,7 @@ const AcmValues& Generic() {
       .name = "generic",
       .full = false,
       .model = {.pitch = "2152", .height = "180", .cog = "0", .eye = EyeSetting::NONE},
-      .engines = kEngines,
+      .engines = kGenericEngines,
       .mainPlane = {.size = {"75250", "230", "345", "33000", "165", "215"},
                     .dragPolar = {"0.02715", "0.061718"}},
       .anims = kSingleEngineAnims,

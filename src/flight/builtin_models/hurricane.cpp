@@ -10,7 +10,7 @@ namespace builtin_models {
 namespace {
 
 // Version 1 (two-pitch), version 2 (constant speed).
-constexpr VariantValues kVariants[] = {
+constexpr VariantValues kHurricaneVariants[] = {
     {.propType = {"2pitch", "40", "60"},
      .propeller = {"140", "9800", "0.477", "1"},
      .mainSlip = {"1", "1", "22"},
@@ -23,7 +23,7 @@ constexpr VariantValues kVariants[] = {
      .slipstreamRudder = "750"},
 };
 
-constexpr EngineValues kEngines[] = {{
+constexpr EngineValues kHurricaneEngines[] = {{
     .thrustKind = "prop",
     .thrust = {"0", "0", "-45", "0", "0"},
     .kind = "piston",
@@ -38,7 +38,7 @@ constexpr EngineValues kEngines[] = {{
     .magType = "1",
 }};
 
-constexpr SurfaceValues kSurfaces[] = {
+constexpr SurfaceValues kHurricaneSurfaces[] = {
     {.type = "1",
      .description = "8",
      .area = "18400",
@@ -68,13 +68,13 @@ constexpr SurfaceValues kSurfaces[] = {
      .slip = {"1", "100"}},
 };
 
-constexpr CylinderValues kCylinders[] = {
+constexpr CylinderValues kHurricaneCylinders[] = {
     {{"280", "95", "115", "0", "-8", "-195", "0", "0", "0"}},
     {{"275", "90", "150", "0", "0", "-473", "0", "0", "0"}},
     {{"270", "55", "93", "0", "-11", "-745", "0", "0", "0"}},
 };
 
-constexpr DeviceValues kDevices[] = {
+constexpr DeviceValues kHurricaneDevices[] = {
     {.v = {"2", "0", "3", "0.5", "0.30", "-0.25", "0.10", "4", "55", "306", "304", "63"},
      .animation = "flaps",
      .rangeStart = "16384",
@@ -92,7 +92,7 @@ constexpr DeviceValues kDevices[] = {
      .animation = "canopy"},
 };
 
-constexpr GearValues kGear[] = {
+constexpr GearValues kHurricaneGear[] = {
     {.ident = "port",
      .stiffness = "36000",
      .damping = "360000",
@@ -125,13 +125,13 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr DataValue kData[] = {
+constexpr DataValue kHurricaneData[] = {
     {.key = "FuelCockType", .value = "2"},   {.key = "SlipstreamRudder", .fromVariant = true},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
     {.key = "PowerBoost", .value = "1.5"},   {.key = "ContrailDuration", .value = "1.0"},
 };
 
-constexpr GainValue kGains[] = {
+constexpr GainValue kHurricaneGains[] = {
     {.key = "pitchmodifier", .file = "1e5"}, {.key = "turnmodifier", .file = "4e5"},
     {.key = "aoamodifier", .file = "1e6"},   {.key = "MaxElevatorForTightTurn", .file = "21000"},
     {.key = "rollmodifier", .file = "5e4"},  {.key = "MaxAileron", .file = "32767"},
@@ -146,7 +146,7 @@ const AcmValues& Hurricane() {
   static constexpr AcmValues values{
       .name = "Hurricane",
       .model = {.pitch = "1530", .height = "191", .cog = "-270", .eye = EyeSetting::HURRICANE},
-      .engines = kEngines,
+      .engines = kHurricaneEngines,
       .mainPlane =
           {
               .size = {"78375", "245", "330", "41738", "166", "265"},
@@ -162,10 +162,10 @@ const AcmValues& Hurricane() {
               .acmMaxAoa = "15.0",
               .control = {"aileron", "20", "0.33", "0.45"},
           },
-      .surfaces = kSurfaces,
-      .cylinders = kCylinders,
-      .devices = kDevices,
-      .gear = kGear,
+      .surfaces = kHurricaneSurfaces,
+      .cylinders = kHurricaneCylinders,
+      .devices = kHurricaneDevices,
+      .gear = kHurricaneGear,
       .anims = kSingleEngineAnims,
       .trim = {"8100", "0", "4096"},
       .inertias = {"17656", "29731", "12917"},
@@ -173,9 +173,9 @@ const AcmValues& Hurricane() {
                     {true, true, false, false},
                     {false, false, true, false},
                     {false, false, false, false}},
-      .data = kData,
-      .gains = kGains,
-      .variants = kVariants,
+      .data = kHurricaneData,
+      .gains = kHurricaneGains,
+      .variants = kHurricaneVariants,
   };
   return values;
 }

@@ -9,7 +9,7 @@ namespace builtin_models {
 
 namespace {
 
-constexpr EngineValues kEngines[] = {{
+constexpr EngineValues kJu87Engines[] = {{
     .thrustKind = "prop",
     .thrust = {"0", "0", "-45", "0", "0"},
     .kind = "piston",
@@ -27,7 +27,7 @@ constexpr EngineValues kEngines[] = {{
     .magType = "1",
 }};
 
-constexpr SurfaceValues kSurfaces[] = {
+constexpr SurfaceValues kJu87Surfaces[] = {
     {.type = "1",
      .description = "8",
      .area = "25725",
@@ -57,13 +57,13 @@ constexpr SurfaceValues kSurfaces[] = {
      .slip = {"1", "95"}},
 };
 
-constexpr CylinderValues kCylinders[] = {
+constexpr CylinderValues kJu87Cylinders[] = {
     {{"270", "95", "118", "0", "4", "-200", "0", "0", "0"}},
     {{"240", "95", "165", "0", "28", "-455", "0", "0", "0"}},
     {{"470", "55", "85", "0", "0", "-810", "0", "0", "0"}},
 };
 
-constexpr DeviceValues kDevices[] = {
+constexpr DeviceValues kJu87Devices[] = {
     {.v = {"2", "0", "3", "0.5", "0.25", "-0.25", "0.1", "4", "55", "306", "304", "63"},
      .animation = "flaps",
      .rangeStart = "16384",
@@ -75,7 +75,7 @@ constexpr DeviceValues kDevices[] = {
 };
 
 // Fixed wheels: no key and no retraction on any of the three.
-constexpr GearValues kGear[] = {
+constexpr GearValues kJu87Gear[] = {
     {.ident = "port",
      .stiffness = "45000",
      .damping = "450000",
@@ -108,7 +108,7 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr DataValue kData[] = {
+constexpr DataValue kJu87Data[] = {
     {.key = "FuelCockType", .value = "1"},    {.key = "SlipstreamRudder", .value = "3400"},
     {.key = "ControlForce", .value = "100"},  {.key = "BuffetForce", .value = "100"},
     {.key = "PowerBoost", .value = "1.5"},    {.key = "ContrailDuration", .value = "1.0"},
@@ -121,7 +121,7 @@ const AcmValues& Ju87() {
   static constexpr AcmValues values{
       .name = "Ju87",
       .model = {.pitch = "1944", .height = "229", .cog = "-335", .eye = EyeSetting::JU87},
-      .engines = kEngines,
+      .engines = kJu87Engines,
       .mainPlane =
           {
               .size = {"119000", "293", "425", "40950", "182", "260"},
@@ -138,10 +138,10 @@ const AcmValues& Ju87() {
               .control = {"aileron", "20", "0.33", "0.45"},
               .slip = {"1", "1", "0"},
           },
-      .surfaces = kSurfaces,
-      .cylinders = kCylinders,
-      .devices = kDevices,
-      .gear = kGear,
+      .surfaces = kJu87Surfaces,
+      .cylinders = kJu87Cylinders,
+      .devices = kJu87Devices,
+      .gear = kJu87Gear,
       .anims = kSingleEngineAnims,
       .trim = {"8100", "0", "0"},
       .inertias = {"30953", "51023", "21874"},
@@ -149,7 +149,7 @@ const AcmValues& Ju87() {
                     {true, false, false, false},
                     {false, true, false, false},
                     {true, true, false, false}},
-      .data = kData,
+      .data = kJu87Data,
   };
   return values;
 }

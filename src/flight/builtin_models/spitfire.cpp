@@ -8,7 +8,7 @@ namespace builtin_models {
 namespace {
 
 // Version 1 (two-pitch), version 2 (constant speed).
-constexpr VariantValues kVariants[] = {
+constexpr VariantValues kSpitfireVariants[] = {
     {.propType = {"2pitch", "40", "60"},
      .propeller = {"140", "9800", "0.477", "1"},
      .mainSlip = {"1", "1", "25"},
@@ -21,7 +21,7 @@ constexpr VariantValues kVariants[] = {
      .slipstreamRudder = "950"},
 };
 
-constexpr EngineValues kEngines[] = {{
+constexpr EngineValues kSpitfireEngines[] = {{
     .thrustKind = "prop",
     .thrust = {"0", "0", "-40", "0", "0"},
     .kind = "piston",
@@ -36,7 +36,7 @@ constexpr EngineValues kEngines[] = {{
     .magType = "1",
 }};
 
-constexpr SurfaceValues kSurfaces[] = {
+constexpr SurfaceValues kSpitfireSurfaces[] = {
     {.type = "1",
      .description = "8",
      .area = "15225",
@@ -66,13 +66,13 @@ constexpr SurfaceValues kSurfaces[] = {
      .slip = {"1", "100"}},
 };
 
-constexpr CylinderValues kCylinders[] = {
+constexpr CylinderValues kSpitfireCylinders[] = {
     {{"265", "90", "115", "0", "-15", "-183", "0", "0", "0"}},
     {{"265", "85", "140", "0", "-5", "-448", "0", "0", "0"}},
     {{"275", "55", "93", "0", "1", "-718", "0", "0", "0"}},
 };
 
-constexpr DeviceValues kDevices[] = {
+constexpr DeviceValues kSpitfireDevices[] = {
     {.v = {"2", "0", "4", "0.5", "0.20", "-0.25", "0.1", "2", "55", "306", "304", "63"},
      .animation = "flaps",
      .rangeStart = "16384",
@@ -89,7 +89,7 @@ constexpr DeviceValues kDevices[] = {
      .animation = "canopy"},
 };
 
-constexpr GearValues kGear[] = {
+constexpr GearValues kSpitfireGear[] = {
     {.ident = "port",
      .stiffness = "33333",
      .damping = "333330",
@@ -122,13 +122,13 @@ constexpr GearValues kGear[] = {
      .max = "255"},
 };
 
-constexpr DataValue kData[] = {
+constexpr DataValue kSpitfireData[] = {
     {.key = "FuelCockType", .value = "1"},   {.key = "SlipstreamRudder", .fromVariant = true},
     {.key = "ControlForce", .value = "100"}, {.key = "BuffetForce", .value = "100"},
     {.key = "PowerBoost", .value = "1.5"},   {.key = "ContrailDuration", .value = "1.0"},
 };
 
-constexpr GainValue kGains[] = {
+constexpr GainValue kSpitfireGains[] = {
     {.key = "pitchmodifier", .file = "1e5"}, {.key = "turnmodifier", .file = "1e5"},
     {.key = "aoamodifier", .file = "1e6"},   {.key = "MaxElevatorForTightTurn", .file = "20000"},
     {.key = "rollmodifier", .file = "5e4"},  {.key = "MaxAileron", .file = "32767"},
@@ -143,7 +143,7 @@ const AcmValues& Spitfire() {
   static constexpr AcmValues values{
       .name = "Spitfire",
       .model = {.pitch = "2152", .height = "180", .cog = "-245", .eye = EyeSetting::SPITFIRE},
-      .engines = kEngines,
+      .engines = kSpitfireEngines,
       .mainPlane =
           {
               .size = {"67200", "242", "280", "44800", "183", "280"},
@@ -159,10 +159,10 @@ const AcmValues& Spitfire() {
               .acmMaxAoa = "15.0",
               .control = {"aileron", "20", "0.33", "0.45"},
           },
-      .surfaces = kSurfaces,
-      .cylinders = kCylinders,
-      .devices = kDevices,
-      .gear = kGear,
+      .surfaces = kSpitfireSurfaces,
+      .cylinders = kSpitfireCylinders,
+      .devices = kSpitfireDevices,
+      .gear = kSpitfireGear,
       .anims = kSingleEngineAnims,
       .trim = {"8100", "0", "4096"},
       .inertias = {"14701", "23596", "9943"},
@@ -170,9 +170,9 @@ const AcmValues& Spitfire() {
                     {true, false, false, false},
                     {false, true, false, false},
                     {true, true, false, false}},
-      .data = kData,
-      .gains = kGains,
-      .variants = kVariants,
+      .data = kSpitfireData,
+      .gains = kSpitfireGains,
+      .variants = kSpitfireVariants,
   };
   return values;
 }

@@ -44,14 +44,13 @@ class TextBuilder {
   TextBuilder(char* buffer, size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
   void Add(const char* text) {
     if (full_) return;
-    size_t room = size_ - 1 - used_;
-    size_t n = std::strlen(text);
-    if (n > room) {
-      n = room;
-      full_ = true;
+    for (; *text != '\0'; ++text) {
+      if (used_ + 1 >= size_) {
+        full_ = true;
+        break;
+      }
+      buffer_[used_++] = *text;
     }
-    std::memcpy(buffer_ + used_, text, n);
-    used_ += n;
     buffer_[used_] = '\0';
   }
   __attribute__((format(printf, 2, 3))) void Format(const char* format, ...) {

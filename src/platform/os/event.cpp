@@ -4,15 +4,15 @@
 
 namespace platform::os {
 namespace {
-std::atomic<int> g_live{0};
+std::atomic<int> g_liveEvents{0};
 }  // namespace
 
 Event::Event(bool signalled) : signalled_(signalled) {
-  g_live.fetch_add(1, std::memory_order_relaxed);
+  g_liveEvents.fetch_add(1, std::memory_order_relaxed);
 }
 
 Event::~Event() {
-  g_live.fetch_sub(1, std::memory_order_relaxed);
+  g_liveEvents.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Event::Set() {
@@ -47,7 +47,7 @@ bool Event::WaitUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 int Event::LiveCount() {
-  return g_live.load(std::memory_order_relaxed);
+  return g_liveEvents.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform::os

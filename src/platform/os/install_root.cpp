@@ -8,9 +8,9 @@
 namespace platform::os {
 namespace {
 
-std::mutex g_lock;
-std::string g_root;
-bool g_set = false;
+std::mutex g_installRootLock;
+std::string g_installRoot;
+bool g_installRootSet = false;
 
 std::string WorkingFolder() {
   char buf[4096];
@@ -27,9 +27,9 @@ std::string WithSeparator(std::string path) {
 }  // namespace
 
 void SetInstallRoot(const std::string& path) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_root = WithSeparator(path);
-  g_set = true;
+  std::lock_guard<std::mutex> hold(g_installRootLock);
+  g_installRoot = WithSeparator(path);
+  g_installRootSet = true;
 }
 
 void ResolveInstallRoot(const char* commandLineValue) {
@@ -42,15 +42,15 @@ void ResolveInstallRoot(const char* commandLineValue) {
 }
 
 std::string InstallRoot() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  if (!g_set) return WithSeparator("");
-  return g_root;
+  std::lock_guard<std::mutex> hold(g_installRootLock);
+  if (!g_installRootSet) return WithSeparator("");
+  return g_installRoot;
 }
 
 void install_root::ResetForTests() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_root.clear();
-  g_set = false;
+  std::lock_guard<std::mutex> hold(g_installRootLock);
+  g_installRoot.clear();
+  g_installRootSet = false;
 }
 
 }  // namespace platform::os

@@ -20,9 +20,9 @@ struct FolderListing {
   std::unordered_map<std::string, bool> exact;
 };
 
-std::mutex g_lock;
-std::string g_root;
-bool g_rootSet = false;
+std::mutex g_pathsLock;
+std::string g_dataRoot;
+bool g_dataRootSet = false;
 std::unordered_map<std::string, FolderListing> g_folders;
 
 std::string Lower(std::string_view s) {
@@ -31,7 +31,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string WorkingFolder() {
+std::string WorkingFolderWithSeparator() {
   char buf[4096];
   if (getcwd(buf, sizeof buf) == nullptr) return "./";
   std::string s = buf;
@@ -40,7 +40,7 @@ std::string WorkingFolder() {
 }
 
 std::string RootLocked() {
-  return g_rootSet ? g_root : WorkingFolder();
+  return g_dataRootSet ? g_dataRoot : WorkingFolderWithSeparator();
 }
 
 // The listing of folder (ending in '/'), read again when the folder changed since it was
@@ -77,38 +77,38 @@ const FolderListing* ListingLocked(const std::string& folder) {
 }  // namespace
 
 void SetDataRoot(const std::string& path) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_pathsLock);
   if (path.empty()) {
-    g_rootSet = false;
-    g_root.clear();
+    g_dataRootSet = false;
+    g_dataRoot.clear();
     return;
   }
   // A relative root is taken against the working folder now, so that every resolved path is
   // absolute and resolving it again gives the same path.
-  g_root = path.front() == '/' ? path : WorkingFolder() + path;
-  if (g_root.back() != '/') g_root.push_back('/');
-  g_rootSet = true;
+  g_dataRoot = path.front() == '/' ? path : WorkingFolderWithSeparator() + path;
+  if (g_dataRoot.back() != '/') g_dataRoot.push_back('/');
+  g_dataRootSet = true;
 }
 
 std::string DataRoot() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_pathsLock);
   return RootLocked();
 }
 
 void ForgetFolderCache() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_pathsLock);
   g_folders.clear();
 }
 
 void paths::ResetForTests() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_root.clear();
-  g_rootSet = false;
+  std::lock_guard<std::mutex> hold(g_pathsLock);
+  g_dataRoot.clear();
+  g_dataRootSet = false;
   g_folders.clear();
 }
 
 std::string ResolveDataPath(std::string_view gamePath) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_pathsLock);
   std::string_view rest = gamePath;
   std::string base;
   if (!rest.empty() && rest.front() == '/') {

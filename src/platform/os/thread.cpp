@@ -7,7 +7,7 @@
 
 namespace platform::os {
 namespace {
-std::atomic<int> g_live{0};
+std::atomic<int> g_liveThreads{0};
 // Linux keeps 15 characters and the terminator.
 constexpr size_t kNameMax = 15;
 }  // namespace
@@ -20,7 +20,7 @@ Thread::~Thread() {
 
 bool Thread::Start(const std::string& name, std::function<void()> body) {
   if (thread_.joinable()) return false;
-  g_live.fetch_add(1);
+  g_liveThreads.fetch_add(1);
   // The body waits until this object holds its thread, so that it may ask IsCurrent or
   // Joinable (a timer's callback stopping its own timer) at once.
   auto held = std::make_shared<std::atomic<bool>>(false);
@@ -28,7 +28,7 @@ bool Thread::Start(const std::string& name, std::function<void()> body) {
     held->wait(false);
     SetCurrentThreadName(name);
     body();
-    g_live.fetch_sub(1);
+    g_liveThreads.fetch_sub(1);
   });
   held->store(true);
   held->notify_one();
@@ -40,7 +40,7 @@ void Thread::Join() {
 }
 
 int Thread::LiveCount() {
-  return g_live.load();
+  return g_liveThreads.load();
 }
 
 void SetCurrentThreadName(const std::string& name) {
