@@ -83,7 +83,7 @@ TEST_F(BanditTest, WithWingmenAlwaysSeeingTheConeIsWaived) {
   EXPECT_EQ(message.target, e);
 }
 
-struct ScriptCase {
+struct CallScriptCase {
   bool callBandit;
   int side;
   bool lookBehind;
@@ -91,13 +91,13 @@ struct ScriptCase {
 };
 
 TEST_F(BanditTest, TheScriptOfAFoundEnemyBySideAndViewDirection) {
-  const ScriptCase cases[] = {
+  const CallScriptCase cases[] = {
       {false, kRaf, false, 0x60148},    {false, kRaf, true, 0x60148},
       {false, kLuft, false, 0xC1C02C8}, {false, kLuft, true, 0x8080316},
       {true, kRaf, false, 0x81C02F1},   {true, kRaf, true, 0x5060327},
       {true, kLuft, false, 0xC1C02C8},  {true, kLuft, true, 0x8080316},
   };
-  for (const ScriptCase& c : cases) {
+  for (const CallScriptCase& c : cases) {
     known_aircraft::ResetForTests();
     player_->SetNationality(c.side);
     const double bearing = c.lookBehind ? 180 : 0;

@@ -205,7 +205,9 @@ TEST_F(CommentReaderFileTest, ReadsAcrossLinesWithCrLf) {
 TEST_F(CommentReaderFileTest, LongLineContinuesOnTheNextCall) {
   // Blanks beyond the line buffer before a number: the line is split by the buffer and the
   // number is still found.
-  Write(std::string(CommentReaderFile::kLineSize + 100, ' ') + "77\n");
+  std::string line(CommentReaderFile::kLineSize + 100, ' ');
+  line += "77\n";
+  Write(line);
   auto reader = CommentReaderFile::Open(path_);
   ASSERT_NE(reader, nullptr);
   SLong v = 0;

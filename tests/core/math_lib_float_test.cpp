@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
@@ -116,7 +116,7 @@ TEST(MathLibFloat, SineAndCosineKeepExactPointsAndRefuseNonFiniteArguments) {
   EXPECT_TRUE(std::isnan(MathLib::Sine(INF)));
   EXPECT_TRUE(std::isnan(MathLib::Cosine(-INF)));
   EXPECT_TRUE(std::isnan(MathLib::Sine(NaN)));
-  EXPECT_NEAR(MathLib::Tangent(PI / 4), 1.0, 1e-15);
+  EXPECT_NEAR(MathLib::Tangent(kPi / 4), 1.0, 1e-15);
   for (double x = -1.5; x <= 1.5; x += 0.001) {
     ExpectClose(MathLib::Tangent(x), std::tan(x), x, 4);
     if (HasFailure()) return;
@@ -132,12 +132,12 @@ TEST(MathLibFloat, ArcTangentMatchesTheLibraryAcrossItsBreakPoints) {
     EXPECT_LE(UlpsApart(MathLib::ArcTangent(x), std::atan(x)), 1) << x;
     EXPECT_LE(UlpsApart(MathLib::ArcTangent(-x), std::atan(-x)), 1) << x;
   }
-  EXPECT_EQ(MathLib::ArcTangent(INF), PI / 2);
+  EXPECT_EQ(MathLib::ArcTangent(INF), kPi / 2);
   EXPECT_TRUE(std::isnan(MathLib::ArcTangent(NaN)));
 }
 
 TEST(MathLibFloat, ArcTangent2CoversEveryQuadrantAndTheLibrarysSpecialCases) {
-  for (double a = -PI; a <= PI; a += 0.00917) {
+  for (double a = -kPi; a <= kPi; a += 0.00917) {
     for (double r : {1e-3, 1.0, 7e4}) {
       const double y = r * std::sin(a), x = r * std::cos(a);
       ExpectClose(MathLib::ArcTangent2(y, x), std::atan2(y, x), 1.0, 2);
@@ -329,10 +329,10 @@ TEST(MathLibFloat, ResultsAreTheSameBitsOnEveryCallAndInEveryBuild) {
 TEST(MathLibFloat, TheAngleRoutinesUseTheNewFunctions) {
   double s, c, t;
   Math_Lib.SinCosF(0x2000, s, c);
-  EXPECT_EQ(s, MathLib::Sine(PI / 4));
-  EXPECT_EQ(c, MathLib::Cosine(PI / 4));
+  EXPECT_EQ(s, MathLib::Sine(kPi / 4));
+  EXPECT_EQ(c, MathLib::Cosine(kPi / 4));
   Math_Lib.TanF(-0x1000, t);
-  EXPECT_EQ(t, MathLib::Tangent(-PI / 8));
+  EXPECT_EQ(t, MathLib::Tangent(-kPi / 8));
   EXPECT_EQ(Math_Lib.ArcTan2Float(1000, 1000), 0x2000);
   EXPECT_EQ(Math_Lib.ArcTan2Float(0, -5), 0x8000);
   EXPECT_EQ(Math_Lib.ArcTan2Float(0, 0), 0);

@@ -12,6 +12,7 @@
 #include "core/angles.h"
 #include "core/fixed_point.h"
 #include "core/math_tables.h"
+#include "angle_diff.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ using math_tables::CIRCLE_TABLE;
 using math_tables::SINE_TABLE;
 
 constexpr double PI = std::numbers::pi;
-
-// Difference of two angles as a signed number of units.
-int AngleDiff(int a, int b) {
-  return static_cast<SWord>(static_cast<UWord>(a - b));
-}
 
 TEST(Angles, CastWrapsAndConstantsRound) {
   EXPECT_EQ(ANGLES(0x12345), 0x2345);

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "core/math_lib.h"
+#include "angle_diff.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ const Attitude ATTITUDES[] = {
     {0x6543, -0x3800, 0x0123},
     {0xFFFF, 0x0001, 0xFFFF},
 };
-
-int AngleDiff(SLong a, SLong b) {
-  return static_cast<SWord>(static_cast<UWord>(a - b));
-}
 
 void Transpose(const SWord in[9], SWord out[9]) {
   for (int i = 0; i < 3; ++i) {

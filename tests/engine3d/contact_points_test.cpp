@@ -21,12 +21,11 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "aircraft_shapes.h"
 
 namespace {
 
 using namespace aircraft_anim;
-
-constexpr ShapeNum kAircraftShapes[] = {19, 20, 22, 23, 24, 25, 32, 44, 393};
 
 // The shape-unit position of the first launcher of a type, read straight off the header.
 bool HeaderPoint(ShapeNum shape, SLong type, SLong& x, SLong& y, SLong& z) {

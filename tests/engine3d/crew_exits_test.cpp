@@ -11,10 +11,10 @@
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
+#include "aircraft_shapes.h"
 
 namespace {
 
-constexpr ShapeNum kAircraftShapes[] = {19, 20, 22, 23, 24, 25, 32, 44, 393};
 constexpr ShapeNum kBloke = 259;
 
 TEST(CrewExitsTest, EveryAircraftShapeSeatsItsCrewAndOtherShapesNone) {

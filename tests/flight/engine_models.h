@@ -18,6 +18,9 @@
 
 namespace engine_models {
 
+// An engine's turning speed: radians per centisecond for one revolution per minute.
+inline constexpr float RAD_PER_CS_PER_RPM = 0.001047197f;
+
 // Aircraft get their models (the folder's environment puts the default hooks back).
 inline void InstallModelHooks() {
   FlightHooks hooks;

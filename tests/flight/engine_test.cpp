@@ -24,14 +24,15 @@
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
 #include "engine_models.h"
+#include "flight_options_stand_in.h"
 
 namespace {
 
 using engine_models::FlyingAircraft;
 
-constexpr float RAD_PER_CS_PER_RPM = 0.001047197f;
+using engine_models::RAD_PER_CS_PER_RPM;
 
-bool g_options[10];
+using flighttest::g_options;
 std::vector<std::array<SLong, 3>> g_sounds;  // {sound, volume, kind: 0 aircraft, 1 sample}
 std::vector<std::array<SLong, 2>> g_damage;  // {byte, level}
 int g_starts = 0;
@@ -41,12 +42,10 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     engine_models::InstallModelHooks();
     engine_models::CreateEngineCurves();
-    for (bool& o : g_options) o = false;
     g_sounds.clear();
     g_damage.clear();
     g_starts = 0;
-    CampaignHooks campaign;
-    campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
+    CampaignHooks campaign = flighttest::FlightOptionHooks();
     campaign.effectsVolume = [] { return SLong{90}; };
     SetCampaignHooks(campaign);
     SoundHooks sound;

@@ -33,10 +33,11 @@
 #include "core/tlx_values.h"
 #include "world/world_hooks.h"
 #include "support/reset_environment.h"
+#include "flight_options_stand_in.h"
 
 namespace {
 
-std::array<bool, 10> g_options{};
+using flighttest::g_options;
 std::vector<std::array<SLong, 2>> g_sounds;
 
 class FlightModelTest : public ::testing::Test {
@@ -45,14 +46,12 @@ class FlightModelTest : public ::testing::Test {
   // The flight model as start-up installs it, and fakes of the campaign's options and the
   // sounds, with no option on and no sound played.
   static void InstallFakes() {
-    g_options.fill(false);
     g_sounds.clear();
     FlightHooks hooks;
     hooks.createModel = CreateModel;
     hooks.deleteModel = DeleteModel;
     SetFlightHooks(hooks);
-    CampaignHooks campaign;
-    campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
+    CampaignHooks campaign = flighttest::FlightOptionHooks();
     campaign.setFlightOption = [](int bit, bool on) {
       if (bit >= 0 && bit < 10) g_options[bit] = on;
     };

@@ -23,20 +23,18 @@
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "wing_test_support.h"
+#include "flight_options_stand_in.h"
 
 namespace {
 
 using namespace wingtest;
 
-std::array<bool, 10> g_options{};
+using flighttest::g_options;
 
 class MainPlaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_options.fill(false);
-    CampaignHooks campaign;
-    campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
-    SetCampaignHooks(campaign);
+    SetCampaignHooks(flighttest::FlightOptionHooks());
     aircraft.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
     model.AmbDensity = SEA_LEVEL_DENSITY;
     model.Pos.y = 500000.0;  // far above the ground

@@ -18,7 +18,7 @@ namespace {
 
 using engine_models::FlyingAircraft;
 
-constexpr float RAD_PER_CS_PER_RPM = 0.001047197f;
+using engine_models::RAD_PER_CS_PER_RPM;
 
 class PropellerTest : public ::testing::Test {
  protected:

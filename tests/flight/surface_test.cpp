@@ -15,20 +15,18 @@
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "wing_test_support.h"
+#include "flight_options_stand_in.h"
 
 namespace {
 
 using namespace wingtest;
 
-std::array<bool, 10> g_options{};
+using flighttest::g_options;
 
 class SurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_options.fill(false);
-    CampaignHooks campaign;
-    campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
-    SetCampaignHooks(campaign);
+    SetCampaignHooks(flighttest::FlightOptionHooks());
     aircraft.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
     model.AmbDensity = SEA_LEVEL_DENSITY;
     curves = MakeBf109Curves();
@@ -81,7 +79,7 @@ TEST_F(SurfaceTest, TheWingsDownwashReachesEachSideButNotTheCentreLine) {
   EXPECT_LT(starboard->force.y, centre->force.y);
 }
 
-struct DamageCase {
+struct SurfaceDamageCase {
   const char* name;
   SLong description;
   float x;
@@ -91,14 +89,15 @@ struct DamageCase {
   float dragFactor;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) {
+void PrintTo(const SurfaceDamageCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SurfaceDamageTest : public SurfaceTest, public ::testing::WithParamInterface<DamageCase> {};
+class SurfaceDamageTest : public SurfaceTest,
+                          public ::testing::WithParamInterface<SurfaceDamageCase> {};
 
 TEST_P(SurfaceDamageTest, DamageByDescriptionAndSide) {
-  const DamageCase& c = GetParam();
+  const SurfaceDamageCase& c = GetParam();
   Surface* s = Tail({c.x, 70, -500}, c.description);
   model.AirVel = AirFromAhead(100.0f, 0.1f);
   s->Process(aircraft);
@@ -117,17 +116,21 @@ TEST_P(SurfaceDamageTest, DamageByDescriptionAndSide) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SurfaceDamageTest,
     ::testing::Values(
-        DamageCase{"tail_half", Surface::TAILPLANE, 52, aircraft_anim::TAIL, 128, 0.75f, 1.25f},
-        DamageCase{"tail_gone", Surface::TAILPLANE, -52, aircraft_anim::TAIL, 255, 0.0f, 0.0f},
-        DamageCase{"tail_254", Surface::TAILPLANE, 52, aircraft_anim::TAIL, 254,
-                   1.0f - 254.0f / 512.0f, 1.0f + 254.0f / 512.0f},
+        SurfaceDamageCase{"tail_half", Surface::TAILPLANE, 52, aircraft_anim::TAIL, 128, 0.75f,
+                          1.25f},
+        SurfaceDamageCase{"tail_gone", Surface::TAILPLANE, -52, aircraft_anim::TAIL, 255, 0.0f,
+                          0.0f},
+        SurfaceDamageCase{"tail_254", Surface::TAILPLANE, 52, aircraft_anim::TAIL, 254,
+                          1.0f - 254.0f / 512.0f, 1.0f + 254.0f / 512.0f},
         // A fin on the centre line counts as the left one.
-        DamageCase{"centre_fin_left", Surface::FIN, 0, aircraft_anim::FINLEFT, 255, 0.0f, 0.0f},
-        DamageCase{"centre_fin_not_right", Surface::FIN, 0, aircraft_anim::FINRIGHT, 255, 1.0f,
-                   1.0f},
-        DamageCase{"right_fin", Surface::FIN, 230, aircraft_anim::FINRIGHT, 255, 0.0f, 0.0f},
-        DamageCase{"left_fin_not_tail", Surface::FIN, -230, aircraft_anim::TAIL, 255, 1.0f, 1.0f},
-        DamageCase{"other_description", 1, 52, aircraft_anim::TAIL, 255, 1.0f, 1.0f}),
+        SurfaceDamageCase{"centre_fin_left", Surface::FIN, 0, aircraft_anim::FINLEFT, 255, 0.0f,
+                          0.0f},
+        SurfaceDamageCase{"centre_fin_not_right", Surface::FIN, 0, aircraft_anim::FINRIGHT, 255,
+                          1.0f, 1.0f},
+        SurfaceDamageCase{"right_fin", Surface::FIN, 230, aircraft_anim::FINRIGHT, 255, 0.0f, 0.0f},
+        SurfaceDamageCase{"left_fin_not_tail", Surface::FIN, -230, aircraft_anim::TAIL, 255, 1.0f,
+                          1.0f},
+        SurfaceDamageCase{"other_description", 1, 52, aircraft_anim::TAIL, 255, 1.0f, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SurfaceTest, TheElevatorIsNotMirroredAndGivesNoLiftWithAirFromBehind) {

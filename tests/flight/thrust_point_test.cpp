@@ -14,20 +14,18 @@
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "wing_test_support.h"
+#include "flight_options_stand_in.h"
 
 namespace {
 
 using namespace wingtest;
 
-std::array<bool, 10> g_options{};
+using flighttest::g_options;
 
 class ThrustPointTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_options.fill(false);
-    CampaignHooks campaign;
-    campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
-    SetCampaignHooks(campaign);
+    SetCampaignHooks(flighttest::FlightOptionHooks());
     engine.thrust = 8000.0f;
     engine.torque = -300000.0f;
     engine.gyro = {10.0f, 20.0f, 30.0f};

@@ -13,18 +13,16 @@
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/world_hooks.h"
+#include "flight_options_stand_in.h"
 
 namespace {
 
-std::array<bool, 10> g_options{};
+using flighttest::g_options;
 
 class WeatherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_options.fill(false);
-    CampaignHooks campaign;
-    campaign.flightOption = [](int bit) { return bit >= 0 && bit < 10 && g_options[bit]; };
-    SetCampaignHooks(campaign);
+    SetCampaignHooks(flighttest::FlightOptionHooks());
     savedFraction_ = TLX_Values.Wind_Effects_Fraction;
   }
   void TearDown() override { TLX_Values.Wind_Effects_Fraction = savedFraction_; }

@@ -55,7 +55,7 @@ Seen& S() {
   return seen;
 }
 
-UByte Step(const AirStruc& a) {
+UByte BombStep(const AirStruc& a) {
   return static_cast<UByte>(a.ai.ManStep & 0x1f);
 }
 
@@ -201,14 +201,14 @@ TEST_F(BombingTest, OnTheReleasePointTheLeaderDropsAndWaitsOneFallTime) {
   S().releaseAnswers = {1, 1, 0};
   Bomb(*bomber);
   EXPECT_EQ(S().doors, std::vector<UByte>{BOMB_DOORS_OPEN});
-  EXPECT_EQ(Step(*bomber), BOMB_LEVEL_RELEASING);
+  EXPECT_EQ(BombStep(*bomber), BOMB_LEVEL_RELEASING);
   EXPECT_NEAR(bomber->manoeuvretime, 2475, 1);
   // The release began, then went on every frame (the same frame included) until it answered 0.
   EXPECT_EQ(S().releases, 2);
   ASSERT_GE(Transient_Manager.AlertCount(), 1);
   EXPECT_EQ(Transient_Manager.AlertAt(0).group, kTargetUid);
   Bomb(*bomber);
-  EXPECT_EQ(Step(*bomber), BOMB_LEVEL_RELEASED);
+  EXPECT_EQ(BombStep(*bomber), BOMB_LEVEL_RELEASED);
   // The release radio is only for a high formation.
   for (SLong s : S().radio) EXPECT_NE(s, RADIO_BOMB_RELEASE);
   // Straight on until the bombs have fallen, then back on the route with the doors shut.
@@ -229,7 +229,7 @@ TEST_F(BombingTest, ATargetAboveTheBomberIsStillBombed) {
   bomber->World = {0, 260000, -500};
   S().releaseAnswers = {1, 0};
   Bomb(*bomber);
-  EXPECT_EQ(Step(*bomber), BOMB_LEVEL_RELEASED);
+  EXPECT_EQ(BombStep(*bomber), BOMB_LEVEL_RELEASED);
   EXPECT_EQ(bomber->manoeuvretime, 0);
 }
 
@@ -240,7 +240,7 @@ TEST_F(BombingTest, AnOvershootFliesOnThreeFallTimesThenTurnsBack) {
   bomber->World = {0, 260000, 100000};
   bomber->hdg = ANGLES_0Deg;
   Bomb(*bomber);
-  EXPECT_EQ(Step(*bomber), BOMB_LEVEL_RUN);
+  EXPECT_EQ(BombStep(*bomber), BOMB_LEVEL_RUN);
   EXPECT_NEAR(bomber->manoeuvretime, 3 * 2475, 1);
   EXPECT_EQ(S().releases, 0);
   Bomb(*bomber, 3 * 2475 / 4 - 1);
@@ -269,7 +269,7 @@ TEST_F(BombingTest, WithoutBombsTheRunIsSkipped) {
     StartBombing(*bomber);
     Bomb(*bomber);
     if (c.runs) {
-      EXPECT_EQ(Step(*bomber), BOMB_LEVEL_RUN);
+      EXPECT_EQ(BombStep(*bomber), BOMB_LEVEL_RUN);
       EXPECT_EQ(bomber->MoveCode(), AUTO_BOMB);
     } else {
       EXPECT_TRUE(BackOnRoute(*bomber));
@@ -303,7 +303,7 @@ TEST_F(BombingTest, AWingmanTakesItsLeadersTarget) {
   wing->SetMoveCode(AUTO_BOMB);
   Bomb(*wing);
   EXPECT_EQ(wing->ai.unfriendly, &target_);
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_DOORS);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_DOORS);
 }
 
 // ---- Followers ----
@@ -316,12 +316,12 @@ TEST_F(BombingTest, AWingmanDropsAfterItsLeaderAndFollowsItHome) {
   lead->SetMoveCode(AUTO_BOMB);
   lead->ai.ManStep = BOMB_LEVEL_RUN;
   Bomb(*wing);
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_DOORS);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_DOORS);
   EXPECT_EQ(S().doors.back(), BOMB_DOORS_OPEN);
   EXPECT_EQ(S().releases, 0);
   lead->ai.ManStep = BOMB_LEVEL_RELEASING;
   Bomb(*wing);
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_WAITING);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_WAITING);
   EXPECT_LT(wing->manoeuvretime, 512);
   Bomb(*wing, 512 / 4 + 2);
   // First drop, then dropping until the release answers 0.
@@ -329,9 +329,9 @@ TEST_F(BombingTest, AWingmanDropsAfterItsLeaderAndFollowsItHome) {
   S().releaseAnswers.assign(static_cast<size_t>(S().releases) + 1, 1);
   S().releaseAnswers.push_back(0);
   Bomb(*wing, 3);
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_CLOSING);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_CLOSING);
   Bomb(*wing, 512 / 4 + 2);
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_DONE);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_DONE);
   EXPECT_EQ(S().doors.back(), BOMB_DOORS_CLOSED);
   EXPECT_EQ(wing->MoveCode(), AUTO_BOMB);
   // The leader back on its route: the wingman takes the leader's waypoint.
@@ -348,7 +348,7 @@ TEST_F(BombingTest, AWingmanGoesHomeWithALeaderThatHadNothingToDrop) {
   StartBombing(*lead);
   StartBombing(*wing);
   Bomb(*wing);
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_DOORS);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_DOORS);
   EXPECT_EQ(S().doors.back(), BOMB_DOORS_OPEN);
   // The leader skips the run and is back on its route; the waiting wingman follows it, its
   // doors shut, without dropping.
@@ -356,7 +356,7 @@ TEST_F(BombingTest, AWingmanGoesHomeWithALeaderThatHadNothingToDrop) {
   ASSERT_TRUE(BackOnRoute(*lead));
   Bomb(*wing);
   EXPECT_TRUE(BackOnRoute(*wing));
-  EXPECT_EQ(Step(*wing), BOMB_FOLLOW_START);
+  EXPECT_EQ(BombStep(*wing), BOMB_FOLLOW_START);
   EXPECT_EQ(S().doors.back(), BOMB_DOORS_CLOSED);
   EXPECT_EQ(S().releases, 0);
 }
@@ -370,7 +370,7 @@ TEST_F(BombingTest, AWingmanWhoseLeaderIsShotDownEndsItsRun) {
   StartBombing(*lead);
   StartBombing(*wing);
   Bomb(*wing);
-  ASSERT_EQ(Step(*wing), BOMB_FOLLOW_DOORS);
+  ASSERT_EQ(BombStep(*wing), BOMB_FOLLOW_DOORS);
   lead->Status.deaded = 1;
   lead->SetMoveCode(AUTO_NOPPILOT);
   Bomb(*wing);
@@ -406,23 +406,23 @@ TEST_F(DiveTest, TwoGroupsOnOneTargetNeverWindUpTogether) {
   second->ai.ManStep = BOMB_DIVE_APPROACH;
   secondWing->ai.ManStep = BOMB_DIVE_APPROACH;
   Bomb(*second);
-  EXPECT_EQ(Step(*second), BOMB_DIVE_APPROACH);
+  EXPECT_EQ(BombStep(*second), BOMB_DIVE_APPROACH);
   EXPECT_EQ(second->manoeuvretime, 500);
   // Still waiting while the first group has an aircraft at the chosen element.
   first->ai.ManStep = BOMB_DIVE_CHOSEN;
   Bomb(*second, 500 / 4 + 1);
-  EXPECT_EQ(Step(*second), BOMB_DIVE_APPROACH);
+  EXPECT_EQ(BombStep(*second), BOMB_DIVE_APPROACH);
   EXPECT_GT(second->manoeuvretime, 0);
   // The first group is diving: the second winds up, the whole group at once.
   first->ai.ManStep = BOMB_DIVE_DIVE;
   int frames = 0;
-  while (Step(*second) == BOMB_DIVE_APPROACH && frames < 200) {
+  while (BombStep(*second) == BOMB_DIVE_APPROACH && frames < 200) {
     Bomb(*second);
     ++frames;
   }
   EXPECT_LE(frames, 500 / 4 + 1);
-  EXPECT_EQ(Step(*second), BOMB_DIVE_WINDUP);
-  EXPECT_EQ(Step(*secondWing), BOMB_DIVE_WINDUP);
+  EXPECT_EQ(BombStep(*second), BOMB_DIVE_WINDUP);
+  EXPECT_EQ(BombStep(*secondWing), BOMB_DIVE_WINDUP);
 }
 
 TEST_F(DiveTest, TheDivesAimOffsetDependsOnThePlaceAndTheSkill) {
@@ -473,7 +473,7 @@ TEST_F(DiveTest, AFighterBomberDivesWithoutTheRollIn) {
     a->ai.ManStep = BOMB_DIVE_ROLLIN;
     a->weap.attackweapon = c.weapon;
     Bomb(*a);
-    EXPECT_EQ(Step(*a), c.step);
+    EXPECT_EQ(BombStep(*a), c.step);
     EXPECT_EQ(Transient_Manager.AlertCount() > 0, c.step == BOMB_DIVE_DIVE);
   }
 }
@@ -491,7 +491,7 @@ TEST_F(DiveTest, TheDiveTimeIsGuardedAgainstAZeroPitchRate) {
   ASSERT_LT(a->vel_y, 0);
   Bomb(*a);
   // 4 km above the target and diving: not yet time to pull out.
-  EXPECT_EQ(Step(*a), BOMB_DIVE_DIVE);
+  EXPECT_EQ(BombStep(*a), BOMB_DIVE_DIVE);
 }
 
 TEST_F(DiveTest, AStoppedAircraftInThePullOutReleasesNothing) {
@@ -505,7 +505,7 @@ TEST_F(DiveTest, AStoppedAircraftInThePullOutReleasesNothing) {
   a->vel_x = a->vel_y = a->vel_z = 0;
   Bomb(*a);
   EXPECT_EQ(S().releases, 0);
-  EXPECT_EQ(Step(*a), BOMB_DIVE_PULLOUT);
+  EXPECT_EQ(BombStep(*a), BOMB_DIVE_PULLOUT);
 }
 
 TEST_F(DiveTest, ThePullOutReleasesOverTheAimPointAndFinishes) {
@@ -523,7 +523,7 @@ TEST_F(DiveTest, ThePullOutReleasesOverTheAimPointAndFinishes) {
   // Climbing away more than 750 m above it, the aircraft is done.
   a->pitch = ANGLES(0x0400);
   Bomb(*a);
-  EXPECT_EQ(Step(*a), BOMB_DIVE_REGROUP);
+  EXPECT_EQ(BombStep(*a), BOMB_DIVE_REGROUP);
   EXPECT_EQ(a->ai.bombingdone, 1);
 }
 
@@ -584,8 +584,8 @@ TEST_F(DiveTest, ADestroyedTargetEndsTheWindUpForTheWholeGroup) {
   }
   Bomb(*lead);
   ClearUIDEntry(kTargetUid);
-  EXPECT_EQ(Step(*lead), BOMB_DIVE_REGROUP);
-  EXPECT_EQ(Step(*wing), BOMB_DIVE_REGROUP);
+  EXPECT_EQ(BombStep(*lead), BOMB_DIVE_REGROUP);
+  EXPECT_EQ(BombStep(*wing), BOMB_DIVE_REGROUP);
   EXPECT_EQ(wing->ai.bombingdone, 1);
 }
 

@@ -530,7 +530,7 @@ TEST_F(CrashSequencesTest, WreckOnLowLandRestsOnTheGroundNotAtSeaLevel) {
 // which leaves the movecode to the death timer) no speed left.
 enum class End { NOPPILOT, STEP, SPEED };
 
-struct StopCase {
+struct CrashStopCase {
   const char* name;
   UByte code;
   SLong surface;
@@ -539,13 +539,14 @@ struct StopCase {
   End end;
   UByte lastStep;
 };
-void PrintTo(const StopCase& c, std::ostream* os) {
+void PrintTo(const CrashStopCase& c, std::ostream* os) {
   *os << c.name;
 }
-class CrashStops : public CrashSequencesTest, public ::testing::WithParamInterface<StopCase> {};
+class CrashStops : public CrashSequencesTest,
+                   public ::testing::WithParamInterface<CrashStopCase> {};
 
 TEST_P(CrashStops, EndsStoppedWithinABoundedNumberOfFrames) {
-  const StopCase& c = GetParam();
+  const CrashStopCase& c = GetParam();
   TestAircraft& a = *aircraft_;
   g_scene.surface = c.surface;
   a.World.Y = c.height;
@@ -582,16 +583,17 @@ TEST_P(CrashStops, EndsStoppedWithinABoundedNumberOfFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, CrashStops,
-    ::testing::Values(StopCase{"Skid", AUTO_CRASHSKID, 0, 100, 0, End::NOPPILOT, 0},
-                      StopCase{"SkidWater", AUTO_HITWATER, 20, 100, 0, End::NOPPILOT, 0},
-                      StopCase{"Roll", AUTO_CRASHROLL, 0, 0, 0, End::SPEED, 0},
-                      StopCase{"RollWater", AUTO_CRASHROLL, 21, 0, 0, End::SPEED, 0},
-                      StopCase{"OneWheel", AUTO_CRASHONEWHEEL, 0, 150, 0, End::STEP, 3},
-                      StopCase{"Nose", AUTO_CRASHNOSE, 0, 150, 0, End::STEP, 2},
-                      StopCase{"NoseBanked", AUTO_CRASHNOSE, 0, 150, 0x0400, End::STEP, 2},
-                      StopCase{"Flip", AUTO_CRASHFLIP, 0, 150, 0, End::STEP, 3},
-                      StopCase{"Tumble", AUTO_CRASHTUMBLE, 0, 3000, 0x1000, End::STEP, 3},
-                      StopCase{"TumbleWater", AUTO_CRASHTUMBLE, 20, 3000, -0x2000, End::STEP, 3}),
+    ::testing::Values(CrashStopCase{"Skid", AUTO_CRASHSKID, 0, 100, 0, End::NOPPILOT, 0},
+                      CrashStopCase{"SkidWater", AUTO_HITWATER, 20, 100, 0, End::NOPPILOT, 0},
+                      CrashStopCase{"Roll", AUTO_CRASHROLL, 0, 0, 0, End::SPEED, 0},
+                      CrashStopCase{"RollWater", AUTO_CRASHROLL, 21, 0, 0, End::SPEED, 0},
+                      CrashStopCase{"OneWheel", AUTO_CRASHONEWHEEL, 0, 150, 0, End::STEP, 3},
+                      CrashStopCase{"Nose", AUTO_CRASHNOSE, 0, 150, 0, End::STEP, 2},
+                      CrashStopCase{"NoseBanked", AUTO_CRASHNOSE, 0, 150, 0x0400, End::STEP, 2},
+                      CrashStopCase{"Flip", AUTO_CRASHFLIP, 0, 150, 0, End::STEP, 3},
+                      CrashStopCase{"Tumble", AUTO_CRASHTUMBLE, 0, 3000, 0x1000, End::STEP, 3},
+                      CrashStopCase{"TumbleWater", AUTO_CRASHTUMBLE, 20, 3000, -0x2000, End::STEP,
+                                    3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TumbleSurfaceCase {

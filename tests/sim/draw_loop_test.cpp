@@ -15,8 +15,8 @@ namespace {
 using simtest::HostTest;
 using simtest::Log;
 
-int g_host = 0;
-Inst3d* g_instance = nullptr;
+int g_drawHost = 0;
+Inst3d* g_drawInstance = nullptr;
 
 class DrawLoopTest : public HostTest {
  protected:
@@ -24,8 +24,8 @@ class DrawLoopTest : public HostTest {
     HostTest::SetUp();
     simtest::InstallHostHooks();
     instance_ = new Inst3d;
-    g_instance = instance_;
-    view_ = new View3d(instance_, nullptr, &g_host, false);
+    g_drawInstance = instance_;
+    view_ = new View3d(instance_, nullptr, &g_drawHost, false);
     instance_->SetPaused(false);
     view_->viewPoint.store(GetViewsHooks().createViewPoint(&lib_, view_));
     view_->frameDone.store(0);
@@ -58,7 +58,7 @@ void LogDrawHooks() {
   engine.drawFrame = [](CLib3D*, ViewPoint*, World*) { Log().Add("drawFrame"); };
   engine.postPresent = [] { Log().Add("postPresent"); };
   engine.processTrailReleases = [] {
-    Log().Add(g_instance->lockWord.load() == 1 ? "trails locked" : "trails unlocked");
+    Log().Add(g_drawInstance->lockWord.load() == 1 ? "trails locked" : "trails unlocked");
   };
   SetEngine3dHooks(engine);
 }
@@ -212,7 +212,7 @@ TEST_F(DrawLoopTest, MultiplayerExitIsWithdrawnAndThePlayerStays) {
   net.isRunning = [] { return true; };
   net.inGame = [] { return true; };
   net.gamePhase = [] {
-    g_lockWordAtPhase = g_instance->lockWord.load();
+    g_lockWordAtPhase = g_drawInstance->lockWord.load();
     return g_phase;
   };
   net.leaveGame = [] { Log().Add("leaveGame"); };

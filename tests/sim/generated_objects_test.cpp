@@ -31,14 +31,14 @@ struct Placed {
 };
 std::vector<Placed> g_placed;
 bool g_no_tick = false;
-std::vector<SLong> g_samples;
+std::vector<SLong> g_generatedSamples;
 
 class GeneratedObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_placed.clear();
     g_no_tick = false;
-    g_samples.clear();
+    g_generatedSamples.clear();
     Engine3dHooks engine = GetEngine3dHooks();
     engine.addObjectAdd = [](SLong x, SLong z, float heading, SLong shape, const char* comment,
                              SLong origin) {
@@ -57,7 +57,7 @@ class GeneratedObjectsTest : public ::testing::Test {
     };
     SetEngine3dHooks(engine);
     SoundHooks sound = GetSoundHooks();
-    sound.playItemSample = [](SLong sample, item*, SLong) { g_samples.push_back(sample); };
+    sound.playItemSample = [](SLong sample, item*, SLong) { g_generatedSamples.push_back(sample); };
     SetSoundHooks(sound);
     saved_ = TLX_Values;
     for (auto& row : TLX_Values.TEMP_AG_SN) row[0] = row[1] = row[2] = row[3] = 0.0f;
@@ -169,7 +169,7 @@ TEST_F(GeneratedObjectsTest, ABurningObjectQueuesItsLaunchesWithoutTouchingTheMo
   EXPECT_EQ(std::vector<UByte>(before, before + MathLib::RND_STATE_BYTES),
             std::vector<UByte>(after, after + MathLib::RND_STATE_BYTES));
   // Now and then the crackle.
-  for (SLong s : g_samples) EXPECT_EQ(s, 29459);
+  for (SLong s : g_generatedSamples) EXPECT_EQ(s, 29459);
 
   // The next move cycle makes them, each at its point, and puts the house back.
   World world;

@@ -450,22 +450,22 @@ TEST_F(DeflectionLossTest, KeysAndTheSettingOffKeepTheFullDeflection) {
   EXPECT_EQ(model().Aileron, Square(0x7FFF));
 }
 
-struct DamageCase {
+struct ControlDamageCase {
   const char* name;
   int part;
   UByte damage;
   SWord aileron, elevator, rudder;  // control words
   SLong dAileron, dElevator;        // deflections (rudder as its word)
 };
-void PrintTo(const DamageCase& c, std::ostream* os) {
+void PrintTo(const ControlDamageCase& c, std::ostream* os) {
   *os << c.name;
 }
 
 class DamageOverrideTest : public PlayerControlsTest,
-                           public ::testing::WithParamInterface<DamageCase> {};
+                           public ::testing::WithParamInterface<ControlDamageCase> {};
 
 TEST_P(DamageOverrideTest, LostPartsTakeTheControlsAway) {
-  const DamageCase& c = GetParam();
+  const ControlDamageCase& c = GetParam();
   aircraft_->SetAnimByte(c.part, c.damage);
   Control_Axes.Set(ControlAxis::AILERON, 30000);
   Control_Axes.Set(ControlAxis::RUDDER, -30000);
@@ -478,12 +478,16 @@ TEST_P(DamageOverrideTest, LostPartsTakeTheControlsAway) {
   EXPECT_EQ(model().Rudder, c.rudder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, DamageOverrideTest,
-    ::testing::Values(DamageCase{"fin", FINLEFT, 245, 8191, 8191, 0x3FFF, 8191, 8191},
-                      DamageCase{"right_wing", RIGHTWINGOUT, 250, 0x3FFF, 8191, 0x3FFF, 8191, 4095},
-                      DamageCase{"left_wing", LEFTWINGOUT, 245, -8191, 8191, -0x3FFF, -8191, 4095}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parts, DamageOverrideTest,
+                         ::testing::Values(ControlDamageCase{"fin", FINLEFT, 245, 8191, 8191,
+                                                             0x3FFF, 8191, 8191},
+                                           ControlDamageCase{"right_wing", RIGHTWINGOUT, 250,
+                                                             0x3FFF, 8191, 0x3FFF, 8191, 4095},
+                                           ControlDamageCase{"left_wing", LEFTWINGOUT, 245, -8191,
+                                                             8191, -0x3FFF, -8191, 4095}),
+                         [](const ::testing::TestParamInfo<ControlDamageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PlayerControlsTest, DamageBelowTheLimitLeavesTheControls) {
   aircraft_->SetAnimByte(FINLEFT, 244);
@@ -676,7 +680,7 @@ TEST_F(PlayerControlsTest, ModeRequestsWithoutAnAircraftOnlyStoreTheMode) {
 
 // ---- The world tick's step ----
 
-void NoteMove(MobileItem& item, World&) {
+void NoteControlMove(MobileItem& item, World&) {
   Note("move " + std::to_string(static_cast<int>(item.MoveCode())));
   item.uniqueID.loadflag = 1;
   item.World.X = 5 << 20;
@@ -686,8 +690,8 @@ class MovePlayerTest : public PlayerControlsTest {
  protected:
   void SetUp() override {
     PlayerControlsTest::SetUp();
-    SetMoveCodeHandler(AUTO_FOLLOWWP, NoteMove);
-    SetMoveCodeHandler(AUTO_ACCELERATE, NoteMove);
+    SetMoveCodeHandler(AUTO_FOLLOWWP, NoteControlMove);
+    SetMoveCodeHandler(AUTO_ACCELERATE, NoteControlMove);
     NetHooks net;
     net.accumulateACState = [](AirStruc*, SLong flag, SLong kind) {
       Note("sum " + std::to_string(flag) + " " + std::to_string(kind));

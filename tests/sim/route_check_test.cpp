@@ -15,7 +15,7 @@ using routetest::Heard;
 using routetest::RouteTest;
 using routetest::Scripts;
 
-constexpr SLong kHeight = 300000;
+using routetest::kHeight;
 
 class ArrivalTest : public RouteTest {
  protected:

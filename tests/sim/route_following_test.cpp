@@ -20,7 +20,7 @@ using routetest::Heard;
 using routetest::RouteTest;
 using routetest::Scripts;
 
-constexpr SLong kHeight = 300000;
+using routetest::kHeight;
 
 class FollowTest : public RouteTest {
  protected:

@@ -17,6 +17,9 @@
 
 namespace routetest {
 
+// The height the route tests fly at (3 km).
+inline constexpr SLong kHeight = 300000;
+
 struct Call {
   SLong script = 0;
   SLong priority = 0;

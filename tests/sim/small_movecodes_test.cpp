@@ -19,7 +19,7 @@ using movetest::Note;
 using movetest::TestAircraft;
 
 // The multiplayer session of a test.
-struct Session {
+struct MovecodeSession {
   bool firstFrame = true;
   UByte present = 0;
   UWord uids[8] = {};
@@ -27,13 +27,13 @@ struct Session {
   bool multiplayer = false;
   SLong fighterKind = 0;
 };
-Session g_session;
+MovecodeSession g_session;
 
 class SmallMovecodesTest : public MovementTest {
  protected:
   void SetUp() override {
     MovementTest::SetUp();
-    g_session = Session{};
+    g_session = MovecodeSession{};
     NetHooks net;
     net.firstResurrectFrame = [] { return g_session.firstFrame; };
     net.setFirstResurrectFrame = [](bool on) { g_session.firstFrame = on; };

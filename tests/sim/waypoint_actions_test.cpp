@@ -15,7 +15,7 @@ using routetest::Rounds;
 using routetest::RouteTest;
 using routetest::Scripts;
 
-constexpr SLong kHeight = 300000;
+using routetest::kHeight;
 
 // Whether the item is on the list of the sector under it.
 bool InItsSector(const World& world, const item& it) {

@@ -19,24 +19,24 @@ namespace {
 using namespace exprs;
 using testsupport::WorldLoader;
 
-class Writer {
+class RouteWriter {
  public:
-  Writer() { out_.WriteByte(BFSAVE); }
-  Writer& Code(UByte c) {
+  RouteWriter() { out_.WriteByte(BFSAVE); }
+  RouteWriter& Code(UByte c) {
     out_.WriteByte(c);
     return *this;
   }
-  Writer& List(int n) {
+  RouteWriter& List(int n) {
     out_.WriteByte(BF_LIST_PREFIX);
     out_.WriteByte(static_cast<UByte>(n));
     return *this;
   }
-  Writer& Val(UByte c, SLong v) {
+  RouteWriter& Val(UByte c, SLong v) {
     out_.WriteByte(c);
     out_.WriteInt(v);
     return *this;
   }
-  Writer& Tokens(const ExprHolder& h) {
+  RouteWriter& Tokens(const ExprHolder& h) {
     h.WriteTokens(out_);
     return *this;
   }
@@ -92,7 +92,7 @@ class RoutesTest : public ExprTestBase {
 };
 
 TEST_F(RoutesTest, ARouteLinksItsWaypoints) {
-  Writer w;
+  RouteWriter w;
   w.Code(BF_ROUTE).List(3);
   for (SLong uid : {0x150, 0x151, 0x152}) {
     w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, uid).Tokens(At(uid, 0, 0));
@@ -128,7 +128,7 @@ TEST_F(RoutesTest, WaypointFields) {
   LandscapeHooks hooks;
   hooks.groundLevelAt = [](const Coords3D& at) -> SLong { return at.X / 10; };
   SetLandscapeHooks(hooks);
-  Writer w;
+  RouteWriter w;
   w.Code(BF_ROUTE).List(3);
   // Times, a target on the ground, an absolute position.
   w.Code(BF_WAYPOINT).List(5).Val(BF_OWNUID, 0x150).Val(BF_UID, 0x3000).Tokens(At(0, 0, 0));
@@ -165,7 +165,7 @@ TEST_F(RoutesTest, WaypointFields) {
 }
 
 TEST_F(RoutesTest, SpecialUIDsNameTheirWaypointAndSetTheKinds) {
-  Writer w;
+  RouteWriter w;
   w.Code(BF_ROUTE).List(4);
   w.Code(BF_WAYPOINT).Val(BF_ACTION, 0);
   w.Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, -13);
@@ -213,7 +213,7 @@ TEST_F(RoutesTest, AppliesToRanges) {
     SCOPED_TRACE(k.name);
     unique_id::ResetForTests();
     ActivateUIDTable();
-    Writer w;
+    RouteWriter w;
     w.Code(BF_ROUTE).Code(BF_WAYPOINT).List(static_cast<int>(k.codes.size()) + 1);
     w.Val(BF_OWNUID, 0x150);
     for (const auto& [code, value] : k.codes) w.Val(code, value);
@@ -244,7 +244,7 @@ TEST_F(RoutesTest, AirGroupsTakeTheirWaypointsAndRunways) {
     m->SGT = 0x3970;
   }
   taken.Status.deaded = 1;
-  Writer w;
+  RouteWriter w;
   w.List(2);
   // Air group 0 of two aircraft flies a route for group 0 and for role 3.
   w.Code(BF_AIRGRP).List(3).Val(BF_COUNT, 2);
@@ -290,7 +290,7 @@ TEST_F(RoutesTest, AirGroupsTakeTheirWaypointsAndRunways) {
 }
 
 TEST_F(RoutesTest, ATargetMadeLaterInTheFileWaitsUntilTheFileEnds) {
-  Writer w;
+  RouteWriter w;
   w.List(2);
   w.Code(BF_ROUTE).Code(BF_WAYPOINT).List(3).Val(BF_OWNUID, 0x150).Val(BF_UID, 0x2B00);
   w.Tokens(At(1, 2, 3));
@@ -307,7 +307,7 @@ TEST_F(RoutesTest, ATargetMadeLaterInTheFileWaitsUntilTheFileEnds) {
 
 TEST_F(RoutesTest, AGroupPlacedByAnItemOfALaterFileWaitsForThatFile) {
   WorldLoader loader(&world_);
-  Writer first;
+  RouteWriter first;
   first.Code(BF_GRNDGRP).List(3).Val(BF_COUNT, 2).Tokens(On(0x2B00, 100, 0, 200));
   first.Code(BF_GRNDDATA).Val(BF_OWNUID, 0x2990);
   LoadFile(loader, first.Bytes(), 0);
@@ -319,7 +319,7 @@ TEST_F(RoutesTest, AGroupPlacedByAnItemOfALaterFileWaitsForThatFile) {
   EXPECT_TRUE(Persons2::IsPositionPending(*lead->follower));
   EXPECT_FALSE(InSector(world_, lead));
 
-  Writer second;
+  RouteWriter second;
   second.Code(BF_ITEM).List(2).Val(BF_OWNUID, 0x2B00).Tokens(At(1000, 50, 2000));
   LoadFile(loader, second.Bytes(), 1);
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
@@ -336,7 +336,7 @@ TEST_F(RoutesTest, AGroupPlacedByAnItemOfALaterFileWaitsForThatFile) {
 TEST_F(RoutesTest, ReferencesToEachOtherResolve) {
   // A convoy's route waits for a waypoint made after it, whose target is the convoy; the
   // convoy faces its waypoint once both are there, and its member copies the leader.
-  Writer w;
+  RouteWriter w;
   w.List(2);
   w.Code(BF_GRNDGRP).List(4).Val(BF_COUNT, 2).Tokens(At(0, 0, 0));
   w.Code(BF_GRNDDATA).Val(BF_OWNUID, 0x2990);
@@ -365,7 +365,7 @@ TEST_F(RoutesTest, AnItemNamedByAGlobalResolvesAtOnce) {
   // A group placed on the item global 5 names, which holds -5 until the item is made with the
   // UID -5; then the item.
   SetGlobal(5, -5);
-  Writer w;
+  RouteWriter w;
   w.List(2);
   w.Code(BF_GRNDGRP).List(2).Tokens(Pos(Uid(Glob(5)), Xyz(Val(10), Val(0), Val(20)), 0, None()));
   w.Code(BF_GRNDDATA).Val(BF_OWNUID, 0x2990);
@@ -388,7 +388,7 @@ TEST_F(RoutesTest, AnItemNamedByAGlobalResolvesAtOnce) {
 TEST_F(RoutesTest, APositionOnAGlobalNotSetYetWaitsForTheItemTheGlobalNames) {
   // Global 6 is unset while the group is placed on the item it names; the item made with the
   // UID -6 sets it and places the group at once.
-  Writer w;
+  RouteWriter w;
   w.List(2);
   w.Code(BF_GRNDGRP).List(2).Tokens(Pos(Uid(Glob(6)), Xyz(Val(10), Val(0), Val(20)), 0, None()));
   w.Code(BF_GRNDDATA).Val(BF_OWNUID, 0x2990);
@@ -433,7 +433,7 @@ TEST_F(RoutesTest, PlacesBelowZeroAreHeightsAboveTheGround) {
 TEST_F(RoutesTest, WhatRemainsAtTheEndIsReportedAndDropped) {
   // Two waypoints placed on each other: neither is ever complete. A third waits for an item
   // that never comes.
-  Writer w;
+  RouteWriter w;
   w.Code(BF_ROUTE).List(3);
   w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x150).Tokens(On(0x151, 1, 0, 0));
   w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x151).Tokens(On(0x150, 2, 0, 0));
@@ -478,7 +478,7 @@ TEST_F(RoutesTest, AZeroSourceIsReported) {
 TEST_F(RoutesTest, RoutesThatShareOrLoopAreFreedOnce) {
   // Route one: 0x150, 0x151, 0x152. Route two: 0x160 then the existing 0x151, so both reach
   // 0x151 and 0x152. Route three: 0x170 linked to itself.
-  Writer w;
+  RouteWriter w;
   w.List(3);
   w.Code(BF_ROUTE).List(3);
   for (SLong uid : {0x150, 0x151, 0x152}) w.Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, uid);
@@ -500,7 +500,7 @@ TEST_F(RoutesTest, RoutesThatShareOrLoopAreFreedOnce) {
 }
 
 TEST_F(RoutesTest, LinkingToAWaypointThatIsNotThereIsReported) {
-  Writer w;
+  RouteWriter w;
   w.Code(BF_ROUTE).List(2).Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, 0x150);
   w.Code(BF_WAYPOINT).Val(BF_OWNUID, 0x155);
   WorldLoader loader(&world_);
@@ -512,7 +512,7 @@ TEST_F(RoutesTest, LinkingToAWaypointThatIsNotThereIsReported) {
 }
 
 TEST_F(RoutesTest, AWaypointUIDOutsideTheTableTakesANewOne) {
-  Writer w;
+  RouteWriter w;
   w.Code(BF_ROUTE).Code(BF_WAYPOINT).List(1).Val(BF_OWNUID, 0x4005);
   WorldLoader loader(&world_);
   LoadFile(loader, w.Bytes());

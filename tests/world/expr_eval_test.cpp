@@ -18,7 +18,7 @@ constexpr UniqueID kWaypoint = 0x0100;
 constexpr UniqueID kPendingWaypoint = 0x0101;
 constexpr UniqueID kHeadingOnly = 0x2A03;  // size class 3: a heading and no pitch
 constexpr UniqueID kInfoRecord = 0x2A04;   // a battlefield information record (never in a sector)
-constexpr SLong kUnset = EXPR_UNSET;
+constexpr SLong kExprUnset = EXPR_UNSET;
 
 // The Q15 offset of a range turned by heading and pitch, as the rotation gives it.
 Coords3D Turned(SLong range, Angles hdg, Angles pitch) {
@@ -107,23 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Plain values.
         EvalCase{"constant", [] { return Val(5); }, 0, 5, kCannot, {}, kCannot},
-        EvalCase{"unset constant", [] { return None(); }, 0, kUnset, kCannot, {}, kCannot},
+        EvalCase{"unset constant", [] { return None(); }, 0, kExprUnset, kCannot, {}, kCannot},
         // Global references.
         EvalCase{"global value", [] { return Glob(5); }, 0, 42, 42u, {}, kCannot},
         EvalCase{"global naming an item", [] { return Glob(3); }, 0, kBase, kDone, kBasePos,
                  kCannot},
         EvalCase{"global naming no item", [] { return Glob(6); }, 0, kUnknown, kUnknown, {}},
         EvalCase{"global past the UID range", [] { return Glob(8); }, 0, 70000, kCannot, {}},
-        EvalCase{"unset global", [] { return Glob(7); }, 0, kUnset, kCannot, {}},
-        EvalCase{"global outside the table", [] { return Glob(500); }, 0, kUnset, kCannot, {}},
+        EvalCase{"unset global", [] { return Glob(7); }, 0, kExprUnset, kCannot, {}},
+        EvalCase{"global outside the table", [] { return Glob(500); }, 0, kExprUnset, kCannot, {}},
         // UIDs.
         EvalCase{"UID of an item", [] { return Uid(Val(kBase)); }, 0, kBase, kDone, kBasePos,
                  kDone, ANGLES(0x1000), ANGLES(0x0200)},
         EvalCase{"UID not loaded", [] { return Uid(Val(kUnknown)); }, 0, kUnknown, kUnknown, {},
                  kUnknown},
-        EvalCase{"UID of an unset global", [] { return Uid(Glob(7)); }, 0, kUnset, 0x80000007u,
+        EvalCase{"UID of an unset global", [] { return Uid(Glob(7)); }, 0, kExprUnset, 0x80000007u,
                  {}},
-        EvalCase{"unset UID with no global", [] { return Uid(None()); }, 0, kUnset, 0x7FFFFFFFu,
+        EvalCase{"unset UID with no global", [] { return Uid(None()); }, 0, kExprUnset, 0x7FFFFFFFu,
                  {}},
         EvalCase{"UID past the table", [] { return Uid(Val(70000)); }, 0, 70000, 70000u, {},
                  70000u},
@@ -160,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"list", [] { return List(Val(1), Val(10), Val(20), Val(30)); }, 0, 20, kCannot,
                  {}, kCannot},
         EvalCase{"list index past the end", [] { return List(Val(3), Val(10), Val(20), Val(30)); },
-                 0, kUnset},
-        EvalCase{"list index negative", [] { return List(Val(-1), Val(10)); }, 0, kUnset},
-        EvalCase{"list index unset", [] { return List(None(), Val(10)); }, 0, kUnset},
+                 0, kExprUnset},
+        EvalCase{"list index negative", [] { return List(Val(-1), Val(10)); }, 0, kExprUnset},
+        EvalCase{"list index unset", [] { return List(None(), Val(10)); }, 0, kExprUnset},
         EvalCase{"nested list",
                  [] { return List(Val(0), List(Val(1), Val(5), Val(6)), Val(9)); }, 0, 6},
         // Formation lists.
@@ -173,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"nested formation list by member",
                  [] { return Form(Val(100), Form(Val(7), Val(8), Val(9)), Val(300)); }, 0x21,
                  9},
-        EvalCase{"empty formation list", [] { return Form(); }, 0, kUnset},
+        EvalCase{"empty formation list", [] { return Form(); }, 0, kExprUnset},
         // Offsets.
-        EvalCase{"offset", [] { return Xyz(Val(1), Val(2), Val(3)); }, 0, kUnset, kDone,
+        EvalCase{"offset", [] { return Xyz(Val(1), Val(2), Val(3)); }, 0, kExprUnset, kDone,
                  Coords3D{1, 2, 3}, kCannot},
         // Intercepts.
         EvalCase{"intercept", [] { return Icpt(Uid(Val(kBase)), Uid(Val(kNorth))); }, 0, 1000,
@@ -183,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"intercept of plain UIDs", [] { return Icpt(Val(kNorth), Val(kBase)); }, 0, 1000,
                  kDone, Coords3D{0, 0, -1000}, kDone, ANGLES_180Deg, ANGLES_0Deg},
         EvalCase{"intercept waiting for an end", [] { return Icpt(Uid(Val(kBase)), Uid(Val(kUnknown))); },
-                 0, kUnset, kUnknown, {}, kUnknown},
+                 0, kExprUnset, kUnknown, {}, kUnknown},
         EvalCase{"intercept waiting for a global", [] { return Icpt(Uid(Glob(7)), Uid(Val(kBase))); },
-                 0, kUnset, 0x80000007u, {}, 0x80000007u},
+                 0, kExprUnset, 0x80000007u, {}, 0x80000007u},
         // Rotations.
         EvalCase{"proportion of an intercept",
                  [] {
@@ -199,34 +199,34 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0, 500},
         EvalCase{"distance range", [] { return Rot(None(), Val(700), 0, None(), None()); }, 0, 700},
-        EvalCase{"unset range", [] { return Rot(None(), None(), 0, Val(0), Val(0)); }, 0, kUnset,
+        EvalCase{"unset range", [] { return Rot(None(), None(), 0, Val(0), Val(0)); }, 0, kExprUnset,
                  kCannot, {}, kDone, ANGLES_0Deg, ANGLES_0Deg},
         EvalCase{"proportion of a pending intercept",
                  [] {
                    return Rot(Icpt(Uid(Val(kBase)), Uid(Val(kUnknown))), Val(50), 1, Val(0),
                               Val(0));
                  },
-                 0, kUnset, kUnknown, {}, kUnknown},
+                 0, kExprUnset, kUnknown, {}, kUnknown},
         EvalCase{"proportion without an intercept",
-                 [] { return Rot(None(), Val(50), 1, Val(0), Val(0)); }, 0, kUnset, kCannot},
+                 [] { return Rot(None(), Val(50), 1, Val(0), Val(0)); }, 0, kExprUnset, kCannot},
         EvalCase{"bearing and pitch added to the intercept's",
                  [] {
                    return Rot(Icpt(Uid(Val(kBase)), Uid(Val(kNorth))), None(), 0, Val(0x1000),
                               Val(0x0100));
                  },
-                 0, kUnset, kCannot, {}, kDone, ANGLES(0x1000), ANGLES(0x0100)},
+                 0, kExprUnset, kCannot, {}, kDone, ANGLES(0x1000), ANGLES(0x0100)},
         EvalCase{"bearing and pitch wrap",
                  [] {
                    return Rot(Icpt(Uid(Val(kNorth)), Uid(Val(kBase))), None(), 0, Val(0x9000),
                               Val(-1));
                  },
-                 0, kUnset, kCannot, {}, kDone, ANGLES(0x1000), ANGLES(0xFFFF)},
+                 0, kExprUnset, kCannot, {}, kDone, ANGLES(0x1000), ANGLES(0xFFFF)},
         EvalCase{"unset pitch leaves the output",
-                 [] { return Rot(None(), None(), 0, Val(0x2000), None()); }, 0, kUnset, kCannot,
+                 [] { return Rot(None(), None(), 0, Val(0x2000), None()); }, 0, kExprUnset, kCannot,
                  {}, kDone, ANGLES(0x2000), ANGLES(0x7777)},
         EvalCase{"rotation of an item's angles",
                  [] { return Rot(Uid(Val(kBase)), None(), 0, Val(0x0100), Val(0x0010)); }, 0,
-                 kUnset, kCannot, {}, kDone, ANGLES(0x1100), ANGLES(0x0210)},
+                 kExprUnset, kCannot, {}, kDone, ANGLES(0x1100), ANGLES(0x0210)},
         EvalCase{"rotation due north", [] { return Rot(None(), Val(32768), 0, Val(0), Val(0)); },
                  0, 32768, kDone, Turned(32768, ANGLES_0Deg, ANGLES_0Deg)},
         EvalCase{"rotation east and up",
@@ -246,12 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return Pos(Val(kBase), Xyz(Val(0), Val(0), Val(0)), 0, None()); }, 0, kBase,
                  kDone, kBasePos},
         EvalCase{"no location", [] { return Pos(None(), Xyz(Val(5), Val(6), Val(7)), 0, None()); },
-                 0, kUnset, kDone, Coords3D{5, 6, 7}},
+                 0, kExprUnset, kDone, Coords3D{5, 6, 7}},
         EvalCase{"location not loaded",
                  [] { return Pos(Uid(Val(kUnknown)), Xyz(Val(5), Val(6), Val(7)), 0, None()); },
                  0, kUnknown, kUnknown},
         EvalCase{"location of an unset global",
-                 [] { return Pos(Uid(Glob(7)), None(), 0, None()); }, 0, kUnset, 0x80000007u},
+                 [] { return Pos(Uid(Glob(7)), None(), 0, None()); }, 0, kExprUnset, 0x80000007u},
         EvalCase{"location through a global", [] { return Pos(Uid(Glob(4)), None(), 0, None()); },
                  0, kNorth, kDone, Coords3D{1000, 200, 4000}},
         EvalCase{"rotation along an intercept",

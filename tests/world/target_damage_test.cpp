@@ -260,7 +260,7 @@ TEST_F(TargetDamageTest, ElementDataLiesAfterTheLauncherRecords) {
 
 // ---- TargetDamageLevel ----
 
-struct LevelCase {
+struct DamageLevelCase {
   const char* name;
   std::vector<E> elements;
   std::vector<UByte> levels;
@@ -268,7 +268,7 @@ struct LevelCase {
 };
 
 TEST_F(TargetDamageTest, DestroyedByEssentialsOrByDamageAgainstCapacity) {
-  const LevelCase cases[] = {
+  const DamageLevelCase cases[] = {
       {"two essentials both impaired: 3 x 2 > 2 x 2",
        {{50, kSmall, kEssential}, {50, kSmall, kEssential}},
        {1, 1},
@@ -295,7 +295,7 @@ TEST_F(TargetDamageTest, DestroyedByEssentialsOrByDamageAgainstCapacity) {
       {"no essentials, 500 is not above 500", {{250, kSmall, 0}, {100, kSmall, 0}}, {2, 0}, false},
       {"undamaged", {{100, kSmall, kEssential}}, {0}, false},
   };
-  for (const LevelCase& c : cases) {
+  for (const DamageLevelCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (auto& it : items_) ClearUIDEntry(it->UID());
     items_.clear();
