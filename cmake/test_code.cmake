@@ -1,0 +1,39 @@
+# How the test, fuzz and benchmark programs' own code is compiled (not the libraries they test,
+# which keep the build's flags).
+#
+# Most of the sanitized build's time goes into the test files: each parses GoogleTest and the
+# standard headers again, and the instrumented code of its test bodies is optimised for nothing
+# the tests need. So the test programs share one precompiled header, are compiled in unity
+# batches, and the test build compiles their code without optimisation (ZV_TEST_CODE_FLAGS);
+# the code under test keeps -O1, where the tests spend their time.
+
+set(ZV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (each is large)")
+
+# The precompiled header every test program reuses. Its target has the test programs' flags,
+# definitions and include folders, as reuse requires (-Winvalid-pch says when they part).
+add_library(zv_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+target_link_libraries(zv_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_include_directories(zv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ZV_SRC_ROOT})
+target_compile_options(zv_test_pch PRIVATE ${ZV_TEST_CODE_FLAGS})
+target_precompile_headers(zv_test_pch PRIVATE
+  <gtest/gtest.h>
+  <algorithm>
+  <array>
+  <cmath>
+  <cstdint>
+  <cstring>
+  <filesystem>
+  <functional>
+  <memory>
+  <string>
+  <vector>)
+
+# zv_test_code(<target>): a test program's code with the test flags, the shared precompiled
+# header and unity batches.
+function(zv_test_code target)
+  target_compile_options(${target} PRIVATE ${ZV_TEST_CODE_FLAGS})
+  target_precompile_headers(${target} REUSE_FROM zv_test_pch)
+  if(ZV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ZV_TEST_UNITY_BATCH})
+  endif()
+endfunction()
