@@ -3,9 +3,10 @@
 #
 # Most of the sanitized build's time goes into the test files: each parses GoogleTest and the
 # standard headers again, and the instrumented code of its test bodies is optimised for nothing
-# the tests need. So the test programs share one precompiled header, are compiled in unity
-# batches, and the test build compiles their code without optimisation (ZV_TEST_CODE_FLAGS);
-# the code under test keeps -O1, where the tests spend their time.
+# the tests need. So the test programs share one precompiled header, come in smaller unity
+# batches than the libraries (a test file is large), and the test build compiles their code
+# without optimisation (ZV_TEST_CODE_FLAGS); the code under test keeps -O1, where the tests
+# spend their time.
 
 set(ZV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (each is large)")
 
