@@ -25,8 +25,10 @@
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
 #include "world/bf_codes.h"
+#include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
 #include "world/expr_classes.h"
+#include "world/info_records.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -458,6 +460,59 @@ void ReaderBattlefields() {
   Save("battlefield_reader/routes.bf", RoutesBattlefield());
 }
 
+// ---- Battlefields for the 3D loader ----
+
+// The bytes of a battlefield after its title (the loader's input starts at BFSAVE).
+std::vector<UByte> Body(const BfList& top) {
+  BOStream out;
+  if (!bfwriter::Battlefield(out, "t", top)) {
+    g_failed = true;
+    return {};
+  }
+  const std::vector<UByte> bytes = out.Bytes();
+  return std::vector<UByte>(bytes.begin() + 2, bytes.end());
+}
+
+// The airfield 0x2A50 of the target's squadron 70.
+void AddAirfield(BfList& top) {
+  InfoItem field(0);
+  field.uid.SetValue(0x2A50);
+  field.shape.SetValue(5);
+  field.position = PositionOn(0, 300000, 0, 300000);
+  bfwriter::Item(top, field);
+}
+
+// Four aircraft of squadron 70 without a route or a heading: the leader faces its home base.
+void AddSquadronGroup(BfList& top, SLong movecode) {
+  InfoAirGrp g(0);
+  g.uid.SetValue(0x1380);
+  g.count.SetValue(4);
+  g.type.SetValue(70);
+  g.movecode.SetValue(movecode);
+  g.position = PositionOn(0, 100000, 50000, 100000);
+  bfwriter::AirGroup(top, g, {});
+}
+
+void LoaderBattlefields() {
+  BfList before;
+  AddAirfield(before);
+  AddSquadronGroup(before, 1);
+  Save("battlefield_load/airfield_before_group.bf", Body(before));
+  BfList after;
+  AddSquadronGroup(after, 1);
+  AddAirfield(after);
+  Save("battlefield_load/airfield_after_group.bf", Body(after));
+  BfList never;
+  AddSquadronGroup(never, 1);
+  Save("battlefield_load/group_without_airfield.bf", Body(never));
+  // A take-off group whose first waypoint has no target.
+  BfList takeoff;
+  AddSquadronGroup(takeoff, 4);
+  Save("battlefield_load/take_off_without_runway.bf", Body(takeoff));
+  Save("battlefield_load/levels.bf", LevelsBattlefield());
+  Save("battlefield_load/forward.bf", ForwardBattlefield());
+}
+
 void QuickMissionFiles() {
   std::vector<QuickMissionRecord> records(QUICK_V0_RECORDS);
   for (size_t i = 0; i < records.size(); ++i) {
@@ -712,6 +767,7 @@ int main(int argc, char** argv) {
   TypeFiles(tmp);
   Battlefields();
   ReaderBattlefields();
+  LoaderBattlefields();
   QuickMissionFiles();
   PackageFiles();
   ModelFiles();

@@ -6,6 +6,10 @@ ULong Campaign::Date = Campaign::kFirstDay;
 SLong Campaign::CurrentTime = 39600;
 UByte Campaign::UsePackageDat = 0;
 ULong Campaign::FlightOptions = 0;
+SLong Campaign::SkillLevel[2] = {2, 2};
+Campaign::PlayerFlightRecord Campaign::NewPlayerFlight;
+Campaign::PlayerFlightRecord Campaign::SavedPlayerFlight;
+bool Campaign::PlayerFlightJustSet = false;
 
 void Campaign::ResetForTests() {
   Sunrise = 0;
@@ -14,4 +18,8 @@ void Campaign::ResetForTests() {
   CurrentTime = 39600;
   UsePackageDat = 0;
   FlightOptions = 0;
+  SkillLevel[0] = SkillLevel[1] = 2;
+  NewPlayerFlight = PlayerFlightRecord{};
+  SavedPlayerFlight = PlayerFlightRecord{};
+  PlayerFlightJustSet = false;
 }

@@ -24,6 +24,35 @@ class Campaign {
     FlightOptions = on ? FlightOptions | (1u << bit) : FlightOptions & ~(1u << bit);
   }
 
+  // The skill levels of the RAF's and the Luftwaffe's pilots (0 the weakest); a level of 2
+  // keeps the whole skill range of the battlefields.
+  static SLong SkillLevel[2];
+
+  // The flight the player flies: his squadron (or aircraft type below 64), his place in it
+  // (-1: no place, no aircraft is his) and the package that holds it (-1: none, a quick
+  // mission). SetPlayerFlight marks it as just set; a 3D load then keeps it as the saved
+  // flight, which later loads (a reload, a replay) read while nothing new is set.
+  struct PlayerFlightRecord {
+    SLong squad = -1;
+    SLong pos = -1;
+    SLong package = -1;
+  };
+  static void SetPlayerFlight(const PlayerFlightRecord& flight) {
+    NewPlayerFlight = flight;
+    PlayerFlightJustSet = true;
+  }
+  // The saved flight, taken over from a flight just set.
+  static const PlayerFlightRecord& PlayerFlight() {
+    if (PlayerFlightJustSet) {
+      SavedPlayerFlight = NewPlayerFlight;
+      PlayerFlightJustSet = false;
+    }
+    return SavedPlayerFlight;
+  }
+  static PlayerFlightRecord NewPlayerFlight;
+  static PlayerFlightRecord SavedPlayerFlight;
+  static bool PlayerFlightJustSet;
+
   // The first day of the campaign, 10 July 1940, in seconds since 1 January 1901.
   static constexpr ULong kFirstDay = 1247184000u;
   // Days since 10 July 1940 (the first day is 0).

@@ -7,6 +7,8 @@
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
 #include "campaign/snapshot.h"
+#include "campaign/squad_diary.h"
+#include "world/item_air_struc.h"
 #include "world/campaign_hooks.h"
 #include "world/global_vars.h"
 
@@ -57,6 +59,54 @@ void PackageBattleSteps(SLong n) {
   }
   ClearSpecialGlobals();
 }
+constexpr UWord kAircraftGroupFirst = 0x1200;
+constexpr UWord kAircraftGroupLast = 0x12FF;
+
+// The player's package, or null outside a campaign mission.
+const Package* PlayerPackage() {
+  return PackageAt(Campaign::PlayerFlight().package);
+}
+
+// The target of the player's squad in his package: its squad's target slot (slot 0 for a
+// squad tied to none). A target that is an aircraft group stands for that group's package's
+// first target.
+UWord PlayerTarget() {
+  const Package* p = PlayerPackage();
+  if (p == nullptr) return 0;
+  const SLong squadNum = Campaign::PlayerFlight().squad;
+  SLong slot = 0;
+  for (const PackageSquad& e : p->squads.Entries()) {
+    if (e.squadNum == squadNum) {
+      slot = e.target < 0 || e.target >= PACKAGE_TARGETS ? 0 : e.target;
+      break;
+    }
+  }
+  const UWord target = p->targets[static_cast<std::size_t>(slot)].uid;
+  if (target < kAircraftGroupFirst || target > kAircraftGroupLast) return target;
+  for (const Package& other : Campaign_Packages.pack) {
+    for (const PackageSquad& e : other.squads.Entries()) {
+      if (e.leader == target) return other.targets[0].uid;
+    }
+  }
+  return 0;
+}
+
+UWord PlayerAirfield() {
+  const Squadron* s = Node_Data[Campaign::PlayerFlight().squad];
+  return s == nullptr ? UWord{0} : s->airfield;
+}
+
+UWord SecondaryTarget(UWord uid, SLong n) {
+  const ItemInfoRecord* r = Node_Data.ItemInfo(uid);
+  if (r == nullptr || n < 0 || n >= static_cast<SLong>(r->secondaries.size())) return 0;
+  return r->secondaries[static_cast<std::size_t>(n)];
+}
+
+PlayerFlightValues PlayerFlight() {
+  const Campaign::PlayerFlightRecord& f = Campaign::PlayerFlight();
+  return PlayerFlightValues{f.squad, f.pos};
+}
+
 }  // namespace
 
 bool IsPackageFlown(int package) {
@@ -109,6 +159,22 @@ void FillCampaignHooks(CampaignHooks& hooks) {
     return static_cast<SLong>(Node_Data.ItemBattlefield(s->airfield, 0));
   };
   hooks.packageBattleSteps = &PackageBattleSteps;
+  hooks.skillLevel = [](SLong side) { return Campaign::SkillLevel[side == 0 ? 0 : 1]; };
+  hooks.playerFlight = &PlayerFlight;
+  hooks.playerTarget = &PlayerTarget;
+  hooks.playerAirfield = &PlayerAirfield;
+  hooks.secondaryTarget = &SecondaryTarget;
+  // A load books its aircraft in the diary afresh.
+  hooks.clearLoadTables = &SquadDiary::ClearFlightCounts;
+  // The packages are read again from the package file when the flight ends.
+  hooks.clearPackages = [] {
+    for (int n = 0; n < PACKAGE_COUNT; ++n) Campaign_Packages.ClearPackage(n);
+  };
+  hooks.diaryEntry = &SquadDiary::EntryOf;
+  hooks.noteFirstIntercept = [](AirStruc* player) {
+    if (player != nullptr)
+      SquadDiary::FirstInterceptOfDay(player->ai.diaryptr, Campaign::CurrentTime);
+  };
 }
 
 }  // namespace campaign

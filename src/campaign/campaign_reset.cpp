@@ -8,6 +8,7 @@
 #include "campaign/packages.h"
 #include "campaign/persons4.h"
 #include "campaign/snapshot.h"
+#include "campaign/squad_diary.h"
 
 namespace campaign {
 
@@ -20,6 +21,7 @@ void ResetForTests() {
   packages::ResetForTests();
   persons4::ResetForTests();
   snapshot::ResetForTests();
+  squad_diary::ResetForTests();
 }
 
 }  // namespace campaign

@@ -40,6 +40,8 @@ struct ItemInfoRecord {
   SLong passed = -1;  // passed-waypoint count, -1 = not under way
   FileNum file = 0;   // the item's battlefield, 0 when none
   std::array<FileNum, 3> alternatives{};
+  // The five secondary targets that a mission against this target also loads; 0 for none.
+  std::array<UWord, 5> secondaries{};
 };
 constexpr ULong ITEM_INFO_ALTERNATIVES = 0x1000;
 

@@ -102,7 +102,8 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
   model.AccOverride = {Model::ACC_UNSET, Model::ACC_UNSET, Model::ACC_UNSET};
   model.BlackoutLevel = 1.0f;
 
-  model.GroundLevelCache = aircraft.ai.homebase != nullptr ? aircraft.ai.homebase->World.Y : 0;
+  const item* home = aircraft.HomeBase();
+  model.GroundLevelCache = home != nullptr ? home->World.Y : 0;
   model.Mass = 0.0f;
   model.Inertia = model.GyroMoment = FVec3{};
   model.Heading = model.Pitch = model.Roll = 0.0f;

@@ -17,6 +17,7 @@
 #include "world/ground_item.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
@@ -28,8 +29,6 @@ namespace {
 using persons3_internal::kPitchUnset;
 using persons3_internal::LookUp;
 
-// Ground vehicles stand this far apart in a column behind their leader.
-constexpr SLong kColumnSpacing = 2000;
 // Vehicles of one ground group, at most (the count comes from the file).
 constexpr SLong kMaxVehicles = 256;
 constexpr SLong kDefaultGroundSpeed = 51477;
@@ -105,6 +104,7 @@ FileNum Persons3::NextBattlefield(ULong& position) {
   const NetHooks& net = GetNetHooks();
   UWord file = 0;
   UnmarkSpecialGlobals();
+  sequence_.playerAircraft = playerac;
   if (!net.takeBattlefield(position, file)) {
     file = sequence_.Next(position);
     net.recordBattlefield(position, file);
@@ -116,7 +116,8 @@ FileNum Persons3::NextBattlefield(ULong& position) {
 void Persons3::BeginLoad() {
   const PlayerFlightValues player = GetCampaignHooks().playerFlight();
   Pack_PlayerSquad = player.squad;
-  Pack_PlayerPos = player.pos;
+  // A place below 0 names no aircraft: none is marked as the player's while the load makes them.
+  Pack_PlayerPos = player.pos >= 0 ? player.pos : -2;
   GetCampaignHooks().clearLoadTables();
   loadflags.fill(1);
   ClearSpecialGlobals();
@@ -201,7 +202,7 @@ void Persons3::make_item(InfoItem& info, int loadFlag) {
   const SLong band = ValueOr(info.band, ItemBAND);
   const SLong shape = info.shape.Value();
   const NetHooks& net = GetNetHooks();
-  if (net.isRunning() && net.gamePhase() < kMultiplayerGameTypeOfItems &&
+  if (net.isRunning() && net.gameType() < kMultiplayerGameTypeOfItems &&
       (band == kLeftOutBand || shape == kAnimatedItemShape)) {
     return;
   }
@@ -335,9 +336,16 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
     if (veh->formation != 0) {
       PlaceInFormation(*veh);
     } else if (damagedConvoy) {
+      // Where the campaign left it, at the height its position gives (on the ground without
+      // one).
+      Coords3D given{};
+      const bool placed = info.position.EvalPosition(given) == EXPR_DONE;
       veh->World.X = GlobalVarValue(G_CONVOY_X);
       veh->World.Z = GlobalVarValue(G_CONVOY_Z);
-      veh->World.Y = 0;
+      veh->World.Y = placed ? given.Y : 0;
+      if (veh->World.Y < 0) {
+        veh->World.Y = expr_tree::Sub(GetLandscapeHooks().groundLevelAt(veh->World), given.Y);
+      }
       AddToWorld(*veh);
     } else {
       PlaceItem(*veh, info.position, true);
@@ -405,20 +413,30 @@ void Persons3::PlaceInFormation(item& it) {
     return;
   }
   const Angles before = v.hdg;
+  // A leader whose own position still waits holds only its offset; the member then holds only
+  // its place in the layout, and the leader's position is added when it is known.
+  const bool leaderPending = IsPositionPending(*leader);
+  Coords3D place;
   if (v.Status.size == AIRSTRUCSIZE) {
     auto& ac = static_cast<AirStruc&>(v);
-    v.World = ac.FormationPos(static_cast<AirStruc*>(leader)).pos;
+    const Coords3D at = ac.FormationPos(static_cast<AirStruc*>(leader)).pos;
+    place = {expr_tree::Sub(at.X, leader->World.X), expr_tree::Sub(at.Y, leader->World.Y),
+             expr_tree::Sub(at.Z, leader->World.Z)};
   } else {
-    // Ground vehicles keep a column behind their leader.
-    Coords3D back;
-    RotateXZ(0, 0, -kColumnSpacing * (v.formation >> 4), leader->hdg, back);
-    v.World.X = leader->World.X + back.X;
-    v.World.Y = leader->World.Y;
-    v.World.Z = leader->World.Z + back.Z;
-    v.hdg = leader->hdg;
+    // A vehicle takes its place in the group's layout, turned by its leader's heading.
+    Coords3D offset;
+    GetCampaignHooks().formationLayout(FORMATION_GROUP, v.formpos & 7, v.formation >> 4, offset);
+    RotateXZ(offset.X, offset.Y, offset.Z, leader->hdg, place);
   }
-  if (v.hdg != before) v.pitch = kPitchUnset;
-  if (IsPositionPending(*leader)) {
+  if (leaderPending) {
+    v.World = place;
+  } else {
+    v.World.X = expr_tree::Add(leader->World.X, place.X);
+    v.World.Y = expr_tree::Add(leader->World.Y, place.Y);
+    v.World.Z = expr_tree::Add(leader->World.Z, place.Z);
+  }
+  if (v.hdg != before) v.pitch = ANGLES_0Deg;
+  if (leaderPending) {
     AddBasePositionFixUp(v, leader->UID(), true);
   } else {
     AddToWorld(v);
@@ -435,7 +453,7 @@ void Persons3::PlaceOnLeadFlight(item& it) {
   }
   const Angles before = ac.hdg;
   ac.World = ac.FormationPos(nullptr).pos;
-  if (ac.hdg != before) ac.pitch = kPitchUnset;
+  if (ac.hdg != before) ac.pitch = ANGLES_0Deg;
   if (IsPositionPending(*lead)) {
     AddBasePositionFixUp(ac, lead->UID(), true);
   } else {

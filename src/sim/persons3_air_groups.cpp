@@ -18,6 +18,7 @@
 #include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/flight_model_record.h"
+#include "world/frontend_hooks.h"
 #include "world/landscape_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/mobile_lists.h"
@@ -246,6 +247,8 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
   SLong countdown = elementSize;
   SLong remaining = std::min(count, kMaxGroupAircraft);
   SLong routeUid = info.route != UID_NULL ? info.route : 0;
+  SLong groupHomeUid = 0;
+  SLong leaderUidValue = EXPR_UNSET;
   for (SLong m = 0; remaining > 0; ++m) {
     auto* ac = new AirStruc;
     ac->fly.nextflight = nullptr;
@@ -263,21 +266,27 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     const bool superGroup = uid < AirPlaneBAND;
     if (superGroup) remaining = 1;
     ac->formpos = static_cast<UWord>(formpos);
+    const SLong squadValue = ValueFor(info.type, member, GlobalVarValue(G_DEFAULT_TYPE));
     const SLong typeIndex = squad.aircraftType >= 0 ? squad.aircraftType : typeValue;
     ac->classtype = Vehicle_Manager.TypeAt(typeIndex);
     const VehicleInit* type = ac->classtype;
 
+    // Home base: the member's own, else the group leader's, else the squadron's airfield. Each
+    // aircraft looks it up itself: an airfield that a later file brings fills every member's
+    // reference, not just the leader's.
     const SLong homeValue = ValueFor(info.homebase, member, EXPR_UNSET);
+    SLong homeUid = 0;
     if (homeValue != EXPR_UNSET && homeValue > 0) {
-      FindOrDefer(*ac, ac->ai.homebase, homeValue);
+      homeUid = homeValue;
     } else if (groupLeader != nullptr) {
-      ac->ai.homebase = groupLeader->ai.homebase;
-    } else if (squad.airfield != 0) {
-      FindOrDefer(*ac, ac->ai.homebase, squad.airfield);
+      homeUid = groupHomeUid;
+    } else {
+      homeUid = squad.airfield;
     }
+    if (m == 0) groupHomeUid = homeUid;
+    if (homeUid > 0 && homeUid < UID_TABLE_SIZE) FindOrDefer(*ac, ac->ai.homebase, homeUid);
     // A home base at height 0 stands on the ground.
-    if (item* home = ac->ai.homebase;
-        home != nullptr && home != PendingRef() && home->World.Y == 0) {
+    if (item* home = ac->HomeBase(); home != nullptr && home->World.Y == 0) {
       home->World.Y = GetLandscapeHooks().groundLevelAt(home->World);
     }
 
@@ -297,7 +306,8 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
         entry += (type != nullptr && type->NationalityOf() == 1) ? count / 3 : 4;
       }
       lastsquadnum = squad.number;
-      if (route.airgroupcounter < 0) route.airgroupcounter = 0;
+      // After a ground group the counter stands at -1: the group is number -1, whose
+      // placeholder range no waypoint's group value names.
       const SLong groupNo = route.airgroupcounter++;
       if (routeUid != 0) {
         SetGlobalVar(GLOBAL_ROUTE_START, routeUid);
@@ -338,8 +348,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
           }
         }
       }
-      RebaseRouteForAirGroup(groupNo, info.role.Value(), uid, count,
-                             ac->ai.homebase == PendingRef() ? nullptr : ac->ai.homebase);
+      RebaseRouteForAirGroup(groupNo, info.role.Value(), uid, count, ac->HomeBase());
     }
 
     // Route.
@@ -436,7 +445,25 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
       ac->ai.manoeuvre = static_cast<UByte>(movecode - kAutoCombat);
     }
 
+    // The diary entry the aircraft's losses and kills are booked in: in a campaign its
+    // squadron's (or the diary key's squadron's), otherwise the key's or its type's statistics
+    // bin (the Luftwaffe's bins marked by bit 30).
+    const SLong diaryKey = ValueFor(info.diarykey, member, EXPR_UNSET);
+    SLong key = diaryKey;
+    if (diaryKey == EXPR_UNSET) {
+      if (IsCampaignMode(GetFrontendHooks().gameMode())) {
+        key = squad.number;
+      } else {
+        key = Vehicle_Manager.GetStatbin(typeIndex);
+        if (type != nullptr && type->NationalityOf() == 2) key |= SLong{1} << 30;
+      }
+    }
+    ac->ai.diaryptr = campaign.diaryEntry(key, diaryKey == EXPR_UNSET);
+
+    ac->ai.squadronbyte = static_cast<UByte>(squadValue + 1);
     ac->ai.morale = static_cast<UByte>(ValueFor(info.aivalue, member, squad.aivalue));
+    ac->ai.skillstate = {0, static_cast<UByte>(ac->Nationality() == 1 ? 3 : 0), 3, 3};
+    ac->ai.spotted.fill(nullptr);
     const SLong aiflag = info.aiflag.Value();
     ac->ai.aiflag = aiflag != EXPR_UNSET && aiflag != 0 ? 1 : 0;
     const SLong skillMin = GlobalVarValue(G_SKILL_MIN);
@@ -503,13 +530,17 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
       // The record stands for the group's aircraft; its shown members are the campaign's to set
       // up.
       ac->fly.numinsag = static_cast<SWord>(count);
+      ac->marking = code;
       ApplyFuelFactor(*ac, settings);
     } else {
       FinishSingleAircraft(*ac, settings, code, weapons);
     }
 
     EnterItem(*ac);
-    if (m == 0) NameByGlobal(uidValue, *ac);
+    // Every aircraft whose own UID value is a global's names it; a value the group leader's
+    // already named stays the leader's, which is the group that references to it mean.
+    if (m == 0 || uidValue != leaderUidValue) NameByGlobal(uidValue, *ac);
+    if (m == 0) leaderUidValue = uidValue;
     AddToMobileLists(*ac);
 
     prev = ac;
@@ -551,7 +582,7 @@ void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
   }
   const auto* wp = static_cast<const WayPoint*>(wpItem);
   const item* target = wp->target;
-  const item* home = ac.ai.homebase == PendingRef() ? nullptr : ac.ai.homebase;
+  const item* home = ac.HomeBase();
   const SLong baseHeight = home != nullptr ? home->World.Y : 0;
   const VehicleInit* type = ac.classtype;
   const SLong shunt = type != nullptr ? type->DeckShunt() : 0;

@@ -134,6 +134,7 @@ void Persons3::InitSpareAircraft(AirStruc& ac, SLong typeIndex) {
   }
   ac.ai.combatskill = 255;
   ac.ai.morale = 120;
+  ac.ai.skillstate = {0, 3, 3, 3};
   ac.ai.aistate = 1;
   ac.formationword = static_cast<UWord>((ac.formationword & ~0x3F00) | (16 << 8));
   ac.World = Coords3D{};
@@ -147,6 +148,7 @@ UniqueID Persons3::MakeSpareAircraft(SLong type) {
   }
   InitSpareAircraft(*ac, type);
   GetEngine3dHooks().allocAnimData(ac);
+  Manual_Pilot.InitAircraftModel(ac);
   AddToMobileLists(*ac);
   return ac->UID();
 }

@@ -72,9 +72,15 @@ FileNum BattlefieldSequence::Next(ULong& position) {
   SetGlobalVar(G_CLEARED, 0);
   SetGlobalVar(GLOBAL_DEFAULT_MOVECODE, kLoadingMovecode);
   SetGlobalVar(G_CAMPAIGN_TIME, campaign.currentTime());
-  SetGlobalVar(G_SKILL_MIN, 0);
-  SetGlobalVar(G_SKILL_MAX, 255);
-  switch (position >> 8) {
+  // The skill range that a package's step set holds for its battlefields, up to its own
+  // battlefield; every other step starts from the whole range.
+  const ULong phase = position >> 8;
+  const ULong step = position & 0xFF;
+  if (phase != 0x01 || step == 0x00 || step > 0x05) {
+    SetGlobalVar(G_SKILL_MIN, 0);
+    SetGlobalVar(G_SKILL_MAX, 255);
+  }
+  switch (phase) {
     case 0x00:
       SetGlobalVar(G_SKILL_RAF, campaign.skillLevel(0));
       SetGlobalVar(G_SKILL_LW, campaign.skillLevel(1));
@@ -218,6 +224,8 @@ FileNum BattlefieldSequence::QuickMissionStep(ULong& position) {
       const int side = r[quick_record::kPlayerSide] == 0 ? 0 : 1;
       file = Word(r, quick_record::kBattlefields + 2 * side);
     }
+  } else if (step == 0x0F && playerAircraft != nullptr) {
+    GetCampaignHooks().noteFirstIntercept(playerAircraft);
   }
   position = step >= 0x0F ? 0x0100 : position + 1;
   return file;

@@ -32,6 +32,8 @@ constexpr int kTargetSlots = 1062;   // sixteen 32-bit UIDs
 constexpr int kTarget = 1126;        // the mission's target (32-bit UID)
 }  // namespace quick_record
 
+class AirStruc;
+
 class BattlefieldSequence {
  public:
   // The file of this step, 0 for none.
@@ -39,6 +41,9 @@ class BattlefieldSequence {
 
   SLong packageIndex = -1;
   SLong packageBattlefields = 0;
+  // The player's aircraft once the load has chosen it; the quick-mission phase's last step tells
+  // the diary of his raid group's first intercept.
+  AirStruc* playerAircraft = nullptr;
 
  private:
   FileNum Convoys(ULong& position, bool campaign);

@@ -8,6 +8,7 @@
 
 class AirStruc;
 class Inst3d;
+class SquadDiaryEntry;
 class ViewPoint;
 class World;
 class item;
@@ -96,6 +97,13 @@ struct CampaignHooks {
   void (*diaryStartFlight)() = [] {};
   void (*matchPlayerEntry)(AirStruc* aircraft) = [](AirStruc*) {};
   void (*diarySetView)(ViewPoint* viewPoint) = [](ViewPoint*) {};
+  // SquadDiary::EntryOf: the entry of a key (a squadron number, or a type's Statbin with bit 30
+  // set for the Luftwaffe), found or made; with countAircraft it counts one more aircraft. Null
+  // when the campaign keeps no diary.
+  SquadDiaryEntry* (*diaryEntry)(SLong key, bool countAircraft) =
+      [](SLong, bool) -> SquadDiaryEntry* { return nullptr; };
+  // SquadDiary::FirstInterceptOfDay: the first intercept of the player's raid group.
+  void (*noteFirstIntercept)(AirStruc* player) = [](AirStruc*) {};
   // What the route code books in the aircraft's diary: a landing (SquadDiary::NoteLanding),
   // an event (NoteEvent) and the event mark raised to a level (RaiseEventMark).
   void (*noteLanding)(AirStruc* aircraft) = [](AirStruc*) {};

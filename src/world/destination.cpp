@@ -44,7 +44,7 @@ const DestinationCell& WaypointDesPos(const WayPoint& waypoint) {
 const DestinationCell& AirStruc::CurrentDesPos() const {
   if (waypoint == nullptr) {
     // Past the end of the route: home. Without a home base the aircraft holds where it is.
-    const item* base = ai.homebase;
+    const item* base = HomeBase();
     Destination_Cell.pos = base != nullptr ? base->World : World;
     Destination_Cell.pos.Y += kHomeHeight;
     Destination_Cell.radius = kHomeRadius;

@@ -3,6 +3,7 @@
 // helpers name the members below.
 
 #include <array>
+#include <cstdint>
 
 #include "world/item.h"
 
@@ -39,6 +40,9 @@ struct AirStrucAi {
   UByte moved : 1 = 0;
   UByte aiword3 = 0;  // bits 24-31, unused
   UByte morale = 0;   // 0..255
+  // Four bytes of skill state after the morale that the loaders set (0, 3 or 0, 3, 3: the RAF's
+  // pilots take 3 for the second) and the combat AI reads.
+  std::array<UByte, 4> skillstate{};
   // The workspace of the manoeuvre routines starts here.
   UByte attackform = 0;  // the formation attack chosen for the aircraft; 0 none
   SWord desiredroll = 0;
@@ -185,6 +189,11 @@ class AirStruc : public AirItemBase {
   AirStruc& operator=(const AirStruc&) = default;
 
   bool IsAIState11() const { return ai.aistate == 11; }
+  // The home airfield, or null when the aircraft has none or the battlefield's reference to it
+  // still waits for the airfield to be loaded.
+  item* HomeBase() const {
+    return reinterpret_cast<intptr_t>(ai.homebase) == -1 ? nullptr : ai.homebase;
+  }
 
   // Shared helpers of the movement code, the AI and the flight model (aircraft_helpers.cpp;
   // include aircraft_helpers.h for the result types and the shared cells they use).
@@ -260,4 +269,8 @@ class AirStruc : public AirItemBase {
   AirStrucStores stores;
   AirStrucWeap weap;
   AirStrucFly fly;
+  // A grouped-aircraft record's marking code (its squadron's code base and its place), which
+  // the aircraft it stands for take when they are made; single aircraft carry theirs as code
+  // letters in their animation block instead.
+  ULong marking = 0;
 };

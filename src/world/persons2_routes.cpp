@@ -149,6 +149,11 @@ UniqueID Persons2::MakeRouteWaypoint(InfoWaypoint& info) {
       std::snprintf(text, sizeof text, "Waypoint UID %x out of range", uidValue);
       ReportLoad(__LINE__, text);
       uid = NewUID(WayPointBAND);
+    } else if (ItemOf(uid) != nullptr) {
+      // A UID that another record holds (a file read twice, two routes naming one UID): the
+      // waypoint is numbered in the band instead, so that both stay in the table and are freed
+      // with it, and the route noted under the first UID still leads to its own waypoints.
+      uid = NewUID(WayPointBAND);
     }
   } else {
     uid = NewUID(WayPointBAND);

@@ -66,9 +66,12 @@ std::vector<ElementInfo> ElementsOf(item& it) {
   return out;
 }
 
-// The group item and then, in rising UID order, every other member item of the group.
+// The group item and then, in rising UID order, every other member item of the group. The
+// damage assessment leaves out the group's markers (band 0x1700); the bomb-aiming choice takes
+// them as members like any other.
+enum class Markers { Skip, Include };
 template <class Visit>
-void ForEachMember(item& group, Visit visit) {
+void ForEachMember(item& group, Markers markers, Visit visit) {
   visit(group);
   const UWord groupUid = group.UID();
   for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
@@ -76,7 +79,9 @@ void ForEachMember(item& group, Visit visit) {
     if (uid >= kMemberExcludedFirst && uid <= kMemberExcludedLast) continue;
     item* m = ItemFromUID(static_cast<UniqueID>(uid));
     if (m == nullptr || m->SGT != groupUid || m->shape == EMPTY_SHAPE) continue;
-    if (GetBandFromUID(static_cast<UniqueID>(uid)) == kMarkerBand) continue;
+    if (markers == Markers::Skip && GetBandFromUID(static_cast<UniqueID>(uid)) == kMarkerBand) {
+      continue;
+    }
     visit(*m);
   }
 }
@@ -293,7 +298,7 @@ bool TargetDamageLevel(const item* target) {
   SLong damage = 0;
   SLong essential = 0;
   SLong damagedEssential = 0;
-  ForEachMember(*group, [&](item& m) {
+  ForEachMember(*group, Markers::Skip, [&](item& m) {
     capacity += kCapacityPerMember;
     for (const ElementInfo& e : ElementsOf(m)) {
       if (e.damage > 0) {
@@ -385,7 +390,7 @@ item* ChooseBombTarget(item* it, SLong& element, SLong n) {
     if (item* group = GroupOf(*it)) {
       const bool empty = group->shape == EMPTY_SHAPE;
       SLong best = kMemberScoreLimit;
-      ForEachMember(*group, [&](item& m) {
+      ForEachMember(*group, Markers::Include, [&](item& m) {
         SLong score = kEmptyShapeScore;
         if (!empty) {
           const ItemDamage d = DamageOf(m);

@@ -11,12 +11,17 @@
 #include "sim/persons3.h"
 #include "world/aircraft_helpers.h"
 #include "world/bf_codes.h"
+#include "world/bf_cursor.h"
+#include "world/bf_level_writer.h"
+#include "world/bf_stream.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
+#include "world/flight_hooks.h"
 #include "world/expr_test_support.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"
 #include "world/mobile_lists.h"
+#include "world/net_hooks.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
 
@@ -88,9 +93,32 @@ class Persons3Test : public ExprTestBase {
     return out;
   }
 
+  // Reads a battlefield file of the top-level list, as the load driver reads each file of a
+  // mission: the file, then the walk of its forward references.
+  void LoadFile(const BfList& top, SLong index) {
+    BOStream out;
+    ASSERT_TRUE(bfwriter::Battlefield(out, "t", top));
+    const std::vector<UByte> bytes = out.Bytes();
+    // The title "t" and its zero byte come before the battlefield's own bytes.
+    BfCursor c(bytes.data() + 2, bytes.data() + bytes.size());
+    Loader().LoadBattlefieldFromMemory(&world_, c, index, 0);
+    Loader().FixUpFile();
+  }
+
   World world_;
   std::unique_ptr<Persons3> loader_;
 };
+
+// A file of one static item.
+BfList ItemFile(SLong uid, SLong shape, SLong x, SLong y, SLong z) {
+  InfoItem info(0);
+  info.uid.SetValue(uid);
+  info.shape.SetValue(shape);
+  info.position = At(x, y, z);
+  BfList top;
+  bfwriter::Item(top, info);
+  return top;
+}
 
 // ---- Static items ----
 
@@ -582,6 +610,406 @@ TEST_F(Persons3Test, ADamagedBattlefieldStopsItsLoadAndTheNextLoadWorks) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   ASSERT_NE(ItemFromUID(0x2A30), nullptr);
   EXPECT_EQ(ItemFromUID(0x2A30)->shape, 9);
+}
+
+// ---- Loads through the battlefield reader ----
+
+constexpr SLong kSquadron = 70;
+constexpr UWord kAirfield = 0x2A50;
+constexpr UWord kGroupUid = 0x1380;
+
+// The squadron 70 flies type 1 from the airfield 0x2A50; the aircraft type 2 has no squadron.
+bool SampleSquadron(SLong squadOrType, SquadronRecord& out) {
+  if (squadOrType != kSquadron) return false;
+  out.number = kSquadron;
+  out.aircraftType = 1;
+  out.airfield = kAirfield;
+  out.codebase = 1600;
+  out.aivalue = 90;
+  out.skill = 128;
+  return true;
+}
+
+// An airborne group of the squadron without a route or a heading: its leader faces the point it
+// flies to, which without a route is over its home base.
+BfList SquadronGroupFile(SLong count) {
+  InfoAirGrp g(0);
+  g.uid.SetValue(kGroupUid);
+  g.count.SetValue(count);
+  g.type.SetValue(kSquadron);
+  g.movecode.SetValue(1);
+  g.position = At(100000, 50000, 100000);
+  BfList top;
+  bfwriter::AirGroup(top, g, {});
+  return top;
+}
+
+enum class AirfieldOrder { Before, After, Never };
+void PrintTo(AirfieldOrder o, std::ostream* os) {
+  *os << (o == AirfieldOrder::Before ? "before" : o == AirfieldOrder::After ? "after" : "never");
+}
+
+class HomeBaseOrderTest : public Persons3Test,
+                          public ::testing::WithParamInterface<AirfieldOrder> {};
+
+TEST_P(HomeBaseOrderTest, EveryMemberHasItsLeadersHomeBase) {
+  CampaignHooks hooks;
+  hooks.squadronRecord = &SampleSquadron;
+  hooks.playerFlight = [] { return PlayerFlightValues{kSquadron, 0}; };
+  SetCampaignHooks(hooks);
+  Persons3& loader = Loader();
+  loader.BeginLoad();
+  SLong index = 0;
+  const BfList airfield = ItemFile(kAirfield, 5, 300000, 0, 300000);
+  if (GetParam() == AirfieldOrder::Before) LoadFile(airfield, index++);
+  LoadFile(SquadronGroupFile(4), index++);
+  if (GetParam() == AirfieldOrder::After) LoadFile(airfield, index++);
+  loader.EndLoad();
+  const item* expected = GetParam() == AirfieldOrder::Never ? nullptr : ItemFromUID(kAirfield);
+  if (GetParam() != AirfieldOrder::Never) {
+    ASSERT_NE(expected, nullptr);
+  }
+  AirStruc* leader = Aircraft(kGroupUid);
+  ASSERT_NE(leader, nullptr);
+  const std::vector<AirStruc*> members = Members(leader);
+  ASSERT_EQ(members.size(), 4u);
+  for (const AirStruc* ac : members) EXPECT_EQ(ac->ai.homebase, expected) << ac->UID();
+  // The leader faced the point over its home base (over itself without one): its pitch is set.
+  EXPECT_NE(leader->pitch, static_cast<Angles>(0x8000));
+  // The first aircraft of the squadron was handed to the player.
+  EXPECT_EQ(Persons2::PlayerSeenAC, leader);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, HomeBaseOrderTest,
+                         ::testing::Values(AirfieldOrder::Before, AirfieldOrder::After,
+                                           AirfieldOrder::Never));
+
+// Keys the diary was asked for, and whether each counted an aircraft.
+std::vector<std::pair<SLong, bool>> g_diaryAsks;
+SquadDiaryEntry* FakeDiaryEntry(SLong key, bool count) {
+  g_diaryAsks.emplace_back(key, count);
+  // Any address the aircraft can hold; the loader only stores it.
+  return reinterpret_cast<SquadDiaryEntry*>(&g_diaryAsks);
+}
+
+TEST_F(Persons3Test, LoadedAircraftGetTheirSquadronAiBytesAndDiaryEntry) {
+  g_diaryAsks.clear();
+  CampaignHooks hooks;
+  hooks.squadronRecord = &SampleSquadron;
+  hooks.diaryEntry = &FakeDiaryEntry;
+  SetCampaignHooks(hooks);
+  Loader().BeginLoad();
+  BfList top;
+  InfoAirGrp raf(0);
+  raf.uid.SetValue(kGroupUid);
+  raf.count.SetValue(2);
+  raf.type.SetValue(kSquadron);
+  raf.nationality.SetValue(1);
+  raf.movecode.SetValue(1);
+  raf.position = At(100000, 50000, 100000);
+  bfwriter::AirGroup(top, raf, {});
+  InfoAirGrp lw(0);
+  lw.uid.SetValue(kGroupUid + 8);
+  lw.count.SetValue(1);
+  lw.type.SetValue(2);
+  lw.nationality.SetValue(2);
+  lw.movecode.SetValue(1);
+  lw.diarykey.SetValue(0x55);
+  lw.position = At(200000, 50000, 100000);
+  bfwriter::AirGroup(top, lw, {});
+  LoadFile(top, 0);
+
+  AirStruc* first = Aircraft(kGroupUid);
+  const AirStruc* enemy = Aircraft(kGroupUid + 8);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(Members(first).size(), 2u);
+  const AirStruc* second = Members(first)[1];
+  ASSERT_NE(enemy, nullptr);
+  // The squadron value + 1.
+  EXPECT_EQ(first->ai.squadronbyte, kSquadron + 1);
+  EXPECT_EQ(enemy->ai.squadronbyte, 3);
+  EXPECT_EQ(first->fly.controlstate1[11], kSquadron);
+  EXPECT_EQ(first->ai.morale, 90);
+  EXPECT_EQ(first->ai.skillstate, (std::array<UByte, 4>{0, 3, 3, 3}));
+  EXPECT_EQ(second->ai.skillstate, (std::array<UByte, 4>{0, 3, 3, 3}));
+  EXPECT_EQ(enemy->ai.skillstate, (std::array<UByte, 4>{0, 0, 3, 3}));
+  EXPECT_NE(first->ai.diaryptr, nullptr);
+  // Outside a campaign: the type's statistics bin, counting each aircraft; a diary key names
+  // the entry itself and counts nothing.
+  const SLong bin = Vehicle_Manager.GetStatbin(1);
+  const std::vector<std::pair<SLong, bool>> asked = {{bin, true}, {bin, true}, {0x55, false}};
+  EXPECT_EQ(g_diaryAsks, asked);
+}
+
+TEST_F(Persons3Test, WithoutAPlayersPlaceNoLoadedAircraftIsThePlayers) {
+  Loader().BeginLoad();
+  LoadFile(SquadronGroupFile(2), 0);
+  ASSERT_NE(Aircraft(kGroupUid), nullptr);
+  EXPECT_EQ(Manual_Pilot.ControlledAC2, nullptr);
+  EXPECT_EQ(Loader().playerac, nullptr);
+}
+
+// Aircraft whose flight model was started, in order.
+std::vector<AirStruc*> g_modelsStarted;
+
+TEST_F(Persons3Test, ASpareAircraftIsReadyToBeBroughtIntoPlay) {
+  g_modelsStarted.clear();
+  FlightHooks flight;
+  flight.initModel = [](AirStruc& ac, bool) { g_modelsStarted.push_back(&ac); };
+  SetFlightHooks(flight);
+  const UniqueID uid = Loader().MakeSpareAircraft(1);
+  AirStruc* spare = Aircraft(uid);
+  ASSERT_NE(spare, nullptr);
+  EXPECT_EQ(spare->ai.morale, 120);
+  EXPECT_EQ(spare->ai.skillstate, (std::array<UByte, 4>{0, 3, 3, 3}));
+  EXPECT_EQ(spare->ai.aistate, 1);
+  EXPECT_EQ(spare->ai.combatskill, 255);
+  EXPECT_EQ(spare->MoveCode(), 39);
+  EXPECT_EQ(g_modelsStarted, std::vector<AirStruc*>{spare});
+}
+
+TEST_F(Persons3Test, ASuperGroupKeepsItsMarkingCode) {
+  CampaignHooks hooks;
+  hooks.squadronRecord = &SampleSquadron;
+  SetCampaignHooks(hooks);
+  Loader().BeginLoad();
+  InfoAirGrp g(0);
+  g.uid.SetValue(0x1210);
+  g.count.SetValue(6);
+  g.type.SetValue(kSquadron);
+  g.movecode.SetValue(1);
+  g.position = At(100000, 50000, 100000);
+  BfList top;
+  bfwriter::AirGroup(top, g, {});
+  LoadFile(top, 0);
+  const AirStruc* group = Aircraft(0x1210);
+  ASSERT_NE(group, nullptr);
+  // Place 0 of the squadron's first formation slot: the code base alone.
+  EXPECT_EQ(group->marking, 1600u);
+  EXPECT_EQ(group->fly.numinsag, 6);
+}
+
+TEST_F(Persons3Test, EachAircraftNamesItsGlobalAndTheLeaderKeepsAShareOne) {
+  Loader().BeginLoad();
+  BfList top;
+  InfoAirGrp shared(0);
+  shared.uid.SetValue(-5);
+  shared.count.SetValue(3);
+  shared.type.SetValue(1);
+  shared.movecode.SetValue(1);
+  shared.position = At(100000, 50000, 100000);
+  bfwriter::AirGroup(top, shared, {});
+  InfoAirGrp own(0);
+  // One global per member: elements of one, so each is its own entry of the list.
+  own.uid = Form(Val(-6), Val(-7));
+  own.count.SetValue(2);
+  own.elementsize.SetValue(1);
+  own.type.SetValue(1);
+  own.movecode.SetValue(1);
+  own.position = At(300000, 50000, 100000);
+  bfwriter::AirGroup(top, own, {});
+  LoadFile(top, 0);
+  const AirStruc* leader = Aircraft(static_cast<UniqueID>(GlobalVarValue(5)));
+  ASSERT_NE(leader, nullptr);
+  EXPECT_EQ(leader->formation, 0);
+  EXPECT_NE(leader->follower, nullptr);
+  const AirStruc* six = Aircraft(static_cast<UniqueID>(GlobalVarValue(6)));
+  const AirStruc* seven = Aircraft(static_cast<UniqueID>(GlobalVarValue(7)));
+  ASSERT_NE(six, nullptr);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(six->formation, 0);
+  EXPECT_EQ(six->fly.nextflight, seven);
+}
+
+// A route of one waypoint for the group numbered 0 (its placeholder range), then the groups
+// read after it.
+struct GroupNumberCase {
+  bool groundGroupBetween;
+  bool rebased;
+};
+void PrintTo(const GroupNumberCase& c, std::ostream* os) {
+  *os << (c.groundGroupBetween ? "after a ground group" : "after the route");
+}
+class AirGroupNumberTest : public Persons3Test,
+                           public ::testing::WithParamInterface<GroupNumberCase> {};
+
+TEST_P(AirGroupNumberTest, AnAirGroupAfterAGroundGroupIsNumberMinusOne) {
+  Loader().BeginLoad();
+  BfList top;
+  InfoWaypoint wp(0);
+  wp.uid.SetValue(0x0150);
+  wp.group.SetValue(0);
+  wp.position = At(500000, 60000, 500000);
+  bfwriter::Route(top, std::span<const InfoWaypoint>(&wp, 1));
+  if (GetParam().groundGroupBetween) {
+    InfoGrndGrp ground(0);
+    ground.uid.SetValue(0x2A80);
+    ground.position = At(0, 0, 0);
+    bfwriter::GroundGroup(top, ground, {});
+  }
+  InfoAirGrp g(0);
+  g.uid.SetValue(kGroupUid);
+  g.count.SetValue(2);
+  g.type.SetValue(1);
+  g.movecode.SetValue(1);
+  g.heading = Rot(None(), None(), 0, Val(0x4000), Val(0));
+  g.position = At(100000, 50000, 100000);
+  bfwriter::AirGroup(top, g, {});
+  // Read as one file, without the end of the file's role step, which would end the route.
+  BOStream out;
+  ASSERT_TRUE(bfwriter::Battlefield(out, "t", top));
+  const std::vector<UByte> bytes = out.Bytes();
+  BfCursor c(bytes.data() + 2, bytes.data() + bytes.size());
+  Loader().LoadBattlefieldFromMemory(&world_, c, 0, 0);
+  const auto* w = static_cast<const WayPoint*>(ItemFromUID(0x0150));
+  ASSERT_NE(w, nullptr);
+  if (GetParam().rebased) {
+    EXPECT_EQ(w->wpbandfirst, kGroupUid);
+    EXPECT_EQ(w->wpbandlast, kGroupUid + 1);
+  } else {
+    EXPECT_EQ(w->wpbandfirst, 0x4000);
+    EXPECT_EQ(w->wpbandlast, 0x4000 + 63);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AirGroupNumberTest,
+                         ::testing::Values(GroupNumberCase{false, true},
+                                           GroupNumberCase{true, false}));
+
+// Place n of the group layout 0 (the campaign's stand-in: a vic), turned by the heading.
+Coords3D LayoutPlace(int n, Angles hdg) {
+  Coords3D offset;
+  StandInFormationLayout(0, 0, n, offset);
+  Coords3D turned;
+  RotateXZ(offset.X, offset.Y, offset.Z, hdg, turned);
+  return turned;
+}
+
+TEST_F(Persons3Test, GroundVehiclesTakeTheirPlacesInTheGroupsLayout) {
+  Loader().BeginLoad();
+  InfoGrndGrp g(0);
+  g.uid.SetValue(0x2A80);
+  g.count.SetValue(3);
+  g.formation.SetValue(0);
+  g.heading = Rot(None(), None(), 0, Val(0), Val(0));
+  g.position = At(500000, 0, 500000);
+  BfList top;
+  bfwriter::GroundGroup(top, g, {});
+  LoadFile(top, 0);
+  const auto* lead = static_cast<const FormationItem*>(ItemFromUID(0x2A80));
+  ASSERT_NE(lead, nullptr);
+  for (const FormationItem* v = lead->follower; v != nullptr; v = v->follower) {
+    const Coords3D place = LayoutPlace(v->formation >> 4, lead->hdg);
+    EXPECT_EQ(v->World.X, 500000 + place.X) << v->UID();
+    EXPECT_EQ(v->World.Z, 500000 + place.Z) << v->UID();
+    EXPECT_NE(v->pitch, static_cast<Angles>(0x8000)) << v->UID();
+  }
+}
+
+TEST_F(Persons3Test, AVehicleOnALeaderPlacedByALaterItemIsPlacedOnce) {
+  Loader().BeginLoad();
+  InfoGrndGrp g(0);
+  g.uid.SetValue(0x2A80);
+  g.count.SetValue(2);
+  g.formation.SetValue(0);
+  g.heading = Rot(None(), None(), 0, Val(0), Val(0));
+  // 1000 east of the item 0x2B00, which the next file brings.
+  g.position = Pos(Uid(Val(0x2B00)), Xyz(Val(1000), Val(0), Val(0)), 0, None());
+  BfList top;
+  bfwriter::GroundGroup(top, g, {});
+  LoadFile(top, 0);
+  LoadFile(ItemFile(0x2B00, 5, 400000, 0, 400000), 1);
+  const auto* lead = static_cast<const FormationItem*>(ItemFromUID(0x2A80));
+  ASSERT_NE(lead, nullptr);
+  ASSERT_NE(lead->follower, nullptr);
+  EXPECT_EQ(lead->World.X, 401000);
+  const Coords3D place = LayoutPlace(1, lead->hdg);
+  EXPECT_EQ(lead->follower->World.X, 401000 + place.X);
+  EXPECT_EQ(lead->follower->World.Z, 400000 + place.Z);
+  EXPECT_EQ(lead->follower->World.Y, lead->World.Y);
+}
+
+TEST_F(ConvoyTest, ADamagedConvoysLeaderKeepsTheHeightItsPositionGives) {
+  SetGlobal(Persons3::G_DAMAGE_PERCENT, 0);
+  SetGlobal(Persons3::G_PASSED_WAYPOINTS, 0);
+  InfoGrndGrp info(0);
+  info.count.SetValue(1);
+  info.uid.SetValue(0x2A90);
+  info.route = 0x0160;
+  info.position = At(0, 5000, 0);
+  Loader().make_grndgrp(info);
+  const auto* lead = static_cast<const FormationItem*>(ItemFromUID(0x2A90));
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(lead->World.X, 700000);
+  EXPECT_EQ(lead->World.Y, 5000);
+}
+
+struct ItemFilterCase {
+  SLong gameType;
+  SLong gamePhase;
+  bool made;
+};
+void PrintTo(const ItemFilterCase& c, std::ostream* os) {
+  *os << "type " << c.gameType << " phase " << c.gamePhase;
+}
+SLong g_gameType = 0;
+SLong g_gamePhase = 0;
+class MultiplayerItemTest : public Persons3Test,
+                            public ::testing::WithParamInterface<ItemFilterCase> {};
+
+TEST_P(MultiplayerItemTest, TheGameTypeLeavesOutTheBand3200) {
+  g_gameType = GetParam().gameType;
+  g_gamePhase = GetParam().gamePhase;
+  NetHooks net;
+  net.isRunning = [] { return true; };
+  net.gameType = [] { return g_gameType; };
+  net.gamePhase = [] { return g_gamePhase; };
+  SetNetHooks(net);
+  Loader().BeginLoad();
+  // An item numbered in the band 0x3200, named by global 8.
+  InfoItem info(0);
+  info.uid.SetValue(-8);
+  info.band.SetValue(0x3200);
+  info.shape.SetValue(7);
+  info.position = At(1000, 0, 1000);
+  BfList top;
+  bfwriter::Item(top, info);
+  SetGlobal(8, 0);
+  LoadFile(top, 0);
+  const SLong uid = GlobalVarValue(8);
+  EXPECT_EQ(uid > 0 && ItemFromUID(static_cast<UniqueID>(uid)) != nullptr, GetParam().made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MultiplayerItemTest,
+                         ::testing::Values(ItemFilterCase{0, 5, false}, ItemFilterCase{1, 0, false},
+                                           ItemFilterCase{2, 0, true}, ItemFilterCase{3, 1, true}));
+
+TEST_F(Persons3Test, AWaypointWhoseUidIsTakenIsNumberedInTheBand) {
+  Loader().BeginLoad();
+  BfList top;
+  std::vector<InfoWaypoint> route;
+  for (SLong i = 0; i < 2; ++i) {
+    route.emplace_back(0);
+    route.back().uid.SetValue(0x0150 + i);
+    route.back().position = At(1000 * i, 50000, 0);
+  }
+  bfwriter::Route(top, route);
+  // The same file twice: the second route's waypoints find their UIDs taken.
+  LoadFile(top, 0);
+  LoadFile(top, 1);
+  const std::vector<UWord> firsts = world_.TakeRoutes();
+  ASSERT_EQ(firsts.size(), 2u);
+  EXPECT_NE(firsts[0], firsts[1]);
+  for (UWord first : firsts) {
+    // Each route noted leads to its own two waypoints, all of them in the table.
+    const auto* a = static_cast<const WayPoint*>(ItemFromUID(first));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->nextwp, nullptr);
+    EXPECT_EQ(ItemFromUID(a->nextwp->UID()), a->nextwp);
+    EXPECT_EQ(a->nextwp->nextwp, nullptr);
+    world_.NoteRoute(first);
+  }
 }
 
 }  // namespace

@@ -194,4 +194,58 @@ TEST_F(BfSequenceTest, ALowSkillLevelRaisesTheTopOfTheSkillRange) {
   EXPECT_EQ(GlobalVarValue(154), 0);
 }
 
+// The skill range of each package, seen where its battlefields are read: the range the
+// package's step set holds through its target, airfield and own battlefields.
+std::vector<std::pair<FileNum, SLong>> g_rangeAtFile;
+
+TEST_F(BfSequenceTest, APackagesSkillRangeHoldsForItsBattlefields) {
+  FrontendHooks front;
+  front.gameMode = [] { return SLong{4}; };
+  SetFrontendHooks(front);
+  CampaignHooks hooks;
+  // RAF level 0, Luftwaffe level 4.
+  hooks.skillLevel = [](SLong side) { return side == 0 ? SLong{0} : SLong{4}; };
+  hooks.nextPackageInUse = [](SLong after) { return after < 1 ? after + 1 : SLong{-1}; };
+  // Package 0 an RAF duty, package 1 a Luftwaffe one.
+  hooks.packageSquadron = [](SLong p) { return p == 0 ? SLong{3} : SLong{10}; };
+  hooks.packageTarget = [](SLong p, SLong slot) { return slot == 0 ? 0x2A00 + p : SLong{-1}; };
+  hooks.packageSquadAirfield = [](SLong p, SLong squad) {
+    return squad == 0 ? 0x7100 + p : SLong{-1};
+  };
+  hooks.battlefieldOf = [](UWord uid, SLong) { return static_cast<UWord>(0x7000 + (uid & 0xFF)); };
+  SetCampaignHooks(hooks);
+  BattlefieldSequence seq;
+  ULong position = 0;
+  std::vector<std::array<SLong, 3>> seen;  // file, minimum, maximum
+  for (int guard = 0; guard < 1000 && position != BF_SEQUENCE_DONE; ++guard) {
+    const FileNum file = seq.Next(position);
+    if (file != 0 && file != BF_SEQUENCE_COMMON) {
+      seen.push_back({file, GlobalVarValue(154), GlobalVarValue(155)});
+    }
+  }
+  const std::vector<std::array<SLong, 3>> expected = {{0x7000, 0, 221}, {0x7100, 0, 221},
+                                                      {0x8401, 0, 221}, {0x7001, 6, 255},
+                                                      {0x7101, 6, 255}, {0x8402, 6, 255}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(BfSequenceTest, TheQuickMissionsLastStepTellsTheDiaryOfThePlayersFirstIntercept) {
+  FrontendHooks front;
+  front.gameMode = [] { return SLong{2}; };
+  front.currentQuickMission = []() -> const UByte* { return g_record.data(); };
+  SetFrontendHooks(front);
+  static std::vector<AirStruc*> told;
+  told.clear();
+  CampaignHooks hooks;
+  hooks.noteFirstIntercept = [](AirStruc* player) { told.push_back(player); };
+  SetCampaignHooks(hooks);
+  BattlefieldSequence seq;
+  RunSequence(seq);
+  EXPECT_TRUE(told.empty());
+  auto* player = reinterpret_cast<AirStruc*>(&g_record);
+  seq.playerAircraft = player;
+  RunSequence(seq);
+  EXPECT_EQ(told, std::vector<AirStruc*>{player});
+}
+
 }  // namespace

@@ -441,4 +441,17 @@ TEST_F(TargetDamageTest, BombTargetMovesToTheLeastDamagedMemberWhenTheItemIsWrec
   EXPECT_EQ(element, 0);
 }
 
+TEST_F(TargetDamageTest, AMarkerBandMemberCanBeTheBombTarget) {
+  DefineGroup(kGroup, {{250, kSmall, 0}, {250, kSmall, 0}});
+  item& group = Make(0x2a00, kGroup);
+  item& heavy = Make(0x2a04, kGroup, 0x2a00);
+  // The undamaged member lies in the band 0x1700, which the damage assessment leaves out.
+  item& marker = Make(0x1705, kGroup, 0x2a00);
+  SetDamage(group, {2, 1});  // 750: a member is chosen
+  SetDamage(heavy, {3, 0});
+  SetDamage(marker, {0, 0});
+  SLong element = -1;
+  EXPECT_EQ(ChooseBombTarget(&group, element, 0), &marker);
+}
+
 }  // namespace

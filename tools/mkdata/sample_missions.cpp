@@ -96,8 +96,8 @@ void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& rou
   bfwriter::AirGroup(top, g, route);
 }
 
-// A ground group: count vehicles (or men) of a type in column behind the first, standing at a
-// point and driving (or walking) the route with the movecode.
+// A ground group: count vehicles (or men) of a type in the group's layout around the first,
+// standing at a point and driving (or walking) the route with the movecode.
 struct Column {
   UniqueID first;  // the first member's UID; the others are numbered on from its band
   SLong type;
