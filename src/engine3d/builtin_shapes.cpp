@@ -31,6 +31,22 @@ constexpr UByte kBombHit = 255;
 // and shock wave, which damage what stands around.
 constexpr UByte kBombImpact = 3;
 
+// What a round striking a shape shows and sounds like (its hit-animation code and sample): on an
+// aircraft sparks, a puff and bits of skin, with a metallic strike of four; on the sample
+// buildings a ricochet's smoke, with the ricochet samples. Other shapes keep code 0 and no sample.
+constexpr UByte kAnimGroundRicochet = 6;
+constexpr UByte kAnimAircraftRicochet = 50;
+constexpr UWord kMetalStrikeSample = 29623;
+constexpr UByte kMetalStrikeSpread = 4;
+constexpr UWord kRicochetSample = 29484;
+constexpr UByte kRicochetSpread = 5;
+
+void HitsMasonry(ShapeHeader& h) {
+  h.hitAnim = kAnimGroundRicochet;
+  h.hitSample = kRicochetSample;
+  h.hitSampleSpread = kRicochetSpread;
+}
+
 // The first word's class bits of a shape whose trail the per-frame update drives.
 constexpr UWord kTrailClass = 0x1000;
 // Trail launcher types.
@@ -152,6 +168,9 @@ ShapeHeader AircraftHeader() {
   // run that a hit without a box falls on.
   h.collisionSubType = 3;
   h.collisionType = 8;
+  h.hitAnim = kAnimAircraftRicochet;
+  h.hitSample = kMetalStrikeSample;
+  h.hitSampleSpread = kMetalStrikeSpread;
   h.damageBytes = 144;
   h.launcherList = 1;
   return h;
@@ -358,6 +377,7 @@ ShapeHeader TargetGroup() {
   }
   // A group shape's block: the sum of its elements' blocks with their height bytes.
   h.AnimType = static_cast<SWord>(-block);
+  HitsMasonry(h);
   return h;
 }
 
@@ -400,6 +420,7 @@ ShapeHeader GroupHeader(SLong blockBytes) {
   h.halfZ = 300;
   h.drawStream = 2;
   h.AnimType = static_cast<SWord>(-blockBytes);
+  HitsMasonry(h);
   return h;
 }
 

@@ -37,8 +37,6 @@ constexpr SLong kSecondChanceDrop = 15000;
 constexpr int kMaxBoxes = 32;
 // The volume of the hit samples.
 constexpr UByte kHitSampleVolume = 128;
-// Effect numbers of the hit effects the least collision code queues.
-constexpr SLong kRoundHitEffect = 0;
 
 HitterState g_state;
 bool g_running = false;
@@ -103,11 +101,14 @@ bool OutOfBoxReach(const item& hitter, const item& target) {
 }
 
 // The point under a hit where its effects meet the ground: the item's own position, on the
-// ground below the hit point when the item has no height.
+// ground below the hit point when the item has no height. A moving item may be in the air: its
+// effects meet the ground below the hit, never the air where it was.
 Coords3D ImpactPoint(const item* hit, const Coords3D& point) {
   if (hit == nullptr) return point;
   Coords3D impact = hit->World;
-  if (impact.Y == 0) impact.Y = GetLandscapeHooks().groundLevelAt(point);
+  if (impact.Y == 0 || hit->Status.size >= MOVINGSIZE) {
+    impact.Y = GetLandscapeHooks().groundLevelAt(point);
+  }
   return impact;
 }
 
@@ -171,9 +172,14 @@ item* Strike(item& target, Coords3D* point, SLong* box) {
   DamageHit(target);
   NoteHit(target);
   if (g_state.owner != nullptr) {
+    // The hit's sample and effect are those of the shape struck.
+    const ShapeHeader& shape = detail::HeaderOf(target);
     const UByte side[2] = {};
+    if (shape.hitSample != 0) {
+      QueueHitEvent(HIT_SOUND, shape.hitSample, shape.hitSampleSpread, 0, &target, -1, side);
+    }
     if (HasTransientSize(g_state.hitter)) {
-      QueueHitEvent(HIT_EFFECT, kRoundHitEffect, 0, g_state.strength, &target, RingIndex(), side);
+      QueueHitEvent(HIT_EFFECT, shape.hitAnim, 0, g_state.strength, &target, RingIndex(), side);
     }
     QueueHitEvent(HIT_REACTION, 0, 0, 0, &target, -1, side);
   }

@@ -8,7 +8,9 @@
 #include "sim/effect_launchers.h"
 #include "sim/hit_effects.h"
 #include "sim/later_effects.h"
+#include "sim/loss_hooks.h"
 #include "sim/move_item.h"
+#include "sim/movecode.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
@@ -71,15 +73,20 @@ void PlayAt(SLong sound, item* at) {
   GetSoundHooks().playItemSample(sound, at, kSoundVolume);
 }
 
-// An aircraft of a crash: blown up, its death begun, the loss code and the crash state.
+// An aircraft of a crash: blown up, its death begun, the loss code and the crash state. The death
+// switch leaves the diary of the player's own aircraft alone: its crash is booked here.
 void CrashAircraft(AirStruc& it, item* other, SLong loss) {
-  ExplodeAircraft(&it, other, CurrentWorld(), false);
-  SetDeathMovecode(it, 1);
+  const LossHooks& losses = GetLossHooks();
+  losses.explodeAircraft(&it, other, CurrentWorld(), false);
+  losses.setDeathMovecode(it, AUTO_NOPPILOT);
   if (it.fly.pModel != nullptr) it.fly.pModel->typeofloss = loss;
   SetCrashState(it, kCrashExploded);
-  if (IsPlayerAC(&it) != nullptr && !it.Anim.IsNull()) {
-    UByte& head = *it.Anim.At(ANIM_HEAD);
-    head = static_cast<UByte>((head | 0x20) & ~0x10);
+  if (IsPlayerAC(&it) != nullptr) {
+    if (!it.Anim.IsNull()) {
+      UByte& head = *it.Anim.At(ANIM_HEAD);
+      head = static_cast<UByte>((head | 0x20) & ~0x10);
+    }
+    losses.bookDiaryLoss(it);
   }
 }
 
@@ -229,8 +236,11 @@ void BashHitter(AirStruc* a, item* b, const Coords3D& point, SLong box, bool sec
     // 3. A crash.
     CrashBoth(*a, *b, box);
   } else {
-    // 4. A glancing blow of share s.
-    if (CrashState(*a) == 0) ContactDamage(*a, *b, point);
+    // 4. A glancing blow of share s. The crash state a struck with decides every test of this
+    // step: the contact damage sets 6 at once, and read afterwards it would keep a from ever
+    // crashing or dying against an item that is no aircraft.
+    const bool intact = CrashState(*a) == 0;
+    if (intact) ContactDamage(*a, *b, point);
     if (bothAircraft) {
       auto& other = static_cast<AirStruc&>(*b);
       a->hdg = static_cast<Angles>(a->hdg + kSwerve);
@@ -241,11 +251,12 @@ void BashHitter(AirStruc* a, item* b, const Coords3D& point, SLong box, bool sec
       SetDamage(other, a, left ? LEFTWINGIN : RIGHTWINGIN, 255);
       SetCrashState(other, kCrashDamaged);
     } else {
-      if (m > kOtherLimit * kOtherLimit && CrashState(*a) == 0) CrashBoth(*a, *b, box);
-      if (CrashState(*a) == 0) {
+      if (m > kOtherLimit * kOtherLimit && intact) {
+        CrashBoth(*a, *b, box);
+      } else if (intact) {
         PlayAt(kScrapeSound, a);
         PlayAt(kImpactSound, a);
-        SetDeathMovecode(*a, 1);
+        GetLossHooks().setDeathMovecode(*a, AUTO_NOPPILOT);
       }
       a->vel_x = a->vel_y = a->vel_z = a->vel_ = 0;
       SetCrashState(*a, kCrashStopped);

@@ -65,6 +65,8 @@ constexpr SLong kQuitPriority = 15;
 constexpr double kNoEnemyNearSquared = 2.56e12;
 // Above this height over its ground an aircraft dies shot down in the air.
 constexpr SLong kInAirHeight = 10000;
+// An aircraft more than this above its resting height (the ground plus its gear) is in the air.
+constexpr SLong kAirborneMargin = 300;
 // The death timer: finished after a minute; 0x8000 or more marks it done.
 constexpr UWord kDeathTimerDone = 0x8000;
 constexpr UWord kDeathTimerLimit = 6000;
@@ -172,9 +174,7 @@ void BookLoss(AirStruc& aircraft) {
   const bool playerBooked = model != nullptr && model->typeofloss == kLossBookedForPlayer;
   if (!PlayersOwn(aircraft) || playerBooked) {
     SetItemState(aircraft, kItemStateShotDown);
-    campaign.trackDamage(&aircraft);
-    if (model != nullptr) model->donekillprocess = 1;
-    campaign.processDamage(&aircraft);
+    BookDiaryLoss(aircraft);
   }
   const AiHooks& ai = GetAiHooks();
   ai.setUnfriendly(&aircraft, nullptr);
@@ -192,14 +192,30 @@ void MarkDead(AirStruc& aircraft, const ShapeHeader* header) {
   aircraft.Status.deaded = 1;
 }
 
+// In the air: above the ground and its gear by more than a bounce.
+bool Airborne(const AirStruc& aircraft) {
+  const SLong gear = aircraft.classtype != nullptr ? SLong{aircraft.classtype->DeckShunt()} : 0;
+  return SQuad{aircraft.World.Y} > SQuad{GroundBelow(aircraft)} + gear + kAirborneMargin;
+}
+
+// An aircraft that loses its pilot or is blown apart in the air cannot stop where it is: it goes
+// down by its death sequence, straight into the spiral (nobody levels it off), and keeps its
+// speed. One already going down keeps the movecode that brings it to the ground.
+void SendDownWhenInTheAir(AirStruc& aircraft, SLong& movecode) {
+  if (movecode != AUTO_NOPPILOT || !Airborne(aircraft)) return;
+  movecode = AUTO_DEATHSEQUENCE;
+  if (Model* model = aircraft.fly.pModel) model->deathlevelled = 1;
+}
+
 void SingleAircraftDeath(AirStruc& aircraft, SLong movecode, SLong& result) {
   const UByte now = aircraft.MoveCode();
   // A kill is booked once: a second request on a dying aircraft (whose shape may give a dead
   // time of 0) must not count it again.
   const bool wasAlive = aircraft.Status.deaded == 0;
   aircraft.ai.ManStep = static_cast<UByte>(aircraft.ai.ManStep & ~0x1f);
+  if (!Dying(now)) SendDownWhenInTheAir(aircraft, movecode);
   if (now == movecode || Dying(now)) {
-    if (movecode == AUTO_NOPPILOT) aircraft.SetMoveCode(AUTO_NOPPILOT);
+    if (movecode == AUTO_NOPPILOT && !Airborne(aircraft)) aircraft.SetMoveCode(AUTO_NOPPILOT);
   } else {
     SwitchMovecode(aircraft, movecode);
     result = 1;
@@ -359,6 +375,13 @@ void PlayerSpiralReadouts(AirStruc& aircraft) {
 }
 
 }  // namespace
+
+void BookDiaryLoss(AirStruc& aircraft) {
+  const CampaignHooks& campaign = GetCampaignHooks();
+  campaign.trackDamage(&aircraft);
+  if (Model* model = aircraft.fly.pModel) model->donekillprocess = 1;
+  campaign.processDamage(&aircraft);
+}
 
 SLong SetDeathMovecode(AirStruc& aircraft, SLong movecode) {
   if (aircraft.Status.size != AIRSTRUCSIZE) return 0;

@@ -17,6 +17,7 @@
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
+#include "sim/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -627,8 +628,11 @@ void ExplodeAircraft(AirStruc* aircraft, item* hitter, World* world, bool allPar
   if (aircraft == nullptr) return;
   if (aircraft == Persons2::PlayerSeenAC) GetSoundHooks().stopLoopedEffect();
   UByte* head = Head(*aircraft);
+  // Already shown destroyed (bit 6 of the head byte), or lying as a wreck: it blew up before.
   if ((head != nullptr && (*head & 0x40) != 0) || aircraft->shape == kNoExplosionShape) return;
 
+  world_events::Note("explode", aircraft->UID(), hitter != nullptr ? hitter->UID() : 0,
+                     allParts ? 1 : 0);
   DeathCue(aircraft);
   if (World* w = LaunchWorld(world)) {
     LaunchBigExplosion(aircraft, *w, aircraft->shape);

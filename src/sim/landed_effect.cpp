@@ -60,8 +60,8 @@ constexpr int kGearDamageRight = 120;
 constexpr int kSlideFlags = 142;
 constexpr UByte kSlideBit = 0x40;
 constexpr UWord kPropellerStopped = 1000;
-// The head byte's state bits of a dead item (both set).
-constexpr UByte kItemStateDeadBits = 0x30;
+// The head byte's bit of an item shown destroyed.
+constexpr UByte kShownDestroyed = 0x40;
 // The damage display's levels and its damage kind.
 constexpr UByte kDamaged = 254;
 constexpr UByte kDestroyed = 255;
@@ -268,7 +268,10 @@ void Landing::FinalImpact(bool water, SLong ground, SLong oldMovecode, bool gear
       Sample(kBigSplashSample);
       Effect([this](World& w) { LaunchSplashMedium(&a_, w); });
     } else {
-      if ((Byte(a_, ANIM_HEAD) & kStateBits) == kItemStateDeadBits) {
+      // Shown destroyed is bit 6 of the head byte (as the explosion reads it), not itemstate
+      // 3: the death switch gives every dying aircraft itemstate 3, and none of them would then
+      // blow up or burn where it struck.
+      if ((Byte(a_, ANIM_HEAD) & kShownDestroyed) != 0) {
         Effect([this](World& w) { LaunchDustRingBig(&a_, w); });
       } else {
         // The player who has bailed out may leave his aircraft standing on its wheels.

@@ -1,6 +1,7 @@
 #pragma once
-// The calls through which the damage rules and the landing outcome lose an aircraft: the death
-// switch, the explosion, a part knocked off and the crew's bail-out. By default they lead to the
+// The calls through which the damage rules, the landing outcome and a collision lose an aircraft:
+// the death switch, the explosion, a part knocked off, the diary's booking and the crew's
+// bail-out. By default they lead to the
 // death, hit-effect and transient code beside them; held as a table so that a test can watch
 // which outcome was chosen without running the whole death and crash sequence.
 
@@ -27,6 +28,10 @@ struct LossHooks {
                          SLong partByte) = [](AirStruc* a, item* hitter, World* world, SLong part) {
     DestroyHitPart(a, hitter, world, part);
   };
+  // BookDiaryLoss: the squadron diary tracks the aircraft's damage, its flight model marks the
+  // loss booked and the diary processes the damage (the player's aircraft crashing, which the
+  // death switch leaves to its caller).
+  void (*bookDiaryLoss)(AirStruc& aircraft) = [](AirStruc& a) { BookDiaryLoss(a); };
   // BailOut: the crew of the aircraft bails out (weap.Ejected once the pilot is out).
   void (*bailOut)(AirStruc& aircraft, World& world) = [](AirStruc& a, World& w) { BailOut(a, w); };
 };

@@ -64,6 +64,12 @@ struct ShapeHeader {
   UByte collisionSubType = 0;
   // Strength byte; 0: no collision test.
   UByte collisionType = 0;
+  // What a hit on the shape shows and sounds like: its hit-animation code (the ANIM_ code of the
+  // hit effects, 0-55), and the sample a hit plays (0: none) plus a random offset below the
+  // spread.
+  UByte hitAnim = 0;
+  UWord hitSample = 0;
+  UByte hitSampleSpread = 0;
   UWord hotSpotStream = 0;
   UWord partDrawStream = 0;
   UWord partCount = 0;

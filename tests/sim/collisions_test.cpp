@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/tlx_values.h"
 #include "sim/collisions.h"
 #include "sim/collisions_internal.h"
+#include "sim/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/world_events.h"
@@ -26,6 +28,7 @@
 #include "world/sound_hooks.h"
 #include "world/unique_id.h"
 #include "world/world_sectors.h"
+#include "world/views_hooks.h"
 
 namespace {
 
@@ -38,6 +41,9 @@ constexpr ShapeNum kRoundShape = 2;     // strength 2
 constexpr ShapeNum kGroundShape = 3;    // one box, 640 cm each way, strength 1
 constexpr ShapeNum kBlastShape = 4;     // a damage source
 constexpr ShapeNum kLowFlyer = 5;       // an aircraft shape that tests its ground contact
+// The aircraft shape's hit: ANIM_ACRICOCHET and its samples.
+constexpr UByte kAircraftHitAnim = 50;
+constexpr UWord kAircraftHitSample = 29623;
 
 ShapeHeader MakeHeader(ShapeNum shape) {
   ShapeHeader h;
@@ -51,6 +57,10 @@ ShapeHeader MakeHeader(ShapeNum shape) {
       h.collisionSubType = 3;
       h.collisionType = 8;
       h.damageBytes = aircraft_anim::LEFTWINGOUT;
+      // A round strikes it with sparks and bits of skin and one of four metallic samples.
+      h.hitAnim = kAircraftHitAnim;
+      h.hitSample = kAircraftHitSample;
+      h.hitSampleSpread = 4;
       break;
     case kRoundShape:
       h.size = 1;
@@ -85,6 +95,10 @@ const ShapeHeader* FakeShape(ShapeNum shape) {
 struct Recorded {
   std::vector<std::string> events;  // "kind uid a b"
   std::vector<SLong> samples;
+  std::vector<SLong> pointEffects;        // offered to the particle system at a hit point
+  std::vector<AirStruc*> diaryTracked;    // the squadron diary's damage tracking
+  std::vector<AirStruc*> diaryProcessed;  // and its damage processing
+  Coords3D viewer;                        // where the viewer is
   int reactions = 0;
   int nearMisses = 0;
   bool playback = false;
@@ -122,13 +136,24 @@ class CollisionsTest : public ::testing::Test {
     SetNetHooks(n);
     CampaignHooks c;
     c.optionBit = [](int bit) { return bit == 5 && g_rec->option5; };
+    c.trackDamage = [](AirStruc* a) { g_rec->diaryTracked.push_back(a); };
+    c.processDamage = [](AirStruc* a) { g_rec->diaryProcessed.push_back(a); };
     SetCampaignHooks(c);
+    ViewsHooks v;
+    // The particle system shows nothing: the hit's own effects are launched.
+    v.startPointEffect = [](SLong effect, item*, const Coords3D&) {
+      g_rec->pointEffects.push_back(effect);
+      return SLong{0};
+    };
+    v.viewerPosition = []() -> const Coords3D* { return &g_rec->viewer; };
+    SetViewsHooks(v);
     world_events::SetSink([](const char* kind, UWord uid, SLong a, SLong b) {
       g_rec->events.push_back(std::string(kind) + " " + std::to_string(uid) + " " +
                               std::to_string(a) + " " + std::to_string(b));
     });
   }
   void TearDown() override {
+    Persons2::PlayerSeenAC = nullptr;
     for (auto& a : aircraft_) {
       delete a->fly.pModel;
       a->fly.pModel = nullptr;
@@ -149,6 +174,16 @@ class CollisionsTest : public ::testing::Test {
     a->fly.pModel = new Model;
     world_.AddToSector(a.get());
     return a.get();
+  }
+  // A vehicle standing at the point, of the ground shape.
+  MobileItem* Vehicle(UWord uid, Coords3D at) {
+    auto& m = vehicles_.emplace_back(std::make_unique<MobileItem>());
+    m->uniqueID.count = uid;
+    m->shape = kGroundShape;
+    m->World = at;
+    m->Anim = AnimDataPtr::Allocate(16);
+    world_.AddToSector(m.get());
+    return m.get();
   }
   item* Ground(UWord uid, Coords3D at) {
     auto& g = ground_.emplace_back(std::make_unique<item>());
@@ -177,6 +212,7 @@ class CollisionsTest : public ::testing::Test {
   World world_;
   std::vector<std::unique_ptr<AirStruc>> aircraft_;
   std::vector<std::unique_ptr<item>> ground_;
+  std::vector<std::unique_ptr<MobileItem>> vehicles_;
   std::vector<std::unique_ptr<TransientItem>> rounds_;
 };
 
@@ -479,6 +515,38 @@ TEST_F(CollisionsTest, TheHitCounterWrapsCleanlyInALongSession) {
   }
 }
 
+// ---- What a hit shows ----
+
+TEST_F(CollisionsTest, ARoundOnAnAircraftShowsItsShapesHitAndLeavesNothingStandingInTheAir) {
+  // Each hit on an aircraft 3 km up queued effect 0 without a sound: a dust ring at the
+  // aircraft's height and a minute-long fire plume left where it had been.
+  AirStruc* shooter = Aircraft(100, {kBase, 300000, kBase - 50000});
+  AirStruc* target = Aircraft(200, {kBase, 300000, kBase});
+  // Watched from close by: every effect of the hit is launched.
+  rec_.viewer = {kBase + 3000, 300000, kBase};
+  const TransientItem* before = Transient_Manager.Head();
+  for (int shot = 0; shot < 8; ++shot) {
+    TransientItem* round = Round(shooter, {kBase, 300000, kBase - 1080}, {0, 0, kRoundSpeed});
+    ASSERT_EQ(FindHitItem(round), target) << shot;
+  }
+  ASSERT_EQ(rec_.samples.size(), 8u);
+  for (SLong sample : rec_.samples) {
+    EXPECT_GE(sample, kAircraftHitSample);
+    EXPECT_LT(sample, kAircraftHitSample + 4);
+  }
+  EXPECT_EQ(rec_.pointEffects, std::vector<SLong>(8, 91 + kAircraftHitAnim));
+  int launched = 0;
+  for (const TransientItem* t = Transient_Manager.Head(); t != nullptr && t != before;
+       t = t->nexttrans) {
+    ++launched;
+    const bool still = t->vel_x == 0 && t->vel_y == 0 && t->vel_z == 0;
+    if (still) {
+      EXPECT_LE(t->timer, 100) << "shape " << t->shape << " stands in the air";
+    }
+  }
+  EXPECT_GE(launched, 8);
+}
+
 // ---- Aircraft running into things ----
 
 TEST_F(CollisionsTest, AircraftMeetingFastCrashBothAndSlowerSwerveAndTearAWing) {
@@ -513,12 +581,47 @@ TEST_F(CollisionsTest, AircraftMeetingFastCrashBothAndSlowerSwerveAndTearAWing) 
   }
 }
 
+TEST_F(CollisionsTest, TheCrashOfThePlayersAircraftIsBookedInHisSquadronsDiary) {
+  AirStruc* a = Aircraft(100, {kBase, 300000, kBase}, {0, 0, 800000});
+  AirStruc* b = Aircraft(200, {kBase, 300000, kBase + 900});
+  Persons2::PlayerSeenAC = a;
+  BashHitter(a, b, b->World, 0, false);
+  // Both blew up; the death switch books the other's loss, the player's is booked here.
+  for (const char* e : {"explode 100 200 0", "explode 200 100 0"}) {
+    EXPECT_EQ(std::count(rec_.events.begin(), rec_.events.end(), e), 1) << e;
+  }
+  EXPECT_EQ(std::count(rec_.diaryTracked.begin(), rec_.diaryTracked.end(), a), 1);
+  EXPECT_EQ(std::count(rec_.diaryProcessed.begin(), rec_.diaryProcessed.end(), a), 1);
+  EXPECT_EQ(a->fly.pModel->donekillprocess, 1);
+  EXPECT_EQ(std::count(rec_.diaryTracked.begin(), rec_.diaryTracked.end(), b), 1);
+  EXPECT_EQ(*a->Anim.At(aircraft_anim::ANIM_HEAD) & 0x30, 0x20);
+  EXPECT_EQ(*b->Anim.At(aircraft_anim::ANIM_HEAD) & 0x30, 0x30);
+  // Neither stays where they met: both go down by their death sequences at their speed.
+  EXPECT_EQ(a->MoveCode(), AUTO_DEATHSEQUENCE);
+  EXPECT_EQ(b->MoveCode(), AUTO_DEATHSEQUENCE);
+  EXPECT_EQ(a->vel_z, 800000);
+}
+
 TEST_F(CollisionsTest, AnAircraftStopsAgainstAGroundItem) {
   AirStruc* a = Aircraft(100, {kBase, 0, kBase}, {0, 0, 100000});
   item* ground = Ground(300, {kBase, 0, kBase + 500});
   BashHitter(a, ground, ground->World, 0, false);
   EXPECT_EQ(a->vel_z, 0);
   EXPECT_EQ(a->fly.pModel->CrashState, 11);
+  // Struck intact, it scraped its contact parts and then died against the item: the scrape and
+  // the impact sound and the death switch, read with the crash state it struck with.
+  EXPECT_EQ(rec_.samples, (std::vector<SLong>{29518, 29549, 29623, 29623, 29549}));
+  EXPECT_EQ(a->MoveCode(), AUTO_NOPPILOT);
+  EXPECT_EQ(std::count(rec_.events.begin(), rec_.events.end(), "kill 100 100 0"), 1);
+  EXPECT_EQ(std::count(rec_.events.begin(), rec_.events.end(), "explode 100 300 0"), 0);
+  // Faster than 15 m/s against a vehicle (whose limit is 20 m/s): it crashes and blows up.
+  AirStruc* c = Aircraft(102, {kBase, 0, kBase}, {0, 0, 170000});
+  MobileItem* truck = Vehicle(301, {kBase, 0, kBase + 500});
+  BashHitter(c, truck, truck->World, 0, false);
+  EXPECT_EQ(std::count(rec_.events.begin(), rec_.events.end(), "explode 102 301 0"), 1);
+  EXPECT_EQ(c->MoveCode(), AUTO_NOPPILOT);
+  EXPECT_EQ(c->vel_z, 0);
+  EXPECT_EQ(c->fly.pModel->CrashState, 11);
   // A shape without collision strength is not bashed.
   AirStruc* b = Aircraft(101, {kBase, 0, kBase}, {0, 0, 100000});
   ground->shape = 0;

@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"crashing", AUTO_CRASHSKID, AUTO_DEATHSEQUENCE, 0, AUTO_CRASHSKID, 1},
         SwitchCase{"in_water", AUTO_HITWATER, AUTO_CRASHROLL, 0, AUTO_HITWATER, 1},
         SwitchCase{"same_code", AUTO_DEATHGLIDE, AUTO_DEATHGLIDE, 0, AUTO_DEATHGLIDE, 1},
-        SwitchCase{"pilotless_asked", AUTO_DEATHSEQUENCE, AUTO_NOPPILOT, 0, AUTO_NOPPILOT, 1}),
+        // In the air a pilotless request keeps the movecode that brings the aircraft down.
+        SwitchCase{"pilotless_asked", AUTO_DEATHSEQUENCE, AUTO_NOPPILOT, 0, AUTO_DEATHSEQUENCE, 1},
+        SwitchCase{"pilotless_in_the_air", AUTO_FOLLOWWP, AUTO_NOPPILOT, 1, AUTO_DEATHSEQUENCE, 1}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeathTest, ASecondHitNeitherRestartsTheSequenceNorBooksASecondKill) {
@@ -318,18 +320,61 @@ TEST_F(DeathTest, ThePlayersDeathTellsTheOtherPlayersHowHeDied) {
   Persons2::PlayerGhostAC = nullptr;
 }
 
-TEST_F(DeathTest, APilotlessAircraftStopsUnlessTheGameKeepsTheDeadMoving) {
+TEST_F(DeathTest, APilotlessAircraftStopsOnTheGroundUnlessTheGameKeepsTheDeadMoving) {
+  // On its wheels: the aircraft rests on the ground below it.
   TestAircraft& a = Aircraft(fighter_.get(), 0x1350);
+  a.World.Y = 5000;
+  rec_.ground = 5000;
   SetDeathMovecode(a, AUTO_NOPPILOT);
+  EXPECT_EQ(a.MoveCode(), AUTO_NOPPILOT);
   EXPECT_EQ(a.vel_, 0);
   EXPECT_EQ(a.vel_x, 0);
   EXPECT_EQ(a.vel_y, 0);
   EXPECT_EQ(a.vel_z, 0);
+  // A wreck on the ground that is asked again stops too.
+  TestAircraft& wreck = Aircraft(fighter_.get(), 0x1352);
+  wreck.World.Y = 5000;
+  wreck.SetMoveCode(AUTO_CRASHSKID);
+  SetDeathMovecode(wreck, AUTO_NOPPILOT);
+  EXPECT_EQ(wreck.MoveCode(), AUTO_NOPPILOT);
+  EXPECT_EQ(wreck.vel_, 0);
   NetHooks net = GetNetHooks();
   net.keepDeadMoving = [] { return true; };
   SetNetHooks(net);
   TestAircraft& b = Aircraft(fighter_.get(), 0x1351);
+  b.World.Y = 5000;
   SetDeathMovecode(b, AUTO_NOPPILOT);
+  EXPECT_EQ(b.MoveCode(), AUTO_NOPPILOT);
+  EXPECT_EQ(b.vel_, 1200000);
+}
+
+TEST_F(DeathTest, APilotlessAircraftInTheAirSpiralsDownToTheGround) {
+  // Blown apart or without its pilot at 1 km: it left 155 m and 4.5 km above the ground standing
+  // still in the air for the rest of the mission.
+  rec_.ground = 2000;
+  TestAircraft& a = Aircraft(fighter_.get(), 0x1353);
+  a.World.Y = 100000;
+  ASSERT_EQ(SetDeathMovecode(a, AUTO_NOPPILOT), 1);
+  EXPECT_EQ(a.MoveCode(), AUTO_DEATHSEQUENCE);
+  EXPECT_EQ(a.vel_, 1200000);
+  EXPECT_EQ(CountEvents("kill "), 1);
+  // It flies on down by its death sequence, no level-off first, and reaches the ground.
+  rec_.events.clear();
+  int frame = 0;
+  for (; frame < 20000 && CountEvents("crash ") == 0; ++frame) {
+    Math_Lib.SyncRandomDraws();
+    AutoDeathSequence(a, world_);
+  }
+  ASSERT_EQ(CountEvents("crash "), 1) << "still in the air after " << frame << " frames";
+  EXPECT_EQ(CountEvents("levelled "), 0);
+  EXPECT_EQ(CountEvents("spiral "), 1);
+  EXPECT_LE(a.World.Y, rec_.ground + 300);
+  // Asked again on the way down, it keeps falling.
+  TestAircraft& b = Aircraft(fighter_.get(), 0x1354);
+  b.World.Y = 100000;
+  ASSERT_EQ(SetDeathMovecode(b, AUTO_DEATHSEQUENCE), 1);
+  EXPECT_EQ(SetDeathMovecode(b, AUTO_NOPPILOT), 0);
+  EXPECT_EQ(b.MoveCode(), AUTO_DEATHSEQUENCE);
   EXPECT_EQ(b.vel_, 1200000);
 }
 
@@ -375,7 +420,10 @@ TEST_F(DeathTest, KillAndLogMarksAnAircraftShotDownInTheAirOnlyAboveItsGround) {
   const Case cases[] = {{kHigh, AUTO_DEATHSEQUENCE, 2, true},
                         {10000, AUTO_DEATHSEQUENCE, 3, true},
                         {10001, AUTO_CRASHTUMBLE, 2, true},
-                        {kHigh, AUTO_NOPPILOT, 3, true}};
+                        // Pilotless in the air it goes down as shot down; on the ground it
+                        // stops there, dead.
+                        {kHigh, AUTO_NOPPILOT, 2, true},
+                        {0, AUTO_NOPPILOT, 3, true}};
   UWord uid = 0x1370;
   for (const Case& c : cases) {
     rec_ = Recorded{};
@@ -493,13 +541,15 @@ TEST_F(DeathTest, ADyingAircraftLevelsOffSpiralsAndReachesTheGround) {
   ASSERT_GT(levelledAt, 0) << "levelled on the first frame: nothing tested";
   EXPECT_EQ(spiralAt, levelledAt + 1);
   ASSERT_EQ(CountEvents("crash "), 1) << "no ground after " << frame << " frames";
-  EXPECT_EQ(rec_.events.back(), "crash " + std::to_string(a.UID()) + " 5 0");
+  // It struck the ground in one piece: it blows up there.
+  const std::string uid = std::to_string(a.UID());
+  EXPECT_EQ(rec_.events.back(), "explode " + uid + " " + uid + " 1");
   EXPECT_EQ(a.World.Y, rec_.ground);
   // The spiral pitch was reached on the way down, and the timer ran from the spiral on.
   const std::set<UWord> pitches = {0xD555, 0xCE39, 0xC71C, 0xC000};
   EXPECT_TRUE(pitches.count(m.deathpitch) == 1);
   EXPECT_EQ(m.deathtimer, (frame - spiralAt) * 4);
-  const std::vector<std::string> order = {"levelled", "spiral", "crash"};
+  const std::vector<std::string> order = {"levelled", "spiral", "crash", "explode"};
   size_t at = 0;
   for (const std::string& e : rec_.events) {
     if (at < order.size() && e.rfind(order[at], 0) == 0) ++at;

@@ -16,6 +16,7 @@
 #include "transient_test_support.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/manual_pilot.h"
+#include "sim/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
@@ -766,6 +767,11 @@ TEST_F(DestructionTest, DestroyingTheWholeAircraftBooksItAndSetsTheCrashCode) {
   scene.plane.fly.pModel = new Model;
   DestroyHitPart(scene.Aircraft(), &player, &scene.world, -1);
   EXPECT_EQ(scene.plane.fly.pModel->CrashCode, 6);
+  // The death switch marks it dead first (itemstate 3); that is no reason not to blow it up.
+  EXPECT_EQ(scene.plane.MoveCode(), AUTO_DEATHSEQUENCE);
+  EXPECT_TRUE(Launched(BEXP));
+  EXPECT_EQ(Byte(scene.plane, aircraft_anim::ANIM_HEAD) & 0x70, 0x70);
+  EXPECT_EQ(Byte(scene.plane, aircraft_anim::LEFTWINGOUT), 255);
   EXPECT_EQ(Seen().booked, 1);
   EXPECT_EQ(Seen().countDowns, 1);
   delete scene.plane.fly.pModel;

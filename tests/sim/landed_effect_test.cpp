@@ -362,14 +362,32 @@ TEST_F(LandedEffectTest, DyingAircraftOnLandExplodesIntoAWreck) {
   EXPECT_EQ(a->vel_, 0);
 }
 
-TEST_F(LandedEffectTest, AircraftAlreadyShownDestroyedOnlyRaisesDust) {
+TEST_F(LandedEffectTest, AnAircraftGoneThroughTheDeathSwitchExplodesAndBurnsWhereItStrikes) {
+  // The death switch marks every dying aircraft dead (itemstate 3), which is not shown destroyed.
+  T().surface = kGrass;
   auto a = Aircraft(false, kSlow);
-  a->SetMoveCode(AUTO_CRASHTUMBLE);
-  a->SetAnimByte(ANIM_HEAD, 0x30);
+  a->SetMoveCode(AUTO_FOLLOWWP);
+  ASSERT_EQ(SetDeathMovecode(*a, AUTO_DEATHSEQUENCE), 1);
+  ASSERT_EQ(a->AnimByte(ANIM_HEAD) & 0x30, 0x30);
+  LandedEffect(*a, 5);
+  EXPECT_EQ(Losses().explosions, 1);
+  EXPECT_TRUE(Offered(EFFECT_FIRE));
+  EXPECT_FALSE(Offered(EFFECT_DUSTRINGBIG));
+  EXPECT_EQ(a->fly.pModel->CrashCode, 25);
+}
+
+TEST_F(LandedEffectTest, AnAircraftBlownUpInTheAirOnlyRaisesDustWhereItStrikes) {
+  T().surface = kGrass;
+  auto a = Aircraft(false, kSlow);
+  a->SetMoveCode(AUTO_FOLLOWWP);
+  ExplodeAircraft(a.get(), a.get(), &world_, false);
+  ASSERT_EQ(SetDeathMovecode(*a, AUTO_DEATHSEQUENCE), 1);
   LandedEffect(*a, 5);
   EXPECT_EQ(Losses().explosions, 0);
   EXPECT_TRUE(Offered(EFFECT_DUSTRINGBIG));
+  EXPECT_FALSE(Offered(EFFECT_FIRE));
   EXPECT_EQ(a->fly.pModel->CrashCode, 25);
+  EXPECT_EQ(a->MoveCode(), AUTO_NOPPILOT);
 }
 
 TEST_F(LandedEffectTest, StoppedWreckIsNotStartedAgain) {

@@ -58,17 +58,15 @@ foreach(line IN LISTS takeoffs)
     if(NOT recent)
       message(FATAL_ERROR "aircraft ${uid} went down at tick ${killed} with no hit before:\n${out}")
     endif()
-    # At the end it lies still: a wreck on the ground with its crash code, or blown up where it
-    # was hit (no pilot, no speed, its record kept where its pieces flew apart).
+    # At the end it lies still on the ground as a wreck: one blown up in the air came down by its
+    # death sequence too, none is left standing in the air where it was hit.
     math(EXPR hex "${uid}" OUTPUT_FORMAT HEXADECIMAL)
     string(SUBSTRING "${hex}" 2 -1 hex)
     string(REGEX MATCH "\n +${hex} [^\n]*" wreck "${final}")
-    # A loss that went down (flown in or spun in by its death sequence) lies as a wreck; one that
-    # blew up has no pilot and no speed where it was hit.
     set(still_wreck " [0-9] m, [^\n]*speed 0, movecode (1 AUTO_NOPPILOT|1[7-9] AUTO_CRASH|2[0-2] AUTO_CRASH|29 AUTO_HITWATER)")
-    if(NOT wreck MATCHES "${still_wreck}" AND NOT wreck MATCHES "speed 0, movecode 1 AUTO_NOPPILOT")
-      message(FATAL_ERROR "aircraft ${uid} (${hex}) was shot down at tick ${killed} but lies "
-                          "neither as a wreck nor blown up at the end: '${wreck}'\n${out}")
+    if(NOT wreck MATCHES "${still_wreck}")
+      message(FATAL_ERROR "aircraft ${uid} (${hex}) was shot down at tick ${killed} but does not "
+                          "lie as a wreck on the ground at the end: '${wreck}'\n${out}")
     endif()
   endif()
   set(last -1)
