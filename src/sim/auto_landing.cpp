@@ -8,6 +8,7 @@
 // 1 a point on the runway line, 3 to 6 taxi points, 7 the taxi end and 8 the parking place.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -32,7 +33,6 @@
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
-#include "world/world_sectors.h"
 
 namespace {
 
@@ -104,6 +104,8 @@ constexpr SLong kTaxiReached = 999;
 constexpr SLong kTaxiEndSlowing = 500, kTaxiEndReached = 100, kParkReached = 50;
 constexpr SLong kRollOutCut = 9500, kTaxiEndCut = 7500, kParkCut = 2500, kParkGain = 2000;
 constexpr SWord kFullRudder = 0x7FFF;
+constexpr double kPi = 3.14159265358979323846;
+constexpr SLong kFullTurn = 65536;
 // The engines stop over 255 cs; an RAF aircraft waits 1 s, waits 60 s for the bowser, refuels
 // for 600 s and is ready again after 10 s.
 constexpr UWord kEngineStop = 255;
@@ -270,6 +272,17 @@ void FlapsAndGear(AirStruc& aircraft) {
   if (players) flight.extendGear(aircraft);
 }
 
+// The approach and the final approach aim at the runway at the airfield's height: the aircraft
+// may come down to its wheels on the way there, never below them into the ground (the landing's
+// own ground check reaches the model only).
+void NotBelowTheGround(AirStruc& aircraft, const VehicleInit& type) {
+  const SLong wheels = LandscapeUnder(aircraft) + DeckShunt(type);
+  if (aircraft.World.Y >= wheels) return;
+  aircraft.World.Y = wheels;
+  if (Signed(aircraft.pitch) < 0) aircraft.pitch = ANGLES_0Deg;
+  if (aircraft.vel_y < 0) aircraft.vel_y = 0;
+}
+
 void Approach(AirStruc& aircraft, const VehicleInit& type) {
   FlapsAndGear(aircraft);
   Coords3D line;
@@ -288,6 +301,7 @@ void Approach(AirStruc& aircraft, const VehicleInit& type) {
   SteerToWaypoint(aircraft);
   SlowBelow(aircraft, type.LandingSpeed());
   FlyOnUnsteered(aircraft);
+  NotBelowTheGround(aircraft, type);
   if (std::abs(Signed(ANGLES(aircraft.hdg - runway))) <= kLinedUp) {
     SetStep(aircraft, FINAL);
     NoteEvent("final", aircraft);
@@ -317,6 +331,7 @@ void Final(AirStruc& aircraft, const VehicleInit& type) {
         static_cast<SWord>(std::clamp<SLong>(-3 * Signed(aircraft.roll), -0x7FFF, 0x7FFF));
   }
   AdvanceAndGroundCheck(aircraft, true);
+  NotBelowTheGround(aircraft, type);
   const double height = static_cast<double>(aircraft.World.Y) - aim.Y;
   const double flareAt =
       pitch / 10.0 * aircraft.vel_y / 20000.0 * 11.0 / 10.0 + static_cast<double>(kFlareMargin);
@@ -398,6 +413,23 @@ bool AimAndTurn(AirStruc& aircraft, const Coords3D& point) {
   return TaxiTurn(aircraft, Intercept().hdg);
 }
 
+// While it turns for the point, the taxiing aircraft goes no faster than lets its turn reach the
+// point: a point inside its turning circle (2 r sin(bearing) beyond the range) would have it
+// circle round the point for ever. r is the circle at the taxi turn of 61 a frame.
+void SlowForTheTurn(AirStruc& aircraft, bool aligned, SLong range) {
+  if (aligned || aircraft.vel_ <= 0) return;
+  const Angles off = ANGLES(Intercept().hdg - aircraft.hdg);
+  double sine, cosine;
+  Math_Lib.SinCos(off, sine, cosine);
+  sine = std::fabs(sine);
+  if (sine <= 0) return;
+  // Radius (cm) per unit of speed (0.1 mm/s): the step of a frame over the turn of a frame.
+  const double radiusPerSpeed =
+      FrameTime() / 10000.0 / (kTaxiTurn * 2.0 * kPi / static_cast<double>(kFullTurn));
+  const double most = range / (2.0 * sine * radiusPerSpeed);
+  if (aircraft.vel_ > most) aircraft.vel_ = static_cast<SLong>(most);
+}
+
 void Roll(AirStruc& aircraft, const VehicleInit& type) {
   HorizontalVelocity(aircraft);
   AdvanceAndGroundCheck(aircraft, false);
@@ -410,8 +442,9 @@ void Taxi(AirStruc& aircraft, const VehicleInit& type, UByte step) {
     Roll(aircraft, type);
     return;
   }
-  AimAndTurn(aircraft, point);
+  const bool aligned = AimAndTurn(aircraft, point);
   const SLong range = Intercept().range;
+  SlowForTheTurn(aircraft, aligned, range);
   Roll(aircraft, type);
   if (range <= kTaxiReached) SetStep(aircraft, static_cast<UByte>(step + 1));
 }
@@ -422,10 +455,11 @@ void TaxiEnd(AirStruc& aircraft, const VehicleInit& type) {
     Roll(aircraft, type);
     return;
   }
-  AimAndTurn(aircraft, point);
+  const bool aligned = AimAndTurn(aircraft, point);
   const SLong range = Intercept().range;
   if (aircraft.vel_ > kTaxiSpeed) aircraft.vel_ -= kTaxiEndCut;
   if (range < kTaxiEndSlowing) aircraft.vel_ = range * 100;
+  SlowForTheTurn(aircraft, aligned, range);
   Roll(aircraft, type);
   if (range < kTaxiEndReached) SetStep(aircraft, TO_PARKING);
 }
@@ -444,6 +478,7 @@ void ToParking(AirStruc& aircraft, const VehicleInit& type) {
     aircraft.vel_ += kParkGain;
     if (aligned) aircraft.vel_ += kParkGain;
   }
+  SlowForTheTurn(aircraft, aligned, range);
   Roll(aircraft, type);
   if (range < kParkReached) SetStep(aircraft, TURN_IN);
 }
@@ -492,21 +527,6 @@ void Refuel(AirStruc& aircraft, const VehicleInit& type) {
   aircraft.SetTimer(kReadyCheck);
 }
 
-// Moves an item of the world, keeping it in the list of the sector it is now in.
-void MoveWorldItem(World& world, item& it, SLong dx, SLong dz) {
-  const UWord before = SectorOfItem(&it);
-  bool listed = false;
-  for (item* at = world.SectorHead(before); at != nullptr && !listed; at = at->sectorlink) {
-    listed = at == &it;
-  }
-  it.World.X += dx;
-  it.World.Z += dz;
-  if (listed && SectorOfItem(&it) != before) {
-    world.RemoveFromSector(&it, before);
-    world.AddToSector(&it);
-  }
-}
-
 item* WaypointTarget(const AirStruc& aircraft) {
   const item* wp = aircraft.waypoint;
   if (wp == nullptr || wp->Status.size != WAYPOINTSIZE) return nullptr;
@@ -525,7 +545,7 @@ bool TargetAwayFromWaypoint(const AirStruc& aircraft) {
   return target->World.X != at.X || target->World.Z != at.Z;
 }
 
-void Ready(AirStruc& aircraft, World& world) {
+void Ready(AirStruc& aircraft) {
   if (IsPlayersRecord(aircraft)) GetSoundHooks().resetSoundState();
   if ((aircraft.formation & 0xF0) != 0 || ManoeuvreTimeLeft(aircraft) > 0) return;
   bool allReady = true;
@@ -537,17 +557,20 @@ void Ready(AirStruc& aircraft, World& world) {
     aircraft.SetTimer(kReadyCheck);
     return;
   }
-  // Members sharing a waypoint share its target, which moves on once.
-  std::vector<item*> moved;
+  // The patrol point moves on: the waypoint's place beside its target, not the target itself
+  // (often the group's own airfield, which stays where it stands). Members sharing a waypoint
+  // move it once.
+  std::vector<WayPoint*> moved;
   const AiHooks& ai = GetAiHooks();
   group_walk::ForEachMember(aircraft, [&](AirStruc& m, SLong) {
     if (ai.isBadlyDamaged(&m) || !TargetAwayFromWaypoint(m)) return true;
     m.SetMoveCode(AUTO_TAKEOFF);
     SetStep(m, 0);
-    item* target = WaypointTarget(m);
-    if (std::find(moved.begin(), moved.end(), target) == moved.end()) {
-      MoveWorldItem(world, *target, kPatrolShiftX, kPatrolShiftZ);
-      moved.push_back(target);
+    auto* wp = static_cast<WayPoint*>(m.waypoint);
+    if (std::find(moved.begin(), moved.end(), wp) == moved.end()) {
+      wp->World.X += kPatrolShiftX;
+      wp->World.Z += kPatrolShiftZ;
+      moved.push_back(wp);
     }
     return true;
   });
@@ -555,7 +578,7 @@ void Ready(AirStruc& aircraft, World& world) {
 
 }  // namespace
 
-void AutoLanding(MobileItem& item, World& world) {
+void AutoLanding(MobileItem& item, World&) {
   if (item.Status.size != AIRSTRUCSIZE) return;
   auto& aircraft = static_cast<AirStruc&>(item);
   const VehicleInit* type = aircraft.classtype;
@@ -606,7 +629,7 @@ void AutoLanding(MobileItem& item, World& world) {
       Roll(aircraft, *type);
       break;
     case READY:
-      Ready(aircraft, world);
+      Ready(aircraft);
       Roll(aircraft, *type);
       break;
     default:

@@ -245,9 +245,11 @@ bool MatchLeader(AirStruc& aircraft, const AirStruc& leader) {
 }
 
 void FormationSnap(AirStruc& aircraft, AirStruc& leader) {
-  const UWord before = Reached(aircraft);
-  aircraft.CopyLeaderAttitude(leader);
-  if (Reached(aircraft) == before) {
+  // Level with its leader the follower flies on by the leader's velocity, which it has just
+  // taken, and stays in its slot by itself; one off the leader's heading or pitch has lost the
+  // lock and flies on to catch up. Only a banked follower, which the common velocity would
+  // carry out of its slot in the turn, is put back into it.
+  if (!aircraft.CopyLeaderAttitude(leader)) {
     const Coords3D slot = SlotBehindLeader(aircraft, leader);
     if (aircraft.Distance(slot) > kSnapReach) {
       SetReached(aircraft, 0);
@@ -256,6 +258,7 @@ void FormationSnap(AirStruc& aircraft, AirStruc& leader) {
     }
   }
   AdvanceAndGroundCheck(aircraft, true);
+  // The throttle runs for every follower: it burns the fuel and counts the model's frames.
   AutoThrottle(aircraft, true);
   aircraft.uniqueID.loadflag = 1;
 }

@@ -24,6 +24,7 @@
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
+#include "world/plane_type_flags.h"
 #include "world/player_aircraft.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
@@ -87,6 +88,9 @@ constexpr SLong kHeldApart = 101;
 // The radio texts naming the engine selection 0, 1, 2.
 constexpr SLong kEngineSelectionText[3] = {13575, 13571, 13574};
 // The primer fills at 2.5 a centisecond to 255.
+// The Bf 110 (its plane type code) has one magneto switch per engine that works both magnetos.
+constexpr int kBf110PlaneType = 24;
+constexpr UByte kBothMagnetoBits = 3;
 constexpr float kPrimerRate = 2.5f;
 constexpr float kPrimerFull = 255.0f;
 constexpr SLong kDebugChannelDeflection = 51;
@@ -105,6 +109,12 @@ SLong PlaneKind(const AirStruc& aircraft) {
   const VehicleInit* type = aircraft.classtype;
   if (type == nullptr || !type->IsPlane()) return 0;
   return static_cast<const SimplePlaneInit*>(type)->Cockpit();
+}
+
+bool IsBf110(const AirStruc& aircraft) {
+  return aircraft.classtype != nullptr &&
+         QavetType(static_cast<int>(aircraft.classtype->qavet_PrintPlaneType),
+                   "classtype->qavet_PrintPlaneType") == kBf110PlaneType;
 }
 
 // The share of the rudder trim delta a tail-wheel type gets at a ground speed: none below
@@ -619,8 +629,18 @@ void ManualPilot::EngineControls(AirStruc& aircraft) {
   auto& engines = model->EngineControls;
   if (keys.KeyPressed(KeyBit(FK_MAG01))) engines[0].Magneto ^= 1;
   if (keys.KeyPressed(KeyBit(FK_MAG02))) engines[0].Magneto ^= 2;
-  if (keys.KeyPressed(KeyBit(FK_MAGS1))) engines[1].Magneto ^= 1;
-  if (keys.KeyPressed(KeyBit(FK_MAGS2))) engines[1].Magneto ^= 2;
+  if (IsBf110(aircraft)) {
+    // The combined switch of each engine: both magnetos on, or (when both are on) both off.
+    const int combined[2] = {FK_MAGS1, FK_MAGS2};
+    for (size_t i = 0; i < engines.size(); ++i) {
+      if (!keys.KeyPressed(KeyBit(combined[i]))) continue;
+      engines[i].Magneto =
+          (engines[i].Magneto & kBothMagnetoBits) == kBothMagnetoBits ? UByte{0} : kBothMagnetoBits;
+    }
+  } else {
+    if (keys.KeyPressed(KeyBit(FK_MAGS1))) engines[1].Magneto ^= 1;
+    if (keys.KeyPressed(KeyBit(FK_MAGS2))) engines[1].Magneto ^= 2;
+  }
 
   if (keys.KeyHeld(KeyBit(FK_PRIMER0))) {
     engines[0].Primer =

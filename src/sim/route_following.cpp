@@ -23,6 +23,7 @@
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
 #include "sim/sim_shared.h"
+#include "sim/takeoff_landing.h"
 #include "sim/tick_steps.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
@@ -94,6 +95,19 @@ constexpr UByte kPilotMorale = 200;
 constexpr SLong kPilotCampaign = 4;
 constexpr float kEngineFailureMargin = 10.0f;
 constexpr SLong kDeathEngineFailure = 10;
+// What the flight model is told of a loss by engine failure on the route: the kind of loss and
+// the rule that decided it.
+constexpr SLong kRouteLossEngineFailure = 7;
+constexpr SLong kOverrideRouteEngineFailure = 53;
+// The set pieces of single missions: in (24, 5) a skill-less RAF fighter flies as a skilled one;
+// in (11, 2) and (12, 2) a lone enemy and the player's aircraft take each other on.
+constexpr SLong kSetPieceSkillMission = 24, kSetPieceSkillVariant = 5;
+constexpr UByte kSetPieceSkill = 135;
+constexpr SLong kDuelMission = 11, kDuelMissionBoth = 12, kDuelVariant = 2;
+constexpr SLong kDecisionDuel = 22;
+// Once in 2048 model steps the engagement timing word of an aircraft flying its route is
+// cleared.
+constexpr UWord kTimingResetMask = 0x7ff;
 // The training leader.
 constexpr SLong kRadioTrainingStart = 197223;
 constexpr SLong kRadioTrainingPriority = 576;
@@ -122,6 +136,8 @@ constexpr SLong kHighAboveGround = 30480;
 // kModeAcceleratedLanding (8).
 constexpr UByte kModeAcceleratedHigh = 5;
 constexpr UByte kModeAcceleratedToItem = 6;
+// The gear bytes of a single aircraft's animation data with the gear fully up.
+constexpr UByte kGearUp = 255;
 // Closing on a target.
 constexpr SLong kChannelPreCombat = 44;
 constexpr UByte kManoeuvreLookForTarget = 0x4a;
@@ -206,6 +222,10 @@ void RouteEngineFailure(AirStruc& aircraft, World& world) {
     return;
   }
   aircraft.ai.enginefailuredone = 1;
+  if (Model* model = aircraft.fly.pModel) {
+    model->typeofloss = kRouteLossEngineFailure;
+    model->AutoDeathSequenceOverride = kOverrideRouteEngineFailure;
+  }
   if (IsPlayerAC(&aircraft) != nullptr || &aircraft == Manual_Pilot.ControlledAC2) {
     SetDeathMovecode(aircraft, kDeathEngineFailure);
     return;
@@ -214,21 +234,54 @@ void RouteEngineFailure(AirStruc& aircraft, World& world) {
   if (!aircraft.weap.Ejected()) SetDeathMovecode(aircraft, kDeathEngineFailure);
 }
 
+// The single mission chosen in the front end, outside a campaign; false when none.
+bool SelectedSingleMission(SLong& mission, SLong& variant) {
+  if (IsCampaignMode(GetFrontendHooks().gameMode())) return false;
+  mission = variant = -1;
+  return GetFrontendHooks().singleMission(mission, variant);
+}
+
+void SetPieceSkill(AirStruc& aircraft) {
+  SLong mission, variant;
+  if (aircraft.Nationality() != 1 || aircraft.ai.combatskill != 0 ||
+      AerobaticClassOf(&aircraft) != 2 || !SelectedSingleMission(mission, variant) ||
+      mission != kSetPieceSkillMission || variant != kSetPieceSkillVariant) {
+    return;
+  }
+  aircraft.ai.combatskill = kSetPieceSkill;
+}
+
 void EngagementsWithPlayer(AirStruc& aircraft) {
   AirStruc* ghost = Persons2::PlayerGhostAC;
-  AirStruc* seen = Persons2::PlayerSeenAC;
+  const AirStruc* seen = Persons2::PlayerSeenAC;
   const AiHooks& ai = GetAiHooks();
   if (ghost == nullptr || &aircraft == ghost || aircraft.ai.decisionmade != 0 || PilotCampaign() ||
       ai.countSquadronSize(&aircraft) != 1) {
     return;
   }
-  const bool near = aircraft.DistanceSquared(ghost->World) < kNearSquared;
-  if (!near || aircraft.Nationality() == ghost->Nationality()) return;
+  if (aircraft.DistanceSquared(ghost->World) >= kNearSquared) return;
   const SLong own = AerobaticClassOf(&aircraft);
   const SLong ghostClass = AerobaticClassOf(ghost);
-  // The set-piece duels of two single missions are the front end's to name; outside them a
-  // fighter attacks a bomber the player flies, and the player's fighter takes on a bomber.
-  (void)seen;
+  const bool otherSide = aircraft.Nationality() != ghost->Nationality();
+  // The set-piece duels of two single missions: a fighter near the player's fighter.
+  const bool friendOfBoth =
+      !otherSide && seen != nullptr && aircraft.Nationality() == seen->Nationality();
+  SLong mission, variant;
+  if ((own == 1 || own == 2) && !friendOfBoth && (ghostClass == 2 || AerobaticClassOf(seen) == 2) &&
+      SelectedSingleMission(mission, variant) && variant == kDuelVariant) {
+    if (mission == kDuelMission) {
+      ai.setEngage(&aircraft, ghost, kDecisionDuel, 0, 0);
+      ai.setEngage(ghost, &aircraft, kDecisionEngage, 0, 0);
+      aircraft.ai.decisionmade = 1;
+    } else if (mission == kDuelMissionBoth) {
+      ai.setEngage(&aircraft, ghost, kDecisionEngage, 0, 0);
+      ai.setEngage(ghost, &aircraft, kDecisionEngage, 0, 0);
+      aircraft.ai.decisionmade = 1;
+    }
+  }
+  if (!otherSide) return;
+  // Outside them a fighter attacks a bomber the player flies, and the player's fighter takes on
+  // a bomber.
   if (own == 2 && ghostClass == 0) {
     ai.setEngage(&aircraft, ghost, kDecisionFighterOnBomber, 0, 0);
     aircraft.ai.decisionmade = 1;
@@ -467,6 +520,7 @@ void AutoFollowWp(MobileItem& it, World& world) {
   if (AutopilotHoldStep(*aircraft)) return;
   ForcedSkills(*aircraft);
   RouteEngineFailure(*aircraft, world);
+  SetPieceSkill(*aircraft);
   EngagementsWithPlayer(*aircraft);
   StragglerDrawsFighter(*aircraft);
 
@@ -478,6 +532,9 @@ void AutoFollowWp(MobileItem& it, World& world) {
   const bool expired = ManoeuvreTimeLeft(*aircraft) <= 0;
   if (expired || (aircraft->formationword & FORMATION_REACHED_BITS) != kAllReached) {
     FlyRoute(*aircraft, expired);
+  }
+  if (aircraft->fly.pModel != nullptr && (ModelSteps(*aircraft) & kTimingResetMask) == 0) {
+    aircraft->ai.timing = 0;
   }
   const Announcement announcement = PrepareAnnouncement(*aircraft);
   AdvanceAndThrottle(*aircraft);
@@ -495,6 +552,10 @@ void AutoFollowTheLeader(MobileItem& it, World& world) {
   if (elapsed == 0) {
     Radio(kRadioTrainingStart, kRadioTrainingPriority, aircraft, nullptr, ghost);
     aircraft->ai.simpleacm = 0;
+    // The leader flies on its own flight model from now on: the model starts afresh from the
+    // item and the control laws fly it.
+    Manual_Pilot.Rebind(aircraft);
+    if (Model* model = aircraft->fly.pModel) model->bACM = 1;
     GetFlightHooks().syncFromItem(*aircraft);
     SetManoeuvre(*aircraft, kManoeuvreStart);
     SetStep(*aircraft, 0);
@@ -536,7 +597,7 @@ void AutoFollowTheLeader(MobileItem& it, World& world) {
     }
   }
   if (aircraft->World.Y < kTrainingFloor) SetManoeuvre(*aircraft, kManoeuvreClimbAway);
-  GetFlightHooks().frameStep(*aircraft);
+  Manual_Pilot.StepModel(*aircraft);
 
   if ((aircraft->ai.manoeuvre & 0x7f) == 0) {
     if (static_cast<ULong>(elapsed) < static_cast<ULong>(kTrainingTime)) {
@@ -586,6 +647,10 @@ void AutoAccelerate(MobileItem& it, World& world) {
     AdvanceAndThrottle(*aircraft);
     GetViewsHooks().closeMenus();
   }
+  // Flying on, or climbing away from the ground, the aircraft has its gear up.
+  const bool gearUp = aircraft_anim::Byte(*aircraft, takeoff_landing::ANIM_GEAR_LEFT) == kGearUp &&
+                      aircraft_anim::Byte(*aircraft, takeoff_landing::ANIM_GEAR_RIGHT) == kGearUp;
+  if ((aircraft->vel_ > minvel || low) && !gearUp) GetFlightHooks().retractGear(*aircraft);
   if (aircraft->MoveCode() != AUTO_ACCELERATE) GetViewsHooks().closeMenus();
 }
 

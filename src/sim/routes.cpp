@@ -376,18 +376,38 @@ AirStruc* FindPrevFlight(const AirStruc& aircraft) {
 Coords3D FormationSlotAt(const AirStruc& aircraft, const AirStruc* reference) {
   const UByte f = aircraft.formation;
   if (f == 0) return aircraft.World;
+  const CampaignHooks& campaign = GetCampaignHooks();
   const AirStruc* ref = reference;
-  if (ref == nullptr) {
-    if (f >= 16) {
+  int kind;
+  int layout;
+  SLong place;
+  if (f >= 16) {
+    if (ref == nullptr) {
       ref = aircraft.leader != nullptr && aircraft.leader->Status.size == AIRSTRUCSIZE
                 ? static_cast<const AirStruc*>(aircraft.leader)
                 : FindPrevFlight(aircraft);
-    } else {
-      ref = aircraft.fly.leadflight;
     }
+    kind = FORMATION_GROUP;
+    layout = aircraft.formpos & 7;
+    // The index among the places behind a leader; one keeping station on the follower just
+    // ahead of it takes the places after the leader's own.
+    SLong n = f / 16 - 1;
+    if (ref != nullptr && ref->follower == &aircraft && n > 0) {
+      n = n / 2 + campaign.formationTableFirst(kind, layout) - 1;
+    }
+    place = std::max<SLong>(n, 0) + 1;
+  } else {
+    if (ref == nullptr) ref = aircraft.fly.leadflight;
+    kind = FORMATION_FLIGHT;
+    layout = aircraft.formpos & 63;
+    place = f;
   }
   if (ref == nullptr) return aircraft.World;
-  return aircraft.FormationPos(ref).pos;
+  Coords3D offset;
+  campaign.formationLayout(kind, layout, static_cast<int>(place), offset);
+  Coords3D turned;
+  RotateXZ(offset.X, offset.Y, offset.Z, ref->hdg, turned);
+  return Coords3D{ref->World.X + turned.X, ref->World.Y + turned.Y, ref->World.Z + turned.Z};
 }
 
 AirStruc* FindFormpos0(AirStruc& aircraft) {

@@ -71,6 +71,10 @@ void StandInFormationLayout(int, int, int place, Coords3D& offset) {
   offset.Z = -5000 * rank;
 }
 
+SLong StandInFormationTableFirst(int, int) {
+  return 1;
+}
+
 void aircraft_helpers::ResetForTests() {
   Intercept().range = 0;
   Intercept().hdg = ANGLES_0Deg;

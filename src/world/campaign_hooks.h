@@ -30,6 +30,8 @@ struct GameSettingsWords {
 // The formation layouts that stand in for the campaign's: a vic, places alternating right and
 // left, 50 m apart and 50 m back.
 void StandInFormationLayout(int kind, int layout, int place, Coords3D& offset);
+// The first entry of the stand-in layouts' tables: 1.
+SLong StandInFormationTableFirst(int kind, int layout);
 // What the 3D loader reads of a squadron record (the campaign's NodeData). A squadron that the
 // campaign does not know leaves the record as it is.
 struct SquadronRecord {
@@ -151,6 +153,9 @@ struct CampaignHooks {
   // flight's), before it is turned by the reference heading: the campaign's layout tables.
   void (*formationLayout)(int kind, int layout, int place,
                           Coords3D& offset) = &StandInFormationLayout;
+  // The first entry of a layout's table (its count word). A follower that keeps station on the
+  // follower just ahead of it, rather than on its leader, takes the places from there on.
+  SLong (*formationTableFirst)(int kind, int layout) = &StandInFormationTableFirst;
 
   // The 3D loader's reads of the campaign.
   // The squadron that a squadron number or an aircraft type (below 64) names; false when none.

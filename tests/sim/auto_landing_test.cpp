@@ -7,6 +7,7 @@
 #include "airfield_test_support.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
+#include "sim/routes.h"
 #include "world/aircraft_anim.h"
 #include "world/player_aircraft.h"
 #include "world/waypoint.h"
@@ -259,13 +260,34 @@ TEST_F(ReadyAgainTest, TheLeaderTakesTheWholeFlightOffAgainAndMovesThePatrolPoin
     EXPECT_EQ(a->Nationality(), 1);
     EXPECT_EQ(Step(*a), 0);
   }
-  EXPECT_EQ(marker_.World.X, (1 << 20) - 500 + 1000000);
-  EXPECT_EQ(marker_.World.Z, (3 << 20) - 1000000);
-  // It is found in the list of the sector it now stands in, and can leave it.
+  // The patrol point moves on 10 km east and 10 km south, once for the three; its target stays
+  // where it stands, in its sector.
+  const Coords3D at = GetWaypointWorldPos(&waypoint_);
+  EXPECT_EQ(at.X, (1 << 20) - 500 - 200000 + 1000000);
+  EXPECT_EQ(at.Z, (3 << 20) - 1000000);
+  EXPECT_EQ(marker_.World.X, (1 << 20) - 500);
+  EXPECT_EQ(marker_.World.Z, 3 << 20);
   EXPECT_TRUE(InSector(marker_));
-  world_.RemoveFromSector(&marker_, SectorOfItem(&marker_));
-  EXPECT_FALSE(InSector(marker_));
   EXPECT_EQ(CountOf("resetSoundState"), 0);
+}
+
+// The route's waypoint often lies beside the group's own airfield: taking off again, the group
+// patrols further on, and the airfield it lands at stays where it is.
+TEST_F(ReadyAgainTest, TakingOffAgainLeavesTheHomeAirfieldWhereItIs) {
+  for (TestAircraft* a : All()) a->ai.homebase = &marker_;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    for (TestAircraft* a : All()) {
+      a->SetMoveCode(AUTO_LANDING);
+      SetStep(*a, 17);
+    }
+    aircraft_->SetTimer(4);
+    AutoLanding(*aircraft_, world_);
+    EXPECT_EQ(aircraft_->MoveCode(), AUTO_TAKEOFF);
+    EXPECT_EQ(marker_.World.X, (1 << 20) - 500);
+    EXPECT_EQ(marker_.World.Z, 3 << 20);
+    EXPECT_EQ(GetWaypointWorldPos(&waypoint_).Z, (3 << 20) - round * 1000000);
+  }
 }
 
 TEST_F(ReadyAgainTest, ABadlyDamagedAircraftStaysOnTheGround) {

@@ -2,6 +2,7 @@
 // twice as large for a bomber), leaving it one aircraft at a time for the approach, and the taxi
 // from the runway to the parking place.
 
+#include <algorithm>
 #include <cmath>
 
 #include "airfield_test_support.h"
@@ -210,6 +211,21 @@ TEST_F(CircuitWindowTest, TheApproachLowersFlapsAndGearAndEndsLinedUpOnTheRunway
   EXPECT_LE(a_->vel_, 350000);
 }
 
+// The approach aims at the runway line at the airfield's height: the aircraft may come down to its
+// wheels on the way, but never below them into the ground, through to the flare.
+TEST_F(CircuitWindowTest, TheApproachAndFinalNeverTakeTheWheelsIntoTheGround) {
+  const SLong wheels = Point(*a_, 0).Y;  // the ground and the deck shunt
+  int frames = 0;
+  SLong lowest = a_->World.Y;
+  while (Step(*a_) < 5 && frames < 20000) {
+    AutoLanding(*a_, world_);
+    lowest = std::min(lowest, a_->World.Y);
+    ++frames;
+  }
+  EXPECT_EQ(Step(*a_), 5);
+  EXPECT_GE(lowest, wheels);
+}
+
 TEST_F(CircuitTest, FromTheRunwayItTaxisToItsParkingPlaceTurnsInAndStops) {
   auto a = Make(fighter_.get(), 0x1300, 0x10);
   const Coords3D p8 = Point(*a, 8);
@@ -230,6 +246,31 @@ TEST_F(CircuitTest, FromTheRunwayItTaxisToItsParkingPlaceTurnsInAndStops) {
   EXPECT_EQ(a->hdg, ANGLES_0Deg);
   EXPECT_EQ(a->vel_, 0);
   EXPECT_EQ(a->World.Y, kShunt);
+}
+
+// Rolled out beside its parking place, the aircraft turns for it on the spot rather than circling
+// round it at taxi speed for ever: a place inside the taxi turn's circle is reached too.
+TEST_F(CircuitTest, AParkingPlaceCloseBesideTheAircraftIsReached) {
+  struct Case {
+    SLong across, along;  // from the parking place, metres x 100
+    SLong speed;
+  } cases[] = {{2000, 0, 50000}, {-3000, 500, 80000}, {500, -500, 50000}, {6000, 0, 50000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.across) + " " + std::to_string(c.along));
+    auto a = Make(fighter_.get(), 0x1300, 0x10);
+    const Coords3D p8 = Point(*a, 8);
+    a->World = {p8.X + c.across, p8.Y, p8.Z + c.along};
+    a->hdg = ANGLES_0Deg;  // along the runway, the place off to one side
+    a->vel_ = c.speed;
+    SetStep(*a, 12);
+    int frames = 0;
+    while (Step(*a) == 12 && frames < 20000) {
+      AutoLanding(*a, world_);
+      ++frames;
+    }
+    EXPECT_EQ(Step(*a), 13);
+    EXPECT_LT(HorizontalDistance(a->World, p8), 50);
+  }
 }
 
 }  // namespace

@@ -588,6 +588,39 @@ TEST_F(PlayerControlsTest, EngineKeysActUnderManualEngineManagement) {
   EXPECT_EQ(model().FuelCock, 0);
 }
 
+// The Bf 110 has one magneto switch per engine that works both its magnetos; the single-engined
+// types switch the two magnetos of their engine one by one.
+TEST_F(PlayerControlsTest, Bf110SwitchesBothMagnetosOfAnEngineTogether) {
+  g_options = 1u << 2;  // manual engine management
+  struct Press2 {
+    int command;
+    UByte engine0, engine1;  // the magnetos after the press
+  };
+  struct Case {
+    const char* what;
+    int planeType;
+    std::vector<Press2> presses;
+  } cases[] = {
+      {"Bf 110",
+       PT_Bf110C4,
+       {{FK_MAGS1, 3, 0}, {FK_MAGS2, 3, 3}, {FK_MAGS1, 0, 3}, {FK_MAG01, 1, 3}, {FK_MAGS1, 3, 3}}},
+      {"Spitfire", PT_Spitfire1A, {{FK_MAG01, 1, 0}, {FK_MAG02, 3, 0}, {FK_MAG01, 2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fighter_->qavet_PrintPlaneType = c.planeType;
+    model().EngineControls[0].Magneto = 0;
+    model().EngineControls[1].Magneto = 0;
+    for (const Press2& p : c.presses) {
+      Press(p.command);
+      GetKeyCommon(*aircraft_);
+      Key_Tests.SetKeyState(KeyBit(p.command), false, false);
+      EXPECT_EQ(model().EngineControls[0].Magneto, p.engine0) << p.command;
+      EXPECT_EQ(model().EngineControls[1].Magneto, p.engine1) << p.command;
+    }
+  }
+}
+
 // ---- Modes ----
 
 TEST_F(PlayerControlsTest, ModeTwoSticksAndIgnoresEveryLaterRequest) {

@@ -176,6 +176,53 @@ TEST_F(StragglerTest, LeaderTooCloseCallsOnItsFrameStep) {
   EXPECT_TRUE(Heard(197262));
 }
 
+// A third aircraft that keeps station on the wingman just ahead of it (the wingman's follower)
+// takes the places after the leader's own: index n / 2 + the table's first entry - 1 rather
+// than n (n = formation / 16 - 1). The test's layouts put place p 10 m x p to the right.
+SLong g_tableFirst = 1;
+
+TEST_F(StragglerTest, FollowerOnTheWingmanAheadTakesThePlacesAfterTheLeaders) {
+  CampaignHooks campaign;
+  campaign.formationLayout = [](int, int, int place, Coords3D& offset) {
+    offset = {1000 * place, 0, -5000};
+  };
+  campaign.formationTableFirst = [](int, int) { return g_tableFirst; };
+  SetCampaignHooks(campaign);
+  auto* third = AddAircraft(fighter_.get(), 0x1302);
+  third->waypoint = wing_->waypoint;
+  third->leader = wing_;
+  wing_->follower = third;
+  wing_->World = {3000, kHeight, -20000};
+  // The layouts' place 0 is the reference itself: index i is place i + 1.
+  struct Case {
+    UByte formation;
+    SLong first;
+    SLong place;  // the place it keeps station at, behind the wingman
+  } cases[] = {
+      {0x30, 4, 5},  // n = 2: index 2 / 2 + 4 - 1
+      {0x40, 4, 5},  // n = 3: index 3 / 2 + 4 - 1
+      {0x50, 3, 5},  // n = 4: index 4 / 2 + 3 - 1
+      {0x30, 1, 2},  // n = 2: index 2 / 2 + 1 - 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.formation) + " " + std::to_string(c.first));
+    g_tableFirst = c.first;
+    third->formation = c.formation;
+    third->World = {wing_->World.X + 1000 * c.place, kHeight, wing_->World.Z - 5000};
+    third->formationword = 0;
+    RouteCheck(*third);
+    EXPECT_EQ(third->formationword & 0xFC, 4);  // in its slot
+    EXPECT_EQ(wing_->formationword & 3, 0);     // nobody asked to wait for it
+  }
+  // A follower whose reference is its flight leader keeps index n.
+  wing_->follower = nullptr;
+  third->formation = 0x30;
+  third->World = {wing_->World.X + 3000, kHeight, wing_->World.Z - 5000};
+  third->formationword = 0;
+  RouteCheck(*third);
+  EXPECT_EQ(third->formationword & 0xFC, 4);
+}
+
 // ---- Fuel and going home ----
 
 class FuelTest : public RouteTest {

@@ -10,6 +10,9 @@
 #include "sim/manual_pilot.h"
 #include "sim/movecode_handlers.h"
 #include "sim/movecode_table.h"
+#include "sim/takeoff_landing.h"
+#include "world/flight_hooks.h"
+#include "world/frontend_hooks.h"
 #include "world/manoeuvre.h"
 
 namespace {
@@ -187,6 +190,44 @@ TEST_F(FollowTest, FollowerOnItsLeadersRouteKeepsFormationWithoutAnotherAdvance)
   EXPECT_NE(ac_->manoeuvretime, 0);
 }
 
+// A locked follower takes its leader's attitude and velocity every step. Level with it, that
+// keeps it where it flies; banked, the common velocity would carry it out of its slot in the
+// turn, so it is put back into the slot.
+TEST_F(FollowTest, LockedFollowerIsSnappedIntoItsSlotOnlyWhileBanked) {
+  auto* leader = AddAircraft(fighter_.get(), 0x1310);
+  leader->World = {0, kHeight, 100000};
+  leader->vel_ = 1000000;
+  leader->CalcVelXYZ();
+  WayPoint* wp = WaypointAt(5000000, 0);
+  leader->waypoint = ac_->waypoint = wp;
+  ac_->leader = leader;
+  ac_->formation = 0x10;
+  // The slot a frame step behind the leader's present position, as the formation step takes it.
+  Coords3D slot = ac_->FormationPos(leader).pos;
+  slot.Z -= leader->vel_z * 4 / 10000;
+  struct Case {
+    SLong roll;
+    SLong offX;  // where it ends across the track, from the slot
+  } cases[] = {{0, 300}, {1500, 0}, {-1500, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.roll);
+    leader->roll = ANGLES(c.roll);
+    ac_->World = {slot.X + 300, slot.Y, slot.Z};
+    ac_->hdg = leader->hdg;
+    ac_->pitch = leader->pitch;
+    ac_->roll = leader->roll;
+    ac_->vel_ = leader->vel_;
+    ac_->CalcVelXYZ();
+    ac_->formationword = FORMATION_LOCKED;
+    ac_->fly.pModel->StepCount = 0x1301;  // not the step of the formation's periodic look
+    Step();
+    EXPECT_EQ(ac_->formationword & FORMATION_REACHED_BITS, FORMATION_LOCKED);
+    EXPECT_EQ(ac_->roll, leader->roll);
+    EXPECT_EQ(ac_->World.X, slot.X + c.offX);
+    EXPECT_EQ(ac_->World.Z, slot.Z + leader->vel_z * 4 / 10000);
+  }
+}
+
 TEST_F(FollowTest, TellLeaderKeepsFormationWhateverTheLeadersMovecode) {
   auto* leader = AddAircraft(fighter_.get(), 0x1310);
   leader->World = {0, kHeight, 100000};
@@ -234,9 +275,115 @@ TEST_F(FollowTest, EngineFailureMarksAtOnceButKillsOnlyWhenStopped) {
   Step();
   EXPECT_EQ(ac_->ai.enginefailing, 1);
   EXPECT_EQ(ac_->ai.enginefailuredone, 0);
+  EXPECT_EQ(ac_->fly.pModel->typeofloss, 0);
   ac_->vel_ = 0;
   AutoFollowWp(*ac_, world_);
   EXPECT_EQ(ac_->ai.enginefailuredone, 1);
+  // The flight model is told the loss: an engine failure, decided by the route's rule.
+  EXPECT_EQ(ac_->fly.pModel->typeofloss, 7);
+  EXPECT_EQ(ac_->fly.pModel->AutoDeathSequenceOverride, 53);
+}
+
+// ---- Set pieces of single missions ----
+
+struct SinglePick {
+  SLong gameMode = 2;
+  SLong mission = -1;
+  SLong variant = -1;
+};
+SinglePick g_pick;
+
+void ChooseSingleMission(SLong gameMode, SLong mission, SLong variant) {
+  g_pick = SinglePick{gameMode, mission, variant};
+  FrontendHooks frontend;
+  frontend.gameMode = [] { return g_pick.gameMode; };
+  frontend.singleMission = [](SLong& mission, SLong& variant) {
+    if (g_pick.mission < 0) return false;
+    mission = g_pick.mission;
+    variant = g_pick.variant;
+    return true;
+  };
+  SetFrontendHooks(frontend);
+}
+
+TEST_F(FollowTest, SetPieceGivesASkillLessRafFighterItsSkill) {
+  struct Case {
+    const char* what;
+    SLong gameMode, mission, variant;
+    UByte side, skill;
+    bool fighter;
+    UByte expected;
+  } cases[] = {
+      {"the set piece", 2, 24, 5, 1, 0, true, 135},
+      {"another variant", 2, 24, 4, 1, 0, true, 0},
+      {"another mission", 2, 23, 5, 1, 0, true, 0},
+      {"no mission chosen", 2, -1, -1, 1, 0, true, 0},
+      {"a campaign", 5, 24, 5, 1, 0, true, 0},
+      {"a Luftwaffe fighter", 2, 24, 5, 2, 0, true, 0},
+      {"a skilled pilot", 2, 24, 5, 1, 90, true, 90},
+      {"a bomber", 2, 24, 5, 1, 0, false, 0},
+  };
+  ac_->waypoint = WaypointAt(2000000, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChooseSingleMission(c.gameMode, c.mission, c.variant);
+    ac_->classtype = c.fighter ? fighter_.get() : bomber_.get();
+    ac_->SetNationality(c.side);
+    ac_->ai.combatskill = c.skill;
+    Step();
+    EXPECT_EQ(ac_->ai.combatskill, c.expected);
+  }
+}
+
+TEST_F(FollowTest, SetPieceDuelsPairALoneFighterWithThePlayersFighter) {
+  AiHooks ai;
+  ai.countSquadronSize = [](item*) { return SLong{1}; };
+  ai.setEngage = [](AirStruc* attacker, item* target, SLong decision, SLong, SLong) {
+    Note("engage " + std::to_string(attacker->UID()) + " on " + std::to_string(target->UID()) +
+         " " + std::to_string(decision));
+  };
+  SetAiHooks(ai);
+  auto* ghost = AddAircraft(fighter_.get(), 0x1310);  // 4880
+  ghost->World = {0, kHeight, 200000};
+  ghost->SetNationality(1);
+  Persons2::PlayerGhostAC = ghost;
+  Persons2::PlayerSeenAC = ghost;
+  ac_->SetNationality(2);
+  ac_->waypoint = WaypointAt(2000000, 0);
+  struct Case {
+    SLong mission;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {11, {"engage 4864 on 4880 22", "engage 4880 on 4864 57"}},
+      {12, {"engage 4864 on 4880 57", "engage 4880 on 4864 57"}},
+      {13, {}},  // no set piece: two fighters are left to the AI
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mission);
+    movetest::Calls().clear();
+    ac_->ai.decisionmade = 0;
+    ChooseSingleMission(2, c.mission, 2);
+    Step();
+    Step();  // once per aircraft
+    EXPECT_EQ(movetest::Calls(), c.calls);
+  }
+  Persons2::PlayerGhostAC = nullptr;
+  Persons2::PlayerSeenAC = nullptr;
+}
+
+TEST_F(FollowTest, EngagementTimingIsClearedOnceIn2048ModelSteps) {
+  ac_->waypoint = WaypointAt(2000000, 0);
+  struct Case {
+    UWord steps;
+    SLong timing;
+  } cases[] = {{0x0800, 0}, {0x1000, 0}, {0x0801, 77}, {0x07ff, 77}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    ac_->ai.timing = 77;
+    ac_->fly.pModel->StepCount = c.steps;
+    Step();
+    EXPECT_EQ(ac_->ai.timing, c.timing);
+  }
 }
 
 TEST_F(FollowTest, LoneFighterNearTheBomberPlayerEngagesHim) {
@@ -409,6 +556,42 @@ TEST_F(FollowTest, TrainingLeaderPicksTheNextManoeuvreWhenARoutineEndsIntoItsTra
   Persons2::PlayerGhostAC = nullptr;
 }
 
+// The training leader flies on its own flight model: on its first model step the model starts
+// afresh (as the pilot's Rebind does) and the control laws take it; every step is a whole model
+// step of the pilot object, which leaves the engine speeds in the aircraft.
+TEST_F(FollowTest, TrainingLeaderRebindsOnItsFirstStepAndFliesItsModel) {
+  FlightHooks flight;
+  flight.initModel = [](AirStruc& a, bool player) {
+    Note(std::string("init ") + (player ? "player" : "ai"));
+    a.fly.pModel->bACM = 0;
+  };
+  flight.syncFromItem = [](AirStruc&) { Note("sync"); };
+  flight.frameStep = [](AirStruc& a) {
+    Note("step");
+    a.fly.pModel->EngineSpeeds = {2400.4f, 0.0f};
+    ++a.fly.pModel->StepCount;
+  };
+  SetFlightHooks(flight);
+  auto* ghost = AddAircraft(fighter_.get(), 0x1310);
+  ghost->World = {0, kHeight, -10000};
+  Persons2::PlayerGhostAC = ghost;
+  ac_->SetMoveCode(AUTO_FOLLOWTHELEADER);
+  ac_->SetTimer(500);
+  Manual_Pilot.analogueActive = 1;
+  AutoFollowTheLeader(*ac_, world_);
+  EXPECT_EQ(movetest::Calls(), (std::vector<std::string>{"init ai", "sync", "step"}));
+  EXPECT_EQ(ac_->fly.pModel->bACM, 1);
+  EXPECT_EQ(ac_->manoeuvretime, 0);  // the rebind cleared the countdown
+  EXPECT_EQ(ac_->ai.manoeuvre & 0x7f, 22);
+  EXPECT_EQ(ac_->fly.enginespeed, 2400);
+  EXPECT_EQ(Manual_Pilot.analogueActive, 0);
+  // Later steps fly the model without starting it again.
+  movetest::Calls().clear();
+  AutoFollowTheLeader(*ac_, world_);
+  EXPECT_EQ(movetest::Calls(), (std::vector<std::string>{"step"}));
+  Persons2::PlayerGhostAC = nullptr;
+}
+
 TEST_F(FollowTest, TrainingLeaderWithoutAGhostGoesBackToItsRoute) {
   ac_->SetMoveCode(AUTO_FOLLOWTHELEADER);
   ac_->waypoint = WaypointAt(2000000, 0);
@@ -436,6 +619,43 @@ TEST_F(FollowTest, AcceleratedLowAircraftClimbsAndTheOthersFlyTheirRoute) {
   ac_->SetMoveCode(AUTO_FOLLOWWP);
   AutoAccelerate(*ac_, world_);
   EXPECT_EQ(CountOf("close menus"), 1);
+}
+
+TEST_F(FollowTest, AcceleratedFlightRaisesTheGearWhenFastOrLow) {
+  FlightHooks flight;
+  flight.retractGear = [](AirStruc& a) {
+    Note("retract gear");
+    aircraft_anim::SetByte(a, takeoff_landing::ANIM_GEAR_LEFT, 255);
+    aircraft_anim::SetByte(a, takeoff_landing::ANIM_GEAR_RIGHT, 255);
+  };
+  SetFlightHooks(flight);
+  Manual_Pilot.controlmode = 4;
+  ac_->SetMoveCode(AUTO_ACCELERATE);
+  ac_->waypoint = WaypointAt(2000000, 0);
+  struct Case {
+    const char* what;
+    SLong speed, height;
+    UByte gear;  // both gear bytes: 0 down, 255 up
+    int retracted;
+  } cases[] = {
+      {"fast and high, gear down", 1000000, kHeight, 0, 1},
+      {"slow and low, gear down", 300000, 2000, 0, 1},
+      {"slow and high, gear down", 300000, kHeight, 0, 0},
+      {"fast, gear half up", 1000000, kHeight, 128, 1},
+      {"fast, gear up", 1000000, kHeight, 255, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    movetest::Calls().clear();
+    ac_->World = {0, c.height, 0};
+    ac_->vel_ = c.speed;
+    ac_->pitch = ac_->roll = ANGLES_0Deg;
+    ac_->CalcVelXYZ();
+    ac_->SetAnimByte(takeoff_landing::ANIM_GEAR_LEFT, c.gear);
+    ac_->SetAnimByte(takeoff_landing::ANIM_GEAR_RIGHT, c.gear);
+    AutoAccelerate(*ac_, world_);
+    EXPECT_EQ(CountOf("retract gear"), c.retracted);
+  }
 }
 
 // ---- Closing on a target ----
