@@ -20,9 +20,12 @@ inline constexpr SWord kAircraftAnimType = 1;
 // A man's block holds at least this many bytes.
 inline constexpr SLong kManBlockSize = 28;
 
-// The launcher records: 20 bytes each from byte 1; +5 the launcher type.
+// The launcher records: 20 bytes each from byte 1; +0 a trail launcher's trail handle, +2 its
+// value word, +5 the launcher type.
 inline constexpr size_t kFirstRecord = 1;
 inline constexpr size_t kRecordSize = 20;
+inline constexpr size_t kRecordHandle = 0;
+inline constexpr size_t kRecordValue = 2;
 inline constexpr size_t kRecordType = 5;
 
 inline void PutWord(UByte* p, SLong value) {

@@ -167,7 +167,7 @@ SLong RuleSpread(const TypeCodes& c, UByte type, UByte selected, bool seen, bool
 
 UByte RecordType(const AirStruc& ac, int record) {
   const size_t offset = kFirstRecord + kRecordSize * static_cast<size_t>(record) + kTypeOffset;
-  if (ac.Anim.IsNull() ||
+  if (!ac.Anim.Holds(offset) ||
       GetEngine3dHooks().shapeAnimSize(ac.shape) <= static_cast<SLong>(offset)) {
     return 0;
   }

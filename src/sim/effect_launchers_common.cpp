@@ -2,6 +2,8 @@
 
 #include "sim/effect_launchers_internal.h"
 
+#include <algorithm>
+
 #include "sim/anim_block.h"
 #include "sim/people_movers.h"
 #include "sim/transient_item.h"
@@ -78,9 +80,13 @@ item* OwnerOf(item* it) {
 }
 
 SLong AnimSizeOf(const item& it) {
-  const SLong size = GetEngine3dHooks().shapeAnimSize(it.shape);
+  SLong size = GetEngine3dHooks().shapeAnimSize(it.shape);
   if (it.Status.size == AIRSTRUCSIZE && size < aircraft_anim::AIRCRAFT_ANIM_SIZE) {
-    return aircraft_anim::AIRCRAFT_ANIM_SIZE;
+    size = aircraft_anim::AIRCRAFT_ANIM_SIZE;
+  }
+  // Never past the block the item holds (a block made for another shape may be shorter).
+  if (!it.Anim.IsNull() && static_cast<size_t>(std::max<SLong>(size, 0)) > it.Anim.Size()) {
+    size = static_cast<SLong>(it.Anim.Size());
   }
   return size;
 }

@@ -8,6 +8,7 @@
 #include "sim/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
+#include "sim/people_movers.h"
 #include "sim/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
@@ -147,7 +148,9 @@ TransientItem* LaunchScaleFist(item* it, World& world, SLong partByte) {
 }
 
 TransientItem* LaunchFuelLeak(item* it, World& world, const Coords3D& point) {
-  if (it == nullptr || it->Status.deaded) return nullptr;
+  // A leak burns while its item is active: a dead aircraft still parked in the world (a crash-
+  // landed wreck, or one just blown up) burns; a killed transient or a lost item does not.
+  if (!IsActiveItem(it)) return nullptr;
   // The leak burns at the fuel launcher nearest the point.
   const SLong launchers = FuelLauncherCount(it->shape);
   SLong nearest = 0;

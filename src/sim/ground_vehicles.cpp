@@ -1,16 +1,16 @@
 // Ground vehicles and the people of the airfields: GROUND_CORNERTURN (a column vehicle turning
 // its corner), GROUND_HALTTRUCK (braking to a stop and parking), GROUND_EMERGENCY (fire engines
 // and ambulances driving their route), GROUND_BLOKE (a man walking his route or in a file behind
-// his leader), GROUND_BLOKEFREAK (a man running) and GROUND_TOGLOBREF (waiting for the
-// battlefield's events to give a movecode). Straight driving is in ground_taxi.cpp.
+// his leader), GROUND_BLOKEFREAK (a man running, people_movers.h) and GROUND_TOGLOBREF (waiting for
+// the battlefield's events to give a movecode). Straight driving is in ground_taxi.cpp.
 
 #include <cstdlib>
 
 #include "core/math_lib.h"
 #include "sim/ground_movement.h"
-#include "sim/later_effects.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
+#include "sim/people_movers.h"
 #include "sim/routes.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
@@ -144,13 +144,20 @@ void GroundToGlobRef(MobileItem& item, World&) {
   item.SetMoveCode(static_cast<UByte>(GlobalVarValue(GLOBAL_DEFAULT_MOVECODE) & 0x3f));
 }
 
-// Person items are made as GroundItems; only they are given these movecodes.
+// Person items are made as GroundItems and walk by GROUND_BLOKE. The alert sends any mobile item
+// of the men's band running (GROUND_BLOKEFREAK); his countdown to the next turn is his manoeuvre
+// timer, and one without a timer turns every frame.
 void GroundBloke(MobileItem& item, World&) {
-  auto& man = static_cast<GroundItem&>(item);
-  if (man.MoveCode() == GROUND_BLOKEFREAK) {
-    RunBloke(man);
+  if (item.MoveCode() == GROUND_BLOKEFREAK) {
+    if (item.Status.size >= FORMATIONSIZE) {
+      RunBloke(item, static_cast<FormationItem&>(item).manoeuvretime);
+    } else {
+      UWord turnNow = 0;
+      RunBloke(item, turnNow);
+    }
     return;
   }
+  auto& man = static_cast<GroundItem&>(item);
   if ((World_Tick.frameClock & kGroundCheckBit) == 0)
     man.World.Y = GetLandscapeHooks().groundLevelAt(man.World);
   if (InColumn(man)) {

@@ -4,9 +4,11 @@
 
 #include "sim/hit_effects.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
@@ -208,9 +210,9 @@ void Dispatcher::FuelDamage() {
   const Engine3dHooks& engine = GetEngine3dHooks();
   if (e_.launcher != nullptr) {
     const UByte type = e_.launcher[launcher_record::TYPE];
+    // The record's value word, where the trail launch keeps it too.
     const SWord value = type == 128 || type == 131 ? SWord{-1} : SWord{0x7fff};
-    e_.launcher[launcher_record::ROUNDS] = static_cast<UByte>(value & 0xff);
-    e_.launcher[launcher_record::ROUNDS + 1] = static_cast<UByte>((value >> 8) & 0xff);
+    anim_block::PutWord(e_.launcher + anim_block::kRecordValue, value);
     const SLong answer = engine.startLauncherFire(&it_, e_.launcher);
     if (answer > 15) {
       engine.startTrail(&it_, e_.launcher, 0, 0, 100);
@@ -736,7 +738,11 @@ void SuperBombMemberBlast(TransientItem* bomb, const Coords3D& point, SLong surf
   // A stand-in for the member: the bomb's record with the member's shape, block and place.
   TransientItem* stand = new TransientItem;
   static_cast<MobileItem&>(*stand) = static_cast<const MobileItem&>(*bomb);
-  stand->Anim = AnimDataPtr(memberData);
+  stand->Anim =
+      memberData != nullptr
+          ? AnimDataPtr(memberData, static_cast<size_t>(std::max<SLong>(
+                                        GetEngine3dHooks().shapeAnimSize(memberShape), 0)))
+          : AnimDataPtr();
   stand->effects = nullptr;
   stand->sectorlink = nullptr;
   stand->shape = memberShape;

@@ -9,8 +9,6 @@ void LaunchBloke(FormationItem& vehicle, const Coords3D& target) {
   if (World* world = Transient_Manager.WalkWorld()) LaunchBloke(&vehicle, *world, target);
 }
 
-void RunBloke(FormationItem&) {}
-
 void LaunchEngineStartEffect(AirStruc& aircraft) {
   if (World* world = Transient_Manager.WalkWorld()) LaunchEngineStart(&aircraft, *world);
 }

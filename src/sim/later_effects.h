@@ -1,9 +1,8 @@
 #pragma once
-// Effects that the route, take-off and landing code starts but that other parts of the
-// simulation carry out: a man leaving his vehicle, the engine-start smoke, a running man and
-// re-arming (the bombing run is StartBombing of bombing_runs.h). The man and the engine smoke are
-// launched as transients into the world of the transient walk; until the others land each does
-// nothing.
+// Effects that the route, take-off and landing code starts but that the transient code carries
+// out: a man leaving his vehicle and the engine-start smoke (the bombing run is StartBombing of
+// bombing_runs.h, a running man RunBloke of people_movers.h). Both are launched as transients into
+// the world of the transient walk.
 
 #include "core/types.h"
 #include "world/item.h"
@@ -16,5 +15,3 @@ class item;
 void LaunchBloke(FormationItem& vehicle, const Coords3D& target);
 // The engine-start effect of an aircraft on the ground.
 void LaunchEngineStartEffect(AirStruc& aircraft);
-// Moves a running man for one frame.
-void RunBloke(FormationItem& man);

@@ -30,6 +30,7 @@
 Mast3d Master_3d;
 
 using stub3d::kSource;
+using stub3d::kTiledScreenshotMode;
 using stub3d::TeardownPhrase;
 
 Mast3d::Mast3d() = default;
@@ -77,6 +78,10 @@ void Mast3d::Init(void* instanceHandle, void* window) {
     params.phraseCaching = TLX_Values.TLX_OUT_CACHING;
     params.ditherAlpha = TLX_Values.KAV_DITHER_ALPHA;
     params.hiresLandscapeTiles = TLX_Values.USE_HIRES_LANDSCAPE_TILES;
+    // The tiles of a hi-res screenshot, in the tiled screenshot mode only.
+    params.screenshotTiles = TLX_Values.KAV_SCREENSHOT_MODE == kTiledScreenshotMode
+                                 ? TLX_Values.NO_OF_HIRES_SCREENIE_TILES
+                                 : 0;
     g_lpLib3d->SetDebugParams(params);
   }
   LoadGridsFromFiles();

@@ -12,6 +12,7 @@
 #include "sim/bail_out.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
+#include "sim/ground_movement.h"
 #include "sim/hit_effects.h"
 #include "sim/manual_pilot.h"
 #include "sim/sim_item_helpers.h"
@@ -22,6 +23,7 @@
 #include "sim/transient_manager.h"
 #include "sim/weapon_movers.h"
 #include "sim/world_events.h"
+#include "sim/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
@@ -55,6 +57,9 @@ constexpr SWord kManAnimType = 12;
 constexpr UByte kTakeOverBits = 0x70;
 // The movecode of an item that no longer moves itself (its wreck or runner has its place).
 constexpr UByte kMovecodeStill = 1;
+// A running man of the world looks up the ground under him every other frame (bit 2 of the
+// clock, a frame being 4 centiseconds).
+constexpr SLong kGroundTestClockBit = 4;
 constexpr UByte kInactiveMovecode = 9;
 // Drags of the man's fall: free and without a chute, under an open chute, a loose chute.
 constexpr SLong kFallDrag = 100;
@@ -379,37 +384,45 @@ void MobileParachute(TransientItem& it, World& world) {
   }
 }
 
-void RunBloke(TransientItem& man, UWord& countdown) {
+namespace {
+
+// What both kinds of running man share before they move: every 50 cs (the countdown) he turns,
+// towards his goal or wandering; he runs along his heading at his speed, now and then shouting.
+// True when he has come within reach of his goal.
+bool RunningManTurn(MobileItem& man, UWord& countdown) {
+  UByte* block =
+      man.Anim.IsNull() || AnimSizeOf(man) <= static_cast<SLong>(people_movers::MAN_GOAL_FLAGS)
+          ? nullptr
+          : man.Anim.Data();
+  const bool hasGoal =
+      block != nullptr && (block[people_movers::MAN_GOAL_FLAGS] & people_movers::MAN_HAS_GOAL) != 0;
+  SLong dx = 0, dz = 0;
+  if (hasGoal) {
+    dx = ReadLong(block + people_movers::MAN_GOAL_X) - man.World.X;
+    dz = ReadLong(block + people_movers::MAN_GOAL_X + 8) - man.World.Z;
+  }
   const SLong dt = FrameTime();
   if (countdown > dt) {
     countdown = static_cast<UWord>(countdown - dt);
-  } else {
-    UByte* block =
-        man.Anim.IsNull() || AnimSizeOf(man) <= static_cast<SLong>(people_movers::MAN_GOAL_FLAGS)
-            ? nullptr
-            : man.Anim.Data();
-    if (block != nullptr &&
-        (block[people_movers::MAN_GOAL_FLAGS] & people_movers::MAN_HAS_GOAL) != 0) {
-      const SLong gx = ReadLong(block + people_movers::MAN_GOAL_X);
-      const SLong gz = ReadLong(block + people_movers::MAN_GOAL_X + 8);
-      const SLong dx = gx - man.World.X;
-      const SLong dz = gz - man.World.Z;
-      const Angles towards = Math_Lib.ArcTan2(dx, dz);
-      const SLong diff = AngleSigned(ANGLES(towards - man.hdg));
-      if (std::abs(diff) < 2) {
-        man.hdg = towards;
-        block[people_movers::MAN_GOAL_FLAGS] |= people_movers::MAN_FACES_GOAL;
-      } else {
-        man.hdg = ANGLES(man.hdg + diff / 2);
-      }
-      const double ddx = dx, ddz = dz;
-      if (ddx * ddx + ddz * ddz < static_cast<double>(kGoalReach) * kGoalReach) man.timer = 0;
-      countdown = kRunTurnTime;
+  } else if (hasGoal) {
+    const Angles towards = Math_Lib.ArcTan2(dx, dz);
+    const SLong diff = AngleSigned(ANGLES(towards - man.hdg));
+    if (std::abs(diff) < 2) {
+      man.hdg = towards;
+      block[people_movers::MAN_GOAL_FLAGS] |= people_movers::MAN_FACES_GOAL;
     } else {
-      man.hdg = ANGLES(man.hdg + Math_Lib.rnd(kWanderTurn) - kWanderTurnBack);
-      countdown = static_cast<UWord>(kRunTurnTime + Math_Lib.Rnd() * kRunTurnTime / 65536);
+      man.hdg = ANGLES(man.hdg + diff / 2);
     }
+    countdown = kRunTurnTime;
+  } else {
+    man.hdg = ANGLES(man.hdg + Math_Lib.rnd(kWanderTurn) - kWanderTurnBack);
+    countdown = static_cast<UWord>(kRunTurnTime + Math_Lib.Rnd() * kRunTurnTime / 65536);
   }
+  // The reach is tested every tick: between two turns he runs 2 to 5 m, and a test at the turns
+  // alone would have him circle a goal he keeps running past.
+  const double ddx = dx, ddz = dz;
+  const bool arrived =
+      hasGoal && ddx * ddx + ddz * ddz < static_cast<double>(kGoalReach) * kGoalReach;
   VelocityFromAngles(man, man.hdg, ANGLES_0Deg);
   man.vel_y = 0;
   const UWord r = Math_Lib.Rnd();
@@ -417,12 +430,32 @@ void RunBloke(TransientItem& man, UWord& countdown) {
       (*man.Anim.At(kShoutByte) & kMayShout) != 0) {
     GetSoundHooks().playOnce3(kShoutSample + (0x30000 - 3 * SLong{r}) / 536, &man, kShoutVolume);
   }
+  return arrived;
+}
+
+}  // namespace
+
+void RunBloke(TransientItem& man, UWord& countdown) {
+  // At his goal a running transient has done his part: he ends with the next tick.
+  if (RunningManTurn(man, countdown)) man.timer = 0;
   MoveByVelocity(man);
   man.pitch = ANGLES_0Deg;
   if (GroundTestTick(man)) {
     man.World.Y = GroundBelow(man);
     MarkMoved(man);
   }
+}
+
+void RunBloke(MobileItem& man, UWord& countdown) {
+  // A man of the world stops at his goal and stands there (movecode 1 moves nothing, and a
+  // standing man keeps no speed).
+  if (RunningManTurn(man, countdown)) {
+    man.SetMoveCode(kMovecodeStill);
+    man.vel_x = man.vel_y = man.vel_z = man.vel_ = 0;
+  }
+  ground_movement::MoveByVelocity(man);
+  man.pitch = ANGLES_0Deg;
+  if ((World_Tick.frameClock & kGroundTestClockBit) == 0) man.World.Y = GroundBelow(man);
 }
 
 void MobileTroop(TransientItem& it, World&) {

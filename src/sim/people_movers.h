@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 
+class MobileItem;
 class TransientItem;
 class World;
 class item;
@@ -24,6 +25,10 @@ void MobileDeadAC(TransientItem& it, World& world);
 // The running step of a man, with the countdown (centiseconds) to his next turn: towards his
 // goal (he is done within 100 of it) or on a wandering heading; he keeps to the ground.
 void RunBloke(TransientItem& man, UWord& countdown);
+// The same step for a man who is a mobile item of the world (an alerted man of a ground group):
+// at his goal he stops running (movecode 1), and the ground under him is looked up every other
+// frame of the clock.
+void RunBloke(MobileItem& man, UWord& countdown);
 // The flight of a falling wreck: its damaged wings and tail set its pitch and roll, the roll
 // turns it, and it gathers speed towards 150 m/s.
 void FallingWreckStep(TransientItem& it);

@@ -53,6 +53,8 @@ constexpr SLong kCheatCeiling = 914400;
 constexpr SLong kSampleSensitivityChanged = 29526;
 constexpr SLong kSampleSensitivityAtLimit = 29527;
 constexpr SLong kSampleEmergencyGear = 29558;
+// The starter sample plays at full volume.
+constexpr SLong kStarterVolume = 128;
 constexpr SLong kStatusSensitivity = 3;
 // The device applies the dead zone to a centred axis, so the control curve takes none.
 constexpr SLong kControlDeadZone = 0;
@@ -594,6 +596,17 @@ void ManualPilot::TrimControls(AirStruc& aircraft) {
   }
 }
 
+namespace {
+
+// The type's starter sample, played once at the aircraft; a type without one stays silent.
+void PlayStarterSound(AirStruc& aircraft) {
+  const VehicleInit* type = aircraft.classtype;
+  const SLong sample = type != nullptr ? type->EngineStartSnd() : 0;
+  if (sample != 0) GetSoundHooks().playItemSample(sample, &aircraft, kStarterVolume);
+}
+
+}  // namespace
+
 void ManualPilot::EngineControls(AirStruc& aircraft) {
   Model* model = aircraft.fly.pModel;
   if (model == nullptr) return;
@@ -650,8 +663,11 @@ void ManualPilot::EngineControls(AirStruc& aircraft) {
   for (size_t i = 0; i < engines.size(); ++i) {
     const bool held = keys.KeyHeld(KeyBit(starters[i]));
     engines[i].Starter = held ? 1 : 0;
-    // A new hold begins the engine's start.
-    if (held && starterHeld[i] == 0) engines[i].StartFlag = 1;
+    // A new hold begins the engine's start, with the type's starter sound once.
+    if (held && starterHeld[i] == 0) {
+      engines[i].StartFlag = 1;
+      PlayStarterSound(aircraft);
+    }
     starterHeld[i] = held ? 1 : 0;
   }
 }

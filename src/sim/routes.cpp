@@ -124,7 +124,8 @@ Coords3D GetWaypointWorldPos(WayPoint* waypoint) {
 }
 
 bool WaypointAppliesTo(const WayPoint& waypoint, UWord uid) {
-  if (waypoint.wpbandfirst == 0 || waypoint.wpbandlast == 0) return true;
+  // A first UID of 0 opens the waypoint to everyone; a band that ends at 0 holds no UID.
+  if (waypoint.wpbandfirst == 0) return true;
   return waypoint.wpbandfirst <= uid && uid <= waypoint.wpbandlast;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/math_lib.h"
+#include "flight/device_aero.h"
 #include "input/key_state.h"
 #include "sim/formation_keeping.h"
 #include "sim/item_kinds.h"
@@ -194,9 +195,12 @@ void AutoWait4Time(MobileItem& it, World&) {
                      ? static_cast<WayPoint*>(aircraft->waypoint)
                      : nullptr;
   const NetHooks& net = GetNetHooks();
-  // The model lists no undercarriage device (type 1) until the device parts exist, which
-  // counts as an engine that runs.
-  const bool engineRunning = true;
+  // The engine counts as running unless the model's first device of type 1 has a first state
+  // other than 0x4000.
+  const AeroDevice* device = aircraft->fly.pModel != nullptr
+                                 ? FirstDeviceOfType(*aircraft->fly.pModel, AeroDevice::LEG)
+                                 : nullptr;
+  const bool engineRunning = device == nullptr || device->position == AeroDevice::OUT;
   const SLong aerobatic =
       aircraft->classtype != nullptr ? aircraft->classtype->AerobaticClass() : 0;
   if (wp != nullptr && aircraft->Nationality() != 0 && aerobatic == kFighter &&

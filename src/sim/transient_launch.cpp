@@ -23,8 +23,10 @@
 namespace {
 
 using anim_block::kFirstRecord;
+using anim_block::kRecordHandle;
 using anim_block::kRecordSize;
 using anim_block::kRecordType;
+using anim_block::kRecordValue;
 using anim_block::PutLong;
 using anim_block::PutWord;
 using item_kinds::IsTransient;
@@ -34,10 +36,6 @@ using sim_shared::IsPlayerAircraft;
 // The source name of the launch errors.
 constexpr const char* kTransiteSource = "3D\\Transite";
 
-// A launcher record of an animation block: 20 bytes from byte 1 (anim_block.h); +0 the trail
-// handle, +2 the value word, +5 the launcher type.
-constexpr size_t kRecordHandle = 0;
-constexpr size_t kRecordValue = 2;
 // Shapes whose first header word reaches this have trails drawn by the per-frame update.
 constexpr UWord kTrailClass = 0x1000;
 // A trail-carrying transient's block: words 1 and 2 and the state byte 6.

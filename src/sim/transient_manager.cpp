@@ -12,6 +12,7 @@
 #include "sim/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
+#include "world/ground_marks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
@@ -80,7 +81,8 @@ void SendRunningToShelter(MobileItem& man) {
   Coords3D shelter;
   const bool found = engine.findShelter(&man, shelter);
   const bool anywhere = !found || Rnd() < kRandomRunChance;
-  const bool hasBlock = !man.Anim.IsNull() && engine.shapeAnimSize(man.shape) >= kManBlockSize;
+  const bool hasBlock = man.Anim.Holds(0, static_cast<size_t>(kManBlockSize)) &&
+                        engine.shapeAnimSize(man.shape) >= kManBlockSize;
   if (anywhere) {
     man.hdg = static_cast<Angles>(Rnd());
     if (hasBlock) *man.Anim.At(kManRunFlags) &= static_cast<UByte>(~kManHasGoal);
@@ -368,7 +370,7 @@ void TransientManager::MoveAllTransients(World& world) {
     }
     t = next;
   }
-  GetLandscapeHooks().ageGroundMarks(FrameTime());
+  Ground_Marks.Age(FrameTime());
 }
 
 void TransientManager::ClearTrailHolders() {

@@ -195,7 +195,8 @@ void RandomBlokeIdle(item* man) {
   const UWord r = Math_Lib.Rnd();
   if (r < kIdleChance) return;
   const Engine3dHooks& engine = GetEngine3dHooks();
-  const bool hasBlock = !man->Anim.IsNull() && engine.shapeAnimSize(man->shape) >= kManBlockSize;
+  const bool hasBlock = man->Anim.Holds(0, static_cast<size_t>(kManBlockSize)) &&
+                        engine.shapeAnimSize(man->shape) >= kManBlockSize;
   const UByte flags = hasBlock ? *man->Anim.At(kManFlags) : UByte{0};
   SLong sequence = 0;
   if ((flags & kManTalks) != 0) {

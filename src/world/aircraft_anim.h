@@ -42,22 +42,23 @@ constexpr int SAG_ANIM_ENGINE = 21;
 // A damage byte at which the movement code treats the part as gone.
 constexpr UByte PART_GONE = 245;
 
-// Byte n of the item's block; 0 when the item has none.
+// Byte n of the item's block; 0 when the item has none or its block is shorter.
 inline UByte Byte(const item& it, int n) {
-  return it.Anim.IsNull() ? UByte{0} : *it.Anim.At(static_cast<size_t>(n));
+  return n >= 0 && it.Anim.Holds(static_cast<size_t>(n)) ? *it.Anim.At(static_cast<size_t>(n))
+                                                         : UByte{0};
 }
 inline void SetByte(item& it, int n, UByte value) {
-  if (!it.Anim.IsNull()) *it.Anim.At(static_cast<size_t>(n)) = value;
+  if (n >= 0 && it.Anim.Holds(static_cast<size_t>(n))) *it.Anim.At(static_cast<size_t>(n)) = value;
 }
 // The 16-bit little-endian word at byte n.
 inline void SetWord(item& it, int n, UWord value) {
-  if (it.Anim.IsNull()) return;
+  if (n < 0 || !it.Anim.Holds(static_cast<size_t>(n), 2)) return;
   UByte* p = it.Anim.At(static_cast<size_t>(n));
   p[0] = static_cast<UByte>(value & 0xff);
   p[1] = static_cast<UByte>(value >> 8);
 }
 inline UWord Word(const item& it, int n) {
-  if (it.Anim.IsNull()) return 0;
+  if (n < 0 || !it.Anim.Holds(static_cast<size_t>(n), 2)) return 0;
   const UByte* p = it.Anim.At(static_cast<size_t>(n));
   return static_cast<UWord>(p[0] | (p[1] << 8));
 }

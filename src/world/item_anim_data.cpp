@@ -28,11 +28,12 @@ void AnimPool::ResetForTests() {
 
 AnimDataPtr AnimDataPtr::Allocate(size_t size) {
   if (size == 0) return AnimDataPtr();
-  if (size == 1) return AnimDataPtr(AnimPool::TakeByte());
-  return AnimDataPtr(new UByte[size]());
+  if (size == 1) return AnimDataPtr(AnimPool::TakeByte(), 1);
+  return AnimDataPtr(new UByte[size](), size);
 }
 
 void AnimDataPtr::Release() {
   if (data_ != nullptr && !AnimPool::Contains(data_)) delete[] data_;
   data_ = nullptr;
+  size_ = 0;
 }

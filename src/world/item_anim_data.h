@@ -26,12 +26,20 @@ class AnimPool {
 class AnimDataPtr {
  public:
   AnimDataPtr() = default;
-  explicit AnimDataPtr(UByte* data) : data_(data) {}
+  // The size bytes at data: a block, or a member's part of a group block.
+  AnimDataPtr(UByte* data, size_t size) : data_(data), size_(data != nullptr ? size : 0) {}
 
   // A heap block of size bytes, zeroed; a one-byte block comes from the pool.
   static AnimDataPtr Allocate(size_t size);
 
   UByte* Data() const { return data_; }
+  // Bytes of the block; 0 without one.
+  size_t Size() const { return size_; }
+  // The block holds the width bytes from byte n: every read or write of a byte that the shape,
+  // a file or another item names is bounded by it.
+  bool Holds(size_t n, size_t width = 1) const {
+    return data_ != nullptr && n < size_ && width <= size_ - n;
+  }
   // Byte offset of p inside the block.
   ptrdiff_t OffsetOf(const void* p) const {
     return static_cast<const UByte*>(p) - static_cast<const UByte*>(data_);
@@ -45,4 +53,5 @@ class AnimDataPtr {
 
  private:
   UByte* data_ = nullptr;
+  size_t size_ = 0;
 };

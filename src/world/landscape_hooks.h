@@ -6,6 +6,7 @@
 
 #include "core/angles.h"
 #include "core/types.h"
+#include "world/ground_marks.h"
 #include "world/surface_kind.h"
 
 class AirStruc;
@@ -79,11 +80,9 @@ struct LandscapeHooks {
     return false;
   };
 
-  // The transient walk ages the landscape's ground marks once per tick by the frame time
-  // (centiseconds): faded marks are freed (LandScape::AddMarkPoint fills the table).
-  void (*ageGroundMarks)(SLong dt) = [](SLong) {};
-  // A mark of a kind left on the ground at the point (LandScape::AddMarkPoint).
-  void (*addMarkPoint)(const Coords3D& point, SLong kind) = [](const Coords3D&, SLong) {};
+  // A mark of an intensity left on the ground at the point (LandScape::AddMarkPoint): into the
+  // ground-mark table (ground_marks.h), which the transient walk ages.
+  void (*addMarkPoint)(const Coords3D& point, SLong intensity) = &AddGroundMark;
   // AddImpactMark: a bomb's impact mark (point and surface) into the landscape's 128-entry ring.
   void (*addImpactMark)(const Coords3D& point, SLong surface) = [](const Coords3D&, SLong) {};
   // GroundQuery::CachedGroundLevel: the ground height from the tiles already cached; 0 when the

@@ -78,10 +78,13 @@ constexpr UByte COUNT_MASK = 0x07;
 constexpr int LAST_FIRED = 142;
 
 // Bytes of the item's block: the aircraft block for aircraft records, else its shape's.
+// Never past the block the item holds.
 inline SLong BlockSize(const item& it) {
   if (it.Anim.IsNull()) return 0;
-  if (it.Status.size == AIRSTRUCSIZE) return aircraft_anim::AIRCRAFT_ANIM_SIZE;
-  return GetEngine3dHooks().shapeAnimSize(it.shape);
+  const SLong size = it.Status.size == AIRSTRUCSIZE ? aircraft_anim::AIRCRAFT_ANIM_SIZE
+                                                    : GetEngine3dHooks().shapeAnimSize(it.shape);
+  const auto held = static_cast<SLong>(it.Anim.Size());
+  return size < held ? size : held;
 }
 // Record n of the item's block; null without a block or when the block is too small.
 inline UByte* Record(item& it, int n) {

@@ -21,8 +21,8 @@ class WayPoint : public item {
   UWord wpaction = 0;
   UByte wpkind = 0;           // the kind a special UID gives, 0 otherwise
   UByte wpnumber = 0;         // number within its kind
-  UWord wpbandfirst = 0;      // aircraft with UIDs from wpbandfirst to wpbandlast use it;
-  UWord wpbandlast = 0x3FFF;  // wpbandlast 0 means every aircraft
+  UWord wpbandfirst = 0;      // items with UIDs from wpbandfirst to wpbandlast use it;
+  UWord wpbandlast = 0x3FFF;  // wpbandfirst 0 means every item
   UWord spare = 0;
   // The patrol and target chains of the route code: the branch a patrol loop or a target wait
   // takes (null for none), and a flag byte (0 until something marks the waypoint). No loader

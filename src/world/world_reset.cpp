@@ -3,6 +3,7 @@
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/global_vars.h"
+#include "world/ground_marks.h"
 #include "world/item_anim_data.h"
 #include "world/map_grid.h"
 #include "world/mobile_lists.h"
@@ -32,6 +33,7 @@ void ResetForTests() {
   global_vars::ResetForTests();
   target_damage::ResetForTests();
   world_hooks::ResetForTests();
+  ground_marks::ResetForTests();
 }
 
 }  // namespace world

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "sim/collisions.h"
+#include "sim/death_sequences.h"
+#include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/fire_movers.h"
 #include "sim/move_trans_item.h"
+#include "sim/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
@@ -444,6 +447,35 @@ TEST_F(FireMoversTest, DestroyStageBooksTheDestructionAndBlowsTheAircraftUp) {
   EXPECT_EQ(*aircraft.Anim.At(0) & 0x70, 0x70);
   EXPECT_EQ(CountShape(LaunchedBefore(head), launch_shapes::SHCKWV, MOBILE_FUELFIRE), 1);
   EXPECT_TRUE(t->IsDead());
+}
+
+// A crash landing leaves a dead wreck parked in the world (its death switch has run); the
+// delayed explosion of the crash still ends in the wreck's fuel fire.
+TEST_F(FireMoversTest, ACrashLandedWreckGetsItsFuelFire) {
+  S().tanks = {Coords3D{0, 50000, 100}};
+  ASSERT_EQ(SetDeathMovecode(aircraft, AUTO_NOPPILOT), 1);
+  ASSERT_NE(aircraft.Status.deaded, 0);
+  TransientItem* head = Transient_Manager.Head();
+  ASSERT_EQ(LaunchFakeDelayedExplosion(&aircraft, world), 1);
+  // Its life is 150 to 299 cs.
+  for (int tick = 0; tick < 80; ++tick) Tick();
+  const std::vector<TransientItem*> made = LaunchedBefore(head);
+  ASSERT_EQ(CountShape(made, launch_shapes::SHCKWV, MOBILE_FUELFIRE), 1);
+  EXPECT_EQ(std::count(S().looped.begin(), S().looped.end(), FUELFIRE_SAMPLE), 1);
+}
+
+// The leak burns only at an active item: not at a killed transient, nor at an item whose
+// movecode says it has left the battle (9).
+TEST_F(FireMoversTest, AFuelLeakNeedsAnActiveItem) {
+  EXPECT_NE(LaunchFuelLeak(&aircraft, world, aircraft.World), nullptr);
+  aircraft.SetMoveCode(9);
+  EXPECT_EQ(LaunchFuelLeak(&aircraft, world, aircraft.World), nullptr);
+  TransientItem* wreck = Make(MOBILE_DEADAC, 100, &aircraft);
+  Transient_Manager.KillTransient(wreck, false);
+  EXPECT_EQ(LaunchFuelLeak(wreck, world, wreck->World), nullptr);
+  item fixed;
+  EXPECT_EQ(LaunchFuelLeak(&fixed, world, fixed.World), nullptr);
+  EXPECT_EQ(LaunchFuelLeak(nullptr, world, aircraft.World), nullptr);
 }
 
 TEST_F(FireMoversTest, DestroyStageInPlaybackOnlyShowsTheBlast) {

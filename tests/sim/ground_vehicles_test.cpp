@@ -2,11 +2,14 @@
 // parking, an emergency vehicle driving its route, and men walking theirs (pausing now and then)
 // or in file behind a leader.
 
+#include <cmath>
 #include <string>
 
 #include "movement_test_support.h"
+#include "sim/anim_block.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
+#include "sim/transient_manager.h"
 #include "world/engine3d_hooks.h"
 #include "world/global_vars.h"
 #include "world/ground_item.h"
@@ -255,19 +258,91 @@ TEST_F(GroundVehicleTest, AManLooksUpTheGroundUnderHimEveryOtherFrame) {
   EXPECT_EQ(man_.World.Y, 1234);
 }
 
-TEST_F(GroundVehicleTest, ARunningManIsLeftToHisRunningStep) {
+// The alert sends a man of the group running for the shelter the 3D engine finds; the world tick
+// runs him there, keeps him on the ground, and he stands once he has reached it.
+TEST_F(GroundVehicleTest, AnAlertedManRunsForHisShelterAndStandsThere) {
+  Engine3dHooks engine = GetEngine3dHooks();
+  engine.shapeAnimSize = [](ShapeNum) { return anim_block::kManBlockSize; };
+  engine.findShelter = [](item* man, Coords3D& point) {
+    point = {man->World.X + 5000, 0, man->World.Z + 2000};
+    return true;
+  };
+  SetEngine3dHooks(engine);
   LandscapeHooks land = savedLandscape_;
   land.groundLevelAt = [](const Coords3D&) { return SLong{1234}; };
   SetLandscapeHooks(land);
-  man_.SetMoveCode(GROUND_BLOKEFREAK);
-  man_.waypoint = &waypoint_;
-  man_.vel_z = 10000;
-  man_.vel_ = 10000;
-  GroundBloke(man_, world_);
-  EXPECT_EQ(man_.World.Y, 0);
-  EXPECT_EQ(man_.World.Z, 0);
-  EXPECT_EQ(man_.hdg, ANGLES_0Deg);
-  EXPECT_EQ(LastSequence(), 0);
+  constexpr UWord kGroup = 40;
+  man_.uniqueID.count = 15424 + 2;  // the men's band
+  man_.SGT = kGroup;
+  man_.SetMoveCode(GROUND_BLOKE);
+  man_.Anim = AnimDataPtr::Allocate(static_cast<size_t>(anim_block::kManBlockSize));
+  man_.PushOnList();
+  world_.AddToSector(&man_);
+  const Coords3D shelter{5000, 0, 2000};
+
+  Transient_Manager.SetWalkWorld(&world_);  // the world the transient walk last moved
+  Transient_Manager.AlertGroup(kGroup, 30000);
+  ASSERT_EQ(man_.MoveCode(), GROUND_BLOKEFREAK);
+  SLong clock = 4000;
+  MoveFrame(clock, &world_);
+  // He is off at once (6 to 9 m/s) on his heading; his first turn comes after 50 cs.
+  EXPECT_EQ(man_.World.X, 0);
+  EXPECT_GT(man_.World.Z, 0);
+  EXPECT_GT(man_.vel_, 0);
+  EXPECT_EQ(man_.vel_y, 0);
+  EXPECT_EQ(man_.World.Y, 1234);
+  int frames = 1;
+  while (man_.MoveCode() == GROUND_BLOKEFREAK && frames < 1000) {
+    clock += 4;
+    MoveFrame(clock, &world_);
+    ++frames;
+  }
+  // 54 m at most 36 cm a frame: he takes some 150 frames, and stops within a metre of it.
+  EXPECT_EQ(man_.MoveCode(), AUTO_NOPPILOT);
+  EXPECT_GT(frames, 140);
+  EXPECT_LT(frames, 400);
+  const double dx = man_.World.X - shelter.X, dz = man_.World.Z - shelter.Z;
+  EXPECT_LT(dx * dx + dz * dz, 100.0 * 100.0);
+  EXPECT_EQ(man_.Nationality(), 2);
+  EXPECT_EQ(man_.vel_, 0);
+  EXPECT_EQ(man_.World.Y, 1234);
+  // Standing there, he stays.
+  const Coords3D there = man_.World;
+  MoveFrame(clock + 4, &world_);
+  EXPECT_EQ(man_.World.X, there.X);
+  EXPECT_EQ(man_.World.Z, there.Z);
+  world_.RemoveFromSector(&man_, SectorOfItem(&man_));
+}
+
+// A man sent running anywhere (no shelter found) wanders: small turns, always on the move.
+TEST_F(GroundVehicleTest, AManWithNoShelterRunsOnAWanderingHeading) {
+  Engine3dHooks engine = GetEngine3dHooks();
+  engine.shapeAnimSize = [](ShapeNum) { return anim_block::kManBlockSize; };
+  SetEngine3dHooks(engine);
+  man_.uniqueID.count = 15424 + 3;
+  man_.SGT = 41;
+  man_.Anim = AnimDataPtr::Allocate(static_cast<size_t>(anim_block::kManBlockSize));
+  man_.PushOnList();
+  world_.AddToSector(&man_);
+  Transient_Manager.SetWalkWorld(&world_);
+  Transient_Manager.AlertGroup(41, 30000);
+  ASSERT_EQ(man_.MoveCode(), GROUND_BLOKEFREAK);
+  const SLong speed = man_.vel_;
+  SLong clock = 4000;
+  Coords3D last = man_.World;
+  Angles heading = man_.hdg;
+  for (int frame = 0; frame < 100; ++frame) {
+    MoveFrame(clock, &world_);
+    clock += 4;
+    const double dx = man_.World.X - last.X, dz = man_.World.Z - last.Z;
+    // One frame at his speed (0.1 mm/s over 4 cs), give or take the rounding.
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), speed * 4.0 / 10000, 2.0) << frame;
+    EXPECT_LE(std::abs(AngleSigned(ANGLES(man_.hdg - heading))), 910) << frame;
+    last = man_.World;
+    heading = man_.hdg;
+  }
+  EXPECT_EQ(man_.MoveCode(), GROUND_BLOKEFREAK);
+  world_.RemoveFromSector(&man_, SectorOfItem(&man_));
 }
 
 TEST_F(GroundVehicleTest, AManInFileWalksWhileHisLeaderMovesAndStopsWithHim) {

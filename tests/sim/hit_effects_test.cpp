@@ -513,6 +513,7 @@ TEST_P(FuelDamageTest, TheRecordOrTheCountChooses) {
   SetEngine3dHooks(engine);
   UByte record[20] = {};
   record[launcher_record::TYPE] = c.type;
+  launcher_record::SetWord(record, launcher_record::ROUNDS, 40);
   HitEffectEvent e = Event(ANIM_FUELDAMAGE);
   e.hit = scene.Aircraft();
   e.point = scene.plane.World;
@@ -522,7 +523,9 @@ TEST_P(FuelDamageTest, TheRecordOrTheCountChooses) {
   if (c.record) e.launcher = record;
   HitEffect(e);
   if (c.record) {
-    EXPECT_EQ(launcher_record::GetWord(record, launcher_record::ROUNDS), c.value);
+    // The value word at +2, where the trail launch keeps it; the rounds are left alone.
+    EXPECT_EQ(launcher_record::GetWord(record, 2), c.value);
+    EXPECT_EQ(launcher_record::GetWord(record, launcher_record::ROUNDS), 40);
   }
   EXPECT_EQ(Fuel().trails, c.trails);
   EXPECT_EQ(Seen().booked, c.destroyed ? 1 : 0);

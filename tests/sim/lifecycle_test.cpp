@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/file_man.h"
+#include "core/tlx_values.h"
 #include "platform/os/event.h"
 #include "platform/os/paths.h"
 #include "platform/os/thread.h"
@@ -411,6 +412,21 @@ TEST_F(LifecycleTest, MasterInitReportsALibraryThatCannotStart) {
   EXPECT_TRUE(ErrorsContain("Unable to find suitable DirectX 7.0 or later 3D Driver."));
   EXPECT_EQ(lib_.Calls(),
             (std::vector<std::string>{"Initialise", "GetCapsRange", "SetDebugParams"}));
+}
+
+TEST_F(LifecycleTest, MasterInitGivesTheLibraryTheScreenshotTilesOnlyInTheTiledMode) {
+  File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+  platform::os::SetDataRoot(dir_);
+  TLX_Values.NO_OF_HIRES_SCREENIE_TILES = 4;
+  TLX_Values.USE_HIRES_LANDSCAPE_TILES = true;
+  for (const SLong mode : {0, 3, 4}) {
+    TLX_Values.KAV_SCREENSHOT_MODE = mode;
+    lib_.debugParams = Lib3DDebugParams{};
+    lib_.debugParams.screenshotTiles = -1;
+    Master_3d.Init(nullptr, nullptr);
+    EXPECT_EQ(lib_.debugParams.screenshotTiles, mode == 3 ? 4 : 0) << mode;
+    EXPECT_TRUE(lib_.debugParams.hiresLandscapeTiles) << mode;
+  }
 }
 
 TEST_F(LifecycleTest, DestroyDeletesEveryInstanceStopsTheTimerAndReleasesTheLibrary) {

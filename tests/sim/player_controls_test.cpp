@@ -3,6 +3,8 @@
 // object's modes and the world tick's step of the player's aircraft.
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "input/control_axes.h"
 #include "movement_test_support.h"
@@ -619,6 +621,35 @@ TEST_F(PlayerControlsTest, Bf110SwitchesBothMagnetosOfAnEngineTogether) {
       EXPECT_EQ(model().EngineControls[1].Magneto, p.engine1) << p.command;
     }
   }
+}
+
+std::vector<std::pair<SLong, SLong>> g_starterSamples;
+
+TEST_F(PlayerControlsTest, TheStarterSoundPlaysOnceForEachNewHoldOfAStarterKey) {
+  g_starterSamples.clear();
+  SoundHooks sound;
+  sound.playItemSample = [](SLong sample, item* it, SLong volume) {
+    EXPECT_EQ(it, Manual_Pilot.ControlledAC2);
+    g_starterSamples.emplace_back(sample, volume);
+  };
+  SetSoundHooks(sound);
+  fighter_->PFields().EngineStartSnd = 29710;
+  g_options = 1u << 2;  // manual engine management
+  Hold(FK_ENGINESTARTER0, true);
+  for (int frame = 0; frame < 3; ++frame) GetKeyCommon(*aircraft_);
+  EXPECT_EQ(g_starterSamples, (std::vector<std::pair<SLong, SLong>>{{29710, 128}}));
+  // Let go and press again: the starter turns again, and sounds again.
+  Hold(FK_ENGINESTARTER0, false);
+  GetKeyCommon(*aircraft_);
+  Hold(FK_ENGINESTARTER0, true);
+  GetKeyCommon(*aircraft_);
+  EXPECT_EQ(g_starterSamples.size(), 2u);
+  // A type without a starter sample stays silent.
+  fighter_->PFields().EngineStartSnd = 0;
+  Hold(FK_ENGINESTARTER1, true);
+  GetKeyCommon(*aircraft_);
+  EXPECT_EQ(g_starterSamples.size(), 2u);
+  EXPECT_EQ(model().EngineControls[1].StartFlag, 1);
 }
 
 // ---- Modes ----

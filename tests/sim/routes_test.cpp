@@ -83,6 +83,10 @@ class BandTest : public RouteTest {};
 
 TEST_F(BandTest, NextWaypointSkipsWaypointsOfOtherBands) {
   WayPoint* a = AddWaypoint({0, 100000, 0});
+  // A band that ends at 0 holds nobody (only a first UID of 0 opens a waypoint to everyone).
+  WayPoint* none = AddWaypoint({0, 100000, 50000});
+  none->wpbandfirst = 0x1300;
+  none->wpbandlast = 0;
   WayPoint* b = AddWaypoint({0, 100000, 100000});
   b->wpbandfirst = 0x1400;
   b->wpbandlast = 0x1401;

@@ -100,7 +100,10 @@ class RecordingLib : public CLib3D {
   SLong SetAnisotropy(SLong v) override { return Note("SetAnisotropy " + std::to_string(v), kOk); }
   SLong SetZoomPreset(SLong) override { return Note("SetZoomPreset", kOk); }
   SLong SwapMaxShade(SLong v) override { return Note("SwapMaxShade " + std::to_string(v), kOk); }
-  SLong SetDebugParams(const Lib3DDebugParams&) override { return Note("SetDebugParams", kOk); }
+  SLong SetDebugParams(const Lib3DDebugParams& params) override {
+    debugParams = params;
+    return Note("SetDebugParams", kOk);
+  }
   SLong GeometrySetupWord() const override { return 0; }
   void Release() override { Note("Release", kOk); }
 
@@ -119,6 +122,7 @@ class RecordingLib : public CLib3D {
 
   SLong initResult = kOk;
   SLong setModeResult = kOk;
+  Lib3DDebugParams debugParams;  // as the last SetDebugParams gave them
 
  private:
   SLong Note(const std::string& name, SLong result) {

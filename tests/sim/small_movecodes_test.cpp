@@ -1,6 +1,7 @@
 // The small movecodes: resurrection in a multiplayer battle, waiting for the take-off time,
 // the hand-back to route following and straight flight.
 
+#include "flight/device_aero.h"
 #include "movement_test_support.h"
 #include "sim/movecode.h"
 #include "sim/small_movecodes.h"
@@ -322,6 +323,30 @@ TEST_F(WaitTest, MultiplayerFightersOfTheGamesKindWithEnginesRunningLeaveAtOnce)
     waiter_->vel_ = c.vel;
     AutoWait4Time(*waiter_, world_);
     EXPECT_EQ(waiter_->MoveCode(), c.expected) << c.multiplayer << c.kind << int(c.side) << c.vel;
+  }
+}
+
+// The engine is taken as running unless the model's first device of type 1 stands anywhere but
+// fully out: then the fighter waits for its time like any other.
+TEST_F(WaitTest, AFighterWhoseFirstTypeOneDeviceIsNotOutWaitsForItsTime) {
+  g_session.multiplayer = true;
+  g_session.fighterKind = 2;
+  AeroDeviceParams params;
+  params.type = AeroDevice::LEG;
+  params.extendKey = device_keys::NONE;
+  params.retractKey = device_keys::NONE;
+  AeroDevice* device = NewAeroDevice(*waiter_, *waiter_->fly.pModel, params);
+  ASSERT_EQ(FirstDeviceOfType(*waiter_->fly.pModel, AeroDevice::LEG), device);
+  for (const SWord position : {SWord{0}, SWord{0x2000}, AeroDevice::OUT}) {
+    device->position = position;
+    wp_[0].wptime = 5000;
+    World_Tick.frameClock = 0;
+    waiter_->waypoint = &wp_[0];
+    waiter_->movecodebyte = static_cast<UByte>((1 << 6) | AUTO_WAIT4TIME);
+    waiter_->vel_ = 0;
+    AutoWait4Time(*waiter_, world_);
+    EXPECT_EQ(waiter_->MoveCode(), position == AeroDevice::OUT ? AUTO_TAKEOFF : AUTO_WAIT4TIME)
+        << position;
   }
 }
 

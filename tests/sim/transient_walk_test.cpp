@@ -19,6 +19,7 @@
 #include "transient_test_support.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
+#include "world/ground_marks.h"
 #include "world/landscape_hooks.h"
 #include "world/persons2.h"
 #include "world/views_hooks.h"
@@ -190,24 +191,53 @@ TEST_F(TransientWalkTest, AddingToTheWorldTwiceLinksOnce) {
   EXPECT_EQ(loose->sectorworld, nullptr);
 }
 
-TEST_F(TransientWalkTest, TheWalkTakesTheViewsFrameRateAndViewerAndAgesTheGroundMarks) {
+TEST_F(TransientWalkTest, TheWalkTakesTheViewsFrameRateAndViewer) {
   static Coords3D viewer{1, 2, 3};
-  static std::vector<SLong> aged;
-  aged.clear();
   ViewsHooks views = GetViewsHooks();
   views.frameRate = [] { return SWord{9}; };
   views.viewerPosition = []() -> const Coords3D* { return &viewer; };
   SetViewsHooks(views);
-  LandscapeHooks landscape = GetLandscapeHooks();
-  landscape.ageGroundMarks = [](SLong dt) { aged.push_back(dt); };
-  SetLandscapeHooks(landscape);
 
   Transient_Manager.StartSession();
   EXPECT_EQ(Transient_Manager.FrameRate(), 25);
   MoveAllTransients(world);
   EXPECT_EQ(Transient_Manager.FrameRate(), 9);
   EXPECT_EQ(Transient_Manager.ViewerPosition(), &viewer);
-  EXPECT_EQ(aged, std::vector<SLong>{4});
+}
+
+// Marks left on the ground (as the hit effects leave them, 128 / dt each) fade by 61 a tick; a
+// light one goes once it is 6 s old, one made heavy by four blasts on the spot lasts 10 minutes.
+TEST_F(TransientWalkTest, TheWalkAgesTheGroundMarksAndFreesThemAtTheEndOfTheirLives) {
+  const LandscapeHooks& land = GetLandscapeHooks();
+  land.addMarkPoint(Coords3D{0, 0, 0}, 32);
+  for (int blast = 0; blast < 4; ++blast) land.addMarkPoint(Coords3D{50000, 0, 50000}, 32);
+  ASSERT_EQ(Ground_Marks.InUse(), 2);
+  int light = -1, heavy = -1;
+  for (int slot = 0; slot < GroundMarkTable::SLOTS; ++slot) {
+    if (Ground_Marks.At(slot).intensity < 0) continue;
+    (Ground_Marks.At(slot).point.X == 0 ? light : heavy) = slot;
+  }
+  ASSERT_GE(light, 0);
+  ASSERT_GE(heavy, 0);
+  EXPECT_EQ(Ground_Marks.At(heavy).intensity, 128);
+  EXPECT_EQ(Ground_Marks.At(heavy).kept, 1);
+
+  // 150 ticks: 600 cs, not yet past it.
+  for (int tick = 0; tick < 150; ++tick) MoveAllTransients(world);
+  EXPECT_EQ(Ground_Marks.At(light).age, 600);
+  EXPECT_EQ(Ground_Marks.At(light).fade, 150 * 61);
+  EXPECT_EQ(Ground_Marks.InUse(), 2);
+  MoveAllTransients(world);
+  EXPECT_LT(Ground_Marks.At(light).intensity, 0);
+  EXPECT_EQ(Ground_Marks.At(light).kept, 0);
+  EXPECT_EQ(Ground_Marks.InUse(), 1);
+
+  // The heavy mark lives to 60000 cs; its 16-bit fade word wraps on the way.
+  for (int tick = 151; tick < 15000; ++tick) MoveAllTransients(world);
+  EXPECT_EQ(Ground_Marks.At(heavy).age, 60000);
+  EXPECT_EQ(Ground_Marks.At(heavy).fade, static_cast<UWord>(15000 * 61));
+  MoveAllTransients(world);
+  EXPECT_EQ(Ground_Marks.InUse(), 0);
 }
 
 std::string TraceOf(bool withModel) {

@@ -4,11 +4,16 @@
 #include "movement_test_support.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
+#include "sim/transient_manager.h"
+#include "sim/transient_item.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
+#include "world/landscape_hooks.h"
+#include "world/ground_item.h"
 #include "world/net_hooks.h"
 #include "world/sound_hooks.h"
+#include "world/views_hooks.h"
 
 namespace {
 
@@ -24,9 +29,6 @@ void NoteAircraft(MobileItem&, World&) {
 }
 void NoteGround(MobileItem&, World&) {
   Note("ground");
-}
-void NotePlayer(MobileItem&, World&) {
-  Note("player");
 }
 
 class WorldTickTest : public MovementTest {
@@ -55,9 +57,43 @@ class WorldTickTest : public MovementTest {
   World world_;
 };
 
+// The aircraft of the list by its route-following code; the player's seen aircraft flown by the
+// same code is told apart.
+void NoteFollowing(MobileItem& it, World&) {
+  Note(&it == Persons2::PlayerSeenAC ? "player" : "aircraft");
+}
+
+// The release of an alert group stands its men on the ground: a man placed at this X tells it.
+constexpr SLong kAlertedManX = 777777;
+
 TEST_F(WorldTickTest, OneTickMovesTheWorldInItsFixedOrder) {
   InstallRecordingHooks();
+  SetMoveCodeHandler(AUTO_FOLLOWWP, NoteFollowing);
+  SetMoveCodeHandler(AUTO_TAKEOFF, [](MobileItem&, World&) { Note("player still taking off"); });
+  SoundHooks sound = GetSoundHooks();
+  sound.playLooped = [](SLong, item*, SLong) { Note("transients"); };
+  SetSoundHooks(sound);
+  ViewsHooks views = GetViewsHooks();
+  views.playerViewMode = [] {
+    Note("ground proximity");
+    return SLong{1};  // watching from outside: the proximity test goes no further
+  };
+  SetViewsHooks(views);
+  NetHooks net = GetNetHooks();
+  net.isRecording = [] { return true; };
+  net.queueExtraPacket = [](UByte code, const UByte(&)[5]) {
+    Note(code == 207 ? "bail-out packet" : "other packet");
+  };
+  SetNetHooks(net);
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D& at) {
+    if (at.X == kAlertedManX) Note("alert released");
+    return SLong{0};
+  };
+  SetLandscapeHooks(land);
+
   TestAircraft aircraft(fighter_.get(), 0x1300);
+  aircraft.SetMoveCode(AUTO_FOLLOWWP);
   MobileItem::ACList = &aircraft;
   MobileItem man;
   man.SetMoveCode(GROUND_BLOKE);
@@ -69,19 +105,42 @@ TEST_F(WorldTickTest, OneTickMovesTheWorldInItsFixedOrder) {
   world_.AddToSector(&group);
   int liveList = 0;
   World_Tick.liveList = reinterpret_cast<LiveList*>(&liveList);
-  // The player's aircraft, flown by its movecode after the guns.
+  // A fire burning on the ground: a transient.
+  auto* fire = new TransientItem;
+  fire->SetMoveCode(MOBILE_GROUNDEXP);
+  fire->timer = 100;
+  Transient_Manager.AddToTransientList(fire);
+  // The player's pair: the ghost has climbed out after its take-off, so its route check hands
+  // route following to the seen aircraft, which then flies by that movecode after the guns.
+  item base;
   TestAircraft player(fighter_.get(), 0x1301);
-  player.SetMoveCode(AUTO_MISSIONDICETHROW);
-  SetMoveCodeHandler(AUTO_MISSIONDICETHROW, NotePlayer);
+  TestAircraft ghost(fighter_.get(), 0x1301);
+  player.SetMoveCode(AUTO_TAKEOFF);
+  ghost.SetMoveCode(AUTO_TAKEOFF);
+  ghost.ai.homebase = &base;
+  ghost.World.Y = 1000000;
   Persons2::PlayerSeenAC = &player;
+  Persons2::PlayerGhostAC = &ghost;
   Manual_Pilot.ControlledAC2 = &player;
+  // The bail-out key in a recorded flight goes out as a packet.
+  Key_Tests.SetKeyState(KeyBit(EJECTPILOT), false, true);
+  // A man of an alerted group whose alert runs out in this tick.
+  GroundItem alerted;
+  alerted.uniqueID.count = 15424 + 1;
+  alerted.SGT = 55;
+  alerted.World.X = kAlertedManX;
+  world_.AddToSector(&alerted);
+  Transient_Manager.SetWalkWorld(&world_);
+  Transient_Manager.AlertGroup(55, 4);
 
   MoveFrame(1024, &world_);
-  EXPECT_EQ(Calls(),
-            (std::vector<std::string>{"ai", "collisions", "aircraft", "group", "group update",
-                                      "ground", "guns", "player", "player sound", "bookkeeping"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "ai", "collisions", "aircraft", "group", "group update", "ground", "guns",
+                         "transients", "player", "ground proximity", "player sound",
+                         "bail-out packet", "alert released", "bookkeeping"}));
   EXPECT_EQ(World_Tick.frameClock, 1024);
   EXPECT_EQ(World_Tick.tickClock, 0);
+  EXPECT_EQ(alerted.MoveCode(), GROUND_BLOKE);
 
   // The periodic update of the groups comes once in 512 centiseconds; no live list, no guns.
   Calls().clear();
@@ -90,6 +149,9 @@ TEST_F(WorldTickTest, OneTickMovesTheWorldInItsFixedOrder) {
   EXPECT_EQ(CountOf("group"), 1);
   EXPECT_EQ(CountOf("group update"), 0);
   EXPECT_EQ(CountOf("guns"), 0);
+  world_.RemoveFromSector(&alerted, SectorOfItem(&alerted));
+  world_.RemoveFromSector(&group, SectorOfItem(&group));
+  Persons2::PlayerGhostAC = nullptr;
 }
 
 TEST_F(WorldTickTest, FrameRandomWordsAreTheNextTwoDrawsInASinglePlayerGame) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "world/aircraft_anim.h"
 #include "world/flight_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
@@ -175,11 +176,35 @@ TEST_F(ItemRecordsTest, ReleaseAnimLeavesRecordsBelowSizeClassTwoAlone) {
   for (int size : {0, 1}) {
     item it;
     it.Status.size = size;
-    it.Anim = AnimDataPtr(block);
+    it.Anim = AnimDataPtr(block, sizeof block);
     it.ReleaseAnim();
     EXPECT_EQ(it.Anim.Data(), block) << "size class " << size;
     it.Anim = AnimDataPtr();
   }
+}
+
+// The aircraft layout's accessors read and write only inside the block the item holds: a man's
+// one-byte block or a block cut short gives 0 and takes nothing.
+TEST_F(ItemRecordsTest, AnimationBytesAreReadAndWrittenOnlyInsideTheBlock) {
+  item man;
+  man.Anim = AnimDataPtr::Allocate(1);
+  aircraft_anim::SetByte(man, aircraft_anim::ANIM_HEAD, 0x40);
+  EXPECT_EQ(aircraft_anim::Byte(man, aircraft_anim::ANIM_HEAD), 0x40);
+  aircraft_anim::SetByte(man, aircraft_anim::CANOPY, 255);
+  EXPECT_EQ(aircraft_anim::Byte(man, aircraft_anim::CANOPY), 0);
+  EXPECT_EQ(aircraft_anim::Word(man, 0), 0);  // a word needs two bytes
+  EXPECT_EQ(aircraft_anim::Byte(man, -1), 0);
+
+  item shortBlock;
+  shortBlock.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE - 1);
+  aircraft_anim::SetWord(shortBlock, aircraft_anim::CANOPY, 0x1234);  // 157 and 158: one past
+  EXPECT_EQ(aircraft_anim::Byte(shortBlock, aircraft_anim::CANOPY), 0);
+  aircraft_anim::SetWord(shortBlock, aircraft_anim::FUELTANK, 0x1234);
+  EXPECT_EQ(aircraft_anim::Word(shortBlock, aircraft_anim::FUELTANK), 0x1234);
+  EXPECT_EQ(shortBlock.Anim.Size(), size_t{aircraft_anim::AIRCRAFT_ANIM_SIZE - 1});
+  shortBlock.Anim.Release();
+  EXPECT_EQ(shortBlock.Anim.Size(), 0u);
+  EXPECT_FALSE(shortBlock.Anim.Holds(0));
 }
 
 TEST_F(ItemRecordsTest, PoolBoundsAreInclusive) {
@@ -192,7 +217,7 @@ TEST_F(ItemRecordsTest, PoolBoundsAreInclusive) {
 
 TEST_F(ItemRecordsTest, OffsetOfMeasuresInsideTheBlock) {
   UByte block[160] = {};
-  AnimDataPtr anim(block);
+  AnimDataPtr anim(block, sizeof block);
   EXPECT_EQ(anim.Data(), block);
   EXPECT_EQ(anim.OffsetOf(&block[148]), 148);
   EXPECT_EQ(anim.At(157), &block[157]);
