@@ -366,9 +366,17 @@ void WriteBackToItem(Model& model, AirStruc& aircraft) {
   model.Heading = heading;
   model.Pitch = pitch;
   model.Roll = roll;
+  // The views carry the player's seen aircraft on from its last attitude to the frame.
+  if (&aircraft == Persons2::PlayerSeenAC) {
+    GetLandscapeHooks().savePlayerAttitude(aircraft.hdg, aircraft.pitch, aircraft.roll);
+  }
   aircraft.hdg = static_cast<Angles>(RadiansToAngle(heading));
   aircraft.pitch = static_cast<Angles>(RadiansToAngle(pitch));
   aircraft.roll = static_cast<Angles>(RadiansToAngle(roll));
+  // The pitch of the flight path, which the steering and the path-pitch law read.
+  const float across = Hypot2(model.Vel.x, model.Vel.z);
+  aircraft.fly.cpitch = static_cast<UWord>(
+      RadiansToAngle(static_cast<float>(WrapPi(Atan2Full(across, model.Vel.y)))));
 
   FVec3 offset;
   ToWorld(model.CGOffset, offset, model.Orient);
