@@ -84,17 +84,6 @@ void PitchTowards(Model& model, AirStruc& aircraft, UWord pitch) {
   model.Rudder = Trunc(v * s);
 }
 
-// The pitch of the flight path, from the velocity the model's last step left on the item (the
-// pitch reference fly.cpitch without speed). The reference is kept only by the movement code:
-// read alone it would stand still while the model flies, and the law would pitch on without end.
-UWord FlightPathPitch(const AirStruc& aircraft) {
-  const float across =
-      Hypot2(static_cast<float>(aircraft.vel_x), static_cast<float>(aircraft.vel_z));
-  const float up = static_cast<float>(aircraft.vel_y);
-  if (across == 0.0f && up == 0.0f) return aircraft.fly.cpitch;
-  return static_cast<UWord>(RadiansToAngle(Atan2Full(across, up)));
-}
-
 }  // namespace
 
 namespace control_laws {
@@ -173,7 +162,8 @@ void ModPitch(Model& model, AirStruc& aircraft) {
 }
 
 void ModVelPitch(Model& model, AirStruc& aircraft) {
-  PitchTowards(model, aircraft, FlightPathPitch(aircraft));
+  // The flight-path pitch the model's last write-back left on the item.
+  PitchTowards(model, aircraft, aircraft.fly.cpitch);
   control_trace::Append(14, "test7.txt", "ModVelPitch CtrlPitch= %.2f Elevator= %d\n",
                         model.controlLaws.CtrlPitch * 57.29578, static_cast<int>(model.Elevator));
 }

@@ -141,11 +141,13 @@ void AeroDevice::MoveTowardsTarget(AirStruc& aircraft) {
   damage = std::min<SLong>(damage, 255);
   if (damage > JAM_DAMAGE) jammed = 1;
   const float step = static_cast<float>(rate) * TICK * static_cast<float>(255 - damage) / 255.0f;
-  const SLong move = static_cast<SLong>(step);
+  // The new position is truncated, not the step: a device going in gains the fraction of a
+  // step that one going out loses.
+  const float from = static_cast<float>(position);
   if (position < target) {
-    position = static_cast<SWord>(std::min<SLong>(position + move, target));
+    position = static_cast<SWord>(std::min<SLong>(static_cast<SLong>(from + step), target));
   } else if (position > target) {
-    position = static_cast<SWord>(std::max<SLong>(position - move, target));
+    position = static_cast<SWord>(std::max<SLong>(static_cast<SLong>(from - step), target));
   }
 }
 

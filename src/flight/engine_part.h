@@ -17,6 +17,8 @@
 //   e->SetPropeller(Engine::VARIABLE, 35, 90, 155, 12013, 0.477f, 1);  // degrees, cm
 //   LinkEngine(*e, new ThrustPoint(model, ThrustPoint::PROPELLER, {0, 0, 230}, 0, 0));
 
+#include <array>
+
 #include "core/types.h"
 #include "flight/thrust_point.h"
 #include "world/flight_model_record.h"
@@ -121,6 +123,12 @@ class Engine : public ModelPart, public ThrustSource {
   float startBoost = 0.0f;    // lowers the idle limit after a start
   UByte starterEngaged = 0;
   float running = 0.0f;  // the last step's running factor (fuel, ignition)
+  // What the start state leaves for the engine's gauges: the engine state (3 running, 0
+  // stopped), the fuel flow (percent) and two running values (the air speed in an airborne
+  // start; on the ground figures from the throttle).
+  SWord state = 0;
+  float fuelFlow = 0.0f;
+  std::array<float, 2> runValues{};
 };
 
 // Pairs an engine and a thrust point both ways (a null point unpairs the engine).

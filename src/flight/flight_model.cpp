@@ -13,6 +13,7 @@
 #include "flight/model_parts.h"
 #include "flight/weather.h"
 #include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
@@ -139,6 +140,8 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
       std::find(std::begin(GEAR_DOWN_MOVECODES), std::end(GEAR_DOWN_MOVECODES), code) !=
       std::end(GEAR_DOWN_MOVECODES);
   SetGear(model, aircraft, takingOffOrLanding);
+  GetEngine3dHooks().refreshAircraftShape(&aircraft);
+  aircraft.fly.turnstep = 0;
   if (controlled) SetupCockpit(model, aircraft);
 
   const bool flying = aircraft.vel_ > 500000;
@@ -171,6 +174,8 @@ bool PlaceAtPen(Model& model, AirStruc& aircraft, SLong airfield) {
 }
 
 void SubBase(Model& model, AirStruc& aircraft) {
+  // The mover records the turn of a move it makes itself; a model's step starts without one.
+  aircraft.fly.turnstep = 0;
   model.bACM = model.Controlled == 0 ? 1 : 0;
   if (model.bACM != 0) {
     ACMBase(model, aircraft);

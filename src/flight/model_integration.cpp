@@ -366,9 +366,19 @@ void WriteBackToItem(Model& model, AirStruc& aircraft) {
   model.Heading = heading;
   model.Pitch = pitch;
   model.Roll = roll;
+  // The views carry the player's seen aircraft on from its last attitude to the frame.
+  if (&aircraft == Persons2::PlayerSeenAC) {
+    GetLandscapeHooks().savePlayerAttitude(aircraft.hdg, aircraft.pitch, aircraft.roll);
+  }
   aircraft.hdg = static_cast<Angles>(RadiansToAngle(heading));
   aircraft.pitch = static_cast<Angles>(RadiansToAngle(pitch));
   aircraft.roll = static_cast<Angles>(RadiansToAngle(roll));
+  // The pitch of the flight path, which the steering and the path-pitch law read. Its angle
+  // lies within a quarter turn of level (0..2pi from Atan2Full), so a downward path needs one
+  // turn off, not a general wrap.
+  const double path = Atan2Full(Hypot2(model.Vel.x, model.Vel.z), model.Vel.y);
+  aircraft.fly.cpitch = static_cast<UWord>(
+      RadiansToAngle(static_cast<float>(path > fm_units::PI ? path - fm_units::TWO_PI : path)));
 
   FVec3 offset;
   ToWorld(model.CGOffset, offset, model.Orient);

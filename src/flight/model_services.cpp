@@ -3,6 +3,7 @@
 #include "flight/model_services.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/math_lib.h"
 #include "core/math_lib_fast_sqrt.h"
@@ -41,8 +42,12 @@ constexpr float WHEELS_DOWN_SPEED = 50.0f;  // m/s
 constexpr SWord AIRBORNE_THROTTLE = 75;
 constexpr SWord ALWAYS_RUNNING_THROTTLE = 20;
 constexpr float AIRBORNE_TEMPERATURE = 60.0f;
-// The engine's own temperature scale counts from the air around it.
-constexpr float AMBIENT_TEMPERATURE = 0.0f;
+// The engine's temperature scale is in degrees Celsius (100 normal running, 150 the hottest):
+// an engine started cold stands at the temperature of the air around it.
+constexpr float KELVIN_TO_CELSIUS = 273.15f;
+constexpr SLong START_CONTROL_MODE = 2;
+constexpr SWord ENGINE_RUNNING_STATE = 3;
+constexpr float FULL_FUEL_FLOW = 100.0f;
 constexpr float ALWAYS_RUNNING_RPM_PERCENT = 32.0f;
 // The reference-type codes of the plane-type flag whose AI aircraft keep their throttle in an
 // airborne start.
@@ -258,6 +263,18 @@ void EngineStartState(Model& model, AirStruc& aircraft) {
   const bool alwaysRunning = TLX_Values.ENGINE_ALWAYS_RUNNING && model.WheelContact != 0 && player;
   const bool airborne = aircraft.vel_ > AIRBORNE_VEL;
   if (!airborne && alwaysRunning) AutoFuelCock(model, aircraft, false);
+  model.EngineControlMode = START_CONTROL_MODE;
+  // The air around a cold engine, in its own scale; a model without air data yet has the
+  // standard day's.
+  const float air = std::isfinite(model.AmbTemp) && model.AmbTemp > 0.0f
+                        ? model.AmbTemp - KELVIN_TO_CELSIUS
+                        : Weather::STANDARD_TEMPERATURE - KELVIN_TO_CELSIUS;
+  const auto started = [](Engine& e, float first, float second) {
+    SetRunning(e, true);
+    e.state = ENGINE_RUNNING_STATE;
+    e.fuelFlow = FULL_FUEL_FLOW;
+    e.runValues = {first, second};
+  };
 
   size_t index = 0;
   for (Engine* e = FirstEngine(model); e != nullptr; e = NextEngine(*e), ++index) {
@@ -273,26 +290,30 @@ void EngineStartState(Model& model, AirStruc& aircraft) {
         e->omega = 0.75f * maxOmega;
         e->PropSetting = AirbornePropSetting(e->propType);
         e->temperature = AIRBORNE_TEMPERATURE;
-        SetRunning(*e, true);
+        started(*e, model.Speed, model.Speed);
         model.ModelPropSetting = static_cast<SWord>(e->PropSetting * 100.0f);
         aircraft.fly.propsetting = static_cast<UWord>(model.ModelPropSetting);
       } else if (!player || !manual) {
         const float lever = alwaysRunning ? ALWAYS_RUNNING_THROTTLE : throttle;
         e->omega = (lever * 0.85f + 15.0f) * maxOmega * 0.01f;
-        e->temperature = AMBIENT_TEMPERATURE;
+        e->temperature = air;
         e->PropSetting = alwaysRunning ? 1.0f : 0.0f;
         e->ThrottleSetting = 0;
-        SetRunning(*e, true);
+        const float idle = 15.0f + lever * 0.55f;
+        started(*e, idle, idle * 0.5f);
       } else if (alwaysRunning) {
         e->omega = maxOmega * ALWAYS_RUNNING_RPM_PERCENT * 0.01f;
         e->PropSetting = 1.0f;
         e->ThrottleSetting = 0;
-        SetRunning(*e, true);
+        started(*e, 26.0f, 13.0f);
       } else {
         e->ThrottleSetting = 0;
         e->omega = 0.0f;
         e->PropSetting = 1.0f;
         SetRunning(*e, false);
+        e->state = 0;
+        e->fuelFlow = 0.0f;
+        e->runValues = {};
       }
     }
     CopyToControls(model, *e, index);

@@ -49,10 +49,23 @@ void ClampToLimits(const Model& model, std::array<SLong, 3>& eye) {
   for (int axis = 0; axis < 3; ++axis) eye[axis] = ClampAxis(model, axis, eye[axis]);
 }
 
-// A setting's float as view units; a value that is not a number counts as 0.
+// A setting's or the type file's float as view units; a value that is not a number counts as 0.
 SLong SettingUnits(float v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<SLong>(std::lround(std::clamp(v, -1.0e9f, 1.0e9f)));
+}
+
+// The type's head room about the resting eye. Sideways the eye goes as far as the wider of
+// the open and closed canopy allows, either way; up and down, fore and aft, each limit is a
+// distance from the resting eye whichever sign the type file gave it.
+EyeBounds TypeEyeBounds(const SimplePlaneInit& plane) {
+  const SLong side = LargerMagnitude(SettingUnits(plane.MaxHeadLeftRightOpen()),
+                                     SettingUnits(plane.MaxHeadLeftRightClosed()));
+  const SLong up = std::labs(SettingUnits(plane.MaxHeadUp()));
+  const SLong down = std::labs(SettingUnits(plane.MaxHeadDown()));
+  const SLong forward = std::labs(SettingUnits(plane.MaxHeadForward()));
+  const SLong backward = std::labs(SettingUnits(plane.MaxHeadBackward()));
+  return {-side, side, -down, up, -backward, forward};
 }
 
 void SetGunsight(const Model& model) {
@@ -89,12 +102,20 @@ void TrackedTarget(Model& model) {
 
 }  // namespace
 
+namespace pilot_eye {
+
+SLong GunsightSideOffset(SLong cockpitKind) {
+  return cockpitKind == 3 ? 3000 : cockpitKind == 5 ? 3750 : 0;
+}
+
+}  // namespace pilot_eye
+
 void SetupEye(Model& model, const AirStruc& aircraft) {
   const VehicleInit* type = aircraft.classtype;
   const SimplePlaneInit* plane =
       type != nullptr && type->IsPlane() ? static_cast<const SimplePlaneInit*>(type) : nullptr;
   const SLong cockpit = plane != nullptr ? plane->Cockpit() : 0;
-  const EyeBounds b = pilot_eye::CockpitEyeBounds(cockpit);
+  const EyeBounds b = plane != nullptr ? TypeEyeBounds(*plane) : EyeBounds{};
   model.EyeRange = {b.xMin, b.xMax, b.yMin, b.yMax, b.zMin, b.zMax};
   model.EyeLimits = {LargerMagnitude(b.xMin, b.xMax), LargerMagnitude(b.zMin, b.zMax)};
   model.EyeRest = {};

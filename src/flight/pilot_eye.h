@@ -27,13 +27,10 @@ enum Command : SLong {
 };
 
 // How far from the resting eye a cockpit lets the eye go (view units): each axis's minimum
-// and maximum.
+// and maximum, from the type's head limits.
 struct EyeBounds {
   SLong xMin, xMax, yMin, yMax, zMin, zMax;
 };
-// The bounds of a cockpit kind (1 Spitfire, 2 Hurricane, 3 Bf109, 4 Bf110, 5 Ju87; any
-// other kind gets the general cockpit's).
-EyeBounds CockpitEyeBounds(SLong cockpitKind);
 // The sideways eye position behind the gunsight: 3000 for the Bf109, 3750 for the Ju87, else 0.
 SLong GunsightSideOffset(SLong cockpitKind);
 // The plane-type flag value of types whose view sits behind the gunsight.

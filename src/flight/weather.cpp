@@ -69,7 +69,9 @@ SLong Weather::GetAtmosphere(float height, float& density, float& temperature,
   float b = static_cast<float>(1.0 - h * LAPSE);
   if (b < 0) b = 0;
   const float seaTemp = Usable(seaLevelTemperature) ? seaLevelTemperature : STANDARD_TEMPERATURE;
-  const float seaDensity = Usable(seaLevelDensity) ? seaLevelDensity : 0.0001225f;
+  const float seaDensity = Usable(seaLevelDensity)
+                               ? seaLevelDensity
+                               : SeaLevelDensityOf(STANDARD_PRESSURE, STANDARD_TEMPERATURE);
   temperature = (h < TROPOPAUSE ? STANDARD_TEMPERATURE * b : TROPOPAUSE_TEMP) +
                 (seaTemp - STANDARD_TEMPERATURE);
   density = MathLib::PowF(b, static_cast<float>(DENSITY_EXPONENT)) * seaDensity;
@@ -80,8 +82,7 @@ SLong Weather::GetAtmosphere(float height, float& density, float& temperature,
 void Weather::UpdateSeaLevelDensity() {
   if (!Usable(seaLevelTemperature)) seaLevelTemperature = STANDARD_TEMPERATURE;
   if (!Usable(seaLevelPressure)) seaLevelPressure = STANDARD_PRESSURE;
-  seaLevelDensity = static_cast<float>(seaLevelPressure * 10.1325 * 0.001 /
-                                       (static_cast<double>(seaLevelTemperature) * 287.0));
+  seaLevelDensity = SeaLevelDensityOf(seaLevelPressure, seaLevelTemperature);
 }
 
 void Weather::GenerateWinds(int month) {
@@ -189,6 +190,7 @@ Weather& CurrentWeather() {
 
 void SetCurrentWeather(Weather* weather) {
   current = weather != nullptr ? weather : &standard_day;
+  current->UpdateSeaLevelDensity();
 }
 
 void ForceGust(Model& model, SLong tx, SLong ty, SLong tz, SLong sx, SLong sy, SLong sz,
@@ -211,6 +213,7 @@ void GetAtmosphereAt(SLong height, float& temperature, float& pressure, float& d
 namespace weather {
 void ResetForTests() {
   standard_day = Weather{};
+  standard_day.UpdateSeaLevelDensity();
   current = &standard_day;
 }
 }  // namespace weather

@@ -18,12 +18,20 @@ struct Weather {
   static constexpr float STANDARD_PRESSURE = 1000.0f;     // 1000 stands for the standard
   static constexpr SLong WIND_CEILING = 30480;            // cm: no wind from here up
 
+  // The sea-level density (kg/m^3 x 0.0001) of a sea-level pressure (1000 the standard) and
+  // temperature (K): the gas law with 10.1325 N/cm^2 for the standard pressure.
+  static constexpr float SeaLevelDensityOf(float pressure, float temperature) {
+    return static_cast<float>(pressure * 10.1325 * 0.001 /
+                              (static_cast<double>(temperature) * 287.0));
+  }
+
   float gustStrength = 0.0f;  // its absolute value is the largest gust
   float seaLevelTemperature = STANDARD_TEMPERATURE;
   float seaLevelPressure = STANDARD_PRESSURE;
-  float seaLevelDensity = 0.0001225f;  // derived by UpdateSeaLevelDensity
-  float lowWindSpeed = 0.0f;           // knots
-  float lowWindDirection = 0.0f;       // degrees the wind blows from
+  // Derived by UpdateSeaLevelDensity; the standard day's to start with.
+  float seaLevelDensity = SeaLevelDensityOf(STANDARD_PRESSURE, STANDARD_TEMPERATURE);
+  float lowWindSpeed = 0.0f;      // knots
+  float lowWindDirection = 0.0f;  // degrees the wind blows from
   float highWindSpeed = 0.0f;
   float highWindDirection = 0.0f;
   FVec3 lowWind;  // m/s, by GenerateWinds
@@ -66,7 +74,8 @@ struct Weather {
 // The weather the flight model reads: the one the campaign set, or the flight model's own
 // standard day.
 Weather& CurrentWeather();
-// The campaign's record from now on; null goes back to the standard day.
+// The campaign's record from now on, its sea-level density made afresh from its sea-level
+// temperature and pressure; null goes back to the standard day.
 void SetCurrentWeather(Weather* weather);
 
 // A blast pushes the aircraft: magnitude times the unit vector from the source to the

@@ -243,6 +243,9 @@ struct Engine3dHooks {
                                                                            SLong) {};
   // RefreshWeaponShapes: the stores shown again on the aircraft after a reload.
   void (*refreshWeaponShapes)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The aircraft's shape state shown afresh once its flight model is (re)built and its gear
+  // set.
+  void (*refreshAircraftShape)(AirStruc* aircraft) = [](AirStruc*) {};
 
   // Damage and collisions.
   // UpdateDamageState: the damage byte (in the item's block) set to the level through the

@@ -407,6 +407,7 @@ class Model {
   std::array<SLong, 3> ControlLag{1, 1, 1};
   std::array<float, 2> EngineSpeeds{};  // rpm of the two engines, left by the engine step
   std::array<EngineControlState, 2> EngineControls{};
+  SLong EngineControlMode = 0;     // 2 once the first step has set the engines' start state
   std::array<SLong, 2> Mixture{};  // the two mixture-like levers, 0 to 100
   SLong FuelCockMode = 0;          // 0 none; 1 on/off switches; 2 a tank selector
   SLong FuelGaugeTank = 0;         // the tank the fuel gauge shows, 0-3

@@ -356,6 +356,7 @@ struct StartCase {
   float prop;
   bool running;
   float temperature;
+  std::array<float, 2> runValues;
 };
 
 class EngineStartTest : public ServicesTest, public ::testing::WithParamInterface<StartCase> {
@@ -385,6 +386,7 @@ TEST_P(EngineStartTest, TheFourBranches) {
   ac.fly.thrustpercent = static_cast<SWord>(c.thrustPercent);
   Engine* e = engine_models::BuildBf109Engine(model());  // variable pitch, 2100 rpm
   e->temperature = 33.0f;
+  model().AmbTemp = 278.15f;  // 5 degrees C
 
   EngineStartState(model(), ac);
 
@@ -398,6 +400,11 @@ TEST_P(EngineStartTest, TheFourBranches) {
   EXPECT_EQ(model().EngineControls[0].Running, c.running ? 1 : 0);
   EXPECT_EQ(model().EngineControls[0].Throttle, c.throttle);
   EXPECT_FLOAT_EQ(e->temperature, c.temperature);
+  EXPECT_EQ(model().EngineControlMode, 2);
+  EXPECT_EQ(e->state, c.running ? 3 : 0);
+  EXPECT_EQ(e->fuelFlow, c.running ? 100.0f : 0.0f);
+  EXPECT_FLOAT_EQ(e->runValues[0], c.runValues[0]);
+  EXPECT_FLOAT_EQ(e->runValues[1], c.runValues[1]);
   if (c.vel > 99999) {
     EXPECT_EQ(model().ModelPropSetting, 1);
     EXPECT_EQ(ac.fly.propsetting, 1);
@@ -408,30 +415,131 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngineStartTest,
     ::testing::Values(
         // In the air: running at 75 % of its speed, the variable pitch at 0.01.
-        StartCase{"airborne_player", Who::PLAYER, 1000000, true, false, 5, 40, 75, 0.75f, 0.01f,
-                  true, 60.0f},
+        StartCase{"airborne_player",
+                  Who::PLAYER,
+                  1000000,
+                  true,
+                  false,
+                  5,
+                  40,
+                  75,
+                  0.75f,
+                  0.01f,
+                  true,
+                  60.0f,
+                  {100, 100}},
         // An AI aircraft keeps its throttle when its flag names the Bf109 (23).
-        StartCase{"airborne_ai_keeps", Who::AI, 1000000, false, false, PT_Bf109E4, 40, 40, 0.75f,
-                  0.01f, true, 60.0f},
+        StartCase{"airborne_ai_keeps",
+                  Who::AI,
+                  1000000,
+                  false,
+                  false,
+                  PT_Bf109E4,
+                  40,
+                  40,
+                  0.75f,
+                  0.01f,
+                  true,
+                  60.0f,
+                  {100, 100}},
         // The player's own aircraft on its movecode takes 75 whatever its flag names.
-        StartCase{"airborne_player_autopilot", Who::PLAYER_AUTOPILOT, 1000000, false, false,
-                  PT_Bf109E4, 40, 75, 0.75f, 0.01f, true, 60.0f},
-        StartCase{"airborne_ai_blenheim", Who::AI, 1000000, false, false, PT_Blenheim, 40, 75,
-                  0.75f, 0.01f, true, 60.0f},
-        StartCase{"airborne_ai_untyped", Who::AI, 100000, false, false, -1, 40, 75, 0.75f, 0.01f,
-                  true, 60.0f},
-        // On the ground, an AI aircraft or automatic management: idling, throttle closed.
-        StartCase{"ground_ai", Who::AI, 0, true, true, -1, 20, 0, 0.32f, 0.0f, true, 0.0f},
-        StartCase{"ground_player_automatic", Who::PLAYER, 0, false, false, -1, 0, 0, 0.15f, 0.0f,
-                  true, 0.0f},
-        StartCase{"ground_ghost_always_running", Who::PLAYER_GHOST, 99999, false, true, -1, 0, 0,
-                  0.32f, 1.0f, true, 0.0f},
+        StartCase{"airborne_player_autopilot",
+                  Who::PLAYER_AUTOPILOT,
+                  1000000,
+                  false,
+                  false,
+                  PT_Bf109E4,
+                  40,
+                  75,
+                  0.75f,
+                  0.01f,
+                  true,
+                  60.0f,
+                  {100, 100}},
+        StartCase{"airborne_ai_blenheim",
+                  Who::AI,
+                  1000000,
+                  false,
+                  false,
+                  PT_Blenheim,
+                  40,
+                  75,
+                  0.75f,
+                  0.01f,
+                  true,
+                  60.0f,
+                  {100, 100}},
+        StartCase{"airborne_ai_untyped",
+                  Who::AI,
+                  100000,
+                  false,
+                  false,
+                  -1,
+                  40,
+                  75,
+                  0.75f,
+                  0.01f,
+                  true,
+                  60.0f,
+                  {10, 10}},
+        // On the ground, an AI aircraft or automatic management: idling, throttle closed, the
+        // engine at the temperature of the air.
+        StartCase{
+            "ground_ai", Who::AI, 0, true, true, -1, 20, 0, 0.32f, 0.0f, true, 5.0f, {26, 13}},
+        StartCase{"ground_player_automatic",
+                  Who::PLAYER,
+                  0,
+                  false,
+                  false,
+                  -1,
+                  0,
+                  0,
+                  0.15f,
+                  0.0f,
+                  true,
+                  5.0f,
+                  {15, 7.5f}},
+        StartCase{"ground_ghost_always_running",
+                  Who::PLAYER_GHOST,
+                  99999,
+                  false,
+                  true,
+                  -1,
+                  0,
+                  0,
+                  0.32f,
+                  1.0f,
+                  true,
+                  5.0f,
+                  {26, 13}},
         // Manual management with ENGINE_ALWAYS_RUNNING: running at 32 %.
-        StartCase{"ground_player_manual_running", Who::PLAYER, 0, true, true, -1, 0, 0, 0.32f, 1.0f,
-                  true, 33.0f},
+        StartCase{"ground_player_manual_running",
+                  Who::PLAYER,
+                  0,
+                  true,
+                  true,
+                  -1,
+                  0,
+                  0,
+                  0.32f,
+                  1.0f,
+                  true,
+                  33.0f,
+                  {26, 13}},
         // Otherwise stopped.
-        StartCase{"ground_player_manual_stopped", Who::PLAYER, 0, true, false, -1, 60, 0, 0.0f,
-                  1.0f, false, 33.0f}),
+        StartCase{"ground_player_manual_stopped",
+                  Who::PLAYER,
+                  0,
+                  true,
+                  false,
+                  -1,
+                  60,
+                  0,
+                  0.0f,
+                  1.0f,
+                  false,
+                  33.0f,
+                  {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Stores ----

@@ -7,12 +7,14 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "core/tlx_values.h"
 #include "flight/flight_model.h"
 #include "flight/model_parts.h"
 #include "input/head_tracker.h"
 #include "pilot_test_support.h"
+#include "world/builtin_types.h"
 #include "world/plane_type_flags.h"
 
 namespace {
@@ -22,13 +24,26 @@ using namespace pilot_eye;
 
 class EyeTest : public PilotTest {
  protected:
-  // A cockpit of the kind with its resting eye; the eye set up as InitModel does.
+  // The cockpit of the first built-in type of the kind (its head limits as a fresh
+  // installation has them; kinds no built-in type has keep the type file's defaults), with a
+  // resting eye; the eye set up as InitModel does.
   void Cockpit(SLong kind, std::array<SLong, 3> rest = {100, 200, -300}) {
+    CockpitType(kind, rest);
+    SetupEye(model(), ac);
+  }
+  void CockpitType(SLong kind, std::array<SLong, 3> rest) {
+    type->SetDefaults();
+    for (int index = 0; index < PT_FIRST_GROUND; ++index) {
+      const BuiltInTypeRecord* record = BuiltInTypeRecords(index);
+      if (record != nullptr && record->plane.Cockpit == kind) {
+        type->InitFromBuiltIn(*record, "");
+        break;
+      }
+    }
     type->PFields().Cockpit = kind;
     type->PFields().EyePosXOffset = rest[0];
     type->PFields().EyePosYOffset = rest[1];
     type->PFields().EyePosZOffset = rest[2];
-    SetupEye(model(), ac);
   }
   // The eye offset from the resting eye.
   std::array<SLong, 3> FromRest(const std::array<SLong, 3>& eye) {
@@ -42,30 +57,65 @@ TEST_F(EyeTest, SetUpFromTheTypeAndTheSettings) {
   TLX_Values.EYE_Y_POS = -20.0f;
   TLX_Values.EYE_Z_POS = 30.4f;
   Cockpit(3);
-  // The Bf109's bounds: sideways +/-3500, up -1500..2000, fore-aft -3000..3000.
-  EXPECT_EQ(model().EyeLimits, (std::array<SLong, 2>{3500, 3000}));
+  // The Bf109's head room: sideways 32000 (canopy open; 13500 closed), fore-aft 20000 forward
+  // and 25000 back.
+  EXPECT_EQ(model().EyeLimits, (std::array<SLong, 2>{32000, 25000}));
   EXPECT_EQ(model().EyeRest, (std::array<SLong, 3>{100, 200, -300}));
   EXPECT_EQ(model().EyeOffset, (std::array<SLong, 3>{110, 180, -270}));
   EXPECT_EQ(model().EyeTarget, model().EyeOffset);
 }
 
-TEST_F(EyeTest, LimitsAreTheLargerEndOfEachPair) {
-  for (SLong kind = 0; kind <= 8; ++kind) {
-    Cockpit(kind);
-    const EyeBounds b = CockpitEyeBounds(kind);
-    EXPECT_EQ(model().EyeLimits[0], std::max(std::labs(b.xMin), std::labs(b.xMax))) << kind;
-    EXPECT_EQ(model().EyeLimits[1], std::max(std::labs(b.zMin), std::labs(b.zMax))) << kind;
+// Each cockpit's head room from its type: the limits are the larger end of each pair, the
+// range each axis's way about the resting eye.
+struct RoomCase {
+  SLong kind;
+  std::array<SLong, 2> limits;
+  std::array<SLong, 6> range;
+};
+
+TEST_F(EyeTest, LimitsComeFromTheTypesHeadRoom) {
+  const std::array<SLong, 6> common = {-25600, 25600, -12780, 8000, -37620, 14040};
+  const RoomCase cases[] = {
+      {0, {25600, 37620}, common},                                        // the Defiant
+      {1, {25600, 37620}, common},                                        // the Spitfire
+      {2, {25600, 37620}, common},                                        // the Hurricane
+      {3, {32000, 25000}, {-32000, 32000, -10000, 3600, -25000, 20000}},  // the Bf109
+      {4, {25600, 37620}, common},                                        // the Bf110
+      {5, {25600, 37620}, common},                                        // the Ju87
+      // No built-in type: the type file's defaults of 25 every way.
+      {7, {25, 25}, {-25, 25, -25, 25, -25, 25}},
+  };
+  for (const RoomCase& c : cases) {
+    Cockpit(c.kind);
+    EXPECT_EQ(model().EyeLimits, c.limits) << c.kind;
+    EXPECT_EQ(model().EyeRange, c.range) << c.kind;
     // The place behind the gunsight lies within the cockpit.
-    EXPECT_LE(GunsightSideOffset(kind), model().EyeLimits[0]) << kind;
+    EXPECT_LE(GunsightSideOffset(c.kind), model().EyeLimits[0]) << c.kind;
   }
 }
 
+TEST_F(EyeTest, HeadLimitsOfATypeFileAreBounded) {
+  CockpitType(1, {0, 0, 0});
+  type->PFields().MaxHeadLeftRightOpen = std::nanf("");
+  type->PFields().MaxHeadLeftRightClosed = -3.0e30f;
+  type->PFields().MaxHeadUp = 1.0e30f;
+  type->PFields().MaxHeadDown = std::numeric_limits<float>::infinity();
+  SetupEye(model(), ac);
+  EXPECT_EQ(model().EyeLimits[0], 1000000000);
+  EXPECT_EQ(model().EyeRange[2], 0);  // a limit that is no number gives no room
+  EXPECT_EQ(model().EyeRange[3], 1000000000);
+  TLX_Values.CPTVIEWPOINTTRAVELINC = 150;
+  AdjustEye(model(), 148);  // no room down
+  EXPECT_EQ(FromRest(model().EyeOffset)[1], 0);
+  AdjustEye(model(), 147);
+  EXPECT_EQ(FromRest(model().EyeOffset)[1], 150);
+}
+
 TEST_F(EyeTest, InitModelSetsThePlayersEyeUp) {
-  type->PFields().Cockpit = 5;
-  type->PFields().EyePosZOffset = -700;
+  CockpitType(5, {0, 0, -700});
   TLX_Values.EYE_Y_POS = 50.0f;
   InitModel(model(), ac, true);
-  EXPECT_EQ(model().EyeLimits, (std::array<SLong, 2>{4500, 4000}));
+  EXPECT_EQ(model().EyeLimits, (std::array<SLong, 2>{25600, 37620}));
   EXPECT_EQ(model().EyeOffset, (std::array<SLong, 3>{0, 50, -700}));
   EXPECT_EQ(model().EyeTarget, model().EyeOffset);
   EXPECT_EQ(model().EyeGunsightX, 3750);
@@ -75,7 +125,7 @@ TEST_F(EyeTest, DefaultOffsetOutsideTheCockpitStartsAtTheLimit) {
   TLX_Values.EYE_Z_POS = 1.0e12f;
   TLX_Values.EYE_X_POS = -1.0e12f;
   Cockpit(1);
-  EXPECT_EQ(FromRest(model().EyeOffset), (std::array<SLong, 3>{-4000, 0, 4000}));
+  EXPECT_EQ(FromRest(model().EyeOffset), (std::array<SLong, 3>{-25600, 0, 14040}));
   EXPECT_EQ(model().EyeTarget, model().EyeOffset);
 }
 
@@ -131,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"DefaultViewOtherCode", 3, 0, true, 32, {0, 0, 0}, 2},
                       CommandCase{"FloorViewBehindSightJu87", 5, 128, true, 23, {3750, 0, 0}, 2},
                       CommandCase{"FloorView", 5, 128, true, 0, {0, 0, 0}, 2},
-                      CommandCase{"HeadOutLeft", 3, 48, true, 0, {-3500, 0, 0}, 2},
-                      CommandCase{"HeadOutRight", 2, 64, true, 0, {4000, 0, 0}, 2},
+                      CommandCase{"HeadOutLeft", 3, 48, true, 0, {-32000, 0, 0}, 2},
+                      CommandCase{"HeadOutRight", 2, 64, true, 0, {25600, 0, 0}, 2},
                       CommandCase{"BehindSight109", 3, 69, false, 0, {3000, 0, 0}, 2},
                       CommandCase{"BehindSightSpitfire", 1, 69, false, 0, {0, 0, 0}, 2},
                       CommandCase{"GunsightView", 3, 80, false, 0, {3000, 0, 0}, 0},
@@ -154,7 +204,7 @@ TEST_P(EyeLimitTest, KeyPastTheLimitStaysAtTheLimit) {
   const LimitCase& c = GetParam();
   TLX_Values.CPTVIEWPOINTTRAVELINC = 700;
   Cockpit(1);
-  for (int press = 0; press < 20; ++press) AdjustEye(model(), c.command);
+  for (int press = 0; press < 60; ++press) AdjustEye(model(), c.command);
   EXPECT_EQ(FromRest(model().EyeOffset)[c.axis], c.limit);
   // A step of any size does not wrap the eye round.
   TLX_Values.CPTVIEWPOINTTRAVELINC = INT_MAX;
@@ -164,17 +214,17 @@ TEST_P(EyeLimitTest, KeyPastTheLimitStaysAtTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EyeLimitTest,
-                         ::testing::Values(LimitCase{145, 2, 4000}, LimitCase{146, 2, -3000},
-                                           LimitCase{147, 1, 2500}, LimitCase{148, 1, -1500},
-                                           LimitCase{149, 0, -4000}, LimitCase{150, 0, 4000}));
+                         ::testing::Values(LimitCase{145, 2, 14040}, LimitCase{146, 2, -37620},
+                                           LimitCase{147, 1, 8000}, LimitCase{148, 1, -12780},
+                                           LimitCase{149, 0, -25600}, LimitCase{150, 0, 25600}));
 
 TEST_F(EyeTest, NegativeStepStillStaysInTheCockpit) {
   TLX_Values.CPTVIEWPOINTTRAVELINC = INT_MIN;
   Cockpit(1);
   AdjustEye(model(), 145);
-  EXPECT_EQ(FromRest(model().EyeOffset)[2], -3000);
+  EXPECT_EQ(FromRest(model().EyeOffset)[2], -37620);
   AdjustEye(model(), 146);
-  EXPECT_EQ(FromRest(model().EyeOffset)[2], 4000);
+  EXPECT_EQ(FromRest(model().EyeOffset)[2], 14040);
 }
 
 // ---- The eye target ----
@@ -199,10 +249,10 @@ TEST_F(EyeTest, TargetFollowsAtTheRateOnEachAxis) {
 
 TEST_F(EyeTest, TargetStaysInTheCockpit) {
   Cockpit(1, {0, 0, 0});
-  model().EyeTarget = {9000, 9000, -9000};
+  model().EyeTarget = {90000, 90000, -90000};
   model().EyeOffset = model().EyeTarget;
   UpdateEyeTarget(model(), 1.0f);
-  EXPECT_EQ(model().EyeTarget, (std::array<SLong, 3>{4000, 2500, -3000}));
+  EXPECT_EQ(model().EyeTarget, (std::array<SLong, 3>{25600, 8000, -37620}));
 }
 
 TEST_F(EyeTest, BadFrameTimeLeavesTheTarget) {
@@ -236,12 +286,13 @@ TEST_P(TrackerTest, TrackedHeadMovesTheTargetWithinTheLimits) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrackerTest,
     ::testing::Values(TrackerCase{"Centre", {0, 0, 0}, 0, {0, 0, 0}},
-                      TrackerCase{"FullRange", {16383, 16383, 16383}, 0, {3500, 2000, 3000}},
-                      TrackerCase{"Half", {-8191.5f, 8191.5f, -8191.5f}, 0, {-1750, 1000, -1500}},
-                      // The vertical scale is the larger end (2000) but the eye stays within 2000
-                      // up, -1500 down.
-                      TrackerCase{"DownPastTheLimit", {0, -16383, 0}, 0, {0, -1500, 0}},
-                      TrackerCase{"BeyondTheRange", {99999, 0, -99999}, 0, {3500, 0, -3000}},
+                      TrackerCase{"FullRange", {16383, -16383, 16383}, 0, {32000, -10000, 20000}},
+                      TrackerCase{
+                          "Half", {-8191.5f, -8191.5f, -8191.5f}, 0, {-16000, -5000, -12500}},
+                      // The vertical scale is the larger end (10000 down) but the eye stays
+                      // within 3600 up.
+                      TrackerCase{"UpPastTheLimit", {0, 16383, 0}, 0, {0, 3600, 0}},
+                      TrackerCase{"BeyondTheRange", {99999, 0, -99999}, 0, {32000, 0, -25000}},
                       TrackerCase{"ZAxisWorksTheFieldOfView", {0, 0, 16383}, 1, {0, 0, 0}}),
     [](const auto& info) { return info.param.name; });
 

@@ -72,6 +72,36 @@ TEST_F(WeatherTest, TheAtmosphereEdges) {
   EXPECT_NEAR(bad.seaLevelDensity, 0.0001225f, 1e-7f);
 }
 
+// Sea-level density (kg/m^3 x 0.0001) by the gas law: p / (R T) with the standard pressure
+// 101325 Pa scaled by the day's pressure figure (1000 the standard).
+double GasLawDensity(double pressureFigure, double kelvin) {
+  return 101325.0 * pressureFigure / 1000.0 / (287.0 * kelvin) * 1e-4;
+}
+
+TEST_F(WeatherTest, SeaLevelDensityComesFromTheDaysTemperatureAndPressure) {
+  weather::ResetForTests();
+  float density, temperature, pressure;
+  GetAtmosphereAt(0, temperature, pressure, density);
+  // The standard day's 1.22523, not the rounded 1.225.
+  EXPECT_NEAR(density, GasLawDensity(1000.0, 288.15), 2e-10);
+  EXPECT_GT(std::fabs(density - 0.0001225f), 1e-8f);
+  EXPECT_EQ(Weather{}.seaLevelDensity, density);
+
+  // A hot, high day handed over by the campaign: its density is made afresh.
+  Weather day;
+  day.seaLevelTemperature = 303.15f;
+  day.seaLevelPressure = 1020.0f;
+  SetCurrentWeather(&day);
+  GetAtmosphereAt(0, temperature, pressure, density);
+  EXPECT_NEAR(density, GasLawDensity(1020.0, 303.15), 2e-10);
+  EXPECT_NEAR(temperature, 303.15f, 1e-4f);
+  // Pressure follows from the density and temperature: 10.1325 N/cm^2 x 1.02.
+  EXPECT_NEAR(pressure, 10.1325f * 1.02f, 1e-4f);
+  SetCurrentWeather(nullptr);
+  GetAtmosphereAt(0, temperature, pressure, density);
+  EXPECT_NEAR(density, GasLawDensity(1000.0, 288.15), 2e-10);
+}
+
 TEST_F(WeatherTest, WindsAreDrawnBySeason) {
   struct Case {
     int month;
