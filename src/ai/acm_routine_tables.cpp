@@ -3,7 +3,7 @@
 #include "ai/simple_routines.h"
 #include "world/manoeuvre.h"
 
-// The two routine tables, by manoeuvre value. To fill a routine in, point its entry at it.
+// The two routine tables, by manoeuvre value.
 // The manual executor flies MANOEUVRE_GAINSPEED as TurningFight while the aircraft has a
 // target (its executor picks that entry); the table holds the GainSpeed of an aircraft without.
 namespace ai {

@@ -16,6 +16,7 @@
 #include "sim/world_events.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
+#include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
 #include "world/manoeuvre.h"
@@ -75,6 +76,15 @@ SLong RoundsLeft(const AirStruc& aircraft) {
     if (r > 0) rounds += r;
   }
   return rounds;
+}
+
+float SpeedMs(const AirStruc& aircraft) {
+  const Model* model = aircraft.fly.pModel;
+  const UByte code = aircraft.MoveCode();
+  const bool onModel = (code == AUTO_COMBAT && aircraft.ai.simpleacm == 0) ||
+                       code == AUTO_FOLLOWTHELEADER || &aircraft == Persons2::PlayerSeenAC;
+  if (model != nullptr && onModel) return model->Speed;
+  return static_cast<float>(aircraft.vel_) / 10000.0f;
 }
 
 }  // namespace engagement_detail

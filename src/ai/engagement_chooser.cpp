@@ -44,14 +44,10 @@ UWord SpinThreshold(SLong s) {
 }
 
 // One draw r when the spin-out is allowed: SPINOUT when a damaged aircraft draws below 4915
-// or (with the skill part) any aircraft below its skill's threshold. A deliberate spin needs
-// height: the spin and its recovery lose well over 1,000 m, and the too-low rule leaves a
-// spinning aircraft alone, so at or below the fight's "high" mark (5,000 ft) the draw is still
-// taken (the shared generator goes on as before) but nobody spins out into the ground.
+// or (with the skill part) any aircraft below its skill's threshold, at any height.
 bool SpinTest(AirStruc& a, bool skillPart) {
   if (!TLX_Values.Use_The_Spinout_Maneuver) return false;
   const UWord r = Rnd();
-  if (a.World.Y <= chooser::kHighCm) return false;
   if (AircraftDamaged(a) && r < kDamagedSpinDraw) return true;
   return skillPart && r < SpinThreshold(a.ai.combatskill);
 }
@@ -60,9 +56,10 @@ bool Damaged(AirStruc& a, SLong draws) {
   return Math_Lib.rnd(draws) == kBailOutPick && FighterDamaged(&a);
 }
 
+// The speed the fast rules read: the model's while it flies the aircraft, else the aircraft's
+// own (a fighter bounced on its route has a model that stands still).
 float SpeedMph(const AirStruc& a) {
-  if (a.fly.pModel != nullptr) return a.fly.pModel->Speed / kMetresPerSecondPerMph;
-  return static_cast<float>(a.vel_) / 10000.0f / kMetresPerSecondPerMph;
+  return SpeedMs(a) / kMetresPerSecondPerMph;
 }
 
 SLong PickOutcome(const chooser::OutcomeRow& row, bool high, bool fast) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the engagement's source files share: the side of an item, whether an aircraft is alive,
-// the walk over an aircraft's group, the rounds it has left and the target-count cache's
-// invalidation.
+// the walk over an aircraft's group, the rounds it has left, its speed and the target-count
+// cache's invalidation.
 
 #include "core/types.h"
 #include "sim/movecode.h"
@@ -53,6 +53,12 @@ void WalkGroup(AirStruc& aircraft, Visit visit) {
 
 // The positive round counts of the aircraft's weapon launchers, summed.
 SLong RoundsLeft(const AirStruc& aircraft);
+
+// The aircraft's speed in metres per second. Its flight model's speed is kept only while the
+// model flies it (manual air combat, the training leader, the player's own aircraft); on its
+// route or in the simple executor's combat the model's record is stale (0 from its creation),
+// and the aircraft's own speed holds.
+float SpeedMs(const AirStruc& aircraft);
 
 // The target counts of TargetGroupSaturated are rebuilt at the next query.
 void InvalidateTargetCounts();

@@ -39,19 +39,6 @@ constexpr SLong kUnderAttackScripts[3] = {0x10103C9, 0x40003CC, 0x20003D1};
 // The player hears an aircraft without a buddy on a draw below this.
 constexpr UWord kPlayerHearsDraw = 6553;
 
-// The aircraft's speed in metres per second. Its flight model's speed is kept only while the
-// model flies it (manual air combat, the training leader, the player's own aircraft); on its
-// route or in the simple executor's combat the model's record is stale (0 from its creation),
-// and the aircraft's own speed holds.
-float SpeedMs(const AirStruc& aircraft) {
-  const Model* model = aircraft.fly.pModel;
-  const UByte code = aircraft.MoveCode();
-  const bool onModel = (code == AUTO_COMBAT && aircraft.ai.simpleacm == 0) ||
-                       code == AUTO_FOLLOWTHELEADER || &aircraft == Persons2::PlayerSeenAC;
-  if (model != nullptr && onModel) return model->Speed;
-  return static_cast<float>(aircraft.vel_) / 10000.0f;
-}
-
 bool TooSlowOrLow(const AirStruc& aircraft) {
   const SLong ground = GetLandscapeHooks().groundLevelAt(aircraft.World);
   if (aircraft.World.Y <= ground) return true;

@@ -89,7 +89,7 @@ SLong EngagedOf(item& it) {
 
 // Step 5: the group leader takes the group home; members not fighting go at once.
 bool GroupGoesHome(AirStruc& ac, item& target) {
-  if (ac.formpos != 0 || !ShouldGroupGoHome(ac, 0.5f) || Terminator() ||
+  if (ac.formation != 0 || !ShouldGroupGoHome(ac, 0.5f) || Terminator() ||
       ac.ai.manoeuvre == MANOEUVRE_LUFBERRY || CountEngagedInGroup(ac) >= EngagedOf(target)) {
     return false;
   }
@@ -136,7 +136,7 @@ bool FollowGroupHome(AirStruc& ac) {
 // Step 7: the fight ends; the leader tells its wingman (or its next flight).
 bool BreakOff(AirStruc& ac) {
   if (!ShouldBreakOff(ac)) return false;
-  if (ac.formpos == 0) {
+  if (ac.formation == 0) {
     item* callee = ac.follower != nullptr ? static_cast<item*>(ac.follower) : ac.fly.nextflight;
     Call(ac, callee, kBreakOffCall);
   }

@@ -115,7 +115,7 @@ void SteerOnIntercept(AirStruc& aircraft) {
 }  // namespace
 
 void LookRound(AirStruc& aircraft) {
-  const bool wingman = aircraft.formpos != 0;
+  const bool wingman = aircraft.formation != 0;
   if (aircraft.ai.ManStep == 0) {
     RequestThrust(aircraft, 100);
     aircraft.SetTimer(wingman ? 1500 : 3000);
@@ -215,7 +215,7 @@ void ManualBailOut(AirStruc& aircraft) {
 }
 
 void TopCover(AirStruc& aircraft) {
-  if (aircraft.formpos != 0) {
+  if (aircraft.formation != 0) {
     AirStruc* leader = ai_groups::FindGroupLeader(&aircraft);
     if (leader != nullptr && leader != &aircraft) {
       if (leader == Persons2::PlayerGhostAC) {
@@ -321,7 +321,7 @@ bool FormationAttack(AirStruc& aircraft, std::initializer_list<int> following, i
     aircraft.ai.attackform = 0;
     return false;
   }
-  FormationFollow(aircraft, *leader, 16384, aircraft.formpos / 16 * 2048);
+  FormationFollow(aircraft, *leader, 16384, aircraft.formation / 16 * 2048);
   return true;
 }
 
@@ -565,8 +565,8 @@ void VicAttack(AirStruc& aircraft) {
   }
   if (aircraft.ai.ManStep == 0) {
     RequestThrust(aircraft, 90);
-    if (aircraft.formpos <= 15) {
-      aircraft.SetTimer(static_cast<UWord>(aircraft.formpos * 250));
+    if (aircraft.formation <= 15) {
+      aircraft.SetTimer(static_cast<UWord>(aircraft.formation * 250));
       aircraft.ai.ManStep = 1;
     } else {
       aircraft.ai.ManStep = 2;

@@ -181,8 +181,8 @@ constexpr SLong kLeadTimeMax = 6000;
 // A wingman aims 250 m ahead of its slot, and its throttle closes on it at this gain.
 constexpr SLong kSlotAhead = 25000;
 constexpr SLong kSlotGain = 10;
-// The wingmen choose among the followers of the leader's target with formpos from 16 on, the
-// one whose formpos bit 4 matches their own.
+// The wingmen choose among the followers of the leader's target with a place from 16 on, the
+// one whose place bit 4 matches their own.
 constexpr UWord kWingPlaces = 16;
 constexpr UWord kWingBit = 0x10;
 // Rolled inverted past 170 degrees, then pulled through to within a quarter turn.
@@ -244,7 +244,8 @@ item* WingmanChoice(const AirStruc& aircraft, item* leaderTarget) {
   int n = 0;
   for (FormationItem* f = t->follower; f != nullptr && n < ai_groups::kMaxGroupChain;
        f = f->follower, ++n) {
-    if (f->formpos >= kWingPlaces && (f->formpos & kWingBit) == (aircraft.formpos & kWingBit)) {
+    if (f->formation >= kWingPlaces &&
+        (f->formation & kWingBit) == (aircraft.formation & kWingBit)) {
       return f;
     }
   }
@@ -377,7 +378,7 @@ void HeadOnAttack(AirStruc& aircraft) {
         EndToSelect(aircraft);
         return;
       }
-      if (aircraft.formpos == 0) {
+      if (aircraft.formation == 0) {
         AirStruc* leader = ai_groups::FindSAGLeader(target);
         if (leader != nullptr && leader != target) SetUnfriendly(&aircraft, leader);
       }
@@ -388,7 +389,7 @@ void HeadOnAttack(AirStruc& aircraft) {
       return;
     }
     case 1: {
-      AirStruc* g = aircraft.formpos != 0 ? ai_groups::FindGroupLeader(&aircraft) : nullptr;
+      AirStruc* g = aircraft.formation != 0 ? ai_groups::FindGroupLeader(&aircraft) : nullptr;
       if (g != nullptr && g != &aircraft) {
         HeadOnWingman(aircraft, *g);
       } else {

@@ -25,8 +25,9 @@ inline constexpr double kSeaLevelDensity = 0.0001225;
 
 // The height (centimetres) below which the diving figures level out or stop.
 inline constexpr SLong kLowHeight = 30479;
-// Formation places from this on lead a flight.
-inline constexpr UWord kFlightLeaderPlace = 16;
+// Formation places from this on fly behind a flight's leader (the high nibble counts the place
+// in the flight).
+inline constexpr UWord kWingPlace = 16;
 // The name of the route's waypoint that an aircraft leaving the fight goes on from.
 inline constexpr UByte kResumeWaypointName = 9;
 // The countdown of the transition between manoeuvres.

@@ -24,6 +24,7 @@
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/manoeuvre.h"
 #include "world/persons2.h"
 #include "world/sim_thread.h"
@@ -81,7 +82,7 @@ Coords3D HeadOnAimPoint(const AirStruc& ac, const item& target) {
 }
 
 // The wingman's target once its group leader rolls in: the first follower of the leader's
-// target that leads a flight on the same side of the formation (formpos bit 4) as the
+// target that flies in a place on the same side of the formation (place bit 4) as the
 // wingman, else the leader's target itself.
 item* WingmanHeadOnTarget(const AirStruc& ac, item* leadersTarget) {
   AirStruc* t = sim_items::AsAircraft(leadersTarget);
@@ -89,7 +90,9 @@ item* WingmanHeadOnTarget(const AirStruc& ac, item* leadersTarget) {
   int guard = 0;
   for (FormationItem* f = t->follower; f != nullptr && guard < ai_groups::kMaxGroupChain;
        f = f->follower, ++guard) {
-    if (f->formpos >= kFlightLeaderPlace && (f->formpos & 16) == (ac.formpos & 16)) return f;
+    if (f->formation >= kWingPlace && (f->formation & 16) == (ac.formation & 16)) {
+      return f;
+    }
   }
   return leadersTarget;
 }
@@ -188,9 +191,9 @@ void BailOutChatter(AirStruc& ac) {
 // The step after the chatter: the abandoned aircraft flies on as it was left.
 constexpr UByte kBailOutAbandoned = 3;
 
-// The lead time (centiseconds) of flying through cloud: the line of sight to the target is
-// always clear (the landscape's test is a stub), so the shorter of the two times.
+// How far ahead (cs) the aircraft aims at its target's track: further when the cloud hides it.
 constexpr SLong kCloudLeadTime = 1000;
+constexpr SLong kCloudHiddenLeadTime = 3000;
 constexpr SLong kCloudSlice = 300;
 constexpr UByte kCloudSlices = 10;
 
@@ -212,7 +215,7 @@ void SimpleHeadOnAttack(AirStruc& ac) {
       EndToSelect(ac);
       return;
     }
-    if (ac.formpos == 0) {
+    if (ac.formation == 0) {
       AirStruc* head = ai_groups::FindSAGLeader(target);
       if (head != nullptr && head != target) {
         SetUnfriendly(&ac, head);
@@ -225,7 +228,7 @@ void SimpleHeadOnAttack(AirStruc& ac) {
   }
   switch (ac.ai.ManStep) {
     case 1: {
-      AirStruc* g = ac.formpos != 0 ? ai_groups::FindGroupLeader(&ac) : nullptr;
+      AirStruc* g = ac.formation != 0 ? ai_groups::FindGroupLeader(&ac) : nullptr;
       if (g != nullptr && g != &ac) {
         HeadOnWingmanRunIn(ac, *g);
       } else {
@@ -525,12 +528,15 @@ void SimplePeelOff(AirStruc& ac) {
 void SimpleFlyThroughCloud(AirStruc& ac) {
   if (ac.ai.ManStep == 0) {
     if (item* target = ac.ai.unfriendly) {
+      const SLong lead = GetLandscapeHooks().lineOfSightClear(ac.World, target->World)
+                             ? kCloudLeadTime
+                             : kCloudHiddenLeadTime;
       Coords3D ahead = target->World;
       if (target->Status.size >= MOVINGSIZE) {
         const auto& m = static_cast<const MovingItem&>(*target);
-        ahead.X += static_cast<SLong>(SQuad{m.vel_x} * kCloudLeadTime / 10000);
-        ahead.Y += static_cast<SLong>(SQuad{m.vel_y} * kCloudLeadTime / 10000);
-        ahead.Z += static_cast<SLong>(SQuad{m.vel_z} * kCloudLeadTime / 10000);
+        ahead.X += static_cast<SLong>(SQuad{m.vel_x} * lead / 10000);
+        ahead.Y += static_cast<SLong>(SQuad{m.vel_y} * lead / 10000);
+        ahead.Z += static_cast<SLong>(SQuad{m.vel_z} * lead / 10000);
       }
       const Sight s = SightTo(ac, ahead);
       ac.ai.desiredhdg = static_cast<SWord>(s.hdg);

@@ -31,7 +31,7 @@ namespace ai {
 
 namespace {
 
-// The spacing of the flights of a line attack: (formpos / 16) x this.
+// The spacing of a line attack: the place in the flight (formation / 16) x this.
 constexpr SLong kLineSpacing = 2048;
 constexpr SLong kAbeam = 16384;
 constexpr SLong kAstern = 32768;
@@ -54,7 +54,7 @@ bool LeaderFightsIn(const AirStruc& leader, std::initializer_list<int> manoeuvre
 }
 
 SLong LineDistance(const AirStruc& ac) {
-  return SLong{ac.formpos} / 16 * kLineSpacing;
+  return SLong{ac.formation} / 16 * kLineSpacing;
 }
 
 // Bank and best-climb pitch of an aircraft with nobody to turn to.
@@ -68,7 +68,7 @@ void CircleAtBestClimb(AirStruc& ac, SLong roll) {
 // Look round: a wingman turns to the group's first aircraft, the group's first aircraft to its
 // lead flight or buddy; with nobody it circles at the best-climb pitch.
 void SimpleLookRound(AirStruc& ac) {
-  const bool wingman = ac.formpos != 0;
+  const bool wingman = ac.formation != 0;
   if (ac.ai.ManStep == 0) {
     SetThrustPercent(ac, 100);
     ac.SetTimer(wingman ? 1500 : 3000);
@@ -107,7 +107,7 @@ void SimpleLookRound(AirStruc& ac) {
 // Top cover: a wingman keeps station on its own leader; the group's first aircraft circles above
 // the fight and takes the group home once no friend fights near.
 void SimpleTopCover(AirStruc& ac) {
-  if (ac.formpos != 0) {
+  if (ac.formation != 0) {
     if (ai_groups::FindGroupLeader(&ac) == Persons2::PlayerGhostAC &&
         Persons2::PlayerGhostAC != nullptr) {
       ResumeFollowWP(&ac);
@@ -287,9 +287,9 @@ void SimpleLineAstern(AirStruc& ac) {
   EndToTransition(ac);
 }
 
-// Vic attack: wingmen wait their turn level, flight leaders start at once (following a lead
-// flight that flies the same attack); the run-in banks gently, the attack hard, and the break
-// away dives at 45 degrees.
+// Vic attack: the leaders of the flights wait their flight's turn level (250 cs a flight), the
+// wingmen start at once (following the lead flight while it flies the same attack); the run-in
+// banks gently, the attack hard, and the break away dives at 45 degrees.
 void SimpleVicAttack(AirStruc& ac) {
   item* target = Target(ac);
   if (target == nullptr) {
@@ -299,10 +299,10 @@ void SimpleVicAttack(AirStruc& ac) {
   }
   if (ac.ai.ManStep == 0) {
     SetThrustPercent(ac, 90);
-    if (ac.formpos >= kFlightLeaderPlace) {
+    if (ac.formation >= kWingPlace) {
       ac.ai.ManStep = 2;
     } else {
-      ac.SetTimer(static_cast<UWord>(ac.formpos * 250));
+      ac.SetTimer(static_cast<UWord>(ac.formation * 250));
       ac.ai.ManStep = 1;
     }
   }
@@ -315,7 +315,7 @@ void SimpleVicAttack(AirStruc& ac) {
   const Sight s = SightTo(ac, target->World);
   switch (ac.ai.ManStep) {
     case 2: {
-      AirStruc* lead = ac.formpos >= kFlightLeaderPlace ? ac.fly.leadflight : nullptr;
+      AirStruc* lead = ac.formation >= kWingPlace ? ac.fly.leadflight : nullptr;
       if (lead != nullptr && lead != &ac && lead->ai.manoeuvre == MANOEUVRE_VICATTACK) {
         SimpleFormationFollow(ac, *lead, 0, 2500);
       } else {

@@ -255,16 +255,18 @@ void SimpleDisengaged(AirStruc& ac) {
     }
     case 2: {
       const bool goingHome = ShouldGoHome(&ac) == 1;
-      if (goingHome && ac.World.Y > kHoldHeight) {
-        // The dive for home.
+      // As the manual routine reads it: going home from above 4,000 ft the aircraft dives away
+      // at 60 degrees; at or below 4,000 ft (or not going home) it levels, and going home at or
+      // below 2,000 ft it ends the wait at once.
+      if (goingHome && ac.World.Y > kDiveHomeHeight) {
         if (ac.fly.pModel != nullptr) ac.fly.pModel->Rudder = 0;
         SetThrustPercent(ac, 100);
         TurnToHdg(ac, 0);
         PitchTo(ac, 54613);
       } else {
         Level(ac);
-        if (goingHome) ac.SetTimer(0);
       }
+      if (goingHome && ac.World.Y <= kHoldHeight) ac.SetTimer(0);
       if (ManoeuvreTimeLeft(ac) <= 0) {
         ac.SetTimer(goingHome ? 30000 : 1500);
         ac.ai.ManStep = 3;

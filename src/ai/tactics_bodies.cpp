@@ -242,10 +242,8 @@ bool SetupSelectTarget(AirStruc*, AirStruc* enemy, AirStruc* leader, const Decis
   ai_groups::ForEachFrom(leader, [&](AirStruc& member) {
     if (member.ai.manoeuvre == MANOEUVRE_FORCETOPCOVER || !Alive(member)) return true;
     AirStruc* target = PeelOffTarget(enemy, playerMet, playerLimit);
-    // The flag marks a member that has its peel-off target; nothing else clears it, so a
-    // member whose fight is over (no target) peels off again.
-    const bool peeledOff = member.ai.peeloffdone != 0 && member.ai.unfriendly != nullptr;
-    if (!peeledOff && target != nullptr) {
+    // A member peels off once: the flag stays with it for the rest of its life.
+    if (member.ai.peeloffdone == 0 && target != nullptr) {
       SetEngage(&member, target, MANOEUVRE_PEELOFF, 0, 0);
       member.ai.peeloffdone = 1;
     }

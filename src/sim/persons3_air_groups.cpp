@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "sim/air_group_links.h"
 #include "sim/manual_pilot.h"
 #include "sim/persons3.h"
 #include "sim/persons3_internal.h"
@@ -239,10 +240,8 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     return;
   }
 
+  AirGroupLinks links(elementSize, static_cast<UWord>(formpos));
   AirStruc* groupLeader = nullptr;
-  AirStruc* elementLeader = nullptr;
-  AirStruc* prev = nullptr;
-  bool newElement = false;
   SLong member = 0;
   SLong countdown = elementSize;
   SLong remaining = std::min(count, kMaxGroupAircraft);
@@ -265,7 +264,6 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     ac->SGT = info.SGT;
     const bool superGroup = uid < AirPlaneBAND;
     if (superGroup) remaining = 1;
-    ac->formpos = static_cast<UWord>(formpos);
     const SLong squadValue = ValueFor(info.type, member, GlobalVarValue(G_DEFAULT_TYPE));
     const SLong typeIndex = squad.aircraftType >= 0 ? squad.aircraftType : typeValue;
     ac->classtype = Vehicle_Manager.TypeAt(typeIndex);
@@ -359,29 +357,10 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     }
 
     // Formation links.
+    links.Add(*ac);
+    groupLeader = links.First();
     UWord slot = static_cast<UWord>(formationslot);
-    if (groupLeader == nullptr) {
-      groupLeader = ac;
-      elementLeader = ac;
-      ac->formation = 0;
-    } else if (newElement) {
-      elementLeader->fly.nextflight = ac;
-      ac->leader = nullptr;
-      if (elementSize == 2 && (elementLeader->formation >> 4) == 0) {
-        ac->formation = static_cast<UByte>(elementLeader->formation + 32);
-      } else {
-        ac->formation = static_cast<UByte>((elementLeader->formation & 15) + 1);
-      }
-      elementLeader = ac;
-    } else {
-      ac->leader = elementLeader;
-      prev->follower = ac;
-      ac->formation = static_cast<UByte>(prev->formation + 16);
-    }
-    if (ac != groupLeader) {
-      slot = static_cast<UWord>(formationslot + ac->formation);
-      ac->fly.leadflight = groupLeader;
-    }
+    if (ac != groupLeader) slot = static_cast<UWord>(formationslot + ac->formation);
     ac->fly.controlstate1[8] = static_cast<UByte>(slot);
     ac->fly.controlstate1[9] = static_cast<UByte>(slot >> 8);
     ac->fly.controlstate1[11] = static_cast<UByte>(squad.number);
@@ -543,15 +522,12 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     if (m == 0) leaderUidValue = uidValue;
     AddToMobileLists(*ac);
 
-    prev = ac;
     --remaining;
     --countdown;
-    newElement = false;
     if (countdown != 0) {
       member += 16;
     } else {
       countdown = elementSize;
-      newElement = true;
       if (elementSize == 2 && (remaining & 2) != 0) {
         member += 16;
       } else {

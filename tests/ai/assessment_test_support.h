@@ -26,6 +26,7 @@
 #include "world/shape_header.h"
 #include "world/sound_hooks.h"
 #include "world/unique_id.h"
+#include "group_layout.h"
 #include "temp_dir.h"
 
 namespace assesstest {
@@ -139,15 +140,9 @@ class AssessmentTest : public routetest::RouteTest {
     ac.SetAnimByte(1 + launcher_record::TYPE, 0x01);
     aircraft_anim::SetWord(ac, 1 + launcher_record::ROUNDS, static_cast<UWord>(rounds));
   }
-  // Links the aircraft into one flight, the first leading.
-  static void Flight(const std::vector<TestAircraft*>& members) {
-    for (size_t i = 1; i < members.size(); ++i) {
-      members[i - 1]->follower = members[i];
-      members[i]->leader = members[0];
-      members[i]->formpos = static_cast<UWord>(i);
-      members[i]->formation = static_cast<UByte>(i << 4);
-    }
-  }
+  // Links the aircraft into one flight, the first leading, as the loader links a group in
+  // its side's sample layout.
+  static void Flight(const std::vector<TestAircraft*>& members) { grouplayout::OneFlight(members); }
 
   std::vector<std::unique_ptr<ComplexPlaneInit>> types_;
 };

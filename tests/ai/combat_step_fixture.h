@@ -111,7 +111,7 @@ class CombatStepTest : public routetest::RouteTest {
   static void JoinFlight(TestAircraft& lead, TestAircraft& other) {
     lead.follower = &other;
     other.leader = &lead;
-    other.formation = 1;
+    other.formation = static_cast<UByte>(lead.formation + 16);  // the next place in the flight
   }
   void Step(AirStruc& ac) {
     MoveCodeHandler combat = GetMoveCodeHandler(AUTO_COMBAT);

@@ -36,11 +36,16 @@ class ChooserTest : public EngagementFixture {
     EngagementFixture::SetUp();
     enemy_ = Spitfire(kLuftwaffeSide, {0, kHeight, 100000});
   }
+  // A pilot in air combat, its flight model flying it at the speed (m/s).
   TestAircraft* Pilot(SLong reference, SLong skill, SLong height, float speed) {
     TestAircraft* a = Plane(Type(2, reference), kRafSide, {0, height, 0});
     a->ai.combatskill = static_cast<UByte>(skill);
     a->ai.manoeuvre = MANOEUVRE_SELECT;
+    a->SetMoveCode(AUTO_COMBAT);
+    a->ai.simpleacm = 0;
     a->fly.pModel->Speed = speed;
+    a->vel_ = static_cast<SLong>(speed * 10000.0f);
+    a->CalcVelXYZ();
     return a;
   }
   TestAircraft* enemy_ = nullptr;
@@ -244,23 +249,48 @@ TEST_F(ChooserTest, SpinTestVariants) {
   EXPECT_EQ(ai::EngagementChooser(*c, *enemy_), 52);
 }
 
-// A deliberate spin needs height: at or below the high mark the spin draw is still taken but
-// the pilot fights on as if it had failed (the too-low rule would not stop a spin into the
-// ground).
-TEST_F(ChooserTest, NobodySpinsOutAtOrBelowTheHighMark) {
+// The spin-out has no height rule: a damaged pilot spins out on a low draw low down as high up.
+TEST_F(ChooserTest, SpinsOutAtAnyHeight) {
   for (const SLong height : {kLow, SLong{152400}, SLong{152401}}) {
     SCOPED_TRACE(height);
     TestAircraft* a = Pilot(PT_Spitfire1A, 200, height, kSlow);
     a->SetAnimByte(aircraft_anim::RIGHTWINGIN, 95);  // damaged: spins on a draw below 4915
     QueueDraws({40000, 4914, PickValue(2, 5)});
-    const SLong pick = ai::EngagementChooser(*a, *enemy_);
-    if (height > 152400) {
-      EXPECT_EQ(pick, MANOEUVRE_SPINOUT);
-      EXPECT_EQ(seltest::DrawsMade(), 2);
-    } else {
-      EXPECT_EQ(pick, 44);  // the good pilot's pick, the spin draw spent
-      EXPECT_EQ(seltest::DrawsMade(), 3);
-    }
+    EXPECT_EQ(ai::EngagementChooser(*a, *enemy_), MANOEUVRE_SPINOUT);
+    EXPECT_EQ(seltest::DrawsMade(), 2);
+  }
+}
+
+// Fast or slow by the speed the aircraft flies at: the flight model's while the model flies it
+// (manual air combat), the aircraft's own on its route or on the simple executor, whose model
+// stands still. A fighter bounced on its route at 246 mph is fast.
+TEST_F(ChooserTest, FastBySpeedItFliesAt) {
+  struct Case {
+    const char* name;
+    UByte movecode;
+    UByte simpleacm;
+    float modelSpeed;
+    SLong vel;
+    bool fast;
+  };
+  const Case cases[] = {
+      {"bounced on its route", AUTO_FOLLOWWP, 0, 0.0f, 1100000, true},
+      {"slow on its route", AUTO_FOLLOWWP, 0, kFast, 900000, false},
+      {"manual combat", AUTO_COMBAT, 0, kFast, 900000, true},
+      {"manual combat, slow model", AUTO_COMBAT, 0, kSlow, 1100000, false},
+      {"simple combat", AUTO_COMBAT, 1, 0.0f, 1100000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestAircraft* a = Pilot(PT_Spitfire1A, 100, kLow, kSlow);
+    a->SetMoveCode(c.movecode);
+    a->ai.simpleacm = c.simpleacm;
+    a->fly.pModel->Speed = c.modelSpeed;
+    a->vel_ = c.vel;
+    a->CalcVelXYZ();
+    // The good pilot's first pick, low: fast BREAKHIGH (49), slow BREAK90 (50).
+    QueueDraws({ClassDraw(Good), kNoSpin, PickValue(0, 5)});
+    EXPECT_EQ(ai::EngagementChooser(*a, *enemy_), c.fast ? 49 : 50);
   }
 }
 

@@ -348,9 +348,9 @@ TEST_F(GroupWorkTest, TheNearestKnownEnemy) {
 TEST_F(GroupWorkTest, InitialTargetsAtLoad) {
   auto lead = FighterFlight(kLuftwaffeSide, 2, {0, kHeight, 0});
   auto second = FighterFlight(kLuftwaffeSide, 2, {0, kHeight, 2000000});
-  second[0]->formation = 1;
-  second[0]->fly.leadflight = lead[0];
-  lead[0]->fly.nextflight = second[0];
+  // One group of two flights of two, as the loader links it.
+  grouplayout::LayOut(std::vector<TestAircraft*>{lead[0], lead[1], second[0], second[1]}, 2,
+                      grouplayout::kSchwarmLayout);
   EXPECT_EQ(ai::InitialTargetFor(*lead[0], 2), nullptr);
   EXPECT_EQ(ai::InitialTargetFor(*lead[0], 4), lead[0]);
   EXPECT_EQ(ai::InitialTargetFor(*lead[0], 3), lead[1]);  // the follower, near

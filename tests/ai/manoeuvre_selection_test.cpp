@@ -589,9 +589,9 @@ TEST_F(SelectNextEngage, LeaderTakesTheGroupHome) {
   // Ours: a flight of three and a next flight of two; three of five should go home (no fuel).
   std::vector<TestAircraft*> first = Flight(fighter_.get(), kLuftwaffe, 3, ac_);
   std::vector<TestAircraft*> second = Flight(fighter_.get(), kLuftwaffe, 2);
-  second[0]->formation = 1;
-  second[0]->fly.leadflight = ac_;
-  ac_->fly.nextflight = second[0];
+  grouplayout::LayOut(
+      std::vector<TestAircraft*>{first[0], first[1], first[2], second[0], second[1]},
+      grouplayout::kVicElement, grouplayout::kVicLayout);
   for (AirStruc* m : {static_cast<AirStruc*>(first[1]), static_cast<AirStruc*>(first[2]),
                       static_cast<AirStruc*>(second[1])}) {
     m->fly.fuel_content = {0, 0, 0, 0};
@@ -633,6 +633,86 @@ TEST_F(SelectNextEngage, LeaderTakesTheGroupHome) {
   EXPECT_EQ(second[0]->MoveCode(), AUTO_COMBAT);
   // The fighting one follows at its next selection.
   EXPECT_EQ(Name(Select(*second[0])), Name(MANOEUVRE_SCREWYOUGUYSIMGOINGHOME));
+}
+
+// ---- The group's first aircraft and the others ----
+
+// A vic of three and a Schwarm of four as the loader lays them out; each member in turn is the
+// one choosing.
+using grouplayout::GroupShape;
+using grouplayout::kShapes;
+
+class GroupPlaces : public SelectNextEngage {
+ protected:
+  // Our group, fresh, with the choosing aircraft at place `at` fighting a fresh target ahead
+  // (the fixture's pair stays out of it); the radio calls so far forgotten.
+  std::vector<TestAircraft*> Ours(const GroupShape& shape, int at, SLong range) {
+    std::vector<TestAircraft*> ours;
+    for (int m = 0; m < shape.size; ++m) {
+      ours.push_back(Make(fighter_.get(), kLuftwaffe, {1000 * m, kHeight, -1000 * m}));
+    }
+    grouplayout::LayOut(ours, shape);
+    ac_ = ours[static_cast<size_t>(at)];
+    t_ = Make(fighter_.get(), kRaf, {ac_->World.X, kHeight, ac_->World.Z + range});
+    Face(*t_, ANGLES_180Deg, kFast);
+    Engage(*ac_, *t_);
+    routetest::Radios().clear();
+    return ours;
+  }
+};
+
+// Only the group's first aircraft takes the group home; a wingman in the same state breaks off
+// alone, without a call.
+TEST_F(GroupPlaces, OnlyTheFirstAircraftTakesTheGroupHome) {
+  WayPoint* home = AddWaypoint({0, kHeight, -900000});
+  for (const GroupShape& shape : kShapes) {
+    for (int at = 0; at < shape.size; ++at) {
+      SCOPED_TRACE(testing::Message() << shape.name << " place " << at);
+      std::vector<TestAircraft*> ours = Ours(shape, at, 100000);
+      for (TestAircraft* m : ours) {
+        m->fly.fuel_content = {0, 0, 0, 0};  // too little to reach home
+        m->ai.homebase = home;
+      }
+      std::vector<TestAircraft*> theirs = Flight(fighter_.get(), kRaf, 3, t_);
+      for (TestAircraft* e : theirs) Engage(*e, *ac_);
+      ASSERT_TRUE(ai::ShouldGroupGoHome(*ac_, 0.5f));
+      ASSERT_LT(ai::CountEngagedInGroup(*ac_), ai::CountEngagedInGroup(*t_));
+      const MANOEUVRE chosen = Select();
+      if (at == 0) {
+        EXPECT_EQ(Name(chosen), Name(MANOEUVRE_SCREWYOUGUYSIMGOINGHOME));
+        ASSERT_EQ(routetest::Radios().size(), 1u);
+        EXPECT_EQ(routetest::Radios()[0].script, 0x40579);
+        EXPECT_EQ(routetest::Radios()[0].callee, ours[1]);
+        for (size_t m = 1; m < ours.size(); ++m) {
+          EXPECT_EQ(ours[m]->ai.manoeuvre, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME) << m;
+        }
+      } else {
+        EXPECT_NE(Name(chosen), Name(MANOEUVRE_SCREWYOUGUYSIMGOINGHOME));
+        EXPECT_FALSE(routetest::Heard(0x40579));
+        EXPECT_FALSE(routetest::Heard(0x30575));
+        EXPECT_NE(ours[0]->ai.manoeuvre, MANOEUVRE_SCREWYOUGUYSIMGOINGHOME);
+      }
+    }
+  }
+}
+
+// A target out of sight ends the fight: the group's first aircraft tells its wingman, a
+// wingman tells nobody.
+TEST_F(GroupPlaces, OnlyTheFirstAircraftCallsItsWingmanWhenBreakingOff) {
+  for (const GroupShape& shape : kShapes) {
+    for (int at = 0; at < shape.size; ++at) {
+      SCOPED_TRACE(testing::Message() << shape.name << " place " << at);
+      std::vector<TestAircraft*> ours = Ours(shape, at, 900000);
+      Select();
+      if (at == 0) {
+        ASSERT_EQ(routetest::Radios().size(), 1u);
+        EXPECT_EQ(routetest::Radios()[0].script, 0x30575);
+        EXPECT_EQ(routetest::Radios()[0].callee, ours[1]);
+      } else {
+        EXPECT_FALSE(routetest::Heard(0x30575));
+      }
+    }
+  }
 }
 
 }  // namespace

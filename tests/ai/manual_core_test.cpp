@@ -590,7 +590,6 @@ TEST_F(DisengagedTest, ThePlayersSeenAircraftResumesWithTheGroupThatListsItsGhos
   // The seen record carries the ghost's place in the flight, but the flight's links reach the
   // ghost.
   ac_->leader = lead;
-  ac_->formpos = ghost->formpos;
   ac_->formation = ghost->formation;
   Persons2::PlayerGhostAC = ghost;
   Persons2::PlayerSeenAC = ac_;

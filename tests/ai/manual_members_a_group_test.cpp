@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "manual_members_a_test_support.h"
 
@@ -369,32 +370,144 @@ TEST_F(MemberTest, LineAttacksFollowTheLeaderOnlyThroughItsManoeuvres) {
   }
 }
 
+// Two vics laid out as the loader lays them out: the flights' leaders wait their flight's turn
+// level (250 cs a flight), the wingmen start closing at once.
 TEST_F(MemberTest, VicAttackWaitsByPlaceThenClosesAndDives) {
+  std::vector<TestAircraft*> group;
+  for (UWord m = 0; m < 6; ++m) {
+    group.push_back(m == 3 ? ac_
+                           : Make(Type(2, PT_Spitfire1A), static_cast<UWord>(0x1700 + m),
+                                  assesstest::kRafSide, {3000 * m, kHigh, -3000 * m}));
+  }
+  grouplayout::LayOut(group, grouplayout::kVicOfThree);
   Fight(*ac_, target_, MANOEUVRE_VICATTACK);
-  ac_->formpos = 2;
   Tick(&VicAttack, *ac_);
   EXPECT_EQ(ac_->ai.ManStep, 1);
-  EXPECT_EQ(ac_->manoeuvretime, 500 - 4);
+  EXPECT_EQ(ac_->manoeuvretime, 250 - 4);
   EXPECT_EQ(Rec(*ac_).thrustRequest, 90);
   EXPECT_EQ(AngleOf(Rec(*ac_).CtrlPitch), 0);
-  // A flight leader starts closing at once.
-  Fight(*ac_, target_, MANOEUVRE_VICATTACK);
-  ac_->formpos = 16;
-  target_->World = {30000, kHigh + 20000, 100000};
-  Tick(&VicAttack, *ac_);
-  EXPECT_EQ(ac_->ai.ManStep, 2);
-  EXPECT_NEAR(AngleOf(Rec(*ac_).CtrlPitch), AngleSigned(Intercept().pitch), 1);
-  EXPECT_GT(AngleOf(Rec(*ac_).CtrlRoll), 0);  // gently toward the target on the right
-  target_->World = {0, kHigh, 40000};
-  Tick(&VicAttack, *ac_);
-  EXPECT_EQ(ac_->ai.ManStep, 3);
-  EXPECT_EQ(Rec(*ac_).thrustRequest, 100);
-  target_->World = {0, kHigh, 4000};
-  Tick(&VicAttack, *ac_);
-  EXPECT_EQ(ac_->ai.ManStep, 4);
-  EXPECT_EQ(ac_->manoeuvretime, 500);
-  Tick(&VicAttack, *ac_);
-  EXPECT_EQ(AngleOf(Rec(*ac_).CtrlPitch), 57344 - 65536);
+  // A wingman of the second vic starts closing at once.
+  TestAircraft* wing = group[4];
+  Fight(*wing, target_, MANOEUVRE_VICATTACK);
+  target_->World = {wing->World.X + 30000, kHigh + 20000, wing->World.Z + 100000};
+  Tick(&VicAttack, *wing);
+  EXPECT_EQ(wing->ai.ManStep, 2);
+  EXPECT_NEAR(AngleOf(Rec(*wing).CtrlPitch), AngleSigned(Intercept().pitch), 1);
+  EXPECT_GT(AngleOf(Rec(*wing).CtrlRoll), 0);  // gently toward the target on the right
+  target_->World = {wing->World.X, kHigh, wing->World.Z + 40000};
+  Tick(&VicAttack, *wing);
+  EXPECT_EQ(wing->ai.ManStep, 3);
+  EXPECT_EQ(Rec(*wing).thrustRequest, 100);
+  target_->World = {wing->World.X, kHigh, wing->World.Z + 4000};
+  Tick(&VicAttack, *wing);
+  EXPECT_EQ(wing->ai.ManStep, 4);
+  EXPECT_EQ(wing->manoeuvretime, 500);
+  Tick(&VicAttack, *wing);
+  EXPECT_EQ(AngleOf(Rec(*wing).CtrlPitch), 57344 - 65536);
+}
+
+// ---- The group's first aircraft and the others ----
+
+// A vic of three and a Schwarm of four laid out as the loader lays them out, the test's
+// aircraft in each place in turn: the first aircraft and the others fly their own parts.
+class MemberPlacesTest : public MemberTest {
+ protected:
+  // A fresh group with the flying aircraft (ac_) at place `at`, each aircraft 200 m behind and
+  // to the right of the one before, and a fresh target 1 km ahead of the first.
+  std::vector<TestAircraft*> Group(const grouplayout::GroupShape& shape, int at) {
+    target_ = Make(Type(2, PT_Bf109E4), nextUid_++, assesstest::kLuftwaffeSide, {0, kHigh, 100000});
+    std::vector<TestAircraft*> group;
+    for (int m = 0; m < shape.size; ++m) {
+      group.push_back(Make(Type(2, PT_Spitfire1A), nextUid_++, assesstest::kRafSide,
+                           {20000 * m, kHigh, -20000 * m}));
+    }
+    grouplayout::LayOut(group, shape);
+    ac_ = group[static_cast<size_t>(at)];
+    return group;
+  }
+  template <typename Check>
+  void ForEachPlace(Check check) {
+    for (const grouplayout::GroupShape& shape : grouplayout::kShapes) {
+      for (int at = 0; at < shape.size; ++at) {
+        SCOPED_TRACE(testing::Message() << shape.name << ", place " << at);
+        check(Group(shape, at), at);
+      }
+    }
+  }
+  UWord nextUid_ = 0x1800;
+};
+
+// Look round: the first aircraft looks for 30 s, a wingman for 15 s, turning to the first.
+TEST_F(MemberPlacesTest, LookRoundLastsByPlace) {
+  ForEachPlace([this](const std::vector<TestAircraft*>&, int at) {
+    Fight(*ac_, target_, MANOEUVRE_LOOKROUND);
+    Tick(&LookRound, *ac_);
+    EXPECT_EQ(ac_->ai.ManStep, 1);
+    if (at == 0) {
+      EXPECT_GT(ac_->manoeuvretime, 1500);
+    } else {
+      EXPECT_LE(ac_->manoeuvretime, 1500);
+    }
+  });
+}
+
+// Top cover: the first aircraft circles at 90 per cent, a wingman keeps station on it.
+TEST_F(MemberPlacesTest, TopCoverCirclesAtTheHeadAndFollowsElsewhere) {
+  ForEachPlace([this](const std::vector<TestAircraft*>& group, int at) {
+    Fight(*group[0], target_, MANOEUVRE_TOPCOVER);
+    Fight(*ac_, target_, MANOEUVRE_TOPCOVER);
+    Tick(&TopCover, *ac_);
+    if (at == 0) {
+      EXPECT_EQ(ac_->ai.ManStep, 1);
+      EXPECT_EQ(Rec(*ac_).thrustRequest, 90);
+    } else {
+      EXPECT_EQ(ac_->ai.ManStep, 0);
+      EXPECT_NE(Rec(*ac_).thrustRequest, 90);
+      EXPECT_TRUE(Raised(*ac_, ACMRecord::PITCH));
+    }
+  });
+}
+
+// Line abreast: the first aircraft has no leader and dives in; each wingman keeps its slot 2048
+// units per place abeam of its leader (the slot straight ahead of an aircraft placed abreast of
+// it, 2 km behind).
+TEST_F(MemberPlacesTest, LineAbreastSpacesTheWingmenByPlace) {
+  ForEachPlace([this](const std::vector<TestAircraft*>& group, int at) {
+    TestAircraft* lead = group[0];
+    lead->World = {0, kHigh, 200000};
+    lead->hdg = ANGLES_0Deg;
+    lead->vel_ = 0;
+    lead->CalcVelXYZ();
+    target_->World = {0, kHigh, 2000000};
+    Fight(*lead, target_, MANOEUVRE_LINEABREAST);
+    Fight(*ac_, target_, MANOEUVRE_LINEABREAST);
+    ac_->World = {2048 * at, kHigh, 0};
+    Tick(&LineAbreast, *ac_);
+    if (at == 0) {
+      EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_DIVEANDZOOM);
+    } else {
+      EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_LINEABREAST);
+      EXPECT_EQ(AngleSigned(Intercept().hdg), 0);
+    }
+  });
+}
+
+// Vic attack: the first aircraft levels for its flight's turn (none for the first flight), a
+// wingman turns in toward the target at once.
+TEST_F(MemberPlacesTest, VicAttackWaitsOnlyAtTheHead) {
+  ForEachPlace([this](const std::vector<TestAircraft*>&, int at) {
+    target_->World = {ac_->World.X + 30000, kHigh + 20000, ac_->World.Z + 100000};
+    Fight(*ac_, target_, MANOEUVRE_VICATTACK);
+    Tick(&VicAttack, *ac_);
+    EXPECT_EQ(ac_->ai.ManStep, 2);
+    if (at == 0) {
+      EXPECT_EQ(AngleOf(Rec(*ac_).CtrlRoll), 0);
+      EXPECT_EQ(AngleOf(Rec(*ac_).CtrlPitch), 0);
+    } else {
+      EXPECT_GT(AngleOf(Rec(*ac_).CtrlRoll), 0);
+      EXPECT_GT(AngleOf(Rec(*ac_).CtrlPitch), 0);
+    }
+  });
 }
 
 // ---- The head-on pass ----

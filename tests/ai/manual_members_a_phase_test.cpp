@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ai/acm_routines.h"
 #include "manual_members_a_test_support.h"
@@ -69,9 +70,16 @@ TEST_F(MemberTest, FirstStepSetsEachRoutinesCountdown) {
        },
        800, 1},
       {"head-on", &HeadOn, [&] { return ac_; }, 2000, 1},
-      {"vic attack, third wingman", &VicAttack,
+      {"vic attack, the fourth flight's leader", &VicAttack,
        [&] {
-         ac_->formpos = 3;
+         // Flights of one aircraft each: the aircraft leads the fourth.
+         std::vector<TestAircraft*> group;
+         for (UWord m = 0; m < 3; ++m) {
+           group.push_back(Make(Type(2, PT_Spitfire1A), static_cast<UWord>(0x1700 + m),
+                                assesstest::kRafSide, {0, kHigh, 20000 * (m + 1)}));
+         }
+         group.push_back(ac_);
+         grouplayout::LayOut(group, 1, grouplayout::kVicLayout);
          return ac_;
        },
        750, 1},

@@ -12,6 +12,7 @@
 #include "ai/control_requests.h"
 #include "ai/manual_routines.h"
 #include "assessment_test_support.h"
+#include "group_layout.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/loss_hooks.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ai/flight_path.h"
 #include "manual_test_support.h"
@@ -336,20 +337,46 @@ TEST_F(HeadOnTest, TheAttackRunEndsOnItsCountdown) {
   EXPECT_EQ(ac_->ai.ManStep, 0);
 }
 
+// Over a vic of three and a Schwarm of four laid out as the loader lays them out: the group's
+// first aircraft goes for the head of the target's group and leads the run-in; a wingman keeps
+// its target and, with its group leader not in the attack, gives it up.
+TEST_F(HeadOnTest, OnlyTheGroupsFirstAircraftLeadsTheRunIn) {
+  for (const grouplayout::GroupShape& shape : grouplayout::kShapes) {
+    for (int at = 0; at < shape.size; ++at) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", place " << at);
+      std::vector<TestAircraft*> ours;
+      for (int m = 0; m < shape.size; ++m) {
+        ours.push_back(
+            Fighter(kRafSide, {5000 * m, kHeight + 100000, -5000 * m}, MANOEUVRE_HEADONATTACK));
+      }
+      grouplayout::LayOut(ours, shape);
+      for (size_t m = 0; m < ours.size(); ++m) {
+        if (m != static_cast<size_t>(at)) ours[m]->ai.manoeuvre = MANOEUVRE_SELECT;
+      }
+      ac_ = ours[static_cast<size_t>(at)];
+      target_ = Fighter(kLuftwaffeSide, {0, kHeight, 1000000});
+      Target(*ac_, target_);
+      TestAircraft* head = Fighter(kLuftwaffeSide, {2000, kHeight, 1000000});
+      Flight({head, target_});
+      manual::HeadOnAttack(*ac_);
+      EXPECT_EQ(ac_->ai.unfriendly, at == 0 ? head : target_);
+      EXPECT_EQ(ac_->ai.ManStep, 1);
+      manual::HeadOnAttack(*ac_);
+      EXPECT_EQ(ac_->ai.manoeuvre, at == 0 ? MANOEUVRE_HEADONATTACK : MANOEUVRE_TRANSITION);
+    }
+  }
+}
+
 // A wingman keeps station on its group leader (even a stopped one) and, once the leader rolls
-// in, takes the first wing place of the leader's target with its own side bit.
+// in, takes the first of the leader's target's followers whose place has its own bit 4 (both
+// groups laid out as the loader lays them out).
 TEST_F(HeadOnTest, WingmenFollowTheLeaderThenPickTheirOwnTargets) {
   TestAircraft* lead = Fighter(kRafSide, {-5000, kHeight + 100000, 0}, MANOEUVRE_HEADONATTACK);
-  Flight({lead, ac_});
-  ac_->formpos = 1;
+  TestAircraft* other = Fighter(kRafSide, {5000, kHeight + 100000, 0}, MANOEUVRE_HEADONATTACK);
+  Flight({lead, ac_, other});
   TestAircraft* t16 = Fighter(kLuftwaffeSide, {2000, kHeight, 1000000});
   TestAircraft* t32 = Fighter(kLuftwaffeSide, {4000, kHeight, 1000000});
-  t16->formpos = 16;
-  t32->formpos = 32;
-  target_->follower = t16;
-  t16->leader = target_;
-  t16->follower = t32;
-  t32->leader = target_;
+  Flight({target_, t16, t32});
   Target(*lead, target_);
 
   lead->vel_ = 0;
@@ -364,22 +391,14 @@ TEST_F(HeadOnTest, WingmenFollowTheLeaderThenPickTheirOwnTargets) {
   lead->ai.ManStep = 2;
   manual::HeadOnAttack(*ac_);
   EXPECT_EQ(ac_->ai.ManStep, 2);
-  EXPECT_EQ(ac_->ai.unfriendly, t32);  // formpos 1: bit 4 clear
+  EXPECT_EQ(ac_->ai.unfriendly, t16);  // place 16: bit 4 set
 
-  TestAircraft* other = Fighter(kRafSide, {5000, kHeight + 100000, 0}, MANOEUVRE_HEADONATTACK);
-  ac_->follower = other;
-  other->leader = lead;
-  other->formpos = 0x11;
   Target(*other, target_);
   other->ai.ManStep = 1;
   other->SetTimer(6000);
   manual::HeadOnAttack(*other);
-  EXPECT_EQ(other->ai.unfriendly, t16);  // bit 4 set
-
-  t16->formpos = 2;
-  other->ai.ManStep = 1;
-  manual::HeadOnAttack(*other);
-  EXPECT_EQ(other->ai.unfriendly, target_);  // no place with its bit: the leader's target
+  EXPECT_EQ(other->ai.ManStep, 2);
+  EXPECT_EQ(other->ai.unfriendly, t32);  // place 32: bit 4 clear
 }
 
 // A wingman waiting in step 1 gives up when its leader leaves the head-on attack, or when the

@@ -48,8 +48,8 @@ TEST_F(ReportTest, AWingmanReportsToItsLeaderWhoAcknowledgesAndDecides) {
   EXPECT_EQ(acks[0].callee, wing_);
   // A single enemy aircraft.
   EXPECT_EQ(acks[0].script, 0x3054E);
-  // The reporting group is the eye's top lead flight: here the wingman itself.
-  EXPECT_EQ(wing_->ai.spotted[0], enemy_);
+  // The reporting group is the eye's top lead flight: the wingman's group's first aircraft.
+  EXPECT_EQ(lead_->ai.spotted[0], enemy_);
   // The bearing the decision bodies read: from the leader to the enemy.
   EXPECT_EQ(Intercept().range, ai::RangeBetween(*lead_, *enemy_));
   EXPECT_EQ(Intercept().hdg, ANGLES(ai::HeadingBetween(*lead_, *enemy_)));

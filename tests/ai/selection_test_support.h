@@ -14,6 +14,7 @@
 #include "core/tlx_values.h"
 #include "sim/movecode.h"
 #include "sim/route_test_support.h"
+#include "group_layout.h"
 #include "support/temp_folder.h"
 #include "world/aircraft_anim.h"
 #include "world/frontend_hooks.h"
@@ -145,14 +146,9 @@ class SelectionTest : public routetest::RouteTest {
     for (int i = 0; i < n; ++i) {
       TestAircraft* m =
           i == 0 && first != nullptr ? first : Make(type, side, {1000 * i, kHeight, -1000 * i});
-      if (i > 0) {
-        m->formation = static_cast<UByte>(0x10 * i);
-        m->formpos = static_cast<UWord>(0x10 * i);
-        m->leader = out.front();
-        out.back()->follower = m;
-      }
       out.push_back(m);
     }
+    grouplayout::OneFlight(out);
     return out;
   }
   // The diagnostics file's text.

@@ -11,7 +11,9 @@
 #include "ai/flight_path.h"
 #include "ai/simple_routines.h"
 #include "sim/loss_hooks.h"
+#include "group_layout.h"
 #include "simple_attack_fixture.h"
+#include "world/landscape_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/manoeuvre.h"
 #include "world/persons2.h"
@@ -60,12 +62,42 @@ TEST_F(SimpleAttackTest, HeadOnAttackLeaderTakesTheHeadOfTheTargetsGroup) {
   MakePair(MANOEUVRE_HEADONATTACK, {0, kHeight - 5000, 300000});
   TestAircraft* head = Enemy(NextUid(1), {0, kHeight - 5000, 310000});
   JoinFlight(*head, *target_);
-  target_->formpos = 1;
   Tick(&ai::SimpleHeadOnAttack, *ac_);
   EXPECT_EQ(ac_->ai.unfriendly, head);
   EXPECT_EQ(ac_->ai.ManStep, 1);
   EXPECT_EQ(ac_->manoeuvretime, 6000 - FrameTime());
   EXPECT_EQ(ac_->fly.thrustpercent, 81);
+}
+
+// Over a vic of three and a Schwarm of four laid out as the loader lays them out: the group's
+// first aircraft goes for the head of the target's group and runs in on its countdown; a wingman
+// keeps its target and flies on its group leader with no countdown of its own.
+TEST_F(SimpleAttackTest, HeadOnAttackTheHeadLeadsTheRunInTheWingmenFollow) {
+  for (const grouplayout::GroupShape& shape : grouplayout::kShapes) {
+    for (int at = 0; at < shape.size; ++at) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", place " << at);
+      TestAircraft* head = Enemy(NextUid(1), {0, kHeight - 5000, 310000});
+      target_ = Enemy(NextUid(1), {1000, kHeight - 5000, 310000});
+      grouplayout::LayOut(std::vector<TestAircraft*>{head, target_}, grouplayout::kSchwarmOfFour);
+      std::vector<TestAircraft*> ours;
+      for (int m = 0; m < shape.size; ++m) {
+        ours.push_back(
+            Attacker(NextUid(1), {3000 * m, kHeight, -3000 * m}, target_, MANOEUVRE_HEADONATTACK));
+      }
+      grouplayout::LayOut(ours, shape);
+      ac_ = ours[static_cast<size_t>(at)];
+      Tick(&ai::SimpleHeadOnAttack, *ac_);
+      EXPECT_EQ(ac_->ai.unfriendly, at == 0 ? head : target_);
+      EXPECT_EQ(ac_->ai.ManStep, 1);
+      Tick(&ai::SimpleHeadOnAttack, *ac_);
+      EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_HEADONATTACK);
+      if (at == 0) {
+        EXPECT_GT(ac_->manoeuvretime, 0);
+      } else {
+        EXPECT_EQ(ac_->manoeuvretime, 0);
+      }
+    }
+  }
 }
 
 // Both aircraft fly east at one speed: neither axis closes (a zero divisor in each lead time),
@@ -100,7 +132,6 @@ TEST_F(SimpleAttackTest, HeadOnAttackWingmanOnAStoppedLeader) {
   g->vel_ = 0;
   g->CalcVelXYZ();
   JoinFlight(*g, *ac_);
-  ac_->formpos = 1;
   Tick(&ai::SimpleHeadOnAttack, *ac_);
   EXPECT_EQ(ac_->ai.ManStep, 1);
   EXPECT_EQ(ac_->manoeuvretime, 0);
@@ -111,28 +142,35 @@ TEST_F(SimpleAttackTest, HeadOnAttackWingmanOnAStoppedLeader) {
   EXPECT_LE(roll, 16384);
 }
 
-// Once the group leader rolls in, a wingman takes a flight leader of the target's followers on
-// its own side of the formation, else the leader's target.
+// Once the group leader rolls in, a wingman takes the first of the target's followers whose
+// place lies on its own side of the formation (bit 4 of the place), else the leader's target.
+// Both groups are laid out as the loader lays them out.
 TEST_F(SimpleAttackTest, HeadOnAttackWingmanPicksItsOwnTargetWhenTheLeaderRollsIn) {
   struct Case {
-    UWord formpos;
-    bool takesFlightLeader;
+    int place;        // the wingman's place in its vic
+    int targetGroup;  // aircraft in the target's flight
+    int takes;        // the place in the target's flight it takes
   };
-  for (const Case c : {Case{17, true}, Case{1, false}}) {
+  for (const Case c : {Case{1, 3, 1}, Case{2, 3, 2}, Case{2, 2, 0}}) {
+    SCOPED_TRACE(testing::Message() << "place " << c.place << " of 3 against " << c.targetGroup);
     MakePair(MANOEUVRE_HEADONATTACK, {0, kHeight - 5000, 500000});
-    TestAircraft* f1 = Enemy(NextUid(1), {1000, kHeight - 5000, 500000});
-    TestAircraft* f2 = Enemy(NextUid(1), {2000, kHeight - 5000, 500000});
-    JoinFlight(*target_, *f1);
-    JoinFlight(*f1, *f2);
-    f1->formpos = 1;
-    f2->formpos = 16;
-    TestAircraft* g = Attacker(NextUid(1), {0, kHeight, 20000}, target_, MANOEUVRE_HEADONATTACK);
-    g->ai.ManStep = 2;
-    JoinFlight(*g, *ac_);
-    ac_->formpos = c.formpos;
+    std::vector<TestAircraft*> theirs = {target_};
+    for (int m = 1; m < c.targetGroup; ++m) {
+      theirs.push_back(Enemy(NextUid(1), {1000 * m, kHeight - 5000, 500000}));
+    }
+    grouplayout::LayOut(theirs, grouplayout::kSchwarmOfFour);
+    std::vector<TestAircraft*> ours;
+    for (int m = 0; m < 3; ++m) {
+      ours.push_back(m == c.place ? ac_
+                                  : Attacker(NextUid(1), {3000 * m, kHeight, 20000}, target_,
+                                             MANOEUVRE_HEADONATTACK));
+    }
+    grouplayout::LayOut(ours, grouplayout::kVicOfThree);
+    ours[0]->ai.ManStep = 2;
+    ac_->ai.ManStep = 1;
     Tick(&ai::SimpleHeadOnAttack, *ac_);
     EXPECT_EQ(ac_->ai.ManStep, 2);
-    EXPECT_EQ(ac_->ai.unfriendly, c.takesFlightLeader ? f2 : target_) << c.formpos;
+    EXPECT_EQ(ac_->ai.unfriendly, theirs[static_cast<size_t>(c.takes)]);
   }
 }
 
@@ -520,18 +558,31 @@ TEST_F(SimpleAttackTest, PeelOffPullsUpHarderBesideThePlayer) {
 
 // ---- Flying through cloud ----
 
+// The aim is where the target will be in 10 s, or in 30 s when the cloud hides it (the
+// landscape's line of sight); ten slices of 300 cs follow.
 TEST_F(SimpleAttackTest, FlyThroughCloudFliesForWhereTheTargetWillBeForTenSlices) {
-  MakePair(MANOEUVRE_FLYTHROUGHCLOUD, {0, kHeight, 100000});
-  FlyToward(*target_, 16384);  // east at 100 m/s: in 10 s 1 km east
-  Tick(&ai::SimpleFlyThroughCloud, *ac_);
-  EXPECT_EQ(ac_->ai.unfriendly, nullptr);
-  EXPECT_EQ(target_->ai.attacker, nullptr);
-  EXPECT_NEAR(ac_->ai.desiredhdg, 8192, 20);  // 45 degrees right
-  EXPECT_EQ(ac_->manoeuvretime, 300 - FrameTime());
-  EXPECT_GT(AngleSigned(ac_->roll), 0);
-  const int ticks = RunWhile(&ai::SimpleFlyThroughCloud, *ac_, MANOEUVRE_FLYTHROUGHCLOUD, 2000);
-  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SELECT);
-  EXPECT_NEAR((ticks + 1) * FrameTime(), 3000, 10 * FrameTime());
+  struct Case {
+    bool clear;
+    SLong heading;  // east at 100 m/s from 1 km north: 1 km east (45 degrees) or 3 km
+  };
+  for (const Case c : {Case{true, 8192}, Case{false, 13029}}) {
+    SCOPED_TRACE(c.clear);
+    LandscapeHooks hooks = GetLandscapeHooks();
+    hooks.lineOfSightClear = c.clear ? +[](const Coords3D&, const Coords3D&) { return true; }
+                                     : +[](const Coords3D&, const Coords3D&) { return false; };
+    SetLandscapeHooks(hooks);
+    MakePair(MANOEUVRE_FLYTHROUGHCLOUD, {0, kHeight, 100000});
+    FlyToward(*target_, 16384);
+    Tick(&ai::SimpleFlyThroughCloud, *ac_);
+    EXPECT_EQ(ac_->ai.unfriendly, nullptr);
+    EXPECT_EQ(target_->ai.attacker, nullptr);
+    EXPECT_NEAR(ac_->ai.desiredhdg, c.heading, 20);
+    EXPECT_EQ(ac_->manoeuvretime, 300 - FrameTime());
+    EXPECT_GT(AngleSigned(ac_->roll), 0);
+    const int ticks = RunWhile(&ai::SimpleFlyThroughCloud, *ac_, MANOEUVRE_FLYTHROUGHCLOUD, 2000);
+    EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SELECT);
+    EXPECT_NEAR((ticks + 1) * FrameTime(), 3000, 10 * FrameTime());
+  }
 }
 
 // ---- Bail-out ----
@@ -583,7 +634,6 @@ TEST_F(SimpleBailOutTest, TheRafChatterComesOneTimeInTwenty) {
     TestAircraft* buddy = Attacker(NextUid(1), {0, kHeight, 10000}, target_, MANOEUVRE_BAILOUT);
     ac_->SetNationality(side);
     JoinFlight(*buddy, *ac_);
-    ac_->formpos = 1;
     routetest::Radios().clear();
     for (int trial = 0; trial < 200; ++trial) {
       ac_->ai.ManStep = 2;

@@ -5,13 +5,16 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ai/group_threat.h"
 #include "ai/simple_routines.h"
 #include "sim/formation_keeping.h"
+#include "group_layout.h"
 #include "simple_attack_fixture.h"
 #include "world/manoeuvre.h"
 #include "world/persons2.h"
+#include "world/sim_thread.h"
 
 namespace {
 
@@ -21,14 +24,13 @@ using simpletest::TestAircraft;
 class SimpleFormationTest : public simpletest::SimpleRoutineTest {
  protected:
   // A target 3 km ahead, an RAF leader 100 m ahead of the aircraft, and the aircraft as its
-  // wingman, both in combat on the target.
+  // wingman (laid out as the loader lays out a vic), both in combat on the target.
   void MakeFlight(int manoeuvre, int leaderManoeuvre, SLong targetAhead = 300000) {
     const UWord uid = NextUid(3);
     target_ = Enemy(uid, {0, kHeight, targetAhead});
     leader_ = Attacker(uid + 1, {0, kHeight, 10000}, target_, leaderManoeuvre);
     ac_ = Attacker(uid + 2, {0, kHeight, 0}, target_, manoeuvre);
-    JoinFlight(*leader_, *ac_);
-    ac_->formpos = 1;
+    grouplayout::LayOut(std::vector<TestAircraft*>{leader_, ac_}, grouplayout::kVicOfThree);
     ac_->ai.attackform = 3;
   }
 
@@ -256,9 +258,12 @@ TEST_F(SimpleFormationTest, SplitManoeuvreTurnsToItsHeadingUntilTheTimer) {
 
 // ---- Vic attack ----
 
-TEST_F(SimpleFormationTest, VicAttackWingmenWaitTheirTurnFlightLeadersGoAtOnce) {
+// The flights' leaders wait their flight's turn (250 cs a flight), the wingmen go at once.
+TEST_F(SimpleFormationTest, VicAttackFlightLeadersWaitTheirTurnWingmenGoAtOnce) {
   MakeFlight(MANOEUVRE_VICATTACK, MANOEUVRE_VICATTACK);
-  ac_->formpos = 2;
+  // Flights of one aircraft each: the aircraft leads the third.
+  TestAircraft* second = Attacker(NextUid(1), {0, kHeight, 5000}, target_, MANOEUVRE_VICATTACK);
+  grouplayout::LayOut(std::vector<TestAircraft*>{leader_, second, ac_}, 1, grouplayout::kVicLayout);
   Tick(&ai::SimpleVicAttack, *ac_);
   EXPECT_EQ(ac_->ai.ManStep, 1);
   EXPECT_EQ(ac_->fly.thrustpercent, 81);
@@ -272,27 +277,27 @@ TEST_F(SimpleFormationTest, VicAttackWingmenWaitTheirTurnFlightLeadersGoAtOnce) 
   EXPECT_NEAR(waited * FrameTime(), 500, FrameTime());
 
   MakeFlight(MANOEUVRE_VICATTACK, MANOEUVRE_VICATTACK);
-  ac_->formpos = 16;
   Tick(&ai::SimpleVicAttack, *ac_);
   EXPECT_EQ(ac_->ai.ManStep, 2);
 }
 
+// The head of the vic runs in without a wait, attacks and breaks away.
 TEST_F(SimpleFormationTest, VicAttackRunsInAttacksAndBreaksAway) {
-  MakeFlight(MANOEUVRE_VICATTACK, MANOEUVRE_VICATTACK, 40000);
-  ac_->formpos = 0;  // no wait at the head of the vic
-  Tick(&ai::SimpleVicAttack, *ac_);
-  EXPECT_EQ(ac_->ai.ManStep, 2);
-  Tick(&ai::SimpleVicAttack, *ac_);
-  EXPECT_EQ(ac_->ai.ManStep, 3);
-  EXPECT_EQ(ac_->fly.thrustpercent, 100);
-  target_->World.Z = 4000;
-  Tick(&ai::SimpleVicAttack, *ac_);
-  EXPECT_EQ(ac_->ai.ManStep, 4);
-  EXPECT_EQ(ac_->manoeuvretime, 500);
-  const int ticks = RunWhile(&ai::SimpleVicAttack, *ac_, MANOEUVRE_VICATTACK, 1000);
-  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_TRANSITION);
-  EXPECT_EQ(ac_->ai.attackform, 0);
-  EXPECT_LT(AngleSigned(ac_->pitch), 0);  // diving away
+  MakeFlight(MANOEUVRE_VICATTACK, MANOEUVRE_VICATTACK, 50000);
+  TestAircraft* head = leader_;  // 400 m from the target
+  Tick(&ai::SimpleVicAttack, *head);
+  EXPECT_EQ(head->ai.ManStep, 2);
+  Tick(&ai::SimpleVicAttack, *head);
+  EXPECT_EQ(head->ai.ManStep, 3);
+  EXPECT_EQ(head->fly.thrustpercent, 100);
+  target_->World.Z = head->World.Z + 4000;
+  Tick(&ai::SimpleVicAttack, *head);
+  EXPECT_EQ(head->ai.ManStep, 4);
+  EXPECT_EQ(head->manoeuvretime, 500);
+  const int ticks = RunWhile(&ai::SimpleVicAttack, *head, MANOEUVRE_VICATTACK, 1000);
+  EXPECT_EQ(head->ai.manoeuvre, MANOEUVRE_TRANSITION);
+  EXPECT_EQ(head->ai.attackform, 0);
+  EXPECT_LT(AngleSigned(head->pitch), 0);  // diving away
   EXPECT_NEAR(ticks * FrameTime(), 500, FrameTime());
 }
 
@@ -485,6 +490,88 @@ TEST_F(SimpleFormationTest, ForceTopCoverLeavesTheAircraftAlone) {
   EXPECT_EQ(ac_->roll, ANGLES(1000));
   EXPECT_EQ(ac_->pitch, ANGLES(500));
   EXPECT_EQ(ac_->fly.thrustpercent, 37);
+}
+
+// ---- The group's first aircraft and the others ----
+
+// A vic of three and a Schwarm of four laid out as the loader lays them out, all in combat in
+// one manoeuvre on a target 3 km ahead, each aircraft 200 m behind and to the right of the one
+// before; each place in turn is the one flying.
+class SimplePlacesTest : public SimpleFormationTest {
+ protected:
+  std::vector<TestAircraft*> Group(const grouplayout::GroupShape& shape, int at, int manoeuvre) {
+    target_ = Enemy(NextUid(1), {0, kHeight, 300000});
+    std::vector<TestAircraft*> group;
+    for (int m = 0; m < shape.size; ++m) {
+      group.push_back(Attacker(NextUid(1), {20000 * m, kHeight, -20000 * m}, target_, manoeuvre));
+    }
+    grouplayout::LayOut(group, shape);
+    leader_ = group[0];
+    ac_ = group[static_cast<size_t>(at)];
+    return group;
+  }
+  template <typename Check>
+  void ForEachPlace(int manoeuvre, Check check) {
+    for (const grouplayout::GroupShape& shape : grouplayout::kShapes) {
+      for (int at = 0; at < shape.size; ++at) {
+        SCOPED_TRACE(testing::Message() << shape.name << ", place " << at);
+        check(Group(shape, at, manoeuvre), at);
+      }
+    }
+  }
+};
+
+TEST_F(SimplePlacesTest, LookRoundLastsThirtySecondsAtTheHeadFifteenElsewhere) {
+  ForEachPlace(MANOEUVRE_LOOKROUND, [this](const std::vector<TestAircraft*>&, int at) {
+    ac_->ai.ManStep = 0;
+    Tick(&ai::SimpleLookRound, *ac_);
+    EXPECT_EQ(ac_->manoeuvretime, (at == 0 ? 3000 : 1500) - FrameTime());
+  });
+}
+
+TEST_F(SimplePlacesTest, TopCoverCirclesAtTheHeadAndKeepsStationElsewhere) {
+  ForEachPlace(MANOEUVRE_TOPCOVER, [this](const std::vector<TestAircraft*>&, int at) {
+    ac_->ai.ManStep = 0;
+    Tick(&ai::SimpleTopCover, *ac_);
+    if (at == 0) {
+      EXPECT_EQ(ac_->ai.ManStep, 1);
+      EXPECT_EQ(ac_->fly.thrustpercent, 81);
+    } else {
+      EXPECT_EQ(ac_->ai.ManStep, 0);  // the circle's start was not run
+    }
+  });
+}
+
+// The head has no leader and dives in; each wingman keeps its slot 2048 units per place abeam of
+// its leader (straight ahead of an aircraft placed abreast of the slot, 2 km behind it).
+TEST_F(SimplePlacesTest, LineAbreastSpacesTheWingmenByPlace) {
+  ForEachPlace(MANOEUVRE_LINEABREAST, [this](const std::vector<TestAircraft*>&, int at) {
+    leader_->World = {0, kHeight, 200000};
+    leader_->hdg = ANGLES_0Deg;
+    leader_->vel_ = 0;
+    leader_->CalcVelXYZ();
+    target_->World = {0, kHeight, 2000000};
+    ac_->ai.ManStep = 0;
+    if (at != 0) ac_->World = {2048 * at, kHeight, 0};
+    Tick(&ai::SimpleLineAbreast, *ac_);
+    if (at == 0) {
+      EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_DIVEANDZOOM);
+    } else {
+      EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_LINEABREAST);
+      EXPECT_EQ(AngleSigned(Intercept().hdg), 0);
+    }
+  });
+}
+
+// Within 500 m of the target the head levels for its (empty) wait first; a wingman runs in at
+// once and, that close, goes straight on to the attack.
+TEST_F(SimplePlacesTest, VicAttackWaitsOnlyAtTheHead) {
+  ForEachPlace(MANOEUVRE_VICATTACK, [this](const std::vector<TestAircraft*>&, int at) {
+    target_->World = {ac_->World.X, kHeight, ac_->World.Z + 40000};
+    ac_->ai.ManStep = 0;
+    Tick(&ai::SimpleVicAttack, *ac_);
+    EXPECT_EQ(ac_->ai.ManStep, at == 0 ? 2 : 3);
+  });
 }
 
 }  // namespace

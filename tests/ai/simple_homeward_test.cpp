@@ -133,7 +133,6 @@ TEST_F(SimpleHomewardTest, RegroupFliesToTheGroupAboveTheGroundThenDisengagesWit
   Flyer(MANOEUVRE_REGROUP);
   TestAircraft* lead = Make(medium_.get(), 0x2303, combattest::kRaf, {40000, 0, 40000});
   JoinFlight(*lead, *ac_);
-  ac_->formpos = 1;
   // The ground 140000 under the aircraft: the aim is raised to 155240, above it.
   LandscapeHooks land = GetLandscapeHooks();
   land.groundLevelAt = [](const Coords3D&) { return SLong{140000}; };
@@ -258,6 +257,38 @@ TEST_F(SimpleHomewardTest, DisengagedHoldsAboutFiveThousandFeetOnItsWayToTheGrou
     ac_->CalcRangeHdgPitch(target_->World);
     const SLong expected = c.pitch == kAim ? AngleSigned(Intercept().pitch) : c.pitch;
     EXPECT_EQ(AngleSigned(ac_->pitch), expected) << c.height;
+  }
+}
+
+// Step 2 by height, read as the manual routine reads it: going home the aircraft dives at 60
+// degrees only above 4,000 ft and levels at or below it; going home at or below 2,000 ft it
+// starts the run home at once; not going home it levels at any height.
+TEST_F(SimpleHomewardTest, DisengagedDivesForHomeOnlyAboveFourThousandFeet) {
+  struct Case {
+    SLong y;
+    bool home;
+    bool dives;
+    bool runsAtOnce;
+  };
+  for (const Case c : {Case{200000, true, true, false}, Case{121921, true, true, false},
+                       Case{121920, true, false, false}, Case{90000, true, false, false},
+                       Case{60961, true, false, false}, Case{60960, true, false, true},
+                       Case{200000, false, false, false}, Case{90000, false, false, false},
+                       Case{50000, false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.y << (c.home ? " home" : ""));
+    Flyer(MANOEUVRE_DISENGAGED);
+    ai::SetUnfriendly(ac_, nullptr);
+    LoadGuns(*ac_, c.home ? 0 : 500);
+    ac_->World.Y = c.y;
+    ac_->ai.ManStep = 2;
+    ac_->SetTimer(400);
+    Routine();
+    if (c.dives) {
+      EXPECT_LT(Signed(ac_->pitch), 0);
+    } else {
+      EXPECT_EQ(ac_->pitch, ANGLES_0Deg);
+    }
+    EXPECT_EQ(ac_->ai.ManStep, c.runsAtOnce ? 3 : 2);
   }
 }
 

@@ -65,16 +65,28 @@ TEST_F(PeelOffTest, APeeledOffMemberKeepsItsTargetAndTopCoverStaysAbove) {
   EXPECT_EQ(CallsWith(0x405C1).size(), 1u);
 }
 
-TEST_F(PeelOffTest, AfterItsFightEachMemberPeelsOffAgain) {
+// The flag is kept for the aircraft's life: once its fight is over a member that has peeled
+// off is not sent to peel off again; a member that never did still is.
+TEST_F(PeelOffTest, AMemberPeelsOffOnlyOnce) {
+  ours_[2]->ai.manoeuvre = MANOEUVRE_FORCETOPCOVER;
   EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], theirs_[0]));
+  EXPECT_EQ(ours_[2]->ai.peeloffdone, 0);
   // The fight ends: everyone back on the route, then a new enemy is met.
-  for (TestAircraft* ac : ours_) ai::ResumeFollowWP(ac);
+  for (TestAircraft* ac : ours_) {
+    ai::ResumeFollowWP(ac);
+    ac->ai.manoeuvre = MANOEUVRE_SELECT;
+  }
   auto next = All(Group(kLuftwaffeSide, {3}, {0, kHeight, -300000}));
   EXPECT_TRUE(Run(Decision::SetupSelectTarget, ours_[0], next[0]));
-  for (size_t i = 0; i < ours_.size(); ++i) {
-    EXPECT_EQ(ours_[i]->ai.unfriendly, next[i]) << "member " << i;
-    EXPECT_EQ(ours_[i]->ai.manoeuvre, MANOEUVRE_PEELOFF) << "member " << i;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ours_[i]->ai.unfriendly, nullptr) << "member " << i;
+    EXPECT_EQ(ours_[i]->MoveCode(), AUTO_FOLLOWWP) << "member " << i;
+    EXPECT_EQ(ours_[i]->ai.peeloffdone, 1) << "member " << i;
   }
+  // The others leave the new enemy free: the third takes its first aircraft.
+  EXPECT_EQ(ours_[2]->ai.unfriendly, next[0]);
+  EXPECT_EQ(ours_[2]->ai.manoeuvre, MANOEUVRE_PEELOFF);
+  EXPECT_EQ(ours_[2]->ai.peeloffdone, 1);
 }
 
 TEST_F(PeelOffTest, TheSettingLimitsHowManyPeelOffOntoThePlayer) {
