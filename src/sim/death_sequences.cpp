@@ -419,6 +419,16 @@ void DeathTimer(AirStruc& aircraft, bool inAir) {
   // The player's aircraft is never finished here.
   if (&aircraft == Persons2::PlayerSeenAC) return;
   if (model->deathtimer <= kDeathTimerLimit) return;
+  // Still coming down after a minute (a long glide from high up): stopped here, the aircraft
+  // would hang in the air for good, its place taken by a wreck. The timer waits at its limit
+  // while the airborne movecode brings the aircraft down; the impact hands it to the landing
+  // effects, and it is finished where it lies.
+  const UByte code = aircraft.MoveCode();
+  if (inAir &&
+      (code == AUTO_SPIRAL2GROUND || code == AUTO_DEATHSEQUENCE || code == AUTO_DEATHGLIDE)) {
+    model->deathtimer = kDeathTimerLimit;
+    return;
+  }
   model->deathtimer = kDeathTimerDone;
   if (ItemState(aircraft) == kItemStateDead || (Byte(aircraft, ANIM_HEAD) & kHeadFlag) != 0) return;
   aircraft.SetMoveCode(AUTO_NOPPILOT);

@@ -89,10 +89,10 @@ constexpr SLong kThrottleWithoutBoost = 90;
 constexpr SLong kHeldApart = 101;
 // The radio texts naming the engine selection 0, 1, 2.
 constexpr SLong kEngineSelectionText[3] = {13575, 13571, 13574};
-// The primer fills at 2.5 a centisecond to 255.
 // The Bf 110 (its plane type code) has one magneto switch per engine that works both magnetos.
 constexpr int kBf110PlaneType = 24;
 constexpr UByte kBothMagnetoBits = 3;
+// The primer fills at 2.5 a centisecond to 255.
 constexpr float kPrimerRate = 2.5f;
 constexpr float kPrimerFull = 255.0f;
 constexpr SLong kDebugChannelDeflection = 51;

@@ -461,7 +461,11 @@ TEST_P(DeathTimerTest, FinishesAfterAMinuteAnAircraftNotShownDead) {
   const TimerCase& c = GetParam();
   transient_manager::ResetForTests();
   TestAircraft& a = Aircraft(fighter_.get(), 0x1380);
-  a.SetMoveCode(AUTO_DEATHSEQUENCE);
+  // The airborne handlers' last call comes on the frame the aircraft strikes the ground, after
+  // the landing effects have chosen its crash; until then the timer waits (below).
+  const UByte dying = c.inAir ? AUTO_CRASHTUMBLE : AUTO_DEATHSEQUENCE;
+  a.SetMoveCode(dying);
+  if (c.inAir) a.World.Y = rec_.ground;
   SetByte(a, ANIM_HEAD, static_cast<UByte>((c.itemstate << 4) | (c.headFlag ? 0x40 : 0)));
   if (c.seen) Persons2::PlayerSeenAC = &a;
   rec_.eventItem = &a;
@@ -469,10 +473,10 @@ TEST_P(DeathTimerTest, FinishesAfterAMinuteAnAircraftNotShownDead) {
   DeathTimer(a, c.inAir);
   // 6000 is not yet past the minute.
   EXPECT_EQ(a.fly.pModel->deathtimer, 6000);
-  EXPECT_EQ(a.MoveCode(), AUTO_DEATHSEQUENCE);
+  EXPECT_EQ(a.MoveCode(), dying);
   DeathTimer(a, c.inAir);
   EXPECT_EQ(a.fly.pModel->deathtimer, c.seen ? 6004 : 0x8000);
-  EXPECT_EQ(a.MoveCode(), c.finished ? AUTO_NOPPILOT : AUTO_DEATHSEQUENCE);
+  EXPECT_EQ(a.MoveCode(), c.finished ? UByte{AUTO_NOPPILOT} : dying);
   int wrecks = 0;
   for (TransientItem* t = Transient_Manager.Head(); t != nullptr; t = t->nexttrans) {
     if (!t->IsDead() && t->MoveCode() == MOBILE_DEADAC) {
@@ -509,6 +513,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TimerCase{"head_flag", 2, true, false, false, false},
                       TimerCase{"players_seen_aircraft", 2, false, true, true, false}),
     [](const ::testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeathTest, AGlideFromHighUpOutlastsTheMinuteAndIsFinishedWhereItComesDown) {
+  // Out of fuel at 8 km: the glide takes longer than the death timer's minute. Finished in the
+  // air, it stopped 2.7 km up and hung there for good.
+  transient_manager::ResetForTests();
+  TestAircraft& a = Aircraft(fighter_.get(), 0x1388);
+  a.World.Y = 800000;
+  a.fly.pModel->GroundLevelCache = 0;
+  ASSERT_TRUE(KillAircraftAndLog(a, AUTO_DEATHGLIDE));
+  rec_.events.clear();
+  int frame = 0;
+  for (; frame < 20000 && CountEvents("crash ") == 0; ++frame) {
+    Math_Lib.SyncRandomDraws();
+    AutoDeathGlide(a, world_);
+    ASSERT_TRUE(CountEvents("crash ") == 1 || a.MoveCode() == AUTO_DEATHGLIDE)
+        << "stopped " << a.World.Y << " above the ground after " << frame << " frames";
+  }
+  ASSERT_EQ(CountEvents("crash "), 1) << "still in the air after " << frame << " frames";
+  EXPECT_GT(frame, 1500) << "down within the minute: the timer was not tested";
+  EXPECT_EQ(a.World.Y, rec_.ground);
+  // No wreck took its place on the way down.
+  for (TransientItem* t = Transient_Manager.Head(); t != nullptr; t = t->nexttrans) {
+    EXPECT_NE(t->MoveCode(), MOBILE_DEADAC);
+  }
+  transient_manager::ResetForTests();
+}
 
 // ---- The level-off and the spiral ----
 
