@@ -451,27 +451,11 @@ void Persons3::PlaceOnLeadFlight(item& it) {
     AddFixUp(ac, lead->UID(), FIXUP_PLACE_ON_LEAD_FLIGHT);
     return;
   }
-  // The record whose place this one keeps: the lead flight, or for a place in an element the
-  // element's leader, whose heading turns the layout.
-  const FormationItem* ref = ac.FormationReference();
-  if (ref != nullptr && ref != &ac && ref != lead && ref->pitch == kPitchUnset) {
-    AddFixUp(ac, ref->UID(), FIXUP_PLACE_ON_LEAD_FLIGHT);
-    return;
-  }
   const Angles before = ac.hdg;
-  const Coords3D at = ac.FormationPos(nullptr).pos;
-  // A reference whose own position still waits holds only its offset: the aircraft then holds
-  // only its place in the layout, and the reference's position is added when it is known.
-  const bool refPending = ref != nullptr && ref != &ac && IsPositionPending(*ref);
-  if (refPending) {
-    ac.World = {expr_tree::Sub(at.X, ref->World.X), expr_tree::Sub(at.Y, ref->World.Y),
-                expr_tree::Sub(at.Z, ref->World.Z)};
-  } else {
-    ac.World = at;
-  }
+  ac.World = ac.FormationPos(nullptr).pos;
   if (ac.hdg != before) ac.pitch = ANGLES_0Deg;
-  if (refPending) {
-    AddBasePositionFixUp(ac, ref->UID(), true);
+  if (IsPositionPending(*lead)) {
+    AddBasePositionFixUp(ac, lead->UID(), true);
   } else {
     AddToWorld(ac);
   }

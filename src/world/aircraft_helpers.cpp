@@ -348,13 +348,8 @@ void AirStruc::GunConvergenceVelocity(SLong muzzle_speed, SLong gx, SLong gy, SL
 
 // ---- Formation ----
 
-const FormationItem* AirStruc::FormationReference() const {
-  if (formation >= 16 && leader != nullptr) return leader;
-  return fly.leadflight;
-}
-
 const DestinationCell& AirStruc::FormationPos(const AirStruc* reference) const {
-  const FormationItem* ref = reference != nullptr ? reference : FormationReference();
+  const FormationItem* ref = reference;
   int kind;
   int layout;
   int place;
@@ -362,10 +357,14 @@ const DestinationCell& AirStruc::FormationPos(const AirStruc* reference) const {
     kind = FORMATION_GROUP;
     layout = formpos & 7;
     place = formation >> 4;
+    if (ref == nullptr) {
+      ref = leader != nullptr ? static_cast<const FormationItem*>(leader) : fly.leadflight;
+    }
   } else {
     kind = formation == 0 ? FORMATION_GROUP : FORMATION_FLIGHT;
     layout = formation == 0 ? (formpos & 7) : (formpos & 63);
     place = formation & 15;
+    if (ref == nullptr) ref = fly.leadflight;
   }
   Destination_Cell.radius = 0;
   if (ref == nullptr) {

@@ -231,9 +231,6 @@ class AirStruc : public AirItemBase {
   // formation and formpos, turned by the reference's heading and added to its position. The
   // reference defaults to the lead flight (or the leader, for a place in a flight).
   const DestinationCell& FormationPos(const AirStruc* reference) const;
-  // The record that FormationPos keeps station on without a reference: the leader for a place
-  // in an element, else the lead flight; null when there is none.
-  const FormationItem* FormationReference() const;
   // Takes over the leader's attitude and speeds when within 5 degrees of it in heading and
   // pitch (returning whether the wings are level); otherwise clears the reached bits.
   bool CopyLeaderAttitude(const AirStruc& lead);
