@@ -29,6 +29,7 @@
 
 namespace {
 
+using persons3_internal::GroundHomeBase;
 using persons3_internal::kPitchUnset;
 using persons3_internal::LookUp;
 
@@ -283,10 +284,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     }
     if (m == 0) groupHomeUid = homeUid;
     if (homeUid > 0 && homeUid < UID_TABLE_SIZE) FindOrDefer(*ac, ac->ai.homebase, homeUid);
-    // A home base at height 0 stands on the ground.
-    if (item* home = ac->HomeBase(); home != nullptr && home->World.Y == 0) {
-      home->World.Y = GetLandscapeHooks().groundLevelAt(home->World);
-    }
+    GroundHomeBase(*ac);
 
     if (m == 0) {
       if (superGroup) {

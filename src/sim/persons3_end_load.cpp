@@ -6,6 +6,7 @@
 
 #include "sim/manual_pilot.h"
 #include "sim/persons3.h"
+#include "sim/persons3_internal.h"
 #include "core/error_reporter.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
@@ -186,6 +187,12 @@ SLong Persons3::EndLoad() {
   SetGlobalVar(GLOBAL_DEFAULT_MOVECODE, kAfterLoadMovecode);
   GetCampaignHooks().clearPackages();
   EndFixUps();
+  // A home base that a later file brought stands on the ground like one found at once.
+  for (const MobileItem* list : {MobileItem::ACList, MobileItem::SAGList}) {
+    for (const MobileItem* m = list; m != nullptr; m = m->nextmobile) {
+      persons3_internal::GroundHomeBase(static_cast<const AirStruc&>(*m));
+    }
+  }
   SagExpansionCounter::totalexpanded = 0;
   // A load that read no battlefield (no mission chosen) leaves an empty world: no spares and no
   // player's aircraft to look for.

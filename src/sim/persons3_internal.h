@@ -4,6 +4,8 @@
 #include "core/angles.h"
 #include "core/types.h"
 #include "world/item.h"
+#include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/unique_id.h"
 
 namespace persons3_internal {
@@ -14,6 +16,13 @@ inline constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
 // The item of a UID from the file; null outside the table.
 inline item* LookUp(SLong uid) {
   return uid > 0 && uid < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(uid)) : nullptr;
+}
+
+// A home base at height 0 stands on the ground.
+inline void GroundHomeBase(const AirStruc& ac) {
+  if (item* home = ac.HomeBase(); home != nullptr && home->World.Y == 0) {
+    home->World.Y = GetLandscapeHooks().groundLevelAt(home->World);
+  }
 }
 
 }  // namespace persons3_internal

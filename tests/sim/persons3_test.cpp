@@ -17,9 +17,11 @@
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
+#include "world/frontend_hooks.h"
 #include "world/expr_test_support.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/mobile_lists.h"
 #include "world/net_hooks.h"
 #include "world/vehicle_manager.h"
@@ -657,6 +659,10 @@ TEST_P(HomeBaseOrderTest, EveryMemberHasItsLeadersHomeBase) {
   hooks.squadronRecord = &SampleSquadron;
   hooks.playerFlight = [] { return PlayerFlightValues{kSquadron, 0}; };
   SetCampaignHooks(hooks);
+  // The ground stands 3000 high; the airfield's file gives it height 0.
+  LandscapeHooks land;
+  land.groundLevelAt = [](const Coords3D&) { return SLong{3000}; };
+  SetLandscapeHooks(land);
   Persons3& loader = Loader();
   loader.BeginLoad();
   SLong index = 0;
@@ -668,6 +674,8 @@ TEST_P(HomeBaseOrderTest, EveryMemberHasItsLeadersHomeBase) {
   const item* expected = GetParam() == AirfieldOrder::Never ? nullptr : ItemFromUID(kAirfield);
   if (GetParam() != AirfieldOrder::Never) {
     ASSERT_NE(expected, nullptr);
+    // Whenever it came, the home base at height 0 was put on the ground.
+    EXPECT_EQ(expected->World.Y, 3000);
   }
   AirStruc* leader = Aircraft(kGroupUid);
   ASSERT_NE(leader, nullptr);
@@ -740,6 +748,60 @@ TEST_F(Persons3Test, LoadedAircraftGetTheirSquadronAiBytesAndDiaryEntry) {
   const SLong bin = Vehicle_Manager.GetStatbin(1);
   const std::vector<std::pair<SLong, bool>> asked = {{bin, true}, {bin, true}, {0x55, false}};
   EXPECT_EQ(g_diaryAsks, asked);
+}
+
+TEST_F(Persons3Test, InACampaignTheDiaryEntryIsTheSquadronsOrTheKeys) {
+  g_diaryAsks.clear();
+  FrontendHooks front;
+  front.gameMode = [] { return SLong{4}; };
+  SetFrontendHooks(front);
+  CampaignHooks hooks;
+  hooks.squadronRecord = &SampleSquadron;
+  hooks.diaryEntry = &FakeDiaryEntry;
+  SetCampaignHooks(hooks);
+  Loader().BeginLoad();
+  BfList top;
+  std::unique_ptr<InfoAirGrp> squadron = AirGroup(kGroupUid, 2, 1);
+  squadron->type.SetValue(kSquadron);
+  bfwriter::AirGroup(top, *squadron, {});
+  InfoAirGrp own(0);
+  own.uid.SetValue(kGroupUid + 8);
+  own.count.SetValue(1);
+  own.type.SetValue(kSquadron);
+  own.movecode.SetValue(1);
+  own.diarykey.SetValue(72);
+  own.position = At(200000, 50000, 100000);
+  bfwriter::AirGroup(top, own, {});
+  LoadFile(top, 0);
+  ASSERT_NE(Aircraft(kGroupUid + 8), nullptr);
+  // The squadron's entry, counting each aircraft; a diary key names the entry of its own
+  // squadron and counts nothing.
+  const std::vector<std::pair<SLong, bool>> asked = {
+      {kSquadron, true}, {kSquadron, true}, {72, false}};
+  EXPECT_EQ(g_diaryAsks, asked);
+}
+
+// The campaign tables a load clears: the diary's flight counts as it begins, the packages as it
+// ends (they are read again from the package file after the flight).
+int g_tablesCleared = 0;
+int g_packagesCleared = 0;
+
+TEST_F(Persons3Test, ALoadClearsTheCampaignsLoadTablesAndItsPackages) {
+  g_tablesCleared = 0;
+  g_packagesCleared = 0;
+  CampaignHooks hooks;
+  hooks.squadronRecord = &SampleSquadron;
+  hooks.playerFlight = [] { return PlayerFlightValues{kSquadron, 0}; };
+  hooks.clearLoadTables = [] { ++g_tablesCleared; };
+  hooks.clearPackages = [] { ++g_packagesCleared; };
+  SetCampaignHooks(hooks);
+  Loader().BeginLoad();
+  EXPECT_EQ(g_tablesCleared, 1);
+  EXPECT_EQ(g_packagesCleared, 0);
+  LoadFile(SquadronGroupFile(2), 0);
+  Loader().EndLoad();
+  EXPECT_EQ(g_tablesCleared, 1);
+  EXPECT_EQ(g_packagesCleared, 1);
 }
 
 TEST_F(Persons3Test, WithoutAPlayersPlaceNoLoadedAircraftIsThePlayers) {
@@ -928,6 +990,41 @@ TEST_F(Persons3Test, AVehicleOnALeaderPlacedByALaterItemIsPlacedOnce) {
   EXPECT_EQ(lead->follower->World.X, 401000 + place.X);
   EXPECT_EQ(lead->follower->World.Z, 400000 + place.Z);
   EXPECT_EQ(lead->follower->World.Y, lead->World.Y);
+}
+
+// An airborne group placed 1000 east of an item that the next file brings: its members keep
+// station on their lead flight (the second element's members on their element leader), each
+// placed once the item is there, not once more by the leader's offset.
+TEST_F(Persons3Test, AircraftOnALeaderPlacedByALaterItemArePlacedOnce) {
+  Loader().BeginLoad();
+  InfoAirGrp g(0);
+  g.uid.SetValue(kGroupUid);
+  g.count.SetValue(6);
+  g.elementsize.SetValue(3);
+  g.type.SetValue(1);
+  g.movecode.SetValue(1);
+  g.heading = Rot(None(), None(), 0, Val(0x2000), Val(0));
+  g.position = Pos(Uid(Val(0x2B00)), Xyz(Val(1000), Val(50000), Val(0)), 0, None());
+  BfList top;
+  bfwriter::AirGroup(top, g, {});
+  LoadFile(top, 0);
+  LoadFile(ItemFile(0x2B00, 5, 400000, 0, 400000), 1);
+  AirStruc* leader = Aircraft(kGroupUid);
+  ASSERT_NE(leader, nullptr);
+  EXPECT_EQ(leader->World.X, 401000);
+  EXPECT_EQ(leader->World.Y, 50000);
+  const std::vector<AirStruc*> all = Members(leader);
+  ASSERT_EQ(all.size(), 6u);
+  for (const AirStruc* ac : all) {
+    if (ac == leader) continue;
+    // The place its formation gives on the records as they stand at the end.
+    const Coords3D at = ac->FormationPos(nullptr).pos;
+    EXPECT_EQ(ac->World.X, at.X) << ac->UID();
+    EXPECT_EQ(ac->World.Y, at.Y) << ac->UID();
+    EXPECT_EQ(ac->World.Z, at.Z) << ac->UID();
+    EXPECT_FALSE(Persons2::IsPositionPending(*ac)) << ac->UID();
+  }
+  EXPECT_TRUE(Loader().FixUps() == nullptr || Loader().FixUps()->Empty());
 }
 
 TEST_F(ConvoyTest, ADamagedConvoysLeaderKeepsTheHeightItsPositionGives) {
