@@ -166,7 +166,9 @@ HitParts PartsByBearing(SLong bearing) {
 // whose shape has the full damage animation holds these parts (a group record's block and the
 // short layout are laid out otherwise, and may be shorter).
 void Hit(item& it, item& hitter, int part) {
-  if (it.Anim.IsNull() || it.Status.size != AIRSTRUCSIZE) return;
+  if (part < 0 || !it.Anim.Holds(static_cast<size_t>(part)) || it.Status.size != AIRSTRUCSIZE) {
+    return;
+  }
   if (!ReadDamage(static_cast<const AirStruc&>(it)).full) return;
   GetEngine3dHooks().updateDamageState(&it, &hitter, it.Anim.At(static_cast<size_t>(part)), 255, 4,
                                        0);

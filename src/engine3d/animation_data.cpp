@@ -324,7 +324,9 @@ bool ChangeItemShape(item* it, ShapeNum shape) {
   if (ShapeAnimSize(it->shape) != ShapeAnimSize(shape)) return false;
   it->shape = shape;
   const SLong size = BlockSizeFor(*it);
-  if (it->Anim.IsNull()) {
+  if (it->Anim.Size() < static_cast<size_t>(std::max<SLong>(size, 0))) {
+    // A block shorter than the shape's (or none) is replaced by one of the shape's size.
+    it->Anim.Release();
     it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
   } else {
     std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));

@@ -14,7 +14,7 @@ constexpr SLong kLooped[] = {3, 4, 6, 12};
 
 // The man's block when the item is a man with one; null otherwise.
 UByte* ManBlock(item* man) {
-  if (man == nullptr || man->Anim.IsNull()) return nullptr;
+  if (man == nullptr || !man->Anim.Holds(0, static_cast<size_t>(FRAMES_BYTE) + 1)) return nullptr;
   if (builtin_shapes::GetShapeData(man->shape)->AnimType != kManAnimType) return nullptr;
   if (animation_data::ShapeAnimSize(man->shape) <= static_cast<SLong>(FRAMES_BYTE)) return nullptr;
   return man->Anim.Data();

@@ -64,7 +64,7 @@ void DamageRandomGroupElement(item* group, SLong count) {
   if (group == nullptr || group->Anim.IsNull()) return;
   for (SLong i = 0; i < count; ++i) {
     DeadItemWalker walker;
-    walker.Init(group->shape, group->Anim.Data());
+    walker.Init(group->shape, group->Anim);
     if (walker.ElementCount() < 2 || walker.Broken()) return;
     const SLong pick = Math_Lib.Rnd() % walker.ElementCount();
     for (SLong k = 0; k < pick && walker.Next(); ++k) {

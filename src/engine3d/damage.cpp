@@ -64,8 +64,10 @@ const ShapeHeader& DamageHeader(const item& it) {
 }
 
 SLong BlockSize(const item& it) {
-  if (it.Status.size == AIRSTRUCSIZE) return AIRCRAFT_ANIM_SIZE;
-  return animation_data::ShapeAnimSize(it.shape);
+  const SLong size = it.Status.size == AIRSTRUCSIZE ? SLong{AIRCRAFT_ANIM_SIZE}
+                                                    : animation_data::ShapeAnimSize(it.shape);
+  // Never past the block the item holds.
+  return it.Anim.IsNull() ? size : std::min(size, static_cast<SLong>(it.Anim.Size()));
 }
 
 bool UpdateDamageState(item* it, item* /*hitter*/, UByte* damageByte, SLong level, SLong /*flags*/,
@@ -103,7 +105,7 @@ SLong PickDamageByte(const ShapeHeader& shape, const UByte* block, SLong blockSi
 }
 
 SLong DamageItem(item* it, item* hitter, SLong value, SLong increment) {
-  if (it == nullptr || it->Anim.IsNull()) return 255;
+  if (it == nullptr || !it->Anim.Holds(0)) return 255;
   if ((*it->Anim.At(0) & kInvisibleBit) != 0) return 255;
   const bool player = it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC;
   if (player && !GetCampaignHooks().optionBit(kOptionPlayerDamage)) return 255;
@@ -115,7 +117,7 @@ SLong DamageItem(item* it, item* hitter, SLong value, SLong increment) {
 SLong DamageGroupAt(item* group, item* /*hitter*/, const Coords3D& point, SLong strength) {
   if (group == nullptr || group->Anim.IsNull()) return -1;
   DeadItemWalker walker;
-  walker.Init(group->shape, group->Anim.Data());
+  walker.Init(group->shape, group->Anim);
   if (walker.ElementCount() < 2 || walker.Broken()) return -1;
   const SLong levels = std::max<SLong>(strength, 0) / GROUP_HIT_STRENGTH_PER_LEVEL;
   if (levels == 0) return 0;
@@ -146,7 +148,7 @@ SLong DamageGroupAt(item* group, item* /*hitter*/, const Coords3D& point, SLong 
     ++index;
   } while (walker.Next());
   if (walker.Broken() || nearest < 0) return 0;
-  walker.Init(group->shape, group->Anim.Data());
+  walker.Init(group->shape, group->Anim);
   for (SLong k = 0; k < nearest && walker.Next(); ++k) {
   }
   if (walker.Broken()) return 0;

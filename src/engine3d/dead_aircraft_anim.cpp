@@ -66,10 +66,12 @@ void FillWreck(UByte* wreck, const AirStruc& aircraft) {
 void FillWreckBlock(UByte* wreck, SLong size, SWord animType, const AirStruc& aircraft) {
   if (wreck == nullptr || size < 1 || aircraft.Anim.IsNull()) return;
   const UByte state = static_cast<UByte>(Byte(aircraft, ANIM_HEAD) & kStateBits);
-  if (animType == 1 && size >= AIRCRAFT_ANIM_SIZE) {
+  // Only a whole aircraft block has the bytes the wreck takes over.
+  const bool whole = aircraft.Anim.Holds(0, AIRCRAFT_ANIM_SIZE);
+  if (whole && animType == 1 && size >= AIRCRAFT_ANIM_SIZE) {
     // Drawn with an aircraft shape: the wreck is the aircraft's block as it stands.
     std::memcpy(wreck, aircraft.Anim.At(0), AIRCRAFT_ANIM_SIZE);
-  } else if (animType != 1 && size >= WRECK_ANIM_SIZE) {
+  } else if (whole && animType != 1 && size >= WRECK_ANIM_SIZE) {
     FillWreck(wreck, aircraft);
   }
   wreck[0] = static_cast<UByte>((wreck[0] & ~kStateBits) | state);
@@ -82,7 +84,9 @@ void InitDeadAircraftAnim(item* wreck, AirStruc* aircraft) {
   FillWreckBlock(wreck->Anim.At(0), damage::BlockSize(*wreck),
                  builtin_shapes::GetShapeData(wreck->shape)->AnimType, *aircraft);
   // The trail now belongs to the wreck.
-  std::memset(aircraft->Anim.At(kTrailRecordAt), 0, kTrailHandleBytes);
+  if (aircraft->Anim.Holds(kTrailRecordAt, kTrailHandleBytes)) {
+    std::memset(aircraft->Anim.At(kTrailRecordAt), 0, kTrailHandleBytes);
+  }
   trail_calls::StopItemTrails(aircraft, kTrailFade, false);
   SetByte(*aircraft, kFlags142, static_cast<UByte>(Byte(*aircraft, kFlags142) & ~kSlidingBit));
 }

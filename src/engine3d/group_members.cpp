@@ -1,5 +1,7 @@
 #include "engine3d/group_members.h"
 
+#include <algorithm>
+
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
 #include "world/landscape_hooks.h"
@@ -31,7 +33,9 @@ bool Walk(const item& it, Visit&& visit) {
   if (it.Anim.IsNull()) return false;
   const ShapeHeader* header = builtin_shapes::GetShapeData(it.shape);
   if (header->ShapeType() != kGroupShapeType) return false;
-  const SLong blockSize = animation_data::ShapeAnimSize(it.shape);
+  // The shape's block, but never past the block the item holds.
+  const SLong blockSize =
+      std::min(animation_data::ShapeAnimSize(it.shape), static_cast<SLong>(it.Anim.Size()));
   SLong offset = 0;
   SLong index = 0;
   auto step = [&](const builtin_shapes::GroupMemberEntry& entry) {
@@ -66,7 +70,7 @@ Angles HeadingOf(const item& it) {
 
 // The single shape's answer: the item itself, unless destroyed.
 bool SingleShape(item& it, GroupMemberInfo& member) {
-  if ((*it.Anim.At(0) & kDestroyed) == kDestroyed) return false;
+  if (!it.Anim.Holds(0) || (*it.Anim.At(0) & kDestroyed) == kDestroyed) return false;
   member = GroupMemberInfo{it.Anim.At(0), it.shape, it.World, HeadingOf(it), 0, 0};
   return true;
 }

@@ -38,7 +38,7 @@ void PrepareLauncherTransform(AirStruc*) {
 
 UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
   info = WeaponLauncherInfo{};
-  if (it == nullptr || it->Anim.IsNull()) return nullptr;
+  if (it == nullptr || !it->Anim.Holds(0)) return nullptr;
   if (n < 0 || n >= launcher_record::Count(*it)) return nullptr;
   const UByte head = *it->Anim.At(0);
   if (((head >> kItemStateShift) & kItemStateMask) >= kShotDown) return nullptr;

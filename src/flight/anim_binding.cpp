@@ -75,6 +75,10 @@ void AnimBinding::FindDestination(AirStruc& aircraft) {
   // A group record's block has a layout of its own.
   if (aircraft.Anim.IsNull() || aircraft.fly.numinsag != 0) return;
   if (nameIndex < 0 || nameIndex > aircraft_anim::AIRCRAFT_ANIM_SIZE - Width(kind)) return;
+  // Nor past the block the aircraft holds.
+  if (!aircraft.Anim.Holds(static_cast<size_t>(nameIndex), static_cast<size_t>(Width(kind)))) {
+    return;
+  }
   destination = aircraft.Anim.At(static_cast<size_t>(nameIndex));
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/types.h"
+#include "world/item.h"
 
 namespace anim_block {
 
@@ -27,6 +28,22 @@ inline constexpr size_t kRecordSize = 20;
 inline constexpr size_t kRecordHandle = 0;
 inline constexpr size_t kRecordValue = 2;
 inline constexpr size_t kRecordType = 5;
+
+// Byte n of the item's block; null when the block the item holds does not reach it.
+inline UByte* ByteAt(const item& it, SLong n) {
+  return n >= 0 && it.Anim.Holds(static_cast<size_t>(n)) ? it.Anim.At(static_cast<size_t>(n))
+                                                         : nullptr;
+}
+
+// The bytes from p to the end of the block when p lies inside it (a member's part of a group
+// block, or the block itself); for data held elsewhere, fallback (the size its shape gives).
+inline size_t BytesFrom(const AnimDataPtr& block, const UByte* p, SLong fallback) {
+  const ptrdiff_t offset = block.OffsetOf(p);
+  if (!block.IsNull() && offset >= 0 && static_cast<size_t>(offset) < block.Size()) {
+    return block.Size() - static_cast<size_t>(offset);
+  }
+  return static_cast<size_t>(fallback > 0 ? fallback : 0);
+}
 
 inline void PutWord(UByte* p, SLong value) {
   p[0] = static_cast<UByte>(value & 0xff);

@@ -198,7 +198,7 @@ void StartBailOut(item& aircraft, World& world) {
   if (jams) {
     OrAnimByte(*canopy, aircraft_anim::ANIM_HEAD, kHiddenBit);
   } else if (!canopy->Anim.IsNull() && AnimSizeOf(*canopy) > aircraft_anim::CANOPY) {
-    MovePartState(aircraft.shape, aircraft.Anim.Data(), canopy->Anim.Data(), aircraft_anim::CANOPY);
+    MovePartState(aircraft.shape, aircraft.Anim, canopy->Anim, aircraft_anim::CANOPY);
   }
   const SLong crew = std::min<SLong>(CrewOf(aircraft), 255);
   campaign.countBailOut(&aircraft, crew);

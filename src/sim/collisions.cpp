@@ -58,7 +58,7 @@ bool HasTransientSize(const item* it) {
 // shape's block starts with its first element's state byte, which says nothing of the others:
 // the group takes each hit on the element it falls by.
 bool LooksDestroyed(const item& target) {
-  if (target.Anim.IsNull()) return false;
+  if (!target.Anim.Holds(0)) return false;
   if (detail::HeaderOf(target).IsGroup()) return false;
   const UByte head = *target.Anim.At(0);
   return ((head >> 4) & 3) == 3 || ((head >> 3) & 1) != ((head >> 6) & 1);
@@ -334,7 +334,8 @@ bool HitTest(item& hitter, item& target) {
   for (SLong i = 0; i < n; ++i) {
     const CollisionBox& box = boxes[i];
     UByte* byte = nullptr;
-    if (box.damageByte > 0 && box.damageByte < BlockBytes(target)) {
+    if (box.damageByte > 0 && box.damageByte < BlockBytes(target) &&
+        target.Anim.Holds(static_cast<size_t>(box.damageByte))) {
       byte = target.Anim.At(static_cast<size_t>(box.damageByte));
       if (*byte >= aircraft_anim::PART_GONE) continue;
     }

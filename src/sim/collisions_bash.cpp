@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
+#include "sim/anim_block.h"
 #include "sim/collisions_internal.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
@@ -65,8 +66,9 @@ void SetCrashState(AirStruc& a, SLong state) {
 }
 
 void SetDamage(AirStruc& a, item* by, int part, SLong level) {
-  if (a.Anim.IsNull()) return;
-  GetEngine3dHooks().updateDamageState(&a, by, a.Anim.At(static_cast<size_t>(part)), level, 4, 0);
+  if (UByte* byte = anim_block::ByteAt(a, part)) {
+    GetEngine3dHooks().updateDamageState(&a, by, byte, level, 4, 0);
+  }
 }
 
 void PlayAt(SLong sound, item* at) {
@@ -82,7 +84,7 @@ void CrashAircraft(AirStruc& it, item* other, SLong loss) {
   if (it.fly.pModel != nullptr) it.fly.pModel->typeofloss = loss;
   SetCrashState(it, kCrashExploded);
   if (IsPlayerAC(&it) != nullptr) {
-    if (!it.Anim.IsNull()) {
+    if (it.Anim.Holds(ANIM_HEAD)) {
       UByte& head = *it.Anim.At(ANIM_HEAD);
       head = static_cast<UByte>((head | 0x20) & ~0x10);
     }

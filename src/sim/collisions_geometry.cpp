@@ -58,8 +58,10 @@ SLong BubbleSize() {
 Strength HitStrength(const item& hitter, SLong& p) {
   const ShapeHeader& header = detail::HeaderOf(hitter);
   Strength out;
-  const UByte c =
-      hitter.Anim.IsNull() || header.AnimType != detail::BLAST_ANIM ? UByte{0} : *hitter.Anim.At(2);
+  // A blast: its byte c at 2 and g at 1; a block too short for both gives no blast byte.
+  const UByte c = !hitter.Anim.Holds(1, 2) || header.AnimType != detail::BLAST_ANIM
+                      ? UByte{0}
+                      : *hitter.Anim.At(2);
   if (c == 0) {
     out.size = SLong{header.size} * 16;
     out.strength = header.collisionType;

@@ -14,6 +14,7 @@
 
 #include "core/math_lib.h"
 #include "input/analogue.h"
+#include "sim/anim_block.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
 #include "sim/manoeuvre_step.h"
@@ -178,9 +179,9 @@ void RestOn(AirStruc& a, const Coords3D& point, SLong ground) {
 }
 
 void Damage(AirStruc& a, int part, UByte level) {
-  if (a.Anim.IsNull()) return;
-  GetEngine3dHooks().updateDamageState(&a, &a, a.Anim.At(static_cast<size_t>(part)), level,
-                                       kDamageKind, 0);
+  if (UByte* byte = anim_block::ByteAt(a, part)) {
+    GetEngine3dHooks().updateDamageState(&a, &a, byte, level, kDamageKind, 0);
+  }
 }
 void Raise(AirStruc& a, int part, UByte level) {
   if (Byte(a, part) < level) SetByte(a, part, level);

@@ -46,7 +46,7 @@ bool DrawQueue::Push(const DrawNode& node) {
 }
 
 bool DrawQueue::QueueItemForDraw(item* it) {
-  if (it == nullptr || it->Anim.IsNull()) return false;
+  if (it == nullptr || !it->Anim.Holds(0)) return false;
   if ((*it->Anim.At(0) & kHiddenBit) != 0) return false;
   const Engine3dHooks& engine = GetEngine3dHooks();
   const Coords3D relative = Relative(*it);

@@ -212,9 +212,7 @@ TransientItem* LaunchDroppedPart(AirStruc* aircraft, World& world) {
   TransientItem* t = LaunchTransientFrom(aircraft, aircraft->shape, 75, MOBILE_GANDF);
   if (t == nullptr) return nullptr;
   OrAnimByte(*t, 0, 0x30);
-  if (!t->Anim.IsNull() && !aircraft->Anim.IsNull()) {
-    MovePartState(aircraft->shape, aircraft->Anim.Data(), t->Anim.Data(), aircraft_anim::CANOPY);
-  }
+  MovePartState(aircraft->shape, aircraft->Anim, t->Anim, aircraft_anim::CANOPY);
   Finish(t, world);
   return t;
 }
@@ -226,9 +224,12 @@ TransientItem* LaunchBrokenPart(item* it, World& world, ShapeNum shape, UByte* f
   if (t == nullptr) return nullptr;
   if (IsTransient(it)) t->launcher = static_cast<TransientItem*>(it)->launcher;
   if (fromData != nullptr && !t->Anim.IsNull() && partByte >= 0 && partByte < AnimSizeOf(*t)) {
-    MovePartState(shape, fromData, t->Anim.Data(), partByte);
-    *t->Anim.At(static_cast<size_t>(partByte)) =
-        partByte == namedPart ? static_cast<UByte>(state) : UByte{170};
+    const size_t fromSize =
+        anim_block::BytesFrom(it->Anim, fromData, GetEngine3dHooks().shapeAnimSize(shape));
+    MovePartState(shape, AnimDataPtr(fromData, fromSize), t->Anim, partByte);
+    if (UByte* byte = anim_block::ByteAt(*t, partByte)) {
+      *byte = partByte == namedPart ? static_cast<UByte>(state) : UByte{170};
+    }
   }
   OrAnimByte(*t, 0, 0x30);
   if (speed != 0) {

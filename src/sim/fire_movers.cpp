@@ -97,7 +97,7 @@ void Follow(TransientItem& it, const item& target) {
 }
 
 UByte* FirstAnimByte(item* it) {
-  return it != nullptr && !it->Anim.IsNull() ? it->Anim.At(0) : nullptr;
+  return it != nullptr ? anim_block::ByteAt(*it, 0) : nullptr;
 }
 
 SLong ItemSpeed(const item& it) {
@@ -452,7 +452,7 @@ TransientItem* FlingPiece(TransientItem& it, ShapeNum shape, SLong life, World& 
 
 void MobileAmmoDeath(TransientItem& it, World& world) {
   if (it.timer == 0) {
-    if (it.launcher != nullptr && !it.launcher->Anim.IsNull() &&
+    if (it.launcher != nullptr && it.launcher->Anim.Holds(it.phase) &&
         SLong{it.phase} < AnimSizeOf(*it.launcher)) {
       *it.launcher->Anim.At(it.phase) |= kDestroyedBits;
     }

@@ -107,7 +107,7 @@ World* LaunchWorld(World* given) {
 
 // The item's animation head byte; null when it has no block.
 UByte* Head(item& it) {
-  return it.Anim.IsNull() ? nullptr : it.Anim.At(0);
+  return anim_block::ByteAt(it, 0);
 }
 
 // Runs the call with the item's shape taken as another for the moment.
@@ -509,8 +509,10 @@ SLong ShapeAnimTypeOf(ShapeNum shape) {
 
 SLong AnimBytes(const item& it) {
   if (it.Anim.IsNull()) return 0;
-  if (it.Status.size == AIRSTRUCSIZE) return aircraft_anim::AIRCRAFT_ANIM_SIZE;
-  return GetEngine3dHooks().shapeAnimSize(it.shape);
+  const SLong size = it.Status.size == AIRSTRUCSIZE ? aircraft_anim::AIRCRAFT_ANIM_SIZE
+                                                    : GetEngine3dHooks().shapeAnimSize(it.shape);
+  // Never past the block the item holds.
+  return std::min(size, static_cast<SLong>(it.Anim.Size()));
 }
 
 }  // namespace hit_effects
@@ -653,15 +655,17 @@ void ExplodeAircraft(AirStruc* aircraft, item* hitter, World* world, bool allPar
     const bool second = ShapeAnimTypeOf(aircraft->shape) == 2;
     if (second) {
       for (int part : kType2Parts) {
-        engine.updateDamageState(aircraft, hitter, aircraft->Anim.At(static_cast<size_t>(part)),
-                                 255, kDamageKindDestroy, 0);
+        if (UByte* byte = anim_block::ByteAt(*aircraft, part)) {
+          engine.updateDamageState(aircraft, hitter, byte, 255, kDamageKindDestroy, 0);
+        }
       }
     } else {
       for (int part : kType1Parts) {
-        engine.updateDamageState(aircraft, hitter, aircraft->Anim.At(static_cast<size_t>(part)),
-                                 255, kDamageKindDestroy, 0);
+        if (UByte* byte = anim_block::ByteAt(*aircraft, part)) {
+          engine.updateDamageState(aircraft, hitter, byte, 255, kDamageKindDestroy, 0);
+        }
       }
-      *aircraft->Anim.At(aircraft_anim::CANOPY) = 255;
+      aircraft_anim::SetByte(*aircraft, aircraft_anim::CANOPY, 255);
     }
   }
   if (!GetNetHooks().isPlayback()) {

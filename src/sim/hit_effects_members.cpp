@@ -77,7 +77,7 @@ TransientItem* LaunchMember(item* it, const GroupMemberInfo& member, SLong life,
 }
 
 void SetHead(TransientItem& t, UByte bits) {
-  if (!t.Anim.IsNull()) *t.Anim.At(0) = static_cast<UByte>(*t.Anim.At(0) | bits);
+  if (UByte* head = anim_block::ByteAt(t, 0)) *head = static_cast<UByte>(*head | bits);
 }
 
 // A speed rounded to the nearest whole unit, within the SLong range.
@@ -276,9 +276,12 @@ SLong LaunchDeadSAGPart(item* it, SLong partByte, World& world) {
   if (t == nullptr) return 0;
   t->World = member.position;
   if (!t->Anim.IsNull()) {
-    const SLong size = std::min(AnimBytes(*t), GetEngine3dHooks().shapeAnimSize(member.shape));
+    // Neither past the transient's block nor past the member's record in the item's block.
+    const SLong shapeSize = GetEngine3dHooks().shapeAnimSize(member.shape);
+    const SLong held = static_cast<SLong>(anim_block::BytesFrom(it->Anim, member.data, shapeSize));
+    const SLong size = std::min({AnimBytes(*t), shapeSize, held});
     std::memcpy(t->Anim.Data(), member.data, static_cast<size_t>(std::max<SLong>(size, 0)));
-    *t->Anim.At(0) = static_cast<UByte>(*t->Anim.At(0) | 0x20);
+    if (UByte* head = anim_block::ByteAt(*t, 0)) *head = static_cast<UByte>(*head | 0x20);
   }
   member.data[0] |= kStateBits | kHiddenBit;
   t->launcher = nullptr;

@@ -175,8 +175,9 @@ class Landing {
       }
       if (GetEngine3dHooks().shapeAnimSize(a_.shape) <= n) return;
     }
-    GetEngine3dHooks().updateDamageState(&a_, nullptr, a_.Anim.At(static_cast<size_t>(n)), level,
-                                         kDisplayKind, 0);
+    if (UByte* at = anim_block::ByteAt(a_, n)) {
+      GetEngine3dHooks().updateDamageState(&a_, nullptr, at, level, kDisplayKind, 0);
+    }
   }
   void ShowEngines(UByte level) {
     Show(ENGINELEFT, level);

@@ -75,8 +75,8 @@ SLong SignedAngle(Angles a) {
 
 // Byte n of an item's block when the block has it; null otherwise.
 UByte* BlockByte(const item* it, SLong n) {
-  if (it == nullptr || it->Anim.IsNull() || n < 0 || n >= AnimSizeOf(*it)) return nullptr;
-  return it->Anim.At(static_cast<size_t>(n));
+  if (it == nullptr || n < 0 || n >= AnimSizeOf(*it)) return nullptr;
+  return anim_block::ByteAt(*it, n);
 }
 
 UWord GetUWord(const UByte* p) {
@@ -96,7 +96,7 @@ SLong GetLong(const UByte* p) {
 
 // Whether the item's block holds bytes [0, size).
 bool HasBlock(const TransientItem& it, size_t size) {
-  return !it.Anim.IsNull() && AnimSizeOf(it) >= static_cast<SLong>(size);
+  return it.Anim.Holds(0, size) && AnimSizeOf(it) >= static_cast<SLong>(size);
 }
 
 // A falling part spins by rates chosen at its launch: bit 12 of phase picks the small or the

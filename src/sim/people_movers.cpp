@@ -356,7 +356,9 @@ void MoveChute(TransientItem& chute) {
   const UByte stage = Stage(chute);
   if (man != nullptr) {
     // Over its man: shown from its first tick on, where he is, turned as he is.
-    if (!chute.Anim.IsNull()) *chute.Anim.At(aircraft_anim::ANIM_HEAD) &= ~kHiddenBit;
+    if (chute.Anim.Holds(aircraft_anim::ANIM_HEAD)) {
+      *chute.Anim.At(aircraft_anim::ANIM_HEAD) &= ~kHiddenBit;
+    }
     chute.hdg = man->hdg;
     chute.World = man->World;
     MarkMoved(chute);
@@ -535,7 +537,7 @@ void MobileDeadAC(TransientItem& it, World& world) {
     const SLong ground = GroundBelowWithSurface(it, surface);
     if (it.World.Y - ground < WRECK_IMPACT_HEIGHT) {
       it.SetDeadTime(1);
-      const bool hidden = !it.Anim.IsNull() && (*it.Anim.At(0) & kHiddenBit) != 0;
+      const bool hidden = it.Anim.Holds(0) && (*it.Anim.At(0) & kHiddenBit) != 0;
       if (!hidden) {
         GroundImpact(&it, it.World.X, ground, it.World.Z, surface);
         LaunchBigExplosion(&it, world, it.shape);

@@ -100,7 +100,8 @@ SLong Persons3::ElementSizeOf(SLong code, SLong count) {
 }
 
 void Persons3::SetCodeLetters(AirStruc& ac, ULong code) {
-  if (ac.Anim.IsNull()) return;
+  // The four code letter bytes, written only into a block that holds them.
+  if (!ac.Anim.Holds(kCodeLetterByte, 4)) return;
   UByte* bytes = ac.Anim.At(kCodeLetterByte);
   const ULong b = code & 0xFFFF;
   const ULong n = code >> 16;
@@ -176,8 +177,9 @@ void Persons3::FinishSingleAircraft(AirStruc& ac, const std::array<UWord, kSetti
   if (aircraftBlock) {
     for (int s = 2; s < 16; ++s) {
       const UWord v = settings[static_cast<size_t>(s)];
-      if (v != kSlotFree)
-        *ac.Anim.At(static_cast<size_t>(kSettingsAnimByte + s - 2)) = static_cast<UByte>(v);
+      if (v != kSlotFree) {
+        aircraft_anim::SetByte(ac, kSettingsAnimByte + s - 2, static_cast<UByte>(v));
+      }
     }
     SetCodeLetters(ac, code);
   }

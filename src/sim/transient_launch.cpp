@@ -56,10 +56,12 @@ constexpr SLong kAircraftFirstPart = aircraft_anim::LEFTWINGOUT;
 constexpr SLong kAircraftLastPart = aircraft_anim::Other;
 
 SLong BlockSize(const item& it) {
-  const SLong size = GetEngine3dHooks().shapeAnimSize(it.shape);
+  SLong size = GetEngine3dHooks().shapeAnimSize(it.shape);
   if (it.Status.size == AIRSTRUCSIZE && size < aircraft_anim::AIRCRAFT_ANIM_SIZE) {
-    return aircraft_anim::AIRCRAFT_ANIM_SIZE;
+    size = aircraft_anim::AIRCRAFT_ANIM_SIZE;
   }
+  // Never past the block the item holds.
+  if (!it.Anim.IsNull()) size = std::min(size, static_cast<SLong>(it.Anim.Size()));
   return size;
 }
 
@@ -414,8 +416,8 @@ TransientItem* LaunchTrailCarrier(item* it, SLong x, SLong y, SLong z, SLong han
   return t;
 }
 
-void MovePartState(ShapeNum shape, UByte* from, UByte* to, SLong partByte) {
-  if (from == nullptr || to == nullptr) return;
+void MovePartState(ShapeNum shape, const AnimDataPtr& from, const AnimDataPtr& to, SLong partByte) {
+  if (from.IsNull() || to.IsNull()) return;
   const Engine3dHooks& engine = GetEngine3dHooks();
   const ShapeHeader* header = engine.getShapeData(shape);
   const SLong size = engine.shapeAnimSize(shape);
@@ -431,9 +433,11 @@ void MovePartState(ShapeNum shape, UByte* from, UByte* to, SLong partByte) {
   // Both blocks are of the shape's size (or an aircraft's): stay inside the smaller.
   const SLong limit = header->AnimType == 1 ? std::max<SLong>(size, kAircraftLastPart + 1) : size;
   if (partByte < 0 || partByte >= limit) return;
+  const auto at = static_cast<size_t>(partByte);
+  if (!from.Holds(at) || !to.Holds(at)) return;
   for (SLong i = std::max<SLong>(first, 0); i <= last && i < limit; ++i) {
-    to[i] = kPartAbsent;
+    if (to.Holds(static_cast<size_t>(i))) *to.At(static_cast<size_t>(i)) = kPartAbsent;
   }
-  to[partByte] = from[partByte];
-  from[partByte] = kPartAbsent;
+  *to.At(at) = *from.At(at);
+  *from.At(at) = kPartAbsent;
 }

@@ -126,5 +126,6 @@ TransientItem* LaunchTrailCarrier(item* it, SLong x, SLong y, SLong z, SLong han
 
 // Moves a part from one animation block to another: every part byte of the shape in the
 // receiving block becomes 255 (absent), then the part's byte is copied over and set to 255 in
-// the giving block, so that the part shows on exactly one of the two items.
-void MovePartState(ShapeNum shape, UByte* from, UByte* to, SLong partByte);
+// the giving block, so that the part shows on exactly one of the two items. Neither block is
+// read or written past its end.
+void MovePartState(ShapeNum shape, const AnimDataPtr& from, const AnimDataPtr& to, SLong partByte);

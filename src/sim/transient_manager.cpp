@@ -100,7 +100,7 @@ void SendRunningToShelter(MobileItem& man) {
 
 // An alerted group's item of size class 7 or more, by the band of its own identifier.
 void AlertItem(MobileItem& it) {
-  if (!it.Anim.IsNull()) {
+  if (it.Anim.Holds(0)) {
     const UByte head = *it.Anim.At(0);
     if ((head & kInvisible) != 0 || (head & kStateBits) == kStateBits) return;
   }
@@ -216,7 +216,8 @@ SLong TransientManager::KillTransient(TransientItem* it, bool immediate) {
     }
   }
 
-  if (it->MoveCode() == MOBILE_DODAMAGE && !it->Anim.IsNull() &&
+  if (it->MoveCode() == MOBILE_DODAMAGE &&
+      it->Anim.Holds(0, static_cast<size_t>(kDamageBlockSize)) &&
       engine.getShapeData(it->shape)->AnimType == kDamageSourceAnimType &&
       engine.shapeAnimSize(it->shape) >= kDamageBlockSize) {
     UByte* block = it->Anim.Data();

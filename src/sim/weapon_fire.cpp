@@ -9,6 +9,7 @@
 #include "sim/transient_item.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"
+#include "world/aircraft_anim.h"
 #include "sim/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
@@ -98,8 +99,9 @@ Shot FireSelectedShot(AirStruc& aircraft, World& world, bool special) {
   shot.index = best;
   shot.interval = bestInfo.interval;
   if (cls == LT_CANNON) aircraft.weap.cannonshots = static_cast<SWord>(shot.used);
-  UByte* last = aircraft.Anim.At(launcher_record::LAST_FIRED);
-  *last = static_cast<UByte>((*last & ~kLastFiredMask) | (best & kLastFiredMask));
+  const UByte last = aircraft_anim::Byte(aircraft, launcher_record::LAST_FIRED);
+  aircraft_anim::SetByte(aircraft, launcher_record::LAST_FIRED,
+                         static_cast<UByte>((last & ~kLastFiredMask) | (best & kLastFiredMask)));
   return shot;
 }
 
@@ -180,8 +182,9 @@ bool OptionBit(int bit) {
 }
 
 void ClearFiringAnim(AirStruc& aircraft) {
-  if (aircraft.Anim.IsNull()) return;
-  *aircraft.Anim.At(FIRING_ANIM_BYTE) &= static_cast<UByte>(~FIRING_ANIM_BITS);
+  aircraft_anim::SetByte(
+      aircraft, FIRING_ANIM_BYTE,
+      static_cast<UByte>(aircraft_anim::Byte(aircraft, FIRING_ANIM_BYTE) & ~FIRING_ANIM_BITS));
 }
 
 }  // namespace weapon_release

@@ -152,7 +152,7 @@ TransientItem* LaunchRocket(AirStruc& aircraft, ShapeNum shape, const Coords3D& 
             rocket->vel_z);
   rocket->World = position;
   rocket->phase = kRocketBurn;
-  if (!rocket->Anim.IsNull()) *rocket->Anim.At(0) |= kRocketBits;
+  if (rocket->Anim.Holds(0)) *rocket->Anim.At(0) |= kRocketBits;
   StartTransientTrail(*rocket, kRocketTrail, kRocketTrailTime, 0, 0, 100);
   rocket->SetFlag(TRANS_KEPT, true);
   Transient_Manager.AddTransientToWorld(rocket, &world);
@@ -246,7 +246,8 @@ TransientItem* LaunchCloneGun(TransientItem& first, AirStruc& aircraft, const We
   clone->vel_ = first.vel_;
   clone->SetDeadTime(first.Status.deadtime);
   clone->partner = &aircraft;
-  if (!clone->Anim.IsNull() && GetEngine3dHooks().shapeAnimSize(kCloneShapeNum) >= kCloneBlock) {
+  if (clone->Anim.Holds(0, static_cast<size_t>(kCloneBlock)) &&
+      GetEngine3dHooks().shapeAnimSize(kCloneShapeNum) >= kCloneBlock) {
     UByte* b = clone->Anim.Data();
     b[0] = static_cast<UByte>(b[0] | kHiddenBit);
     b[kCloneShape] = static_cast<UByte>(next.shape & 0xff);
@@ -265,7 +266,8 @@ void MobileCloneGun(TransientItem& it, World& world) {
   it.timer -= FrameTime();
   if (it.timer > 0) return;
   item* owner = it.partner;
-  if (owner != nullptr && owner->Status.size == AIRSTRUCSIZE && it.phase > 0 && !it.Anim.IsNull() &&
+  if (owner != nullptr && owner->Status.size == AIRSTRUCSIZE && it.phase > 0 &&
+      it.Anim.Holds(0, static_cast<size_t>(kCloneBlock)) &&
       GetEngine3dHooks().shapeAnimSize(it.shape) >= kCloneBlock) {
     auto& aircraft = static_cast<AirStruc&>(*owner);
     if (aircraft.MoveCode() != kGunsGoneMovecode) {

@@ -83,7 +83,7 @@ bool CountLifeDown(TransientItem& it) {
 }
 
 void SetHidden(TransientItem& it) {
-  if (!it.Anim.IsNull()) *it.Anim.At(0) |= kHiddenBit;
+  if (it.Anim.Holds(0)) *it.Anim.At(0) |= kHiddenBit;
 }
 
 // A spent round flies on hidden until its life ends.
@@ -367,7 +367,7 @@ void MobileATeam(TransientItem& it, World& world) {
       const Engine3dHooks& engine = GetEngine3dHooks();
       // The thrown part shows on its launcher again.
       const UWord part = it.phase & kPartByteMask;
-      if (!launcher->Anim.IsNull() &&
+      if (launcher->Anim.Holds(part) &&
           static_cast<SLong>(part) < engine.shapeAnimSize(launcher->shape)) {
         *launcher->Anim.At(part) &= static_cast<UByte>(~kHiddenBit);
       }
@@ -445,13 +445,15 @@ void FlakHit(AirStruc& ac, double range) {
     if (animType == kAircraftAnimType) {
       const int pair = Math_Lib.rnd(2) != 0 ? 1 : 0;
       for (int part : kFlakPairs[pair]) {
-        engine.updateDamageState(&ac, nullptr, ac.Anim.At(static_cast<size_t>(part)), 255,
-                                 kFlakDamageKind, 0);
+        if (UByte* byte = anim_block::ByteAt(ac, part)) {
+          engine.updateDamageState(&ac, nullptr, byte, 255, kFlakDamageKind, 0);
+        }
       }
     } else if (animType == kSecondAircraftAnimType) {
       const int part = kFlakSecondLayoutBytes[Math_Lib.rnd(2) != 0 ? 1 : 0];
-      engine.updateDamageState(&ac, nullptr, ac.Anim.At(static_cast<size_t>(part)), 255,
-                               kFlakDamageKind, 0);
+      if (UByte* byte = anim_block::ByteAt(ac, part)) {
+        engine.updateDamageState(&ac, nullptr, byte, 255, kFlakDamageKind, 0);
+      }
     }
   }
   if (&ac == Persons2::PlayerSeenAC) {

@@ -8,6 +8,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"
+#include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
@@ -114,9 +115,11 @@ void FireKey(AirStruc& aircraft, World& world) {
 
 void PlayerWeapons(AirStruc& aircraft, World& world) {
   if (aircraft.MoveCode() == kBailOutMovecode || aircraft.Anim.IsNull()) return;
-  if ((*aircraft.Anim.At(0) & kStateBits) != 0) return;
-  UByte* last = aircraft.Anim.At(launcher_record::LAST_FIRED);
-  if ((*last & 0x3f) > 4) *last = static_cast<UByte>(*last & ~0x3f);
+  if ((aircraft_anim::Byte(aircraft, 0) & kStateBits) != 0) return;
+  const UByte last = aircraft_anim::Byte(aircraft, launcher_record::LAST_FIRED);
+  if ((last & 0x3f) > 4) {
+    aircraft_anim::SetByte(aircraft, launcher_record::LAST_FIRED, static_cast<UByte>(last & ~0x3f));
+  }
   GetEngine3dHooks().prepareLauncherTransform(&aircraft);
 
   const bool flown = aircraft.classtype != nullptr && aircraft.classtype->AerobaticClass() != 0;

@@ -73,7 +73,7 @@ void SetTimer(MobileItem& it, SLong value) {
 // One item of an expired alert group goes back to what it did: by the band of its UID.
 void ReleaseItem(MobileItem& it) {
   // A destroyed vehicle or man stays where it is.
-  if (!it.Anim.IsNull() && (*it.Anim.At(0) & kStateBits) == kStateBits) return;
+  if (it.Anim.Holds(0) && (*it.Anim.At(0) & kStateBits) == kStateBits) return;
   const UniqueID band = GetBandFromUID(it.UID());
   if (band == world_services::ALERT_TRUCK_BAND || band == world_services::ALERT_TRUCK_BAND_2) {
     it.SetMoveCode(GROUND_TAXI);
@@ -82,7 +82,7 @@ void ReleaseItem(MobileItem& it) {
     it.SetMoveCode(GROUND_TAXI);
     SetTimer(it, Math_Lib.rnd(kVehicleWait));
   } else if (band == world_services::ALERT_MEN_BAND) {
-    if (!it.Anim.IsNull()) *it.Anim.At(0) &= static_cast<UByte>(~kHiddenBit);
+    if (it.Anim.Holds(0)) *it.Anim.At(0) &= static_cast<UByte>(~kHiddenBit);
     it.SetMoveCode(GROUND_BLOKE);
     SetTimer(it, kManWait + Math_Lib.rnd(kManWait));
     it.World.Y = GetLandscapeHooks().groundLevelAt(it.World);

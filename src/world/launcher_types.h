@@ -97,7 +97,7 @@ inline const UByte* Record(const item& it, int n) {
 }
 // Records in the head byte, bound to the five a block can hold.
 inline int Count(const item& it) {
-  if (it.Anim.IsNull()) return 0;
+  if (!it.Anim.Holds(0)) return 0;
   const int n = *it.Anim.At(0) & COUNT_MASK;
   return n < MAX_RECORDS ? n : MAX_RECORDS;
 }

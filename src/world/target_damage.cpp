@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "core/error_reporter.h"
@@ -58,7 +59,7 @@ struct ElementInfo {
 std::vector<ElementInfo> ElementsOf(item& it) {
   std::vector<ElementInfo> out;
   DeadItemWalker w;
-  w.Init(it.shape, it.Anim.Data());
+  w.Init(it.shape, it.Anim);
   if (w.ElementCount() == 0 || w.Broken()) return out;
   do {
     out.push_back({w.Damage(), w.Weight(), w.IsEssential()});
@@ -124,11 +125,15 @@ SLong ElementLauncherSize(const UByte* state) {
 // ---- DeadItemWalker ----
 
 void DeadItemWalker::Init(ShapeNum shape, UByte* animData) {
-  Load(shape, animData);
+  Load(shape, animData, std::numeric_limits<size_t>::max());
+}
+
+void DeadItemWalker::Init(ShapeNum shape, const AnimDataPtr& block) {
+  Load(shape, block.Data(), block.Size());
 }
 
 void DeadItemWalker::InitWithList(ShapeNum shape, AnimDataPtr* list) {
-  Load(shape, list != nullptr ? list->Data() : nullptr);
+  Load(shape, list != nullptr ? list->Data() : nullptr, list != nullptr ? list->Size() : 0);
 }
 
 void DeadItemWalker::InitForNode(ShapeNum shape, item* source) {
@@ -136,10 +141,12 @@ void DeadItemWalker::InitForNode(ShapeNum shape, item* source) {
   reportcell0_ = 0;
   reportcell1_ = 0;
   node_ = GetCampaignHooks().createDamageNode(source, reportcell0_, reportcell1_);
-  Load(shape, source != nullptr ? source->Anim.Data() : nullptr);
+  Load(shape, source != nullptr ? source->Anim.Data() : nullptr,
+       source != nullptr ? source->Anim.Size() : 0);
 }
 
-void DeadItemWalker::Load(ShapeNum shape, UByte* data) {
+void DeadItemWalker::Load(ShapeNum shape, UByte* data, size_t held) {
+  if (held == 0) data = nullptr;
   groupshape_ = shape;
   header_ = GetEngine3dHooks().getShapeData(shape);
   datastart_ = data;
@@ -162,7 +169,9 @@ void DeadItemWalker::Load(ShapeNum shape, UByte* data) {
     done_ = true;
     return;
   }
-  dataend_ = data != nullptr ? data + AnimSize(shape) : nullptr;
+  dataend_ = data != nullptr
+                 ? data + std::min(static_cast<size_t>(std::max<SLong>(AnimSize(shape), 0)), held)
+                 : nullptr;
   // Count the whole element records and sum their weights; a record cut short by the end of
   // the shape ends the count (the walk stops there with the error).
   const std::vector<UByte>& records = header_->elementRecords;
@@ -334,7 +343,7 @@ bool ElementPosition(item* it, SLong n, Coords3D& out) {
   }
   if (it->shape == EMPTY_SHAPE) return false;
   DeadItemWalker w;
-  w.Init(it->shape, it->Anim.Data());
+  w.Init(it->shape, it->Anim);
   for (SLong i = 0; i < n && w.Next(); ++i) {
   }
   const Coords3D offset = w.Offset();

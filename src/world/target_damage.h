@@ -54,6 +54,8 @@ class DeadItemWalker {
 
   // Starts a walk of the shape over an animation block (null: no block) at the first element.
   void Init(ShapeNum shape, UByte* animData);
+  // The same over an item's block: the walk never passes the bytes the block holds.
+  void Init(ShapeNum shape, const AnimDataPtr& block);
   void InitWithList(ShapeNum shape, AnimDataPtr* list);
   // The same, with a node record made from the source (its two report cells filled), to which
   // NextDamaged reports.
@@ -94,7 +96,8 @@ class DeadItemWalker {
   void Free();
 
  private:
-  void Load(ShapeNum shape, UByte* data);
+  // held: the bytes the data holds (at most the shape's block is walked).
+  void Load(ShapeNum shape, UByte* data, size_t held);
   // Makes the element record at the offset current with its state byte at the cursor; false
   // (the walk broken) when the record or the element's block does not fit.
   bool MakeCurrent(size_t record, UByte* cursor);

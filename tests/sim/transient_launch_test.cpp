@@ -452,15 +452,16 @@ TEST(Parts, MovePartStateShowsThePartOnExactlyOneItem) {
   from[aircraft_anim::LEFTWINGOUT] = 40;
   to[aircraft_anim::TAIL] = 9;
   to[20] = 5;  // not a part byte
-  MovePartState(kAircraftShape, from.data(), to.data(), aircraft_anim::LEFTWINGOUT);
+  const AnimDataPtr fromBlock(from.data(), from.size()), toBlock(to.data(), to.size());
+  MovePartState(kAircraftShape, fromBlock, toBlock, aircraft_anim::LEFTWINGOUT);
   EXPECT_EQ(to[aircraft_anim::LEFTWINGOUT], 40);
   EXPECT_EQ(from[aircraft_anim::LEFTWINGOUT], 255);
   EXPECT_EQ(to[aircraft_anim::TAIL], 255);
   EXPECT_EQ(to[aircraft_anim::Other], 255);
   EXPECT_EQ(to[20], 5);
   // A part byte outside the block moves nothing.
-  MovePartState(kAircraftShape, from.data(), to.data(), 400);
-  MovePartState(kAircraftShape, from.data(), to.data(), -1);
+  MovePartState(kAircraftShape, fromBlock, toBlock, 400);
+  MovePartState(kAircraftShape, fromBlock, toBlock, -1);
 }
 
 TEST(Parts, DroppedCanopyLeavesTheAircraft) {
