@@ -785,6 +785,20 @@ void StraightAndLevel(AirStruc& aircraft) {
 }
 
 void SpinOut(AirStruc& aircraft) {
+  // A deliberate spin needs the height to recover from it: at or below 2,000 ft the pilot
+  // starts none, and one spun down to it centres the stick and recovers at once. The combat
+  // step's too-low rule leaves a spin-out alone, so nothing else would stop it at the ground.
+  if (!AboveHoldOff(aircraft)) {
+    if (aircraft.ai.ManStep == 0) {
+      EndToTransition(aircraft);
+      return;
+    }
+    if (Model* model = aircraft.fly.pModel; model != nullptr) {
+      model->Elevator = model->Aileron = model->Rudder = 0;
+    }
+    routine::StartManoeuvre(aircraft, MANOEUVRE_SPINRECOVERY);
+    return;
+  }
   if (aircraft.ai.ManStep == 0) {
     RequestThrust(aircraft, 0);
     aircraft.SetTimer(1250);

@@ -174,6 +174,13 @@ bool CatchUp(AirStruc& aircraft, const AirStruc& leader, const Coords3D& slot,
   SteeringAimPoint = aim;
 
   aircraft.CalcRangeHdgPitch(aim);
+  // No steeper than the type's best climb, as on the route: the speed only falls to its floor
+  // on a climb, so a follower far below its slot would otherwise rise at a stall speed faster
+  // than the type can climb at all.
+  if (const Angles best = CalcBestClimbPitch(aircraft);
+      AngleSigned(Intercept().pitch) > AngleSigned(best)) {
+    Intercept().pitch = best;
+  }
   const bool pitched = PitchToReqStep(aircraft);
   const SLong delta = AngleSigned(ANGLES(aircraft.hdg - Intercept().hdg));
   const SLong rollStep = RollStepToReq(aircraft, ANGLES(BankForTurn(delta)));

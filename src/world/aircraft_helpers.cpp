@@ -410,12 +410,13 @@ const AirStruc* FindGroupLeader(const AirStruc& aircraft) {
   if (aircraft.leader != nullptr && aircraft.leader->Status.size == AIRSTRUCSIZE) {
     leader = static_cast<const AirStruc*>(aircraft.leader);
   }
-  if (leader->formpos != 0) {
-    for (int i = 0;
-         i < kMaxChain && leader->fly.leadflight != nullptr && leader->fly.leadflight != leader;
-         ++i) {
-      leader = leader->fly.leadflight;
-    }
+  // The place in the group is the formation byte; formpos is the group's layout, the same for
+  // every member. The climb stops at the group's first aircraft (place 0): its own lead flight,
+  // when it has one, is the leader of another group (the one it escorts).
+  for (int i = 0; i < kMaxChain && leader->formation != 0 && leader->fly.leadflight != nullptr &&
+                  leader->fly.leadflight != leader;
+       ++i) {
+    leader = leader->fly.leadflight;
   }
   return leader;
 }

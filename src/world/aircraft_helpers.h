@@ -81,8 +81,8 @@ double GunConvergenceRange();
 
 // ---- Formation ----
 
-// The group's leader: the aircraft's leader (or itself), then the lead flight when not at
-// formpos 0.
+// The group's leader: the aircraft's leader (or itself), then, when that is not the group's
+// first aircraft (formation byte 0), its lead flight.
 const AirStruc* FindGroupLeader(const AirStruc& aircraft);
 
 // ---- Manoeuvre countdown ----

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "group_layout.h"
 #include "sim/movecode.h"
 #include "world/aircraft_anim.h"
+#include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/player_aircraft.h"
 #include "world/waypoint.h"
@@ -93,6 +97,30 @@ TEST(DamageTest, BadlyDamagedAboveByte63) {
   aircraft_anim::SetByte(ac, aircraft_anim::ENGINERIGHT, 64);
   EXPECT_TRUE(ai_groups::IsBadlyDamaged(&ac));
   ac.ReleaseAnim();
+}
+
+// The movement code's group leader, over groups laid out as the loader lays them out: every
+// member finds the group's first aircraft, and an escort's first aircraft, whose lead flight is
+// the leader of the group it escorts, stays the leader of its own group.
+TEST(MovementGroupLeaderTest, EveryMemberFindsTheFirstOfItsOwnGroup) {
+  for (const grouplayout::GroupShape& shape : grouplayout::kShapes) {
+    SCOPED_TRACE(shape.name);
+    // Two flights of the shape, escorting a bomber group of one flight.
+    std::vector<AirStruc> escorted(3), escort(2 * static_cast<size_t>(shape.size));
+    std::vector<AirStruc*> bombers, fighters;
+    for (AirStruc& a : escorted) bombers.push_back(&a);
+    for (AirStruc& a : escort) fighters.push_back(&a);
+    grouplayout::LayOut(bombers, grouplayout::kVicOfThree);
+    grouplayout::LayOut(fighters, shape);
+    escort.front().fly.leadflight = &escorted.front();  // the loader's follower-group link
+
+    for (size_t i = 0; i < escort.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(FindGroupLeader(escort[i]), &escort.front());
+      EXPECT_EQ(escort[i].SquadronAircraftCount(), static_cast<SLong>(escort.size()));
+    }
+    for (AirStruc& b : escorted) EXPECT_EQ(FindGroupLeader(b), &escorted.front());
+  }
 }
 
 }  // namespace

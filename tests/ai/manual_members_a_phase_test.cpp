@@ -275,6 +275,8 @@ TEST_F(MemberTest, FiguresEndAtOnceBelowTheirHeights) {
       {"inside loop above 2000 ft", &InsideLoop, 1, 60961, false},
       {"zoom and drop inverted at 2000 ft", &ZoomAndDrop, 5, 60960, true},
       {"accidental spin-out's dive at 2000 ft", &AccidentalSpinOut, 1, 60960, true},
+      {"spin-out started at 2000 ft", &SpinOut, 0, 60960, true},
+      {"spin-out started above 2000 ft", &SpinOut, 0, 60961, false},
       {"split-S at 60959", &Splits, 1, 60959, true},
       {"split-S at 60960", &Splits, 1, 60960, false},
       {"dive and zoom below 1000 ft", &DiveAndZoom, 1, 30479, true},
@@ -544,6 +546,22 @@ TEST_F(MemberTest, SpinOutHoldsProSpinControlsBySkill) {
   ac_->SetTimer(4);
   Tick(&SpinOut, *ac_);
   EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SPINRECOVERY);
+  EXPECT_EQ(ac_->fly.pModel->Aileron, 0);
+  EXPECT_EQ(ac_->fly.pModel->Rudder, 0);
+  EXPECT_EQ(ac_->fly.pModel->Elevator, 0);
+}
+
+TEST_F(MemberTest, SpinOutRecoversAtOnceWhenItSpinsDownTo2000Feet) {
+  Fight(*ac_, target_, MANOEUVRE_SPINOUT);
+  ac_->fly.pModel->RotVel.y = 0.01f;
+  Tick(&SpinOut, *ac_);
+  ASSERT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SPINOUT);
+  ASSERT_NE(ac_->fly.pModel->Rudder, 0);
+  // Spinning, with most of the countdown left, it reaches 2,000 ft.
+  ac_->World.Y = 60960;
+  Tick(&SpinOut, *ac_);
+  EXPECT_EQ(ac_->ai.manoeuvre, MANOEUVRE_SPINRECOVERY);
+  EXPECT_EQ(ac_->ai.ManStep, 0);
   EXPECT_EQ(ac_->fly.pModel->Aileron, 0);
   EXPECT_EQ(ac_->fly.pModel->Rudder, 0);
   EXPECT_EQ(ac_->fly.pModel->Elevator, 0);

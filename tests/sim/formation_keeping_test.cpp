@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "movement_test_support.h"
+#include "sim/air_group_links.h"
 #include "sim/movement_primitives.h"
 
 namespace {
@@ -240,6 +241,35 @@ TEST_F(FormationTest, MatchLeaderMovesWithTheLeaderTowardTheAimPoint) {
   EXPECT_TRUE(MatchLeader(*follower_, *leader_));
   SteeringAimPoint = {51, kHeight, 0};
   EXPECT_FALSE(MatchLeader(*follower_, *leader_));
+}
+
+// A follower far below its slot climbs back no steeper than its type's best climb, and gains
+// height all the while; the pair is linked as the battlefield loader links a group.
+TEST_F(MovementTest, FollowerFarBelowItsSlotClimbsAtMostAtTheBestClimbPitch) {
+  TestAircraft leader(fighter_.get(), 0x1300);
+  TestAircraft follower(fighter_.get(), 0x1301);
+  AirGroupLinks links(3, 0);
+  links.Add(leader);
+  links.Add(follower);
+  ASSERT_EQ(follower.leader, &leader);
+  leader.World = {0, kHeight, 0};
+  leader.vel_ = kLeaderSpeed;
+  leader.CalcVelXYZ();
+  follower.World = {0, kHeight - 100000, -30000};  // 1 km below, 300 m back
+  follower.vel_ = kLeaderSpeed;
+  follower.CalcVelXYZ();
+  follower.fly.fuel_content = {10000000, 0, 0, 0};
+  follower.fly.use_this_tank = {1, 0, 0, 0};
+  const SWord best = AngleSigned(CalcBestClimbPitch(follower));
+  ASSERT_GT(best, 0);
+  SWord steepest = 0;
+  for (int frame = 0; frame < 500; ++frame) {
+    MoveByVelocity(leader);
+    FormationKeep(follower, leader);
+    steepest = std::max(steepest, AngleSigned(follower.pitch));
+  }
+  EXPECT_EQ(steepest, best);
+  EXPECT_GT(follower.World.Y, kHeight - 100000 + 20000);
 }
 
 }  // namespace

@@ -497,12 +497,14 @@ TEST_F(AircraftHelpersTest, SquadronCountWalksFlightsAndFollowers) {
   b.follower = &c;
   b.leader = &a;
   c.leader = &a;
+  b.formation = 0x10;
+  c.formation = 0x20;
   a.fly.nextflight = &d;
-  d.formpos = 1;
+  d.formation = 1;  // the second flight's leader: its place, not the group's layout
   d.fly.leadflight = &a;
   d.follower = &e;
   e.leader = &d;
-  e.formpos = 1;
+  e.formation = 0x11;
   EXPECT_EQ(FindGroupLeader(e), &a);
   EXPECT_EQ(e.SquadronAircraftCount(), 5);
   EXPECT_EQ(a.SquadronAircraftCount(), 5);
