@@ -4,11 +4,11 @@
 //   side RAF aircraft 4 bursts 12 hits 30 lost 2 bailed-out 1
 //   side Luftwaffe aircraft 4 bursts 40 hits 55 lost 3 bailed-out 0
 //   fight 612 19840
-// A side's bursts are the runs of its aircraft's "fire" events (a pause of more than a second
-// starts a new burst), its hits the "hit" events of its rounds on the other side's aircraft, its
-// losses the aircraft whose loss was booked ("kill") and its bail-outs the aircraft left by their
-// crew. "fight" gives the tick of the first sighting and of the last loss, "-" for either that
-// did not happen.
+// A side's bursts are the runs of its aircraft's "fire" events of guns and cannon (a pause of more
+// than a second starts a new burst; a bomb release is no burst), its hits the "hit" events of its
+// rounds on the other side's aircraft, its losses the aircraft whose loss was booked ("kill") and
+// its bail-outs the aircraft left by their crew. "fight" gives the tick of the first sighting and
+// of the last loss, "-" for either that did not happen.
 
 #include <map>
 #include <string>

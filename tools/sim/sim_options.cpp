@@ -162,7 +162,8 @@ std::string SimUsage(const char* program) {
          "per side and one for the fight:\n"
          "  side NAME aircraft N bursts N hits N lost N bailed-out N\n"
          "  fight FIRST LAST\n"
-         "bursts are runs of fire events (a pause of more than a second starts a new one), hits\n"
+         "bursts are runs of gun fire events (a pause of more than a second starts a new one), "
+         "hits\n"
          "those of the side's rounds on the other side's aircraft, lost the aircraft whose loss\n"
          "was booked (kill); FIRST is the tick of the first sighting and LAST that of the last\n"
          "loss, \"-\" when there was none.\n";

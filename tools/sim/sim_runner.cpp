@@ -41,6 +41,7 @@
 #include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/launcher_types.h"
 #include "world/manoeuvre.h"
 #include "world/quick_missions.h"
 #include "world/target_damage.h"
@@ -86,12 +87,23 @@ void KnowAircraft(UWord uid) {
   g_summary->Aircraft(uid, static_cast<const AirStruc*>(it)->Nationality());
 }
 
+// A "fire" event of an aircraft's launcher slot fired its guns or cannon (not bombs, rockets or
+// a drop tank).
+bool FiredGuns(UWord uid, SLong slot) {
+  const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return false;
+  const UByte* record = launcher_record::Record(*it, static_cast<int>(slot));
+  if (record == nullptr) return false;
+  const UByte type = record[launcher_record::TYPE];
+  return type < 16 || LauncherFamily(type) == LT_CANNON;
+}
+
 void CountEvent(const char* kind, UWord uid, SLong a) {
   if (g_summary == nullptr) return;
   uid = static_cast<UWord>(uid & 0x3fff);
   KnowAircraft(uid);
   if (std::strcmp(kind, "fire") == 0) {
-    g_summary->Fire(g_tick, uid);
+    if (FiredGuns(uid, a)) g_summary->Fire(g_tick, uid);
   } else if (std::strcmp(kind, "hit") == 0) {
     const auto by = static_cast<UWord>(a & 0x3fff);
     KnowAircraft(by);
