@@ -54,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{{"--data", "d", "--down", "4865:-3"}, false, "--down"},
                       ParseCase{{"--data", "d", "--down", "4865:10:2"}, false, "--down"},
                       ParseCase{{"--data", "d", "--down=x:y"}, false, "--down"},
+                      ParseCase{{"--data", "d", "--seed"}, false, "--seed"},
+                      ParseCase{{"--data", "d", "--seed", ""}, false, "--seed"},
+                      ParseCase{{"--data", "d", "--seed", "-1"}, false, "--seed"},
+                      ParseCase{{"--data", "d", "--seed", "4294967296"}, false, "--seed"},
+                      ParseCase{{"--data", "d", "--seed", "12x"}, false, "--seed"},
+                      ParseCase{{"--data", "d", "--seed=0x10"}, false, "--seed"},
                       ParseCase{{"--help"}, true, ""}));
 
 TEST(SimOptionsTest, DefaultsAndEveryOption) {
@@ -68,6 +74,7 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   EXPECT_FALSE(o.events);
   EXPECT_FALSE(o.realtime);
   EXPECT_FALSE(o.byHand);
+  EXPECT_FALSE(o.seed.has_value());
   const char* all[] = {"--data=t2", "--mission", "2",          "--ticks=50", "--report-every",
                        "0",         "--events",  "--realtime", "--by-hand"};
   ASSERT_TRUE(simtool::ParseSimOptions(9, all, o, error)) << error;
@@ -88,6 +95,28 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   const char* withoutHand[] = {"--data", "t", "--realistic"};
   EXPECT_FALSE(simtool::ParseSimOptions(3, withoutHand, alone, error));
   EXPECT_NE(error.find("--by-hand"), std::string::npos) << error;
+}
+
+TEST(SimOptionsTest, SeedTakesAny32BitNumberAndTheLastOneGiven) {
+  struct Case {
+    std::vector<const char*> args;
+    uint32_t seed;
+  };
+  const Case cases[] = {
+      {{"--data", "t", "--seed", "0"}, 0u},
+      {{"--data", "t", "--seed=17"}, 17u},
+      {{"--data", "t", "--seed", "4294967295"}, 4294967295u},
+      {{"--data", "t", "--seed", "3", "--mission", "3", "--seed", "9"}, 9u},
+  };
+  for (const Case& c : cases) {
+    simtool::SimOptions o;
+    std::string error;
+    ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(c.args.size()), c.args.data(), o, error))
+        << error;
+    ASSERT_TRUE(o.seed.has_value());
+    EXPECT_EQ(*o.seed, c.seed);
+  }
+  EXPECT_NE(simtool::SimUsage("zarvenhold-sim").find("--seed N"), std::string::npos);
 }
 
 TEST(SimOptionsTest, DownRequestsKeepTheirOrderInEitherBase) {

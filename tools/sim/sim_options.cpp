@@ -7,6 +7,9 @@
 namespace simtool {
 namespace {
 
+// A seed is any 32-bit unsigned number.
+constexpr long kMaxSeed = 4294967295L;
+
 // A whole decimal number from min to max.
 bool ParseNumber(const char* text, long min, long max, long& out) {
   if (text == nullptr || *text == '\0') return false;
@@ -82,6 +85,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.downs.push_back(down);
+    } else if (name == "--seed") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 0, kMaxSeed, n)) {
+        error = "--seed needs a number from 0 to " + std::to_string(kMaxSeed);
+        return false;
+      }
+      out.seed = static_cast<uint32_t>(n);
     } else if (name == "--data") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -129,7 +139,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
          " --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]\n"
-         "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]...\n"
+         "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
@@ -144,8 +154,19 @@ std::string SimUsage(const char* program) {
          "  --realistic       the \"Flight Model\" option \"Realistic\" (default \"Novice\")\n"
          "  --down UID:TICK   before move cycle TICK the aircraft UID (0x for hexadecimal) starts\n"
          "                    its death sequence; may be given more than once\n"
+         "  --seed N          start the shared random generator from a state made from N (0 to\n"
+         "                    4294967295): the same N gives the same run; without it the run\n"
+         "                    starts from the generator's built-in state, the same every time\n"
          "Each sighting, engagement, kill and break-off of the fight is told on a line of its\n"
-         "own: \"tick N combat ...\".\n";
+         "own: \"tick N combat ...\". Before the final digest the fight is summed up, a line\n"
+         "per side and one for the fight:\n"
+         "  side NAME aircraft N bursts N hits N lost N bailed-out N\n"
+         "  fight FIRST LAST\n"
+         "bursts are runs of gun fire events (a pause of more than a second starts a new one), "
+         "hits\n"
+         "those of the side's rounds on the other side's aircraft, lost the aircraft whose loss\n"
+         "was booked (kill); FIRST is the tick of the first sighting and LAST that of the last\n"
+         "loss, \"-\" when there was none.\n";
 }
 
 }  // namespace simtool

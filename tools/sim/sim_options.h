@@ -1,8 +1,10 @@
 #pragma once
 // The command line of the headless battle runner:
 //   zarvenhold-sim --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]
-//                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]...
+//                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct SimOptions {
   bool realistic = false;  // the "Flight Model" option "Realistic" instead of "Novice"
   bool help = false;
   std::vector<DownRequest> downs;  // in the order given
+  // The shared random generator's start state is made from this number; without it the run
+  // starts from the generator's built-in table, as the game does.
+  std::optional<uint32_t> seed;
   // Not on the command line: when set, the run appends the seconds each move cycle took (the
   // benchmark of the battle reads them).
   std::vector<double>* tickSeconds = nullptr;

@@ -41,6 +41,7 @@
 #include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/launcher_types.h"
 #include "world/manoeuvre.h"
 #include "world/quick_missions.h"
 #include "world/target_damage.h"
@@ -48,6 +49,8 @@
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
 #include "combat_lines.h"
+#include "fight_summary.h"
+#include "run_seed.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -74,6 +77,43 @@ std::FILE* g_out = nullptr;
 // The world events are printed with --events only; the fight's lines always.
 bool g_printEvents = false;
 long g_tick = 0;
+// The fight's figures, counted from the events as they are printed.
+FightSummary* g_summary = nullptr;
+
+// Makes an aircraft named by an event known to the summary with its side.
+void KnowAircraft(UWord uid) {
+  const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return;
+  g_summary->Aircraft(uid, static_cast<const AirStruc*>(it)->Nationality());
+}
+
+// A "fire" event of an aircraft's launcher slot fired its guns or cannon (not bombs, rockets or
+// a drop tank).
+bool FiredGuns(UWord uid, SLong slot) {
+  const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return false;
+  const UByte* record = launcher_record::Record(*it, static_cast<int>(slot));
+  if (record == nullptr) return false;
+  const UByte type = record[launcher_record::TYPE];
+  return type < 16 || LauncherFamily(type) == LT_CANNON;
+}
+
+void CountEvent(const char* kind, UWord uid, SLong a) {
+  if (g_summary == nullptr) return;
+  uid = static_cast<UWord>(uid & 0x3fff);
+  KnowAircraft(uid);
+  if (std::strcmp(kind, "fire") == 0) {
+    if (FiredGuns(uid, a)) g_summary->Fire(g_tick, uid);
+  } else if (std::strcmp(kind, "hit") == 0) {
+    const auto by = static_cast<UWord>(a & 0x3fff);
+    KnowAircraft(by);
+    g_summary->Hit(uid, by);
+  } else if (std::strcmp(kind, "kill") == 0) {
+    g_summary->Loss(g_tick, uid);
+  } else if (std::strcmp(kind, "bail-out") == 0) {
+    g_summary->BailOut(uid);
+  }
+}
 
 void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
   if (g_out == nullptr) return;
@@ -85,10 +125,14 @@ void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
   if (std::strcmp(kind, "kill") == 0) {
     std::fprintf(g_out, "%s\n", KillLine(g_tick, uid, static_cast<UWord>(a)).c_str());
   }
+  CountEvent(kind, uid, a);
 }
 
 void PrintCombat(const ai::combat_events::Event& event) {
   if (g_out == nullptr) return;
+  if (g_summary != nullptr && event.kind == ai::combat_events::Kind::Sighting) {
+    g_summary->Sighting(g_tick);
+  }
   std::fprintf(g_out, "%s\n", CombatLine(g_tick, event).c_str());
 }
 
@@ -211,17 +255,6 @@ const char* AccountMoveCodeName(int code) {
   }
 }
 
-const char* SideName(int side) {
-  switch (side) {
-    case 1:
-      return "RAF";
-    case 2:
-      return "Luftwaffe";
-    default:
-      return "neutral";
-  }
-}
-
 // The sum of an aircraft's damage bytes; 0 undamaged (or without a block).
 int DamageOf(const AirStruc& ac) {
   int sum = 0;
@@ -315,6 +348,15 @@ bool ApplyDowns(const SimOptions& options, long tick, std::FILE* err) {
   return true;
 }
 
+// Every aircraft of the world at the start, with its side.
+void KnowAllAircraft(FightSummary& summary) {
+  for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(uid);
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    summary.Aircraft(static_cast<UWord>(uid), static_cast<const AirStruc*>(it)->Nationality());
+  }
+}
+
 uint64_t PrintDigest(std::FILE* out, long tick, const Inst3d& instance) {
   world_digest::Subject subject{instance.world, &instance};
   const std::vector<world_digest::PartDigest> parts = world_digest::DigestParts(subject);
@@ -340,6 +382,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // taken twice (the type files were then looked for, and written, inside the tree).
   const std::string dataDir = fs::absolute(options.dataDir, ec).string();
   platform::os::SetDataRoot(dataDir);
+  // The generator's start state comes before anything draws from it.
+  if (options.seed.has_value()) ApplySeed(*options.seed);
   // Error files go to a folder of the run's own, never into the data tree.
   const fs::path scratch = fs::temp_directory_path(ec) / "zarvenhold-sim";
   fs::create_directories(scratch, ec);
@@ -389,6 +433,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
         QuickText(static_cast<int>(CurrentQuickMission.Long(QuickMissionRecord::kName))).c_str());
   }
   PrintAccount(out, "start");
+  FightSummary summary;
+  KnowAllAircraft(summary);
+  g_summary = &summary;
 
   auto next = std::chrono::steady_clock::now();
   bool downsFailed = false;
@@ -415,6 +462,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   }
   if (!downsFailed) {
     PrintAccount(out, "end");
+    for (const std::string& line : summary.Lines()) std::fprintf(out, "%s\n", line.c_str());
     const uint64_t all = PrintDigest(out, options.ticks, *instance);
     std::fprintf(out, "digest %016" PRIx64 "\n", all);
   }
@@ -423,6 +471,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   world_events::SetSink(nullptr);
   ai::combat_events::SetObserver(nullptr);
   g_out = nullptr;
+  g_summary = nullptr;
   // Closing the 3D world hands its results to the campaign, which reads its packages again.
   delete instance;
   if (options.campaign && !downsFailed) {
