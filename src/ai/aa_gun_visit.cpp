@@ -20,6 +20,7 @@
 #include "sim/transient_launch.h"
 #include "sim/weapon_movers.h"
 #include "sim/weapon_release.h"
+#include "sim/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/frontend_hooks.h"
@@ -180,7 +181,9 @@ void Fire(item* gun, GunLauncher& launcher, SLong index, item* target, Shot shot
       round.interval = kBurstInterval;
       round.count = carrier->Nationality() == 1 ? 8 : 2;
       round.launcherType = static_cast<UByte>(launcher.type);
-      LaunchWeapon(carrier, round, *world, true);
+      if (LaunchWeapon(carrier, round, *world, true) != nullptr) {
+        world_events::Note("fire", carrier->UID(), index, round.count);
+      }
     }
   } else if (world != nullptr &&
              (TLX_Values.Do_You_Want_Flak_And_AAA_Fire_if_Friendly_within_1000_Meters ||

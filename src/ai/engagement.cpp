@@ -72,6 +72,13 @@ SLong RoundsLeft(const AirStruc& aircraft) {
   for (int n = 0; n < kLaunchers && n < count; ++n) {
     const UByte* record = launcher_record::Record(aircraft, n);
     if (record == nullptr) break;
+    // Only guns and cannon hold rounds to fight with: a smoke or fuel trail's count (0x7fff)
+    // and the stores are no ammunition, and would keep an aircraft with empty guns fighting.
+    const UByte type = record[launcher_record::TYPE];
+    if (LauncherFamily(type) != LT_BULLET && LauncherFamily(type) != LT_CANNON &&
+        !IsTurretType(type)) {
+      continue;
+    }
     const SLong r = launcher_record::Rounds(record);
     if (r > 0) rounds += r;
   }

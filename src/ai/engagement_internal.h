@@ -51,7 +51,7 @@ void WalkGroup(AirStruc& aircraft, Visit visit) {
   }
 }
 
-// The positive round counts of the aircraft's weapon launchers, summed.
+// The positive round counts of the aircraft's guns, cannon and movable guns, summed.
 SLong RoundsLeft(const AirStruc& aircraft);
 
 // The aircraft's speed in metres per second. Its flight model's speed is kept only while the

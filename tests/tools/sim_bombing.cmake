@@ -6,7 +6,8 @@
 # end unless shot down later; at least one stick falls. The works stand undamaged at the start;
 # damage at the end was done by the bombs, and they count as destroyed exactly when their
 # building is hit. (Whether a stick hits the works is chance: the leader's stick falls short and
-# the followers release up to five seconds after it.)
+# the followers release up to five seconds after it.) The He 111s' gunners fire back, and the
+# fight's summary counts their bursts.
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n>.
 execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 2 --ticks ${TICKS} --report-every 0
                         --events
@@ -67,6 +68,12 @@ foreach(line IN LISTS bombers)
 endforeach()
 if(NOT released_any)
   message(FATAL_ERROR "no He 111 released its bombs in its run:\n${out}")
+endif()
+
+# The bombers' gunners fire back at the Hurricanes: their bursts are told as the Luftwaffe's in
+# the fight's summary, as fire events of the He 111s' gun positions.
+if(NOT out MATCHES "\nside Luftwaffe aircraft 6 bursts ([0-9]+) " OR CMAKE_MATCH_1 EQUAL 0)
+  message(FATAL_ERROR "the He 111s' gunners fired no burst:\n${out}")
 endif()
 
 # The works: standing and undamaged at the start, damaged by the bombs at the end.

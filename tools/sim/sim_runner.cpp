@@ -87,15 +87,15 @@ void KnowAircraft(UWord uid) {
   g_summary->Aircraft(uid, static_cast<const AirStruc*>(it)->Nationality());
 }
 
-// A "fire" event of an aircraft's launcher slot fired its guns or cannon (not bombs, rockets or
-// a drop tank).
+// A "fire" event of an aircraft's launcher slot fired its guns, cannon or a gunner's movable
+// gun (not bombs, rockets or a drop tank).
 bool FiredGuns(UWord uid, SLong slot) {
   const item* it = ItemFromUID(static_cast<UniqueID>(uid));
   if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return false;
   const UByte* record = launcher_record::Record(*it, static_cast<int>(slot));
   if (record == nullptr) return false;
   const UByte type = record[launcher_record::TYPE];
-  return type < 16 || LauncherFamily(type) == LT_CANNON;
+  return type < 16 || LauncherFamily(type) == LT_CANNON || IsTurretType(type);
 }
 
 void CountEvent(const char* kind, UWord uid, SLong a) {
