@@ -180,8 +180,8 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     // already there; only what is missing is written.
     if (index) {
       _Error.AppendErrorText(
-          "%s/model.idx is no type index of version %d; the built-in types "
-          "are used\n",
+          "%s/model.idx is no type index of version %d; the built-in "
+          "types are used\n",
           models.c_str(), kIndexVersion);
     }
     BuildBuiltInTypes(data_dir, true);

@@ -481,8 +481,8 @@ std::unique_ptr<VehicleInit> CreateVehicleType(const char* kind, SLong type_inde
 
 std::unique_ptr<VehicleInit> CreateBuiltInVehicleType(SLong reference, SLong type_index,
                                                       const std::string& models_dir) {
-  const BuiltInTypeRecord* record = BuiltInTypeRecords(reference);
-  if (record == nullptr || reference < 0 || reference >= PT_REFERENCE_COUNT) return nullptr;
+  if (reference < 0 || reference >= PT_REFERENCE_COUNT) return nullptr;
+  if (BuiltInTypeRecords(reference) == nullptr) return nullptr;
   const bool aircraft = reference < PT_FIRST_GROUND;
   std::unique_ptr<VehicleInit> type = CreateVehicleType(aircraft ? "plane" : "tank", type_index);
   if (!type) return nullptr;
@@ -492,8 +492,9 @@ std::unique_ptr<VehicleInit> CreateBuiltInVehicleType(SLong reference, SLong typ
 }
 
 void LayBuiltInValues(VehicleInit& type, SLong reference, const std::string& models_dir) {
+  if (reference < 0 || reference >= PT_REFERENCE_COUNT) return;
   const BuiltInTypeRecord* record = BuiltInTypeRecords(reference);
-  if (record == nullptr || reference < 0 || reference >= PT_REFERENCE_COUNT) return;
+  if (record == nullptr) return;
   type.InitFromBuiltIn(*record, models_dir);
   type.SetAllQavetFlags(reference);
   if (reference >= PT_FIRST_GROUND) type.VehicleInitFields::Statbin = reference - PT_FIRST_GROUND;
