@@ -63,7 +63,10 @@ bool ModelGenerator::Generate(AirStruc& craft) {
   bool more = true;
   for (;;) {
     if (!reader->ReadWord(word, ModelFileReader::MAX_LINE)) break;
-    if (std::strcmp(word, "}") == 0) break;
+    if (std::strcmp(word, "}") == 0) {
+      closed = true;
+      break;
+    }
     if (!model_keywords::AssignField(*this, word, model_keywords::kTopLevel, this)) {
       more = false;
       break;
@@ -79,6 +82,22 @@ bool ModelGenerator::Generate(AirStruc& craft) {
   // The pilot's head sits where the shape puts it; a shape without the point leaves it.
   part_builders::SetHeadPos(craft, *model);
   return true;
+}
+
+void ModelGenerator::NoteBlockRead(const char* key) {
+  if (key != nullptr) blocksRead_.emplace(key);
+}
+
+std::string ModelGenerator::Incomplete() const {
+  if (blocksRead_.empty()) return "it holds no parts";
+  if (endedInBlock) return "it ends inside a block";
+  for (const char* key : {"Model", "Engine", "MainPlane", "MassInertias"}) {
+    if (blocksRead_.find(std::string_view(key)) == blocksRead_.end()) {
+      return std::string("it has no ") + key + " block";
+    }
+  }
+  if (!closed) return "it ends before its closing '}'";
+  return {};
 }
 
 bool ModelGenerator::HasRoom(int list) const {
@@ -119,6 +138,12 @@ void LoadAcmModel(AirStruc& aircraft, ULong version) {
     if (std::FILE* file = std::fopen(found.c_str(), "r")) {
       ModelGenerator generator(file, path);
       parsed = generator.Generate(aircraft);
+      // An empty or cut file builds too few parts to fly: it counts as no file.
+      const std::string incomplete = parsed ? generator.Incomplete() : std::string();
+      if (!incomplete.empty()) {
+        ReportFor(path, "ModelGenerator: " + path + " is incomplete (" + incomplete + ")");
+        parsed = false;
+      }
     }
   }
   if (parsed) return;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -104,6 +105,13 @@ class ModelGenerator {
   // The model's part list (a Model::PartList) has room for another part of the file's.
   bool HasRoom(int list) const;
 
+  // A top-level block (by its key) was read whole.
+  void NoteBlockRead(const char* key);
+  // After Generate: why what was read is no whole model (empty when it is). A whole model
+  // file holds the Model line, an engine, a main plane and the mass inertias, and ends with
+  // the '}' that closes the file, no block cut off by the end of the input.
+  std::string Incomplete() const;
+
   // The state the keyword handlers share (model_keywords.h).
   std::unique_ptr<ModelFileReader> reader;
   std::string name;
@@ -120,10 +128,18 @@ class ModelGenerator {
   Cylinder* currentCylinder = nullptr;
   int thrustPointCount = 0;
   int engineCount = 0;
+  // The input ended inside a block, or before the '}' that closes the file.
+  bool endedInBlock = false;
+  bool closed = false;
+
+ private:
+  std::set<std::string, std::less<>> blocksRead_;
 };
 
 // The model-generator callback of complex-plane types: builds the aircraft's parts from its
-// type's model file, else (with a message) from the plane's built-in model.
+// type's model file, else (with a message naming the file) from the plane's built-in model.
+// A file that is missing, cannot be read, or is empty or incomplete (ModelGenerator::Incomplete)
+// counts as no model file.
 void LoadAcmModel(AirStruc& aircraft, ULong version);
 
 // Reads model-file text into the aircraft's model as LoadAcmModel would read the file, without

@@ -162,7 +162,10 @@ bool AssignField(ModelGenerator& generator, const char* key, const ModelKeyword*
   }
   if (entry->kind == ModelKeyword::HANDLER) {
     const Outcome outcome = entry->handler(generator, entry->context);
-    if (outcome == Outcome::DONE) return true;
+    if (outcome == Outcome::DONE) {
+      if (table == kTopLevel) generator.NoteBlockRead(entry->name);
+      return true;
+    }
     generator.Report("AssignField: could not assign key " + Quoted(key));
     return outcome == Outcome::FAILED_BLOCK ? reader.SkipBlock() : reader.SkipPastChar('}');
   }
@@ -174,9 +177,13 @@ bool AssignField(ModelGenerator& generator, const char* key, const ModelKeyword*
 void ReadSubKeys(ModelGenerator& generator, const ModelKeyword* table, void* target) {
   char word[ModelFileReader::MAX_LINE + 1];
   for (;;) {
-    if (!generator.reader->ReadWord(word, ModelFileReader::MAX_LINE)) return;
+    // A block the input ends inside was cut off: what it would have held is lost.
+    if (!generator.reader->ReadWord(word, ModelFileReader::MAX_LINE) ||
+        !(std::strcmp(word, "}") == 0 || AssignField(generator, word, table, target))) {
+      generator.endedInBlock = true;
+      return;
+    }
     if (std::strcmp(word, "}") == 0) return;
-    if (!AssignField(generator, word, table, target)) return;
   }
 }
 

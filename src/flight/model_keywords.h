@@ -59,7 +59,8 @@ bool AssignField(ModelGenerator& generator, const char* key, const ModelKeyword*
                  void* target);
 
 // Reads a block's sub-keys up to its '}' (or the end of the input) through AssignField; a
-// false result ends the block quietly.
+// false result ends the block quietly. A block the input ends inside sets the generator's
+// endedInBlock.
 void ReadSubKeys(ModelGenerator& generator, const ModelKeyword* table, void* target);
 
 // The handlers (model_generator_parts.cpp, model_generator_blocks.cpp).

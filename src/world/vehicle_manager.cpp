@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "core/error_reporter.h"
 #include "platform/os/paths.h"
@@ -35,6 +36,12 @@ bool IsVersionLine(std::string line, int version) {
   const size_t last = line.find_last_not_of(" \t");
   if (first == std::string::npos) return false;
   return line.substr(first, last - first + 1) == std::to_string(version);
+}
+
+// No file or folder of that name is there (one that cannot be looked at counts as there).
+bool IsMissing(const std::string& path) {
+  std::error_code ec;
+  return !std::filesystem::exists(path, ec) && !ec;
 }
 
 }  // namespace
@@ -90,21 +97,30 @@ void VehicleManager::AddType(std::unique_ptr<VehicleInit> type) {
 }
 
 void VehicleManager::BuildDefaultVehicleTypes(const std::string& data_dir) {
+  BuildBuiltInTypes(data_dir, false);
+}
+
+void VehicleManager::BuildBuiltInTypes(const std::string& data_dir, bool missing_only) {
   const std::string models = ModelsDir(data_dir);
   for (SLong i = 0; i < PT_REFERENCE_COUNT; ++i) {
-    const bool aircraft = i < PT_FIRST_GROUND;
-    std::unique_ptr<VehicleInit> type = CreateVehicleType(aircraft ? "plane" : "tank", i);
-    const BuiltInTypeRecord* record = BuiltInTypeRecords(i);
-    if (!type || record == nullptr) break;
-    type->InitFromBuiltIn(*record, models);
-    type->SetName(ReferenceTypeName(i));
-    type->SetAllQavetFlags(i);
-    if (!aircraft) type->VehicleInitFields::Statbin = i - PT_FIRST_GROUND;
+    // An aircraft's flight-model file is named after it.
+    const bool write_model =
+        !missing_only || IsMissing(models + "/" + ReferenceTypeName(i) + ".acm");
+    std::unique_ptr<VehicleInit> type = CreateBuiltInVehicleType(i, i, write_model ? models : "");
+    if (!type) break;
     AddType(std::move(type));
   }
 }
 
 bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
+  return WriteTypeFiles(data_dir, false);
+}
+
+bool VehicleManager::WriteMissingVehicleTypes(const std::string& data_dir) {
+  return WriteTypeFiles(data_dir, true);
+}
+
+bool VehicleManager::WriteTypeFiles(const std::string& data_dir, bool missing_only) {
   const std::string models = ModelsDir(data_dir);
   std::error_code ignored;
   std::filesystem::create_directories(models, ignored);
@@ -112,6 +128,7 @@ bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
   // and the whole index were written, so a failed write never leaves a shortened type list.
   const std::string index_path = models + "/model.idx";
   const std::string new_index_path = index_path + ".new";
+  const bool write_index = !missing_only || IsMissing(index_path);
   std::FILE* index = std::fopen(new_index_path.c_str(), "w");
   if (index == nullptr) {
     _Error.AppendErrorText("Cannot write %s\n", index_path.c_str());
@@ -124,7 +141,9 @@ bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
     // back the same list whatever its length and order.
     std::string name = type.Name();
     if (!IsPlainFileName(name)) name = "type" + std::to_string(i);
-    if (!WriteVehicleTypeFile(models + "/" + name + ".acd", type)) {
+    const std::string path = models + "/" + name + ".acd";
+    const bool write = !missing_only || IsMissing(path);
+    if (write && !WriteVehicleTypeFile(path, type)) {
       _Error.AppendErrorText("Cannot write type file %s/%s.acd\n", models.c_str(), name.c_str());
       ok = false;
       break;
@@ -134,6 +153,10 @@ bool VehicleManager::WriteVehicleTypes(const std::string& data_dir) {
   if (std::fputs("#Do not change anything before this line\n", index) < 0) ok = false;
   if (std::fclose(index) != 0) ok = false;
   std::error_code ec;
+  if (ok && !write_index) {
+    std::filesystem::remove(new_index_path, ec);
+    return true;
+  }
   if (ok) std::filesystem::rename(new_index_path, index_path, ec);
   if (!ok || ec) {
     std::filesystem::remove(new_index_path, ec);
@@ -153,43 +176,65 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
   std::ifstream index(platform::os::ResolveDataPath(models + "/model.idx"));
   std::string line;
   if (!index || !std::getline(index, line) || !IsVersionLine(line, kIndexVersion)) {
-    BuildDefaultVehicleTypes(data_dir);
-    WriteVehicleTypes(data_dir);
+    // An index of another version or a damaged one is left as it is, as are the type files
+    // already there; only what is missing is written.
+    if (index) {
+      _Error.AppendErrorText(
+          "%s/model.idx is no type index of version %d; the built-in "
+          "types are used\n",
+          models.c_str(), kIndexVersion);
+    }
+    BuildBuiltInTypes(data_dir, true);
+    WriteMissingVehicleTypes(data_dir);
     return;
   }
 
-  bool rewrite = false;
-  bool cut_short = false;
+  // A file that was read is never written over: a damaged one stays for its owner to mend,
+  // and only type files that are missing are written anew.
+  std::vector<std::pair<SLong, std::string>> missing;
   SLong n = 0;
   while (std::getline(index, line)) {
     TrimLineEnd(line);
     if (line.empty() || line[0] == '#') continue;
     const bool plain = line.size() <= kIndexLineMax && IsPlainFileName(line);
+    const std::string path = platform::os::ResolveDataPath(models + "/" + line);
     std::unique_ptr<VehicleInit> type;
     if (plain) {
-      type = ReadVehicleTypeFile(platform::os::ResolveDataPath(models + "/" + line), n);
+      type = ReadVehicleTypeFile(path, n);
     } else {
       _Error.AppendErrorText("model.idx: \"%.*s\" is not a type file name\n",
                              static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str());
+    }
+    const std::string name = line.substr(0, line.find('.'));
+    if (!type && plain) {
+      // A built-in type whose file cannot be read keeps its place with its built-in values,
+      // so that the types after it keep their indexes.
+      const int reference = ReferenceTypeIndex(name.c_str());
+      type = CreateBuiltInVehicleType(reference, n, "");
+      if (type) {
+        _Error.AppendErrorText("%s: type %s cannot be read; its built-in values are used\n",
+                               path.c_str(), name.c_str());
+        if (IsMissing(path)) missing.emplace_back(n, path);
+      }
     }
     if (!type) {
       // The types read so far stay; the rest of the index is ignored.
       _Error.AppendErrorText("model.idx: type list cut short at \"%.*s\"; %d types loaded\n",
                              static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str(),
                              n);
-      cut_short = true;
       break;
     }
-    if (type->Version() == 0) rewrite = true;
-    type->SetName(line.substr(0, line.find('.')));
+    // A type file without a version is of the current one; its file is left as it is.
+    if (type->Version() == 0) type->SetVersion(1);
+    type->SetName(name);
     type->SetTypeIndex(n);
     AddType(std::move(type));
     ++n;
   }
   index.close();
-  // A rewrite now would drop the failing type and those after it from the index for good.
-  if (rewrite && !cut_short) {
-    WriteVehicleTypes(data_dir);
-    WriteQavetDoc(models);
+  for (const auto& [i, path] : missing) {
+    if (!WriteVehicleTypeFile(path, *types_[i])) {
+      _Error.AppendErrorText("Cannot write type file %s\n", path.c_str());
+    }
   }
 }

@@ -40,19 +40,29 @@ class VehicleManager {
   // Back to the start-up state (tests).
   void ResetForTests() { Clear(); }
 
-  // Reads "<data_dir>/models/model.idx" and its type files; builds and writes the built-in
-  // types when the index is missing or of another version. Writes the flag documentation.
-  // Replaces whatever the manager held.
+  // Reads "<data_dir>/models/model.idx" and its type files; builds the built-in types when
+  // the index is missing or of another version (with a warning for one that is there). A
+  // built-in type whose file cannot be read takes its built-in values, with a warning naming
+  // the file; a type file that gives only some values of a built-in type takes the built-in
+  // ones for the rest. No file that is there is ever written over: only missing type files
+  // and a missing index are written. Writes the flag documentation. Replaces whatever the
+  // manager held.
   void LoadVehicleTypes(const std::string& data_dir);
   // Writes every type's file and the index into "<data_dir>/models". False, with a warning and
   // the old index kept, when a file cannot be written.
   bool WriteVehicleTypes(const std::string& data_dir);
+  // As WriteVehicleTypes, but writes only the type files and the index that do not exist.
+  bool WriteMissingVehicleTypes(const std::string& data_dir);
   // Appends the 18 built-in types (13 aircraft, 5 ground types).
   void BuildDefaultVehicleTypes(const std::string& data_dir);
 
   static std::string ModelsDir(const std::string& data_dir);
 
  private:
+  bool WriteTypeFiles(const std::string& data_dir, bool missing_only);
+  // BuildDefaultVehicleTypes; with missing_only, a flight-model file that is there is kept.
+  void BuildBuiltInTypes(const std::string& data_dir, bool missing_only);
+
   std::vector<std::unique_ptr<VehicleInit>> types_;
 };
 

@@ -218,27 +218,41 @@ void VehicleInit::SetDefaults() {
 
 bool VehicleInit::Read(CommentReader& reader) {
   read_error_.clear();
+  omitted_ = 0;
   const VehicleTypeLevel own = Level();
+  std::array<bool, std::size(kTypeKeywords)> given{};
   char word[100];
   while (reader.ReadWord(word, sizeof(word) - 1)) {
-    const TypeKeyword* found = nullptr;
-    for (const TypeKeyword& k : kTypeKeywords) {
+    size_t found = std::size(kTypeKeywords);
+    for (size_t i = 0; i < std::size(kTypeKeywords); ++i) {
+      const TypeKeyword& k = kTypeKeywords[i];
       if (k.level <= own && strcasecmp(word, k.entry.name) == 0) {
-        found = &k;
+        found = i;
         break;
       }
     }
-    if (found == nullptr) {
+    if (found == std::size(kTypeKeywords)) {
       read_error_ = std::string("unknown keyword \"") + word + "\"";
       return false;
     }
-    if (!ReadKeywordValue(found->entry, LevelFields(found->holder), reader)) {
-      read_error_ = std::string("bad value for ") + found->entry.name;
+    const TypeKeyword& k = kTypeKeywords[found];
+    if (!ReadKeywordValue(k.entry, LevelFields(k.holder), reader)) {
+      read_error_ = std::string("bad value for ") + k.entry.name;
       return false;
     }
+    given[found] = true;
+  }
+  for (size_t i = 0; i < std::size(kTypeKeywords); ++i) {
+    if (kTypeKeywords[i].level <= own && !given[i]) ++omitted_;
   }
   AfterRead();
   return true;
+}
+
+SLong VehicleInit::KeywordCount() const {
+  SLong count = 0;
+  for (const TypeKeyword& k : kTypeKeywords) count += k.level <= Level() ? 1 : 0;
+  return count;
 }
 
 bool VehicleInit::Write(std::FILE* out) {
@@ -395,7 +409,7 @@ void ComplexPlaneInit::InitFromBuiltIn(const BuiltInTypeRecord& record,
   const TypeRecordHooks& hooks = GetTypeRecordHooks();
   acm_writer_ = hooks.acmWriter(ReferenceTypeIndex(record.name));
   model_generator_ = hooks.modelGenerator;
-  if (acm_writer_ != nullptr) {
+  if (acm_writer_ != nullptr && !models_dir.empty()) {
     // Written beside and then put in place: a write that fails half way leaves the file that
     // was there, never a cut one that the model generator would take as a whole model.
     const std::string path = models_dir + "/" + f.AcmName + ".acm";
@@ -465,6 +479,27 @@ std::unique_ptr<VehicleInit> CreateVehicleType(const char* kind, SLong type_inde
   return nullptr;
 }
 
+std::unique_ptr<VehicleInit> CreateBuiltInVehicleType(SLong reference, SLong type_index,
+                                                      const std::string& models_dir) {
+  if (reference < 0 || reference >= PT_REFERENCE_COUNT) return nullptr;
+  if (BuiltInTypeRecords(reference) == nullptr) return nullptr;
+  const bool aircraft = reference < PT_FIRST_GROUND;
+  std::unique_ptr<VehicleInit> type = CreateVehicleType(aircraft ? "plane" : "tank", type_index);
+  if (!type) return nullptr;
+  LayBuiltInValues(*type, reference, models_dir);
+  type->SetName(ReferenceTypeName(reference));
+  return type;
+}
+
+void LayBuiltInValues(VehicleInit& type, SLong reference, const std::string& models_dir) {
+  if (reference < 0 || reference >= PT_REFERENCE_COUNT) return;
+  const BuiltInTypeRecord* record = BuiltInTypeRecords(reference);
+  if (record == nullptr) return;
+  type.InitFromBuiltIn(*record, models_dir);
+  type.SetAllQavetFlags(reference);
+  if (reference >= PT_FIRST_GROUND) type.VehicleInitFields::Statbin = reference - PT_FIRST_GROUND;
+}
+
 std::unique_ptr<VehicleInit> ReadVehicleTypeFile(const std::string& path, SLong type_index) {
   std::unique_ptr<CommentReaderFile> reader = CommentReaderFile::Open(path);
   if (!reader) {
@@ -478,13 +513,31 @@ std::unique_ptr<VehicleInit> ReadVehicleTypeFile(const std::string& path, SLong 
   }
   std::unique_ptr<VehicleInit> type = CreateVehicleType(kind, type_index);
   if (!type) {
-    _Error.AppendErrorText("Type file %s: \"%s\" is no kind of type\n", path.c_str(), kind);
+    _Error.AppendErrorText("Type file %s, line %d: \"%s\" is no kind of type\n", path.c_str(),
+                           reader->LineNumber(), kind);
     return nullptr;
   }
-  type->SetDefaults();
+  // The file of a built-in type, of the built-in's kind, changes that type: what it leaves out
+  // keeps the built-in value (as the built-in types are made) rather than the keyword default.
+  const std::string name = TypeNameOfPath(path);
+  const int reference = ReferenceTypeIndex(name.c_str());
+  const bool over_built_in = reference >= 0 && (reference < PT_FIRST_GROUND) == type->IsPlane();
+  if (over_built_in) {
+    LayBuiltInValues(*type, reference, "");
+  } else {
+    type->SetDefaults();
+  }
   if (!type->Read(*reader)) {
-    _Error.AppendErrorText("Type file %s: %s\n", path.c_str(), type->ReadError().c_str());
+    _Error.AppendErrorText("Type file %s, line %d: %s\n", path.c_str(), reader->LineNumber(),
+                           type->ReadError().c_str());
     return nullptr;
+  }
+  if (over_built_in && type->OmittedKeywords() > 0) {
+    _Error.AppendErrorText(
+        "Type file %s gives %d of its %d values; the built-in %s's stand for "
+        "the rest\n",
+        path.c_str(), type->KeywordCount() - type->OmittedKeywords(), type->KeywordCount(),
+        ReferenceTypeName(reference));
   }
   const std::vector<const char*> zero = type->ZeroDivisorFields();
   if (!zero.empty()) {

@@ -185,8 +185,9 @@ class VehicleInit : public VehicleInitFields {
   virtual bool IsComplexPlane() const { return false; }
   virtual bool IsLargeType() const { return false; }
   virtual bool IsVehicle() const { return false; }
-  // Copies a built-in type's data (used when no type files exist). models_dir is where a
-  // built-in flight-model file is written.
+  // Copies a built-in type's data (used when no type files exist, and under the file or in
+  // place of a damaged file of a built-in type). models_dir is where a built-in flight-model
+  // file is written; empty writes none.
   virtual void InitFromBuiltIn(const BuiltInTypeRecord& record, const std::string& models_dir);
 
   // The accessors written by hand (CUSTOM in the field table); the plain ones follow at the
@@ -225,6 +226,10 @@ class VehicleInit : public VehicleInitFields {
   virtual std::vector<const char*> ZeroDivisorFields() const { return {}; }
   // Why the last Read failed.
   const std::string& ReadError() const { return read_error_; }
+  // The keyword lines of the record's level and above, and how many of them the last Read
+  // did not meet (their values stayed as they were before it).
+  SLong KeywordCount() const;
+  SLong OmittedKeywords() const { return omitted_; }
 
   // The game option that gives the Bf109E4 slot its drop tank (option bit 9 of the game
   // settings); the campaign sets it.
@@ -247,6 +252,7 @@ class VehicleInit : public VehicleInitFields {
  private:
   std::string name_;
   std::string read_error_;
+  SLong omitted_ = 0;
   static inline bool long_range_option_ = false;
 
  public:
@@ -416,10 +422,23 @@ class ComplexPlaneInit : public SimplePlaneInit, public ComplexPlaneFields {
 // WheeledVehicleInit (case ignored); null for anything else.
 std::unique_ptr<VehicleInit> CreateVehicleType(const char* kind, SLong type_index);
 
+// The built-in values of reference type `reference` laid over a record: its built-in record,
+// every plane-type flag set to reference, and for a ground type its Statbin among the ground
+// types. models_dir as for InitFromBuiltIn (empty writes no flight-model file).
+void LayBuiltInValues(VehicleInit& type, SLong reference, const std::string& models_dir);
+
+// A built-in type for type index type_index, as the type manager makes the built-in types:
+// the built-in values of reference type `reference`, named after it. models_dir as for
+// InitFromBuiltIn. Null when reference is no built-in type.
+std::unique_ptr<VehicleInit> CreateBuiltInVehicleType(SLong reference, SLong type_index,
+                                                      const std::string& models_dir);
+
 // Reads a type file: kind word, defaults, keyword pairs; what the file leaves out keeps its
-// default. Null, with a warning naming the file, when it cannot be opened, names no kind or
-// holds a bad keyword or value. An aircraft type that leaves fields 0 that later code divides
-// by is read all the same, with one warning naming the type and those fields.
+// default, or for the file of a built-in type (named after it, of its kind) the built-in value,
+// with one warning naming the file. Null, with a warning naming the file (and the line), when
+// it cannot be opened, names no kind or holds a bad keyword or value. An aircraft type that
+// leaves fields 0 that later code divides by is read all the same, with one warning naming the
+// type and those fields.
 std::unique_ptr<VehicleInit> ReadVehicleTypeFile(const std::string& path, SLong type_index);
 
 // Writes a whole type file: the header, the kind line ("plane" for aircraft, "tank" for the

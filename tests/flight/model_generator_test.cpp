@@ -774,6 +774,55 @@ TEST_F(LoadAcmModelTest, UnreadableFileGetsTheBuiltInModel) {
       << _Error.CollectedText();
 }
 
+// An empty or cut model file builds too few parts to fly: it counts as no file, with a message
+// naming it, and the built-in model flies.
+TEST_F(LoadAcmModelTest, EmptyOrIncompleteFilesGetTheBuiltInModel) {
+  const std::string listing = kBf109Listing;
+  const auto cutAt = [&](const char* text) { return listing.substr(0, listing.find(text)); };
+  std::string noInertias = listing;
+  noInertias.erase(
+      noInertias.find("MassInertias"),
+      noInertias.find("\n", noInertias.find("MassInertias")) - noInertias.find("MassInertias"));
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "it holds no parts"},
+      {"comments only", "#Aircraft setup file {\n\n", "it holds no parts"},
+      {"cut before the main plane", cutAt("MainPlane"), "it has no MainPlane block"},
+      {"cut inside the main plane", cutAt(" DragPolar"), "it ends inside a block"},
+      {"cut inside the Data block", cutAt(" ControlForce"), "it ends inside a block"},
+      {"cut before the mass inertias", cutAt("MassInertias"), "it has no MassInertias block"},
+      {"no mass inertias", noInertias, "it has no MassInertias block"},
+      {"cut before the closing brace", listing.substr(0, listing.rfind('}')),
+       "it ends before its closing '}'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root.Write("models/Bf109E4.acm", c.text);
+    DeleteModel(ac);
+    NewAircraft(ac, 6, "Bf109E4");
+    model_generator::ResetForTests();
+    _Error.ResetForTests();
+    LoadAcmModel(ac, 1);
+    EXPECT_EQ(Counts(model()), BuiltInCounts(6, 1));
+    const std::string message =
+        "ModelGenerator: models/Bf109E4.acm is incomplete (" + c.reason + ")";
+    EXPECT_EQ(platform::ui::Headless().LastText(), message);
+    EXPECT_NE(_Error.CollectedText().find(message), std::string::npos) << _Error.CollectedText();
+  }
+  // The whole file is a model of its own.
+  root.Write("models/Bf109E4.acm", listing);
+  DeleteModel(ac);
+  NewAircraft(ac, 6, "Bf109E4");
+  _Error.ResetForTests();
+  LoadAcmModel(ac, 1);
+  EXPECT_EQ(_Error.CollectedText(), "");
+  EXPECT_EQ(Count(model(), Model::SURFACES), 3);
+}
+
 TEST_F(LoadAcmModelTest, UnsafeNameIsNeverOpened) {
   root.Write("outside.acm", kBf109Listing);
   static_cast<ComplexPlaneInit*>(ac.classtype)->CFields().AcmName = "../outside";

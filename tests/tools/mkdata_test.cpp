@@ -185,11 +185,27 @@ TEST_F(MkdataTest, VehicleManagerLoadsEveryBuiltInTypeFromTheFiles) {
 
 TEST_F(MkdataTest, TypesComeFromTheIndexNotFromTheBuiltInTable) {
   WriteTree();
-  // A type file missing from the tree cuts the list there: the manager read the index.
-  fs::remove(root_ / "models" / "Truck.acd");
+  const fs::path models = root_ / "models";
+  const std::string truck = ReadFile(models / "Truck.acd");
+  // An index of the aircraft alone gives the aircraft alone: the manager read the index.
+  std::string index = ReadFile(models / "model.idx");
+  index.erase(index.find("Truck.acd"));
+  std::ofstream(models / "model.idx") << index;
   Vehicle_Manager.LoadVehicleTypes(root_.string());
   EXPECT_EQ(Vehicle_Manager.Count(), PT_FIRST_GROUND);
-  EXPECT_TRUE(_Error.WarningFlag());
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+
+  // A built-in type whose file is missing keeps its place with its built-in values, and its
+  // file is written anew.
+  WriteTree();
+  _Error.ResetForTests();
+  fs::remove(models / "Truck.acd");
+  Vehicle_Manager.LoadVehicleTypes(root_.string());
+  EXPECT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  EXPECT_EQ(Vehicle_Manager.FindVehicleType("Truck"), PT_Truck);
+  EXPECT_NE(_Error.CollectedText().find("Truck.acd cannot be opened"), std::string::npos)
+      << _Error.CollectedText();
+  EXPECT_EQ(ReadFile(models / "Truck.acd"), truck);
 }
 
 TEST_F(MkdataTest, QavetDocumentationIsWritten) {

@@ -187,23 +187,24 @@ TEST_F(VehicleManagerTest, WrittenBuiltInsReadBackUnchanged) {
   EXPECT_EQ(Read("Train.acd"), train);
 }
 
-TEST_F(VehicleManagerTest, OldIndexVersionIsReplacedByTheBuiltIns) {
+TEST_F(VehicleManagerTest, OldIndexVersionGivesTheBuiltInsAndIsLeftAsItIs) {
   Write("model.idx", "3\nMyPlane.acd\n");
   Write("MyPlane.acd", PlaneFile("Version 1\n"));
   Vehicle_Manager.LoadVehicleTypes(data_);
   EXPECT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
   EXPECT_EQ(Vehicle_Manager.FindVehicleType("MyPlane"), -1);
-  EXPECT_EQ(Lines("model.idx").front(), "4");
+  EXPECT_EQ(Read("model.idx"), "3\nMyPlane.acd\n");
+  EXPECT_TRUE(std::filesystem::exists(models_ + "/Spitfire1A.acd"));
 }
 
 TEST_F(VehicleManagerTest, IndexIsReadInOrderSkippingCommentsAndBlankLines) {
-  Write("model.idx", "4\r\n# my types\r\n\r\nMyPlane.acd\r\ntruck.ACD\r\n#Do not change\r\n");
+  Write("model.idx", "4\r\n# my types\r\n\r\nMyPlane.acd\r\nlorry.ACD\r\n#Do not change\r\n");
   Write("MyPlane.acd", PlaneFile("Version 1\n"));
-  Write("truck.ACD", TankFile());
+  Write("lorry.ACD", TankFile());
   Vehicle_Manager.LoadVehicleTypes(data_);
   ASSERT_EQ(Vehicle_Manager.Count(), 2);
   EXPECT_EQ(Vehicle_Manager.GetType(0)->Name(), "MyPlane");
-  EXPECT_EQ(Vehicle_Manager.GetType(1)->Name(), "truck");
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->Name(), "lorry");
   EXPECT_EQ(Vehicle_Manager.GetType(1)->TypeIndex(), 1);
   // Flags a file leaves unset name the type's own position in the index.
   EXPECT_EQ(Vehicle_Manager.GetType(1)->qavet_Spins, 1);
@@ -218,36 +219,21 @@ TEST_F(VehicleManagerTest, TypeFileNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(Vehicle_Manager.GetType(0)->Name(), "myplane");
 }
 
-TEST_F(VehicleManagerTest, VersionZeroRewritesEveryTypeUnderItsOwnNameAndKind) {
+TEST_F(VehicleManagerTest, TypeFilesWithoutAVersionAreOfVersion1AndNotRewritten) {
   // A ground type before an aircraft, and more names than the reference list knows about.
   Write("model.idx", "4\nLorry.acd\nGladiator.acd\n");
   Write("Lorry.acd", TankFile());
   Write("Gladiator.acd", PlaneFile("WeightEmpty 1560\n"));  // no Version line
+  const std::string index_before = Read("model.idx");
+  const std::string gladiator_before = Read("Gladiator.acd");
   Vehicle_Manager.LoadVehicleTypes(data_);
   ASSERT_EQ(Vehicle_Manager.Count(), 2);
-
-  const std::vector<std::string> index = Lines("model.idx");
-  ASSERT_EQ(index.size(), 4u);
-  EXPECT_EQ(index[1], "Lorry.acd");
-  EXPECT_EQ(index[2], "Gladiator.acd");
-  const std::vector<std::string> lorry = Lines("Lorry.acd");
-  const std::vector<std::string> gladiator = Lines("Gladiator.acd");
-  EXPECT_EQ(lorry[0], "# model file for Lorry");
-  EXPECT_EQ(lorry[1], "tank");
-  EXPECT_EQ(gladiator[0], "# model file for Gladiator");
-  EXPECT_EQ(gladiator[1], "plane");
-  EXPECT_NE(Read("Gladiator.acd").find("\nVersion 1\n"), std::string::npos);
-  EXPECT_NE(Read("Gladiator.acd").find("\nWeightEmpty 1560\n"), std::string::npos);
   EXPECT_EQ(Vehicle_Manager.GetType(1)->Version(), 1u);
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->WeightEmpty(), 1560);
+  EXPECT_EQ(Read("model.idx"), index_before);
+  EXPECT_EQ(Read("Gladiator.acd"), gladiator_before);
+  EXPECT_EQ(Read("Lorry.acd"), TankFile());
   EXPECT_FALSE(std::filesystem::exists(models_ + "/Spitfire1A.acd"));
-
-  // The rewritten set loads again as it was.
-  VehicleManager again;
-  again.LoadVehicleTypes(data_);
-  ASSERT_EQ(again.Count(), 2);
-  EXPECT_TRUE(again.GetType(1)->IsComplexPlane());
-  EXPECT_EQ(again.GetType(1)->WeightEmpty(), 1560);
-  EXPECT_FALSE(again.GetType(0)->IsPlane());
 }
 
 TEST_F(VehicleManagerTest, PartialTypesLoadAndSoDoTheTypesAfterThem) {
@@ -335,6 +321,150 @@ TEST_F(VehicleManagerTest, IndexLinesThatLeaveTheModelsFolderAreRefused) {
   Vehicle_Manager.LoadVehicleTypes(data_);
   EXPECT_EQ(Vehicle_Manager.Count(), 0);
   EXPECT_TRUE(_Error.WarningFlag());
+}
+
+// ---- Damaged type files -------------------------------------------------------------------
+
+// A sound type set written as start-up writes it, then damaged by each test.
+class DamagedTypeSetTest : public VehicleManagerTest {
+ protected:
+  void SetUp() override {
+    VehicleManagerTest::SetUp();
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+    for (int i = 0; i < PT_REFERENCE_COUNT; ++i) {
+      sound_.push_back(TypeText(*Vehicle_Manager.GetType(i)));
+    }
+    spitfire_ = Read("Spitfire1A.acd");
+    index_ = Read("model.idx");
+    Vehicle_Manager.Clear();
+    _Error.ResetForTests();
+  }
+
+  // The type file a type would write.
+  std::string TypeText(VehicleInit& type) {
+    const std::string path = data_ + "/written.acd";
+    EXPECT_TRUE(WriteVehicleTypeFile(path, type));
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::filesystem::remove(path);
+    return s.str();
+  }
+
+  // Every type loaded as the sound set has it, in its place.
+  void ExpectTheSoundSet() {
+    ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT) << _Error.CollectedText();
+    for (int i = 0; i < PT_REFERENCE_COUNT; ++i) {
+      VehicleInit& type = *Vehicle_Manager.GetType(i);
+      EXPECT_EQ(type.Name(), ReferenceTypeName(i));
+      EXPECT_EQ(type.TypeIndex(), i);
+      EXPECT_EQ(TypeText(type), sound_[i]) << type.Name();
+    }
+  }
+
+  std::vector<std::string> sound_;
+  std::string spitfire_;
+  std::string index_;
+};
+
+TEST_F(DamagedTypeSetTest, AnUnreadableBuiltInTypeTakesItsBuiltInValuesAndTheRestLoad) {
+  struct Case {
+    const char* what;
+    std::string from, to;  // the first `from` in the file becomes `to`
+    std::string reason;    // what the warning says of it
+  };
+  // The line the damage is on (the text damaged starts with its line break).
+  const size_t at = spitfire_.find("\nCruisevel ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line =
+      ", line " + std::to_string(std::count(spitfire_.begin(), spitfire_.begin() + at, '\n') + 2);
+  const Case cases[] = {
+      {"a keyword's bit flipped", "\nCruisevel ", "\nCrtisevel ",
+       line + ": unknown keyword \"Crtisevel\""},
+      {"a bad value", "\nCruisevel ", "\nCruisevel x", line + ": bad value for Cruisevel"},
+      {"no kind", "\nplane\n", "\nplaXe\n", ", line 2: \"plaXe\" is no kind of type"},
+      {"emptied", spitfire_, "", " is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = spitfire_;
+    damaged.replace(damaged.find(c.from), c.from.size(), c.to);
+    Write("Spitfire1A.acd", damaged);
+    _Error.ResetForTests();
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    ExpectTheSoundSet();
+    const std::string warnings = _Error.CollectedText();
+    EXPECT_NE(warnings.find(models_ + "/Spitfire1A.acd" + c.reason), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("type Spitfire1A cannot be read; its built-in values are used"),
+              std::string::npos)
+        << warnings;
+    EXPECT_EQ(warnings.find("cut short"), std::string::npos) << warnings;
+    EXPECT_EQ(Read("Spitfire1A.acd"), damaged) << "the damaged file stays for its owner";
+    EXPECT_EQ(Read("model.idx"), index_);
+  }
+}
+
+TEST_F(DamagedTypeSetTest, AMissingBuiltInTypeFileIsWrittenAnew) {
+  std::filesystem::remove(models_ + "/Spitfire1A.acd");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ExpectTheSoundSet();
+  EXPECT_NE(_Error.CollectedText().find("Spitfire1A.acd cannot be opened"), std::string::npos);
+  EXPECT_EQ(Read("Spitfire1A.acd"), spitfire_);
+  EXPECT_EQ(Read("model.idx"), index_);
+}
+
+TEST_F(DamagedTypeSetTest, ACutBuiltInTypeFileTakesTheBuiltInValuesForWhatItOmits) {
+  const std::vector<std::string> lines = Lines("Spitfire1A.acd");
+  // Cut after the kind line, in the middle and before the last line.
+  const size_t cuts[] = {2, lines.size() / 2, lines.size() - 1};
+  for (size_t keep : cuts) {
+    SCOPED_TRACE("lines kept: " + std::to_string(keep));
+    std::string cut;
+    for (size_t i = 0; i < keep; ++i) cut += lines[i] + "\n";
+    Write("Spitfire1A.acd", cut);
+    _Error.ResetForTests();
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    ExpectTheSoundSet();
+    const std::string warnings = _Error.CollectedText();
+    EXPECT_NE(
+        warnings.find(models_ + "/Spitfire1A.acd gives " + std::to_string(keep - 2) + " of its "),
+        std::string::npos)
+        << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_EQ(Read("Spitfire1A.acd"), cut) << "a file that was read is never written over";
+    EXPECT_EQ(Read("model.idx"), index_);
+  }
+}
+
+TEST_F(DamagedTypeSetTest, AFileThatChangesABuiltInTypeKeepsItsOwnValues) {
+  // Only the empty weight given: the rest is the built-in Bf109's, the weight the file's.
+  Write("Bf109E4.acd", "plane\nWeightEmpty 1234\n");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+  const VehicleInit& bf109 = *Vehicle_Manager.GetType(PT_Bf109E4);
+  EXPECT_EQ(bf109.WeightEmpty(), 1234);
+  const BuiltInTypeRecord& record = *BuiltInTypeRecords(PT_Bf109E4);
+  EXPECT_EQ(bf109.Cruisevel(), record.wheeled.Cruisevel);
+  EXPECT_EQ(bf109.qavet_GermanPrimeEscort, PT_Bf109E4);
+  EXPECT_EQ(static_cast<const ComplexPlaneInit&>(bf109).CFields().AcmName, "Bf109E4");
+  EXPECT_EQ(bf109.Version(), record.version);
+  EXPECT_EQ(Read("Bf109E4.acd"), "plane\nWeightEmpty 1234\n");
+}
+
+TEST_F(DamagedTypeSetTest, AnIndexOfAnotherVersionIsKeptAndOnlyMissingFilesAreWritten) {
+  Write("model.idx", "5" + index_.substr(1));
+  Write("Spitfire1A.acd", "plane\nWeightEmpty 1234\n");
+  std::filesystem::remove(models_ + "/Hurricane1A.acd");
+  const std::string hurricane = sound_[PT_Hurricane1A];
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ExpectTheSoundSet();
+  EXPECT_NE(_Error.CollectedText().find("model.idx is no type index of version 4"),
+            std::string::npos)
+      << _Error.CollectedText();
+  EXPECT_EQ(Read("model.idx"), "5" + index_.substr(1));
+  EXPECT_EQ(Read("Spitfire1A.acd"), "plane\nWeightEmpty 1234\n");
+  EXPECT_EQ(Read("Hurricane1A.acd"), hurricane);
 }
 
 TEST_F(VehicleManagerTest, NoFolderMeansTheDataRoot) {
