@@ -10,6 +10,16 @@
 
 namespace persons3_internal {
 
+// The map covers world X and Z from 0 to 2^26 (the area grid's extent); heights are kept within
+// the same bound. A battlefield position outside is damage: differences of such positions
+// would not fit the distance arithmetic.
+inline constexpr SLong kWorldExtent = 0x4000000;
+
+inline bool InsideWorld(const Coords3D& p) {
+  return p.X >= 0 && p.X <= kWorldExtent && p.Z >= 0 && p.Z <= kWorldExtent &&
+         p.Y >= -kWorldExtent && p.Y <= kWorldExtent;
+}
+
 // A pitch (or roll) not yet set by the file.
 inline constexpr Angles kPitchUnset = static_cast<Angles>(0x8000);
 
