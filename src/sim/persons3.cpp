@@ -166,8 +166,37 @@ void Persons3::MarkShape(SLong shape) {
 
 UniqueID Persons3::make_waypoint(InfoWaypoint& info) {
   const UniqueID uid = MakeRouteWaypoint(info);
-  if (mode == 0 && uid != 0 && uid != UID_NULL) madewaypoints_.push_back(uid);
+  if (mode == 0 && uid != 0 && uid != UID_NULL) {
+    madewaypoints_.push_back(uid);
+    if (item* wp = ItemFromUID(uid); IsWorldWaypoint(wp)) KeepWaypointOnMap(*wp);
+  }
   return uid;
+}
+
+void Persons3::KeepOnMap(item& it) {
+  if (IsPositionPending(it) || persons3_internal::InsideWorld(it.World)) return;
+  if (world != nullptr) world->RemoveFromSector(&it, SectorOfItem(&it));
+  it.World = persons3_internal::OnMap(it.World);
+  AddToWorld(it);
+  WarnLoad("position outside the map brought to its edge:", it.UID());
+}
+
+void Persons3::KeepWaypointOnMap(item& it) {
+  auto& wp = static_cast<WayPoint&>(it);
+  if (IsPositionPending(wp)) return;
+  using persons3_internal::kWorldExtent;
+  Coords3D bounded;
+  if (wp.target == nullptr) {
+    bounded = persons3_internal::OnMap(wp.World);
+  } else {
+    // An offset from its target: within the map's size either way.
+    bounded = {std::clamp<SLong>(wp.World.X, -kWorldExtent, kWorldExtent),
+               std::clamp<SLong>(wp.World.Y, -kWorldExtent, kWorldExtent),
+               std::clamp<SLong>(wp.World.Z, -kWorldExtent, kWorldExtent)};
+  }
+  if (bounded.X == wp.World.X && bounded.Y == wp.World.Y && bounded.Z == wp.World.Z) return;
+  wp.World = bounded;
+  WarnLoad("waypoint outside the map brought to its edge:", wp.UID());
 }
 
 void Persons3::NoteMade(item& it) {
@@ -375,7 +404,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
         veh->pitch = ANGLES_0Deg;
         veh->hdg = ANGLES_90Deg;
         if (wp->prevwp != nullptr) {
-          CalcRangeHdgPitch(wp->prevwp->World, wp->World);
+          persons3_internal::AimOnMap(wp->prevwp->World, wp->World);
           veh->hdg = Intercept().hdg;
         }
         break;
@@ -395,8 +424,10 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
         veh->World.Y = expr_tree::Sub(GetLandscapeHooks().groundLevelAt(veh->World), given.Y);
       }
       AddToWorld(*veh);
+      KeepOnMap(*veh);
     } else {
       PlaceItem(*veh, info.position, true);
+      KeepOnMap(*veh);
     }
     Angles hdg = ANGLES_0Deg;
     Angles pitch = ANGLES_0Deg;
@@ -441,10 +472,10 @@ void Persons3::FaceRoute(item& it) {
     }
     Coords3D to = wp->World;
     if (wp->target != nullptr) {
-      to.X += wp->target->World.X;
-      to.Z += wp->target->World.Z;
+      to.X = expr_tree::Add(to.X, wp->target->World.X);
+      to.Z = expr_tree::Add(to.Z, wp->target->World.Z);
     }
-    CalcRangeHdgPitch(v.World, to);
+    persons3_internal::AimOnMap(v.World, to);
     v.hdg = Intercept().hdg;
     v.pitch = Intercept().pitch;
   } else {
@@ -533,7 +564,7 @@ void Persons3::FaceLeadFlight(item& it) {
       }
     }
     const Coords3D to = ac.CurrentDesPos().pos;
-    CalcRangeHdgPitch(ac.World, to);
+    persons3_internal::AimOnMap(ac.World, to);
     ac.hdg = Intercept().hdg;
     const auto p = static_cast<SWord>(Intercept().pitch);
     ac.pitch = p >= -1820 && p <= 1821 ? Intercept().pitch : ANGLES_0Deg;

@@ -174,6 +174,10 @@ class Persons3 : public Persons2 {
   // end of the session frees everything the load made.
   void KeepLeftOvers();
   void NoteMade(item& it);
+  // An aircraft or vehicle just placed (in its sector) off the map is brought to the map's
+  // edge; a waypoint's position (or, beside its target, its offset) likewise. Each is reported.
+  void KeepOnMap(item& it);
+  void KeepWaypointOnMap(item& waypoint);
   // Reports a damaged part of the battlefield being read that the load passes over (a warning
   // naming the file).
   void WarnLoad(const char* what, SLong value);

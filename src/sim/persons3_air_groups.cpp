@@ -496,6 +496,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
         }
       } else if (!info.position.IsEmpty()) {
         PlaceItem(*ac, info.position, true);
+        KeepOnMap(*ac);
       } else {
         PlaceOnLeadFlight(*ac);
       }
@@ -593,7 +594,7 @@ void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
   for (UniqueID r = kRunwayFirst; r <= kRunwayLast; ++r) {
     const item* marker = ItemFromUID(r);
     if (marker == nullptr || marker->SGT != airfield) continue;
-    CalcRangeHdgPitch(ac.World, marker->World);
+    persons3_internal::AimOnMap(ac.World, marker->World);
     ac.hdg = Intercept().hdg;
   }
   if (ac.MoveCode() != 2) {

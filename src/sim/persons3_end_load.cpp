@@ -265,7 +265,11 @@ void Persons3::KeepLeftOvers() {
     world->NoteRoute(first);
   }
   for (UniqueID uid : madewaypoints_) {
-    const item* w = ItemFromUID(uid);
+    item* w = ItemFromUID(uid);
+    // A waypoint placed from another item's place after it was made.
+    if (w != nullptr && w->Status.size == WAYPOINTSIZE && w->sectorlink != item::NeverInSector()) {
+      KeepWaypointOnMap(*w);
+    }
     if (w == nullptr || w->Status.size != WAYPOINTSIZE || w->sectorlink == item::NeverInSector() ||
         reached.count(w) != 0) {
       continue;

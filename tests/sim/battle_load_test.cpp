@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,50 @@ TEST_F(BattleLoadTest, ARunwayMarkerOffTheMapIsLeftOutWithAWarning) {
   }
   ExpectTheSessionEndFreesAll();
 }
+
+// A value of quick mission 1's battlefield with its top bit flipped: 2^31 away, off the map.
+struct FarValue {
+  const char* name;
+  SLong value;
+  const char* warning;
+};
+
+class FarPositionTest : public BattleLoadTest, public ::testing::WithParamInterface<FarValue> {};
+
+TEST_P(FarPositionTest, IsBroughtToTheMapsEdgeWithAWarning) {
+  const FarValue& far = GetParam();
+  ASSERT_TRUE(ChangeValue(Battlefield("BF8A10.BF"), far.value,
+                          static_cast<SLong>(static_cast<ULong>(far.value) ^ 0x80000000u)));
+  LoadMission(1);
+  EXPECT_TRUE(Mentions(far.warning)) << _Error.CollectedText();
+  EXPECT_NE(ItemFromUID(mkdata::kLwLeader), nullptr);
+  SLong sector = -1;
+  item* at = nullptr;
+  while (world_.NextWorldItem(sector, at)) {
+    EXPECT_TRUE(at->World.X >= 0 && at->World.X <= kMapExtent && at->World.Z >= 0 &&
+                at->World.Z <= kMapExtent)
+        << std::hex << at->UID();
+  }
+  for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it == nullptr || it->Status.size != WAYPOINTSIZE) continue;
+    const auto* wp = static_cast<const WayPoint*>(it);
+    EXPECT_TRUE(std::llabs(wp->World.X) <= kMapExtent && std::llabs(wp->World.Z) <= kMapExtent)
+        << std::hex << uid;
+  }
+  ExpectTheSessionEndFreesAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FarPositionTest,
+    ::testing::Values(
+        // The Spitfires' meeting waypoint (Z).
+        FarValue{"Waypoint", mkdata::kMeetZ,
+                 "BF8A10.BF: waypoint outside the map brought to its edge"},
+        // The Bf 109 leader's starting place (Z).
+        FarValue{"Aircraft", mkdata::kBf109StartZ,
+                 "BF8A10.BF: position outside the map brought to its edge: 1320"}),
+    [](const ::testing::TestParamInfo<FarValue>& info) { return std::string(info.param.name); });
 
 // ---- Types ----
 
