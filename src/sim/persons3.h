@@ -9,8 +9,9 @@
 //
 // Items live in the world's UID table and sectors; the loader owns only its work tables. A
 // damaged battlefield is reported by the reader and passed over; the loader stays usable. The
-// loader's own checks, each reported naming the battlefield file: an item placed off the map is
-// left out (one placed from another item's place is brought to the map's edge); an air group of
+// loader's own checks, each reported naming the battlefield file: a static item placed off the
+// map is left out; an aircraft, vehicle or waypoint off it (which others may refer to by then) is
+// brought to the map's edge, and the loader aims only between points on the map; an air group of
 // a type not loaded fails the load; a home base not loaded yet is none until it comes, and one
 // that never comes is reported at the end; whatever the files made but never placed goes into the
 // world at the end of the load, and waypoints of a route cut short are kept with the routes, so
