@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "flight/builtin_models/builtin_models.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
+#include "sample_missions.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
@@ -513,6 +516,27 @@ void LoaderBattlefields() {
   Save("battlefield_load/forward.bf", ForwardBattlefield());
 }
 
+// The sample tree's battlefields, as its writers write them (the loader's input starts at
+// BFSAVE, after the title).
+void SampleBattles() {
+  std::vector<mkdata::SampleFile> files;
+  if (!mkdata::SampleBattlefields(files)) {
+    g_failed = true;
+    return;
+  }
+  for (const mkdata::SampleFile& f : files) {
+    const auto zero = std::find(f.bytes.begin(), f.bytes.end(), UByte{0});
+    if (zero == f.bytes.end()) {
+      g_failed = true;
+      continue;
+    }
+    std::string name = f.name;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    Save("battle_load/" + name, std::vector<UByte>(zero + 1, f.bytes.end()));
+  }
+}
+
 void QuickMissionFiles() {
   std::vector<QuickMissionRecord> records(QUICK_V0_RECORDS);
   for (size_t i = 0; i < records.size(); ++i) {
@@ -768,6 +792,7 @@ int main(int argc, char** argv) {
   Battlefields();
   ReaderBattlefields();
   LoaderBattlefields();
+  SampleBattles();
   QuickMissionFiles();
   PackageFiles();
   ModelFiles();

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/error_reporter.h"
+#include "core/file_man.h"
 
 #include "sim/instance_3d.h"
 #include "sim/persons3_internal.h"
@@ -19,6 +24,7 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
+#include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
 #include "world/waypoint.h"
@@ -128,6 +134,9 @@ void Persons3::BeginLoad() {
   GetAiHooks().resetAI();
   playerac = nullptr;
   filesread = 0;
+  awaitedhomes_.clear();
+  made_.clear();
+  madewaypoints_.clear();
   sequence_ = BattlefieldSequence{};
 }
 
@@ -156,7 +165,42 @@ void Persons3::MarkShape(SLong shape) {
 }
 
 UniqueID Persons3::make_waypoint(InfoWaypoint& info) {
-  return MakeRouteWaypoint(info);
+  const UniqueID uid = MakeRouteWaypoint(info);
+  if (mode == 0 && uid != 0 && uid != UID_NULL) {
+    madewaypoints_.push_back(uid);
+    if (item* wp = ItemFromUID(uid); IsWorldWaypoint(wp)) KeepWaypointOnMap(*wp);
+  }
+  return uid;
+}
+
+void Persons3::KeepOnMap(item& it) {
+  if (IsPositionPending(it) || persons3_internal::InsideWorld(it.World)) return;
+  if (world != nullptr) world->RemoveFromSector(&it, SectorOfItem(&it));
+  it.World = persons3_internal::OnMap(it.World);
+  AddToWorld(it);
+  WarnLoad("position outside the map brought to its edge:", it.UID());
+}
+
+void Persons3::KeepWaypointOnMap(item& it) {
+  auto& wp = static_cast<WayPoint&>(it);
+  if (IsPositionPending(wp)) return;
+  using persons3_internal::kWorldExtent;
+  Coords3D bounded;
+  if (wp.target == nullptr) {
+    bounded = persons3_internal::OnMap(wp.World);
+  } else {
+    // An offset from its target: within the map's size either way.
+    bounded = {std::clamp<SLong>(wp.World.X, -kWorldExtent, kWorldExtent),
+               std::clamp<SLong>(wp.World.Y, -kWorldExtent, kWorldExtent),
+               std::clamp<SLong>(wp.World.Z, -kWorldExtent, kWorldExtent)};
+  }
+  if (bounded.X == wp.World.X && bounded.Y == wp.World.Y && bounded.Z == wp.World.Z) return;
+  wp.World = bounded;
+  WarnLoad("waypoint outside the map brought to its edge:", wp.UID());
+}
+
+void Persons3::NoteMade(item& it) {
+  made_.push_back(MadeItem{&it, bfindex});
 }
 
 SLong Persons3::AircraftCount() const {
@@ -164,6 +208,31 @@ SLong Persons3::AircraftCount() const {
   for (SLong c : singlepertype) n += c;
   for (SLong c : groupedpertype) n += c;
   return n;
+}
+
+std::string Persons3::BattlefieldName(SLong index) {
+  char text[64];
+  const SLong file =
+      index >= 0 && index < UID_LIST_SIZE ? BattlefieldInSlot(static_cast<int>(index)) : 0;
+  if (file > 0 && file <= 0xFFFF) {
+    const auto number = static_cast<FileNum>(file);
+    if (File_Man.existnumberedfile(number)) {
+      std::string path;
+      File_Man.namenumberedfile(number, path);
+      const size_t slash = path.find_last_of("\\/");
+      std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      if (!name.empty()) return name;
+    }
+    std::snprintf(text, sizeof text, "battlefield %04lx", static_cast<unsigned long>(file));
+    return text;
+  }
+  std::snprintf(text, sizeof text, "battlefield %ld of the load", static_cast<long>(index));
+  return text;
+}
+
+void Persons3::WarnLoad(const char* what, SLong value) {
+  _Error.AppendErrorText("%s: %s %lx\n", BattlefieldName().c_str(), what,
+                         static_cast<unsigned long>(static_cast<ULong>(value)));
 }
 
 void Persons3::WriteBackAndFinish() {
@@ -221,7 +290,15 @@ void Persons3::make_item(InfoItem& info, int loadFlag) {
   MarkShape(shape);
   if (shape == kAnimatedItemShape) GetEngine3dHooks().allocAnimData(it);
   PlaceItem(*it, info.position, true);
+  if (!IsPositionPending(*it) && !persons3_internal::InsideWorld(it->World)) {
+    // A damaged position: the item is left out, before anything can refer to it.
+    if (world != nullptr) world->RemoveFromSector(it, SectorOfItem(it));
+    WarnLoad("item outside the map left out:", uid);
+    delete it;
+    return;
+  }
   EnterItem(*it);
+  NoteMade(*it);
   NameByGlobal(uidValue, *it);
   if (GlobalVarValue(G_FIRST_ITEM) == kFirstItemUnset) SetGlobalVar(G_FIRST_ITEM, uid);
 }
@@ -327,7 +404,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
         veh->pitch = ANGLES_0Deg;
         veh->hdg = ANGLES_90Deg;
         if (wp->prevwp != nullptr) {
-          CalcRangeHdgPitch(wp->prevwp->World, wp->World);
+          persons3_internal::AimOnMap(wp->prevwp->World, wp->World);
           veh->hdg = Intercept().hdg;
         }
         break;
@@ -347,8 +424,10 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
         veh->World.Y = expr_tree::Sub(GetLandscapeHooks().groundLevelAt(veh->World), given.Y);
       }
       AddToWorld(*veh);
+      KeepOnMap(*veh);
     } else {
       PlaceItem(*veh, info.position, true);
+      KeepOnMap(*veh);
     }
     Angles hdg = ANGLES_0Deg;
     Angles pitch = ANGLES_0Deg;
@@ -359,6 +438,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
       FaceRoute(*veh);
     }
     EnterItem(*veh);
+    NoteMade(*veh);
     NameByGlobal(memberUid, *veh);
     veh->PushOnList();
     if (groupLeader == nullptr) groupLeader = veh;
@@ -392,10 +472,10 @@ void Persons3::FaceRoute(item& it) {
     }
     Coords3D to = wp->World;
     if (wp->target != nullptr) {
-      to.X += wp->target->World.X;
-      to.Z += wp->target->World.Z;
+      to.X = expr_tree::Add(to.X, wp->target->World.X);
+      to.Z = expr_tree::Add(to.Z, wp->target->World.Z);
     }
-    CalcRangeHdgPitch(v.World, to);
+    persons3_internal::AimOnMap(v.World, to);
     v.hdg = Intercept().hdg;
     v.pitch = Intercept().pitch;
   } else {
@@ -484,7 +564,7 @@ void Persons3::FaceLeadFlight(item& it) {
       }
     }
     const Coords3D to = ac.CurrentDesPos().pos;
-    CalcRangeHdgPitch(ac.World, to);
+    persons3_internal::AimOnMap(ac.World, to);
     ac.hdg = Intercept().hdg;
     const auto p = static_cast<SWord>(Intercept().pitch);
     ac.pitch = p >= -1820 && p <= 1821 ? Intercept().pitch : ANGLES_0Deg;

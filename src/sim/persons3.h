@@ -8,9 +8,17 @@
 //   loader.LoadBattlefields(world);   // BeginLoad, each file of the sequence, EndLoad
 //
 // Items live in the world's UID table and sectors; the loader owns only its work tables. A
-// damaged battlefield is reported by the reader and passed over; the loader stays usable.
+// damaged battlefield is reported by the reader and passed over; the loader stays usable. The
+// loader's own checks, each reported naming the battlefield file: a static item placed off the
+// map is left out; an aircraft, vehicle or waypoint off it (which others may refer to by then) is
+// brought to the map's edge, and the loader aims only between points on the map; an air group of
+// a type not loaded fails the load; a home base not loaded yet is none until it comes, and one
+// that never comes is reported at the end; whatever the files made but never placed goes into the
+// world at the end of the load, and waypoints of a route cut short are kept with the routes, so
+// that the end of the session frees everything the load made.
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -86,6 +94,11 @@ class Persons3 : public Persons2 {
 
   // Aircraft made by the load (one by one and in super groups).
   SLong AircraftCount() const;
+  // The battlefield being read, for messages: its file's name ("BF8A05.BF"), else its number,
+  // else its place in the load.
+  std::string BattlefieldName() const { return BattlefieldName(bfindex); }
+  // The same for the battlefield of a place in the load.
+  static std::string BattlefieldName(SLong index);
   // The routes of the world freed, when the instance goes.
   void WriteBackAndFinish();
 
@@ -153,6 +166,38 @@ class Persons3 : public Persons2 {
   void PlaceForTakeOff(AirStruc& aircraft, InfoAirGrp& info);
   void MakeSpares();
   void HandOverPlayerAircraft();
+  // A home base not loaded yet: the aircraft has none until it comes; the end of the load
+  // reports the ones that never came.
+  void NoteAwaitedHome(const AirStruc& aircraft, SLong home);
+  void ReportMissingHomes();
+  // At the end of the load: what the battlefields made but never placed goes into the world where
+  // it stands, and waypoints that no kept route reaches become routes of their own, so that the
+  // end of the session frees everything the load made.
+  void KeepLeftOvers();
+  void NoteMade(item& it);
+  // An aircraft or vehicle just placed (in its sector) off the map is brought to the map's
+  // edge; a waypoint's position (or, beside its target, its offset) likewise. Each is reported.
+  void KeepOnMap(item& it);
+  void KeepWaypointOnMap(item& waypoint);
+  // Reports a damaged part of the battlefield being read that the load passes over (a warning
+  // naming the file).
+  void WarnLoad(const char* what, SLong value);
+
+  // A home base an aircraft waits for, and the battlefield that named it.
+  struct AwaitedHome {
+    UniqueID aircraft = 0;
+    SLong home = 0;
+    std::string battlefield;
+  };
+  std::vector<AwaitedHome> awaitedhomes_;
+  // Every item, vehicle and aircraft this load made, with its battlefield's place in the load,
+  // and the waypoints it made or linked (by UID).
+  struct MadeItem {
+    item* it = nullptr;
+    SLong battlefield = 0;
+  };
+  std::vector<MadeItem> made_;
+  std::vector<UniqueID> madewaypoints_;
 
   Inst3d* instance_;
   BattlefieldSequence sequence_;

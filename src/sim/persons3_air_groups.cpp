@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "sim/air_group_links.h"
 #include "sim/manual_pilot.h"
@@ -242,6 +243,16 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     route.airgroupcounter = -1;
     return;
   }
+  // Aircraft without a type would never fly: a group whose type is not loaded fails the load.
+  const SLong groupType = squad.aircraftType >= 0 ? squad.aircraftType : typeValue;
+  if (const VehicleInit* t = Vehicle_Manager.TypeAt(groupType); t == nullptr || !t->IsPlane()) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s: air group of aircraft type %ld, which is not loaded",
+                  BattlefieldName().c_str(), static_cast<long>(groupType));
+    ReportLoad(__LINE__, text);
+    ++route.airgroupcounter;
+    return;
+  }
 
   AirGroupLinks links(elementSize, static_cast<UWord>(formpos));
   AirStruc* groupLeader = nullptr;
@@ -268,7 +279,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     const bool superGroup = uid < AirPlaneBAND;
     if (superGroup) remaining = 1;
     const SLong squadValue = ValueFor(info.type, member, GlobalVarValue(G_DEFAULT_TYPE));
-    const SLong typeIndex = squad.aircraftType >= 0 ? squad.aircraftType : typeValue;
+    const SLong typeIndex = groupType;
     ac->classtype = Vehicle_Manager.TypeAt(typeIndex);
     const VehicleInit* type = ac->classtype;
 
@@ -285,7 +296,15 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
       homeUid = squad.airfield;
     }
     if (m == 0) groupHomeUid = homeUid;
-    if (homeUid > 0 && homeUid < UID_TABLE_SIZE) FindOrDefer(*ac, ac->ai.homebase, homeUid);
+    if (homeUid > 0 && homeUid < UID_TABLE_SIZE) {
+      FindOrDefer(*ac, ac->ai.homebase, homeUid);
+      // Until it comes the aircraft has no home base: what reads it meanwhile (its flight
+      // model's set-up among others) finds none, never the waiting mark.
+      if (ac->ai.homebase == PendingRef()) {
+        ac->ai.homebase = nullptr;
+        NoteAwaitedHome(*ac, homeUid);
+      }
+    }
     GroundHomeBase(*ac);
 
     if (m == 0) {
@@ -477,6 +496,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
         }
       } else if (!info.position.IsEmpty()) {
         PlaceItem(*ac, info.position, true);
+        KeepOnMap(*ac);
       } else {
         PlaceOnLeadFlight(*ac);
       }
@@ -516,6 +536,7 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
     }
 
     EnterItem(*ac);
+    NoteMade(*ac);
     // Every aircraft whose own UID value is a global's names it; a value the group leader's
     // already named stays the leader's, which is the group that references to it mean.
     if (m == 0 || uidValue != leaderUidValue) NameByGlobal(uidValue, *ac);
@@ -573,7 +594,7 @@ void Persons3::PlaceForTakeOff(AirStruc& ac, InfoAirGrp& info) {
   for (UniqueID r = kRunwayFirst; r <= kRunwayLast; ++r) {
     const item* marker = ItemFromUID(r);
     if (marker == nullptr || marker->SGT != airfield) continue;
-    CalcRangeHdgPitch(ac.World, marker->World);
+    persons3_internal::AimOnMap(ac.World, marker->World);
     ac.hdg = Intercept().hdg;
   }
   if (ac.MoveCode() != 2) {

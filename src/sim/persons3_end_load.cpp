@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "sim/manual_pilot.h"
 #include "sim/persons3.h"
@@ -17,6 +22,7 @@
 #include "world/net_hooks.h"
 #include "world/vehicle_manager.h"
 #include "world/vehicle_types.h"
+#include "world/waypoint.h"
 #include "world/world_sectors.h"
 
 namespace {
@@ -183,10 +189,103 @@ void Persons3::MakeSpares() {
   GetAiHooks().clearUpAI();
 }
 
+void Persons3::NoteAwaitedHome(const AirStruc& ac, SLong home) {
+  awaitedhomes_.push_back(AwaitedHome{ac.UID(), home, BattlefieldName()});
+}
+
+void Persons3::ReportMissingHomes() {
+  // One warning for each home base a battlefield named that no battlefield brought.
+  std::vector<std::pair<SLong, std::string>> told;
+  for (const AwaitedHome& a : awaitedhomes_) {
+    const item* it = ItemFromUID(a.aircraft);
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    if (static_cast<const AirStruc*>(it)->HomeBase() != nullptr) continue;
+    std::pair<SLong, std::string> key{a.home, a.battlefield};
+    if (std::find(told.begin(), told.end(), key) != told.end()) continue;
+    _Error.AppendErrorText("%s: home base %lx was never loaded; its aircraft have none\n",
+                           a.battlefield.c_str(), static_cast<unsigned long>(a.home));
+    told.push_back(std::move(key));
+  }
+  awaitedhomes_.clear();
+}
+
+void Persons3::KeepLeftOvers() {
+  if (world == nullptr) {
+    made_.clear();
+    madewaypoints_.clear();
+    return;
+  }
+  using persons3_internal::InsideWorld;
+  using persons3_internal::kWorldExtent;
+  const auto bring_onto_map = [](item& it) {
+    it.World.X = std::clamp<SLong>(it.World.X, 0, kWorldExtent);
+    it.World.Y = std::clamp<SLong>(it.World.Y, -kWorldExtent, kWorldExtent);
+    it.World.Z = std::clamp<SLong>(it.World.Z, 0, kWorldExtent);
+  };
+  // Each item of the world with the sector whose list holds it.
+  std::unordered_map<const item*, SLong> placed;
+  SLong sector = -1;
+  item* at = nullptr;
+  while (world->NextWorldItem(sector, at)) placed.emplace(at, sector);
+  for (const MadeItem& m : made_) {
+    item& it = *m.it;
+    const auto where = placed.find(&it);
+    const char* what = nullptr;
+    if (where == placed.end()) {
+      // Its place waited for something no battlefield brought: it stays where the file left it.
+      it.World.Y &= ~PENDING_Y;
+      what = "could not be placed; it stays where the file left it";
+    } else if (!InsideWorld(it.World)) {
+      // Placed from another item's place and an offset that takes it off the map: others may
+      // refer to it by now, so it stays, at the edge of the map.
+      world->RemoveFromSector(&it, static_cast<UWord>(where->second));
+      what = "lay outside the map; it stands at the map's edge";
+    } else {
+      continue;
+    }
+    bring_onto_map(it);
+    AddToWorld(it);
+    placed[&it] = SectorOfItem(&it);
+    _Error.AppendErrorText("%s: %lx %s\n", BattlefieldName(m.battlefield).c_str(),
+                           static_cast<unsigned long>(it.UID()), what);
+  }
+  made_.clear();
+  // The waypoints of a route whose reading failed part-way are in no kept route.
+  std::unordered_set<const item*> reached;
+  const auto reach = [&reached](UWord first) {
+    SLong steps = 0;
+    for (item* w = ItemFromUID(first);
+         w != nullptr && w->Status.size == WAYPOINTSIZE && w->sectorlink != item::NeverInSector() &&
+         steps < kMaxRouteSteps && reached.insert(w).second;
+         w = static_cast<WayPoint*>(w)->nextwp, ++steps) {
+    }
+  };
+  for (UWord first : world->TakeRoutes()) {
+    reach(first);
+    world->NoteRoute(first);
+  }
+  for (UniqueID uid : madewaypoints_) {
+    item* w = ItemFromUID(uid);
+    // A waypoint placed from another item's place after it was made.
+    if (w != nullptr && w->Status.size == WAYPOINTSIZE && w->sectorlink != item::NeverInSector()) {
+      KeepWaypointOnMap(*w);
+    }
+    if (w == nullptr || w->Status.size != WAYPOINTSIZE || w->sectorlink == item::NeverInSector() ||
+        reached.count(w) != 0) {
+      continue;
+    }
+    reach(uid);
+    world->NoteRoute(uid);
+  }
+  madewaypoints_.clear();
+}
+
 SLong Persons3::EndLoad() {
   SetGlobalVar(GLOBAL_DEFAULT_MOVECODE, kAfterLoadMovecode);
   GetCampaignHooks().clearPackages();
   EndFixUps();
+  ReportMissingHomes();
+  KeepLeftOvers();
   // A home base that a later file brought stands on the ground like one found at once.
   for (const MobileItem* list : {MobileItem::ACList, MobileItem::SAGList}) {
     for (const MobileItem* m = list; m != nullptr; m = m->nextmobile) {

@@ -805,6 +805,10 @@ TEST_F(Persons3Test, ALoadClearsTheCampaignsLoadTablesAndItsPackages) {
 }
 
 TEST_F(Persons3Test, WithoutAPlayersPlaceNoLoadedAircraftIsThePlayers) {
+  // The squadron's aircraft have their type; the campaign names no player's place.
+  CampaignHooks hooks;
+  hooks.squadronRecord = &SampleSquadron;
+  SetCampaignHooks(hooks);
   Loader().BeginLoad();
   LoadFile(SquadronGroupFile(2), 0);
   ASSERT_NE(Aircraft(kGroupUid), nullptr);
