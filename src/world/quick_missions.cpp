@@ -51,6 +51,8 @@ struct QuickState {
   QuickFileLayout layout;
   bool versionMessageDue = false;
   bool problemDue = false;
+  // The last load found no file to interpret.
+  bool fileMissing = false;
 };
 
 QuickState& State() {
@@ -88,6 +90,7 @@ void ForgetFile() {
   s.layout = QuickFileLayout();
   s.versionMessageDue = false;
   s.problemDue = false;
+  s.fileMissing = true;
 }
 
 }  // namespace
@@ -158,28 +161,33 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
   if (size < sizeof(kMagic) || std::memcmp(data.data(), kMagic, sizeof(kMagic)) != 0) {
     // No header: the old fixed file of 34 records.
     if (size < QUICK_RECORD_SIZE * QUICK_V0_RECORDS) {
-      l.problem = "a file without header holds fewer than 34 records";
+      l.problem = "cut short at byte " + std::to_string(size) +
+                  ": a file without header holds 34 records of " +
+                  std::to_string(QUICK_RECORD_SIZE) + " bytes";
       return l;
     }
     l.count = QUICK_V0_RECORDS;
     return l;
   }
   if (size < QUICK_HEADER_SIZE) {
-    l.problem = "the header is cut short";
+    l.problem = "cut short at byte " + std::to_string(size) + ": the header needs " +
+                std::to_string(QUICK_HEADER_SIZE) + " bytes";
     return l;
   }
   const UWord version = Le16(&data[4]);
   if (version > QUICK_NEWEST_VERSION) {
     // Read as a file without records: its records are not where this program looks.
     l.unsupportedVersion = true;
-    l.problem = "version " + std::to_string(version) + " is not supported";
+    l.problem = "bad version " + std::to_string(version) + " (versions up to " +
+                std::to_string(QUICK_NEWEST_VERSION) + " are read)";
     return l;
   }
   l.version = version;
   const UWord count = Le16(&data[6]);
   const size_t end = QUICK_HEADER_SIZE + QUICK_RECORD_SIZE * count;
   if (end > size) {
-    l.problem = "the header counts " + std::to_string(count) + " records, the file holds " +
+    l.problem = "cut short at byte " + std::to_string(size) + ": the header counts " +
+                std::to_string(count) + " records, the file holds " +
                 std::to_string((size - QUICK_HEADER_SIZE) / QUICK_RECORD_SIZE);
     return l;
   }
@@ -190,7 +198,7 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
   if (version < 2) return l;
 
   if (end + 2 > size) {
-    l.problem = "the text count is missing";
+    l.problem = "cut short at byte " + std::to_string(size) + ": the text count is missing";
     return l;
   }
   const UWord texts = Le16(&data[end]);
@@ -201,8 +209,8 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
     const UByte* start = data.data() + at;
     const void* zero = std::memchr(start, 0, size - at);
     if (zero == nullptr) {
-      l.problem = "text " + std::to_string(i) + " of " + std::to_string(texts) +
-                  " runs past the end of the file";
+      l.problem = "cut short at byte " + std::to_string(size) + ": text " + std::to_string(i) +
+                  " of " + std::to_string(texts) + " has no end";
       return l;
     }
     const size_t length = static_cast<const UByte*>(zero) - start;
@@ -252,6 +260,7 @@ void QuickMissionConverter(std::vector<UByte>& data) {
   std::lock_guard<std::mutex> guard(s.lock);
   s.versionMessageDue = layout.unsupportedVersion;
   s.problemDue = !layout.problem.empty();
+  s.fileMissing = false;
   s.layout = std::move(layout);
 }
 
@@ -305,6 +314,14 @@ int QuickTextCount() {
   return static_cast<int>(s.layout.texts.size());
 }
 
+std::string QuickMissionProblem() {
+  QuickState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.fileMissing) return "quick.dat: missing or unreadable";
+  if (s.layout.problem.empty()) return std::string();
+  return "quick.dat: " + s.layout.problem;
+}
+
 std::string QuickText(int index) {
   QuickState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -330,6 +347,9 @@ namespace quick_missions {
 
 void ResetForTests() {
   ForgetFile();
+  QuickState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.fileMissing = false;
   CurrentQuickMission = QuickMissionRecord();
 }
 

@@ -210,11 +210,20 @@ TEST_F(DirTableTest, DamagedListsAndRootsGiveErrorsNotCrashes) {
   EXPECT_EQ(File_Man.filesindir(0x0900), 2);
   EXPECT_FALSE(_Error.FatalFlag());
   EXPECT_STREQ(File_Man.namenumberedfile(0x0902), "//");
-  EXPECT_NE(_Error.CollectedText().find("past end of Dir.Dir"), std::string::npos);
+  // The message names the list that is too short.
+  EXPECT_NE(_Error.CollectedText().find("past end of Dir.Dir file! (bin\\DIR.DIR)"),
+            std::string::npos)
+      << _Error.CollectedText();
   _Error.ResetForTests();
 
   EXPECT_STREQ(File_Man.namenumberedfile(0x0A01), "//");
   EXPECT_EQ(File_Man.filesindir(0x0A00), 0);
+  // An empty list is named, as a warning: nothing is read from it.
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_NE(
+      _Error.CollectedText().find("empty\\DIR.DIR is empty or unreadable: file 0A01 has no name\n"),
+      std::string::npos)
+      << _Error.CollectedText();
 
   // A folder that does not exist: its list is missing, which is asked about and then given up.
   EXPECT_FALSE(File_Man.existnumberedfile(0x0C01));
@@ -222,6 +231,10 @@ TEST_F(DirTableTest, DamagedListsAndRootsGiveErrorsNotCrashes) {
   EXPECT_FALSE(none.loaded());
   EXPECT_TRUE(_Error.FatalFlag());
   EXPECT_NE(_Error.CollectedText().find("File does not exist for reading"), std::string::npos);
+  // The list that cannot be opened is told as the folder's DIR.DIR that ROOTS.DIR names.
+  EXPECT_NE(_Error.CollectedText().find("It is the DIR.DIR of a folder that ROOTS.DIR names."),
+            std::string::npos)
+      << _Error.CollectedText();
 }
 
 TEST_F(DirTableTest, MissingRootsIsFatalAndNamesNothing) {
