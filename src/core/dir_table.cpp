@@ -213,7 +213,7 @@ int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
   if (entry.nameSource == kNameSourceUndefined) {
     if (!quiet) {
       _Error.SetErrorLocation(kDirTableSource, __LINE__)
-          .FatalError("Directory %02x not known!", dir);
+          .FatalError("Directory %02x not known! ROOTS.DIR does not define it.", dir);
     }
     return -1;
   }

@@ -1,11 +1,13 @@
 #include "world/quick_missions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
 #include "core/error_reporter.h"
 #include "core/file_block.h"
+#include "core/file_man.h"
 #include "platform/ui/message_box.h"
 
 QuickMissionRecord CurrentQuickMission;
@@ -53,7 +55,19 @@ struct QuickState {
   bool problemDue = false;
   // The last load found no file to interpret.
   bool fileMissing = false;
+  // The path the file manager last opened when the file was interpreted: a damaged directory
+  // table may have given the number another file.
+  std::string path;
 };
+
+// "quick.dat", and the path read when it is another file's.
+std::string FileLabel(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (path.empty() || name == "quick.dat") return "quick.dat";
+  return "quick.dat (read from " + path + ")";
+}
 
 QuickState& State() {
   static QuickState state;
@@ -71,15 +85,14 @@ void ReportDue() {
     std::lock_guard<std::mutex> guard(s.lock);
     message = s.versionMessageDue;
     problem = s.problemDue;
-    why = s.layout.problem;
+    why = FileLabel(s.path) + ": " + s.layout.problem;
     s.versionMessageDue = false;
     s.problemDue = false;
   }
   if (message) {
     platform::ui::ShowMessageBox(kQuickVersionText, kQuickVersionTitle);
   } else if (problem) {
-    _Error.SetErrorLocation(kQuickMissionsSource, __LINE__)
-        .AppendErrorText("quick.dat: %s\n", why.c_str());
+    _Error.SetErrorLocation(kQuickMissionsSource, __LINE__).AppendErrorText("%s\n", why.c_str());
   }
 }
 
@@ -256,11 +269,13 @@ bool WriteQuickFile(UWord version, std::span<const QuickMissionRecord> records,
 
 void QuickMissionConverter(std::vector<UByte>& data) {
   QuickFileLayout layout = InterpretQuickFile(data);
+  std::string path = File_Man.LastOpenedName();
   QuickState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   s.versionMessageDue = layout.unsupportedVersion;
   s.problemDue = !layout.problem.empty();
   s.fileMissing = false;
+  s.path = std::move(path);
   s.layout = std::move(layout);
 }
 
@@ -319,7 +334,7 @@ std::string QuickMissionProblem() {
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.fileMissing) return "quick.dat: missing or unreadable";
   if (s.layout.problem.empty()) return std::string();
-  return "quick.dat: " + s.layout.problem;
+  return FileLabel(s.path) + ": " + s.layout.problem;
 }
 
 std::string QuickText(int index) {
@@ -350,6 +365,7 @@ void ResetForTests() {
   QuickState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   s.fileMissing = false;
+  s.path.clear();
   CurrentQuickMission = QuickMissionRecord();
 }
 

@@ -112,7 +112,7 @@ TEST_F(DirTableTest, BadDefinitionsAndNumbersGiveTheirFatalErrors) {
       {"5 maps\n", 0x2001, "Directory 20 not known!"},
       {"5 maps\n", 0x0540, "File number (0540) past end of Dir.Dir file!"},
       {"5 maps\n6 5 nowhere\n6 6 .\n", 0x0501, nullptr},
-      {"", 0x0501, "Directory 05 not known!"},
+      {"", 0x0501, "Directory 05 not known! ROOTS.DIR does not define it."},
       {"5 maps\n6 5 a\n6 5 tiles\n", 0x0601, nullptr},  // a later line redefines a directory
       {"5 maps\n6 5 a\n5 6 b\n", 0x0501, "Pathname limit exceeded!"},  // a loop
   };

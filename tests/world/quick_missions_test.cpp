@@ -340,6 +340,18 @@ TEST_F(QuickMissionFileTest, ADamagedFileIsReportedAndHoldsNothing) {
   EXPECT_EQ(QuickMissionProblem(), "");
 }
 
+TEST_F(QuickMissionFileTest, AFileReadInItsPlaceIsNamedByItsPath) {
+  // A damaged directory list gives the number another file's name.
+  const std::vector<UByte> list = MakeBinaryDirList({"DIR.DIR", "OTHER.DAT"});
+  Write("bfields/DIR.DIR", std::string(list.begin(), list.end()));
+  Write("bfields/OTHER.DAT", "QUIC");
+  StartFileManager();
+  EXPECT_FALSE(LoadQuickMissions());
+  const std::string problem = QuickMissionProblem();
+  EXPECT_EQ(problem.rfind("quick.dat (read from ", 0), 0u) << problem;
+  EXPECT_NE(problem.find("OTHER.DAT): cut short at byte 4: "), std::string::npos) << problem;
+}
+
 TEST_F(QuickMissionFileTest, ALaterVersionIsNamedAsTheReason) {
   std::vector<UByte> v3 = FileOf(1, 3, {});
   v3[4] = 3;
