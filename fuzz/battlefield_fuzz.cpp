@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
+#include "error_files_off.h"
 #include "fuzz_support.h"
 #include "world/bf_codes.h"
 #include "world/bf_cursor.h"
@@ -86,6 +87,7 @@ void Exercise(ExprHolder& h) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetCommonState();
+  fuzz::ErrorFilesOff();
   ResetWorld();
   const std::vector<UByte> bytes(data, data + size);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
+#include "error_files_off.h"
 #include "fuzz_support.h"
 #include "support/bf_world_loader.h"
 #include "world/bf_cursor.h"
@@ -40,6 +41,7 @@ void ResetWorld() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetCommonState();
+  fuzz::ErrorFilesOff();
   ResetWorld();
   const std::vector<UByte> bytes(data, data + size);
   {

@@ -2,6 +2,7 @@
 // through the reading window into the campaign's package list. Every package read holds bounded
 // lists, and its text written again reads back to the same fields.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,14 @@ void CheckTextRoundTrip(const Package& p) {
   }
 }
 
+// Whether the package holds nothing that its text writes: every such package has the same text.
+bool Blank(const Package& p) {
+  static const std::array<TargetRef, PACKAGE_TARGETS> kNoTargets{};
+  return p.squads.Count() == 0 && p.raids.empty() && p.targets == kNoTargets && p.lowWord == 0 &&
+         p.numWaypoints == 0 && p.route == 0 && p.takeOff == 0 && p.dogleg == 0 &&
+         p.targetTime == 0 && p.timeOffset == 0 && p.duty == 0 && p.status == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,10 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BIStream in(std::vector<UByte>(data, data + size));
     ReadPackages(Campaign_Packages, in);
   }
+  bool blankChecked = false;
   for (const Package& p : Campaign_Packages.pack) {
     if (p.squads.Count() > PACKED_LIST_MAX) __builtin_trap();
     if (p.raids.size() > static_cast<size_t>(PACKAGE_MAX_RAIDS) + 1) __builtin_trap();
     if (!p.raids.empty() && p.raids.back().firstSquad != RAID_UNUSED) __builtin_trap();
+    // Most of the 512 packages are the empty ones past the input's last: their texts are one
+    // text, checked once.
+    if (Blank(p)) {
+      if (blankChecked) continue;
+      blankChecked = true;
+    }
     CheckTextRoundTrip(p);
   }
   fuzz::ReportIfVerbose();

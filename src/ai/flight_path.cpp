@@ -67,8 +67,6 @@ SLong LookUpBank(SLong error, const BankPoint (&table)[N]) {
   return e > 0 ? -bank : bank;
 }
 
-// The movement primitives' sine and cosine scale.
-constexpr double kQ15 = 32768.0;
 // The combat pitch rate is per second, its sine and cosine Q15: per tick it is scaled by
 // dt / (100 x 32768).
 constexpr double kLiftTurnScale = 3276800.0;

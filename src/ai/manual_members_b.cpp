@@ -38,7 +38,6 @@ using routine::TwinFighter;
 
 // Angles used by several figures.
 constexpr SLong kDive60 = 54613;   // 60 degrees nose down
-constexpr SLong kDive15 = 62805;   // 15 degrees nose down
 constexpr SLong kDive5 = 64626;    // 5 degrees nose down
 constexpr SLong kClimb10 = 1820;   // 10 degrees nose up
 constexpr SLong kClimb20 = 3641;   // 20 degrees nose up
@@ -52,7 +51,6 @@ constexpr SLong kWithin5 = 909;
 // Heights (centimetres).
 constexpr SLong kLowLevel = 121921;        // about 4,000 ft
 constexpr SLong kHomeClimbLevel = 457201;  // 15,000 ft
-constexpr SLong kDiveFloor = 30480;        // 1,000 ft
 constexpr SLong kBaitFloor = 60960;        // 2,000 ft
 constexpr SLong kPeelOffFloor = 15240;     // 500 ft
 constexpr SLong kStrafeLevel = 9144;       // 300 ft

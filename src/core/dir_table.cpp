@@ -213,7 +213,7 @@ int FileMan::DirPath(int dir, int end, bool quiet, int depth) {
   if (entry.nameSource == kNameSourceUndefined) {
     if (!quiet) {
       _Error.SetErrorLocation(kDirTableSource, __LINE__)
-          .FatalError("Directory %02x not known!", dir);
+          .FatalError("Directory %02x not known! ROOTS.DIR does not define it.", dir);
     }
     return -1;
   }
@@ -318,7 +318,13 @@ const char* FileMan::NameLocked(FileNum n, bool quiet, bool* missing) {
   }
   const auto* data = static_cast<const UByte*>(list.getdata());
   const ULong size = list.getsize();
-  if (data == nullptr || size == 0 || data[0] == 0) return kNoOpenPath;
+  if (data == nullptr || size == 0 || data[0] == 0) {
+    if (!quiet) {
+      _Error.AppendErrorText("%.*sDIR.DIR is empty or unreadable: file %04X has no name\n",
+                             kPathArea - start, path_ + start, n);
+    }
+    return kNoOpenPath;
+  }
   if (size > 12 && data[12] != 0) {
     if (!quiet) {
       _Error.SetErrorLocation(kDirTableSource, __LINE__)
@@ -329,7 +335,8 @@ const char* FileMan::NameLocked(FileNum n, bool quiet, bool* missing) {
   if ((static_cast<ULong>(index) + 1) * 16 > size) {
     if (quiet) return path_ + start;  // the folder alone, which opens nothing
     _Error.SetErrorLocation(kDirTableSource, __LINE__)
-        .FatalError("File number (%04X) past end of Dir.Dir file!", n);
+        .FatalError("File number (%04X) past end of Dir.Dir file! (%.*sDIR.DIR)", n,
+                    kPathArea - start, path_ + start);
     return kNoOpenPath;
   }
   std::memcpy(slot, data + index * 16, 12);

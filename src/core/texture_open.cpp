@@ -26,6 +26,10 @@ const char kMissingFileFatal[] = "File does not exist for reading(%x=%s).";
 namespace {
 
 const char kTextureOpenSource[] = "FILES\\Fileman";
+// A folder's list that cannot be opened: the folder came from the directory table.
+const char kMissingDirListFatal[] =
+    "File does not exist for reading(%x=%s). It is the DIR.DIR of a folder that ROOTS.DIR "
+    "names.";
 const char kBlankTexture[] = "landmap2\\blank.dds";
 // With the headless message boxes nobody can supply the file: give up after a few retries.
 constexpr int kHeadlessRetries = 3;
@@ -206,7 +210,8 @@ platform::os::File FileMan::easyopennumberedfile(FileNum n, std::string* ddsName
     if (answer == platform::ui::MessageResult::kCancel) {
       // Cancel gives up on this file: report it and return no file, so the lock is released.
       _Error.SetErrorLocation(kTextureOpenSource, __LINE__)
-          .FatalError(kMissingFileFatal, n, lastOpened_.c_str());
+          .FatalError(filenum::IndexOf(n) == 0 ? kMissingDirListFatal : kMissingFileFatal, n,
+                      lastOpened_.c_str());
       refuseLoads_ = false;
       return platform::os::File();
     }

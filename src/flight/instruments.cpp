@@ -31,7 +31,6 @@
 namespace {
 
 constexpr float DEGREES_PER_RADIAN = 57.3f;
-constexpr float PI = 3.14159265359f;
 
 bool dive_brake_out = false;
 

@@ -5,6 +5,7 @@
 
 #include "core/error_reporter.h"
 #include "core/file_block.h"
+#include "core/file_man.h"
 #include "world/bf_codes.h"
 #include "world/expr_tree.h"
 #include "world/global_vars.h"
@@ -22,7 +23,12 @@ Persons2::Persons2(World* w, SLong creationValue) : creationvalue(creationValue)
 Persons2::~Persons2() = default;
 
 void Persons2::Report(int line, const char* text) {
-  _Error.SetErrorLocation(kPersons2Source, line).FatalError("%s", text);
+  if (loadingFile_.empty()) {
+    _Error.SetErrorLocation(kPersons2Source, line).FatalError("%s", text);
+  } else {
+    _Error.SetErrorLocation(kPersons2Source, line)
+        .FatalError("%s (battlefield %s)", text, loadingFile_.c_str());
+  }
 }
 
 // ---- Load entry points ----
@@ -54,15 +60,18 @@ void Persons2::LoadBattlefieldFile(World* w, FileNum file, SLong index, SLong qu
     return;
   }
   const size_t size = block.getsize();
+  // What goes wrong in the file is told with its path.
+  File_Man.namenumberedfile(file, loadingFile_);
   // The leading title ends at the first zero byte.
   const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
   if (zero == nullptr) {
     std::snprintf(text, sizeof text, "Battlefield file %04x has no end to its title", file);
     Report(__LINE__, text);
-    return;
+  } else {
+    BfCursor cursor(static_cast<const UByte*>(zero) + 1, data + size);
+    LoadBattlefieldFromMemory(w, cursor, index, queryMode);
   }
-  BfCursor cursor(static_cast<const UByte*>(zero) + 1, data + size);
-  LoadBattlefieldFromMemory(w, cursor, index, queryMode);
+  loadingFile_.clear();
 }
 
 void Persons2::LoadBattlefields(World* w) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -268,6 +269,9 @@ class Persons2 {
 
  private:
   friend class ReadDepth;
+  // The path of the battlefield file being read, which the reports name; empty for a stream
+  // from memory.
+  std::string loadingFile_;
   struct PositionLevels {
     int pushDowns = 0;
   };

@@ -1,11 +1,13 @@
 #include "world/quick_missions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
 #include "core/error_reporter.h"
 #include "core/file_block.h"
+#include "core/file_man.h"
 #include "platform/ui/message_box.h"
 
 QuickMissionRecord CurrentQuickMission;
@@ -51,7 +53,21 @@ struct QuickState {
   QuickFileLayout layout;
   bool versionMessageDue = false;
   bool problemDue = false;
+  // The last load found no file to interpret.
+  bool fileMissing = false;
+  // The path the file manager last opened when the file was interpreted: a damaged directory
+  // table may have given the number another file.
+  std::string path;
 };
+
+// "quick.dat", and the path read when it is another file's.
+std::string FileLabel(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (path.empty() || name == "quick.dat") return "quick.dat";
+  return "quick.dat (read from " + path + ")";
+}
 
 QuickState& State() {
   static QuickState state;
@@ -69,15 +85,14 @@ void ReportDue() {
     std::lock_guard<std::mutex> guard(s.lock);
     message = s.versionMessageDue;
     problem = s.problemDue;
-    why = s.layout.problem;
+    why = FileLabel(s.path) + ": " + s.layout.problem;
     s.versionMessageDue = false;
     s.problemDue = false;
   }
   if (message) {
     platform::ui::ShowMessageBox(kQuickVersionText, kQuickVersionTitle);
   } else if (problem) {
-    _Error.SetErrorLocation(kQuickMissionsSource, __LINE__)
-        .AppendErrorText("quick.dat: %s\n", why.c_str());
+    _Error.SetErrorLocation(kQuickMissionsSource, __LINE__).AppendErrorText("%s\n", why.c_str());
   }
 }
 
@@ -88,6 +103,7 @@ void ForgetFile() {
   s.layout = QuickFileLayout();
   s.versionMessageDue = false;
   s.problemDue = false;
+  s.fileMissing = true;
 }
 
 }  // namespace
@@ -158,28 +174,33 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
   if (size < sizeof(kMagic) || std::memcmp(data.data(), kMagic, sizeof(kMagic)) != 0) {
     // No header: the old fixed file of 34 records.
     if (size < QUICK_RECORD_SIZE * QUICK_V0_RECORDS) {
-      l.problem = "a file without header holds fewer than 34 records";
+      l.problem = "cut short at byte " + std::to_string(size) +
+                  ": a file without header holds 34 records of " +
+                  std::to_string(QUICK_RECORD_SIZE) + " bytes";
       return l;
     }
     l.count = QUICK_V0_RECORDS;
     return l;
   }
   if (size < QUICK_HEADER_SIZE) {
-    l.problem = "the header is cut short";
+    l.problem = "cut short at byte " + std::to_string(size) + ": the header needs " +
+                std::to_string(QUICK_HEADER_SIZE) + " bytes";
     return l;
   }
   const UWord version = Le16(&data[4]);
   if (version > QUICK_NEWEST_VERSION) {
     // Read as a file without records: its records are not where this program looks.
     l.unsupportedVersion = true;
-    l.problem = "version " + std::to_string(version) + " is not supported";
+    l.problem = "bad version " + std::to_string(version) + " (versions up to " +
+                std::to_string(QUICK_NEWEST_VERSION) + " are read)";
     return l;
   }
   l.version = version;
   const UWord count = Le16(&data[6]);
   const size_t end = QUICK_HEADER_SIZE + QUICK_RECORD_SIZE * count;
   if (end > size) {
-    l.problem = "the header counts " + std::to_string(count) + " records, the file holds " +
+    l.problem = "cut short at byte " + std::to_string(size) + ": the header counts " +
+                std::to_string(count) + " records, the file holds " +
                 std::to_string((size - QUICK_HEADER_SIZE) / QUICK_RECORD_SIZE);
     return l;
   }
@@ -190,7 +211,7 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
   if (version < 2) return l;
 
   if (end + 2 > size) {
-    l.problem = "the text count is missing";
+    l.problem = "cut short at byte " + std::to_string(size) + ": the text count is missing";
     return l;
   }
   const UWord texts = Le16(&data[end]);
@@ -201,8 +222,8 @@ QuickFileLayout InterpretQuickFile(std::span<const UByte> data) {
     const UByte* start = data.data() + at;
     const void* zero = std::memchr(start, 0, size - at);
     if (zero == nullptr) {
-      l.problem = "text " + std::to_string(i) + " of " + std::to_string(texts) +
-                  " runs past the end of the file";
+      l.problem = "cut short at byte " + std::to_string(size) + ": text " + std::to_string(i) +
+                  " of " + std::to_string(texts) + " has no end";
       return l;
     }
     const size_t length = static_cast<const UByte*>(zero) - start;
@@ -248,10 +269,13 @@ bool WriteQuickFile(UWord version, std::span<const QuickMissionRecord> records,
 
 void QuickMissionConverter(std::vector<UByte>& data) {
   QuickFileLayout layout = InterpretQuickFile(data);
+  std::string path = File_Man.LastOpenedName();
   QuickState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   s.versionMessageDue = layout.unsupportedVersion;
   s.problemDue = !layout.problem.empty();
+  s.fileMissing = false;
+  s.path = std::move(path);
   s.layout = std::move(layout);
 }
 
@@ -305,6 +329,14 @@ int QuickTextCount() {
   return static_cast<int>(s.layout.texts.size());
 }
 
+std::string QuickMissionProblem() {
+  QuickState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.fileMissing) return "quick.dat: missing or unreadable";
+  if (s.layout.problem.empty()) return std::string();
+  return FileLabel(s.path) + ": " + s.layout.problem;
+}
+
 std::string QuickText(int index) {
   QuickState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -330,6 +362,10 @@ namespace quick_missions {
 
 void ResetForTests() {
   ForgetFile();
+  QuickState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.fileMissing = false;
+  s.path.clear();
   CurrentQuickMission = QuickMissionRecord();
 }
 

@@ -146,6 +146,9 @@ bool ReadQuickMission(QuickMissionRecord& out, int index);
 int QuickMissionCount();
 UWord QuickMissionVersion();
 int QuickTextCount();
+// Why the last load holds no records or texts: "quick.dat: " and the reason ("cut short at byte
+// N: ...", "bad version N ...", "missing or unreadable"); empty when the file was whole.
+std::string QuickMissionProblem();
 // Text index of the table; empty outside it.
 std::string QuickText(int index);
 

@@ -112,7 +112,7 @@ TEST_F(DirTableTest, BadDefinitionsAndNumbersGiveTheirFatalErrors) {
       {"5 maps\n", 0x2001, "Directory 20 not known!"},
       {"5 maps\n", 0x0540, "File number (0540) past end of Dir.Dir file!"},
       {"5 maps\n6 5 nowhere\n6 6 .\n", 0x0501, nullptr},
-      {"", 0x0501, "Directory 05 not known!"},
+      {"", 0x0501, "Directory 05 not known! ROOTS.DIR does not define it."},
       {"5 maps\n6 5 a\n6 5 tiles\n", 0x0601, nullptr},  // a later line redefines a directory
       {"5 maps\n6 5 a\n5 6 b\n", 0x0501, "Pathname limit exceeded!"},  // a loop
   };
@@ -210,11 +210,20 @@ TEST_F(DirTableTest, DamagedListsAndRootsGiveErrorsNotCrashes) {
   EXPECT_EQ(File_Man.filesindir(0x0900), 2);
   EXPECT_FALSE(_Error.FatalFlag());
   EXPECT_STREQ(File_Man.namenumberedfile(0x0902), "//");
-  EXPECT_NE(_Error.CollectedText().find("past end of Dir.Dir"), std::string::npos);
+  // The message names the list that is too short.
+  EXPECT_NE(_Error.CollectedText().find("past end of Dir.Dir file! (bin\\DIR.DIR)"),
+            std::string::npos)
+      << _Error.CollectedText();
   _Error.ResetForTests();
 
   EXPECT_STREQ(File_Man.namenumberedfile(0x0A01), "//");
   EXPECT_EQ(File_Man.filesindir(0x0A00), 0);
+  // An empty list is named, as a warning: nothing is read from it.
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_NE(
+      _Error.CollectedText().find("empty\\DIR.DIR is empty or unreadable: file 0A01 has no name\n"),
+      std::string::npos)
+      << _Error.CollectedText();
 
   // A folder that does not exist: its list is missing, which is asked about and then given up.
   EXPECT_FALSE(File_Man.existnumberedfile(0x0C01));
@@ -222,6 +231,10 @@ TEST_F(DirTableTest, DamagedListsAndRootsGiveErrorsNotCrashes) {
   EXPECT_FALSE(none.loaded());
   EXPECT_TRUE(_Error.FatalFlag());
   EXPECT_NE(_Error.CollectedText().find("File does not exist for reading"), std::string::npos);
+  // The list that cannot be opened is told as the folder's DIR.DIR that ROOTS.DIR names.
+  EXPECT_NE(_Error.CollectedText().find("It is the DIR.DIR of a folder that ROOTS.DIR names."),
+            std::string::npos)
+      << _Error.CollectedText();
 }
 
 TEST_F(DirTableTest, MissingRootsIsFatalAndNamesNothing) {

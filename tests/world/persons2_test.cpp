@@ -376,13 +376,14 @@ class Persons2FileTest : public Persons2Test {
     platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     WriteFile("ROOTS.DIR", "9 fields\n");
-    WriteFile("fields/DIR.DIR", "DIR.DIR A.BF B.BF NOTITLE.BF\n");
+    WriteFile("fields/DIR.DIR", "DIR.DIR A.BF B.BF NOTITLE.BF CUT.BF\n");
     const std::vector<UByte> a = Cat(
         {{'A', ' ', 'f', 'i', 'e', 'l', 'd', 0}, Battlefield({Text(97, "a"), SetVal(194, 36000)})});
     WriteFile("fields/A.BF", std::string(a.begin(), a.end()));
     const std::vector<UByte> b = Cat({{0}, Battlefield({Text(97, "b")})});
     WriteFile("fields/B.BF", std::string(b.begin(), b.end()));
     WriteFile("fields/NOTITLE.BF", "no end to this title");
+    WriteFile("fields/CUT.BF", std::string(a.begin(), a.end() - 3));
     File_Man.setup();
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
@@ -410,12 +411,27 @@ TEST_F(Persons2FileTest, AFileIsLoadedPastItsTitleAndRecorded) {
 TEST_F(Persons2FileTest, AFileThatCannotBeReadIsReported) {
   RecordingReader reader;
   reader.LoadBattlefieldFile(nullptr, 0x0903, 0, 0);
-  EXPECT_TRUE(Reported("Battlefield file 0903 has no end to its title"));
+  EXPECT_TRUE(Reported("Battlefield file 0903 has no end to its title (battlefield "));
+  EXPECT_TRUE(Reported("NOTITLE.BF)"));
   EXPECT_EQ(reader.beginFiles, 0);
   _Error.ResetForTests();
   reader.LoadBattlefieldFile(nullptr, 0x0907, 300, 0);
   EXPECT_TRUE(Reported("Battlefield file 0907 could not be loaded"));
   EXPECT_EQ(File_Man.BlocksInUse(), 0);
+}
+
+TEST_F(Persons2FileTest, AnErrorInsideAFileNamesTheFile) {
+  RecordingReader reader;
+  reader.LoadBattlefieldFile(nullptr, 0x0904, 0, 0);
+  EXPECT_TRUE(Reported("CUT.BF)")) << _Error.CollectedText();
+  // A stream from memory afterwards has no file to name.
+  _Error.ResetForTests();
+  const std::vector<UByte> cut = Battlefield({Text(97, "a")});
+  BfCursor c(cut.data(), cut.data() + cut.size() - 2);
+  reader.LoadBattlefieldFromMemory(nullptr, c, 0, 0);
+  EXPECT_TRUE(_Error.FatalFlag());
+  EXPECT_EQ(_Error.CollectedText().find("(battlefield "), std::string::npos)
+      << _Error.CollectedText();
 }
 
 TEST_F(Persons2FileTest, AMissionLoadsTheFilesOfItsSequence) {

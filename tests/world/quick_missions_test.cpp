@@ -101,7 +101,11 @@ class QuickFileRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(QuickFileRefusalTest, WhatTheFileCannotHoldIsRefusedNotGuessed) {
   const RefusalCase& c = GetParam();
   const QuickFileLayout l = InterpretQuickFile(c.bytes);
-  EXPECT_FALSE(l.problem.empty());
+  // The reason says where the file ends, or which version it names.
+  const std::string reason =
+      c.versionMessage ? "bad version " + std::to_string(c.bytes[4] | (c.bytes[5] << 8)) + " "
+                       : "cut short at byte " + std::to_string(c.bytes.size()) + ": ";
+  EXPECT_EQ(l.problem.rfind(reason, 0), 0u) << l.problem;
   EXPECT_EQ(l.unsupportedVersion, c.versionMessage);
   EXPECT_TRUE(l.texts.empty());
   if (c.textsOnly) {
@@ -325,8 +329,36 @@ TEST_F(QuickMissionFileTest, ADamagedFileIsReportedAndHoldsNothing) {
   EXPECT_FALSE(LoadQuickMissions());
   EXPECT_EQ(QuickMissionCount(), 0);
   EXPECT_TRUE(_Error.WarningFlag());
-  EXPECT_NE(_Error.CollectedText().find("quick.dat"), std::string::npos) << _Error.CollectedText();
+  const std::string why = "quick.dat: cut short at byte " + std::to_string(8 + 3 * 1134 - 100) +
+                          ": the header counts 3 records, the file holds 2";
+  EXPECT_EQ(QuickMissionProblem(), why);
+  EXPECT_NE(_Error.CollectedText().find(why), std::string::npos) << _Error.CollectedText();
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0);
+  // Whole again, the reason goes with the damage.
+  WriteQuick(FileOf(1, 3, {}));
+  EXPECT_TRUE(LoadQuickMissions());
+  EXPECT_EQ(QuickMissionProblem(), "");
+}
+
+TEST_F(QuickMissionFileTest, AFileReadInItsPlaceIsNamedByItsPath) {
+  // A damaged directory list gives the number another file's name.
+  const std::vector<UByte> list = MakeBinaryDirList({"DIR.DIR", "OTHER.DAT"});
+  Write("bfields/DIR.DIR", std::string(list.begin(), list.end()));
+  Write("bfields/OTHER.DAT", "QUIC");
+  StartFileManager();
+  EXPECT_FALSE(LoadQuickMissions());
+  const std::string problem = QuickMissionProblem();
+  EXPECT_EQ(problem.rfind("quick.dat (read from ", 0), 0u) << problem;
+  EXPECT_NE(problem.find("OTHER.DAT): cut short at byte 4: "), std::string::npos) << problem;
+}
+
+TEST_F(QuickMissionFileTest, ALaterVersionIsNamedAsTheReason) {
+  std::vector<UByte> v3 = FileOf(1, 3, {});
+  v3[4] = 3;
+  WriteQuick(v3);
+  StartFileManager();
+  EXPECT_FALSE(LoadQuickMissions());
+  EXPECT_EQ(QuickMissionProblem(), "quick.dat: bad version 3 (versions up to 2 are read)");
 }
 
 TEST_F(QuickMissionFileTest, AMissingFileHoldsNothing) {
@@ -338,6 +370,7 @@ TEST_F(QuickMissionFileTest, AMissingFileHoldsNothing) {
   QuickMissionRecord r;
   EXPECT_FALSE(ReadQuickMission(r, 0));
   EXPECT_EQ(QuickMissionCount(), 0);
+  EXPECT_EQ(QuickMissionProblem(), "quick.dat: missing or unreadable");
 }
 
 TEST(QuickSetupTest, TheSettersStoreTheSetupBattlefieldOfTheChoice) {

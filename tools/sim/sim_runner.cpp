@@ -357,6 +357,29 @@ void KnowAllAircraft(FightSummary& summary) {
   }
 }
 
+// The warnings and fatal errors the error reporter collected since the last call, each line of
+// them on a line of its own on err; the blank lines between a location and its text are left
+// out, and a fatal error that follows a text without a line end starts a line of its own.
+void PrintCollected(std::FILE* err) {
+  static constexpr char kFatal[] = "Fatal Error:\n";
+  static size_t printed = 0;
+  const std::string text = _Error.CollectedText();
+  if (text.size() <= printed) return;
+  size_t at = printed;
+  printed = text.size();
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const size_t fatal = text.find(kFatal, at + 1);
+    if (fatal != std::string::npos && fatal < end) end = fatal;
+    if (end > at) {
+      std::fprintf(err, "zarvenhold-sim: %.*s\n", static_cast<int>(end - at), text.data() + at);
+    }
+    at = end < text.size() && text[end] == '\n' ? end + 1 : end;
+  }
+  std::fflush(err);
+}
+
 uint64_t PrintDigest(std::FILE* out, long tick, const Inst3d& instance) {
   world_digest::Subject subject{instance.world, &instance};
   const std::vector<world_digest::PartDigest> parts = world_digest::DigestParts(subject);
@@ -397,9 +420,22 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // The flight models' named curves, as the program's start-up reads them.
   LoadCurves();
   if (options.campaign) {
-    if (!StartCampaignMission(out, err)) return 1;
+    if (!StartCampaignMission(out, err)) {
+      PrintCollected(err);
+      return 1;
+    }
   } else if (!LoadQuickMissions() || options.mission > QuickMissionCount() ||
              !ReadQuickMission(CurrentQuickMission, options.mission - 1)) {
+    PrintCollected(err);
+    // A damaged or missing file is the tree's fault, not the caller's: it is named with the
+    // reason, and the run fails as a load does.
+    const std::string problem = QuickMissionProblem();
+    if (!problem.empty() || _Error.FatalFlag()) {
+      std::fprintf(err, "zarvenhold-sim: the data tree has no quick mission %d (%s)\n",
+                   options.mission,
+                   problem.empty() ? "its files could not be named or read" : problem.c_str());
+      return 1;
+    }
     std::fprintf(err, "zarvenhold-sim: the data tree has no quick mission %d (it has %d)\n",
                  options.mission, QuickMissionCount());
     return kUsageExit;
@@ -421,10 +457,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // Nobody is at the controls: the player's aircraft flies by its movecode, or, by hand, with
   // the controls left where they are.
   Manual_Pilot.Assign(Manual_Pilot.ControlledAC2, options.byHand ? 1 : 0);
+  // What the load reported, warnings included, goes to err before the account.
   const bool loadFailed = _Error.FatalFlag();
-  if (loadFailed) {
-    std::fprintf(err, "zarvenhold-sim: the load reported:\n%s\n", _Error.CollectedText().c_str());
-  }
+  PrintCollected(err);
   if (options.campaign) {
     std::fprintf(out, "campaign: the packages of the day\n");
   } else {
@@ -481,6 +516,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     ClearUIDTable();
   }
   Master_3d.Destroy();
+  // And what the flight and the shut-down reported.
+  PrintCollected(err);
   if (downsFailed) return kUsageExit;
   return loadFailed ? 1 : 0;
 }

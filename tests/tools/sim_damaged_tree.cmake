@@ -1,0 +1,175 @@
+# A damaged data tree gives a clear error or a sound fallback. Copies of the shared sample tree
+# each have one file damaged (cut short at a few points, emptied, removed, one byte flipped), and
+# zarvenhold-sim flies quick mission 1 on each for TICKS ticks. Every run must:
+#   - end with exit status 0 or 1, never by a signal, and report no sanitizer error;
+#   - either run as on the sound tree (the same final digest), or name the damaged file on
+#     standard error (exit 0 or 1);
+#   - leave every file of the tree as it was, except a file that was removed, which may be
+#     written anew.
+# Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<sound tree> -DWORK=<scratch folder>
+# -DTICKS=<n> -DFILES=<tree-relative files, ','-separated> [-DMODES=<modes, ','-separated>].
+#
+# Known faults, mended on other branches of the same issue (these cases fail until they are
+# merged, or until the owner of the file kind decides):
+#   models/Spitfire1A.acd cut-tenth   the cut type file is written over in full (lost data)
+#   models/model.idx empty            the emptied index is written over with the built-in list
+#   bfields/BF8A10.BF flip-middle     the flipped byte lies in a value the loader takes as it
+#                                     stands: another battle, with no message
+
+# Files the program writes at every start as its own output and never reads: written anew over a
+# damaged copy, as over a sound one.
+set(PROGRAM_OUTPUT "models/qavet_doc.txt")
+
+if(NOT MODES)
+  set(MODES "cut-half,cut-tenth,cut-last,empty,removed,flip-middle,flip-early")
+endif()
+string(REPLACE "," ";" MODES "${MODES}")
+string(REPLACE "," ";" FILES "${FILES}")
+
+# One byte at offset `at` of `file` replaced by its complement.
+function(flip_byte file at)
+  file(READ "${file}" hex OFFSET ${at} LIMIT 1 HEX)
+  math(EXPR value "(0x${hex}) ^ 255")
+  execute_process(
+    COMMAND sh -c [=[printf "$(printf '\\%03o' "$1")" | dd of="$2" bs=1 seek="$3" conv=notrunc status=none]=]
+            flip ${value} "${file}" ${at}
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot flip byte ${at} of ${file}")
+  endif()
+endfunction()
+
+function(cut_to file size)
+  execute_process(COMMAND truncate -s ${size} "${file}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot cut ${file} to ${size} bytes")
+  endif()
+endfunction()
+
+# The SHA-256 of every file of a tree, as "path=hash" entries.
+function(tree_hashes tree result)
+  file(GLOB_RECURSE files RELATIVE "${tree}" "${tree}/*")
+  list(SORT files)
+  set(out "")
+  foreach(f IN LISTS files)
+    file(SHA256 "${tree}/${f}" h)
+    list(APPEND out "${f}=${h}")
+  endforeach()
+  set(${result} "${out}" PARENT_SCOPE)
+endfunction()
+
+function(run_sim tree rc_var out_var err_var)
+  execute_process(COMMAND "${TOOL}" --data "${tree}" --mission 1 --ticks ${TICKS}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${rc_var} "${rc}" PARENT_SCOPE)
+  set(${out_var} "${out}" PARENT_SCOPE)
+  set(${err_var} "${err}" PARENT_SCOPE)
+endfunction()
+
+# The sound tree's run: what "runs as on the sound tree" means.
+set(sound "${WORK}/sound")
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${DATA}/" DESTINATION "${sound}")
+run_sim("${sound}" rc out err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\ndigest ([0-9a-f]+)\n")
+  message(FATAL_ERROR "the sound tree does not run (${rc}):\n${out}\n${err}")
+endif()
+set(sound_digest "${CMAKE_MATCH_1}")
+
+set(failures "")
+set(passed 0)
+foreach(rel IN LISTS FILES)
+  if(NOT EXISTS "${sound}/${rel}")
+    message(FATAL_ERROR "the sample tree has no ${rel}")
+  endif()
+  file(SIZE "${sound}/${rel}" size)
+  get_filename_component(name "${rel}" NAME)
+  string(TOLOWER "${name}" lname)
+  foreach(mode IN LISTS MODES)
+    set(case "${rel} ${mode}")
+    set(tree "${WORK}/case")
+    file(REMOVE_RECURSE "${tree}")
+    file(COPY "${sound}/" DESTINATION "${tree}")
+    set(target "${tree}/${rel}")
+    if(mode STREQUAL "cut-half")
+      math(EXPR at "${size} / 2")
+      cut_to("${target}" ${at})
+    elseif(mode STREQUAL "cut-tenth")
+      math(EXPR at "${size} / 10")
+      cut_to("${target}" ${at})
+    elseif(mode STREQUAL "cut-last")
+      math(EXPR at "${size} - 1")
+      cut_to("${target}" ${at})
+    elseif(mode STREQUAL "empty")
+      cut_to("${target}" 0)
+    elseif(mode STREQUAL "removed")
+      file(REMOVE "${target}")
+    elseif(mode STREQUAL "flip-middle")
+      math(EXPR at "${size} / 2")
+      flip_byte("${target}" ${at})
+    elseif(mode STREQUAL "flip-early")
+      # Past a header's first bytes, where counts and versions lie.
+      if(size GREATER 8)
+        set(at 6)
+      else()
+        set(at 0)
+      endif()
+      flip_byte("${target}" ${at})
+    else()
+      message(FATAL_ERROR "unknown mode ${mode}")
+    endif()
+    tree_hashes("${tree}" before)
+
+    run_sim("${tree}" rc out err)
+
+    set(why "")
+    string(TOLOWER "${err}" lerr)
+    if(NOT rc MATCHES "^[01]$")
+      set(why "exit status '${rc}'")
+    elseif(err MATCHES "(Sanitizer|runtime error:)")
+      set(why "a sanitizer error")
+    else()
+      string(FIND "${lerr}" "${lname}" named)
+      set(same FALSE)
+      if(rc EQUAL 0 AND out MATCHES "\ndigest ${sound_digest}\n")
+        set(same TRUE)
+      endif()
+      if(NOT same AND named EQUAL -1)
+        if(rc EQUAL 0)
+          set(why "a battle other than the sound tree's, and no message names ${name}")
+        else()
+          set(why "exit status 1 and no message names ${name}")
+        endif()
+      endif()
+    endif()
+    if(NOT why)
+      # Every file as it was; one that was removed may be written anew.
+      tree_hashes("${tree}" after)
+      foreach(entry IN LISTS before)
+        list(FIND after "${entry}" found)
+        string(REGEX REPLACE "=.*" "" changed "${entry}")
+        list(FIND PROGRAM_OUTPUT "${changed}" output)
+        if(found EQUAL -1 AND output EQUAL -1)
+          set(why "${changed} changed or removed by the run")
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(why)
+      string(SUBSTRING "${err}" 0 1500 shown)
+      # The message goes into a list: its semicolons would split it.
+      string(REPLACE ";" "," shown "${shown}")
+      list(APPEND failures "${case}: ${why}\n${shown}")
+    else()
+      math(EXPR passed "${passed} + 1")
+    endif()
+  endforeach()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
+
+list(LENGTH failures nfailed)
+if(nfailed GREATER 0)
+  string(REPLACE ";" "\n----\n" shown "${failures}")
+  message(FATAL_ERROR "${nfailed} damaged trees failed (${passed} passed):\n${shown}")
+endif()
+message(STATUS "${passed} damaged trees gave a clear error or a sound fallback")
