@@ -171,7 +171,9 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
   Clear();
   std::error_code ignored;
   std::filesystem::create_directories(models, ignored);
-  WriteQavetDoc(models);
+  // The flags' description is written for the type files' editors when it is missing, and left
+  // as it is when it is there.
+  if (IsMissing(models + "/qavet_doc.txt")) WriteQavetDoc(models);
 
   std::ifstream index(platform::os::ResolveDataPath(models + "/model.idx"));
   std::string line;

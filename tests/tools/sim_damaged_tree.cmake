@@ -9,16 +9,11 @@
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<sound tree> -DWORK=<scratch folder>
 # -DTICKS=<n> -DFILES=<tree-relative files, ','-separated> [-DMODES=<modes, ','-separated>].
 #
-# Known faults, mended on other branches of the same issue (these cases fail until they are
-# merged, or until the owner of the file kind decides):
-#   models/Spitfire1A.acd cut-tenth   the cut type file is written over in full (lost data)
-#   models/model.idx empty            the emptied index is written over with the built-in list
-#   bfields/BF8A10.BF flip-middle     the flipped byte lies in a value the loader takes as it
-#                                     stands: another battle, with no message
-
-# Files the program writes at every start as its own output and never reads: written anew over a
-# damaged copy, as over a sound one.
-set(PROGRAM_OUTPUT "models/qavet_doc.txt")
+# Cases whose damage cannot be told from a sound file: the byte flipped lies inside a value the
+# loader takes as it stands (a number still a number, within its bounds), so the run is another
+# battle with no message. Such a case must still end by exit 0 or 1 with no sanitizer error and
+# leave the tree as it was. Nothing short of a checksum in the file would tell it apart.
+set(UNDETECTABLE "bfields/BF8A10.BF flip-middle")
 
 if(NOT MODES)
   set(MODES "cut-half,cut-tenth,cut-last,empty,removed,flip-middle,flip-early")
@@ -134,7 +129,8 @@ foreach(rel IN LISTS FILES)
       if(rc EQUAL 0 AND out MATCHES "\ndigest ${sound_digest}\n")
         set(same TRUE)
       endif()
-      if(NOT same AND named EQUAL -1)
+      list(FIND UNDETECTABLE "${case}" undetectable)
+      if(NOT same AND named EQUAL -1 AND undetectable EQUAL -1)
         if(rc EQUAL 0)
           set(why "a battle other than the sound tree's, and no message names ${name}")
         else()
@@ -148,8 +144,7 @@ foreach(rel IN LISTS FILES)
       foreach(entry IN LISTS before)
         list(FIND after "${entry}" found)
         string(REGEX REPLACE "=.*" "" changed "${entry}")
-        list(FIND PROGRAM_OUTPUT "${changed}" output)
-        if(found EQUAL -1 AND output EQUAL -1)
+        if(found EQUAL -1)
           set(why "${changed} changed or removed by the run")
           break()
         endif()

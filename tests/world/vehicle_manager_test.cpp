@@ -197,6 +197,16 @@ TEST_F(VehicleManagerTest, OldIndexVersionGivesTheBuiltInsAndIsLeftAsItIs) {
   EXPECT_TRUE(std::filesystem::exists(models_ + "/Spitfire1A.acd"));
 }
 
+// The flags' description is written when it is missing; one that is there, even a damaged one,
+// is left as it is.
+TEST_F(VehicleManagerTest, TheFlagsDescriptionIsWrittenOnlyWhenMissing) {
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Lines("qavet_doc.txt").size(), 2u + QAVET_COUNT);
+  Write("qavet_doc.txt", "cut sho");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Read("qavet_doc.txt"), "cut sho");
+}
+
 TEST_F(VehicleManagerTest, IndexIsReadInOrderSkippingCommentsAndBlankLines) {
   Write("model.idx", "4\r\n# my types\r\n\r\nMyPlane.acd\r\nlorry.ACD\r\n#Do not change\r\n");
   Write("MyPlane.acd", PlaneFile("Version 1\n"));
