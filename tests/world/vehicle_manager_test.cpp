@@ -462,9 +462,31 @@ TEST_F(DamagedTypeSetTest, AFileThatChangesABuiltInTypeKeepsItsOwnValues) {
   EXPECT_EQ(Read("Bf109E4.acd"), "plane\nWeightEmpty 1234\n");
 }
 
+TEST_F(DamagedTypeSetTest, BuiltInValuesInAnotherOrderNameTheTypeItself) {
+  // The Bf109 first, the Spitfire second: the flags the built-in values give a type name its
+  // own place in this index, whether its file is partial or cannot be read.
+  Write("model.idx", "4\nBf109E4.acd\nSpitfire1A.acd\n");
+  Write("Bf109E4.acd", "plane\nWeightEmpty 1234\n");
+  Write("Spitfire1A.acd", "plane\nCrtisevel 1\n");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 2) << _Error.CollectedText();
+  const VehicleInit& bf109 = *Vehicle_Manager.GetType(0);
+  const VehicleInit& spitfire = *Vehicle_Manager.GetType(1);
+  EXPECT_EQ(bf109.Name(), "Bf109E4");
+  EXPECT_EQ(bf109.WeightEmpty(), 1234);
+  EXPECT_EQ(bf109.qavet_GermanPrimeEscort, 0);
+  EXPECT_EQ(bf109.qavet_Spins, 0);
+  EXPECT_EQ(spitfire.Name(), "Spitfire1A");
+  EXPECT_EQ(spitfire.Cruisevel(), BuiltInTypeRecords(PT_Spitfire1A)->wheeled.Cruisevel);
+  EXPECT_EQ(spitfire.qavet_GermanPrimeEscort, 1);
+  EXPECT_EQ(spitfire.qavet_Spins, 1);
+}
+
 TEST_F(DamagedTypeSetTest, AnIndexOfAnotherVersionIsKeptAndOnlyMissingFilesAreWritten) {
   Write("model.idx", "5" + index_.substr(1));
   Write("Spitfire1A.acd", "plane\nWeightEmpty 1234\n");
+  // No file beside the index is written either (the index is not written at all).
+  Write("model.idx.new", "mine");
   std::filesystem::remove(models_ + "/Hurricane1A.acd");
   const std::string hurricane = sound_[PT_Hurricane1A];
   Vehicle_Manager.LoadVehicleTypes(data_);
