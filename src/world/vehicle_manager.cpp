@@ -128,13 +128,17 @@ bool VehicleManager::WriteTypeFiles(const std::string& data_dir, bool missing_on
   // and the whole index were written, so a failed write never leaves a shortened type list.
   const std::string index_path = models + "/model.idx";
   const std::string new_index_path = index_path + ".new";
+  // An index that is there is left as it is (only missing files are written then).
   const bool write_index = !missing_only || IsMissing(index_path);
-  std::FILE* index = std::fopen(new_index_path.c_str(), "w");
-  if (index == nullptr) {
-    _Error.AppendErrorText("Cannot write %s\n", index_path.c_str());
-    return false;
+  std::FILE* index = nullptr;
+  if (write_index) {
+    index = std::fopen(new_index_path.c_str(), "w");
+    if (index == nullptr) {
+      _Error.AppendErrorText("Cannot write %s\n", index_path.c_str());
+      return false;
+    }
   }
-  bool ok = std::fprintf(index, "%d\n", kIndexVersion) >= 0;
+  bool ok = index == nullptr || std::fprintf(index, "%d\n", kIndexVersion) >= 0;
   for (SLong i = 0; ok && i < Count(); ++i) {
     VehicleInit& type = *types_[i];
     // Each type is written under its own name and as its own kind, so that the index reads
@@ -148,15 +152,12 @@ bool VehicleManager::WriteTypeFiles(const std::string& data_dir, bool missing_on
       ok = false;
       break;
     }
-    ok = std::fprintf(index, "%s.acd\n", name.c_str()) >= 0;
+    if (index != nullptr) ok = std::fprintf(index, "%s.acd\n", name.c_str()) >= 0;
   }
+  if (index == nullptr) return ok;
   if (std::fputs("#Do not change anything before this line\n", index) < 0) ok = false;
   if (std::fclose(index) != 0) ok = false;
   std::error_code ec;
-  if (ok && !write_index) {
-    std::filesystem::remove(new_index_path, ec);
-    return true;
-  }
   if (ok) std::filesystem::rename(new_index_path, index_path, ec);
   if (!ok || ec) {
     std::filesystem::remove(new_index_path, ec);
@@ -199,7 +200,8 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     TrimLineEnd(line);
     if (line.empty() || line[0] == '#') continue;
     const bool plain = line.size() <= kIndexLineMax && IsPlainFileName(line);
-    const std::string path = platform::os::ResolveDataPath(models + "/" + line);
+    // Only a plain name is looked for in the folder.
+    const std::string path = plain ? platform::os::ResolveDataPath(models + "/" + line) : "";
     std::unique_ptr<VehicleInit> type;
     if (plain) {
       type = ReadVehicleTypeFile(path, n);

@@ -497,6 +497,7 @@ TEST_F(DamagedTypeSetTest, AnIndexOfAnotherVersionIsKeptAndOnlyMissingFilesAreWr
   EXPECT_EQ(Read("model.idx"), "5" + index_.substr(1));
   EXPECT_EQ(Read("Spitfire1A.acd"), "plane\nWeightEmpty 1234\n");
   EXPECT_EQ(Read("Hurricane1A.acd"), hurricane);
+  EXPECT_EQ(Read("model.idx.new"), "mine");
 }
 
 TEST_F(VehicleManagerTest, NoFolderMeansTheDataRoot) {
