@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "core/error_reporter.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Index lines are read up to this many characters.
 constexpr size_t kIndexLineMax = 127;
+// The index's last line; a line that starts as it does ends an index written by hand too.
+constexpr char kIndexEndLine[] = "#Do not change anything before this line";
+constexpr std::string_view kIndexEndMark = "#Do not change";
 
 // The index names files inside the models folder only: a name that could lead elsewhere is
 // refused rather than followed.
@@ -155,7 +159,7 @@ bool VehicleManager::WriteTypeFiles(const std::string& data_dir, bool missing_on
     if (index != nullptr) ok = std::fprintf(index, "%s.acd\n", name.c_str()) >= 0;
   }
   if (index == nullptr) return ok;
-  if (std::fputs("#Do not change anything before this line\n", index) < 0) ok = false;
+  if (std::fprintf(index, "%s\n", kIndexEndLine) < 0) ok = false;
   if (std::fclose(index) != 0) ok = false;
   std::error_code ec;
   if (ok) std::filesystem::rename(new_index_path, index_path, ec);
@@ -196,9 +200,15 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
   // and only type files that are missing are written anew.
   std::vector<std::pair<SLong, std::string>> missing;
   SLong n = 0;
+  // The index ends with the line that its writer puts after the last type; an index without
+  // it was cut short, and the types it lost are not there.
+  bool closed = false;
+  bool cut_short = false;
   while (std::getline(index, line)) {
     TrimLineEnd(line);
+    if (line.rfind(kIndexEndMark, 0) == 0) closed = true;
     if (line.empty() || line[0] == '#') continue;
+    closed = false;
     const bool plain = line.size() <= kIndexLineMax && IsPlainFileName(line);
     // Only a plain name is looked for in the folder.
     const std::string path = plain ? platform::os::ResolveDataPath(models + "/" + line) : "";
@@ -226,6 +236,7 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
       _Error.AppendErrorText("model.idx: type list cut short at \"%.*s\"; %d types loaded\n",
                              static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str(),
                              n);
+      cut_short = true;
       break;
     }
     // A type file without a version is of the current one; its file is left as it is.
@@ -236,6 +247,10 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     ++n;
   }
   index.close();
+  if (!closed && !cut_short) {
+    _Error.AppendErrorText("%s/model.idx ends before its closing line: cut short after %d types\n",
+                           models.c_str(), n);
+  }
   for (const auto& [i, path] : missing) {
     if (!WriteVehicleTypeFile(path, *types_[i])) {
       _Error.AppendErrorText("Cannot write type file %s\n", path.c_str());

@@ -248,7 +248,8 @@ TEST_F(VehicleManagerTest, TypeFilesWithoutAVersionAreOfVersion1AndNotRewritten)
 
 TEST_F(VehicleManagerTest, PartialTypesLoadAndSoDoTheTypesAfterThem) {
   // A tank of three lines, an aircraft that leaves its divisors at 0, and a type after both.
-  Write("model.idx", "4\nLorry.acd\nGladiator.acd\nLater.acd\n");
+  Write("model.idx",
+        "4\nLorry.acd\nGladiator.acd\nLater.acd\n#Do not change anything before this line\n");
   Write("Lorry.acd", "tank\nMaxvel 100\nStatbin 2\n");
   Write("Gladiator.acd", "plane\nWeightEmpty 1560\nVersion 1\n");
   Write("Later.acd", PlaneFile("Version 1\n"));
@@ -480,6 +481,31 @@ TEST_F(DamagedTypeSetTest, BuiltInValuesInAnotherOrderNameTheTypeItself) {
   EXPECT_EQ(spitfire.Cruisevel(), BuiltInTypeRecords(PT_Spitfire1A)->wheeled.Cruisevel);
   EXPECT_EQ(spitfire.qavet_GermanPrimeEscort, 1);
   EXPECT_EQ(spitfire.qavet_Spins, 1);
+}
+
+TEST_F(DamagedTypeSetTest, AnIndexCutShortIsToldWithTheTypesItKept) {
+  // Cut in the middle of a line: the types after it are lost, and the index says so.
+  const size_t cut = index_.find("Do17.acd") + 5;
+  Write("model.idx", index_.substr(0, cut));
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.Count(), PT_Do17 + 1);
+  EXPECT_NE(_Error.CollectedText().find(models_ +
+                                        "/model.idx ends before its closing line: cut "
+                                        "short after " +
+                                        std::to_string(PT_Do17 + 1) + " types"),
+            std::string::npos)
+      << _Error.CollectedText();
+  EXPECT_EQ(Read("model.idx"), index_.substr(0, cut));
+  // The whole index says nothing of the kind; one whose closing line alone is gone cannot be
+  // told from one cut after a line, and is told as cut.
+  for (const std::string& text : {index_, index_.substr(0, index_.find("#Do not change"))}) {
+    Write("model.idx", text);
+    _Error.ResetForTests();
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    EXPECT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+    const bool told = _Error.CollectedText().find("closing line") != std::string::npos;
+    EXPECT_EQ(told, text != index_) << _Error.CollectedText();
+  }
 }
 
 TEST_F(DamagedTypeSetTest, AnIndexOfAnotherVersionIsKeptAndOnlyMissingFilesAreWritten) {
