@@ -167,8 +167,8 @@ void Persons3::MarkShape(SLong shape) {
 UniqueID Persons3::make_waypoint(InfoWaypoint& info) {
   const UniqueID uid = MakeRouteWaypoint(info);
   if (mode == 0 && uid != 0 && uid != UID_NULL) {
-    madewaypoints_.push_back(uid);
-    if (item* wp = ItemFromUID(uid); IsWorldWaypoint(wp)) KeepWaypointOnMap(*wp);
+    madewaypoints_.push_back(MadeWaypoint{uid, bfindex});
+    if (item* wp = ItemFromUID(uid); IsWorldWaypoint(wp)) KeepWaypointOnMap(*wp, bfindex);
   }
   return uid;
 }
@@ -178,10 +178,10 @@ void Persons3::KeepOnMap(item& it) {
   if (world != nullptr) world->RemoveFromSector(&it, SectorOfItem(&it));
   it.World = persons3_internal::OnMap(it.World);
   AddToWorld(it);
-  WarnLoad("position outside the map brought to its edge:", it.UID());
+  WarnLoad(bfindex, "position outside the map brought to its edge:", it.UID());
 }
 
-void Persons3::KeepWaypointOnMap(item& it) {
+void Persons3::KeepWaypointOnMap(item& it, SLong battlefield) {
   auto& wp = static_cast<WayPoint&>(it);
   if (IsPositionPending(wp)) return;
   using persons3_internal::kWorldExtent;
@@ -196,7 +196,7 @@ void Persons3::KeepWaypointOnMap(item& it) {
   }
   if (bounded.X == wp.World.X && bounded.Y == wp.World.Y && bounded.Z == wp.World.Z) return;
   wp.World = bounded;
-  WarnLoad("waypoint outside the map brought to its edge:", wp.UID());
+  WarnLoad(battlefield, "waypoint outside the map brought to its edge:", wp.UID());
 }
 
 void Persons3::NoteMade(item& it) {
@@ -230,8 +230,8 @@ std::string Persons3::BattlefieldName(SLong index) {
   return text;
 }
 
-void Persons3::WarnLoad(const char* what, SLong value) {
-  _Error.AppendErrorText("%s: %s %lx\n", BattlefieldName().c_str(), what,
+void Persons3::WarnLoad(SLong battlefield, const char* what, SLong value) {
+  _Error.AppendErrorText("%s: %s %lx\n", BattlefieldName(battlefield).c_str(), what,
                          static_cast<unsigned long>(static_cast<ULong>(value)));
 }
 
@@ -293,7 +293,7 @@ void Persons3::make_item(InfoItem& info, int loadFlag) {
   if (!IsPositionPending(*it) && !persons3_internal::InsideWorld(it->World)) {
     // A damaged position: the item is left out, before anything can refer to it.
     if (world != nullptr) world->RemoveFromSector(it, SectorOfItem(it));
-    WarnLoad("item outside the map left out:", uid);
+    WarnLoad(bfindex, "item outside the map left out:", uid);
     delete it;
     return;
   }

@@ -176,12 +176,13 @@ class Persons3 : public Persons2 {
   void KeepLeftOvers();
   void NoteMade(item& it);
   // An aircraft or vehicle just placed (in its sector) off the map is brought to the map's
-  // edge; a waypoint's position (or, beside its target, its offset) likewise. Each is reported.
+  // edge; a waypoint's position (or, beside its target, its offset) likewise. Each is reported,
+  // naming the battlefield (by its place in the load) that gave the position.
   void KeepOnMap(item& it);
-  void KeepWaypointOnMap(item& waypoint);
-  // Reports a damaged part of the battlefield being read that the load passes over (a warning
-  // naming the file).
-  void WarnLoad(const char* what, SLong value);
+  void KeepWaypointOnMap(item& waypoint, SLong battlefield);
+  // Reports a damaged part of a battlefield (by its place in the load) that the load passes over:
+  // a warning naming the file.
+  void WarnLoad(SLong battlefield, const char* what, SLong value);
 
   // A home base an aircraft waits for, and the battlefield that named it.
   struct AwaitedHome {
@@ -197,7 +198,11 @@ class Persons3 : public Persons2 {
     SLong battlefield = 0;
   };
   std::vector<MadeItem> made_;
-  std::vector<UniqueID> madewaypoints_;
+  struct MadeWaypoint {
+    UniqueID uid = 0;
+    SLong battlefield = 0;
+  };
+  std::vector<MadeWaypoint> madewaypoints_;
 
   Inst3d* instance_;
   BattlefieldSequence sequence_;

@@ -216,12 +216,6 @@ void Persons3::KeepLeftOvers() {
     return;
   }
   using persons3_internal::InsideWorld;
-  using persons3_internal::kWorldExtent;
-  const auto bring_onto_map = [](item& it) {
-    it.World.X = std::clamp<SLong>(it.World.X, 0, kWorldExtent);
-    it.World.Y = std::clamp<SLong>(it.World.Y, -kWorldExtent, kWorldExtent);
-    it.World.Z = std::clamp<SLong>(it.World.Z, 0, kWorldExtent);
-  };
   // Each item of the world with the sector whose list holds it.
   std::unordered_map<const item*, SLong> placed;
   SLong sector = -1;
@@ -243,7 +237,7 @@ void Persons3::KeepLeftOvers() {
     } else {
       continue;
     }
-    bring_onto_map(it);
+    it.World = persons3_internal::OnMap(it.World);
     AddToWorld(it);
     placed[&it] = SectorOfItem(&it);
     _Error.AppendErrorText("%s: %lx %s\n", BattlefieldName(m.battlefield).c_str(),
@@ -264,11 +258,12 @@ void Persons3::KeepLeftOvers() {
     reach(first);
     world->NoteRoute(first);
   }
-  for (UniqueID uid : madewaypoints_) {
+  for (const MadeWaypoint& made : madewaypoints_) {
+    const UniqueID uid = made.uid;
     item* w = ItemFromUID(uid);
     // A waypoint placed from another item's place after it was made.
     if (w != nullptr && w->Status.size == WAYPOINTSIZE && w->sectorlink != item::NeverInSector()) {
-      KeepWaypointOnMap(*w);
+      KeepWaypointOnMap(*w, made.battlefield);
     }
     if (w == nullptr || w->Status.size != WAYPOINTSIZE || w->sectorlink == item::NeverInSector() ||
         reached.count(w) != 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "core/error_reporter.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Index lines are read up to this many characters.
 constexpr size_t kIndexLineMax = 127;
+// The index's last line; a line that starts as it does ends an index written by hand too.
+constexpr char kIndexEndLine[] = "#Do not change anything before this line";
+constexpr std::string_view kIndexEndMark = "#Do not change";
 
 // The index names files inside the models folder only: a name that could lead elsewhere is
 // refused rather than followed.
@@ -128,13 +132,17 @@ bool VehicleManager::WriteTypeFiles(const std::string& data_dir, bool missing_on
   // and the whole index were written, so a failed write never leaves a shortened type list.
   const std::string index_path = models + "/model.idx";
   const std::string new_index_path = index_path + ".new";
+  // An index that is there is left as it is (only missing files are written then).
   const bool write_index = !missing_only || IsMissing(index_path);
-  std::FILE* index = std::fopen(new_index_path.c_str(), "w");
-  if (index == nullptr) {
-    _Error.AppendErrorText("Cannot write %s\n", index_path.c_str());
-    return false;
+  std::FILE* index = nullptr;
+  if (write_index) {
+    index = std::fopen(new_index_path.c_str(), "w");
+    if (index == nullptr) {
+      _Error.AppendErrorText("Cannot write %s\n", index_path.c_str());
+      return false;
+    }
   }
-  bool ok = std::fprintf(index, "%d\n", kIndexVersion) >= 0;
+  bool ok = index == nullptr || std::fprintf(index, "%d\n", kIndexVersion) >= 0;
   for (SLong i = 0; ok && i < Count(); ++i) {
     VehicleInit& type = *types_[i];
     // Each type is written under its own name and as its own kind, so that the index reads
@@ -148,15 +156,12 @@ bool VehicleManager::WriteTypeFiles(const std::string& data_dir, bool missing_on
       ok = false;
       break;
     }
-    ok = std::fprintf(index, "%s.acd\n", name.c_str()) >= 0;
+    if (index != nullptr) ok = std::fprintf(index, "%s.acd\n", name.c_str()) >= 0;
   }
-  if (std::fputs("#Do not change anything before this line\n", index) < 0) ok = false;
+  if (index == nullptr) return ok;
+  if (std::fprintf(index, "%s\n", kIndexEndLine) < 0) ok = false;
   if (std::fclose(index) != 0) ok = false;
   std::error_code ec;
-  if (ok && !write_index) {
-    std::filesystem::remove(new_index_path, ec);
-    return true;
-  }
   if (ok) std::filesystem::rename(new_index_path, index_path, ec);
   if (!ok || ec) {
     std::filesystem::remove(new_index_path, ec);
@@ -199,7 +204,8 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
   // be ignored.
   auto load = [&](const std::string& entry) {
     const bool plain = entry.size() <= kIndexLineMax && IsPlainFileName(entry);
-    const std::string path = platform::os::ResolveDataPath(models + "/" + entry);
+    // Only a plain name is looked for in the folder.
+    const std::string path = plain ? platform::os::ResolveDataPath(models + "/" + entry) : "";
     std::unique_ptr<VehicleInit> type;
     if (plain) {
       type = ReadVehicleTypeFile(path, n);
@@ -235,6 +241,10 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     ++n;
     return true;
   };
+  // The index ends with the line that its writer puts after the last type; an index without
+  // it was cut short, and the types it lost are not there.
+  bool closed = false;
+  bool cut_short = false;
   int line_number = 1;
   bool cut = false;
   while (std::getline(index, line)) {
@@ -243,7 +253,9 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     // off with the rest of the index.
     const bool unterminated = index.eof();
     TrimLineEnd(line);
+    if (line.rfind(kIndexEndMark, 0) == 0) closed = true;
     if (line.empty() || line[0] == '#') continue;
+    closed = false;
     if (unterminated && (line.size() > kIndexLineMax || !IsPlainFileName(line) ||
                          IsMissing(platform::os::ResolveDataPath(models + "/" + line)))) {
       _Error.AppendErrorText(
@@ -254,7 +266,10 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
       cut = true;
       break;
     }
-    if (!load(line)) break;
+    if (!load(line)) {
+      cut_short = true;
+      break;
+    }
   }
   if (cut) {
     // The types the lost lines named: the built-in ones not listed yet, in their own order,
@@ -265,6 +280,10 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     }
   }
   index.close();
+  if (!closed && !cut_short && !cut) {
+    _Error.AppendErrorText("%s/model.idx ends before its closing line: cut short after %d types\n",
+                           models.c_str(), n);
+  }
   for (const auto& [i, path] : missing) {
     if (!WriteVehicleTypeFile(path, *types_[i])) {
       _Error.AppendErrorText("Cannot write type file %s\n", path.c_str());

@@ -496,7 +496,9 @@ void LayBuiltInValues(VehicleInit& type, SLong reference, const std::string& mod
   const BuiltInTypeRecord* record = BuiltInTypeRecords(reference);
   if (record == nullptr) return;
   type.InitFromBuiltIn(*record, models_dir);
-  type.SetAllQavetFlags(reference);
+  // A built-in type's flags name the type itself: its own place in the index, which an index
+  // in another order gives it.
+  type.SetAllQavetFlags(type.TypeIndex());
   if (reference >= PT_FIRST_GROUND) type.VehicleInitFields::Statbin = reference - PT_FIRST_GROUND;
 }
 

@@ -423,8 +423,9 @@ class ComplexPlaneInit : public SimplePlaneInit, public ComplexPlaneFields {
 std::unique_ptr<VehicleInit> CreateVehicleType(const char* kind, SLong type_index);
 
 // The built-in values of reference type `reference` laid over a record: its built-in record,
-// every plane-type flag set to reference, and for a ground type its Statbin among the ground
-// types. models_dir as for InitFromBuiltIn (empty writes no flight-model file).
+// every plane-type flag naming the record's own type index (as the built-in set's flags name
+// each type itself), and for a ground type its Statbin among the ground types. models_dir as for
+// InitFromBuiltIn (empty writes no flight-model file).
 void LayBuiltInValues(VehicleInit& type, SLong reference, const std::string& models_dir);
 
 // A built-in type for type index type_index, as the type manager makes the built-in types:

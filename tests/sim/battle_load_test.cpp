@@ -26,14 +26,18 @@
 #include "sample_missions.h"
 #include "sample_tree.h"
 #include "sim/collisions.h"
+#include "sim/movecode.h"
 #include "sim/persons3.h"
 #include "support/bf_world_loader.h"
 #include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 #include "world/bf_codes.h"
+#include "world/bf_level_writer.h"
+#include "world/bf_stream.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/frontend_hooks.h"
+#include "world/info_records.h"
 #include "world/item_air_struc.h"
 #include "world/mobile_lists.h"
 #include "world/quick_missions.h"
@@ -399,5 +403,39 @@ INSTANTIATE_TEST_SUITE_P(Flips, FailedLoadTest,
                          [](const ::testing::TestParamInfo<DamagedMission>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST_F(BattleLoadTest, AircraftWaitingForAPlaceNoFileGivesAreKeptForTheSessionsEnd) {
+  // Mission 1's own battlefield holds one flight whose place is taken from an item that no file
+  // brings, with a route of its own: its aircraft and waypoints are made, but never placed.
+  constexpr UniqueID kNowhere = mkdata::kRafAirfield + 0x40;
+  InfoAirGrp group(0);
+  group.uid.SetValue(mkdata::kRafLeader);
+  group.nationality.SetValue(1);
+  group.type.SetValue(PT_Spitfire1A);
+  group.count.SetValue(3);
+  group.movecode.SetValue(AUTO_FOLLOWWP);
+  group.homebase.SetValue(mkdata::kRafAirfield);
+  group.position.MakeUIDPosition(kNowhere);
+  std::vector<InfoWaypoint> route;
+  for (UniqueID uid : {UniqueID{0x0110}, UniqueID{0x0111}}) {
+    InfoWaypoint& wp = route.emplace_back(0);
+    wp.uid.SetValue(uid);
+    wp.position = mkdata::At(mkdata::kMeetX, 80000, mkdata::kMeetZ + 1000 * (uid & 1));
+  }
+  BfList top;
+  bfwriter::AirGroup(top, group, route);
+  BOStream stream;
+  ASSERT_TRUE(bfwriter::Battlefield(stream, "Waiting", top));
+  WriteBytes(Battlefield("BF8A10.BF"), stream.Bytes());
+
+  LoadMission(1);
+  ASSERT_NE(ItemFromUID(mkdata::kRafLeader), nullptr);
+  EXPECT_TRUE(Mentions("BF8A10.BF: 1310 could not be placed")) << _Error.CollectedText();
+  for (const AirStruc* ac : AllAircraft()) {
+    EXPECT_FALSE(Persons2::IsPositionPending(*ac)) << std::hex << ac->UID();
+  }
+  // The session's end frees them: the leak checker sees what it does not.
+  ExpectTheSessionEndFreesAll();
+}
 
 }  // namespace

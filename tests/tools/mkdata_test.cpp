@@ -189,7 +189,7 @@ TEST_F(MkdataTest, TypesComeFromTheIndexNotFromTheBuiltInTable) {
   const std::string truck = ReadFile(models / "Truck.acd");
   // An index of the aircraft alone gives the aircraft alone: the manager read the index.
   std::string index = ReadFile(models / "model.idx");
-  index.erase(index.find("Truck.acd"));
+  index.erase(index.find("Truck.acd"), index.find("#Do not change") - index.find("Truck.acd"));
   std::ofstream(models / "model.idx") << index;
   Vehicle_Manager.LoadVehicleTypes(root_.string());
   EXPECT_EQ(Vehicle_Manager.Count(), PT_FIRST_GROUND);

@@ -234,13 +234,14 @@ TEST_F(VehicleManagerTest, AnIndexCutInsideALineTakesTheBuiltInTypesItLost) {
 
 // A last line without its line end that names a type file there is a whole line.
 TEST_F(VehicleManagerTest, AnIndexWhoseLastLineHasNoLineEndIsWhole) {
-  Write("model.idx", "4\nLorry.acd\nGladiator.acd");
+  Write("model.idx", "4\nLorry.acd\nGladiator.acd");  // and no closing line: told, not mended
   Write("Lorry.acd", TankFile());
   Write("Gladiator.acd", PlaneFile("Version 1\n"));
   Vehicle_Manager.LoadVehicleTypes(data_);
   ASSERT_EQ(Vehicle_Manager.Count(), 2);
   EXPECT_EQ(Vehicle_Manager.GetType(1)->Name(), "Gladiator");
-  EXPECT_EQ(_Error.CollectedText().find("cut short"), std::string::npos) << _Error.CollectedText();
+  EXPECT_EQ(_Error.CollectedText().find("cut short at line"), std::string::npos)
+      << _Error.CollectedText();
 }
 
 // The flags' description is written when it is missing; one that is there, even a damaged one,
@@ -294,7 +295,8 @@ TEST_F(VehicleManagerTest, TypeFilesWithoutAVersionAreOfVersion1AndNotRewritten)
 
 TEST_F(VehicleManagerTest, PartialTypesLoadAndSoDoTheTypesAfterThem) {
   // A tank of three lines, an aircraft that leaves its divisors at 0, and a type after both.
-  Write("model.idx", "4\nLorry.acd\nGladiator.acd\nLater.acd\n");
+  Write("model.idx",
+        "4\nLorry.acd\nGladiator.acd\nLater.acd\n#Do not change anything before this line\n");
   Write("Lorry.acd", "tank\nMaxvel 100\nStatbin 2\n");
   Write("Gladiator.acd", "plane\nWeightEmpty 1560\nVersion 1\n");
   Write("Later.acd", PlaneFile("Version 1\n"));
@@ -508,9 +510,57 @@ TEST_F(DamagedTypeSetTest, AFileThatChangesABuiltInTypeKeepsItsOwnValues) {
   EXPECT_EQ(Read("Bf109E4.acd"), "plane\nWeightEmpty 1234\n");
 }
 
+TEST_F(DamagedTypeSetTest, BuiltInValuesInAnotherOrderNameTheTypeItself) {
+  // The Bf109 first, the Spitfire second: the flags the built-in values give a type name its
+  // own place in this index, whether its file is partial or cannot be read.
+  Write("model.idx", "4\nBf109E4.acd\nSpitfire1A.acd\n");
+  Write("Bf109E4.acd", "plane\nWeightEmpty 1234\n");
+  Write("Spitfire1A.acd", "plane\nCrtisevel 1\n");
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 2) << _Error.CollectedText();
+  const VehicleInit& bf109 = *Vehicle_Manager.GetType(0);
+  const VehicleInit& spitfire = *Vehicle_Manager.GetType(1);
+  EXPECT_EQ(bf109.Name(), "Bf109E4");
+  EXPECT_EQ(bf109.WeightEmpty(), 1234);
+  EXPECT_EQ(bf109.qavet_GermanPrimeEscort, 0);
+  EXPECT_EQ(bf109.qavet_Spins, 0);
+  EXPECT_EQ(spitfire.Name(), "Spitfire1A");
+  EXPECT_EQ(spitfire.Cruisevel(), BuiltInTypeRecords(PT_Spitfire1A)->wheeled.Cruisevel);
+  EXPECT_EQ(spitfire.qavet_GermanPrimeEscort, 1);
+  EXPECT_EQ(spitfire.qavet_Spins, 1);
+}
+
+TEST_F(DamagedTypeSetTest, AnIndexCutShortIsToldWithTheTypesItKept) {
+  // Cut after a whole line: the types after it are lost, and the index says so. (A cut inside
+  // a line is told apart and mended by the built-in types: see the manager's own tests.)
+  const size_t cut = index_.find('\n', index_.find("Do17.acd")) + 1;
+  Write("model.idx", index_.substr(0, cut));
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  EXPECT_EQ(Vehicle_Manager.Count(), PT_Do17 + 1);
+  EXPECT_NE(_Error.CollectedText().find(models_ +
+                                        "/model.idx ends before its closing line: cut "
+                                        "short after " +
+                                        std::to_string(PT_Do17 + 1) + " types"),
+            std::string::npos)
+      << _Error.CollectedText();
+  EXPECT_EQ(Read("model.idx"), index_.substr(0, cut));
+  // The whole index says nothing of the kind; one whose closing line alone is gone cannot be
+  // told from one cut after a line, and is told as cut.
+  for (const std::string& text : {index_, index_.substr(0, index_.find("#Do not change"))}) {
+    Write("model.idx", text);
+    _Error.ResetForTests();
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    EXPECT_EQ(Vehicle_Manager.Count(), PT_REFERENCE_COUNT);
+    const bool told = _Error.CollectedText().find("closing line") != std::string::npos;
+    EXPECT_EQ(told, text != index_) << _Error.CollectedText();
+  }
+}
+
 TEST_F(DamagedTypeSetTest, AnIndexOfAnotherVersionIsKeptAndOnlyMissingFilesAreWritten) {
   Write("model.idx", "5" + index_.substr(1));
   Write("Spitfire1A.acd", "plane\nWeightEmpty 1234\n");
+  // No file beside the index is written either (the index is not written at all).
+  Write("model.idx.new", "mine");
   std::filesystem::remove(models_ + "/Hurricane1A.acd");
   const std::string hurricane = sound_[PT_Hurricane1A];
   Vehicle_Manager.LoadVehicleTypes(data_);
@@ -521,6 +571,7 @@ TEST_F(DamagedTypeSetTest, AnIndexOfAnotherVersionIsKeptAndOnlyMissingFilesAreWr
   EXPECT_EQ(Read("model.idx"), "5" + index_.substr(1));
   EXPECT_EQ(Read("Spitfire1A.acd"), "plane\nWeightEmpty 1234\n");
   EXPECT_EQ(Read("Hurricane1A.acd"), hurricane);
+  EXPECT_EQ(Read("model.idx.new"), "mine");
 }
 
 TEST_F(VehicleManagerTest, NoFolderMeansTheDataRoot) {
