@@ -342,6 +342,14 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
       groupLeader = static_cast<FormationItem*>(l);
     }
   }
+  // Vehicles of a type not loaded stand where they are put, with no shape of their own: the
+  // battle goes on, and the battlefield and type are told.
+  const SLong typeIndex = ValueOr(info.type, Vehicle_Manager.FindVehicleType("Truck"));
+  VehicleInit* const groupType = Vehicle_Manager.TypeAt(typeIndex);
+  if (groupType == nullptr) {
+    _Error.AppendErrorText("%s: ground group of vehicle type %ld, which is not loaded\n",
+                           BattlefieldName().c_str(), static_cast<long>(typeIndex));
+  }
   FormationItem* prev = groupLeader;
   const SLong damagedTarget = GlobalVarValue(G_DAMAGED_TARGET);
   bool damagedConvoy = false;
@@ -375,8 +383,7 @@ void Persons3::make_grndgrp(InfoGrndGrp& info) {
                   ? static_cast<SLong>(std::min<int64_t>(kMaxVehicles, (101 - p) * count / 100 + 1))
                   : 1;
     }
-    const SLong typeIndex = ValueOr(info.type, Vehicle_Manager.FindVehicleType("Truck"));
-    veh->classtype = Vehicle_Manager.TypeAt(typeIndex);
+    veh->classtype = groupType;
     const SLong shape = info.shape.Value();
     if (shape != EXPR_UNSET) {
       veh->shape = static_cast<ShapeNum>(shape);

@@ -247,8 +247,13 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
   const SLong groupType = squad.aircraftType >= 0 ? squad.aircraftType : typeValue;
   if (const VehicleInit* t = Vehicle_Manager.TypeAt(groupType); t == nullptr || !t->IsPlane()) {
     char text[128];
-    std::snprintf(text, sizeof text, "%s: air group of aircraft type %ld, which is not loaded",
-                  BattlefieldName().c_str(), static_cast<long>(groupType));
+    if (groupType == EXPR_UNSET) {
+      std::snprintf(text, sizeof text, "%s: air group with no aircraft type",
+                    BattlefieldName().c_str());
+    } else {
+      std::snprintf(text, sizeof text, "%s: air group of aircraft type %ld, which is not loaded",
+                    BattlefieldName().c_str(), static_cast<long>(groupType));
+    }
     ReportLoad(__LINE__, text);
     ++route.airgroupcounter;
     return;

@@ -369,6 +369,19 @@ TEST_F(BattleLoadTest, AnAirGroupOfATypeNotLoadedFailsTheLoadNamingFileAndType) 
   ExpectTheSessionEndFreesAll();
 }
 
+TEST_F(BattleLoadTest, AGroundGroupOfATypeNotLoadedIsToldAndTheLoadGoesOn) {
+  // The airfield's lorries name a type the tree does not have.
+  ASSERT_TRUE(ChangeValue(Battlefield("BF8A10.BF"), PT_Truck, 60, BF_TYPE));
+  LoadMission(1);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_TRUE(Mentions("BF8A10.BF: ground group of vehicle type 60, which is not loaded"))
+      << _Error.CollectedText();
+  // The aircraft are made as before.
+  EXPECT_NE(ItemFromUID(mkdata::kRafLeader), nullptr);
+  EXPECT_NE(ItemFromUID(mkdata::kLwLeader), nullptr);
+  ExpectTheSessionEndFreesAll();
+}
+
 // ---- What a failed load made ----
 
 // Bits of a mission's battlefield flipped so that its reading fails part-way, after it made
