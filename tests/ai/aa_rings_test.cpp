@@ -5,7 +5,7 @@
 #include <array>
 #include <set>
 
-#include "ai/aa_rings.h"
+#include "ai/aa/aa_rings.h"
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "world/item.h"

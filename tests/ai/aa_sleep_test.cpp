@@ -5,8 +5,8 @@
 
 #include "aa_test_support.h"
 #include "temp_dir.h"
-#include "ai/aa_hooks.h"
-#include "ai/ai_hooks_install.h"
+#include "ai/aa/aa_hooks.h"
+#include "ai/hooks/ai_hooks_install.h"
 #include "sim/movecode.h"
 #include "world/ai_hooks.h"
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "ai/aa_gun_visit.h"
-#include "ai/aa_live_list.h"
-#include "ai/aa_params.h"
-#include "ai/known_aircraft.h"
+#include "ai/aa/aa_gun_visit.h"
+#include "ai/aa/aa_live_list.h"
+#include "ai/aa/aa_params.h"
+#include "ai/engagement/known_aircraft.h"
 #include "core/math_lib.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "aa_test_support.h"
-#include "ai/aa_hooks.h"
-#include "ai/ai_hooks_install.h"
-#include "ai/art_int.h"
+#include "ai/aa/aa_hooks.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/decisions/art_int.h"
 #include "sim/world_digest.h"
 #include "world/ai_hooks.h"
 #include "world/world_hooks.h"

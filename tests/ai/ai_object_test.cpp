@@ -2,7 +2,7 @@
 // repeating quit prompt, the flak over enemy territory) and the collision sweep over the
 // aircraft near the player.
 
-#include "ai/art_int.h"
+#include "ai/decisions/art_int.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ai/decisions.h"
-#include "ai/known_aircraft.h"
+#include "ai/decisions/decisions.h"
+#include "ai/engagement/known_aircraft.h"
 #include "assessment_test_support.h"
 #include "core/tlx_values.h"
 #include "sim/effect_launchers_data.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ai/air_combat.h"
+#include "ai/combat/air_combat.h"
 #include "combat_step_fixture.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "ai/acm_routines.h"
-#include "ai/combat_tests.h"
+#include "ai/routines/acm_routines.h"
+#include "ai/combat/combat_tests.h"
 #include "combat_step_fixture.h"
 #include "core/tlx_values.h"
 #include "flight/engine_part.h"

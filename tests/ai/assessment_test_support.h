@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_hooks_install.h"
+#include "ai/hooks/ai_hooks_install.h"
 #include "core/math_lib.h"
 #include "sim/route_test_support.h"
 #include "world/aircraft_anim.h"

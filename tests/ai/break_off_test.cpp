@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "ai/attack_warning.h"
-#include "ai/combat_tests.h"
+#include "ai/combat/attack_warning.h"
+#include "ai/combat/combat_tests.h"
 #include "assessment_test_support.h"
 #include "core/tlx_values.h"
 #include "world/manoeuvre.h"

@@ -1,7 +1,7 @@
 // The fight's events told to the observer where the AI decides them: the sweep's sighting, the
 // engagement with its manoeuvre, and the break-off of an aircraft left without its target.
 
-#include "ai/combat_events.h"
+#include "ai/engagement/combat_events.h"
 
 #include <gtest/gtest.h>
 

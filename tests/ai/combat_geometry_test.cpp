@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/combat_tests.h"
+#include "ai/combat/combat_tests.h"
 #include "assessment_test_support.h"
 #include "world/sim_thread.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/acm_routines.h"
-#include "ai/ai_hooks_install.h"
-#include "ai/engagement.h"
+#include "ai/routines/acm_routines.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/engagement/engagement.h"
 #include "combat_step_fixture.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"

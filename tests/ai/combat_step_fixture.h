@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "ai/ai_hooks_install.h"
-#include "ai/air_combat.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/combat/air_combat.h"
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
 #include "sim/route_test_support.h"

@@ -2,7 +2,7 @@
 // campaign or not, aircraft or group record), and a fighter's damage against the limits of its
 // type, on the full and the short damage layouts.
 
-#include "ai/combat_tests.h"
+#include "ai/combat/combat_tests.h"
 
 #include <gtest/gtest.h>
 

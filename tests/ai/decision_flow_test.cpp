@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_hooks_install.h"
-#include "ai/known_aircraft.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/engagement/known_aircraft.h"
 #include "core/error_reporter.h"
 #include "decision_test_support.h"
 #include "sim/movecode.h"

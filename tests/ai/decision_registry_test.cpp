@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "ai/decisions.h"
+#include "ai/decisions/decisions.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "ai/art_int.h"
-#include "ai/decisions.h"
+#include "ai/decisions/art_int.h"
+#include "ai/decisions/decisions.h"
 #include "assessment_test_support.h"
 #include "world/campaign_hooks.h"
 #include "world/net_hooks.h"

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "ai/group_queries.h"
-#include "ai/group_removal.h"
-#include "ai/tactics_support.h"
+#include "ai/groups/group_queries.h"
+#include "ai/groups/group_removal.h"
+#include "ai/tactics/tactics_support.h"
 #include "engagement_test_support.h"
 #include "temp_dir.h"
 #include "world/manoeuvre.h"

@@ -1,7 +1,7 @@
 // Starting, changing and ending a fight (the target and its back link), and the tests that send
 // an aircraft or its group home.
 
-#include "ai/engagement.h"
+#include "ai/engagement/engagement.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ai/combat_tests.h"
-#include "ai/group_queries.h"
+#include "ai/combat/combat_tests.h"
+#include "ai/groups/group_queries.h"
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"

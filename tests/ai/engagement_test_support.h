@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "ai/engagement.h"
-#include "ai/known_aircraft.h"
+#include "ai/engagement/engagement.h"
+#include "ai/engagement/known_aircraft.h"
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "selection_test_support.h"

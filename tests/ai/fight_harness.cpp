@@ -5,10 +5,10 @@
 
 #include "../flight/test_autopilot.h"
 #include "saved_hooks.h"
-#include "ai/ai_hooks_install.h"
+#include "ai/hooks/ai_hooks_install.h"
 #include "ai/ai_reset.h"
-#include "ai/air_combat.h"
-#include "ai/engagement.h"
+#include "ai/combat/air_combat.h"
+#include "ai/engagement/engagement.h"
 #include "core/math_lib.h"
 #include "flight/flight_model.h"
 #include "sim/damage_behaviour.h"

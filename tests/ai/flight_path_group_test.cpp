@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ai/group_threat.h"
+#include "ai/routines/group_threat.h"
 #include "flight_path_test_support.h"
 #include "world/manoeuvre.h"
 #include "world/player_aircraft.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "ai/control_requests.h"
-#include "ai/flight_path.h"
+#include "ai/routines/control_requests.h"
+#include "ai/routines/flight_path.h"
 #include "core/math_lib.h"
 #include "flight_path_test_support.h"
 #include "world/aircraft_anim.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <numbers>
 
-#include "ai/control_requests.h"
+#include "ai/routines/control_requests.h"
 #include "flight_path_test_support.h"
 
 namespace flightpathtest {

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <string>
 
-#include "ai/control_requests.h"
-#include "ai/flight_path.h"
-#include "ai/steering_laws.h"
+#include "ai/routines/control_requests.h"
+#include "ai/routines/flight_path.h"
+#include "ai/routines/steering_laws.h"
 #include "core/tlx_values.h"
 #include "flight/engine_part.h"
 #include "flight_path_test_support.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/flight_path.h"
+#include "ai/routines/flight_path.h"
 #include "core/tlx_values.h"
 #include "flight_path_test_support.h"
 #include "world/manoeuvre.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/group_queries.h"
-#include "ai/known_aircraft.h"
+#include "ai/groups/group_queries.h"
+#include "ai/engagement/known_aircraft.h"
 #include "group_test_support.h"
 #include "sim/formation_keeping.h"
 #include "sim/manual_pilot.h"

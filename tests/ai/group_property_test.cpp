@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/engagement.h"
-#include "ai/group_queries.h"
-#include "ai/group_removal.h"
-#include "ai/known_aircraft.h"
+#include "ai/engagement/engagement.h"
+#include "ai/groups/group_queries.h"
+#include "ai/groups/group_removal.h"
+#include "ai/engagement/known_aircraft.h"
 #include "group_test_support.h"
 #include "sim/movecode.h"
 #include "sim/routes.h"

@@ -1,6 +1,6 @@
 // The AI's group queries and its decisions on targets and routes.
 
-#include "ai/group_queries.h"
+#include "ai/groups/group_queries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Taking an aircraft out of its formation: the successor takes its place and links, the
 // known-aircraft entry of a group's first aircraft follows, and target links break both ways.
 
-#include "ai/group_removal.h"
+#include "ai/groups/group_removal.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ai/known_aircraft.h"
+#include "ai/engagement/known_aircraft.h"
 #include "sim/routes.h"
 #include "world/item_air_struc.h"
 

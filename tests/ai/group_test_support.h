@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_hooks_install.h"
+#include "ai/hooks/ai_hooks_install.h"
 #include "world/ai_hooks.h"
 #include "world/item_air_struc.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/engagement.h"
-#include "ai/gun_step.h"
-#include "ai/known_aircraft.h"
+#include "ai/engagement/engagement.h"
+#include "ai/guns/gun_step.h"
+#include "ai/engagement/known_aircraft.h"
 #include "combat_step_fixture.h"
 #include "core/math_lib.h"
 #include "sim/manual_pilot.h"

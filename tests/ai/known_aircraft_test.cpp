@@ -1,6 +1,6 @@
 // The AI's table of known aircraft, the mobile lists that fill it, and the area-cover slots.
 
-#include "ai/known_aircraft.h"
+#include "ai/engagement/known_aircraft.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_hooks_install.h"
-#include "ai/area_cover_table.h"
-#include "ai/art_int.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/engagement/area_cover_table.h"
+#include "ai/decisions/art_int.h"
 #include "assessment_test_support.h"
 #include "core/error_reporter.h"
 #include "world/ai_hooks.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/group_queries.h"
-#include "ai/group_removal.h"
-#include "ai/known_aircraft.h"
+#include "ai/groups/group_queries.h"
+#include "ai/groups/group_removal.h"
+#include "ai/engagement/known_aircraft.h"
 #include "group_test_support.h"
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/combat_tests.h"
-#include "ai/manoeuvre_selection.h"
+#include "ai/combat/combat_tests.h"
+#include "ai/combat/manoeuvre_selection.h"
 #include "selection_test_support.h"
 #include "world/aircraft_helpers.h"
 

@@ -3,12 +3,12 @@
 // change pilots for good, the Bf 110 circle, the group going home, the rules that keep the
 // player busy, and the choices left unmade.
 
-#include "ai/manoeuvre_selection.h"
+#include "ai/combat/manoeuvre_selection.h"
 
 #include <gtest/gtest.h>
 
-#include "ai/engagement.h"
-#include "ai/known_aircraft.h"
+#include "ai/engagement/engagement.h"
+#include "ai/engagement/known_aircraft.h"
 #include "selection_test_support.h"
 
 namespace {

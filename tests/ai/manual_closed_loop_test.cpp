@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ai/ai_reset.h"
-#include "ai/control_requests.h"
+#include "ai/routines/control_requests.h"
 #include "manual_loop_support.h"
 
 namespace {

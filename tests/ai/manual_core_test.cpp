@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "ai/engagement.h"
-#include "ai/flight_path.h"
+#include "ai/engagement/engagement.h"
+#include "ai/routines/flight_path.h"
 #include "core/math_lib.h"
 #include "manual_test_support.h"
 #include "temp_dir.h"

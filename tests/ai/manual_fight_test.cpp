@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/engagement.h"
+#include "ai/engagement/engagement.h"
 #include "fight_harness.h"
 #include "sim/death_sequences.h"
 #include "sim/movecode.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../flight/test_autopilot.h"
-#include "ai/air_combat.h"
-#include "ai/combat_tests.h"
-#include "ai/engagement.h"
+#include "ai/combat/air_combat.h"
+#include "ai/combat/combat_tests.h"
+#include "ai/engagement/engagement.h"
 #include "core/math_lib.h"
 #include "manual_test_support.h"
 #include "saved_hooks.h"

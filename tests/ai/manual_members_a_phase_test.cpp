@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/acm_routines.h"
+#include "ai/routines/acm_routines.h"
 #include "manual_members_a_test_support.h"
 #include "world/waypoint.h"
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/acm_routines.h"
-#include "ai/control_requests.h"
-#include "ai/manual_routines.h"
+#include "ai/routines/acm_routines.h"
+#include "ai/routines/control_requests.h"
+#include "ai/routines/manual_routines.h"
 #include "assessment_test_support.h"
 #include "group_layout.h"
 #include "core/math_lib.h"

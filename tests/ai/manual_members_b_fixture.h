@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/acm_routines.h"
-#include "ai/manual_routines.h"
+#include "ai/routines/acm_routines.h"
+#include "ai/routines/manual_routines.h"
 #include "combat_step_fixture.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

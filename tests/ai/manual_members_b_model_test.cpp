@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "../flight/test_autopilot.h"
-#include "ai/manual_routines.h"
+#include "ai/routines/manual_routines.h"
 #include "world/aircraft_helpers.h"
 #include "world/manoeuvre.h"
 

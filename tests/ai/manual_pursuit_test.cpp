@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/flight_path.h"
+#include "ai/routines/flight_path.h"
 #include "manual_test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "../flight/test_autopilot.h"
-#include "ai/air_combat.h"
-#include "ai/combat_tests.h"
-#include "ai/engagement.h"
+#include "ai/combat/air_combat.h"
+#include "ai/combat/combat_tests.h"
+#include "ai/engagement/engagement.h"
 #include "manual_test_support.h"
 #include "saved_hooks.h"
 #include "world/flight_hooks.h"

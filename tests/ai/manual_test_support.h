@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "ai/engagement.h"
-#include "ai/manual_routines.h"
+#include "ai/engagement/engagement.h"
+#include "ai/routines/manual_routines.h"
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"

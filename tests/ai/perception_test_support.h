@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/art_int.h"
-#include "ai/decisions.h"
-#include "ai/engagement.h"
-#include "ai/known_aircraft.h"
-#include "ai/perception.h"
+#include "ai/decisions/art_int.h"
+#include "ai/decisions/decisions.h"
+#include "ai/engagement/engagement.h"
+#include "ai/engagement/known_aircraft.h"
+#include "ai/engagement/perception.h"
 #include "world/mobile_lists.h"
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ai/combat_tests.h"
-#include "ai/flight_path.h"
+#include "ai/combat/combat_tests.h"
+#include "ai/routines/flight_path.h"
 #include "assessment_test_support.h"
 #include "core/tlx_values.h"
 #include "world/aircraft_helpers.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/art_int.h"
-#include "ai/decisions.h"
-#include "ai/radio_support.h"
+#include "ai/decisions/art_int.h"
+#include "ai/decisions/decisions.h"
+#include "ai/radio/radio_support.h"
 #include "engagement_test_support.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

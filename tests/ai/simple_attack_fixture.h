@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "ai/gun_step.h"
-#include "ai/simple_routines.h"
+#include "ai/guns/gun_step.h"
+#include "ai/routines/simple_routines.h"
 #include "combat_step_fixture.h"
 #include "core/math_lib.h"
 #include "world/aircraft_helpers.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "ai/flight_path.h"
-#include "ai/simple_routines.h"
+#include "ai/routines/flight_path.h"
+#include "ai/routines/simple_routines.h"
 #include "sim/loss_hooks.h"
 #include "group_layout.h"
 #include "simple_attack_fixture.h"

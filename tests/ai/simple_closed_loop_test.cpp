@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "ai/air_combat.h"
-#include "ai/simple_routines.h"
+#include "ai/combat/air_combat.h"
+#include "ai/routines/simple_routines.h"
 #include "combat_step_fixture.h"
 #include "core/tlx_values.h"
 #include "sim/transient_manager.h"

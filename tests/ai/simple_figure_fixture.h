@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/acm_routines.h"
-#include "ai/air_combat.h"
-#include "ai/engagement.h"
-#include "ai/simple_routines.h"
+#include "ai/routines/acm_routines.h"
+#include "ai/combat/air_combat.h"
+#include "ai/engagement/engagement.h"
+#include "ai/routines/simple_routines.h"
 #include "combat_step_fixture.h"
 #include "world/aircraft_helpers.h"
 #include "world/landscape_hooks.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/group_threat.h"
-#include "ai/simple_routines.h"
+#include "ai/routines/group_threat.h"
+#include "ai/routines/simple_routines.h"
 #include "sim/formation_keeping.h"
 #include "group_layout.h"
 #include "simple_attack_fixture.h"

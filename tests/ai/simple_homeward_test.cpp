@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/flight_path.h"
+#include "ai/routines/flight_path.h"
 #include "core/tlx_values.h"
 #include "sim/formation_keeping.h"
 #include "world/persons2.h"

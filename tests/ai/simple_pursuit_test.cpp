@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/engagement.h"
-#include "ai/flight_path.h"
-#include "ai/simple_routines.h"
+#include "ai/engagement/engagement.h"
+#include "ai/routines/flight_path.h"
+#include "ai/routines/simple_routines.h"
 #include "combat_step_fixture.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"

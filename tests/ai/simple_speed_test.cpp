@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "ai/simple_routines.h"
+#include "ai/routines/simple_routines.h"
 #include "flight/engine_part.h"
 #include "flight/main_plane.h"
 #include "sim/movement_test_support.h"

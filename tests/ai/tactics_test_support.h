@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "ai/art_int.h"
-#include "ai/decision_bodies.h"
-#include "ai/decisions.h"
-#include "ai/tactics_support.h"
+#include "ai/decisions/art_int.h"
+#include "ai/decisions/decision_bodies.h"
+#include "ai/decisions/decisions.h"
+#include "ai/tactics/tactics_support.h"
 #include "core/tlx_values.h"
 #include "engagement_test_support.h"
 #include "world/campaign_hooks.h"
