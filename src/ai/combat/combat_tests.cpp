@@ -9,7 +9,7 @@
 #include "ai/combat/attack_warning.h"
 #include "ai/combat/damage_assessment.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/routines/flight_path.h"
 #include "ai/groups/group_queries.h"
 #include "ai/common/shared_constants.h"

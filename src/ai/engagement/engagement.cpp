@@ -2,7 +2,7 @@
 
 #include "ai/engagement/combat_events.h"
 #include "ai/combat/combat_tests.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/common/shared_constants.h"
 #include "ai/common/shared_helpers.h"

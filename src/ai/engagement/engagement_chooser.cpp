@@ -7,7 +7,7 @@
 
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/common/shared_constants.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"

@@ -8,7 +8,7 @@
 
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/engagement/known_aircraft.h"
 #include "core/math_lib.h"

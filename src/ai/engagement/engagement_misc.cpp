@@ -7,7 +7,7 @@
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/engagement.h"
 #include "sim/sim_item_helpers.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/engagement/known_aircraft.h"
 #include "ai/tactics/tactics_support.h"

@@ -3,7 +3,7 @@
 
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/engagement/perception.h"
 #include "ai/common/shared_constants.h"

@@ -8,7 +8,7 @@
 #include "ai/engagement/combat_events.h"
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/engagement/known_aircraft.h"
 #include "ai/engagement/perception_support.h"

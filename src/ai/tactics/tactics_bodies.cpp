@@ -12,7 +12,7 @@
 #include "ai/combat/combat_tests.h"
 #include "ai/decisions/decision_bodies.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/routines/group_threat.h"
 #include "ai/common/shared_constants.h"

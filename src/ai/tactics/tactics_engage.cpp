@@ -8,7 +8,7 @@
 #include "ai/decisions/art_int.h"
 #include "ai/decisions/decisions.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/common/shared_constants.h"
 #include "ai/tactics/tactics_scripts.h"

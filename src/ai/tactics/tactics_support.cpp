@@ -2,7 +2,7 @@
 
 #include "ai/decisions/decisions.h"
 #include "ai/engagement/engagement.h"
-#include "ai/engagement/engagement_internal.h"
+#include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/engagement/known_aircraft.h"
 #include "ai/common/shared_constants.h"
