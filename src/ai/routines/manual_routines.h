@@ -31,7 +31,7 @@ void SpinRecovery(AirStruc& aircraft);
 void Lufberry(AirStruc& aircraft);
 
 // Look-round, formation and formation attacks, the first figures, going home
-// (manual_members_a.cpp).
+// (manual_formation_figures.cpp).
 void LookRound(AirStruc& aircraft);
 void WeldedWingMan(AirStruc& aircraft);
 void ManualBailOut(AirStruc& aircraft);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "manual_members_a_test_support.h"
+#include "manual_formation_figures_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/routines/acm_routines.h"
-#include "manual_members_a_test_support.h"
+#include "manual_formation_figures_test_support.h"
 #include "world/waypoint.h"
 
 namespace {
