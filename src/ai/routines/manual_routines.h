@@ -60,7 +60,7 @@ void MoveAway(AirStruc& aircraft);
 void AccidentalSpinOut(AirStruc& aircraft);
 
 // The remaining figures, breaks, attacks and homeward routines, and the follow-the-leader
-// movecode's variant of the high-g barrel roll (manual_members_b.cpp).
+// movecode's variant of the high-g barrel roll (manual_break_figures.cpp).
 void QuickRoll(AirStruc& aircraft);
 void Immelmann(AirStruc& aircraft);
 void ClimbForHome(AirStruc& aircraft);

@@ -1,7 +1,7 @@
 // The follow-the-leader movecode's manoeuvres: its own high-g barrel roll and the dispatch of
 // the other codes to the manual routines.
 
-#include "manual_members_b_fixture.h"
+#include "manual_break_figures_fixture.h"
 
 namespace manualb {
 namespace {

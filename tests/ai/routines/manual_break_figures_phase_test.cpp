@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "manual_members_b_fixture.h"
+#include "manual_break_figures_fixture.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/persons2.h"
