@@ -1,7 +1,7 @@
-// The environment of the manual member routine tests, which also fly a built-in flight model:
-// the AI, the simulation host, the flight model, the world, the input state, core and the
-// platform layers back to their start-up state before and after every test, the highest
-// library first.
+// The environment of the AI tests that also fly a built-in flight model (the manual routines'
+// figures and closed loops): the AI, the simulation host, the flight model, the world, the input
+// state, core and the platform layers back to their start-up state before and after every test,
+// the highest library first.
 
 #include "ai/ai_reset.h"
 #include "core/core_reset.h"
