@@ -1,6 +1,6 @@
 #pragma once
 // The damage bytes of an aircraft as the AI judges them (AnyDamage, AircraftDamaged and
-// FighterDamaged are declared with the other combat judgements in ai/combat_tests.h).
+// FighterDamaged are declared with the other combat judgements in combat_tests.h).
 //
 // A full aircraft keeps fifteen damage bytes (LEFTWINGOUT to Other); an aircraft whose shape
 // has no full damage animation, and a group record standing for several aircraft, keep seven:

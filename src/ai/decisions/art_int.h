@@ -2,8 +2,8 @@
 // The AI global (Art_Int): the working state of the message-driven AI. It holds the small lists
 // of the visibility sweep and of the collision check, the delays of the two timed radio
 // decisions and the decision captured while ChooseDecisionOption asks what a decision would do.
-// The known aircraft and the area-cover slots are in ai/known_aircraft.h; the decision registry
-// in ai/decisions.h.
+// The known aircraft and the area-cover slots are in ai/engagement/known_aircraft.h; the
+// decision registry in decisions.h.
 //
 // Once per world tick the simulation calls AITick and, when collisions are on, CheckCollisions,
 // both on the simulation thread inside the move cycle.
