@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/art_int.h"
-#include "ai/known_aircraft.h"
+#include "ai/decisions/art_int.h"
+#include "ai/engagement/known_aircraft.h"
 #include "core/settings_file.h"
 #include "sim/movecode.h"
 #include "sim/world_tick.h"

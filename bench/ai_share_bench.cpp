@@ -34,12 +34,12 @@
 #include <utility>
 #include <vector>
 
-#include "ai/aa_hooks.h"
-#include "ai/aa_live_list.h"
-#include "ai/aa_params.h"
-#include "ai/ai_hooks_install.h"
-#include "ai/air_combat.h"
-#include "ai/art_int.h"
+#include "ai/aa/aa_hooks.h"
+#include "ai/aa/aa_live_list.h"
+#include "ai/aa/aa_params.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/combat/air_combat.h"
+#include "ai/decisions/art_int.h"
 #include "bench_support.h"
 #include "core/tlx_values.h"
 #include "flight/flight_model.h"

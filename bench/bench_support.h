@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/air_combat.h"
-#include "ai/known_aircraft.h"
+#include "ai/combat/air_combat.h"
+#include "ai/engagement/known_aircraft.h"
 #include "core/settings_file.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_hooks.h"

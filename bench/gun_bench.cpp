@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/gun_step.h"
+#include "ai/guns/gun_step.h"
 #include "bench_support.h"
 #include "core/tlx_values.h"
 #include "sim/movecode.h"

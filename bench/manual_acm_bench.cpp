@@ -21,7 +21,7 @@
 #include <chrono>
 #include <memory>
 
-#include "ai/air_combat.h"
+#include "ai/combat/air_combat.h"
 #include "bench_support.h"
 #include "flight/flight_model.h"
 #include "flight/test_autopilot.h"

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ai/fight_harness.h"
+#include "ai/routines/fight_harness.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "ai/air_combat.h"
+#include "ai/combat/air_combat.h"
 #include "bench_support.h"
 #include "sim/movecode.h"
 #include "world/flight_model_record.h"

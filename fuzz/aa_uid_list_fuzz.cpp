@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "ai/aa_live_list.h"
+#include "ai/aa/aa_live_list.h"
 #include "ai/ai_reset.h"
 #include "fuzz_support.h"
 #include "sim/sim_reset.h"

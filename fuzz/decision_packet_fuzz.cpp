@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ai/ai_reset.h"
-#include "ai/decisions.h"
+#include "ai/decisions/decisions.h"
 #include "fuzz_support.h"
 #include "sim/sim_reset.h"
 #include "world/aircraft_anim.h"

@@ -1,11 +1,11 @@
 #include "ai/ai_reset.h"
 
-#include "ai/aa_hooks.h"
-#include "ai/air_combat.h"
-#include "ai/art_int.h"
-#include "ai/decisions.h"
-#include "ai/engagement.h"
-#include "ai/known_aircraft.h"
+#include "ai/aa/aa_hooks.h"
+#include "ai/combat/air_combat.h"
+#include "ai/decisions/art_int.h"
+#include "ai/decisions/decisions.h"
+#include "ai/engagement/engagement.h"
+#include "ai/engagement/known_aircraft.h"
 
 namespace ai {
 void ResetForTests() {

@@ -1,8 +1,8 @@
 #include "app/wiring.h"
 
-#include "ai/aa_params.h"
-#include "ai/ai_hooks_install.h"
-#include "ai/decisions.h"
+#include "ai/aa/aa_params.h"
+#include "ai/hooks/ai_hooks_install.h"
+#include "ai/decisions/decisions.h"
 #include "campaign/campaign_hooks_install.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"

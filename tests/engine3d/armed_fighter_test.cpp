@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/engagement.h"
+#include "ai/engagement/engagement.h"
 #include "engine3d/animation_data.h"
 #include "sim/movement_test_support.h"
 #include "world/aircraft_anim.h"

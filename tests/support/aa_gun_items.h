@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <map>
 
-#include "ai/aa_gun_visit.h"
+#include "ai/aa/aa_gun_visit.h"
 #include "support/launcher_stand_in.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "ai/combat_events.h"
+#include "ai/engagement/combat_events.h"
 #include "core/types.h"
 
 namespace simtool {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "ai/combat_events.h"
+#include "ai/engagement/combat_events.h"
 #include "app/wiring.h"
 #include "flight/curves_file.h"
 #include "flight/flight_options.h"
