@@ -21,7 +21,7 @@
 #include "sim/movecode_handlers.h"
 #include "sim/movement_primitives.h"
 #include "sim/routes.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/takeoff_landing.h"
 #include "sim/weapon_release.h"
 #include "world/ai_hooks.h"

@@ -5,7 +5,7 @@
 #include "sim/movement_primitives.h"
 #include "sim/group_walk.h"
 #include "sim/manoeuvre_step.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 

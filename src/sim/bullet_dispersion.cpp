@@ -8,7 +8,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_movers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/collisions_internal.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"

@@ -3,7 +3,7 @@
 // pair test. Not for callers outside the collision code.
 
 #include "sim/collisions.h"
-#include "sim/item_kinds.h"
+#include "sim/common/item_kinds.h"
 #include "world/shape_header.h"
 
 namespace collisions::detail {

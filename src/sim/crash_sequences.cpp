@@ -14,7 +14,7 @@
 
 #include "core/math_lib.h"
 #include "input/analogue.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
 #include "sim/manoeuvre_step.h"
@@ -23,7 +23,7 @@
 #include "sim/movecode_handlers.h"
 #include "sim/movement_primitives.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

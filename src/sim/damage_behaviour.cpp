@@ -6,7 +6,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "world/landscape_hooks.h"
 #include "world/sound_hooks.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"

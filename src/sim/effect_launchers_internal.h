@@ -6,8 +6,8 @@
 #include "core/math_lib.h"
 #include "core/types.h"
 #include "sim/effect_launchers_data.h"
-#include "sim/item_kinds.h"
-#include "sim/sim_shared.h"
+#include "sim/common/item_kinds.h"
+#include "sim/common/sim_shared.h"
 #include "world/item.h"
 
 class TransientItem;

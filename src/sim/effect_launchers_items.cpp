@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/people_movers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
@@ -14,7 +14,7 @@
 #include "sim/hit_effects.h"
 #include "sim/people_movers.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"

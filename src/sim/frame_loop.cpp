@@ -2,7 +2,7 @@
 
 #include "core/math_lib.h"
 #include "sim/instance_3d.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -9,7 +9,7 @@
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
 #include "sim/routes.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item.h"

@@ -8,14 +8,14 @@
 #include <cstdlib>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/hit_effects_internal.h"
-#include "sim/item_kinds.h"
+#include "sim/common/item_kinds.h"
 #include "sim/manual_pilot.h"
-#include "sim/sim_sounds.h"
+#include "sim/common/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/hit_effects.h"

@@ -17,7 +17,7 @@
 #include "sim/master_3d.h"
 #include "sim/persons3.h"
 #include "sim/session_steps.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/stub3d_common.h"
 #include "sim/view_3d.h"
 #include "sim/world_tick.h"

@@ -9,7 +9,7 @@
 #include "sim/manoeuvre_step.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"

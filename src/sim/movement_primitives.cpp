@@ -10,7 +10,7 @@
 #include "sim/route_check.h"
 #include "sim/movecode.h"
 #include "sim/landed_effect.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"

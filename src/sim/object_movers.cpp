@@ -6,14 +6,14 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/hit_effects.h"
-#include "sim/sim_shared.h"
-#include "sim/sim_sounds.h"
+#include "sim/common/sim_shared.h"
+#include "sim/common/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/weapon_movers.h"

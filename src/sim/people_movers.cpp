@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/bail_out.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
@@ -16,8 +16,8 @@
 #include "sim/hit_effects.h"
 #include "sim/manual_pilot.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
-#include "sim/sim_sounds.h"
+#include "sim/common/sim_shared.h"
+#include "sim/common/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"

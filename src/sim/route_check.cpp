@@ -9,7 +9,7 @@
 #include "sim/movecode.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

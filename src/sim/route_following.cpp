@@ -22,7 +22,7 @@
 #include "sim/movement_primitives.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/takeoff_landing.h"
 #include "sim/tick_steps.h"
 #include "world/ai_hooks.h"

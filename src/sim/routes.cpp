@@ -8,7 +8,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/move_item.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/waypoint_actions.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"

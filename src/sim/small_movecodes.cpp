@@ -7,7 +7,7 @@
 #include "flight/device_aero.h"
 #include "input/key_state.h"
 #include "sim/formation_keeping.h"
-#include "sim/item_kinds.h"
+#include "sim/common/item_kinds.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movement_primitives.h"

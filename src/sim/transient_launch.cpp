@@ -5,9 +5,9 @@
 
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
-#include "sim/item_kinds.h"
-#include "sim/sim_shared.h"
+#include "sim/common/anim_block.h"
+#include "sim/common/item_kinds.h"
+#include "sim/common/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"

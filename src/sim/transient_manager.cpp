@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/generated_objects.h"
-#include "sim/item_kinds.h"
+#include "sim/common/item_kinds.h"
 #include "sim/move_trans_item.h"
 #include "sim/movecode.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"

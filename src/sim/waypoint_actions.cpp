@@ -12,7 +12,7 @@
 #include "sim/route_check.h"
 #include "sim/routes.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/world_events.h"
 #include "sim/world_tick.h"
 #include "world/ai_hooks.h"

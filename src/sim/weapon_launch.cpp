@@ -5,7 +5,7 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/effect_launchers_internal.h"
 #include "sim/manual_pilot.h"
 #include "sim/transient_item.h"

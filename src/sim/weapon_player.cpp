@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "input/key_state.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/manual_pilot.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/math_lib.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"

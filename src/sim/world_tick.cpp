@@ -8,7 +8,7 @@
 #include "sim/route_check.h"
 #include "sim/generated_objects.h"
 #include "sim/movecode.h"
-#include "sim/sim_shared.h"
+#include "sim/common/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "sim/weapon_release.h"
 #include "world/ai_hooks.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "movement_test_support.h"
-#include "sim/anim_block.h"
+#include "sim/common/anim_block.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"
 #include "sim/transient_manager.h"
