@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/takeoff_landing.h"
 #include "sim/world_events.h"
 #include "world/ai_hooks.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/movement_primitives.h"
 #include "world/player_aircraft.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "platform/os/install_root.h"
 #include "sim/movecode.h"
 #include "sim/transient_manager.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"

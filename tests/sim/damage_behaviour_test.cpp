@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "damage_test_support.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "support/temp_folder.h"

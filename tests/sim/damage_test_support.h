@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/loss_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/shape_header.h"

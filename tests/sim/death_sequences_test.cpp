@@ -26,7 +26,7 @@
 #include "world/shape_header.h"
 #include "world/sound_hooks.h"
 #include "world/views_hooks.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 
 namespace {
 

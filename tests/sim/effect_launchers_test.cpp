@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "launch_test_support.h"
+#include "sim/support/launch_test_support.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/transient_launch.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/air_group_links.h"
 #include "sim/movement_primitives.h"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim_test_support.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

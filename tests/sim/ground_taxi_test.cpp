@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/ground_movement.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/common/anim_block.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"

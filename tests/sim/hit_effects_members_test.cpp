@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "launch_test_support.h"
+#include "sim/support/launch_test_support.h"
 #include "sim/hit_effects.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "launch_test_support.h"
-#include "transient_test_support.h"
+#include "sim/support/launch_test_support.h"
+#include "sim/support/transient_test_support.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"

@@ -17,7 +17,7 @@
 #include "damage_test_support.h"
 #include "flight/device_aero.h"
 #include "input/analogue.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/movecode_handlers.h"

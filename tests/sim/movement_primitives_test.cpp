@@ -3,7 +3,7 @@
 
 #include "sim/movement_primitives.h"
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/movecode.h"
 #include "world/ai_hooks.h"
 #include "world/engine3d_hooks.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sim/bail_out.h"
-#include "sim/launch_test_support.h"
+#include "sim/support/launch_test_support.h"
 #include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/control_axes.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "world/campaign_hooks.h"

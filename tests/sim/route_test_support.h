@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/movecode.h"
 #include "sim/routes.h"
 #include "world/ai_hooks.h"

@@ -2,7 +2,7 @@
 // the hand-back to route following and straight flight.
 
 #include "flight/device_aero.h"
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/movecode.h"
 #include "sim/small_movecodes.h"
 #include "world/flight_hooks.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/error_reporter.h"
-#include "launch_test_support.h"
+#include "sim/support/launch_test_support.h"
 #include "platform/os/install_root.h"
 #include "sim/effect_launchers.h"
 #include "sim/transient_launch.h"

@@ -11,7 +11,7 @@
 #include "sim/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
-#include "transient_test_support.h"
+#include "sim/support/transient_test_support.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"

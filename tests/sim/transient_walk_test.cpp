@@ -16,7 +16,7 @@
 #include "sim/transient_manager.h"
 #include "sim/world_tick.h"
 #include "support/temp_folder.h"
-#include "transient_test_support.h"
+#include "sim/support/transient_test_support.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/ground_marks.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/key_state.h"
-#include "launch_test_support.h"
+#include "sim/support/launch_test_support.h"
 #include "sim/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"

@@ -1,7 +1,7 @@
 // The world tick: the order of its parts, its random words and clocks, the player's aircraft
 // pair and the bail-out key.
 
-#include "movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/transient_manager.h"
