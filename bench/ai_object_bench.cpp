@@ -15,7 +15,7 @@
 #include "ai/known_aircraft.h"
 #include "core/settings_file.h"
 #include "sim/movecode.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"

@@ -50,7 +50,7 @@
 #include "sim/movecode_table.h"
 #include "sim/movement_primitives.h"
 #include "sim/transient_manager.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "support/launcher_stand_in.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"

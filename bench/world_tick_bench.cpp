@@ -14,7 +14,7 @@
 #include "sim/movecode.h"
 #include "sim/movecode_table.h"
 #include "sim/movement_primitives.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

@@ -13,7 +13,7 @@
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"

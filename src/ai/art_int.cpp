@@ -8,7 +8,7 @@
 #include "sim/effect_launchers.h"
 #include "sim/movecode.h"
 #include "sim/sim_item_helpers.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"

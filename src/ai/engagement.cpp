@@ -13,7 +13,7 @@
 #include "sim/movecode.h"
 #include "sim/route_check.h"
 #include "sim/routes.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"

@@ -15,7 +15,7 @@
 #include "sim/formation_keeping.h"
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/manoeuvre.h"
 #include "world/sim_thread.h"
 

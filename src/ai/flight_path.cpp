@@ -11,7 +11,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/movement_primitives.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"

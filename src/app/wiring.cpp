@@ -22,7 +22,7 @@
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "sim/death_sequences.h"
-#include "sim/host_state.h"
+#include "sim/host/host_state.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement_primitives.h"
 #include "sim/takeoff_landing.h"

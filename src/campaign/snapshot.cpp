@@ -8,7 +8,7 @@
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
-#include "sim/instance_3d.h"
+#include "sim/host/instance_3d.h"
 #include "sim/movecode.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"

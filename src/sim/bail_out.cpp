@@ -19,7 +19,7 @@
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
 #include "sim/weapon_movers.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -12,7 +12,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/bombing_helpers.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "sim/formation_keeping.h"
 #include "sim/group_walk.h"
 #include "sim/manoeuvre_step.h"

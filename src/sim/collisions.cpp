@@ -11,7 +11,7 @@
 #include "sim/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"

@@ -15,7 +15,7 @@
 #include "sim/tick_steps.h"
 #include "sim/transient_manager.h"
 #include "sim/weapon_movers.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -7,7 +7,7 @@
 #include "core/math_lib.h"
 #include "sim/movement_primitives.h"
 #include "sim/common/sim_shared.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"

@@ -12,7 +12,7 @@
 #include "sim/movecode_handlers.h"
 #include "sim/people_movers.h"
 #include "sim/routes.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/global_vars.h"

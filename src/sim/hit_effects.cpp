@@ -19,7 +19,7 @@
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -10,7 +10,7 @@
 #include "sim/move_item.h"
 #include "sim/movecode.h"
 #include "sim/common/sim_shared.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"

@@ -15,7 +15,7 @@
 #include "sim/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/tick_steps.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

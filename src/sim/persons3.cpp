@@ -11,7 +11,7 @@
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 
-#include "sim/instance_3d.h"
+#include "sim/host/instance_3d.h"
 #include "sim/persons3_internal.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"

@@ -11,7 +11,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/movecode.h"
 #include "sim/movement_primitives.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_hooks.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sim/manual_pilot.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/player_aircraft.h"
 #include "world/sound_hooks.h"

@@ -10,7 +10,7 @@
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"
 #include "world/aircraft_anim.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

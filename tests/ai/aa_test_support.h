@@ -21,7 +21,7 @@
 #include "core/tlx_values.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "support/aa_gun_items.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

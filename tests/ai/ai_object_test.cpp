@@ -16,7 +16,7 @@
 #include "core/tlx_values.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/movecode.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -19,7 +19,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "sim/move_item.h"
-#include "sim/world_digest.h"
+#include "sim/host/world_digest.h"
 #include "temp_dir.h"
 
 namespace {

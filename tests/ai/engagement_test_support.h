@@ -14,7 +14,7 @@
 #include "sim/movecode.h"
 #include "sim/sim_item_helpers.h"
 #include "sim/transient_item.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/mobile_lists.h"
 #include "world/player_aircraft.h"
 

@@ -16,7 +16,7 @@
 #include "core/math_lib.h"
 #include "sim/manual_pilot.h"
 #include "sim/transient_manager.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "support/launcher_stand_in.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"

@@ -7,7 +7,7 @@
 
 #include "sim/support/movement_test_support.h"
 #include "sim/takeoff_landing.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"

@@ -17,7 +17,7 @@
 #include "sim/movecode_handlers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

@@ -15,7 +15,7 @@
 #include "sim/people_movers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/landscape_hooks.h"

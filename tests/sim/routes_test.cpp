@@ -7,7 +7,7 @@
 
 #include "core/error_reporter.h"
 #include "route_test_support.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/landscape_hooks.h"
 
 namespace {

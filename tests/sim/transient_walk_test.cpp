@@ -14,7 +14,7 @@
 #include "sim/tick_steps.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "support/temp_folder.h"
 #include "sim/support/transient_test_support.h"
 #include "world/flight_model_record.h"

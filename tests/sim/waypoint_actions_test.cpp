@@ -4,7 +4,7 @@
 
 #include "route_test_support.h"
 #include "sim/manual_pilot.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/net_hooks.h"
 
 namespace {

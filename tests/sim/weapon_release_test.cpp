@@ -14,7 +14,7 @@
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/weapon_release.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

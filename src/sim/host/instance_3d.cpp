@@ -1,4 +1,4 @@
-#include "sim/instance_3d.h"
+#include "sim/host/instance_3d.h"
 
 #include <mutex>
 #include <shared_mutex>
@@ -12,15 +12,15 @@
 #include "input/analogue.h"
 #include "input/key_state.h"
 #include "platform/os/fpu.h"
-#include "sim/host_state.h"
+#include "sim/host/host_state.h"
 #include "sim/manual_pilot.h"
-#include "sim/master_3d.h"
+#include "sim/host/master_3d.h"
 #include "sim/persons3.h"
 #include "sim/session_steps.h"
 #include "sim/common/sim_shared.h"
-#include "sim/stub3d_common.h"
-#include "sim/view_3d.h"
-#include "sim/world_tick.h"
+#include "sim/host/stub3d_common.h"
+#include "sim/host/view_3d.h"
+#include "sim/host/world_tick.h"
 #include "sim/world_services.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

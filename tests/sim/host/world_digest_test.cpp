@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/math_lib.h"
-#include "sim/world_digest.h"
+#include "sim/host/world_digest.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"

@@ -1,8 +1,8 @@
-#include "sim/frame_pacing.h"
+#include "sim/host/frame_pacing.h"
 
 #include <gtest/gtest.h>
 
-#include "sim/host_state.h"
+#include "sim/host/host_state.h"
 
 namespace {
 

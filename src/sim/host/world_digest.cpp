@@ -1,10 +1,10 @@
-#include "sim/world_digest.h"
+#include "sim/host/world_digest.h"
 
 #include <array>
 #include <cstring>
 
 #include "core/math_lib.h"
-#include "sim/instance_3d.h"
+#include "sim/host/instance_3d.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"

@@ -1,4 +1,4 @@
-#include "sim/frame_pacing.h"
+#include "sim/host/frame_pacing.h"
 
 #include <algorithm>
 

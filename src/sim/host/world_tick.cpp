@@ -1,4 +1,4 @@
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"

@@ -11,7 +11,7 @@
 #include "platform/os/event.h"
 #include "platform/os/paths.h"
 #include "platform/os/thread.h"
-#include "sim/display_setup.h"
+#include "sim/host/display_setup.h"
 #include "view_hooks_support.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

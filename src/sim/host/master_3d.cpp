@@ -1,4 +1,4 @@
-#include "sim/master_3d.h"
+#include "sim/host/master_3d.h"
 
 #include <mutex>
 
@@ -14,10 +14,10 @@
 #include "platform/os/periodic_timer.h"
 #include "render/lib3d.h"
 #include "render/render_session.h"
-#include "sim/host_state.h"
-#include "sim/instance_3d.h"
-#include "sim/stub3d_common.h"
-#include "sim/view_3d.h"
+#include "sim/host/host_state.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/stub3d_common.h"
+#include "sim/host/view_3d.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

@@ -1,4 +1,4 @@
-#include "sim/display_setup.h"
+#include "sim/host/display_setup.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "sim/frame_loop.h"
+#include "sim/host/frame_loop.h"
 
 #include "core/math_lib.h"
-#include "sim/instance_3d.h"
+#include "sim/host/instance_3d.h"
 #include "sim/common/sim_shared.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"

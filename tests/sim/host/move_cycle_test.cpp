@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "sim/frame_loop.h"
+#include "sim/host/frame_loop.h"
 #include "sim/movecode.h"
 #include "sim_test_support.h"
 #include "world/item_air_struc.h"

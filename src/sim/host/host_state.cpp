@@ -1,4 +1,4 @@
-#include "sim/host_state.h"
+#include "sim/host/host_state.h"
 
 std::atomic<UByte> AccelerationByte{0};
 std::atomic<SLong> MovesPerTick{1};

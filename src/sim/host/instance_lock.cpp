@@ -8,10 +8,10 @@
 #include "core/error_reporter.h"
 #include "core/tlx_values.h"
 #include "platform/os/clock.h"
-#include "sim/host_state.h"
-#include "sim/instance_3d.h"
-#include "sim/master_3d.h"
-#include "sim/stub3d_common.h"
+#include "sim/host/host_state.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/master_3d.h"
+#include "sim/host/stub3d_common.h"
 #include "world/net_hooks.h"
 
 namespace {

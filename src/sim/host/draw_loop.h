@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "sim/frame_pacing.h"
+#include "sim/host/frame_pacing.h"
 
 class View3d;
 

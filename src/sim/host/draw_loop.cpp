@@ -1,4 +1,4 @@
-#include "sim/draw_loop.h"
+#include "sim/host/draw_loop.h"
 
 #include <cstdio>
 
@@ -10,13 +10,13 @@
 #include "platform/os/clock.h"
 #include "platform/os/fpu.h"
 #include "render/lib3d.h"
-#include "sim/host_state.h"
-#include "sim/instance_3d.h"
+#include "sim/host/host_state.h"
+#include "sim/host/instance_3d.h"
 #include "sim/manual_pilot.h"
-#include "sim/master_3d.h"
+#include "sim/host/master_3d.h"
 #include "sim/movecode.h"
 #include "sim/session_steps.h"
-#include "sim/view_3d.h"
+#include "sim/host/view_3d.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"

@@ -1,4 +1,4 @@
-#include "sim/view_3d.h"
+#include "sim/host/view_3d.h"
 
 #include <chrono>
 #include <memory>
@@ -13,13 +13,13 @@
 #include "platform/os/clock.h"
 #include "render/lib3d.h"
 #include "render/render_session.h"
-#include "sim/display_setup.h"
-#include "sim/draw_loop.h"
-#include "sim/host_state.h"
-#include "sim/instance_3d.h"
+#include "sim/host/display_setup.h"
+#include "sim/host/draw_loop.h"
+#include "sim/host/host_state.h"
+#include "sim/host/instance_3d.h"
 #include "sim/manual_pilot.h"
-#include "sim/master_3d.h"
-#include "sim/stub3d_common.h"
+#include "sim/host/master_3d.h"
+#include "sim/host/stub3d_common.h"
 #include "sim/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

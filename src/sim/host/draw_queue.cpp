@@ -1,4 +1,4 @@
-#include "sim/draw_queue.h"
+#include "sim/host/draw_queue.h"
 
 #include <cmath>
 

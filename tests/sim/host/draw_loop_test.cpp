@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "sim/draw_loop.h"
+#include "sim/host/draw_loop.h"
 #include "sim/movecode.h"
 #include "view_hooks_support.h"
 #include "world/engine3d_hooks.h"

@@ -2,7 +2,7 @@
 // block on the draw thread), visible ones fill nodes up to 32767 and the rest count as overflow,
 // every item meets the ambient sound check and the out-of-view ones their off-screen step.
 
-#include "sim/draw_queue.h"
+#include "sim/host/draw_queue.h"
 
 #include <gtest/gtest.h>
 
