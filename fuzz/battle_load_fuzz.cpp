@@ -20,7 +20,7 @@
 #include "sample_missions.h"
 #include "sample_tree.h"
 #include "sim/collisions.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "sim/sim_reset.h"
 #include "support/bf_world_loader.h"
 #include "world/aircraft_helpers.h"

@@ -11,7 +11,7 @@
 #include "sim/host/master_3d.h"
 #include "sim/move_trans_item.h"
 #include "sim/movecode_table.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "sim/route_following.h"
 #include "sim/routes.h"
 #include "sim/transient_manager.h"

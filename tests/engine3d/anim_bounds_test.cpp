@@ -13,7 +13,7 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/group_members.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sim/support/movement_test_support.h"
-#include "sim/air_group_links.h"
+#include "sim/load/air_group_links.h"
 #include "sim/movement_primitives.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "sim/host/host_state.h"
 #include "sim/manual_pilot.h"
 #include "sim/host/master_3d.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "sim/session_steps.h"
 #include "sim/common/sim_shared.h"
 #include "sim/host/stub3d_common.h"

@@ -26,7 +26,7 @@
 #include "sample_missions.h"
 #include "sample_tree.h"
 #include "sim/collisions.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "support/bf_world_loader.h"
 #include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"

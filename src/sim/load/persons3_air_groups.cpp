@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "sim/air_group_links.h"
+#include "sim/load/air_group_links.h"
 #include "sim/manual_pilot.h"
-#include "sim/persons3.h"
-#include "sim/persons3_internal.h"
+#include "sim/load/persons3.h"
+#include "sim/load/persons3_internal.h"
 #include "core/math_lib.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

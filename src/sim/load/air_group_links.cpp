@@ -1,4 +1,4 @@
-#include "sim/air_group_links.h"
+#include "sim/load/air_group_links.h"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sim/manual_pilot.h"
-#include "sim/persons3.h"
-#include "sim/persons3_internal.h"
+#include "sim/load/persons3.h"
+#include "sim/load/persons3_internal.h"
 #include "core/error_reporter.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

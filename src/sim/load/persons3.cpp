@@ -1,7 +1,7 @@
 // The 3D battlefield loader: its load cycle, static items, ground groups and the placing steps
 // shared with the air groups (persons3_air_groups.cpp, persons3_end_load.cpp).
 
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "core/file_man.h"
 
 #include "sim/host/instance_3d.h"
-#include "sim/persons3_internal.h"
+#include "sim/load/persons3_internal.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/manual_pilot.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "world/aircraft_helpers.h"
 #include "world/bf_codes.h"
 #include "world/bf_cursor.h"
