@@ -14,7 +14,7 @@
 #include "ai/art_int.h"
 #include "ai/known_aircraft.h"
 #include "core/settings_file.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"

@@ -26,7 +26,7 @@
 #include "flight/flight_model.h"
 #include "flight/test_autopilot.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/builtin_types.h"
 #include "world/item_air_struc.h"

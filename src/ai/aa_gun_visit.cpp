@@ -15,7 +15,7 @@
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/weapon_movers.h"

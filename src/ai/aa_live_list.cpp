@@ -12,7 +12,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/global_vars.h"

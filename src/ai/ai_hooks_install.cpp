@@ -12,7 +12,7 @@
 #include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
 #include "ai/manual_routines.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "sim/transient_item.h"
 #include "world/ai_hooks.h"
 

@@ -8,9 +8,9 @@
 #include "ai/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/route_check.h"
 #include "sim/routes.h"
 #include "sim/host/world_events.h"
@@ -25,7 +25,7 @@
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 
 namespace ai {
 

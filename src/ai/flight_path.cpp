@@ -10,7 +10,7 @@
 #include "ai/shared_constants.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"

@@ -14,7 +14,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/routes.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"

@@ -16,7 +16,7 @@
 #include "ai/shared_helpers.h"
 #include "ai/steering_laws.h"
 #include "core/math_lib.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/routes.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

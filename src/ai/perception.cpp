@@ -17,7 +17,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"

@@ -6,10 +6,10 @@
 
 #include "ai/engagement.h"
 #include "ai/known_aircraft.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"

@@ -7,7 +7,7 @@
 #include "ai/known_aircraft.h"
 #include "ai/shared_constants.h"
 #include "ai/tactics_scripts.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 

@@ -24,7 +24,7 @@
 #include "sim/death_sequences.h"
 #include "sim/host/host_state.h"
 #include "sim/manual_pilot.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 #include "sim/takeoff_landing.h"
 #include "sim/transient_item.h"
 #include "sim/world_services.h"

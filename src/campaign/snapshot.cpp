@@ -9,7 +9,7 @@
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
 #include "sim/host/instance_3d.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"

@@ -14,13 +14,13 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
-#include "sim/formation_keeping.h"
-#include "sim/group_walk.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/movement/group_walk.h"
 #include "sim/later_effects.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
+#include "sim/movement/movement_primitives.h"
 #include "sim/takeoff_landing.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

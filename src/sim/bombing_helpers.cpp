@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "sim/movement_primitives.h"
-#include "sim/group_walk.h"
-#include "sim/manoeuvre_step.h"
+#include "sim/movement/movement_primitives.h"
+#include "sim/movement/group_walk.h"
+#include "sim/movement/manoeuvre_step.h"
 #include "sim/common/sim_shared.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"

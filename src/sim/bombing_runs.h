@@ -16,7 +16,7 @@
 // Units: centimetres, speeds in 0.1 mm/s, angles 65536 a turn, centiseconds.
 
 #include "core/types.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode_handlers.h"
 
 class AirStruc;
 

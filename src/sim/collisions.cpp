@@ -8,7 +8,7 @@
 #include "sim/collisions_internal.h"
 #include "sim/hit_effects.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/host/world_events.h"

@@ -9,7 +9,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/routes.h"
 #include "sim/weapon_release.h"
 #include "world/ai_hooks.h"

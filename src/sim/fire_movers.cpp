@@ -13,7 +13,7 @@
 #include "sim/effect_launchers_internal.h"
 #include "sim/hit_effects.h"
 #include "sim/people_movers.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"

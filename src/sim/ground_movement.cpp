@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/math_lib.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 #include "sim/routes.h"
 #include "world/aircraft_helpers.h"
 #include "world/item.h"

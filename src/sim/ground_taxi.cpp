@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "sim/ground_movement.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "sim/routes.h"
 #include "sim/common/sim_shared.h"
 #include "world/aircraft_helpers.h"

@@ -8,8 +8,8 @@
 
 #include "core/math_lib.h"
 #include "sim/ground_movement.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "sim/people_movers.h"
 #include "sim/routes.h"
 #include "sim/host/world_tick.h"

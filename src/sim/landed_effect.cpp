@@ -10,7 +10,7 @@
 #include "sim/effect_launchers_data.h"
 #include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"
 #include "sim/weapon_movers.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "core/tlx_values.h"
-#include "sim/formation_keeping.h"
-#include "sim/manoeuvre_step.h"
-#include "sim/move_item.h"
-#include "sim/movecode.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/movement/manoeuvre_step.h"
+#include "sim/movement/move_item.h"
+#include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"

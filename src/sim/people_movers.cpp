@@ -15,7 +15,7 @@
 #include "sim/ground_movement.h"
 #include "sim/hit_effects.h"
 #include "sim/manual_pilot.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"
 #include "sim/transient_item.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "core/tlx_values.h"
-#include "sim/formation_keeping.h"
-#include "sim/manoeuvre_step.h"
-#include "sim/move_item.h"
-#include "sim/movecode.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/movement/manoeuvre_step.h"
+#include "sim/movement/move_item.h"
+#include "sim/movement/movecode.h"
 #include "sim/routes.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"

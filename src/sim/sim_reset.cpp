@@ -1,7 +1,7 @@
 #include "sim/sim_reset.h"
 
 #include "sim/collisions.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "sim/host/frame_loop.h"
 #include "sim/generated_objects.h"
 #include "sim/host/host_state.h"
@@ -10,7 +10,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/move_trans_item.h"
-#include "sim/movecode_table.h"
+#include "sim/movement/movecode_table.h"
 #include "sim/load/persons3.h"
 #include "sim/route_following.h"
 #include "sim/routes.h"

@@ -6,7 +6,7 @@
 // Units: centimetres, speeds in 0.1 mm/s, angles 65536 a turn, centiseconds.
 
 #include "core/types.h"
-#include "sim/manoeuvre_step.h"
+#include "sim/movement/manoeuvre_step.h"
 #include "world/item_air_struc.h"
 
 namespace takeoff_landing {

@@ -7,7 +7,7 @@
 #include "sim/generated_objects.h"
 #include "sim/common/item_kinds.h"
 #include "sim/move_trans_item.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/weapon_movers.h"
 #include "world/aircraft_helpers.h"

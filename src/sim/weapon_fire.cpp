@@ -5,7 +5,7 @@
 
 #include "core/math_lib.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"

@@ -17,7 +17,7 @@
 #include "sim/hit_effects.h"
 #include "sim/common/item_kinds.h"
 #include "sim/later_effects.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"
 #include "sim/transient_item.h"

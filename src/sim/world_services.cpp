@@ -6,7 +6,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/collisions.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/session_steps.h"
 #include "sim/tick_steps.h"
 #include "sim/transient_manager.h"

@@ -7,7 +7,7 @@
 #include "temp_dir.h"
 #include "ai/aa_hooks.h"
 #include "ai/ai_hooks_install.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/ai_hooks.h"
 
 namespace aatest {

@@ -15,7 +15,7 @@
 #include "assessment_test_support.h"
 #include "core/tlx_values.h"
 #include "sim/effect_launchers_data.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

@@ -18,7 +18,7 @@
 #include "combat_step_fixture.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
-#include "sim/move_item.h"
+#include "sim/movement/move_item.h"
 #include "sim/host/world_digest.h"
 #include "temp_dir.h"
 

@@ -8,8 +8,8 @@
 
 #include "ai/ai_hooks_install.h"
 #include "ai/air_combat.h"
-#include "sim/movecode.h"
-#include "sim/movecode_table.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_table.h"
 #include "sim/route_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/frontend_hooks.h"

@@ -16,7 +16,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/manoeuvre.h"
 #include "world/net_hooks.h"
 #include "world/player_aircraft.h"

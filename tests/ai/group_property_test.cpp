@@ -26,7 +26,7 @@
 #include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
 #include "group_test_support.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/routes.h"
 
 namespace {

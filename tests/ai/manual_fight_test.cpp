@@ -12,7 +12,7 @@
 #include "ai/engagement.h"
 #include "fight_harness.h"
 #include "sim/death_sequences.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/tick_steps.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"

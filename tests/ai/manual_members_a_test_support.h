@@ -16,7 +16,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/loss_hooks.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/manoeuvre.h"

@@ -17,7 +17,7 @@
 #include "core/tlx_values.h"
 #include "selection_test_support.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/net_hooks.h"

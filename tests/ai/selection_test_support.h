@@ -12,7 +12,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/route_test_support.h"
 #include "group_layout.h"
 #include "support/temp_folder.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "airfield_test_support.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "sim/routes.h"
 #include "world/aircraft_anim.h"
 #include "world/player_aircraft.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "airfield_test_support.h"
-#include "sim/formation_keeping.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
+#include "sim/movement/movement_primitives.h"
 #include "world/aircraft_anim.h"
 #include "world/landscape_hooks.h"
 #include "world/player_aircraft.h"

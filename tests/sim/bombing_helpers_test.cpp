@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sim/support/movement_test_support.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 #include "world/player_aircraft.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/tlx_values.h"
 #include "sim/collisions.h"
 #include "sim/collisions_internal.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/host/world_events.h"

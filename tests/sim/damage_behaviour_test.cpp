@@ -14,7 +14,7 @@
 #include "damage_test_support.h"
 #include "sim/support/movement_test_support.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "support/temp_folder.h"
 #include "world/ai_hooks.h"
 #include "world/launcher_types.h"

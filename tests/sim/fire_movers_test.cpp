@@ -14,7 +14,7 @@
 #include "sim/effect_launchers_data.h"
 #include "sim/fire_movers.h"
 #include "sim/move_trans_item.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"

@@ -6,8 +6,8 @@
 
 #include "sim/support/movement_test_support.h"
 #include "sim/ground_movement.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "world/waypoint.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "sim/support/movement_test_support.h"
 #include "sim/common/anim_block.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "sim/transient_manager.h"
 #include "world/engine3d_hooks.h"
 #include "world/global_vars.h"

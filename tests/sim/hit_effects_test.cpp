@@ -16,7 +16,7 @@
 #include "sim/support/transient_test_support.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "world/aircraft_anim.h"

@@ -20,7 +20,7 @@
 #include "sim/support/movement_test_support.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "support/temp_folder.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"

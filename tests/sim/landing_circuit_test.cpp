@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "airfield_test_support.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "sim/routes.h"
 #include "world/unique_id.h"
 

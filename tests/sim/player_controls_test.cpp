@@ -8,8 +8,8 @@
 
 #include "input/control_axes.h"
 #include "sim/support/movement_test_support.h"
-#include "sim/move_item.h"
-#include "sim/movecode.h"
+#include "sim/movement/move_item.h"
+#include "sim/movement/movecode.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/landscape_hooks.h"

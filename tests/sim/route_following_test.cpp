@@ -6,10 +6,10 @@
 
 #include "core/error_reporter.h"
 #include "route_test_support.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode_handlers.h"
-#include "sim/movecode_table.h"
+#include "sim/movement/movecode_handlers.h"
+#include "sim/movement/movecode_table.h"
 #include "sim/takeoff_landing.h"
 #include "world/flight_hooks.h"
 #include "world/frontend_hooks.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/support/movement_test_support.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/routes.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

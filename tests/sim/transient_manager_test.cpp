@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/support/transient_test_support.h"

@@ -14,7 +14,7 @@
 #include "sim/host/instance_3d.h"
 #include "sim/manual_pilot.h"
 #include "sim/host/master_3d.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/session_steps.h"
 #include "sim/host/view_3d.h"
 #include "world/engine3d_hooks.h"

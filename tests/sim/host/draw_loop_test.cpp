@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "sim/host/draw_loop.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "view_hooks_support.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "sim/host/frame_loop.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim_test_support.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"

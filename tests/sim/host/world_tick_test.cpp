@@ -2,8 +2,8 @@
 // pair and the bail-out key.
 
 #include "sim/support/movement_test_support.h"
-#include "sim/move_item.h"
-#include "sim/movecode.h"
+#include "sim/movement/move_item.h"
+#include "sim/movement/movecode.h"
 #include "sim/transient_manager.h"
 #include "sim/transient_item.h"
 #include "world/ai_hooks.h"

@@ -1,11 +1,11 @@
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/math_lib.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 #include "sim/common/sim_shared.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"

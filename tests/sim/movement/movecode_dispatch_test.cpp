@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "sim/support/movement_test_support.h"
-#include "sim/move_item.h"
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
+#include "sim/movement/move_item.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

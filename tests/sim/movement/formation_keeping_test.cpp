@@ -1,13 +1,13 @@
 // Formation keeping: a follower catches up with its slot, closes on it, locks, and lets go
 // when the leader becomes hard to follow.
 
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 
 #include <cmath>
 
 #include "sim/support/movement_test_support.h"
 #include "sim/load/air_group_links.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 
 namespace {
 

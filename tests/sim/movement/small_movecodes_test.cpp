@@ -3,8 +3,8 @@
 
 #include "flight/device_aero.h"
 #include "sim/support/movement_test_support.h"
-#include "sim/movecode.h"
-#include "sim/small_movecodes.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/small_movecodes.h"
 #include "world/flight_hooks.h"
 #include "world/net_hooks.h"
 #include "world/sound_hooks.h"

@@ -1,10 +1,10 @@
 // The movement primitives: pitch, roll and turn toward the intercept cells, speed keeping, the
 // advance with its ground decisions, the automatic throttle and the fuel.
 
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 
 #include "sim/support/movement_test_support.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/ai_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"

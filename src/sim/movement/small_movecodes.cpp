@@ -1,4 +1,4 @@
-#include "sim/small_movecodes.h"
+#include "sim/movement/small_movecodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include "core/math_lib.h"
 #include "flight/device_aero.h"
 #include "input/key_state.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "sim/common/item_kinds.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movement_primitives.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

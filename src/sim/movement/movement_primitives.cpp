@@ -1,4 +1,4 @@
-#include "sim/movement_primitives.h"
+#include "sim/movement/movement_primitives.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 
 #include "sim/death_sequences.h"
 #include "sim/manual_pilot.h"
-#include "sim/move_item.h"
+#include "sim/movement/move_item.h"
 #include "sim/route_check.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "sim/landed_effect.h"
 #include "sim/common/sim_shared.h"
 #include "sim/tick_steps.h"

@@ -1,4 +1,4 @@
-#include "sim/move_item.h"
+#include "sim/movement/move_item.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,10 +9,10 @@
 #include "core/tlx_values.h"
 #include "sim/common/item_kinds.h"
 #include "sim/manual_pilot.h"
-#include "sim/movecode.h"
-#include "sim/movecode_table.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_table.h"
 #include "sim/damage_behaviour.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/tick_steps.h"
 #include "sim/host/world_tick.h"

@@ -1,10 +1,10 @@
-#include "sim/movecode_table.h"
+#include "sim/movement/movecode_table.h"
 
 #include <array>
 
-#include "sim/movecode.h"
-#include "sim/movecode_handlers.h"
-#include "sim/small_movecodes.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_handlers.h"
+#include "sim/movement/small_movecodes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/movecode_handlers.h"
+#include "sim/movement/movecode_handlers.h"
 
 // Each behaviour replaces its body here as it is built; route and leader following live in
 // route_following.cpp, the small movecodes in small_movecodes.cpp, take-off and landing in
