@@ -16,7 +16,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_hooks.h"
 #include "world/flight_model_record.h"

@@ -5,7 +5,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"

@@ -7,7 +7,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"

@@ -5,7 +5,7 @@
 #include "ai/group_queries.h"
 #include "core/math_lib.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"

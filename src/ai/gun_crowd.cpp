@@ -15,7 +15,7 @@
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"

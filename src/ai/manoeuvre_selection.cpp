@@ -14,7 +14,7 @@
 #include "sim/movement/group_walk.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/frontend_hooks.h"
 #include "world/player_aircraft.h"
 #include "world/sim_thread.h"

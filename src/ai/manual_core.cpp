@@ -14,7 +14,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

@@ -27,7 +27,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/loss_hooks.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

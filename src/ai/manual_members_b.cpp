@@ -17,7 +17,7 @@
 #include "ai/steering_laws.h"
 #include "core/math_lib.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"

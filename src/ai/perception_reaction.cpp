@@ -18,7 +18,7 @@
 #include "core/tlx_values.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/aircraft_helpers.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

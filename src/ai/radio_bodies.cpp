@@ -18,7 +18,7 @@
 #include "core/math_lib.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"

@@ -9,7 +9,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"

@@ -8,7 +8,7 @@
 #include "ai/radio_support.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

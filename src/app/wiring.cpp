@@ -25,7 +25,7 @@
 #include "sim/host/host_state.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/takeoff_landing.h"
+#include "sim/routes/takeoff_landing.h"
 #include "sim/transient_item.h"
 #include "sim/world_services.h"
 #include "views/gauge_texture_names.h"

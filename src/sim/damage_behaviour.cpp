@@ -10,7 +10,7 @@
 #include "sim/loss_hooks.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/weapon_release.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

@@ -5,7 +5,7 @@
 
 #include "core/math_lib.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/aircraft_helpers.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"

@@ -8,7 +8,7 @@
 #include "sim/ground_movement.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/common/sim_shared.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -11,7 +11,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/people_movers.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"

@@ -10,7 +10,7 @@
 #include "ai/air_combat.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"
-#include "sim/route_test_support.h"
+#include "sim/routes/route_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/frontend_hooks.h"
 #include "world/manoeuvre.h"

@@ -27,7 +27,7 @@
 #include "ai/known_aircraft.h"
 #include "group_test_support.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 
 namespace {
 

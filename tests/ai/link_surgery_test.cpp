@@ -13,7 +13,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/player_aircraft.h"
 #include "world/views_hooks.h"
 #include "world/waypoint.h"

@@ -13,7 +13,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/movement/movecode.h"
-#include "sim/route_test_support.h"
+#include "sim/routes/route_test_support.h"
 #include "group_layout.h"
 #include "support/temp_folder.h"
 #include "world/aircraft_anim.h"

@@ -5,7 +5,7 @@
 #include "input/key_state.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/move_item.h"
-#include "sim/route_check.h"
+#include "sim/routes/route_check.h"
 #include "sim/generated_objects.h"
 #include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"

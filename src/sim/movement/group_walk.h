@@ -4,7 +4,7 @@
 // player's ghost aircraft where the player flies; the walk gives the seen aircraft in its place,
 // the record that moves and whose state is current during a tick.
 
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/item_air_struc.h"
 #include "world/player_aircraft.h"
 

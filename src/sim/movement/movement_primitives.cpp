@@ -7,7 +7,7 @@
 #include "sim/death_sequences.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/move_item.h"
-#include "sim/route_check.h"
+#include "sim/routes/route_check.h"
 #include "sim/movement/movecode.h"
 #include "sim/landed_effect.h"
 #include "sim/common/sim_shared.h"

@@ -1,16 +1,16 @@
-#include "sim/waypoint_actions.h"
+#include "sim/routes/waypoint_actions.h"
 
 #include <cstdlib>
 
-#include "sim/bombing_runs.h"
+#include "sim/routes/bombing_runs.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/later_effects.h"
 #include "sim/movement/manoeuvre_step.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
-#include "sim/route_check.h"
-#include "sim/routes.h"
+#include "sim/routes/route_check.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/host/world_events.h"

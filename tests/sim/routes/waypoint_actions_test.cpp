@@ -1,6 +1,6 @@
 // Waypoint actions: what an aircraft or vehicle does at a waypoint, by the action code.
 
-#include "sim/waypoint_actions.h"
+#include "sim/routes/waypoint_actions.h"
 
 #include "route_test_support.h"
 #include "sim/manual_pilot.h"

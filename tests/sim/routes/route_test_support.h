@@ -8,7 +8,7 @@
 
 #include "sim/support/movement_test_support.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

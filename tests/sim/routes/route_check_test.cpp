@@ -1,11 +1,11 @@
 // The route check: arrival at a waypoint, the straggler calls, the climb-out hand-over, the
 // fuel for the way home and breaking off for home.
 
-#include "sim/route_check.h"
+#include "sim/routes/route_check.h"
 
 #include "core/tlx_values.h"
 #include "route_test_support.h"
-#include "sim/waypoint_actions.h"
+#include "sim/routes/waypoint_actions.h"
 #include "world/frontend_hooks.h"
 #include "world/player_aircraft.h"
 

@@ -1,4 +1,4 @@
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "sim/movement/move_item.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
-#include "sim/waypoint_actions.h"
+#include "sim/routes/waypoint_actions.h"
 #include "sim/host/world_events.h"
 #include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"

@@ -8,7 +8,7 @@
 #include "airfield_test_support.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/unique_id.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Circling a point at a radius, and the group test that lets one aircraft at a time into a step.
 
-#include "sim/bombing_helpers.h"
+#include "sim/routes/bombing_helpers.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "sim/takeoff_landing.h"
+#include "sim/routes/takeoff_landing.h"
 
 #include <algorithm>
 

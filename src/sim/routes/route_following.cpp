@@ -3,7 +3,7 @@
 // player's aircraft in accelerated flight, and closing on a target before combat.
 
 #include "sim/death_sequences.h"
-#include "sim/route_following.h"
+#include "sim/routes/route_following.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +20,10 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
-#include "sim/takeoff_landing.h"
+#include "sim/routes/takeoff_landing.h"
 #include "sim/tick_steps.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

@@ -1,7 +1,7 @@
 // Routes: waypoint positions, UID bands, stepping to the next waypoint, the formation finders and
 // the airfield circuit points.
 
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 
 #include <cmath>
 

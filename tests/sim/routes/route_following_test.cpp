@@ -10,7 +10,7 @@
 #include "sim/manual_pilot.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movecode_table.h"
-#include "sim/takeoff_landing.h"
+#include "sim/routes/takeoff_landing.h"
 #include "world/flight_hooks.h"
 #include "world/frontend_hooks.h"
 #include "world/manoeuvre.h"

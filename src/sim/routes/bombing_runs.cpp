@@ -1,7 +1,7 @@
 // AUTO_BOMB: the level run of horizontal bombers, their wingmen dropping with the leader, the
 // dive attack of dive bombers and fighter-bombers, and the regroup after it.
 
-#include "sim/bombing_runs.h"
+#include "sim/routes/bombing_runs.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/bombing_helpers.h"
+#include "sim/routes/bombing_helpers.h"
 #include "sim/host/world_events.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/movement/group_walk.h"
@@ -19,8 +19,8 @@
 #include "sim/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/route_following.h"
-#include "sim/routes.h"
+#include "sim/routes/route_following.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/transient_manager.h"
 #include "world/ai_hooks.h"

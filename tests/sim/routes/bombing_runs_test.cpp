@@ -3,7 +3,7 @@
 // (one group at a time, the aim offsets by place, the fighter-bomber's straight dive, the
 // guarded divisions and the regroup).
 
-#include "sim/bombing_runs.h"
+#include "sim/routes/bombing_runs.h"
 
 #include <cmath>
 #include <filesystem>

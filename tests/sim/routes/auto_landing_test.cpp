@@ -7,7 +7,7 @@
 #include "airfield_test_support.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/aircraft_anim.h"
 #include "world/player_aircraft.h"
 #include "world/waypoint.h"

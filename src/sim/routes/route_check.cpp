@@ -1,4 +1,4 @@
-#include "sim/route_check.h"
+#include "sim/routes/route_check.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "sim/movement/manoeuvre_step.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "world/ai_hooks.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/support/movement_test_support.h"
-#include "sim/takeoff_landing.h"
+#include "sim/routes/takeoff_landing.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

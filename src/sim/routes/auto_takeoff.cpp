@@ -21,7 +21,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/takeoff_landing.h"
+#include "sim/routes/takeoff_landing.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -1,4 +1,4 @@
-#include "sim/bombing_helpers.h"
+#include "sim/routes/bombing_helpers.h"
 
 #include <algorithm>
 
