@@ -12,7 +12,7 @@
 #include "sim/bail_out.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
-#include "sim/ground_movement.h"
+#include "sim/ground/ground_movement.h"
 #include "sim/hit_effects.h"
 #include "sim/manual_pilot.h"
 #include "sim/movement/sim_item_helpers.h"

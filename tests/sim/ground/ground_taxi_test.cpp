@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sim/support/movement_test_support.h"
-#include "sim/ground_movement.h"
+#include "sim/ground/ground_movement.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "world/waypoint.h"

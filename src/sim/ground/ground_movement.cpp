@@ -1,4 +1,4 @@
-#include "sim/ground_movement.h"
+#include "sim/ground/ground_movement.h"
 
 #include <algorithm>
 #include <cstdlib>

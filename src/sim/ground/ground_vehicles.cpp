@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/math_lib.h"
-#include "sim/ground_movement.h"
+#include "sim/ground/ground_movement.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/people_movers.h"
