@@ -25,7 +25,7 @@
 #include "bench_support.h"
 #include "flight/flight_model.h"
 #include "flight/test_autopilot.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/builtin_types.h"

@@ -11,7 +11,7 @@
 #include "ai/selection_support.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"

@@ -18,7 +18,7 @@
 #include "core/tlx_values.h"
 #include "sim/death_sequences.h"
 #include "sim/movement/group_walk.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"

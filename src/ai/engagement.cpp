@@ -9,7 +9,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/route_check.h"
 #include "sim/routes/routes.h"

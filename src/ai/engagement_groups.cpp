@@ -13,7 +13,7 @@
 #include "ai/known_aircraft.h"
 #include "core/math_lib.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/host/world_tick.h"
 #include "world/manoeuvre.h"

@@ -10,7 +10,7 @@
 #include "ai/tactics_support.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "world/flight_model_record.h"
 #include "world/landscape_hooks.h"

@@ -3,7 +3,7 @@
 #include "ai/combat_tests.h"
 #include "ai/known_aircraft.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"

@@ -4,7 +4,7 @@
 #include "ai/group_queries.h"
 #include "ai/known_aircraft.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"

@@ -13,7 +13,7 @@
 #include "ai/shared_constants.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
 #include "world/frontend_hooks.h"

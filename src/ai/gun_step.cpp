@@ -14,7 +14,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"

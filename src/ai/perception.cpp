@@ -16,7 +16,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -7,7 +7,7 @@
 #include "ai/engagement.h"
 #include "ai/known_aircraft.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/flight_model_record.h"

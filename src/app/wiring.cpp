@@ -23,7 +23,7 @@
 #include "platform/ui/message_box.h"
 #include "sim/death_sequences.h"
 #include "sim/host/host_state.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transient_item.h"

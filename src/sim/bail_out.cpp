@@ -11,7 +11,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_internal.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/people_movers.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_sounds.h"

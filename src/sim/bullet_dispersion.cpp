@@ -9,7 +9,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_movers.h"
 #include "world/engine3d_hooks.h"

@@ -7,7 +7,7 @@
 #include "core/tlx_values.h"
 #include "sim/collisions_internal.h"
 #include "sim/hit_effects.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"

@@ -18,7 +18,7 @@
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers.h"
 #include "sim/movement/manoeuvre_step.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"

@@ -8,7 +8,7 @@
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
 #include "sim/loss_hooks.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
 #include "sim/weapon_release.h"

@@ -7,7 +7,7 @@
 #include "core/math_lib.h"
 #include "sim/effect_launchers.h"
 #include "sim/landed_effect.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"

@@ -14,7 +14,7 @@
 #include "sim/effect_launchers_data.h"
 #include "sim/hit_effects_internal.h"
 #include "sim/common/item_kinds.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/common/sim_sounds.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"

@@ -9,7 +9,7 @@
 #include "sim/effect_launchers.h"
 #include "sim/effect_launchers_data.h"
 #include "sim/loss_hooks.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"

@@ -14,7 +14,7 @@
 #include "sim/effect_launchers_internal.h"
 #include "sim/ground/ground_movement.h"
 #include "sim/hit_effects.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"

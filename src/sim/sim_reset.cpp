@@ -7,7 +7,7 @@
 #include "sim/host/host_state.h"
 #include "sim/landed_effect.h"
 #include "sim/loss_hooks.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/move_trans_item.h"
 #include "sim/movement/movecode_table.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/math_lib.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/weapon_release.h"

@@ -7,7 +7,7 @@
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
 #include "sim/effect_launchers_internal.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/transient_launch.h"
 #include "sim/transient_manager.h"

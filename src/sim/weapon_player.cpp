@@ -5,7 +5,7 @@
 
 #include "input/key_state.h"
 #include "sim/common/anim_block.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"
 #include "world/aircraft_anim.h"

@@ -5,7 +5,7 @@
 #include "core/math_lib.h"
 #include "sim/common/anim_block.h"
 #include "sim/collisions.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/session_steps.h"
 #include "sim/tick_steps.h"

@@ -15,7 +15,7 @@
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "world/manoeuvre.h"
 #include "world/net_hooks.h"

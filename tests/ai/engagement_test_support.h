@@ -10,7 +10,7 @@
 #include "assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "selection_test_support.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/transient_item.h"

@@ -9,7 +9,7 @@
 #include "ai/known_aircraft.h"
 #include "group_test_support.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"

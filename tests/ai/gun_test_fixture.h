@@ -14,7 +14,7 @@
 #include "ai/known_aircraft.h"
 #include "combat_step_fixture.h"
 #include "core/math_lib.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/transient_manager.h"
 #include "sim/host/world_events.h"
 #include "support/launcher_stand_in.h"

@@ -10,7 +10,7 @@
 #include "ai/group_removal.h"
 #include "ai/known_aircraft.h"
 #include "group_test_support.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"

@@ -16,7 +16,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "selection_test_support.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

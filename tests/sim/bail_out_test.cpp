@@ -6,7 +6,7 @@
 
 #include "sim/bail_out.h"
 #include "sim/loss_hooks.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/move_trans_item.h"
 #include "sim/people_movers.h"
 #include "sim/people_test_support.h"

@@ -13,7 +13,7 @@
 
 #include "damage_test_support.h"
 #include "sim/support/movement_test_support.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "support/temp_folder.h"
 #include "world/ai_hooks.h"

@@ -12,7 +12,7 @@
 
 #include "sim/death_sequences.h"
 #include "sim/effect_launchers_data.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/transient_item.h"

@@ -15,7 +15,7 @@
 #include "sim/support/launch_test_support.h"
 #include "sim/support/transient_test_support.h"
 #include "sim/effect_launchers_data.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"

@@ -19,7 +19,7 @@
 #include "input/analogue.h"
 #include "sim/support/movement_test_support.h"
 #include "sim/effect_launchers_data.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "support/temp_folder.h"
 #include "world/campaign_hooks.h"

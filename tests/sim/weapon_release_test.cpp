@@ -10,7 +10,7 @@
 
 #include "input/key_state.h"
 #include "sim/support/launch_test_support.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/transient_item.h"
 #include "sim/transient_manager.h"
 #include "sim/weapon_release.h"

@@ -29,7 +29,7 @@
 #include "render/null_lib3d.h"
 #include "sim/death_sequences.h"
 #include "sim/host/instance_3d.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"

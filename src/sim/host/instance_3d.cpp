@@ -13,7 +13,7 @@
 #include "input/key_state.h"
 #include "platform/os/fpu.h"
 #include "sim/host/host_state.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/load/persons3.h"
 #include "sim/session_steps.h"

@@ -9,7 +9,7 @@
 #include "sim/host/frame_loop.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/movement/movecode.h"
 #include "sim/session_steps.h"

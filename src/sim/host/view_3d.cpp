@@ -17,7 +17,7 @@
 #include "sim/host/draw_loop.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/host/stub3d_common.h"
 #include "sim/transient_manager.h"

@@ -3,7 +3,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "input/key_state.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/routes/route_check.h"
 #include "sim/generated_objects.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "sim/load/air_group_links.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/load/persons3.h"
 #include "sim/load/persons3_internal.h"
 #include "core/math_lib.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/load/persons3.h"
 #include "sim/load/persons3_internal.h"
 #include "core/error_reporter.h"

@@ -8,7 +8,7 @@
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
 #include "sim/common/item_kinds.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"
 #include "sim/damage_behaviour.h"

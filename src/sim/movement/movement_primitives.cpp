@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "sim/death_sequences.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/routes/route_check.h"
 #include "sim/movement/movecode.h"

@@ -8,7 +8,7 @@
 #include "input/key_state.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/common/item_kinds.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/host/world_tick.h"

@@ -17,7 +17,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/movement/group_walk.h"
 #include "sim/later_effects.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"

@@ -16,7 +16,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/movement/group_walk.h"
 #include "sim/movement/manoeuvre_step.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/routes/route_following.h"

@@ -5,7 +5,7 @@
 
 #include "core/error_reporter.h"
 #include "core/math_lib.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/player_aircraft.h"

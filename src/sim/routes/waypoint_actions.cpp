@@ -6,7 +6,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/later_effects.h"
 #include "sim/movement/manoeuvre_step.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/route_check.h"

@@ -20,7 +20,7 @@
 #include "render/lib3d.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/host/view_3d.h"
 #include "support/fake_clock.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/load/persons3.h"
 #include "world/aircraft_helpers.h"
 #include "world/bf_codes.h"

@@ -7,7 +7,7 @@
 #include "core/error_reporter.h"
 #include "route_test_support.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movecode_table.h"
 #include "sim/routes/takeoff_landing.h"

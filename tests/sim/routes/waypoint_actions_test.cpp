@@ -3,7 +3,7 @@
 #include "sim/routes/waypoint_actions.h"
 
 #include "route_test_support.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/host/world_tick.h"
 #include "world/net_hooks.h"
 

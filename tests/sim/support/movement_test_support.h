@@ -16,7 +16,7 @@
 #include "input/key_state.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/host/frame_loop.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode_table.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"

@@ -1,6 +1,6 @@
 // The pilot object's modes and the world tick's step of the player's aircraft.
 
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include "flight/flight_options.h"
 #include "input/control_axes.h"
 #include "input/key_state.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"
 #include "world/aircraft_anim.h"
