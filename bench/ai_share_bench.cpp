@@ -49,7 +49,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/host/world_tick.h"
 #include "support/launcher_stand_in.h"
 #include "world/ai_hooks.h"

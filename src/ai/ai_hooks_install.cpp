@@ -13,7 +13,7 @@
 #include "ai/known_aircraft.h"
 #include "ai/manual_routines.h"
 #include "sim/movement/sim_item_helpers.h"
-#include "sim/transient_item.h"
+#include "sim/transients/transient_item.h"
 #include "world/ai_hooks.h"
 
 namespace ai {

@@ -23,7 +23,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/tick_steps.h"
+#include "sim/transients/tick_steps.h"
 #include "sim/weapon_release.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -5,7 +5,7 @@
 #include "ai/perception.h"
 #include "ai/tactics_scripts.h"
 #include "core/tlx_values.h"
-#include "sim/effect_launchers.h"
+#include "sim/transients/effect_launchers.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/host/world_tick.h"

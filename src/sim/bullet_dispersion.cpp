@@ -10,7 +10,7 @@
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
 #include "sim/player/manual_pilot.h"
-#include "sim/transient_item.h"
+#include "sim/transients/transient_item.h"
 #include "sim/weapon_movers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

@@ -5,15 +5,15 @@
 #include <cstdlib>
 
 #include "core/math_lib.h"
-#include "sim/effect_launchers.h"
+#include "sim/transients/effect_launchers.h"
 #include "sim/landed_effect.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/movement/sim_item_helpers.h"
-#include "sim/tick_steps.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/tick_steps.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/weapon_movers.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"

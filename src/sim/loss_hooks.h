@@ -8,7 +8,7 @@
 #include "core/types.h"
 #include "sim/death_sequences.h"
 #include "sim/hit_effects.h"
-#include "sim/tick_steps.h"
+#include "sim/transients/tick_steps.h"
 #include "world/item_air_struc.h"
 
 struct LossHooks {

@@ -6,7 +6,7 @@
 #include "core/math_lib.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/transient_item.h"
+#include "sim/transients/transient_item.h"
 #include "sim/weapon_release.h"
 #include "sim/weapon_release_internal.h"
 #include "world/aircraft_anim.h"

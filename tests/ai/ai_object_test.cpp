@@ -14,7 +14,7 @@
 #include "ai/known_aircraft.h"
 #include "assessment_test_support.h"
 #include "core/tlx_values.h"
-#include "sim/effect_launchers_data.h"
+#include "sim/transients/effect_launchers_data.h"
 #include "sim/movement/movecode.h"
 #include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"

@@ -13,7 +13,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/sim_item_helpers.h"
-#include "sim/transient_item.h"
+#include "sim/transients/transient_item.h"
 #include "sim/host/world_tick.h"
 #include "world/mobile_lists.h"
 #include "world/player_aircraft.h"

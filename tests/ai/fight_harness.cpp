@@ -16,7 +16,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/sim_reset.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/host/world_events.h"
 #include "sim/host/world_tick.h"
 #include "support/launcher_stand_in.h"

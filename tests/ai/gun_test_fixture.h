@@ -15,7 +15,7 @@
 #include "combat_step_fixture.h"
 #include "core/math_lib.h"
 #include "sim/player/manual_pilot.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/host/world_events.h"
 #include "support/launcher_stand_in.h"
 #include "world/aircraft_anim.h"

@@ -13,7 +13,7 @@
 #include "fight_harness.h"
 #include "sim/death_sequences.h"
 #include "sim/movement/movecode.h"
-#include "sim/tick_steps.h"
+#include "sim/transients/tick_steps.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
 

@@ -15,7 +15,7 @@
 #include "ai/simple_routines.h"
 #include "combat_step_fixture.h"
 #include "core/tlx_values.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/host/world_events.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"

@@ -14,7 +14,7 @@
 
 #include "core/math_lib.h"
 #include "sim/support/movement_test_support.h"
-#include "sim/effect_launchers_data.h"
+#include "sim/transients/effect_launchers_data.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movecode_table.h"

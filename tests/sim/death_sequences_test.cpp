@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "sim/death_sequences.h"
-#include "sim/effect_launchers_data.h"
+#include "sim/transients/effect_launchers_data.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

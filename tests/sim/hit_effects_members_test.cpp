@@ -11,8 +11,8 @@
 #include "core/math_lib.h"
 #include "sim/support/launch_test_support.h"
 #include "sim/hit_effects.h"
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/views_hooks.h"
 

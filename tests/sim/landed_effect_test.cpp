@@ -18,7 +18,7 @@
 #include "flight/device_aero.h"
 #include "input/analogue.h"
 #include "sim/support/movement_test_support.h"
-#include "sim/effect_launchers_data.h"
+#include "sim/transients/effect_launchers_data.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "support/temp_folder.h"

@@ -33,7 +33,7 @@
 #include "sim/host/master_3d.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "sim/host/world_digest.h"
 #include "sim/host/world_events.h"
 #include "world/aircraft_anim.h"

@@ -10,8 +10,8 @@
 
 #include "core/angles.h"
 #include "core/types.h"
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_model_record.h"
 #include "world/item.h"

@@ -10,7 +10,7 @@
 #include "sim/ground/ground_movement.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
-#include "sim/people_movers.h"
+#include "sim/transients/people_movers.h"
 #include "sim/routes/routes.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_helpers.h"

@@ -12,7 +12,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/movement/movecode.h"
-#include "sim/session_steps.h"
+#include "sim/transients/session_steps.h"
 #include "sim/host/view_3d.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

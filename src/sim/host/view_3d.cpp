@@ -20,7 +20,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"
 #include "sim/host/stub3d_common.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

@@ -14,7 +14,7 @@
 #include "sim/damage_behaviour.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
-#include "sim/tick_steps.h"
+#include "sim/transients/tick_steps.h"
 #include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

@@ -11,7 +11,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/landed_effect.h"
 #include "sim/common/sim_shared.h"
-#include "sim/tick_steps.h"
+#include "sim/transients/tick_steps.h"
 #include "sim/host/world_events.h"
 #include "sim/host/world_tick.h"
 #include "world/ai_hooks.h"

@@ -15,7 +15,7 @@
 #include "core/math_lib.h"
 #include "sim/routes/bombing_helpers.h"
 #include "sim/movement/group_walk.h"
-#include "sim/later_effects.h"
+#include "sim/transients/later_effects.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"

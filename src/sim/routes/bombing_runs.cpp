@@ -22,7 +22,7 @@
 #include "sim/routes/route_following.h"
 #include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -4,7 +4,7 @@
 
 #include "sim/routes/bombing_runs.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/later_effects.h"
+#include "sim/transients/later_effects.h"
 #include "sim/movement/manoeuvre_step.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"

@@ -9,7 +9,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "world/engine3d_hooks.h"
 #include "world/global_vars.h"
 #include "world/ground_item.h"

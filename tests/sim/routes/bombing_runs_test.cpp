@@ -16,7 +16,7 @@
 #include "sim/support/movement_test_support.h"
 #include "platform/os/install_root.h"
 #include "sim/movement/movecode.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 #include "support/temp_folder.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"

@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "sim/effect_launchers_data.h"
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/effect_launchers_data.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

@@ -2,8 +2,8 @@
 // Transients for the tests: built as a launcher builds them, with their launch time, code and
 // launcher, and pushed on the manager's list.
 
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 
 namespace transient_test {
 
