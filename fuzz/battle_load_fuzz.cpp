@@ -19,7 +19,7 @@
 #include "input/input_reset.h"
 #include "sample_missions.h"
 #include "sample_tree.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/load/persons3.h"
 #include "sim/sim_reset.h"
 #include "support/bf_world_loader.h"

@@ -24,7 +24,7 @@
 #include "sim/movement/movecode_table.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/transients/tick_steps.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

@@ -11,7 +11,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"

@@ -14,7 +14,7 @@
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/transients/tick_steps.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

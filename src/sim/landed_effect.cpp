@@ -13,7 +13,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

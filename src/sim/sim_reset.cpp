@@ -1,6 +1,6 @@
 #include "sim/sim_reset.h"
 
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/movement/formation_keeping.h"
 #include "sim/host/frame_loop.h"
 #include "sim/transients/generated_objects.h"

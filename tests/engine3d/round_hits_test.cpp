@@ -8,7 +8,7 @@
 
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
 #include "world/aircraft_anim.h"

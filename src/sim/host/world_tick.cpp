@@ -10,7 +10,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/tick_steps.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"

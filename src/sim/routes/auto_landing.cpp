@@ -23,7 +23,7 @@
 #include "sim/routes/routes.h"
 #include "sim/common/sim_shared.h"
 #include "sim/routes/takeoff_landing.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

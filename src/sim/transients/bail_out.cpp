@@ -18,7 +18,7 @@
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "sim/host/world_events.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -7,7 +7,7 @@
 
 #include "core/math_lib.h"
 #include "sim/common/anim_block.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
 #include "sim/transients/effect_launchers_internal.h"
@@ -18,7 +18,7 @@
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

@@ -10,8 +10,8 @@
 #include "sim/transients/bail_out.h"
 #include "sim/transients/people_movers.h"
 #include "sim/transients/transient_item.h"
-#include "sim/weapon_movers.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_movers.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
 

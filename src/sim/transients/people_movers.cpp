@@ -21,7 +21,7 @@
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "sim/host/world_events.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"

@@ -1,6 +1,6 @@
 #include "sim/transients/session_steps.h"
 
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/transients/generated_objects.h"
 #include "sim/transients/transient_manager.h"
 

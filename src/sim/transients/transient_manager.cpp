@@ -9,7 +9,7 @@
 #include "sim/transients/move_trans_item.h"
 #include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/ground_marks.h"

@@ -4,7 +4,7 @@
 
 #include "core/math_lib.h"
 #include "sim/common/anim_block.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/session_steps.h"

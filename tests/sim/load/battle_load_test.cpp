@@ -25,7 +25,7 @@
 #include "platform/ui/message_box.h"
 #include "sample_missions.h"
 #include "sample_tree.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/load/persons3.h"
 #include "support/bf_world_loader.h"
 #include "support/plenty_of_memory.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/death_sequences.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/math_lib.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/session_steps.h"

@@ -2,7 +2,7 @@
 // What the collision code's files share: the mutable hitter state, the target frame and the
 // pair test. Not for callers outside the collision code.
 
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/common/item_kinds.h"
 #include "world/shape_header.h"
 

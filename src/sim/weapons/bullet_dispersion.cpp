@@ -11,7 +11,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/transient_item.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"

@@ -11,8 +11,8 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/collisions.h"
-#include "sim/collisions_internal.h"
+#include "sim/weapons/collisions.h"
+#include "sim/weapons/collisions_internal.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"

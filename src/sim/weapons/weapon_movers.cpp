@@ -4,7 +4,7 @@
 // and hit tests run on alternate ticks (bit 2 of the timer clear).
 
 #include "sim/death_sequences.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 
 #include <cstdio>
 
@@ -12,7 +12,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/hit_effects.h"
 #include "sim/common/item_kinds.h"

@@ -17,7 +17,7 @@
 #include "sim/transients/move_trans_item.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

@@ -8,7 +8,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/transients/transient_item.h"
-#include "sim/weapon_movers.h"
+#include "sim/weapons/weapon_movers.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"

@@ -1,11 +1,11 @@
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/collisions_internal.h"
+#include "sim/weapons/collisions_internal.h"
 #include "sim/hit_effects.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"

@@ -13,7 +13,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
