@@ -16,7 +16,7 @@
 #include "ai/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/movement/group_walk.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"

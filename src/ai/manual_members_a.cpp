@@ -25,7 +25,7 @@
 #include "core/rotation.h"
 #include "flight/fm_maths.h"
 #include "sim/movement/formation_keeping.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
 #include "sim/movement/sim_item_helpers.h"

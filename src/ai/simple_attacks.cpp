@@ -17,7 +17,7 @@
 #include "ai/shared_helpers.h"
 #include "ai/simple_routines.h"
 #include "core/math_lib.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"

@@ -21,7 +21,7 @@
 #include "landscape/ground_query.h"
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movement_primitives.h"

@@ -11,7 +11,7 @@
 
 #include "ai/engagement.h"
 #include "fight_harness.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/tick_steps.h"
 #include "world/item_air_struc.h"

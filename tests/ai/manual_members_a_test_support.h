@@ -15,7 +15,7 @@
 #include "group_layout.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"

@@ -10,7 +10,7 @@
 
 #include "ai/flight_path.h"
 #include "ai/simple_routines.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "group_layout.h"
 #include "simple_attack_fixture.h"
 #include "world/landscape_hooks.h"

@@ -27,7 +27,7 @@
 #include "platform/os/periodic_timer.h"
 #include "platform/ui/message_box.h"
 #include "render/null_lib3d.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/host/instance_3d.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/host/master_3d.h"

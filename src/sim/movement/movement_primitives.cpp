@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdlib>
 
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
 #include "sim/routes/route_check.h"
 #include "sim/movement/movecode.h"
-#include "sim/landed_effect.h"
+#include "sim/damage/landed_effect.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/tick_steps.h"
 #include "sim/host/world_events.h"

@@ -2,7 +2,7 @@
 // waypoint following (and telling the leader), the training leader the player follows, the
 // player's aircraft in accelerated flight, and closing on a target before combat.
 
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/routes/route_following.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
 #include "sim/transients/effect_launchers_internal.h"
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 #include "sim/transients/people_movers.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"

@@ -13,7 +13,7 @@
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_internal.h"
 #include "sim/ground/ground_movement.h"
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"

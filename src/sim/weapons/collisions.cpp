@@ -6,7 +6,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/weapons/collisions_internal.h"
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/transient_item.h"

@@ -3,7 +3,7 @@
 // Each counts its timer down by the frame time first and ends when it reaches 0; the ground
 // and hit tests run on alternate ticks (bit 2 of the timer clear).
 
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/weapons/weapon_movers.h"
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/weapons/collisions.h"
 #include "sim/transients/effect_launchers.h"
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 #include "sim/common/item_kinds.h"
 #include "sim/transients/later_effects.h"
 #include "sim/movement/movecode.h"

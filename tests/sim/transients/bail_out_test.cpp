@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/transients/bail_out.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/move_trans_item.h"
 #include "sim/transients/people_movers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/weapons/collisions.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
 #include "sim/transients/fire_movers.h"

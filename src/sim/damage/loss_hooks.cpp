@@ -1,4 +1,4 @@
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 
 #include "world/item_air_struc.h"
 

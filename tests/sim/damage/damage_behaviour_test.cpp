@@ -2,7 +2,7 @@
 // (never for the player's aircraft), the rear gunner's death, the flying-state test and the
 // debug channel 27 lines.
 
-#include "sim/damage_behaviour.h"
+#include "sim/damage/damage_behaviour.h"
 
 #include <gtest/gtest.h>
 

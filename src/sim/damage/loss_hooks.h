@@ -6,8 +6,8 @@
 // which outcome was chosen without running the whole death and crash sequence.
 
 #include "core/types.h"
-#include "sim/death_sequences.h"
-#include "sim/hit_effects.h"
+#include "sim/damage/death_sequences.h"
+#include "sim/damage/hit_effects.h"
 #include "sim/transients/tick_steps.h"
 #include "world/item_air_struc.h"
 

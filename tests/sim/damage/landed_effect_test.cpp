@@ -3,7 +3,7 @@
 // the player's aircraft set on its gear when crashes are off; the busy flag cleared on every
 // way out; the needless kind-1 touch reported once per aircraft.
 
-#include "sim/landed_effect.h"
+#include "sim/damage/landed_effect.h"
 
 #include <gtest/gtest.h>
 

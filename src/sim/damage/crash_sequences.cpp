@@ -15,7 +15,7 @@
 #include "core/math_lib.h"
 #include "input/analogue.h"
 #include "sim/common/anim_block.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/movement/manoeuvre_step.h"
 #include "sim/player/manual_pilot.h"

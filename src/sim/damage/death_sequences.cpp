@@ -1,4 +1,4 @@
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "core/math_lib.h"
 #include "sim/transients/effect_launchers.h"
-#include "sim/landed_effect.h"
+#include "sim/damage/landed_effect.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"

@@ -2,17 +2,17 @@
 // destruction of aircraft and their parts, the heavy bomb's member blasts and the music cue of a
 // loss.
 
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "core/math_lib.h"
 #include "sim/common/anim_block.h"
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
-#include "sim/hit_effects_internal.h"
+#include "sim/damage/hit_effects_internal.h"
 #include "sim/common/item_kinds.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/common/sim_sounds.h"

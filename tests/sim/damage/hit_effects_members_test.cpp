@@ -10,7 +10,7 @@
 
 #include "core/math_lib.h"
 #include "sim/support/launch_test_support.h"
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
 #include "world/ai_hooks.h"

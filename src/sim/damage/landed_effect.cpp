@@ -1,14 +1,14 @@
-#include "sim/landed_effect.h"
+#include "sim/damage/landed_effect.h"
 
 #include <cstdio>
 
 #include "flight/device_aero.h"
 #include "input/analogue.h"
 #include "sim/common/anim_block.h"
-#include "sim/damage_behaviour.h"
+#include "sim/damage/damage_behaviour.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/common/sim_shared.h"

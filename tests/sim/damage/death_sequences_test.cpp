@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/death_sequences.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/transients/effect_launchers_data.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"

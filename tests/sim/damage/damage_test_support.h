@@ -10,7 +10,7 @@
 
 #include "core/math_lib.h"
 #include "sim/support/movement_test_support.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/shape_header.h"
 

@@ -2,7 +2,7 @@
 // ranges and the marks left instead), the ground impacts by impact kind and surface, the
 // destruction of aircraft and their parts, the heavy bomb's member blast and the toss.
 
-#include "sim/hit_effects.h"
+#include "sim/damage/hit_effects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/damage_behaviour.h"
+#include "sim/damage/damage_behaviour.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
