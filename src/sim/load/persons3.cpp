@@ -12,7 +12,7 @@
 #include "core/file_man.h"
 
 #include "sim/host/instance_3d.h"
-#include "sim/load/persons3_internal.h"
+#include "sim/load/persons3_placing.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"

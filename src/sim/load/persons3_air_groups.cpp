@@ -9,7 +9,7 @@
 #include "sim/load/air_group_links.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/load/persons3.h"
-#include "sim/load/persons3_internal.h"
+#include "sim/load/persons3_placing.h"
 #include "core/math_lib.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

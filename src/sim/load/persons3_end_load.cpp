@@ -11,7 +11,7 @@
 
 #include "sim/player/manual_pilot.h"
 #include "sim/load/persons3.h"
-#include "sim/load/persons3_internal.h"
+#include "sim/load/persons3_placing.h"
 #include "core/error_reporter.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
