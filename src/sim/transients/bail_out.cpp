@@ -10,7 +10,7 @@
 #include "flight/device_canopy.h"
 #include "sim/common/anim_block.h"
 #include "sim/transients/effect_launchers.h"
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/people_movers.h"
 #include "sim/movement/sim_item_helpers.h"

@@ -1,6 +1,6 @@
 // The steps the effect launchers share.
 
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 
 #include <algorithm>
 

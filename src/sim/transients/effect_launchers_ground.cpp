@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "sim/transients/effect_launchers.h"
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"

@@ -7,7 +7,7 @@
 #include "core/math_lib.h"
 #include "sim/common/anim_block.h"
 #include "sim/transients/effect_launchers.h"
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 #include "sim/transients/people_movers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/transient_item.h"

@@ -10,7 +10,7 @@
 #include "sim/weapons/collisions.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 #include "sim/damage/hit_effects.h"
 #include "sim/transients/people_movers.h"
 #include "sim/movement/sim_item_helpers.h"

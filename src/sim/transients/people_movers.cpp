@@ -11,7 +11,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/transients/bail_out.h"
 #include "sim/transients/effect_launchers.h"
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 #include "sim/ground/ground_movement.h"
 #include "sim/damage/hit_effects.h"
 #include "sim/player/manual_pilot.h"

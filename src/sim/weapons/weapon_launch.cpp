@@ -6,7 +6,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/common/anim_block.h"
-#include "sim/transients/effect_launchers_internal.h"
+#include "sim/transients/effect_launcher_steps.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
