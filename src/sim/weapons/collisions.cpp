@@ -5,7 +5,7 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/weapons/collisions_internal.h"
+#include "sim/weapons/collision_search.h"
 #include "sim/damage/hit_effects.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"

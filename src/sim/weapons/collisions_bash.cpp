@@ -4,7 +4,7 @@
 
 #include "core/math_lib.h"
 #include "sim/common/anim_block.h"
-#include "sim/weapons/collisions_internal.h"
+#include "sim/weapons/collision_search.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/damage/hit_effects.h"

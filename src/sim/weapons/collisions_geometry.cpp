@@ -6,7 +6,7 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/weapons/collisions_internal.h"
+#include "sim/weapons/collision_search.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"

@@ -12,7 +12,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/weapons/collisions.h"
-#include "sim/weapons/collisions_internal.h"
+#include "sim/weapons/collision_search.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
