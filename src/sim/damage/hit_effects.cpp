@@ -12,7 +12,7 @@
 #include "sim/damage/death_sequences.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
-#include "sim/damage/hit_effects_internal.h"
+#include "sim/damage/hit_effect_steps.h"
 #include "sim/common/item_kinds.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/common/sim_sounds.h"

@@ -14,7 +14,7 @@
 #include "sim/transients/effect_launchers.h"
 #include "sim/transients/effect_launchers_data.h"
 #include "sim/damage/hit_effects.h"
-#include "sim/damage/hit_effects_internal.h"
+#include "sim/damage/hit_effect_steps.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"
