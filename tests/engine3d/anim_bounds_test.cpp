@@ -17,7 +17,7 @@
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"
-#include "sim/weapons/weapon_release_internal.h"
+#include "sim/weapons/weapon_shot_rules.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

@@ -8,7 +8,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/transients/transient_item.h"
 #include "sim/weapons/weapon_release.h"
-#include "sim/weapons/weapon_release_internal.h"
+#include "sim/weapons/weapon_shot_rules.h"
 #include "world/aircraft_anim.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"

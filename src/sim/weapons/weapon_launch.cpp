@@ -12,7 +12,7 @@
 #include "sim/transients/transient_launch.h"
 #include "sim/transients/transient_manager.h"
 #include "sim/weapons/weapon_release.h"
-#include "sim/weapons/weapon_release_internal.h"
+#include "sim/weapons/weapon_shot_rules.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

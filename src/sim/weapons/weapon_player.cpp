@@ -7,7 +7,7 @@
 #include "sim/common/anim_block.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/weapons/weapon_release.h"
-#include "sim/weapons/weapon_release_internal.h"
+#include "sim/weapons/weapon_shot_rules.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
