@@ -15,7 +15,7 @@
 #include "ai/guns/gun_step.h"
 #include "bench_support.h"
 #include "core/tlx_values.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 #include "world/persons2.h"

@@ -2,8 +2,8 @@
 // The benches' stand-in for the route movecode: a flight leader flies its waypoints, the rest
 // keep formation on their leader.
 
-#include "sim/formation_keeping.h"
-#include "sim/movement_primitives.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/movement/movement_primitives.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/waypoint.h"

@@ -11,7 +11,7 @@
 
 #include "ai/combat/air_combat.h"
 #include "bench_support.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "sim/move_trans_item.h"
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/transients/move_trans_item.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 #include "world/world_sectors.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "fuzz_support.h"
 #include "support/bf_world_loader.h"
 #include "input/input_reset.h"
-#include "sim/persons3.h"
+#include "sim/load/persons3.h"
 #include "sim/sim_reset.h"
 #include "world/bf_cursor.h"
 #include "world/campaign_hooks.h"

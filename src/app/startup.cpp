@@ -21,7 +21,7 @@
 #include "flight/curves_file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
-#include "sim/master_3d.h"
+#include "sim/host/master_3d.h"
 #include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
 #include "world/unique_id.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/destination.h"
 #include "core/math_lib.h"

@@ -5,7 +5,7 @@
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/launchers.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"

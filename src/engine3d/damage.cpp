@@ -13,7 +13,7 @@
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
 #include "world/target_damage.h"
-#include "sim/world_events.h"
+#include "sim/host/world_events.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/angles.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/waypoint.h"

@@ -14,7 +14,7 @@
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/snapshot.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/item_air_struc.h"

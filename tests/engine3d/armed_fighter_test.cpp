@@ -5,7 +5,7 @@
 
 #include "ai/engagement/engagement.h"
 #include "engine3d/animation_data.h"
-#include "sim/movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"

@@ -16,7 +16,7 @@
 #include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/trail_calls.h"
-#include "sim/collisions.h"
+#include "sim/weapons/collisions.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

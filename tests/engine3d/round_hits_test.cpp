@@ -8,9 +8,9 @@
 
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
-#include "sim/collisions.h"
-#include "sim/transient_item.h"
-#include "sim/transient_manager.h"
+#include "sim/weapons/collisions.h"
+#include "sim/transients/transient_item.h"
+#include "sim/transients/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_model_record.h"

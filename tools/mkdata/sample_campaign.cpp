@@ -7,7 +7,7 @@
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"

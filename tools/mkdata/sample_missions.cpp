@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"

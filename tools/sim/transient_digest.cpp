@@ -1,6 +1,6 @@
 #include "transient_digest.h"
 
-#include "sim/transient_manager.h"
+#include "sim/transients/transient_manager.h"
 
 namespace simtool {
 

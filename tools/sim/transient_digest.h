@@ -2,7 +2,7 @@
 // The digest's "transients" part: how many transients live on the list, and each one's code
 // byte and position in list order.
 
-#include "sim/world_digest.h"
+#include "sim/host/world_digest.h"
 
 namespace simtool {
 

@@ -16,7 +16,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_hooks.h"
 #include "world/flight_model_record.h"
@@ -30,7 +30,7 @@
 #include "world/sim_thread.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 
 namespace ai {
 

@@ -15,7 +15,7 @@
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"

@@ -8,12 +8,12 @@
 #include "ai/common/shared_helpers.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/formation_keeping.h"
-#include "sim/manual_pilot.h"
-#include "sim/movecode.h"
-#include "sim/route_check.h"
-#include "sim/routes.h"
-#include "sim/world_events.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/player/manual_pilot.h"
+#include "sim/movement/movecode.h"
+#include "sim/routes/route_check.h"
+#include "sim/routes/routes.h"
+#include "sim/host/world_events.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"
@@ -25,7 +25,7 @@
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/sim_item_helpers.h"
 
 namespace ai {
 

@@ -4,9 +4,9 @@
 // cache's invalidation.
 
 #include "core/types.h"
-#include "sim/movecode.h"
-#include "sim/routes.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/movecode.h"
+#include "sim/routes/routes.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "world/item_air_struc.h"
 
 namespace ai::engagement_detail {

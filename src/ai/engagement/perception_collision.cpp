@@ -10,7 +10,7 @@
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/engine3d_hooks.h"
 #include "world/manoeuvre.h"
 #include "world/shape_header.h"

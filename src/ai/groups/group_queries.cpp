@@ -2,11 +2,11 @@
 
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/known_aircraft.h"
-#include "sim/formation_keeping.h"
-#include "sim/manual_pilot.h"
-#include "sim/movecode.h"
-#include "sim/routes.h"
-#include "sim/sim_item_helpers.h"
+#include "sim/movement/formation_keeping.h"
+#include "sim/player/manual_pilot.h"
+#include "sim/movement/movecode.h"
+#include "sim/routes/routes.h"
+#include "sim/movement/sim_item_helpers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -84,7 +84,7 @@ item* FindNonPlayerMember(AirStruc* aircraft) {
                      static_cast<item*>(aircraft->fly.nextflight),
                      static_cast<item*>(aircraft->fly.leadflight)}) {
     // IsPlayerAC is called qualified here and below: for an aircraft argument, argument lookup
-    // would prefer sim's IsPlayerAC(const MobileItem*) wherever sim/move_item.h is seen.
+    // would prefer sim's IsPlayerAC(const MobileItem*) wherever sim/movement/move_item.h is seen.
     if (link != nullptr && ai_groups::IsPlayerAC(link) == nullptr) return link;
   }
   return nullptr;

@@ -7,7 +7,7 @@
 #include "ai/guns/gun_step.h"
 #include "ai/combat/selection_support.h"
 #include "core/math_lib.h"
-#include "sim/weapon_release.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"

@@ -7,7 +7,7 @@
 #include "ai/decisions/art_int.h"
 #include "ai/engagement/known_aircraft.h"
 #include "ai/common/shared_helpers.h"
-#include "sim/world_digest.h"
+#include "sim/host/world_digest.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"

@@ -12,8 +12,8 @@
 #include "ai/groups/group_removal.h"
 #include "ai/engagement/known_aircraft.h"
 #include "ai/routines/manual_routines.h"
-#include "sim/sim_item_helpers.h"
-#include "sim/transient_item.h"
+#include "sim/movement/sim_item_helpers.h"
+#include "sim/transients/transient_item.h"
 #include "world/ai_hooks.h"
 
 namespace ai {

@@ -20,7 +20,7 @@
 #include "ai/tactics/tactics_support.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 #include "world/plane_type_flags.h"

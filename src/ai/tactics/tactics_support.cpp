@@ -7,7 +7,7 @@
 #include "ai/engagement/known_aircraft.h"
 #include "ai/common/shared_constants.h"
 #include "ai/tactics/tactics_scripts.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 

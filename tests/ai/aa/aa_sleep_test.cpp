@@ -7,7 +7,7 @@
 #include "ai/support/temp_dir.h"
 #include "ai/aa/aa_hooks.h"
 #include "ai/hooks/ai_hooks_install.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/ai_hooks.h"
 
 namespace aatest {

@@ -9,7 +9,7 @@
 #include "ai/combat/air_combat.h"
 #include "ai/support/combat_step_fixture.h"
 #include "core/tlx_values.h"
-#include "sim/manual_pilot.h"
+#include "sim/player/manual_pilot.h"
 #include "world/flight_model_record.h"
 #include "world/player_aircraft.h"
 

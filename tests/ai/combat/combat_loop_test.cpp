@@ -18,8 +18,8 @@
 #include "ai/support/combat_step_fixture.h"
 #include "core/debug_trace.h"
 #include "core/math_lib.h"
-#include "sim/move_item.h"
-#include "sim/world_digest.h"
+#include "sim/movement/move_item.h"
+#include "sim/host/world_digest.h"
 #include "ai/support/temp_dir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ai/engagement/known_aircraft.h"
 #include "core/error_reporter.h"
 #include "decision_test_support.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/manoeuvre.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "ai/groups/group_removal.h"
 #include "ai/engagement/known_aircraft.h"
 #include "group_test_support.h"
-#include "sim/movecode.h"
-#include "sim/routes.h"
+#include "sim/movement/movecode.h"
+#include "sim/routes/routes.h"
 
 namespace {
 

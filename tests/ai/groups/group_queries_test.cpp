@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/support/group_layout.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"

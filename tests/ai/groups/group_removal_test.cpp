@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/engagement/known_aircraft.h"
-#include "sim/routes.h"
+#include "sim/routes/routes.h"
 #include "world/item_air_struc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ai/aa/aa_hooks.h"
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/decisions/art_int.h"
-#include "sim/world_digest.h"
+#include "sim/host/world_digest.h"
 #include "world/ai_hooks.h"
 #include "world/world_hooks.h"
 

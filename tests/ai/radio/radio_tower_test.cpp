@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "radio_test_support.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "world/manoeuvre.h"
 
 namespace {

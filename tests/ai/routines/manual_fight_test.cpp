@@ -11,9 +11,9 @@
 
 #include "ai/engagement/engagement.h"
 #include "fight_harness.h"
-#include "sim/death_sequences.h"
-#include "sim/movecode.h"
-#include "sim/tick_steps.h"
+#include "sim/damage/death_sequences.h"
+#include "sim/movement/movecode.h"
+#include "sim/transients/tick_steps.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
 

@@ -17,7 +17,7 @@
 #include "core/math_lib.h"
 #include "manual_test_support.h"
 #include "saved_hooks.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "world/flight_hooks.h"
 
 namespace manualloop {

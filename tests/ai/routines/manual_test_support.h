@@ -13,7 +13,7 @@
 #include "ai/support/assessment_test_support.h"
 #include "core/debug_trace.h"
 #include "core/tlx_values.h"
-#include "sim/movecode.h"
+#include "sim/movement/movecode.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/manoeuvre.h"

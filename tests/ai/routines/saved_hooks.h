@@ -2,7 +2,7 @@
 // The hooks a closed-loop test installs (flight, 3D engine, type records, campaign, AI, sim
 // services, losses), saved on construction and put back on destruction.
 
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"

@@ -10,7 +10,7 @@
 
 #include "ai/routines/flight_path.h"
 #include "ai/routines/simple_routines.h"
-#include "sim/loss_hooks.h"
+#include "sim/damage/loss_hooks.h"
 #include "ai/support/group_layout.h"
 #include "simple_attack_fixture.h"
 #include "world/landscape_hooks.h"

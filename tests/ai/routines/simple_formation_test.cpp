@@ -9,7 +9,7 @@
 
 #include "ai/routines/group_threat.h"
 #include "ai/routines/simple_routines.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "ai/support/group_layout.h"
 #include "simple_attack_fixture.h"
 #include "world/manoeuvre.h"

@@ -6,7 +6,7 @@
 
 #include "ai/routines/flight_path.h"
 #include "core/tlx_values.h"
-#include "sim/formation_keeping.h"
+#include "sim/movement/formation_keeping.h"
 #include "world/persons2.h"
 #include "simple_figure_fixture.h"
 #include "ai/support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include "ai/support/combat_step_fixture.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/world_tick.h"
+#include "sim/host/world_tick.h"
 #include "ai/support/temp_dir.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

@@ -11,7 +11,7 @@
 #include "ai/routines/simple_routines.h"
 #include "flight/engine_part.h"
 #include "flight/main_plane.h"
-#include "sim/movement_test_support.h"
+#include "sim/support/movement_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"

@@ -16,7 +16,7 @@
 
 #include "ai/hooks/ai_hooks_install.h"
 #include "core/math_lib.h"
-#include "sim/route_test_support.h"
+#include "sim/routes/route_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/flight_hooks.h"
 #include "world/frontend_hooks.h"

@@ -8,9 +8,9 @@
 
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/combat/air_combat.h"
-#include "sim/movecode.h"
-#include "sim/movecode_table.h"
-#include "sim/route_test_support.h"
+#include "sim/movement/movecode.h"
+#include "sim/movement/movecode_table.h"
+#include "sim/routes/route_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/frontend_hooks.h"
 #include "world/manoeuvre.h"

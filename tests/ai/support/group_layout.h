@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "sim/air_group_links.h"
+#include "sim/load/air_group_links.h"
 #include "world/item_air_struc.h"
 
 namespace grouplayout {

@@ -1,9 +1,0 @@
-#include "sim/tick_steps.h"
-
-#include "sim/transient_manager.h"
-
-// The transient walk of the world tick. BailOut is in bail_out.cpp; AlertListTick and
-// PlayerGroundProximity are in world_services.cpp.
-void MoveAllTransients(World& world) {
-  Transient_Manager.MoveAllTransients(world);
-}
