@@ -195,19 +195,20 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
   // and only type files that are missing are written anew.
   std::vector<std::pair<SLong, std::string>> missing;
   SLong n = 0;
-  while (std::getline(index, line)) {
-    TrimLineEnd(line);
-    if (line.empty() || line[0] == '#') continue;
-    const bool plain = line.size() <= kIndexLineMax && IsPlainFileName(line);
-    const std::string path = platform::os::ResolveDataPath(models + "/" + line);
+  // Loads the type the index names on one of its lines; false when the rest of the index is to
+  // be ignored.
+  auto load = [&](const std::string& entry) {
+    const bool plain = entry.size() <= kIndexLineMax && IsPlainFileName(entry);
+    const std::string path = platform::os::ResolveDataPath(models + "/" + entry);
     std::unique_ptr<VehicleInit> type;
     if (plain) {
       type = ReadVehicleTypeFile(path, n);
     } else {
       _Error.AppendErrorText("model.idx: \"%.*s\" is not a type file name\n",
-                             static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str());
+                             static_cast<int>(std::min(entry.size(), kIndexLineMax)),
+                             entry.c_str());
     }
-    const std::string name = line.substr(0, line.find('.'));
+    const std::string name = entry.substr(0, entry.find('.'));
     if (!type && plain) {
       // A built-in type whose file cannot be read keeps its place with its built-in values,
       // so that the types after it keep their indexes.
@@ -222,9 +223,9 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     if (!type) {
       // The types read so far stay; the rest of the index is ignored.
       _Error.AppendErrorText("model.idx: type list cut short at \"%.*s\"; %d types loaded\n",
-                             static_cast<int>(std::min(line.size(), kIndexLineMax)), line.c_str(),
+                             static_cast<int>(std::min(entry.size(), kIndexLineMax)), entry.c_str(),
                              n);
-      break;
+      return false;
     }
     // A type file without a version is of the current one; its file is left as it is.
     if (type->Version() == 0) type->SetVersion(1);
@@ -232,6 +233,36 @@ void VehicleManager::LoadVehicleTypes(const std::string& data_dir) {
     type->SetTypeIndex(n);
     AddType(std::move(type));
     ++n;
+    return true;
+  };
+  int line_number = 1;
+  bool cut = false;
+  while (std::getline(index, line)) {
+    ++line_number;
+    // A last line without its line end that names no file there is what is left of a line cut
+    // off with the rest of the index.
+    const bool unterminated = index.eof();
+    TrimLineEnd(line);
+    if (line.empty() || line[0] == '#') continue;
+    if (unterminated && (line.size() > kIndexLineMax || !IsPlainFileName(line) ||
+                         IsMissing(platform::os::ResolveDataPath(models + "/" + line)))) {
+      _Error.AppendErrorText(
+          "%s/model.idx is cut short at line %d (\"%.*s\"); the built-in types it does not "
+          "list are used\n",
+          models.c_str(), line_number, static_cast<int>(std::min(line.size(), kIndexLineMax)),
+          line.c_str());
+      cut = true;
+      break;
+    }
+    if (!load(line)) break;
+  }
+  if (cut) {
+    // The types the lost lines named: the built-in ones not listed yet, in their own order,
+    // each from its file when it is there.
+    for (int reference = 0; reference < PT_REFERENCE_COUNT; ++reference) {
+      const std::string name = ReferenceTypeName(reference);
+      if (FindVehicleType(name.c_str()) < 0 && !load(name + ".acd")) break;
+    }
   }
   index.close();
   for (const auto& [i, path] : missing) {

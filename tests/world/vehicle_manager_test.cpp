@@ -197,6 +197,52 @@ TEST_F(VehicleManagerTest, OldIndexVersionGivesTheBuiltInsAndIsLeftAsItIs) {
   EXPECT_TRUE(std::filesystem::exists(models_ + "/Spitfire1A.acd"));
 }
 
+// An index cut off inside a line names itself, and the types its lost lines named come from
+// their files as before: the list is the same as the whole index gives. Nothing is written,
+// not even a file by the cut line's name.
+TEST_F(VehicleManagerTest, AnIndexCutInsideALineTakesTheBuiltInTypesItLost) {
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  std::vector<std::string> names;
+  for (SLong i = 0; i < Vehicle_Manager.Count(); ++i) {
+    names.push_back(Vehicle_Manager.GetType(i)->Name());
+  }
+  ASSERT_GT(names.size(), 4u);
+  const std::string whole = Read("model.idx");
+  // Cut inside the first type's line, and inside one past the middle.
+  for (const std::string& cut_in : {names[0], names[names.size() / 2 + 1]}) {
+    SCOPED_TRACE(cut_in);
+    const std::string cut = whole.substr(0, whole.find(cut_in + ".acd") + cut_in.size() + 1);
+    Write("model.idx", cut);
+    const auto files_before = std::distance(std::filesystem::directory_iterator(models_),
+                                            std::filesystem::directory_iterator());
+    _Error.ResetForTests();
+    Vehicle_Manager.LoadVehicleTypes(data_);
+    std::vector<std::string> loaded;
+    for (SLong i = 0; i < Vehicle_Manager.Count(); ++i) {
+      loaded.push_back(Vehicle_Manager.GetType(i)->Name());
+    }
+    EXPECT_EQ(loaded, names);
+    const std::string warnings = _Error.CollectedText();
+    EXPECT_NE(warnings.find("model.idx is cut short at line"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("\"" + cut_in + ".\""), std::string::npos) << warnings;
+    EXPECT_EQ(Read("model.idx"), cut);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(models_),
+                            std::filesystem::directory_iterator()),
+              files_before);
+  }
+}
+
+// A last line without its line end that names a type file there is a whole line.
+TEST_F(VehicleManagerTest, AnIndexWhoseLastLineHasNoLineEndIsWhole) {
+  Write("model.idx", "4\nLorry.acd\nGladiator.acd");
+  Write("Lorry.acd", TankFile());
+  Write("Gladiator.acd", PlaneFile("Version 1\n"));
+  Vehicle_Manager.LoadVehicleTypes(data_);
+  ASSERT_EQ(Vehicle_Manager.Count(), 2);
+  EXPECT_EQ(Vehicle_Manager.GetType(1)->Name(), "Gladiator");
+  EXPECT_EQ(_Error.CollectedText().find("cut short"), std::string::npos) << _Error.CollectedText();
+}
+
 // The flags' description is written when it is missing; one that is there, even a damaged one,
 // is left as it is.
 TEST_F(VehicleManagerTest, TheFlagsDescriptionIsWrittenOnlyWhenMissing) {
