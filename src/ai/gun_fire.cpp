@@ -107,7 +107,8 @@ SLong PairedSlot(const Choice& choice) {
 }
 
 // A burst fires every fixed gun of the fired record's kind at once (both wings' guns, or both
-// cannon), and its one round stands for that volley: the guns of the records of that kind.
+// cannon), and its one round stands for that volley: the guns of the records of that kind
+// (0, a round of its own, when the launchers do not tell their guns).
 SLong VolleyGuns(const Choice& choice) {
   if (choice.slot < 0 || choice.slot >= launcher_record::MAX_RECORDS) return 0;
   const UByte family = choice.family[choice.slot];
