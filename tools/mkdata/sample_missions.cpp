@@ -157,6 +157,9 @@ bool QuickMission1(std::vector<SampleFile>& out) {
   Flight bf109{kLwLeader,       kLuftwaffe,   PT_Bf109E4,        4,           kSchwarm, kLwAirfield,
                kRafLastWingman, kBf109StartX, kBf109StartHeight, kBf109StartZ};
   bf109.movecode = AUTO_PRECOMBAT;
+  // Against veterans the Bf 109s, bouncing the Spitfires as they climb out, would have it all
+  // their own way: their regular pilots make it a fair fight.
+  bf109.skill = kSkillRegular;
   AirGroup(top, bf109,
            Route({{0x0120, kMeetX, 280000, kMeetZ - 200000},
                   {0x0121, 34000000, 150000, 28000000},
