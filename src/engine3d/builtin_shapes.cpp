@@ -19,9 +19,11 @@ constexpr SWord kClone = 14;       // 8 bytes: a burst's waiting clone
 
 // The strength of a round (its collision byte): a rifle-calibre bullet, the heavier 0.5 in,
 // a 20 mm shell, a rocket and any bomb. A hit raises the damage byte of the part it strikes by
-// the strength, and one round item stands for a volley of all the type's guns (an AI fighter
-// fires one per burst): three rifle-calibre hits on a wing or an engine damage it enough to send
-// the pilot home and seven take the part off; one cannon hit damages a part, three take it off.
+// the strength, that of a pair of guns' volley; the one round of an AI fighter's burst stands
+// for the volley of all its guns of that kind and strikes in proportion. So the two MG 17s of a
+// Bf 109 damage a wing or an engine enough to send the pilot home with three hits and take the
+// part off with seven, its two cannon with one and three, and the eight Brownings of a Spitfire
+// or a Hurricane (four times the pair) with one and two.
 constexpr UByte kBulletHit = 40;
 constexpr UByte kBullet50Hit = 64;
 constexpr UByte kCannonHit = 120;

@@ -52,6 +52,7 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
   size_t entry = record[launcher_record::INDEX] & 31;
   if (entry >= shape.launchers.size()) return nullptr;
   const int barrels = shape.launchers[entry].barrels & 0x7f;
+  info.guns = 1 + barrels;
   if (barrels > 0) {
     int counter = record[launcher_record::INDEX] >> 5;
     if (counter > barrels) {

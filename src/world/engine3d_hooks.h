@@ -21,6 +21,7 @@ struct WeaponLauncherInfo {
   SLong interval = 15;       // release interval, centiseconds
   SLong second = 8;          // the weapons table's second rate value
   ShapeNum shape = 0;        // the projectile's shape; 0 the engine's default for the type
+  SLong guns = 0;            // the guns of the record's launcher (station and barrels); 0 unknown
 };
 
 // A member of a group shape as FindGroupMember gives it: its part of the item's block, its shape,

@@ -79,6 +79,9 @@ struct Flight {
   // takes off; its position above is then not used. AUTO_PRECOMBAT: it starts closing on its
   // target.
   SLong movecode = AUTO_FOLLOWWP;
+  // The pilots' skill (0 to 255), given to every member; a quick mission's pilots fly with it as
+  // it stands.
+  SLong skill = kSkillVeteran;
 };
 
 void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& route) {
@@ -90,7 +93,7 @@ void AirGroup(BfList& top, const Flight& f, const std::vector<InfoWaypoint>& rou
   Set(g.formation, f.formation);
   Set(g.movecode, f.movecode);
   Set(g.homebase, f.homebase);
-  Set(g.skill, kSkillVeteran);
+  Set(g.skill, f.skill);
   if (f.target != 0) Set(g.target, f.target);
   g.position = At(f.x, f.y, f.z);
   bfwriter::AirGroup(top, g, route);
@@ -154,6 +157,9 @@ bool QuickMission1(std::vector<SampleFile>& out) {
   Flight bf109{kLwLeader,       kLuftwaffe,   PT_Bf109E4,        4,           kSchwarm, kLwAirfield,
                kRafLastWingman, kBf109StartX, kBf109StartHeight, kBf109StartZ};
   bf109.movecode = AUTO_PRECOMBAT;
+  // Against veterans the Bf 109s, bouncing the Spitfires as they climb out, would have it all
+  // their own way: their regular pilots make it a fair fight.
+  bf109.skill = kSkillRegular;
   AirGroup(top, bf109,
            Route({{0x0120, kMeetX, 280000, kMeetZ - 200000},
                   {0x0121, 34000000, 150000, 28000000},

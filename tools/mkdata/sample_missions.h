@@ -105,8 +105,10 @@ inline constexpr SLong kActionBomb = 10;
 // A route's landing waypoint lies 12 km out from its airfield, 300 m up: the flight comes in
 // from there straight to its circuit.
 inline constexpr SLong kFinalLeg = 1200000;
-// The skill of the sample flights' pilots.
+// The skill of the sample flights' pilots: veterans, and the less seasoned pilots of mission 1's
+// Bf 109s, whose skill is worth more in the air (a Luftwaffe pilot flies with his skill + 60).
 inline constexpr SLong kSkillVeteran = 135;
+inline constexpr SLong kSkillRegular = 110;
 
 // One file of the battlefield directory.
 struct SampleFile {

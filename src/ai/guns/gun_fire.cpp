@@ -70,6 +70,9 @@ struct Choice {
   SLong slot = -1;
   UByte* record = nullptr;
   WeaponLauncherInfo info;
+  // Each record's family and the guns of its launcher, for the volley of the one fired.
+  UByte family[launcher_record::MAX_RECORDS] = {};
+  SLong guns[launcher_record::MAX_RECORDS] = {};
 };
 
 Choice ChooseLauncher(AirStruc& aircraft, SLong family) {
@@ -82,6 +85,8 @@ Choice ChooseLauncher(AirStruc& aircraft, SLong family) {
     UByte* record = engine.findWeaponLauncher(&aircraft, n, family, info);
     if (record == nullptr || !IsFixedGun(record[launcher_record::TYPE])) continue;
     choice.found = static_cast<UByte>(choice.found | (1u << n));
+    choice.family[n] = LauncherFamily(record[launcher_record::TYPE]);
+    choice.guns[n] = info.guns;
     const SLong rounds = launcher_record::Rounds(record);
     if (rounds > most) {
       most = rounds;
@@ -99,6 +104,19 @@ SLong PairedSlot(const Choice& choice) {
     if ((choice.found & (1u << n)) != 0 && n != choice.slot) return n;
   }
   return choice.slot;
+}
+
+// A burst fires every fixed gun of the fired record's kind at once (both wings' guns, or both
+// cannon), and its one round stands for that volley: the guns of the records of that kind
+// (0, a round of its own, when the launchers do not tell their guns).
+SLong VolleyGuns(const Choice& choice) {
+  if (choice.slot < 0 || choice.slot >= launcher_record::MAX_RECORDS) return 0;
+  const UByte family = choice.family[choice.slot];
+  SLong guns = 0;
+  for (int n = 0; n < launcher_record::MAX_RECORDS; ++n) {
+    if ((choice.found & (1u << n)) != 0 && choice.family[n] == family) guns += choice.guns[n];
+  }
+  return guns;
 }
 
 }  // namespace
@@ -129,7 +147,8 @@ void FireGuns(AirStruc& aircraft, SLong delay, SLong) {
     // The record's rounds drop by the shot's rounds (the type's guns) in FireLauncher; the
     // sound was played above, near the player only.
     if (World* world = CurrentWorld()) {
-      FireLauncher(aircraft, choice.record, choice.slot, choice.info, *world, false, false);
+      FireLauncher(aircraft, choice.record, choice.slot, choice.info, *world, false, false,
+                   VolleyGuns(choice));
     }
   }
   aircraft.stores.countdown = static_cast<UWord>(std::clamp<SLong>(delay, 0, kLongestCountdown));

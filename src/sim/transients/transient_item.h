@@ -136,6 +136,9 @@ class TransientItem : public MobileItem {
   UByte linkslot = 0;
   UByte linkstate = 0;
   UWord linkwords[2] = {};
+  // The guns whose volley the round of an AI burst stands for (0: a round of its own, as the
+  // player's and the gunners' are); its hit strikes in proportion (collisions' DamageHit).
+  UByte volleyguns = 0;
 };
 
 // How a salvo link was made or ended.

@@ -32,6 +32,8 @@ using collisions::detail::BOX_KIND;
 constexpr int kOptionPlayerHits = 5;
 // Transients of at least this strength hit the items of the protected UID ranges.
 constexpr SLong kStrongHitter = 8;
+// The guns whose volley a round's strength stands for (the shapes' collision bytes).
+constexpr SLong kGunsOfAStrength = 2;
 // Second chance: the target lies below the hitter by less than this.
 constexpr SLong kSecondChanceDrop = 15000;
 constexpr int kMaxBoxes = 32;
@@ -136,10 +138,16 @@ bool IsCandidate(const item& hitter, const item& it, bool ownSector) {
 }
 
 // The damage a hit does until the shapes' damage streams do it: the hit box's byte (or one the
-// engine picks) raised by the hitter's strength, capped at 255.
+// engine picks) raised by the hitter's strength, capped at 255. A round's strength is that of a
+// pair of guns; the round of an AI burst stands for the volley of all the guns of its kind (eight
+// Brownings, two MG 17s, two cannon) and strikes in proportion.
 void DamageHit(item& target) {
   if (g_state.owner == nullptr) return;
-  const SLong increment = std::max<SLong>(g_state.strength, 1);
+  SLong increment = std::max<SLong>(g_state.strength, 1);
+  if (g_state.hitter != nullptr && HasTransientSize(g_state.hitter)) {
+    const SLong guns = static_cast<const TransientItem*>(g_state.hitter)->volleyguns;
+    if (guns > 0) increment = increment * guns / kGunsOfAStrength;
+  }
   const Engine3dHooks& engine = GetEngine3dHooks();
   // A group of buildings takes the hit on the element it falls by.
   const SLong group = engine.damageGroupAt(&target, g_state.owner, g_state.lastHit, increment);

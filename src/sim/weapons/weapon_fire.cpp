@@ -190,7 +190,7 @@ void ClearFiringAnim(AirStruc& aircraft) {
 }  // namespace weapon_release
 
 SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
-                   World& world, bool special, bool gunSound) {
+                   World& world, bool special, bool gunSound, SLong volleyGuns) {
   if (record == nullptr) return 0;
   const UByte type = record[launcher_record::TYPE];
   const UByte family = LauncherFamily(type);
@@ -230,6 +230,7 @@ SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLa
     if (cannon) result = std::max<SLong>(result / 2, 1);
     // A round that could not be made is not linked into the salvo.
     if (round != nullptr) {
+      round->volleyguns = static_cast<UByte>(std::clamp<SLong>(volleyGuns, 0, 255));
       MuzzleParticles(*round, at);
       weapon_release::LinkSalvo(aircraft, *round, slot, result, LINK_FIRED, LINK_FIRED_PREV_DEAD);
     }

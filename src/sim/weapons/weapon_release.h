@@ -20,9 +20,10 @@ class World;
 // One shot of one launcher record (record index slot of the aircraft, muzzle data as the 3D
 // engine found them): the rounds it used (a machine gun the type's guns, a cannon half of
 // them, a store 1), taken off the record; 0 when nothing was fired. Without gunSound a gun's
-// shot is silent (the AI's burst plays its own sound near the player).
+// shot is silent (the AI's burst plays its own sound near the player). volleyGuns, when not 0,
+// is the number of guns whose volley the round stands for (an AI burst's), kept on the round.
 SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
-                   World& world, bool special, bool gunSound = true);
+                   World& world, bool special, bool gunSound = true, SLong volleyGuns = 0);
 // A bullet or shell from the muzzle at position (the aircraft's velocity plus the muzzle
 // speed along its line of flight); null when none could be made.
 TransientItem* LaunchBullet(AirStruc& aircraft, SLong muzzleSpeed, ShapeNum shape,
