@@ -15,7 +15,7 @@
 #include "core/fixed_point.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"
 #include "sim/weapons/weapon_movers.h"

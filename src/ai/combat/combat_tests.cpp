@@ -30,7 +30,7 @@
 #include "world/sim_thread.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 
 namespace ai {
 

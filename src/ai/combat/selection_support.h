@@ -5,7 +5,7 @@
 #include "core/types.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 
 namespace ai::selection {
 

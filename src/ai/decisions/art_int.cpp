@@ -7,7 +7,7 @@
 #include "core/tlx_values.h"
 #include "sim/transients/effect_launchers.h"
 #include "sim/movement/movecode.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/host/world_tick.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"

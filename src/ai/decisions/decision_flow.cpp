@@ -14,7 +14,7 @@
 #include "ai/common/shared_constants.h"
 #include "core/error_reporter.h"
 #include "sim/movement/movecode.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"

@@ -25,7 +25,7 @@
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 
 namespace ai {
 

@@ -6,7 +6,7 @@
 
 #include "ai/combat/combat_tests.h"
 #include "ai/engagement/engagement.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "ai/engagement/engagement_support.h"
 #include "ai/groups/group_queries.h"
 #include "ai/engagement/known_aircraft.h"

@@ -6,7 +6,7 @@
 #include "core/types.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/item_air_struc.h"
 
 namespace ai::engagement_detail {

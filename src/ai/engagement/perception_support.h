@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/player_aircraft.h"
 

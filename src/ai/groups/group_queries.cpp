@@ -6,7 +6,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"

@@ -15,7 +15,7 @@
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "sim/player/manual_pilot.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"

@@ -12,7 +12,7 @@
 #include "ai/groups/group_removal.h"
 #include "ai/engagement/known_aircraft.h"
 #include "ai/routines/manual_routines.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/transients/transient_item.h"
 #include "world/ai_hooks.h"
 

@@ -19,7 +19,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"

@@ -10,7 +10,7 @@
 #include "core/math_lib.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 #include "world/net_hooks.h"

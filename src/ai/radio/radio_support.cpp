@@ -9,7 +9,7 @@
 #include "sim/movement/formation_keeping.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"

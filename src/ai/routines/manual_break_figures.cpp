@@ -1,3 +1,9 @@
+// The manual executor's breaks and the remaining figures (rolls, loops, dives, zooms, the stall
+// turn), the slashing attack, strafing and the peel-off, flying through cloud, the homeward
+// routines and collision avoidance, and the follow-the-leader movecode's variant of the high-g
+// barrel roll: each a phase machine on ai.ManStep that steers the flight model through control
+// requests.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

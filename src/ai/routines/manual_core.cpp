@@ -15,7 +15,7 @@
 #include "core/tlx_values.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"

@@ -28,7 +28,7 @@
 #include "sim/damage/loss_hooks.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"

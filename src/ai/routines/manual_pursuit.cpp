@@ -14,7 +14,7 @@
 #include "ai/routines/steering_laws.h"
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"

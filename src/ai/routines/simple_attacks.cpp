@@ -19,7 +19,7 @@
 #include "core/math_lib.h"
 #include "sim/damage/loss_hooks.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "world/aircraft_helpers.h"
 #include "world/flight_model_record.h"
 #include "world/flying_factor.h"

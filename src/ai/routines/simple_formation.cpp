@@ -9,7 +9,7 @@
 #include "ai/engagement/engagement.h"
 #include "ai/routines/flight_path.h"
 #include "ai/routines/routine_support.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "ai/groups/group_queries.h"
 #include "ai/routines/group_threat.h"
 #include "ai/guns/gun_step.h"

@@ -22,7 +22,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/transient_manager.h"
 #include "world/aircraft_anim.h"

@@ -11,7 +11,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/transients/tick_steps.h"
 #include "sim/transients/transient_manager.h"
 #include "sim/weapons/weapon_movers.h"

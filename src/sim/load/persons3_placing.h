@@ -1,5 +1,7 @@
 #pragma once
-// What the loaders of persons3.cpp and persons3_air_groups.cpp share.
+// What the three loader files (persons3.cpp, persons3_air_groups.cpp, persons3_end_load.cpp)
+// share: positions brought onto the map, the unset pitch, UIDs looked up in bounds, home bases on
+// the ground.
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/movement/movecode_table.h"
 #include "sim/damage/damage_behaviour.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/tick_steps.h"
 #include "sim/host/world_tick.h"

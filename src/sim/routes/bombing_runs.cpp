@@ -21,7 +21,7 @@
 #include "sim/movement/movement_primitives.h"
 #include "sim/routes/route_following.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/transients/transient_manager.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_anim.h"

@@ -8,7 +8,7 @@
 #include "sim/movement/move_item.h"
 #include "sim/movement/movecode.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "world/ai_hooks.h"
 #include "world/aircraft_helpers.h"

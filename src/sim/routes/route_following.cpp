@@ -21,7 +21,7 @@
 #include "sim/movement/movecode_handlers.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transients/tick_steps.h"

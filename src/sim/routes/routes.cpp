@@ -7,7 +7,7 @@
 #include "core/math_lib.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/move_item.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/routes/waypoint_actions.h"
 #include "sim/host/world_events.h"

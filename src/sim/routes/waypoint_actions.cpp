@@ -11,7 +11,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/routes/route_check.h"
 #include "sim/routes/routes.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/host/world_events.h"
 #include "sim/host/world_tick.h"

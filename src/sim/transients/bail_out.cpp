@@ -13,7 +13,7 @@
 #include "sim/transients/effect_launcher_steps.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/people_movers.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_sounds.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"

@@ -13,7 +13,7 @@
 #include "sim/transients/effect_launcher_steps.h"
 #include "sim/damage/hit_effects.h"
 #include "sim/transients/people_movers.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_launch.h"

@@ -15,7 +15,7 @@
 #include "sim/ground/ground_movement.h"
 #include "sim/damage/hit_effects.h"
 #include "sim/player/manual_pilot.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/common/sim_shared.h"
 #include "sim/common/sim_sounds.h"
 #include "sim/transients/transient_item.h"

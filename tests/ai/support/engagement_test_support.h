@@ -12,7 +12,7 @@
 #include "selection_test_support.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
-#include "sim/movement/sim_item_helpers.h"
+#include "sim/common/sim_item_helpers.h"
 #include "sim/transients/transient_item.h"
 #include "sim/host/world_tick.h"
 #include "world/mobile_lists.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the movement code shares: the aircraft behind an item, its type's aerobatic
-// class, and a radio call queued with the sound.
+// Small helpers that the simulation's rooms and the AI share: the aircraft behind an item, its
+// type's aerobatic class, and a radio call queued with the sound.
 
 #include "world/item_air_struc.h"
 #include "world/sound_hooks.h"
