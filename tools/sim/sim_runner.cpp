@@ -364,7 +364,9 @@ void PrintCollected(std::FILE* err) {
   static constexpr char kFatal[] = "Fatal Error:\n";
   static size_t printed = 0;
   const std::string text = _Error.CollectedText();
-  if (text.size() <= printed) return;
+  // Text collected anew after a reset is printed from its start.
+  if (text.size() < printed) printed = 0;
+  if (text.size() == printed) return;
   size_t at = printed;
   printed = text.size();
   while (at < text.size()) {
