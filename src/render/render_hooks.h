@@ -1,0 +1,22 @@
+#pragma once
+// The renderer's calls into the services above it: the shell's pause of the 3D views, the
+// landscape's and the weather's device objects, and the simulation host's restart of rendering
+// after a lost device was reset. Every default does nothing, so the renderer runs alone in
+// tests; app/wiring.cpp installs the real ones.
+
+struct RenderHooks {
+  // Pauses every 3D view and returns once drawing has stopped and each draw thread has let go
+  // of the device (before the device's objects are released for a reset).
+  void (*pause3DDrawing)() = [] {};
+  // The landscape's device objects (tiles, their buffers and textures).
+  void (*releaseLandscapeDeviceObjects)() = [] {};
+  // The weather's, sky's and water's device objects.
+  void (*releaseWeatherDeviceObjects)() = [] {};
+  // After a successful reset and the renderer's own objects made again: image maps, skins,
+  // landscape, weather and the 3D library's render texture (with the state blocks) made again,
+  // then the views drawing again.
+  void (*restartRendering)() = [] {};
+};
+
+void SetRenderHooks(const RenderHooks& hooks);
+const RenderHooks& GetRenderHooks();

@@ -1,0 +1,23 @@
+#include "render/render_reset.h"
+
+#include "render/render_hooks.h"
+#include "render/renderer.h"
+#include "render/state_cache.h"
+
+namespace render {
+
+void ResetForTests() {
+  DestroyTheRenderer();
+  SetRenderHooks(RenderHooks{});
+  SetDirect3DFactoryForTests(nullptr);
+  InitStateCache();
+  for (gfx::VertexDeclaration*& declaration : g_vertexDeclarations) declaration = nullptr;
+  g_vertexProcessing = 0;
+  g_viewportChanged = false;
+  g_viewportLocked = false;
+  DeviceLostFlag = false;
+  g_maxVertexIndex = 0;
+  g_staticVertexLimit = kStaticVertexLimitAtStart;
+}
+
+}  // namespace render
