@@ -21,6 +21,7 @@
 #include "flight/curves_file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
+#include "render/renderer.h"
 #include "sim/host/master_3d.h"
 #include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
@@ -58,6 +59,8 @@ void DeleteModelsFolderContents() {
 // across files open); start-up makes ready those that need it in that order, the 3D master
 // first (Master_3d.Create), before any service runs.
 void StartSingletons() {
+  // The renderer: no adapter object and no device until the 3D library opens it.
+  CreateTheRenderer();
   // The 3D singletons: the unique-ID allocator is ready before any loader runs.
   ResetUIDBands();
 }
@@ -167,6 +170,8 @@ int Shutdown() {
   // instance deleted, the timer killed and the 3D library released.
   StopSingletons();
   Master_3d.Destroy();
+  // The 3D library has released the device; the adapter object goes with the renderer.
+  DestroyTheRenderer();
   // Last: the file manager's allocation-failure handler stays until nothing more is loaded.
   File_Man.ShutDown();
   return exitCode;

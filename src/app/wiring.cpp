@@ -3,6 +3,7 @@
 #include "ai/aa/aa_params.h"
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/decisions/decisions.h"
+#include "app/device_loss.h"
 #include "campaign/campaign_hooks_install.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
@@ -21,8 +22,10 @@
 #include "landscape/ground_query.h"
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
+#include "render/render_hooks.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
+#include "sim/host/master_3d.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/routes/takeoff_landing.h"
@@ -152,6 +155,15 @@ void InstallHooks() {
     return true;
   };
   SetItemDeleterHooks(deleters);
+
+  // The renderer pauses the views before it releases the device for a reset, releases the
+  // landscape's device objects (today's landscape release takes the weather's with it) and has
+  // the 3D master restart rendering once the device is reset.
+  RenderHooks render;
+  render.pause3DDrawing = &Pause3DDrawing;
+  render.releaseLandscapeDeviceObjects = [] { GetLandscapeHooks().releaseDeviceObjects(); };
+  render.restartRendering = &RestartRendering;
+  SetRenderHooks(render);
 
   // Left at their defaults until their owners exist: the settings file's object adds and water
   // colours (the 3D engine, the water), the buoy question (the front end), the debug log's

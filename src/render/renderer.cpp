@@ -27,9 +27,11 @@ std::atomic<bool> DeviceLostFlag{false};
 gfx::DWORD g_maxVertexIndex = 0;
 gfx::DWORD g_staticVertexLimit = kStaticVertexLimitAtStart;
 
-const gfx::D3DMATERIAL9 kDefaultMaterial = {
-    {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
-    {0.0f, 0.0f, 0.0f, 0.0f}, 32.0f};
+const gfx::D3DMATERIAL9 kDefaultMaterial = {{1.0f, 1.0f, 1.0f, 1.0f},
+                                            {1.0f, 1.0f, 1.0f, 1.0f},
+                                            {1.0f, 1.0f, 1.0f, 1.0f},
+                                            {0.0f, 0.0f, 0.0f, 0.0f},
+                                            32.0f};
 
 bool renderer_checks::Checked(gfx::HRESULT result, int line) {
   DebugLog::SetLastResult(result);
@@ -247,15 +249,14 @@ int Renderer::EnumerateAdapters() {
           device.usable = 1;
           const gfx::DWORD alphaDepth =
               (device.caps.VertexProcessingCaps & gfx::D3DVTXPCAPS_DIRECTIONALLIGHTS) ? 64 : 32;
-          const bool textureAlpha =
-              (device.caps.TextureCaps &
-               (gfx::D3DPTEXTURECAPS_ALPHAPALETTE | gfx::D3DPTEXTURECAPS_ALPHA)) != 0;
+          const bool textureAlpha = (device.caps.TextureCaps & (gfx::D3DPTEXTURECAPS_ALPHAPALETTE |
+                                                                gfx::D3DPTEXTURECAPS_ALPHA)) != 0;
           gfx::D3DFORMAT depth = gfx::D3DFMT_UNKNOWN;
           if (!textureAlpha || !ChooseDepthFormat(d3d_, adapter, type, format, depth)) continue;
           for (const gfx::D3DDISPLAYMODE& mode : kept[f]) {
             if (device.modeCount >= DeviceRecord::kMaxModes) break;
-            device.modes[device.modeCount++] = {mode.Width, mode.Height, mode.RefreshRate,
-                                                mode.Format, alphaDepth, depth};
+            device.modes[device.modeCount++] = {mode.Width,  mode.Height, mode.RefreshRate,
+                                                mode.Format, alphaDepth,  depth};
           }
         }
       }
@@ -280,8 +281,8 @@ void Renderer::TargetSize(gfx::UINT& width, gfx::UINT& height) const {
 
 int Renderer::SetDriverAndMode(int adapter, int mode, gfx::Window* window, bool windowed) {
   Trace("Entered Renderer::SetDriverAndMode", __LINE__);
-  if (d3d_ == nullptr || window == nullptr || adapter < 0 || adapter >= adapterCount_ ||
-      mode < 0 || mode >= adapters_[adapter].devices[0].modeCount) {
+  if (d3d_ == nullptr || window == nullptr || adapter < 0 || adapter >= adapterCount_ || mode < 0 ||
+      mode >= adapters_[adapter].devices[0].modeCount) {
     TraceF(__LINE__, "Renderer::SetDriverAndMode: no adapter %d with mode %d", adapter, mode);
     return 1;
   }
@@ -329,8 +330,8 @@ int Renderer::SetDriverAndMode(int adapter, int mode, gfx::Window* window, bool 
     g_vertexProcessing = 0x80;
   }
   gfx::Device* device = nullptr;
-  const gfx::HRESULT created = d3d_->CreateDevice(
-      currentAdapter_->ordinal, gfx::D3DDEVTYPE_HAL, window, behaviour, &presentParams_, &device);
+  const gfx::HRESULT created = d3d_->CreateDevice(currentAdapter_->ordinal, gfx::D3DDEVTYPE_HAL,
+                                                  window, behaviour, &presentParams_, &device);
   TraceF(__LINE__, "Device Lost: After creating the device, D3DPresentParams.BackBufferWidth = %ld",
          static_cast<long>(presentParams_.BackBufferWidth));
   if (!Checked(created, __LINE__) || device == nullptr) {
@@ -381,8 +382,8 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
 
   // Probes: a render-target texture and compressed textures.
   gfx::Texture* probe = nullptr;
-  if (!Checked(device_->CreateTexture(512, 512, 1, gfx::D3DUSAGE_RENDERTARGET,
-                                      gfx::D3DFMT_A4R4G4B4, gfx::D3DPOOL_DEFAULT, &probe),
+  if (!Checked(device_->CreateTexture(512, 512, 1, gfx::D3DUSAGE_RENDERTARGET, gfx::D3DFMT_A4R4G4B4,
+                                      gfx::D3DPOOL_DEFAULT, &probe),
                __LINE__)) {
     return false;
   }
@@ -398,9 +399,8 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
   const gfx::UINT base = DepthSurfaceBase();
   for (int i = 0; i < kDepthSurfaceCount; ++i) {
     const gfx::UINT side = base << i;
-    if (!Checked(device_->CreateDepthStencilSurface(side, side, gfx::D3DFMT_D16,
-                                                    gfx::D3DMULTISAMPLE_NONE, 0, 0,
-                                                    &targetDepth_[i]),
+    if (!Checked(device_->CreateDepthStencilSurface(
+                     side, side, gfx::D3DFMT_D16, gfx::D3DMULTISAMPLE_NONE, 0, 0, &targetDepth_[i]),
                  __LINE__)) {
       return false;
     }
@@ -426,8 +426,9 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
   Trace("5", __LINE__);
 
   for (int i = 0; i < kDeclarationCount; ++i) {
-    if (!Checked(device_->CreateVertexDeclaration(kDeclarationElements[i], &g_vertexDeclarations[i]),
-                 __LINE__)) {
+    if (!Checked(
+            device_->CreateVertexDeclaration(kDeclarationElements[i], &g_vertexDeclarations[i]),
+            __LINE__)) {
       return false;
     }
   }
@@ -497,11 +498,12 @@ int Renderer::SetViewport(float x, float y, float width, float height) {
   gfx::UINT w = 0;
   gfx::UINT h = 0;
   TargetSize(w, h);
-  const gfx::D3DVIEWPORT9 viewport{
-      static_cast<gfx::DWORD>(x * static_cast<float>(w)),
-      static_cast<gfx::DWORD>(y * static_cast<float>(h)),
-      static_cast<gfx::DWORD>(width * static_cast<float>(w)),
-      static_cast<gfx::DWORD>(height * static_cast<float>(h)), 0.0f, 1.0f};
+  const gfx::D3DVIEWPORT9 viewport{static_cast<gfx::DWORD>(x * static_cast<float>(w)),
+                                   static_cast<gfx::DWORD>(y * static_cast<float>(h)),
+                                   static_cast<gfx::DWORD>(width * static_cast<float>(w)),
+                                   static_cast<gfx::DWORD>(height * static_cast<float>(h)),
+                                   0.0f,
+                                   1.0f};
   g_viewportChanged = true;
   const gfx::HRESULT result = device_->SetViewport(&viewport);
   char text[128];
@@ -526,9 +528,12 @@ int Renderer::SetFullViewport() {
 
 int Renderer::SetViewportEx(int x, int y, int width, int height, float minZ, float maxZ) {
   if (g_viewportLocked || device_ == nullptr) return 0;
-  const gfx::D3DVIEWPORT9 viewport{static_cast<gfx::DWORD>(x), static_cast<gfx::DWORD>(y),
-                                   static_cast<gfx::DWORD>(width), static_cast<gfx::DWORD>(height),
-                                   minZ, maxZ};
+  const gfx::D3DVIEWPORT9 viewport{static_cast<gfx::DWORD>(x),
+                                   static_cast<gfx::DWORD>(y),
+                                   static_cast<gfx::DWORD>(width),
+                                   static_cast<gfx::DWORD>(height),
+                                   minZ,
+                                   maxZ};
   g_viewportChanged = true;
   Checked(device_->SetViewport(&viewport), __LINE__);
   return 0;

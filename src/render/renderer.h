@@ -64,8 +64,8 @@ struct AdapterRecord {
   static constexpr int kMaxDevices = 5;
 
   gfx::D3DADAPTER_IDENTIFIER9 identifier;
-  gfx::D3DDISPLAYMODE desktop;  // the display mode at enumeration
-  int deviceCount;              // the enumeration's next device slot
+  gfx::D3DDISPLAYMODE desktop;        // the display mode at enumeration
+  int deviceCount;                    // the enumeration's next device slot
   DeviceRecord devices[kMaxDevices];  // slot 0: the hardware device
   int selectedDevice;                 // always 0
   // The adapter's number in the adapter object: an adapter without modes leaves no record, so
@@ -84,19 +84,19 @@ enum VertexDeclarationId : int {
 // VertexFlags: the word every queued primitive carries; it picks the vertex layout and one of
 // the twelve state blocks (Renderer::SetVertexFlags).
 namespace VertexFlags {
-constexpr gfx::DWORD kSpecialTextured = 0x1;  // blocks 0, 1, 2; fog forced off
-constexpr gfx::DWORD kSecondUv = 0x2;         // second texture coordinates; blocks 1, 4, 9
-constexpr gfx::DWORD kNoTexture = 0x4;        // no texture coordinates; blocks 6, 10
-constexpr gfx::DWORD kAlphaBlend = 0x8;       // sorted transparent list; blocks 7 to 10
-constexpr gfx::DWORD kAdditiveAlpha = 0x10;   // with kAlphaBlend: block 8
-constexpr gfx::DWORD kLitScreen = 0x20;       // lighting on for pre-transformed lists
-constexpr gfx::DWORD kAdditive = 0x40;        // without kAlphaBlend: block 5; transparent list
-constexpr gfx::DWORD kNoFog = 0x100;          // no fog factor written, fog off while drawing
-constexpr gfx::DWORD kZAlways = 0x200;        // depth test always passes
+constexpr gfx::DWORD kSpecialTextured = 0x1;   // blocks 0, 1, 2; fog forced off
+constexpr gfx::DWORD kSecondUv = 0x2;          // second texture coordinates; blocks 1, 4, 9
+constexpr gfx::DWORD kNoTexture = 0x4;         // no texture coordinates; blocks 6, 10
+constexpr gfx::DWORD kAlphaBlend = 0x8;        // sorted transparent list; blocks 7 to 10
+constexpr gfx::DWORD kAdditiveAlpha = 0x10;    // with kAlphaBlend: block 8
+constexpr gfx::DWORD kLitScreen = 0x20;        // lighting on for pre-transformed lists
+constexpr gfx::DWORD kAdditive = 0x40;         // without kAlphaBlend: block 5; transparent list
+constexpr gfx::DWORD kNoFog = 0x100;           // no fog factor written, fog off while drawing
+constexpr gfx::DWORD kZAlways = 0x200;         // depth test always passes
 constexpr gfx::DWORD kScreenVertices = 0x400;  // pre-transformed vertices (layout 0)
-constexpr gfx::DWORD kNormals = 0x1000;       // normals written, lit with the default material
-constexpr gfx::DWORD kDiffuseAlpha = 0x2000;  // with kSpecialTextured: block 2
-constexpr gfx::DWORD kThreeStage = 0x4000;    // block 11, over every other choice
+constexpr gfx::DWORD kNormals = 0x1000;        // normals written, lit with the default material
+constexpr gfx::DWORD kDiffuseAlpha = 0x2000;   // with kSpecialTextured: block 2
+constexpr gfx::DWORD kThreeStage = 0x4000;     // block 11, over every other choice
 }  // namespace VertexFlags
 
 // The block a flags word selects, and the word as it becomes current (kNoFog added by the

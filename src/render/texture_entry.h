@@ -15,9 +15,9 @@
 struct TextureDesc;
 
 struct TextureEntry {
-  TextureDesc* owner = nullptr;      // the descriptor whose handle this is, or null
-  gfx::Texture* texture = nullptr;   // null until the entry's texture is made
-  gfx::Surface* surface = nullptr;   // the selected level's surface
+  TextureDesc* owner = nullptr;     // the descriptor whose handle this is, or null
+  gfx::Texture* texture = nullptr;  // null until the entry's texture is made
+  gfx::Surface* surface = nullptr;  // the selected level's surface
   gfx::D3DSURFACE_DESC surfaceDesc{};
   int selectedLevel = -1;
   int levelCount = -1;

@@ -23,6 +23,7 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/renderer.h"
 #include "world/item_air_struc.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -92,6 +93,10 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_EQ(Vehicle_Manager.FindVehicleType("He111"), PT_He111);
   EXPECT_TRUE(started.fileManagerReady);
   EXPECT_EQ(started.gridsLoaded, 2);
+  // The renderer exists from start-up; the 3D library opens its device later.
+  ASSERT_NE(TheRenderer(), nullptr);
+  EXPECT_EQ(TheRenderer()->Direct3D(), nullptr);
+  EXPECT_EQ(TheRenderer()->Device(), nullptr);
   // The hooks are in: an aircraft built now has its flight model.
   {
     AirStruc aircraft;
@@ -117,6 +122,7 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_FALSE(Contains(summary, "fatal")) << summary;
 
   EXPECT_EQ(app::Shutdown(), 0);
+  EXPECT_EQ(TheRenderer(), nullptr);
   EXPECT_FALSE(HasDataFileMapping());
   EXPECT_EQ(std::get_new_handler(), handlerBefore);
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0) << platform::ui::Headless().LastText();

@@ -9,8 +9,10 @@
 #include "input/input_reset.h"
 #include "landscape/landscape_reset.h"
 #include "platform/crash/crash_reset.h"
+#include "platform/gfx/gfx_reset.h"
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
+#include "render/render_reset.h"
 #include "sim/sim_reset.h"
 #include "views/views_reset.h"
 #include "world/world_reset.h"
@@ -27,8 +29,10 @@ int main(int argc, char** argv) {
     flight::ResetForTests();
     world::ResetForTests();
     input::ResetForTests();
+    render::ResetForTests();
     core::ResetForTests();
     platform::crash::ResetForTests();
+    platform::gfx::ResetForTests();
     platform::ui::ResetForTests();
     platform::os::ResetForTests();
   });

@@ -10,6 +10,9 @@
 #include "engine3d/shape_table.h"
 #include "landscape/image_map_table.h"
 #include "platform/ui/message_box.h"
+#include "render/render_hooks.h"
+#include "app/device_loss.h"
+#include "sim/host/master_3d.h"
 #include "support/temp_folder.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
@@ -49,6 +52,12 @@ TEST_F(WiringTest, MessageBoxesReachTheTraceLog) {
   platform::ui::Headless().SetEcho(false);
   platform::ui::ShowMessageBox("Closing down.", "Zarvenhold II");
   EXPECT_EQ(folder.Read("debuglog.txt"), "[message box] Zarvenhold II: Closing down.\n");
+}
+
+TEST_F(WiringTest, TheRendererPausesTheViewsAndRestartsRenderingThroughTheHost) {
+  const RenderHooks& hooks = GetRenderHooks();
+  EXPECT_EQ(hooks.pause3DDrawing, &app::Pause3DDrawing);
+  EXPECT_EQ(hooks.restartRendering, &RestartRendering);
 }
 
 }  // namespace

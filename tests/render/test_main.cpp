@@ -1,17 +1,20 @@
-// The one environment of the render tests: core and the platform layers (the rendering library
-// keeps no state yet) back to their start-up state before and after every test, the highest library
-// first.
+// The one environment of the render tests: the rendering library, core and the platform layers
+// back to their start-up state before and after every test, the highest library first.
 
 #include "core/core_reset.h"
 #include "platform/crash/crash_reset.h"
+#include "platform/gfx/gfx_reset.h"
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
+#include "render/render_reset.h"
 #include "support/reset_environment.h"
 
 int main(int argc, char** argv) {
   return testsupport::RunTestsWithReset(argc, argv, [] {
+    render::ResetForTests();
     core::ResetForTests();
     platform::crash::ResetForTests();
+    platform::gfx::ResetForTests();
     platform::ui::ResetForTests();
     platform::os::ResetForTests();
   });

@@ -10,6 +10,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/fpu.h"
 #include "render/lib3d.h"
+#include "render/renderer.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
 #include "sim/player/manual_pilot.h"
@@ -29,6 +30,14 @@ constexpr SLong kSmoothen = 2;
 constexpr SLong kLimitAndSmoothen = 3;
 // A multiplayer exit is withdrawn before this game phase.
 constexpr SLong kPhaseCanLeave = 2;
+
+// The draw thread takes the device before it draws; true when it holds it, or when no device
+// is open (the 3D library draws nothing then).
+bool DrawThreadHasDevice() {
+  Renderer* renderer = TheRenderer();
+  if (renderer == nullptr || renderer->Device() == nullptr) return true;
+  return renderer->AcquireDeviceThread();
+}
 
 // Draws, paces and presents one frame, then runs the post-frame updates under the lock.
 void DrawFrame(View3d& view, DrawLoopLocals& locals) {
@@ -143,10 +152,15 @@ bool DrawLoopPass(View3d& view, DrawLoopLocals& locals) {
     Master_3d.Clock().SleepMs(1);
   } else if (view.drawState.load() != View3d::DRAW_DRAWING ||
              view.mode.load() == View3d::kModePassive) {
-    // Nothing to draw; the pass still signals and reports below.
+    // Nothing to draw; the pass still signals and reports below. The device is let go, so that
+    // the UI thread can release and reset it while the views are paused.
+    if (Renderer* renderer = TheRenderer(); renderer != nullptr) renderer->ReleaseDeviceThread();
     Master_3d.Clock().SleepMs(0);
-  } else {
+  } else if (DrawThreadHasDevice()) {
     DrawFrame(view, locals);
+  } else {
+    // The UI thread still holds the device (it is finishing a reset): draw at the next pass.
+    Master_3d.Clock().SleepMs(1);
   }
 
   view.EndPass();
