@@ -577,8 +577,15 @@ void Renderer::ReleaseDevice(bool forReset) {
   const RenderHooks& hooks = GetRenderHooks();
   if (forReset) {
     hooks.pause3DDrawing();
-    // The draw threads have let go of the device: the release and the reset run here.
-    AcquireDeviceThread();
+    // A draw thread lets go of the device at its first pass that does not draw; the release and
+    // the reset then run on this thread.
+    for (int waited = 0; device_ != nullptr && !AcquireDeviceThread(); ++waited) {
+      if (waited >= kHandoverWaitMs) {
+        Trace("DeviceLost: the draw thread did not let go of the device", __LINE__);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   ReleaseDeviceObjects();
   hooks.releaseLandscapeDeviceObjects();

@@ -144,6 +144,8 @@ class Renderer {
   // A failing reset is tried this many times, this far apart, before it is a fatal error.
   static constexpr int kResetTries = 50;
   static constexpr gfx::DWORD kResetRetryMs = 200;
+  // How long a release for a reset waits for a draw thread to let go of the device.
+  static constexpr int kHandoverWaitMs = 2000;
 
   Renderer();
   ~Renderer();
@@ -179,8 +181,8 @@ class Renderer {
   // Resets the lost device (at most kResetTries tries), makes its objects again and restarts
   // rendering. 0, or 1 when the reset never succeeded (a fatal error).
   int HandleDeviceLost();
-  // The start of every frame: the matrix stacks emptied, the current matrices the identity, no
-  // vertex flags, no block, the sort flag set.
+  // The start of every frame: the matrix stacks emptied (the current matrices the identity) and
+  // the sort flag set.
   int ResetRenderer();
   void SetMaxVertexIndex();
 
