@@ -1,0 +1,304 @@
+#pragma once
+// The device's resources over OpenGL: textures and their level surfaces, the back buffer and
+// depth surfaces, vertex and index buffers, vertex declarations, and the vertex layouts the
+// draws read. Internal to the layer.
+//
+// References: a resource counts the caller's references (AddRef/Release) and, apart, the
+// device's bindings (a stage texture, a stream, a render target, a value held by a state
+// block). It lives while either count is above zero; while the caller holds it, it also holds
+// a reference to its device. Reset looks only at the caller's references: a bound resource
+// that the caller released does not stop it (Reset unbinds everything).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/d3d9_device.h"
+#include "platform/gfx/gl_api.h"
+
+namespace gfx::gl {
+
+class GlDevice;
+
+class Resource {
+ public:
+  Resource(GlDevice* device, D3DPOOL pool) : device_(device), pool_(pool) {}
+  virtual ~Resource() = default;
+  Resource(const Resource&) = delete;
+  Resource& operator=(const Resource&) = delete;
+
+  DWORD AddRefPublic();
+  DWORD ReleasePublic();
+  void AddBind();
+  void DropBind();
+  DWORD PublicRefs() const;
+  // For what the device owns: no caller reference, one binding (the device's own).
+  void StartBoundOnly();
+  GlDevice* Owner() const { return device_; }
+  D3DPOOL Pool() const { return pool_; }
+  // Whether a Reset must be refused while the caller holds this resource.
+  virtual bool BlocksReset() const { return pool_ == D3DPOOL_DEFAULT; }
+
+ private:
+  GlDevice* device_;
+  D3DPOOL pool_;
+  DWORD public_ = 1;  // the creator's reference
+  DWORD bind_ = 0;
+};
+
+// A binding held by the device's state record or a state block.
+template <class T>
+class BindRef {
+ public:
+  BindRef() = default;
+  BindRef(const BindRef& other) : ptr_(other.ptr_) {
+    if (ptr_ != nullptr) ptr_->AddBind();
+  }
+  BindRef& operator=(const BindRef& other) {
+    Reset(other.ptr_);
+    return *this;
+  }
+  ~BindRef() { Reset(nullptr); }
+  void Reset(T* ptr) {
+    if (ptr == ptr_) return;
+    if (ptr != nullptr) ptr->AddBind();
+    T* old = ptr_;
+    ptr_ = ptr;
+    if (old != nullptr) old->DropBind();
+  }
+  T* get() const { return ptr_; }
+  explicit operator bool() const { return ptr_ != nullptr; }
+  bool operator==(const BindRef& other) const { return ptr_ == other.ptr_; }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
+// How a format is kept in GL and laid out in locked memory.
+struct FormatInfo {
+  D3DFORMAT format;
+  UINT bytesPerPixel;
+  GLenum internalFormat;
+  GLenum pixelFormat;
+  GLenum pixelType;
+  GLint swizzle[4];
+};
+// The texture formats the device makes, or null.
+const FormatInfo* TextureFormat(D3DFORMAT format);
+// The GL renderbuffer format of a depth format (0 when not a depth format the device makes),
+// and whether it has stencil.
+GLenum DepthInternalFormat(D3DFORMAT format, bool* stencil);
+bool IsRenderTargetFormat(D3DFORMAT format);
+
+// A colour or depth surface the device can draw into.
+class SurfaceImpl : public Surface {
+ public:
+  virtual bool IsDepth() const = 0;
+  virtual UINT Width() const = 0;
+  virtual UINT Height() const = 0;
+  // Attaches the surface to the bound draw framebuffer.
+  virtual void Attach(GLenum target) = 0;
+  // The resource whose bindings keep the surface alive.
+  virtual Resource* Holder() = 0;
+  void AddBind() { Holder()->AddBind(); }
+  void DropBind() { Holder()->DropBind(); }
+};
+
+class TextureImpl;
+
+// A level of a texture: its references are the texture's.
+class LevelSurface final : public SurfaceImpl {
+ public:
+  LevelSurface(TextureImpl* texture, UINT level) : texture_(texture), level_(level) {}
+  DWORD AddRef() override;
+  DWORD Release() override;
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+  bool IsDepth() const override { return false; }
+  UINT Width() const override;
+  UINT Height() const override;
+  void Attach(GLenum target) override;
+  Resource* Holder() override;
+
+ private:
+  TextureImpl* texture_;
+  UINT level_;
+};
+
+class TextureImpl final : public Texture, public Resource {
+ public:
+  TextureImpl(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage,
+              const FormatInfo& format, D3DPOOL pool);
+  ~TextureImpl() override;
+
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  DWORD GetLevelCount() override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetSurfaceLevel(UINT level, Surface** surface) override;
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect(UINT level) override;
+
+  GLuint Name() const { return name_; }
+  UINT LevelWidth(UINT level) const;
+  UINT LevelHeight(UINT level) const;
+  UINT Levels() const { return levels_; }
+  bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+  D3DFORMAT Format() const { return format_.format; }
+
+ private:
+  struct Level {
+    std::vector<uint8_t> pixels;  // the locked copy, in the format's layout, top row first
+    bool locked = false;
+    bool readOnly = false;
+  };
+  void Upload(UINT level);
+
+  UINT width_;
+  UINT height_;
+  UINT levels_;
+  DWORD usage_;
+  FormatInfo format_;
+  GLuint name_ = 0;
+  std::vector<Level> levelData_;
+  std::vector<std::unique_ptr<LevelSurface>> surfaces_;
+};
+
+// The back buffer's colour (a GL texture) or a depth surface (a renderbuffer), owned by the
+// device or made by CreateDepthStencilSurface.
+class DeviceSurface final : public SurfaceImpl, public Resource {
+ public:
+  // A colour surface (the back buffer) or a depth surface; blocksReset for all the device's
+  // surfaces (a held back buffer or depth surface stops a Reset).
+  DeviceSurface(GlDevice* device, UINT width, UINT height, D3DFORMAT format, bool depth);
+  ~DeviceSurface() override;
+
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+  bool IsDepth() const override { return depth_; }
+  UINT Width() const override { return width_; }
+  UINT Height() const override { return height_; }
+  void Attach(GLenum target) override;
+  Resource* Holder() override { return this; }
+  bool BlocksReset() const override { return true; }
+  bool Valid() const { return name_ != 0; }
+  GLuint Name() const { return name_; }
+
+ private:
+  UINT width_;
+  UINT height_;
+  D3DFORMAT format_;
+  bool depth_;
+  bool stencil_ = false;
+  GLuint name_ = 0;
+  std::vector<uint8_t> lockCopy_;
+  bool locked_ = false;
+  bool lockReadOnly_ = false;
+};
+
+// Reads a colour texture level (the whole level) in the given format's layout, top row first.
+void ReadColourLevel(GLuint texture, UINT level, UINT width, UINT height, const FormatInfo& format,
+                     std::vector<uint8_t>& out);
+
+class VertexBufferImpl final : public VertexBuffer, public Resource {
+ public:
+  VertexBufferImpl(GlDevice* device, UINT length, DWORD usage, D3DPOOL pool);
+  ~VertexBufferImpl() override;
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+  HRESULT Unlock() override;
+  UINT Size() override { return static_cast<UINT>(data_.size()); }
+  GLuint Name() const { return name_; }
+  UINT Length() const { return static_cast<UINT>(data_.size()); }
+
+ private:
+  std::vector<uint8_t> data_;
+  GLuint name_ = 0;
+  bool locked_ = false;
+  UINT lockOffset_ = 0;
+  UINT lockSize_ = 0;
+  bool lockReadOnly_ = false;
+};
+
+class IndexBufferImpl final : public IndexBuffer, public Resource {
+ public:
+  IndexBufferImpl(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~IndexBufferImpl() override;
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+  HRESULT Unlock() override;
+  UINT Size() override { return static_cast<UINT>(data_.size()); }
+  D3DFORMAT Format() override { return format_; }
+  GLuint Name() const { return name_; }
+  UINT Length() const { return static_cast<UINT>(data_.size()); }
+  UINT IndexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
+
+ private:
+  std::vector<uint8_t> data_;
+  D3DFORMAT format_;
+  GLuint name_ = 0;
+  bool locked_ = false;
+  UINT lockOffset_ = 0;
+  UINT lockSize_ = 0;
+  bool lockReadOnly_ = false;
+};
+
+// Where the draws find each vertex input.
+enum AttributeSlot : int {
+  kSlotPosition = 0,
+  kSlotNormal = 1,
+  kSlotDiffuse = 2,
+  kSlotSpecular = 3,
+  kSlotTexCoord0 = 4,  // up to kSlotTexCoord0 + 7
+  kSlotCount = 12,
+};
+
+struct VertexLayout {
+  struct Attribute {
+    int slot;
+    GLint size;  // components, or GL_BGRA for D3DCOLOR
+    GLenum type;
+    GLboolean normalized;
+    UINT offset;
+    UINT stream;
+  };
+  std::vector<Attribute> attributes;
+  bool valid = false;
+  bool pretransformed = false;
+  uint32_t slots = 0;  // bit per slot present
+  UINT fvfStride = 0;  // the stride an FVF implies (0 for declarations)
+};
+
+// The layout of a flexible vertex format; invalid for formats the device does not draw.
+VertexLayout LayoutForFvf(DWORD fvf);
+
+class DeclarationImpl final : public VertexDeclaration, public Resource {
+ public:
+  DeclarationImpl(GlDevice* device, std::vector<D3DVERTEXELEMENT9> elements, VertexLayout layout)
+      : Resource(device, D3DPOOL_MANAGED),
+        elements_(std::move(elements)),
+        layout_(std::move(layout)) {}
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+  const VertexLayout& Layout() const { return layout_; }
+  bool BlocksReset() const override { return false; }
+
+ private:
+  std::vector<D3DVERTEXELEMENT9> elements_;  // ends with the end marker
+  VertexLayout layout_;
+};
+
+// The layout of a declaration (elements up to the end marker, at most kMaxDeclarationElements);
+// invalid when an element names a type, stream or usage the device does not read.
+inline constexpr UINT kMaxDeclarationElements = 64;
+VertexLayout LayoutForDeclaration(const D3DVERTEXELEMENT9* elements, UINT count);
+
+}  // namespace gfx::gl
