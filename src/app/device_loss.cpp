@@ -15,7 +15,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* kSource = "KELApp";
+constexpr const char* kLoopSource = "KELApp";
 
 bool AnyDrawThread() {
   std::shared_lock<std::shared_mutex> hold(Master_3d.listLock);
@@ -36,7 +36,7 @@ void DeviceLossStep(Renderer& renderer, DeviceLossState& state) {
     renderer.ReleaseDevice(true);
     platform::ui::ShowMessageBox(kDeviceLostNotice, kDeviceLostCaption);
   }
-  DebugLog::Write("DeviceLost:  Before TestCooperativeLevel!", kSource, __LINE__);
+  DebugLog::Write("DeviceLost:  Before TestCooperativeLevel!", kLoopSource, __LINE__);
   gfx::Device* device = renderer.Device();
   const gfx::HRESULT level =
       device != nullptr ? device->TestCooperativeLevel() : gfx::D3DERR_DEVICELOST;
@@ -44,7 +44,7 @@ void DeviceLossStep(Renderer& renderer, DeviceLossState& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kDeviceLostPollMs));
     return;
   }
-  DebugLog::Write("DeviceLost: We can reset it!", kSource, __LINE__);
+  DebugLog::Write("DeviceLost: We can reset it!", kLoopSource, __LINE__);
   renderer.HandleDeviceLost();
   state.released = false;
   DeviceLostFlag = false;

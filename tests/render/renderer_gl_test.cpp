@@ -21,6 +21,7 @@
 #include "platform/gfx/gl_display.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
+#include "render/support/failing_device.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -383,11 +384,13 @@ TEST_F(RendererGlTest, TheDeviceStartsWithTheFixedStatesLightAndMaterial) {
   r->ReleaseDevice(false);
 }
 
-// A failing adapter object: CheckDeviceFormat refuses compressed textures, so device creation
-// fails at its probe, after the device and its first objects were made.
-class RefusingDirect3D : public gfx::Direct3D {
+// An adapter object whose devices fail one creation call half-way (FailingDevice).
+const char* g_failCall = "";
+int g_failAt = 0;
+
+class FailingDirect3D : public gfx::Direct3D {
  public:
-  explicit RefusingDirect3D(gfx::Direct3D* inner) : inner_(inner) {}
+  explicit FailingDirect3D(gfx::Direct3D* inner) : inner_(inner) {}
   gfx::DWORD AddRef() override { return ++refs_; }
   gfx::DWORD Release() override {
     const gfx::DWORD left = --refs_;
@@ -421,7 +424,6 @@ class RefusingDirect3D : public gfx::Direct3D {
   }
   gfx::HRESULT CheckDeviceFormat(gfx::UINT a, gfx::D3DDEVTYPE t, D3DFORMAT af, gfx::DWORD u,
                                  gfx::D3DRESOURCETYPE r, D3DFORMAT f) override {
-    if (f == gfx::D3DFMT_DXT1) return gfx::D3DERR_NOTAVAILABLE;
     return inner_->CheckDeviceFormat(a, t, af, u, r, f);
   }
   gfx::HRESULT CheckDepthStencilMatch(gfx::UINT a, gfx::D3DDEVTYPE t, D3DFORMAT af, D3DFORMAT rf,
@@ -430,7 +432,10 @@ class RefusingDirect3D : public gfx::Direct3D {
   }
   gfx::HRESULT CreateDevice(gfx::UINT a, gfx::D3DDEVTYPE t, gfx::Window* w, gfx::DWORD f,
                             gfx::D3DPRESENT_PARAMETERS* p, gfx::Device** d) override {
-    return inner_->CreateDevice(a, t, w, f, p, d);
+    gfx::Device* real = nullptr;
+    const gfx::HRESULT result = inner_->CreateDevice(a, t, w, f, p, &real);
+    *d = real != nullptr ? new testsupport::FailingDevice(real, g_failCall, g_failAt) : nullptr;
+    return result;
   }
 
  private:
@@ -439,24 +444,45 @@ class RefusingDirect3D : public gfx::Direct3D {
 };
 
 TEST_F(RendererGlTest, AFailedCreationStopsReleasesEverythingAndSaysSo) {
-  const size_t before = gfx::LiveGlObjectCount();
   SetDirect3DFactoryForTests([](gfx::UINT) -> gfx::Direct3D* {
-    return new RefusingDirect3D(gfx::CreateDirect3DForDisplay(g_display));
+    return new FailingDirect3D(gfx::CreateDirect3DForDisplay(g_display));
   });
-  {
-    Renderer renderer;
-    ASSERT_EQ(renderer.CreateDirect3D(), 0);
-    EXPECT_NE(renderer.SetDriverAndMode(0, 0, window_.get(), true), 0);
-    EXPECT_EQ(renderer.Device(), nullptr);
-    EXPECT_EQ(renderer.BackBuffer(), nullptr);
-    EXPECT_EQ(renderer.DepthSurface(), nullptr);
+  struct Case {
+    const char* call;
+    int at;
+    const char* lastStep;  // the last progress trace written
+    const char* firstSkipped;
+  } cases[] = {{"CreateTexture", 1, "\n2 in RenderD3D9", "\n3 in RenderD3D9"},
+               {"CreateDepthStencilSurface", 4, "\n3 in RenderD3D9", "\n4 in RenderD3D9"},
+               {"CreateVertexDeclaration", 2, "\n5 in RenderD3D9", "\n6 in RenderD3D9"}};
+  const size_t before = gfx::LiveGlObjectCount();
+  for (const Case& c : cases) {
+    _Error.ResetForTests();
+    DebugLog::StartSession(dir_.path());
+    g_failCall = c.call;
+    g_failAt = c.at;
+    {
+      Renderer renderer;
+      ASSERT_EQ(renderer.CreateDirect3D(), 0);
+      EXPECT_NE(renderer.SetDriverAndMode(0, 0, window_.get(), true), 0) << c.call;
+      EXPECT_EQ(renderer.Device(), nullptr);
+      EXPECT_EQ(renderer.BackBuffer(), nullptr);
+      EXPECT_EQ(renderer.DepthSurface(), nullptr);
+      for (int i = 0; i < Renderer::kDepthSurfaceCount; ++i) {
+        EXPECT_EQ(renderer.RenderTargetDepthSurface(i), nullptr);
+      }
+      for (gfx::VertexDeclaration* declaration : g_vertexDeclarations) {
+        EXPECT_EQ(declaration, nullptr);
+      }
+      EXPECT_EQ(gfx::LiveGlObjectCount(), before) << c.call;
+      EXPECT_TRUE(_Error.FatalFlag());
+      const std::string log = TraceLog();
+      EXPECT_NE(log.find("D3DERR_OUTOFVIDEOMEMORY in RenderD3D9"), std::string::npos) << log;
+      EXPECT_NE(log.find(c.lastStep), std::string::npos) << c.call << "\n" << log;
+      EXPECT_EQ(log.find(c.firstSkipped), std::string::npos) << c.call << "\n" << log;
+    }
     EXPECT_EQ(gfx::LiveGlObjectCount(), before);
-    EXPECT_TRUE(_Error.FatalFlag());
-    EXPECT_NE(TraceLog().find("D3DERR_NOTAVAILABLE in RenderD3D9"), std::string::npos);
-    // The steps after the failure did not run.
-    EXPECT_EQ(TraceLog().find("\n3 in RenderD3D9"), std::string::npos);
   }
-  EXPECT_EQ(gfx::LiveGlObjectCount(), before);
 }
 
 TEST_F(RendererGlTest, AnAdapterOrModeOutsideTheTablesIsRefused) {
@@ -758,6 +784,9 @@ TEST_F(RendererGlTest, ALostDeviceIsResetAndDrawsTheSameFrame) {
 
   EXPECT_EQ(r->HandleDeviceLost(), 0);
   EXPECT_EQ(calls.restart, 1);
+  // The recovering thread let go of the device for the draw thread; here that is this thread.
+  EXPECT_FALSE(r->Device()->OwnedByThisThread());
+  ASSERT_TRUE(r->AcquireDeviceThread());
   EXPECT_EQ(r->Device()->TestCooperativeLevel(), gfx::D3D_OK);
   const std::string log = TraceLog();
   const size_t reset = log.find("DeviceLost: Reset succeeeded!");
@@ -767,8 +796,6 @@ TEST_F(RendererGlTest, ALostDeviceIsResetAndDrawsTheSameFrame) {
   EXPECT_LT(reset, mini);
   EXPECT_NE(log.find("Device Lost: After RESETTting !!!!) the device"), std::string::npos);
 
-  // The recovering thread let go of the device for the draw thread; here that is this thread.
-  ASSERT_TRUE(r->AcquireDeviceThread());
   DrawFrame(*r);
   EXPECT_EQ(Pixel(*r, 10, 10), inside);
   EXPECT_EQ(Pixel(*r, 40, 40), outside);
