@@ -17,7 +17,9 @@ std::string RecordingDevice::Name(const void* object) {
     names_.push_back(object);
     found = names_.end() - 1;
   }
-  return "t" + std::to_string(found - names_.begin());
+  std::string name = "t";
+  name += std::to_string(found - names_.begin());
+  return name;
 }
 
 size_t RecordingDevice::Count(const std::string& prefix) const {
