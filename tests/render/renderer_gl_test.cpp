@@ -495,6 +495,65 @@ TEST_F(RendererGlTest, AnAdapterOrModeOutsideTheTablesIsRefused) {
   }
 }
 
+TEST_F(RendererGlTest, ViewportsAreSetUnlessLockedAndMarkTheChange) {
+  auto r = Open();  // 64 x 48
+  struct Case {
+    const char* name;
+    void (*set)(Renderer&);
+    gfx::D3DVIEWPORT9 expected;
+  } cases[] = {
+      {"fractions",
+       [](Renderer& x) { x.SetViewport(0.5f, 0.25f, 0.5f, 0.5f); },
+       {32, 12, 32, 24, 0.0f, 1.0f}},
+      {"full", [](Renderer& x) { x.SetFullViewport(); }, {0, 0, 64, 48, 0.0f, 1.0f}},
+      {"pixels",
+       [](Renderer& x) { x.SetViewportEx(4, 6, 20, 10, 0.25f, 0.75f); },
+       {4, 6, 20, 10, 0.25f, 0.75f}},
+  };
+  for (const Case& c : cases) {
+    // Locked: nothing changes.
+    const gfx::D3DVIEWPORT9 start{1, 1, 2, 2, 0.0f, 1.0f};
+    r->Device()->SetViewport(&start);
+    g_viewportChanged = false;
+    g_viewportLocked = true;
+    c.set(*r);
+    gfx::D3DVIEWPORT9 now{};
+    r->Device()->GetViewport(&now);
+    EXPECT_EQ(now.Width, 2u) << c.name;
+    EXPECT_FALSE(g_viewportChanged.load()) << c.name;
+
+    g_viewportLocked = false;
+    c.set(*r);
+    r->Device()->GetViewport(&now);
+    EXPECT_EQ(now.X, c.expected.X) << c.name;
+    EXPECT_EQ(now.Y, c.expected.Y) << c.name;
+    EXPECT_EQ(now.Width, c.expected.Width) << c.name;
+    EXPECT_EQ(now.Height, c.expected.Height) << c.name;
+    EXPECT_FLOAT_EQ(now.MinZ, c.expected.MinZ) << c.name;
+    EXPECT_FLOAT_EQ(now.MaxZ, c.expected.MaxZ) << c.name;
+    EXPECT_TRUE(g_viewportChanged.load()) << c.name;
+  }
+  EXPECT_NE(dir_.Read("tlx_out.txt").find("pD3DDevice9->SetViewport: 0 32 12 32 24"),
+            std::string::npos);
+  r->ReleaseDevice(false);
+}
+
+TEST_F(RendererGlTest, TheStaticVertexLimitFallsToTheDevicesMaximumIndex) {
+  struct Case {
+    gfx::DWORD maxIndex;
+    gfx::DWORD limit;
+  } cases[] = {{65535, 65535}, {0xFFFFFF, kStaticVertexLimitAtStart}};
+  for (const Case& c : cases) {
+    g_staticVertexLimit = kStaticVertexLimitAtStart;
+    g_display.adapters[0].maxVertexIndex = c.maxIndex;
+    auto r = Open();
+    r->SetMaxVertexIndex();
+    EXPECT_EQ(g_maxVertexIndex, c.maxIndex);
+    EXPECT_EQ(g_staticVertexLimit, c.limit);
+    r->ReleaseDevice(false);
+  }
+}
+
 // --- State blocks ------------------------------------------------------------------------
 
 // The states a block holds, as the device reports them after the block is applied.
