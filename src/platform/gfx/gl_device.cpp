@@ -254,6 +254,7 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& wanted) {
   auto* colour =
       new DeviceSurface(this, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, false);
   colour->StartBoundOnly();
+  colour->SetLockable((p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
   TrackResource(colour);
   backBuffer_ = colour;
   if (!colour->Valid()) {

@@ -389,7 +389,9 @@ HRESULT DeviceSurface::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT DeviceSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_) return D3DERR_INVALIDCALL;
+  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_ || !lockable_) {
+    return D3DERR_INVALIDCALL;
+  }
   const FormatInfo* info = TextureFormat(format_);
   RECT area{};
   if (info == nullptr || !LockRectangle(rect, width_, height_, &area)) return D3DERR_INVALIDCALL;
