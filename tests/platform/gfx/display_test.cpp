@@ -144,10 +144,22 @@ const CheckCase kChecks[] = {
                                    D3DFMT_A4R4G4B4);
      },
      D3D_OK},
-    {"CompressedTextureNotUploaded",
+    {"CompressedTexture",
      [](Direct3D* d) {
        return d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
                                    D3DFMT_DXT1);
+     },
+     D3D_OK},
+    {"PalettedTexture",
+     [](Direct3D* d) {
+       return d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
+                                   D3DFMT_P8);
+     },
+     D3DERR_NOTAVAILABLE},
+    {"CompressedRenderTarget",
+     [](Direct3D* d) {
+       return d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
+                                   D3DRTYPE_TEXTURE, D3DFMT_DXT5);
      },
      D3DERR_NOTAVAILABLE},
     {"DepthMatchListed",

@@ -199,7 +199,7 @@ TEST_F(ResourcesTest, TextureLevelsHalveDownToOnePixel) {
   EXPECT_EQ(texture->UnlockRect(3), D3D_OK);
   EXPECT_EQ(texture->UnlockRect(3), D3DERR_INVALIDCALL);
   Texture* refused = reinterpret_cast<Texture*>(1);
-  EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &refused),
+  EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &refused),
             D3DERR_INVALIDCALL);
   EXPECT_EQ(refused, nullptr);
   texture->Release();
