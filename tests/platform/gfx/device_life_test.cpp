@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gfx_fixture.h"
+#include "platform/gfx/gfx_reset.h"
 
 namespace gfxtest {
 namespace {
@@ -263,6 +264,21 @@ TEST(SdlWindowDevice, DrawsAndPresentsInAnSdlWindow) {
   surface->Release();
   EXPECT_EQ(device->Release(), 0u);
   d3d->Release();
+}
+
+}  // namespace
+}  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+using SwitchTest = DeviceTest;
+
+TEST_F(SwitchTest, ResetForTestsDisarmsAForcedPresentFailure) {
+  FailNextPresent(device_);
+  platform::gfx::ResetForTests();
+  EXPECT_EQ(device_->Present(), D3D_OK);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
 }  // namespace
