@@ -8,6 +8,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/gfx/gfx_reset.h"
+#include "platform/gfx/gl_api.h"
 
 namespace gfxtest {
 namespace {
@@ -262,6 +263,34 @@ TEST(SdlWindowDevice, DrawsAndPresentsInAnSdlWindow) {
   EXPECT_EQ(row[10] & 0xFFFFFF, 0x0000FFu);
   surface->UnlockRect();
   surface->Release();
+
+  // What the window shows (the offscreen driver's surface keeps it after the swap): the back
+  // buffer with its top row at the window's top, then through an inverting gamma ramp.
+  auto windowPixel = [](int x, int y) {
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    uint8_t p[4] = {};
+    glReadPixels(x, 24 - 1 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, p);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    return D3DCOLOR_XRGB(p[2], p[1], p[0]) & 0xFFFFFF;
+  };
+  EXPECT_EQ(windowPixel(1, 1), 0x00FF00u);
+  EXPECT_EQ(windowPixel(10, 1), 0x0000FFu);
+  EXPECT_EQ(windowPixel(1, 20), 0x0000FFu);
+  D3DGAMMARAMP ramp{};
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<WORD>((255 - i) * 257);
+  }
+  ASSERT_EQ(device->SetGammaRamp(&ramp), D3D_OK);
+  EXPECT_EQ(device->Present(), D3D_OK);
+  EXPECT_EQ(windowPixel(1, 1), 0xFF00FFu);
+  EXPECT_EQ(windowPixel(10, 1), 0xFFFF00u);
+  D3DGAMMARAMP got{};
+  device->GetGammaRamp(&got);
+  EXPECT_EQ(got.blue[3], ramp.blue[3]);
+  // The device draws on as before after the pass.
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(TVertex)), D3D_OK);
   EXPECT_EQ(device->Release(), 0u);
   d3d->Release();
 }
