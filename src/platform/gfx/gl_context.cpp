@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -17,18 +18,23 @@
 
 namespace gfx::gl {
 
-thread_local Context* Context::current_ = nullptr;
+thread_local uint64_t Context::current_ = 0;
+
+Context::Context() {
+  static std::atomic<uint64_t> next{1};
+  id_ = next.fetch_add(1);
+}
 
 bool Context::MakeCurrent() {
   if (!BindOnThisThread()) return false;
-  current_ = this;
+  current_ = id_;
   return true;
 }
 
 void Context::ReleaseCurrent() {
-  if (current_ != this) return;
+  if (current_ != id_) return;
   UnbindFromThisThread();
-  current_ = nullptr;
+  current_ = 0;
 }
 
 namespace {

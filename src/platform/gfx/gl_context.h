@@ -3,6 +3,7 @@
 // windows) or made by SDL2 for an SDL window; and what this machine's OpenGL offers, probed once.
 // Internal to the layer.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace gfx::gl {
 
 class Context {
  public:
+  Context();
   virtual ~Context() = default;
   // Makes the context current on the calling thread; false when the system refused (another
   // thread has it).
@@ -26,8 +28,8 @@ class Context {
   // Makes no context current on the calling thread (when this one is).
   void ReleaseCurrent();
   // Makes the context current unless it already is on this thread.
-  bool EnsureCurrent() { return current_ == this || MakeCurrent(); }
-  bool IsCurrent() const { return current_ == this; }
+  bool EnsureCurrent() { return current_ == id_ || MakeCurrent(); }
+  bool IsCurrent() const { return current_ == id_; }
   // Shows the window's back buffer (SDL windows); headless contexts have nothing to show.
   virtual void Swap() {}
   virtual bool Headless() const = 0;
@@ -37,7 +39,10 @@ class Context {
   virtual void UnbindFromThisThread() = 0;
 
  private:
-  static thread_local Context* current_;
+  // Contexts are told apart by a number never reused: a context destroyed while current on
+  // another thread leaves that thread's record naming no live context.
+  uint64_t id_;
+  static thread_local uint64_t current_;
 };
 
 // A 3.3 core context on the EGL surfaceless display, current on the calling thread; null when

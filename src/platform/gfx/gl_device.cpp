@@ -117,11 +117,14 @@ GlDevice::~GlDevice() {
     DeleteVertexArray(vertexArray_);
     DeleteFramebuffer(framebuffer_);
     DeleteFramebuffer(presentFramebuffer_);
+    DeleteProgram(gammaProgram_);
+    DeleteTexture(gammaRamp_);
     CheckErrors("device release");
     context_->ReleaseCurrent();
   } else {
     // Another thread holds the context: its destruction deletes what it made.
-    CountDeleted(programs_.Size() + kTextureStageCount + 4 + (presentFramebuffer_ != 0 ? 1 : 0));
+    CountDeleted(programs_.Size() + kTextureStageCount + 4 + (presentFramebuffer_ != 0 ? 1 : 0) +
+                 (gammaProgram_ != 0 ? 1 : 0) + (gammaRamp_ != 0 ? 1 : 0));
   }
   context_.reset();
 }
@@ -254,6 +257,7 @@ bool GlDevice::MakeBackBuffer(const D3DPRESENT_PARAMETERS& wanted) {
   auto* colour =
       new DeviceSurface(this, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, false);
   colour->StartBoundOnly();
+  colour->SetLockable((p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
   TrackResource(colour);
   backBuffer_ = colour;
   if (!colour->Valid()) {
@@ -288,34 +292,6 @@ void GlDevice::ReleaseBackBuffer() {
   autoDepth_ = nullptr;
   if (colour != nullptr) colour->Resource::DropBind();
   if (depth != nullptr) depth->Resource::DropBind();
-}
-
-HRESULT GlDevice::Present() {
-  if (!Enter()) return D3DERR_INVALIDCALL;
-  if (failNextPresent_.exchange(false)) lost_ = true;
-  if (lost_) return D3DERR_DEVICELOST;
-  if (context_->Headless()) {
-    glFlush();
-  } else {
-    // Show the back buffer: GL's window keeps the bottom row first, so the copy flips.
-    if (presentFramebuffer_ == 0) presentFramebuffer_ = MakeFramebuffer();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFramebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           backBuffer_->Name(), 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const RECT client = window_->ClientRect();
-    const GLint w = static_cast<GLint>(params_.BackBufferWidth);
-    const GLint h = static_cast<GLint>(params_.BackBufferHeight);
-    const bool scaled = client.right != w || client.bottom != h;
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, w, h, 0, client.bottom, client.right, 0, GL_COLOR_BUFFER_BIT,
-                      scaled ? GL_LINEAR : GL_NEAREST);
-    applied_.scissor = false;
-    context_->Swap();
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  }
-  CheckErrors("Present");
-  return D3D_OK;
 }
 
 UINT GlDevice::GetAvailableTextureMem() {
@@ -742,8 +718,14 @@ HRESULT GlDevice::GetTexture(DWORD stage, BaseTexture** texture) {
 
 HRESULT GlDevice::SetGammaRamp(const D3DGAMMARAMP* ramp) {
   if (!Enter() || ramp == nullptr) return D3DERR_INVALIDCALL;
-  // Kept for the caller; showing it at present comes with the gamma work.
   gamma_ = *ramp;
+  gammaIdentity_ = true;
+  for (int i = 0; i < 256 && gammaIdentity_; ++i) {
+    const WORD identity = static_cast<WORD>(i * 257);
+    gammaIdentity_ =
+        gamma_.red[i] == identity && gamma_.green[i] == identity && gamma_.blue[i] == identity;
+  }
+  gammaChanged_ = true;
   return D3D_OK;
 }
 

@@ -155,6 +155,7 @@ class GlDevice final : public Device {
   bool MakeBackBuffer(const D3DPRESENT_PARAMETERS& params);
   void ReleaseBackBuffer();
   void BindTargets();
+  void ShowWithGamma(const RECT& client);
   void DrainPendingLocked();
   void PushState(const VertexLayout& layout, bool pretransformed);
   bool BindVertexInput(const VertexLayout& layout, const GLuint* buffers, const UINT* offsets,
@@ -192,6 +193,11 @@ class GlDevice final : public Device {
   D3DGAMMARAMP gamma_{};
   GLuint framebuffer_ = 0;
   GLuint presentFramebuffer_ = 0;
+  GLuint gammaProgram_ = 0;
+  GLint gammaSizes_ = -1;
+  GLuint gammaRamp_ = 0;
+  bool gammaIdentity_ = true;
+  bool gammaChanged_ = false;
   bool attachmentsChanged_ = true;
   uint32_t enabledSlots_ = 0;
   GLuint vertexArray_ = 0;

@@ -132,7 +132,7 @@ class GlDirect3D final : public Direct3D {
     if (resourceType != D3DRTYPE_TEXTURE && resourceType != D3DRTYPE_SURFACE) {
       return D3DERR_NOTAVAILABLE;
     }
-    // The formats the device uploads; compressed formats are not among them yet.
+    // The formats the device uploads (block-compressed ones are decoded as they upload).
     if (gl::TextureFormat(checkFormat) == nullptr) return D3DERR_NOTAVAILABLE;
     if ((usage & D3DUSAGE_RENDERTARGET) != 0 && !gl::IsRenderTargetFormat(checkFormat)) {
       return D3DERR_NOTAVAILABLE;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/gl_dxt.h"
 
 namespace gfx::gl {
 
@@ -106,6 +107,12 @@ const FormatInfo kTextureFormats[] = {
      {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
     {D3DFMT_L8, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}},
     {D3DFMT_A8, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}},
+    // Blocks are decoded to BGRA when uploaded (gl_dxt.h); locks hand out the blocks.
+    {D3DFMT_DXT1, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT2, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT3, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT4, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT5, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
 };
 
 // Resources bind their textures on a unit of their own, past the stages' units, so that the
@@ -262,6 +269,24 @@ HRESULT TextureImpl::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* re
     return D3DERR_INVALIDCALL;
   }
   const UINT width = LevelWidth(level);
+  const UINT blockBytes = DxtBlockBytes(format_.format);
+  if (blockBytes != 0) {
+    // Blocks: the rectangle starts on a block and ends on one or at the level's edge.
+    const UINT height = LevelHeight(level);
+    if (area.left % 4 != 0 || area.top % 4 != 0 ||
+        (area.right % 4 != 0 && static_cast<UINT>(area.right) != width) ||
+        (area.bottom % 4 != 0 && static_cast<UINT>(area.bottom) != height)) {
+      return D3DERR_INVALIDCALL;
+    }
+    if (data.pixels.empty()) data.pixels.assign(DxtLevelBytes(format_.format, width, height), 0);
+    data.locked = true;
+    data.readOnly = (flags & D3DLOCK_READONLY) != 0;
+    const UINT pitch = std::max(1u, (width + 3) / 4) * blockBytes;
+    locked->Pitch = static_cast<int32_t>(pitch);
+    locked->pBits = data.pixels.data() + static_cast<size_t>(area.top / 4) * pitch +
+                    static_cast<size_t>(area.left / 4) * blockBytes;
+    return D3D_OK;
+  }
   if (IsRenderTarget() || data.pixels.empty()) {
     // A target holds what was drawn; other textures keep the copy made by their first lock.
     ReadColourLevel(name_, level, width, LevelHeight(level), format_, data.pixels);
@@ -288,9 +313,17 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
 void TextureImpl::Upload(UINT level) {
   SetPacking();
   BindForUpload(name_);
-  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0,
-                  static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)),
-                  format_.pixelFormat, format_.pixelType, levelData_[level].pixels.data());
+  const UINT width = LevelWidth(level);
+  const UINT height = LevelHeight(level);
+  const uint8_t* pixels = levelData_[level].pixels.data();
+  std::vector<uint8_t> decoded;
+  if (DxtBlockBytes(format_.format) != 0) {
+    decoded.resize(static_cast<size_t>(width) * height * 4);
+    DecodeDxt(format_.format, pixels, width, height, decoded.data());
+    pixels = decoded.data();
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(width),
+                  static_cast<GLsizei>(height), format_.pixelFormat, format_.pixelType, pixels);
   if (level == 0 && (usage_ & D3DUSAGE_AUTOGENMIPMAP) != 0 && levels_ > 1) {
     glGenerateMipmap(GL_TEXTURE_2D);
   }
@@ -389,7 +422,9 @@ HRESULT DeviceSurface::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT DeviceSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_) return D3DERR_INVALIDCALL;
+  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_ || !lockable_) {
+    return D3DERR_INVALIDCALL;
+  }
   const FormatInfo* info = TextureFormat(format_);
   RECT area{};
   if (info == nullptr || !LockRectangle(rect, width_, height_, &area)) return D3DERR_INVALIDCALL;

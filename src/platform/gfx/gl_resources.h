@@ -187,6 +187,8 @@ class DeviceSurface final : public SurfaceImpl, public Resource {
   Resource* Holder() override { return this; }
   bool BlocksReset() const override { return true; }
   bool Valid() const { return name_ != 0; }
+  // The back buffer locks only when the present parameters asked for it.
+  void SetLockable(bool lockable) { lockable_ = lockable; }
   GLuint Name() const { return name_; }
 
  private:
@@ -199,6 +201,7 @@ class DeviceSurface final : public SurfaceImpl, public Resource {
   std::vector<uint8_t> lockCopy_;
   bool locked_ = false;
   bool lockReadOnly_ = false;
+  bool lockable_ = true;
 };
 
 // Reads a colour texture level (the whole level) in the given format's layout, top row first.

@@ -235,6 +235,33 @@ GLuint CompileShader(GLenum type, const std::string& source) {
 
 }  // namespace
 
+GLuint BuildProgram(const std::string& vertex, const std::string& fragment) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
+  if (vs == 0 || fs == 0) {
+    DeleteShader(vs);
+    DeleteShader(fs);
+    return 0;
+  }
+  GLuint program = MakeProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindFragDataLocation(program, 0, "o_colour");
+  glLinkProgram(program);
+  DeleteShader(vs);
+  DeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    std::fprintf(stderr, "gfx: program link failed: %s\n", log);
+    DeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
 ProgramCache::~ProgramCache() {
   // The device clears the cache with its context current; nothing is left here then.
 }

@@ -64,6 +64,10 @@ struct Program {
 std::string VertexShaderSource(const ProgramKey& key);
 std::string FragmentShaderSource(const ProgramKey& key);
 
+// A program of the device's own passes (no vertex inputs); 0 when GL refused it (the log is
+// printed).
+GLuint BuildProgram(const std::string& vertex, const std::string& fragment);
+
 class ProgramCache {
  public:
   ProgramCache() = default;

@@ -306,3 +306,140 @@ TEST_F(PixelsTest, ColourWriteMaskKeepsTheMaskedChannels) {
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+using SamplingTest = DeviceTest;
+
+// A textured strip 8 pixels wide along row 0, with u from 0 to 2.
+void DrawStretchedRow(Device* device, Texture* texture) {
+  device->SetTexture(0, texture);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  const TTexVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                              {8, 0, 0.5f, 1, 0xFFFFFFFF, 2, 0},
+                              {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                              {8, 1, 0.5f, 1, 0xFFFFFFFF, 2, 1}};
+  device->SetFVF(kTTexVertexFvf);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TTexVertex)), D3D_OK);
+}
+
+struct AddressCase {
+  const char* name;
+  DWORD address;
+  uint32_t row[8];  // the strip's pixels
+};
+
+class AddressCases : public DeviceTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(AddressCases, AddressModeDecidesWhatLiesPastTheEdge) {
+  const AddressCase& c = GetParam();
+  // Two texels: black, white.
+  Texture* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  texture->LockRect(0, &locked, nullptr, 0);
+  static_cast<uint32_t*>(locked.pBits)[0] = 0xFF000000;
+  static_cast<uint32_t*>(locked.pBits)[1] = 0xFFFFFFFF;
+  texture->UnlockRect(0);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSU, c.address);
+  DrawStretchedRow(device_, texture);
+  const auto pixels = ReadBack();
+  for (UINT x = 0; x < 8; ++x) EXPECT_EQ(Rgb(pixels, x, 0), c.row[x]) << "pixel " << x;
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Address, AddressCases,
+    ::testing::Values(
+        AddressCase{"Wrap", D3DTADDRESS_WRAP, {0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0xFFFFFF, 0xFFFFFF}},
+        AddressCase{"Clamp",
+                    D3DTADDRESS_CLAMP,
+                    {0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+        AddressCase{
+            "Mirror", D3DTADDRESS_MIRROR, {0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SamplingTest, MipFilterPicksTheLevelOfTheMinification) {
+  // Level 0 red (4x4), level 1 green (2x2), level 2 blue (1x1).
+  Texture* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(texture->GetLevelCount(), 3u);
+  const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (UINT level = 0; level < 3; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    const UINT size = 4u >> level;
+    for (UINT y = 0; y < size; ++y) {
+      auto* row =
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+      for (UINT x = 0; x < size; ++x) row[x] = colours[level];
+    }
+    texture->UnlockRect(level);
+  }
+  device_->SetTexture(0, texture);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  device_->SetFVF(kTTexVertexFvf);
+  // The whole texture on 1x1 pixel: level 2; on 2x2: level 1.
+  const TTexVertex one[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {1, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                             {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                             {1, 1, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+  const TTexVertex two[4] = {{4, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {6, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                             {4, 2, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                             {6, 2, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, one, sizeof(TTexVertex)), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, two, sizeof(TTexVertex)), D3D_OK);
+  // No mip filter: the top level whatever the size.
+  device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  TTexVertex none[4];
+  std::copy(std::begin(one), std::end(one), none);
+  for (auto& v : none) v.x += 10;
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, none, sizeof(TTexVertex)), D3D_OK);
+  const auto pixels = ReadBack();
+  EXPECT_EQ(Rgb(pixels, 0, 0), 0x0000FFu);
+  EXPECT_EQ(Rgb(pixels, 5, 1), 0x00FF00u);
+  EXPECT_EQ(Rgb(pixels, 10, 0), 0xFF0000u);
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(SamplingTest, LinesAndPointsLightTheirPixels) {
+  device_->SetFVF(kTVertexFvf);
+  const TVertex line[2] = {{0, 5, 0.5f, 1, 0xFF00FF00}, {8, 5, 0.5f, 1, 0xFF00FF00}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TVertex)), D3D_OK);
+  const TVertex points[2] = {{3, 9, 0.5f, 1, 0xFFFF0000}, {20, 12, 0.5f, 1, 0xFFFF0000}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 2, points, sizeof(TVertex)), D3D_OK);
+  const auto pixels = ReadBack();
+  for (UINT x = 0; x < 10; ++x) {
+    EXPECT_EQ(Rgb(pixels, x, 5), x < 8 ? 0x00FF00u : 0u) << "line pixel " << x;
+    EXPECT_EQ(Rgb(pixels, x, 4), 0u);
+    EXPECT_EQ(Rgb(pixels, x, 6), 0u);
+  }
+  EXPECT_EQ(Rgb(pixels, 3, 9), 0xFF0000u);
+  EXPECT_EQ(Rgb(pixels, 20, 12), 0xFF0000u);
+  EXPECT_EQ(Rgb(pixels, 4, 9), 0u);
+}
+
+TEST_F(SamplingTest, IndexedDrawFromUserMemory) {
+  const TVertex vertices[6] = {{0, 0, 0, 1, 0},
+                               {0, 0, 0, 1, 0},
+                               {0, 0, 0.5f, 1, 0xFF00FF00},
+                               {6, 0, 0.5f, 1, 0xFF00FF00},
+                               {0, 6, 0.5f, 1, 0xFF00FF00},
+                               {6, 6, 0.5f, 1, 0xFF00FF00}};
+  const uint32_t indices[6] = {2, 3, 4, 3, 5, 4};
+  device_->SetFVF(kTVertexFvf);
+  ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 2, indices, D3DFMT_INDEX32,
+                                            vertices, sizeof(TVertex)),
+            D3D_OK);
+  const auto pixels = ReadBack();
+  EXPECT_EQ(Rgb(pixels, 5, 5), 0x00FF00u);
+  EXPECT_EQ(Rgb(pixels, 6, 6), 0u);
+}
+
+}  // namespace
+}  // namespace gfxtest
