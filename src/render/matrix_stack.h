@@ -61,6 +61,7 @@ class MatrixStack {
   size_t ChunkCount() const { return chunks_.size(); }
 
  private:
+  // Made without clearing its slots (a megabyte each): a slot is written before it is handed out.
   struct Chunk {
     size_t used = 0;
     gfx::D3DMATRIX slots[kChunkSlots];
