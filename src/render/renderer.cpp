@@ -388,13 +388,12 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
     return false;
   }
   ReleaseAndClear(probe);
-  // Compressed textures: a device without them is traced, not refused; the texture loader
-  // answers for each texture it cannot make.
-  const gfx::HRESULT compressed = d3d_->CheckDeviceFormat(
-      currentAdapter_->ordinal, gfx::D3DDEVTYPE_HAL, presentParams_.BackBufferFormat, 0,
-      gfx::D3DRTYPE_TEXTURE, gfx::D3DFMT_DXT1);
-  DebugLog::SetLastResult(compressed);
-  if (gfx::Failed(compressed)) Trace(D3DErrorName(), __LINE__);
+  if (!Checked(d3d_->CheckDeviceFormat(currentAdapter_->ordinal, gfx::D3DDEVTYPE_HAL,
+                                       presentParams_.BackBufferFormat, 0, gfx::D3DRTYPE_TEXTURE,
+                                       gfx::D3DFMT_DXT1),
+               __LINE__)) {
+    return false;
+  }
   Trace("3", __LINE__);
 
   const gfx::UINT base = DepthSurfaceBase();

@@ -384,7 +384,8 @@ TEST_F(RendererGlTest, TheDeviceStartsWithTheFixedStatesLightAndMaterial) {
   r->ReleaseDevice(false);
 }
 
-// An adapter object whose devices fail one creation call half-way (FailingDevice).
+// An adapter object that refuses compressed textures, or whose devices fail one creation call
+// half-way (FailingDevice).
 const char* g_failCall = "";
 int g_failAt = 0;
 
@@ -424,6 +425,10 @@ class FailingDirect3D : public gfx::Direct3D {
   }
   gfx::HRESULT CheckDeviceFormat(gfx::UINT a, gfx::D3DDEVTYPE t, D3DFORMAT af, gfx::DWORD u,
                                  gfx::D3DRESOURCETYPE r, D3DFORMAT f) override {
+    // The compressed-texture probe of device creation.
+    if (std::string(g_failCall) == "CheckDeviceFormat" && f == gfx::D3DFMT_DXT1) {
+      return gfx::D3DERR_OUTOFVIDEOMEMORY;
+    }
     return inner_->CheckDeviceFormat(a, t, af, u, r, f);
   }
   gfx::HRESULT CheckDepthStencilMatch(gfx::UINT a, gfx::D3DDEVTYPE t, D3DFORMAT af, D3DFORMAT rf,
@@ -453,6 +458,7 @@ TEST_F(RendererGlTest, AFailedCreationStopsReleasesEverythingAndSaysSo) {
     const char* lastStep;  // the last progress trace written
     const char* firstSkipped;
   } cases[] = {{"CreateTexture", 1, "\n2 in RenderD3D9", "\n3 in RenderD3D9"},
+               {"CheckDeviceFormat", 1, "\n2 in RenderD3D9", "\n3 in RenderD3D9"},
                {"CreateDepthStencilSurface", 4, "\n3 in RenderD3D9", "\n4 in RenderD3D9"},
                {"CreateVertexDeclaration", 2, "\n5 in RenderD3D9", "\n6 in RenderD3D9"}};
   const size_t before = gfx::LiveGlObjectCount();
