@@ -98,6 +98,28 @@ TEST_F(StatesTest, NewDeviceHasDirect3DDefaults) {
   ExpectDefaults(device_, kWidth, kHeight);
 }
 
+TEST_F(StatesTest, ResetBringsEveryStateBackToItsDefault) {
+  Texture* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  device_->SetTexture(2, texture);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetRenderState(D3DRS_LIGHTING, 0);
+  device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+  device_->SetTextureStageState(4, D3DTSS_TEXCOORDINDEX, 0);
+  device_->SetSamplerState(9, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  D3DMATRIX m = IdentityMatrix();
+  m.m[0][0] = 2.0f;
+  device_->SetTransform(D3DTS_WORLD, &m);
+  device_->LightEnable(0, 1);
+  const D3DVIEWPORT9 small{1, 1, 4, 4, 0.0f, 0.5f};
+  device_->SetViewport(&small);
+  EXPECT_EQ(texture->Release(), 0u);
+  D3DPRESENT_PARAMETERS p = params_;
+  ASSERT_EQ(device_->Reset(&p), D3D_OK);
+  ExpectDefaults(device_, kWidth, kHeight);
+}
+
 TEST_F(StatesTest, WithoutAutomaticDepthZIsDisabled) {
   D3DPRESENT_PARAMETERS p = Params(8, 8);
   p.EnableAutoDepthStencil = 0;
