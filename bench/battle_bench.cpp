@@ -1,7 +1,7 @@
 // The first whole headless battle, as zarvenhold-sim runs it: quick mission 1 of the sample
-// tree (take-off, combat, hits, a loss, a bail-out, landings) for a number of ticks. Reports the
-// move cycles per second and the slowest and mean move cycle in microseconds, beside the
-// 333 µs budget of a tick's weapons and collisions.
+// tree (take-off, combat, hits, losses and, from tick 9,984, a bail-out) for a number of ticks.
+// Reports the move cycles per second and the slowest and mean move cycle in microseconds, beside
+// the 333 µs budget of a tick's weapons and collisions.
 
 #include <benchmark/benchmark.h>
 

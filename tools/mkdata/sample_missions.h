@@ -108,7 +108,7 @@ inline constexpr SLong kFinalLeg = 1200000;
 // The skill of the sample flights' pilots: veterans, and the less seasoned pilots of mission 1's
 // Bf 109s, whose skill is worth more in the air (a Luftwaffe pilot flies with his skill + 60).
 inline constexpr SLong kSkillVeteran = 135;
-inline constexpr SLong kSkillRegular = 110;
+inline constexpr SLong kSkillRegular = 98;
 
 // One file of the battlefield directory.
 struct SampleFile {

@@ -143,6 +143,14 @@ SLong AircraftOf(const QuickFlightEntry& e) {
   return e.count * static_cast<const SimplePlaneInit*>(type)->NumACinFlight();
 }
 
+// The game settings' option that lets hits and damage reach the player's aircraft (on by
+// default). The player's stand-in is one more member of its flight and is hit and damaged as
+// every other aircraft is; with the option clear it could never go down or home.
+constexpr int kOptionPlayerHitsAndDamage = 5;
+bool StandInOptionBit(int bit) {
+  return bit == kOptionPlayerHitsAndDamage;
+}
+
 // The quick-mission screen's part: the chosen mission is the current one and the game is a quick
 // mission. Nobody is at the controls of a headless run: the player's aircraft flies by its
 // movecode (control mode 0), but a player in a flight that starts on the ground is left to take
@@ -154,6 +162,7 @@ void InstallQuickMissionHooks() {
   front.currentQuickMission = []() -> const UByte* { return CurrentQuickMission.bytes.data(); };
   SetFrontendHooks(front);
   CampaignHooks campaign = GetCampaignHooks();
+  campaign.optionBit = StandInOptionBit;
   campaign.playerFlight = [] {
     const QuickMissionRecord& r = CurrentQuickMission;
     const int side = r.Byte(QuickMissionRecord::kPlayerSide) == 0 ? 1 : 0;
@@ -174,6 +183,7 @@ void InstallCampaignModeHooks() {
   front.gameMode = [] { return kCampaignGameMode; };
   SetFrontendHooks(front);
   CampaignHooks campaign = GetCampaignHooks();
+  campaign.optionBit = StandInOptionBit;
   campaign.playerFlight = [] { return PlayerFlightValues{mkdata::kSampleSquadron, 2}; };
   SetCampaignHooks(campaign);
 }
