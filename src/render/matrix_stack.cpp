@@ -57,8 +57,10 @@ void MatrixStack::Push() {
 
 const gfx::D3DMATRIX* MatrixStack::Pop() {
   if (lostPushes_ > 0) {
-    // The push this pop pairs with was never recorded: there is nothing to go back to.
+    // The push this pop pairs with was never recorded (its push was reported): there is nothing
+    // to go back to, so the identity matrix stands in, as for a pop without a push.
     --lostPushes_;
+    current_ = &render::IdentityMatrix();
     return current_;
   }
   if (markCount_ == 0) {

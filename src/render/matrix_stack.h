@@ -47,7 +47,7 @@ class MatrixStack {
   // The current matrix: the last loaded or popped one, or the identity matrix.
   const gfx::D3DMATRIX* Current() const { return current_; }
   // Remembers the current matrix in a new mark. Past kMaxMarks open marks the push is not
-  // recorded (a warning); its matching pop then leaves the current matrix as it is, so the
+  // recorded (a warning); its matching pop then makes the identity matrix current, and the
   // marks below it still pair with their own pops.
   void Push();
   // Drops the last mark and makes the matrix it remembers current; returns it. With no mark

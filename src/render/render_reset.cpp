@@ -1,5 +1,6 @@
 #include "render/render_reset.h"
 
+#include "render/render_camera.h"
 #include "render/render_hooks.h"
 #include "render/renderer.h"
 #include "render/state_cache.h"
@@ -18,6 +19,8 @@ void ResetForTests() {
   DeviceLostFlag = false;
   g_maxVertexIndex = 0;
   g_staticVertexLimit = kStaticVertexLimitAtStart;
+  g_projectionNoAdjust = 1;
+  g_projectionAdjust = gfx::D3DMATRIX{};
 }
 
 }  // namespace render

@@ -120,7 +120,7 @@ TEST(MatrixStackTest, PopWithoutPushMakesTheIdentityCurrentAndWarns) {
   EXPECT_EQ(stack.MarkCount(), 0u);
 }
 
-TEST(MatrixStackTest, PushesPastTheMarkLimitAreLostButTheRestStillPair) {
+TEST(MatrixStackTest, PushesPastTheMarkLimitAreLostTheirPopsGiveTheIdentityTheRestStillPair) {
   MatrixStack stack(MatrixStackId::Projection);
   const D3DMATRIX* first = stack.Load(Numbered(0));
   for (size_t i = 0; i < MatrixStack::kMaxMarks; ++i) stack.Push();
@@ -137,11 +137,13 @@ TEST(MatrixStackTest, PushesPastTheMarkLimitAreLostButTheRestStillPair) {
   EXPECT_TRUE(Mentions("The projection matrix stack holds 16384 pushes; a further push is lost"))
       << _Error.CollectedText();
 
-  // The pops of the two lost pushes have nothing to return to.
+  // The pops of the two lost pushes have nothing to return to: the identity matrix, as for a
+  // pop without a push (the lost push was reported already).
   stack.Load(Numbered(2));
-  const D3DMATRIX* current = stack.Current();
-  EXPECT_EQ(stack.Pop(), current);
-  EXPECT_EQ(stack.Pop(), current);
+  EXPECT_EQ(stack.Pop(), &render::IdentityMatrix());
+  EXPECT_EQ(stack.Current(), &render::IdentityMatrix());
+  stack.Load(Numbered(3));
+  EXPECT_EQ(stack.Pop(), &render::IdentityMatrix());
   // The recorded marks pair with the other pops; each remembers `first`, current at its push.
   EXPECT_EQ(stack.Pop(), first);
   for (size_t i = 1; i < MatrixStack::kMaxMarks; ++i) ASSERT_EQ(stack.Pop(), first);

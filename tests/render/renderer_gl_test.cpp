@@ -388,6 +388,9 @@ TEST_F(RendererGlTest, TheDeviceStartsWithTheFixedStatesLightAndMaterial) {
 // half-way (FailingDevice).
 const char* g_failCall = "";
 int g_failAt = 0;
+// The adapter and device type of the last device creation.
+gfx::UINT g_createdAdapter = 0;
+gfx::D3DDEVTYPE g_createdType = gfx::D3DDEVTYPE_HAL;
 
 class FailingDirect3D : public gfx::Direct3D {
  public:
@@ -437,6 +440,8 @@ class FailingDirect3D : public gfx::Direct3D {
   }
   gfx::HRESULT CreateDevice(gfx::UINT a, gfx::D3DDEVTYPE t, gfx::Window* w, gfx::DWORD f,
                             gfx::D3DPRESENT_PARAMETERS* p, gfx::Device** d) override {
+    g_createdAdapter = a;
+    g_createdType = t;
     gfx::Device* real = nullptr;
     const gfx::HRESULT result = inner_->CreateDevice(a, t, w, f, p, &real);
     *d = real != nullptr ? new testsupport::FailingDevice(real, g_failCall, g_failAt) : nullptr;
@@ -488,6 +493,28 @@ TEST_F(RendererGlTest, AFailedCreationStopsReleasesEverythingAndSaysSo) {
       EXPECT_EQ(log.find(c.firstSkipped), std::string::npos) << c.call << "\n" << log;
     }
     EXPECT_EQ(gfx::LiveGlObjectCount(), before);
+  }
+}
+
+TEST_F(RendererGlTest, TheDeviceIsMadeOnTheChosenAdapterWhateverTheOthersAreCalled) {
+  // No adapter is a performance-analysis stand-in here: a card that calls itself one is an
+  // adapter like any other, and the chosen adapter gets a hardware device.
+  SetDirect3DFactoryForTests([](gfx::UINT) -> gfx::Direct3D* {
+    return new FailingDirect3D(gfx::CreateDirect3DForDisplay(g_display));
+  });
+  g_failCall = "";
+  g_display.adapters = {Adapter("First", SmallModes()), Adapter("NVIDIA NVPerfHUD", SmallModes()),
+                        Adapter("Third", SmallModes())};
+  for (int chosen : {0, 2}) {
+    g_createdAdapter = 99;
+    g_createdType = gfx::D3DDEVTYPE_REF;
+    Renderer renderer;
+    ASSERT_EQ(renderer.CreateDirect3D(), 0);
+    ASSERT_EQ(renderer.AdapterCount(), 3);
+    ASSERT_EQ(renderer.SetDriverAndMode(chosen, 0, window_.get(), true), 0);
+    EXPECT_EQ(g_createdAdapter, static_cast<gfx::UINT>(chosen));
+    EXPECT_EQ(g_createdType, gfx::D3DDEVTYPE_HAL);
+    renderer.ReleaseDevice(false);
   }
 }
 

@@ -39,6 +39,11 @@ bool DrawThreadHasDevice() {
   return renderer->AcquireDeviceThread();
 }
 
+// A pass that does not draw lets go of the device, so that the UI thread can take it.
+void LetGoOfDevice() {
+  if (Renderer* renderer = TheRenderer(); renderer != nullptr) renderer->ReleaseDeviceThread();
+}
+
 // Draws, paces and presents one frame, then runs the post-frame updates under the lock.
 void DrawFrame(View3d& view, DrawLoopLocals& locals) {
   const NetHooks& net = GetNetHooks();
@@ -149,12 +154,15 @@ DrawLoopLocals StartDrawLoop(View3d& view) {
 bool DrawLoopPass(View3d& view, DrawLoopLocals& locals) {
   ProfilerFrame(ProfilerDisplayFlag.load());
   if (MainWindowMinimised.load()) {
+    // A minimised window draws nothing: the device is let go as on any pass that does not draw,
+    // since losing the device and minimising the window often come together.
+    LetGoOfDevice();
     Master_3d.Clock().SleepMs(1);
   } else if (view.drawState.load() != View3d::DRAW_DRAWING ||
              view.mode.load() == View3d::kModePassive) {
     // Nothing to draw; the pass still signals and reports below. The device is let go, so that
     // the UI thread can release and reset it while the views are paused.
-    if (Renderer* renderer = TheRenderer(); renderer != nullptr) renderer->ReleaseDeviceThread();
+    LetGoOfDevice();
     Master_3d.Clock().SleepMs(0);
   } else if (DrawThreadHasDevice()) {
     DrawFrame(view, locals);

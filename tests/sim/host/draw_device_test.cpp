@@ -11,6 +11,7 @@
 
 #include "platform/gfx/gl_display.h"
 #include "render/renderer.h"
+#include "sim/host/host_state.h"
 #include "sim/host/draw_loop.h"
 #include "view_hooks_support.h"
 #include "world/engine3d_hooks.h"
@@ -144,6 +145,28 @@ TEST_F(DrawDeviceTest, TheDrawThreadTakesTheDeviceToDrawAndLetsItGoWhenPaused) {
   TheRenderer()->ReleaseDeviceThread();
   PassOnDrawThread(View3d::DRAW_DRAWING);
   EXPECT_EQ(g_frames.load(), 2);
+  EXPECT_EQ(g_framesWithDevice.load(), 2);
+  PassOnDrawThread(View3d::DRAW_SUSPENDED);
+  StopDrawThread();
+}
+
+TEST_F(DrawDeviceTest, AMinimisedWindowsPassLetsTheDeviceGo) {
+  TheRenderer()->ReleaseDeviceThread();
+  StartDrawThread();
+  PassOnDrawThread(View3d::DRAW_DRAWING);
+  ASSERT_EQ(g_framesWithDevice.load(), 1);
+  ASSERT_FALSE(TheRenderer()->AcquireDeviceThread());
+
+  // Minimised while the view still draws: the pass draws nothing and the UI thread, which
+  // recovers a lost device, can take the device.
+  MainWindowMinimised.store(true);
+  PassOnDrawThread(View3d::DRAW_DRAWING);
+  EXPECT_EQ(g_frames.load(), 1);
+  EXPECT_TRUE(TheRenderer()->AcquireDeviceThread());
+
+  TheRenderer()->ReleaseDeviceThread();
+  MainWindowMinimised.store(false);
+  PassOnDrawThread(View3d::DRAW_DRAWING);
   EXPECT_EQ(g_framesWithDevice.load(), 2);
   PassOnDrawThread(View3d::DRAW_SUSPENDED);
   StopDrawThread();
