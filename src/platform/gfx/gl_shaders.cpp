@@ -201,7 +201,7 @@ std::string FragmentShaderSource(const ProgramKey& key) {
     s += "  current = clamp(vec4(" + colour + ", " + alpha + "), 0.0, 1.0);\n";
   }
   if (key.specularEnable) s += "  current.rgb = min(current.rgb + v_specular.rgb, vec3(1.0));\n";
-  // Fog comes with the next issue's pixel work, here, after the specular sum.
+  // Fog goes here, after the specular sum.
   if (key.alphaFunc == D3DCMP_NEVER) {
     s += "  discard;\n";
   } else if (const char* op = CompareOperator(key.alphaFunc)) {
