@@ -3,9 +3,9 @@
 // versions up to 124), colour masks or a palette, then the rows, each padded to 4 bytes,
 // bottom row first unless the height is negative.
 //
-// Read: 8 bits with a palette of up to 256 colours, 16 bits (5-5-5, or 5-6-5 by masks), 24
-// bits, 32 bits (X8R8G8B8, or A8R8G8B8 when the masks give an alpha byte); uncompressed or
-// with colour masks. Run-length compressed files and 1- and 4-bit files are refused.
+// Read: 8 bits with a palette of up to 256 colours, uncompressed or run-length encoded (RLE8);
+// 16 bits (5-5-5, or 5-6-5 by masks), 24 bits, 32 bits (X8R8G8B8, or A8R8G8B8 when the masks
+// give an alpha byte). 1- and 4-bit files and the other compressions are refused.
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +24,51 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kV4HeaderSize = 108;
 constexpr uint32_t kV5HeaderSize = 124;
-constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+constexpr uint32_t kRgb = 0, kRle8 = 1, kBitFields = 3, kAlphaBitFields = 6;
 
 ImageResult BmpFail(const char* why) {
   ImageResult result;
   result.error = std::string("BMP: ") + why;
   return result;
+}
+
+// RLE8: pairs of a count and an index (a run), or 0 and an escape: 0 ends the row, 1 the
+// picture, 2 moves right and up by the next two bytes, 3 or more is that many indices as
+// stored (padded to an even length). Rows run bottom up; pixels no code reaches keep index 0,
+// and codes past the right edge or the top are dropped.
+bool DecodeRle8(const image_bytes::Reader& in, size_t offset, ImageLevel& level) {
+  const uint8_t* bytes = in.data();
+  const size_t size = in.size();
+  uint32_t x = 0, row = 0;  // row counts from the bottom
+  auto put = [&](uint8_t index) {
+    if (x < level.width && row < level.height) {
+      level.bits[static_cast<size_t>(level.height - 1 - row) * level.pitch + x] = index;
+    }
+    ++x;
+  };
+  while (row < level.height) {
+    if (offset > size || size - offset < 2) return false;
+    const uint8_t count = bytes[offset], value = bytes[offset + 1];
+    offset += 2;
+    if (count != 0) {
+      for (uint32_t i = 0; i < count; ++i) put(value);
+    } else if (value == 0) {
+      x = 0;
+      ++row;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (size - offset < 2) return false;
+      x += bytes[offset];
+      row += bytes[offset + 1];
+      offset += 2;
+    } else {
+      if (size - offset < value) return false;
+      for (uint32_t i = 0; i < value; ++i) put(bytes[offset + i]);
+      offset += value + (value & 1u);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -73,9 +112,11 @@ ImageResult DecodeBmp(const uint8_t* bytes, size_t size) {
       return BmpFail("file shorter than its colour masks");
     }
     for (uint32_t i = 0; i < maskCount; ++i) masks[i] = in.U32(54 + 4 * i);
-  } else if (compression != kRgb) {
+  } else if (compression != kRgb && !(compression == kRle8 && bits == 8)) {
     return BmpFail("compressed files are not read");
   }
+  const bool rle = compression == kRle8;
+  if (rle && topDown) return BmpFail("run-length rows cannot run top-down");
 
   gfx::D3DFORMAT format = gfx::D3DFMT_UNKNOWN;
   if (bits == 8 && !hasMasks) {
@@ -130,6 +171,13 @@ ImageResult DecodeBmp(const uint8_t* bytes, size_t size) {
   }
 
   ImageLevel level = MakeImageLevel(format, image.width, image.height);
+  if (rle) {
+    if (!DecodeRle8(in, pixelOffset, level)) {
+      return BmpFail("run-length data end before the end-of-picture mark");
+    }
+    image.levels.push_back(std::move(level));
+    return result;
+  }
   const size_t stride = ((static_cast<size_t>(image.width) * bits + 31) / 32) * 4;
   if (!in.Has(pixelOffset, stride * image.height)) return BmpFail("file shorter than its pixels");
   for (uint32_t y = 0; y < image.height; ++y) {
