@@ -7,7 +7,8 @@
 // Every length, count and index in a file is bounded by the file before it is used: a bad file
 // is a failed decode with a reason, never a read past the buffer. Sides are at most
 // kMaxImageSide (the largest texture the device makes); nothing is allocated before the file
-// is known to hold the bytes.
+// is known to be long enough for what its header claims (for run-length data, at the densest
+// packing; an 8-bit RLE BMP may leave most of a picture to moves, up to 4096 x 4096 bytes).
 //
 // Pixel layouts are the device's (gfx::D3DFORMAT, little-endian words: A8R8G8B8 is B, G, R, A
 // in memory, R8G8B8 is B, G, R). Rows are stored top row first, packed (pitch = row bytes); DXT

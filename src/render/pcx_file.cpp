@@ -68,6 +68,11 @@ ImageResult DecodePcx(const uint8_t* bytes, size_t size) {
     for (uint32_t i = 0; i < kPaletteEntries; ++i) image.palette[i] = 0xFF000000u | i * 0x010101u;
   }
 
+  // A code (at least one byte) gives at most 63 bytes of one row: a file too short for the
+  // rows it claims is refused before anything is allocated.
+  const uint64_t leastBytes =
+      static_cast<uint64_t>(encoding == 0 ? bytesPerLine : (bytesPerLine + 62) / 63) * height;
+  if (dataEnd - kPcxHeaderSize < leastBytes) return PcxFail("image data end before the last row");
   ImageLevel level = MakeImageLevel(gfx::D3DFMT_P8, width, height);
   std::vector<uint8_t> row(bytesPerLine);
   size_t offset = kPcxHeaderSize;

@@ -105,9 +105,14 @@ ImageResult DecodeTga(const uint8_t* bytes, size_t size) {
     offset += mapBytes;
   }
 
-  ImageLevel level = MakeImageLevel(format, width, height);
   const uint32_t pixelBytes = (bits + 7) / 8;
   const size_t pixels = static_cast<size_t>(width) * height;
+  // A packet gives at most 128 pixels for 1 + pixelBytes bytes: a file too short for the
+  // pixels it claims is refused before anything is allocated.
+  const size_t leastBytes =
+      (type & kRle) == 0 ? pixels * pixelBytes : (pixels + 127) / 128 * (1 + pixelBytes);
+  if (!in.Has(offset, leastBytes)) return TgaFail("file shorter than its pixels");
+  ImageLevel level = MakeImageLevel(format, width, height);
   // The pixels in file order (rows as stored), then placed by the origin.
   std::vector<uint8_t> stored(pixels * pixelBytes);
   if ((type & kRle) == 0) {

@@ -73,6 +73,14 @@ void ExpectPixelsNear(const std::vector<uint32_t>& got, const std::vector<uint32
   }
 }
 
+void Put32At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put16At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 // --- Files ImageMagick wrote ------------------------------------------------------------
 
 struct FixtureCase {
@@ -516,15 +524,20 @@ TEST(ImageFiles, Bmp565ByMasksAndCoreHeaderPalettes) {
   EXPECT_EQ(render::LevelToArgb(read.image), (std::vector<uint32_t>{0xFF00FF00, 0xFF0000FF}));
 }
 
-// --- Refused input ----------------------------------------------------------------------------
+// RLE8 escapes: an absolute run (padded to even) that passes the right edge, the end of a
+// row, a move, and the end of the picture; pixels no code reaches keep index 0.
+TEST(ImageFiles, BmpRle8EscapesPlacePixels) {
+  std::vector<uint8_t> file = render::WriteBmp(FilledImage(gfx::D3DFMT_P8, 4, 2));
+  ASSERT_EQ(file.size(), 1078u + 8u);
+  Put32At(file, 30, 1);
+  file.resize(1078);
+  for (uint8_t b : {2, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 2, 0, 1, 6, 0, 1}) file.push_back(b);
+  const ImageResult read = Decode(file);
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.image.levels[0].bits, (std::vector<uint8_t>{0, 0, 6, 0, 5, 5, 7, 8}));
+}
 
-void Put32At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+// --- Refused input ----------------------------------------------------------------------------
 
 struct BadCase {
   const char* name;
