@@ -328,7 +328,7 @@ DecodedImage MakeImage(gfx::D3DFORMAT format, uint32_t width, uint32_t height) {
 std::vector<uint32_t> DecodeDxt(gfx::D3DFORMAT format, const uint8_t* blocks, uint32_t width,
                                 uint32_t height) {
   const uint32_t blockBytes = DxtBlockBytes(format);
-  if (blockBytes == 0) return {};
+  if (blockBytes == 0 || width == 0 || height == 0) return {};
   std::vector<uint32_t> out(static_cast<size_t>(width) * height);
   const uint32_t across = std::max(1u, (width + 3) / 4);
   const uint32_t down = std::max(1u, (height + 3) / 4);
@@ -365,7 +365,7 @@ std::vector<uint32_t> DecodeDxt(gfx::D3DFORMAT format, const uint8_t* blocks, ui
 std::vector<uint8_t> EncodeDxt(gfx::D3DFORMAT format, const uint32_t* argb, uint32_t width,
                                uint32_t height) {
   const uint32_t blockBytes = DxtBlockBytes(format);
-  if (blockBytes == 0) return {};
+  if (blockBytes == 0 || width == 0 || height == 0) return {};
   const uint32_t across = std::max(1u, (width + 3) / 4);
   const uint32_t down = std::max(1u, (height + 3) / 4);
   std::vector<uint8_t> out(static_cast<size_t>(across) * down * blockBytes, 0);
