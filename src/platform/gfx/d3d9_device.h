@@ -143,6 +143,21 @@ class Device : public Unknown {
   virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                             D3DMULTISAMPLE_TYPE multisample, DWORD quality,
                                             BOOL discard, Surface** surface) = 0;
+  // A surface of pixels that locks and copies but is not drawn into (not a render target).
+  virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DPOOL pool, Surface** surface) = 0;
+
+  // Copies between colour surfaces of the device (the back buffer, texture levels, plain
+  // surfaces). Rectangles lie inside their surfaces (null: all of it).
+  // StretchRect scales the source rectangle into the destination one (D3DTEXF_NONE and
+  // D3DTEXF_POINT: nearest pixel, D3DTEXF_LINEAR: bilinear), converting the format.
+  virtual HRESULT StretchRect(Surface* source, const RECT* sourceRect, Surface* destination,
+                              const RECT* destinationRect, D3DTEXTUREFILTERTYPE filter) = 0;
+  // Copies the source rectangle unscaled to the point of a destination of the same format.
+  virtual HRESULT UpdateSurface(Surface* source, const RECT* sourceRect, Surface* destination,
+                                const POINT* destinationPoint) = 0;
+  // Copies a render target into a surface of its size and format.
+  virtual HRESULT GetRenderTargetData(Surface* renderTarget, Surface* destination) = 0;
   virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                      VertexBuffer** buffer) = 0;
   virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,

@@ -469,6 +469,14 @@ struct RECT {
   int32_t left, top, right, bottom;
 };
 
+struct PALETTEENTRY {
+  uint8_t peRed, peGreen, peBlue, peFlags;
+};
+
+struct POINT {
+  int32_t x, y;
+};
+
 struct D3DVIEWPORT9 {
   DWORD X, Y, Width, Height;
   float MinZ, MaxZ;

@@ -327,7 +327,8 @@ HRESULT GlDevice::GetRenderTarget(DWORD index, Surface** surface) {
 HRESULT GlDevice::SetRenderTarget(DWORD index, Surface* surface) {
   if (!Enter() || index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
   auto* target = dynamic_cast<SurfaceImpl*>(surface);
-  if (target == nullptr || target->IsDepth() || target->Holder()->Owner() != this) {
+  if (target == nullptr || target->IsDepth() || target->Holder()->Owner() != this ||
+      dynamic_cast<PlainSurface*>(target) != nullptr) {
     return D3DERR_INVALIDCALL;
   }
   if (auto* level = dynamic_cast<LevelSurface*>(target)) {

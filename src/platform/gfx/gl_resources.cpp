@@ -422,9 +422,12 @@ HRESULT DeviceSurface::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT DeviceSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_ || !lockable_) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!lockable_) return D3DERR_INVALIDCALL;
+  return LockForCopy(locked, rect, flags);
+}
+
+HRESULT DeviceSurface::LockForCopy(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_) return D3DERR_INVALIDCALL;
   const FormatInfo* info = TextureFormat(format_);
   RECT area{};
   if (info == nullptr || !LockRectangle(rect, width_, height_, &area)) return D3DERR_INVALIDCALL;
@@ -463,6 +466,43 @@ void DeviceSurface::Attach(GLenum target) {
   } else {
     glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
   }
+}
+
+// --- plain surfaces ---
+
+PlainSurface::PlainSurface(GlDevice* device, UINT width, UINT height, const FormatInfo& format,
+                           D3DPOOL pool)
+    : Resource(device, pool),
+      width_(width),
+      height_(height),
+      format_(format),
+      pixels_(static_cast<size_t>(width) * height * format.bytesPerPixel, 0) {}
+
+HRESULT PlainSurface::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!Owner()->Enter() || desc == nullptr) return D3DERR_INVALIDCALL;
+  *desc = D3DSURFACE_DESC{format_.format, D3DRTYPE_SURFACE, 0, Pool(), D3DMULTISAMPLE_NONE, 0,
+                          width_,         height_};
+  return D3D_OK;
+}
+
+HRESULT PlainSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+  RECT area{};
+  if (!Owner()->Enter() || locked == nullptr || locked_ ||
+      !LockRectangle(rect, width_, height_, &area)) {
+    return D3DERR_INVALIDCALL;
+  }
+  locked_ = true;
+  const UINT pitch = width_ * format_.bytesPerPixel;
+  locked->Pitch = static_cast<int32_t>(pitch);
+  locked->pBits = pixels_.data() + static_cast<size_t>(area.top) * pitch +
+                  static_cast<size_t>(area.left) * format_.bytesPerPixel;
+  return D3D_OK;
+}
+
+HRESULT PlainSurface::UnlockRect() {
+  if (!Owner()->Enter() || !locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  return D3D_OK;
 }
 
 // --- buffers ---

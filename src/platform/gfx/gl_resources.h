@@ -190,6 +190,8 @@ class DeviceSurface final : public SurfaceImpl, public Resource {
   // The back buffer locks only when the present parameters asked for it.
   void SetLockable(bool lockable) { lockable_ = lockable; }
   GLuint Name() const { return name_; }
+  // A lock for the device's own copies: the back buffer locks whatever its parameters say.
+  HRESULT LockForCopy(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
 
  private:
   UINT width_;
@@ -202,6 +204,29 @@ class DeviceSurface final : public SurfaceImpl, public Resource {
   bool locked_ = false;
   bool lockReadOnly_ = false;
   bool lockable_ = true;
+};
+
+// An off-screen plain surface: pixels in memory, locked and copied, never drawn into.
+class PlainSurface final : public SurfaceImpl, public Resource {
+ public:
+  PlainSurface(GlDevice* device, UINT width, UINT height, const FormatInfo& format, D3DPOOL pool);
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+  bool IsDepth() const override { return false; }
+  UINT Width() const override { return width_; }
+  UINT Height() const override { return height_; }
+  void Attach(GLenum) override {}
+  Resource* Holder() override { return this; }
+
+ private:
+  UINT width_;
+  UINT height_;
+  FormatInfo format_;
+  std::vector<uint8_t> pixels_;
+  bool locked_ = false;
 };
 
 // Reads a colour texture level (the whole level) in the given format's layout, top row first.
