@@ -87,6 +87,27 @@ class Texture : public BaseTexture {
   virtual HRESULT UnlockRect(UINT level) = 0;
 };
 
+// Six square faces, each with its mip levels; a stage samples it by a direction (three
+// texture coordinates). Faces are laid out as Direct3D lays them.
+class CubeTexture : public BaseTexture {
+ public:
+  virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+  // The surface of a face's level, with a reference for the caller.
+  virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surface** surface) = 0;
+  virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked,
+                           const RECT* rect, DWORD flags) = 0;
+  virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
+};
+
+// A texture of width x height x depth texels with mip levels; a stage samples it by three
+// texture coordinates. Locks hand out slices of rows, front slice first.
+class VolumeTexture : public BaseTexture {
+ public:
+  virtual HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) = 0;
+  virtual HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) = 0;
+  virtual HRESULT UnlockBox(UINT level) = 0;
+};
+
 // A recorded set of device states; Apply sets them again.
 class StateBlock : public Unknown {
  public:
@@ -140,6 +161,12 @@ class Device : public Unknown {
   // Resources.
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, Texture** texture) = 0;
+  // Cube textures (render targets too: each face's level is a target) and volume textures, in
+  // the formats of CreateTexture (volumes: not the block formats).
+  virtual HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                                    D3DPOOL pool, CubeTexture** texture) = 0;
+  virtual HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                      D3DFORMAT format, D3DPOOL pool, VolumeTexture** texture) = 0;
   virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                             D3DMULTISAMPLE_TYPE multisample, DWORD quality,
                                             BOOL discard, Surface** surface) = 0;

@@ -245,6 +245,16 @@ HRESULT D3DXFilterTexture(BaseTexture* texture, const PALETTEENTRY*, UINT source
     auto* flat = static_cast<Texture*>(texture);
     return filterChain([flat](UINT level, Surface** s) { return flat->GetSurfaceLevel(level, s); });
   }
+  if (texture->GetType() == D3DRTYPE_CUBETEXTURE) {
+    auto* cube = static_cast<CubeTexture*>(texture);
+    for (DWORD face = 0; face < 6; ++face) {
+      const HRESULT result = filterChain([cube, face](UINT level, Surface** s) {
+        return cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, s);
+      });
+      if (result != D3D_OK) return result;
+    }
+    return D3D_OK;
+  }
   return D3DERR_INVALIDCALL;
 }
 

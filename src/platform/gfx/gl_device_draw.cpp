@@ -413,7 +413,13 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
     st.alphaArg2 = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2] & 0x3F);
     // The low bits name the coordinate set; generated coordinates come with texture transforms.
     st.texCoord = static_cast<uint8_t>(ts[D3DTSS_TEXCOORDINDEX] & 0x7);
-    st.hasTexture = state_.textures[s] ? kTexture2D : kNoTexture;
+    st.hasTexture = kNoTexture;
+    if (const StageTexture* texture = state_.textures[s].get()) {
+      const GLenum target = texture->Target();
+      st.hasTexture = target == GL_TEXTURE_CUBE_MAP ? kTextureCube
+                      : target == GL_TEXTURE_3D     ? kTextureVolume
+                                                    : kTexture2D;
+    }
     key.stageCount = static_cast<uint8_t>(s + 1);
   }
   Program* program = nullptr;
@@ -606,12 +612,12 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
 
   // The stages' textures and their samplers.
   for (DWORD s = 0; s < key.stageCount; ++s) {
-    TextureImpl* texture = state_.textures[s].get();
+    StageTexture* texture = state_.textures[s].get();
     const GLuint name = texture != nullptr ? texture->Name() : 0;
     if (name == 0) continue;
     if (full || applied_.textures[s] != name) {
       glActiveTexture(GL_TEXTURE0 + s);
-      glBindTexture(GL_TEXTURE_2D, name);
+      glBindTexture(texture->Target(), name);
       applied_.textures[s] = name;
     }
     const auto& ss = state_.sampler[s];
@@ -624,6 +630,8 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
                         static_cast<GLint>(AddressMode(ss[D3DSAMP_ADDRESSU])));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
                         static_cast<GLint>(AddressMode(ss[D3DSAMP_ADDRESSV])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R,
+                        static_cast<GLint>(AddressMode(ss[D3DSAMP_ADDRESSW])));
     float border[4];
     ColourFloats(ss[D3DSAMP_BORDERCOLOR], border);
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);

@@ -51,6 +51,18 @@ class FailingDevice : public gfx::Device {
     if (Fails("CreateTexture")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
     return inner_->CreateTexture(width, height, levels, usage, format, pool, texture);
   }
+  gfx::HRESULT CreateCubeTexture(gfx::UINT edge, gfx::UINT levels, gfx::DWORD usage,
+                                 gfx::D3DFORMAT format, gfx::D3DPOOL pool,
+                                 gfx::CubeTexture** texture) override {
+    if (Fails("CreateCubeTexture")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
+    return inner_->CreateCubeTexture(edge, levels, usage, format, pool, texture);
+  }
+  gfx::HRESULT CreateVolumeTexture(gfx::UINT width, gfx::UINT height, gfx::UINT depth,
+                                   gfx::UINT levels, gfx::DWORD usage, gfx::D3DFORMAT format,
+                                   gfx::D3DPOOL pool, gfx::VolumeTexture** texture) override {
+    if (Fails("CreateVolumeTexture")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
+    return inner_->CreateVolumeTexture(width, height, depth, levels, usage, format, pool, texture);
+  }
   gfx::HRESULT CreateOffscreenPlainSurface(gfx::UINT width, gfx::UINT height, gfx::D3DFORMAT format,
                                            gfx::D3DPOOL pool, gfx::Surface** surface) override {
     if (Fails("CreateOffscreenPlainSurface")) return gfx::D3DERR_OUTOFVIDEOMEMORY;

@@ -95,6 +95,14 @@ class RecordingDevice : public gfx::Device {
                                          gfx::Surface** s) override {
     return None(s);
   }
+  gfx::HRESULT CreateCubeTexture(gfx::UINT, gfx::UINT, gfx::DWORD, gfx::D3DFORMAT, gfx::D3DPOOL,
+                                 gfx::CubeTexture** t) override {
+    return None(t);
+  }
+  gfx::HRESULT CreateVolumeTexture(gfx::UINT, gfx::UINT, gfx::UINT, gfx::UINT, gfx::DWORD,
+                                   gfx::D3DFORMAT, gfx::D3DPOOL, gfx::VolumeTexture** t) override {
+    return None(t);
+  }
   gfx::HRESULT CreateOffscreenPlainSurface(gfx::UINT, gfx::UINT, gfx::D3DFORMAT, gfx::D3DPOOL,
                                            gfx::Surface** s) override {
     return None(s);
