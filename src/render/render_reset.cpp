@@ -2,7 +2,10 @@
 
 #include "render/render_hooks.h"
 #include "render/renderer.h"
+#include "render/render_list.h"
+#include "render/render_vertex.h"
 #include "render/state_cache.h"
+#include "render/texture_info_table.h"
 
 namespace render {
 
@@ -18,6 +21,12 @@ void ResetForTests() {
   DeviceLostFlag = false;
   g_maxVertexIndex = 0;
   g_staticVertexLimit = kStaticVertexLimitAtStart;
+  g_renderListStats = RenderListStats{};
+  g_textureMemoryTotal = 0;
+  g_liveTextureCount = 0;
+  g_textureInfo.re_init(false, true);
+  SetMultiSkinHooks(MultiSkinHooks{});
+  ResetTrailSegment();
 }
 
 }  // namespace render
