@@ -87,6 +87,27 @@ class Texture : public BaseTexture {
   virtual HRESULT UnlockRect(UINT level) = 0;
 };
 
+// Six square faces, each with its mip levels; a stage samples it by a direction (three
+// texture coordinates). Faces are laid out as Direct3D lays them.
+class CubeTexture : public BaseTexture {
+ public:
+  virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+  // The surface of a face's level, with a reference for the caller.
+  virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surface** surface) = 0;
+  virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked,
+                           const RECT* rect, DWORD flags) = 0;
+  virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
+};
+
+// A texture of width x height x depth texels with mip levels; a stage samples it by three
+// texture coordinates. Locks hand out slices of rows, front slice first.
+class VolumeTexture : public BaseTexture {
+ public:
+  virtual HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) = 0;
+  virtual HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) = 0;
+  virtual HRESULT UnlockBox(UINT level) = 0;
+};
+
 // A recorded set of device states; Apply sets them again.
 class StateBlock : public Unknown {
  public:
@@ -140,9 +161,30 @@ class Device : public Unknown {
   // Resources.
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, Texture** texture) = 0;
+  // Cube textures (render targets too: each face's level is a target) and volume textures, in
+  // the formats of CreateTexture (volumes: not the block formats).
+  virtual HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                                    D3DPOOL pool, CubeTexture** texture) = 0;
+  virtual HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                      D3DFORMAT format, D3DPOOL pool, VolumeTexture** texture) = 0;
   virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                             D3DMULTISAMPLE_TYPE multisample, DWORD quality,
                                             BOOL discard, Surface** surface) = 0;
+  // A surface of pixels that locks and copies but is not drawn into (not a render target).
+  virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DPOOL pool, Surface** surface) = 0;
+
+  // Copies between colour surfaces of the device (the back buffer, texture levels, plain
+  // surfaces). Rectangles lie inside their surfaces (null: all of it).
+  // StretchRect scales the source rectangle into the destination one (D3DTEXF_NONE and
+  // D3DTEXF_POINT: nearest pixel, D3DTEXF_LINEAR: bilinear), converting the format.
+  virtual HRESULT StretchRect(Surface* source, const RECT* sourceRect, Surface* destination,
+                              const RECT* destinationRect, D3DTEXTUREFILTERTYPE filter) = 0;
+  // Copies the source rectangle unscaled to the point of a destination of the same format.
+  virtual HRESULT UpdateSurface(Surface* source, const RECT* sourceRect, Surface* destination,
+                                const POINT* destinationPoint) = 0;
+  // Copies a render target into a surface of its size and format.
+  virtual HRESULT GetRenderTargetData(Surface* renderTarget, Surface* destination) = 0;
   virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                      VertexBuffer** buffer) = 0;
   virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,

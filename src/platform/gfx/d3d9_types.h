@@ -469,6 +469,14 @@ struct RECT {
   int32_t left, top, right, bottom;
 };
 
+struct PALETTEENTRY {
+  uint8_t peRed, peGreen, peBlue, peFlags;
+};
+
+struct POINT {
+  int32_t x, y;
+};
+
 struct D3DVIEWPORT9 {
   DWORD X, Y, Width, Height;
   float MinZ, MaxZ;
@@ -547,6 +555,36 @@ struct D3DSURFACE_DESC {
   DWORD MultiSampleQuality;
   UINT Width;
   UINT Height;
+};
+
+enum D3DCUBEMAP_FACES : DWORD {
+  D3DCUBEMAP_FACE_POSITIVE_X = 0,
+  D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+  D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+  D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+  D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+  D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
+// A box of a volume: left, top and front inside, right, bottom and back outside.
+struct D3DBOX {
+  UINT Left, Top, Right, Bottom, Front, Back;
+};
+
+struct D3DLOCKED_BOX {
+  int32_t RowPitch;
+  int32_t SlicePitch;
+  void* pBits;
+};
+
+struct D3DVOLUME_DESC {
+  D3DFORMAT Format;
+  D3DRESOURCETYPE Type;
+  DWORD Usage;
+  D3DPOOL Pool;
+  UINT Width;
+  UINT Height;
+  UINT Depth;
 };
 
 struct D3DLOCKED_RECT {

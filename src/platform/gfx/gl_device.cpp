@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gfx/gl_display.h"
+#include "platform/gfx/gl_dxt.h"
 
 namespace gfx::gl {
 
@@ -327,12 +328,16 @@ HRESULT GlDevice::GetRenderTarget(DWORD index, Surface** surface) {
 HRESULT GlDevice::SetRenderTarget(DWORD index, Surface* surface) {
   if (!Enter() || index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
   auto* target = dynamic_cast<SurfaceImpl*>(surface);
-  if (target == nullptr || target->IsDepth() || target->Holder()->Owner() != this) {
+  if (target == nullptr || target->IsDepth() || target->Holder()->Owner() != this ||
+      dynamic_cast<PlainSurface*>(target) != nullptr) {
     return D3DERR_INVALIDCALL;
   }
   if (auto* level = dynamic_cast<LevelSurface*>(target)) {
     auto* texture = static_cast<TextureImpl*>(level->Holder());
     if (!texture->IsRenderTarget()) return D3DERR_INVALIDCALL;
+  }
+  if (auto* face = dynamic_cast<CubeFaceSurface*>(target)) {
+    if (!face->Cube()->IsRenderTarget()) return D3DERR_INVALIDCALL;
   }
   renderTarget_.Reset(target);
   attachmentsChanged_ = true;
@@ -381,6 +386,44 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
   }
   if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0) return D3DERR_INVALIDCALL;
   auto* made = new TextureImpl(this, width, height, levels, usage, *info, pool);
+  AddRef();
+  TrackResource(made);
+  *texture = made;
+  return D3D_OK;
+}
+
+HRESULT GlDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                                    D3DPOOL pool, CubeTexture** texture) {
+  if (texture != nullptr) *texture = nullptr;
+  if (!Enter() || texture == nullptr) return D3DERR_INVALIDCALL;
+  const UINT limit = std::max<UINT>(adapter_.caps.MaxTextureWidth, 1);
+  const FormatInfo* info = TextureFormat(format);
+  if (edge == 0 || edge > limit || info == nullptr) return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_RENDERTARGET) != 0 &&
+      (pool != D3DPOOL_DEFAULT || !IsRenderTargetFormat(format))) {
+    return D3DERR_INVALIDCALL;
+  }
+  if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0) return D3DERR_INVALIDCALL;
+  auto* made = new CubeTextureImpl(this, edge, levels, usage, *info, pool);
+  AddRef();
+  TrackResource(made);
+  *texture = made;
+  return D3D_OK;
+}
+
+HRESULT GlDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                      D3DFORMAT format, D3DPOOL pool, VolumeTexture** texture) {
+  if (texture != nullptr) *texture = nullptr;
+  if (!Enter() || texture == nullptr) return D3DERR_INVALIDCALL;
+  // Volumes are small by nature: each side within a 3D texture's usual limit.
+  constexpr UINT kLimit = 256;
+  const FormatInfo* info = TextureFormat(format);
+  if (width == 0 || height == 0 || depth == 0 || width > kLimit || height > kLimit ||
+      depth > kLimit || info == nullptr || DxtBlockBytes(format) != 0 ||
+      (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0) {
+    return D3DERR_INVALIDCALL;
+  }
+  auto* made = new VolumeTextureImpl(this, width, height, depth, levels, usage, *info, pool);
   AddRef();
   TrackResource(made);
   *texture = made;
@@ -691,9 +734,9 @@ HRESULT GlDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD
 
 HRESULT GlDevice::SetTexture(DWORD stage, BaseTexture* texture) {
   if (!Enter() || stage >= kTextureStageCount) return D3DERR_INVALIDCALL;
-  TextureImpl* impl = nullptr;
+  StageTexture* impl = nullptr;
   if (texture != nullptr) {
-    impl = dynamic_cast<TextureImpl*>(texture);
+    impl = dynamic_cast<StageTexture*>(texture);
     if (impl == nullptr || impl->Owner() != this) return D3DERR_INVALIDCALL;
   }
   if (recording_ != nullptr) {
@@ -708,10 +751,10 @@ HRESULT GlDevice::SetTexture(DWORD stage, BaseTexture* texture) {
 HRESULT GlDevice::GetTexture(DWORD stage, BaseTexture** texture) {
   if (texture != nullptr) *texture = nullptr;
   if (!Enter() || texture == nullptr || stage >= kTextureStageCount) return D3DERR_INVALIDCALL;
-  TextureImpl* impl = state_.textures[stage].get();
+  StageTexture* impl = state_.textures[stage].get();
   if (impl != nullptr) {
     impl->AddRefPublic();
-    *texture = impl;
+    *texture = impl->Interface();
   }
   return D3D_OK;
 }

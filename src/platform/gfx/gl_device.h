@@ -79,9 +79,20 @@ class GlDevice final : public Device {
 
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, Texture** texture) override;
+  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            CubeTexture** texture) override;
+  HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                              D3DFORMAT format, D3DPOOL pool, VolumeTexture** texture) override;
   HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                     D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
                                     Surface** surface) override;
+  HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                      Surface** surface) override;
+  HRESULT StretchRect(Surface* source, const RECT* sourceRect, Surface* destination,
+                      const RECT* destinationRect, D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT UpdateSurface(Surface* source, const RECT* sourceRect, Surface* destination,
+                        const POINT* destinationPoint) override;
+  HRESULT GetRenderTargetData(Surface* renderTarget, Surface* destination) override;
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                              VertexBuffer** buffer) override;
   HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -141,6 +152,11 @@ class GlDevice final : public Device {
   void TrackResource(Resource* resource);
   void FailNextPresent() { failNextPresent_ = true; }
   void ClearFailNextPresent() { failNextPresent_ = false; }
+  // A colour surface of this device, or null.
+  SurfaceImpl* OwnColourSurface(Surface* surface);
+  // Copies a rectangle of one colour surface into one of another.
+  HRESULT CopyRect(SurfaceImpl* source, const RECT& sourceRect, SurfaceImpl* destination,
+                   const RECT& destinationRect, int filter);
   // The state record the state blocks read and write; the recording block while recording.
   DeviceState& State() { return state_; }
   StateBlockImpl* Recording() { return recording_; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"
@@ -123,6 +124,49 @@ void MultiplyRows(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
                     a.m[r][3] * b.m[3][c];
     }
   }
+}
+
+// The upper 3 x 3 of a row-vector matrix, inverted and transposed (the matrix normals go
+// through), as rows; the identity when the matrix is singular.
+void NormalMatrix(const D3DMATRIX& m, float out[9]) {
+  const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+  const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+  const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+  const float ca = e * i - f * h, cb = f * g - d * i, cc = d * h - e * g;
+  const float det = a * ca + b * cb + c * cc;
+  if (det == 0.0f || !std::isfinite(det)) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(out, identity, sizeof(identity));
+    return;
+  }
+  // The inverse's transpose is the cofactor matrix over the determinant.
+  const float inv = 1.0f / det;
+  const float cofactors[9] = {ca,
+                              cb,
+                              cc,
+                              c * h - b * i,
+                              a * i - c * g,
+                              b * g - a * h,
+                              b * f - c * e,
+                              c * d - a * f,
+                              a * e - b * d};
+  for (int k = 0; k < 9; ++k) out[k] = cofactors[k] * inv;
+}
+
+void ColourValue(const D3DCOLORVALUE& colour, float out[4]) {
+  out[0] = colour.r;
+  out[1] = colour.g;
+  out[2] = colour.b;
+  out[3] = colour.a;
+}
+
+// A lit colour's source: the vertex colour the state names when COLORVERTEX is on and the vertex
+// has it, else the material.
+uint8_t ResolveSource(DWORD source, bool colourVertex, bool hasDiffuse, bool hasSpecular) {
+  if (!colourVertex) return kFromMaterial;
+  if (source == D3DMCS_COLOR1 && hasDiffuse) return kFromDiffuse;
+  if (source == D3DMCS_COLOR2 && hasSpecular) return kFromSpecular;
+  return kFromMaterial;
 }
 
 // The vertices a draw reads for a primitive count; 0 for an unknown type.
@@ -271,6 +315,90 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
     key.alphaFunc = static_cast<uint8_t>(rs[D3DRS_ALPHAFUNC]);
   }
   key.texCoordSets = static_cast<uint8_t>((layout.slots >> kSlotTexCoord0) & 0xFF);
+  const bool hasNormal = ((layout.slots >> kSlotNormal) & 1) != 0;
+
+  // Lighting: 3D vertices only.
+  FixedUniforms fixed{};
+  if (!pretransformed && rs[D3DRS_LIGHTING] != 0) {
+    key.lighting = 1;
+    key.hasNormal = hasNormal ? 1 : 0;
+    key.normalize = rs[D3DRS_NORMALIZENORMALS] != 0 ? 1 : 0;
+    key.localViewer = rs[D3DRS_LOCALVIEWER] != 0 && key.specularEnable ? 1 : 0;
+    const bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
+    const bool diffuseIn = key.hasDiffuse != 0;
+    const bool specularIn = key.hasSpecular != 0;
+    key.diffuseSource =
+        ResolveSource(rs[D3DRS_DIFFUSEMATERIALSOURCE], colourVertex, diffuseIn, specularIn);
+    key.ambientSource =
+        ResolveSource(rs[D3DRS_AMBIENTMATERIALSOURCE], colourVertex, diffuseIn, specularIn);
+    key.specularSource =
+        ResolveSource(rs[D3DRS_SPECULARMATERIALSOURCE], colourVertex, diffuseIn, specularIn);
+    key.emissiveSource =
+        ResolveSource(rs[D3DRS_EMISSIVEMATERIALSOURCE], colourVertex, diffuseIn, specularIn);
+    // The global ambient and every enabled light's ambient; directions toward the enabled
+    // directional lights, taken into view space.
+    ColourFloats(rs[D3DRS_AMBIENT], fixed.ambient);
+    const D3DMATRIX& view = state_.transforms[1];
+    for (DWORD i = 0; i < kLightCount; ++i) {
+      if (!state_.lightEnabled[i]) continue;
+      const D3DLIGHT9& light = state_.lights[i];
+      fixed.ambient[0] += light.Ambient.r;
+      fixed.ambient[1] += light.Ambient.g;
+      fixed.ambient[2] += light.Ambient.b;
+      if (light.Type != D3DLIGHT_DIRECTIONAL) continue;
+      const int n = key.lightCount++;
+      const D3DVECTOR& d = light.Direction;
+      float l[3];
+      for (int c = 0; c < 3; ++c) {
+        l[c] = -(d.x * view.m[0][c] + d.y * view.m[1][c] + d.z * view.m[2][c]);
+      }
+      const float length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+      for (int c = 0; c < 3; ++c) {
+        fixed.lightDirection[n][c] = length > 0.0f ? l[c] / length : 0.0f;
+      }
+      ColourValue(light.Diffuse, fixed.lightDiffuse[n]);
+      ColourValue(light.Specular, fixed.lightSpecular[n]);
+    }
+    fixed.ambient[3] = 1.0f;
+    const D3DMATERIAL9& material = state_.material;
+    ColourValue(material.Diffuse, fixed.materialDiffuse);
+    ColourValue(material.Ambient, fixed.materialAmbient);
+    ColourValue(material.Specular, fixed.materialSpecular);
+    ColourValue(material.Emissive, fixed.materialEmissive);
+    fixed.materialPower = material.Power;
+  }
+
+  // Fog: by depth per pixel (table), by view depth per vertex (3D vertices), else the
+  // specular alpha.
+  if (rs[D3DRS_FOGENABLE] != 0) {
+    const DWORD table = rs[D3DRS_FOGTABLEMODE];
+    const DWORD vertex = rs[D3DRS_FOGVERTEXMODE];
+    auto depthMode = [](DWORD mode) {
+      return mode == D3DFOG_EXP || mode == D3DFOG_EXP2 || mode == D3DFOG_LINEAR;
+    };
+    if (depthMode(table)) {
+      key.fog = kFogTableDepth;
+      key.fogMode = static_cast<uint8_t>(table);
+      // A projection whose w is the view depth (a perspective one) gives fog by that depth;
+      // another gives fog by z.
+      key.fogByW = state_.transforms[2].m[2][3] != 0.0f ? 1 : 0;
+    } else if (!pretransformed && depthMode(vertex)) {
+      key.fog = kFogVertexDepth;
+      key.fogMode = static_cast<uint8_t>(vertex);
+    } else {
+      key.fog = kFogSpecularAlpha;
+    }
+    fixed.fog[0] = std::bit_cast<float>(rs[D3DRS_FOGSTART]);
+    fixed.fog[1] = std::bit_cast<float>(rs[D3DRS_FOGEND]);
+    fixed.fog[2] = std::bit_cast<float>(rs[D3DRS_FOGDENSITY]);
+    ColourFloats(rs[D3DRS_FOGCOLOR], fixed.fogColour);
+  }
+  if (!pretransformed && (key.lighting != 0 || key.fog == kFogVertexDepth)) {
+    D3DMATRIX worldView;
+    MultiplyRows(state_.transforms[0], state_.transforms[1], worldView);
+    std::memcpy(fixed.worldView, worldView.m, sizeof(fixed.worldView));
+    NormalMatrix(worldView, fixed.normalMatrix);
+  }
   for (DWORD s = 0; s < kTextureStageCount; ++s) {
     const auto& ts = state_.stage[s];
     const DWORD op = ts[D3DTSS_COLOROP];
@@ -285,7 +413,13 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
     st.alphaArg2 = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2] & 0x3F);
     // The low bits name the coordinate set; generated coordinates come with texture transforms.
     st.texCoord = static_cast<uint8_t>(ts[D3DTSS_TEXCOORDINDEX] & 0x7);
-    st.hasTexture = state_.textures[s] ? 1 : 0;
+    st.hasTexture = kNoTexture;
+    if (const StageTexture* texture = state_.textures[s].get()) {
+      const GLenum target = texture->Target();
+      st.hasTexture = target == GL_TEXTURE_CUBE_MAP ? kTextureCube
+                      : target == GL_TEXTURE_3D     ? kTextureVolume
+                                                    : kTexture2D;
+    }
     key.stageCount = static_cast<uint8_t>(s + 1);
   }
   Program* program = nullptr;
@@ -374,6 +508,7 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
       glUniform1f(program->alphaRef, alphaRef);
       program->lastAlphaRef = alphaRef;
     }
+    UploadFixedUniforms(*program, fixed);
     float factor[4];
     ColourFloats(rs[D3DRS_TEXTUREFACTOR], factor);
     if (program->textureFactor >= 0 &&
@@ -477,12 +612,12 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
 
   // The stages' textures and their samplers.
   for (DWORD s = 0; s < key.stageCount; ++s) {
-    TextureImpl* texture = state_.textures[s].get();
+    StageTexture* texture = state_.textures[s].get();
     const GLuint name = texture != nullptr ? texture->Name() : 0;
     if (name == 0) continue;
     if (full || applied_.textures[s] != name) {
       glActiveTexture(GL_TEXTURE0 + s);
-      glBindTexture(GL_TEXTURE_2D, name);
+      glBindTexture(texture->Target(), name);
       applied_.textures[s] = name;
     }
     const auto& ss = state_.sampler[s];
@@ -495,6 +630,8 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
                         static_cast<GLint>(AddressMode(ss[D3DSAMP_ADDRESSU])));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
                         static_cast<GLint>(AddressMode(ss[D3DSAMP_ADDRESSV])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R,
+                        static_cast<GLint>(AddressMode(ss[D3DSAMP_ADDRESSW])));
     float border[4];
     ColourFloats(ss[D3DSAMP_BORDERCOLOR], border);
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);

@@ -222,11 +222,12 @@ DisplayDescription DescribeThisDisplay() {
       }
     }
   }
-  // Lighting and fog are not yet drawn: their capability bits come with them.
-  adapter.vertexProcessingCaps = 0;
+  // Directional lights are drawn (point and spot lights are not); fog per vertex and by table.
+  adapter.vertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS;
   adapter.textureCaps =
       D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
-  adapter.rasterCaps = facts.maxAnisotropy > 0 ? D3DPRASTERCAPS_ANISOTROPY : 0;
+  adapter.rasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
+                       (facts.maxAnisotropy > 0 ? D3DPRASTERCAPS_ANISOTROPY : 0);
   adapter.maxVertexIndex = 0xFFFFFF;
   adapter.depthFormats = facts.depthFormats;
   adapter.fullScreenFormats = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};

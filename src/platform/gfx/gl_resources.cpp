@@ -200,7 +200,7 @@ void ReadColourLevel(GLuint texture, UINT level, UINT width, UINT height, const 
 
 TextureImpl::TextureImpl(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage,
                          const FormatInfo& format, D3DPOOL pool)
-    : Resource(device, pool), width_(width), height_(height), usage_(usage), format_(format) {
+    : StageTexture(device, pool), width_(width), height_(height), usage_(usage), format_(format) {
   const UINT full = MipCount(width, height);
   levels_ = levels == 0 || levels > full ? full : levels;
   if (IsRenderTarget()) {
@@ -370,6 +370,287 @@ Resource* LevelSurface::Holder() {
   return texture_;
 }
 
+// --- cube textures ---
+
+CubeTextureImpl::CubeTextureImpl(GlDevice* device, UINT edge, UINT levels, DWORD usage,
+                                 const FormatInfo& format, D3DPOOL pool)
+    : StageTexture(device, pool), edge_(edge), usage_(usage), format_(format) {
+  const UINT full = MipCount(edge, edge);
+  levels_ = levels == 0 || levels > full ? full : levels;
+  if (IsRenderTarget()) format_.internalFormat = GL_RGBA8;
+  name_ = MakeTexture();
+  SetPacking();
+  glActiveTexture(GL_TEXTURE0 + kTextureStageCount);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name_);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
+  glTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_RGBA, format_.swizzle);
+  levelData_.resize(static_cast<size_t>(6) * levels_);
+  for (UINT face = 0; face < 6; ++face) {
+    for (UINT level = 0; level < levels_; ++level) {
+      const UINT e = LevelEdge(level);
+      std::vector<uint8_t> zero(static_cast<size_t>(e) * e * format_.bytesPerPixel, 0);
+      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, static_cast<GLint>(level),
+                   static_cast<GLint>(format_.internalFormat), static_cast<GLsizei>(e),
+                   static_cast<GLsizei>(e), 0, format_.pixelFormat, format_.pixelType, zero.data());
+      surfaces_.push_back(
+          std::make_unique<CubeFaceSurface>(this, static_cast<D3DCUBEMAP_FACES>(face), level));
+    }
+  }
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  CheckErrors("CreateCubeTexture");
+}
+
+CubeTextureImpl::~CubeTextureImpl() {
+  DeleteTexture(name_);
+}
+
+DWORD CubeTextureImpl::GetLevelCount() {
+  if (!Owner()->Enter()) return 0;
+  return levels_;
+}
+
+HRESULT CubeTextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  if (!Owner()->Enter() || desc == nullptr || level >= levels_) return D3DERR_INVALIDCALL;
+  *desc =
+      D3DSURFACE_DESC{format_.format,   D3DRTYPE_SURFACE, usage_, Pool(), D3DMULTISAMPLE_NONE, 0,
+                      LevelEdge(level), LevelEdge(level)};
+  return D3D_OK;
+}
+
+CubeTextureImpl::Level* CubeTextureImpl::Find(D3DCUBEMAP_FACES face, UINT level) {
+  if (static_cast<DWORD>(face) >= 6 || level >= levels_) return nullptr;
+  return &levelData_[static_cast<size_t>(face) * levels_ + level];
+}
+
+HRESULT CubeTextureImpl::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surface** surface) {
+  if (surface != nullptr) *surface = nullptr;
+  if (!Owner()->Enter() || surface == nullptr || Find(face, level) == nullptr) {
+    return D3DERR_INVALIDCALL;
+  }
+  AddRefPublic();
+  *surface = surfaces_[static_cast<size_t>(face) * levels_ + level].get();
+  return D3D_OK;
+}
+
+HRESULT CubeTextureImpl::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked,
+                                  const RECT* rect, DWORD flags) {
+  Level* data = Find(face, level);
+  RECT area{};
+  if (!Owner()->Enter() || locked == nullptr || data == nullptr || data->locked ||
+      !LockRectangle(rect, LevelEdge(level), LevelEdge(level), &area)) {
+    return D3DERR_INVALIDCALL;
+  }
+  const UINT edge = LevelEdge(level);
+  const UINT blockBytes = DxtBlockBytes(format_.format);
+  if (blockBytes != 0) {
+    if (area.left % 4 != 0 || area.top % 4 != 0 ||
+        (area.right % 4 != 0 && static_cast<UINT>(area.right) != edge) ||
+        (area.bottom % 4 != 0 && static_cast<UINT>(area.bottom) != edge)) {
+      return D3DERR_INVALIDCALL;
+    }
+    if (data->pixels.empty()) data->pixels.assign(DxtLevelBytes(format_.format, edge, edge), 0);
+    const UINT pitch = std::max(1u, (edge + 3) / 4) * blockBytes;
+    data->locked = true;
+    data->readOnly = (flags & D3DLOCK_READONLY) != 0;
+    locked->Pitch = static_cast<int32_t>(pitch);
+    locked->pBits = data->pixels.data() + static_cast<size_t>(area.top / 4) * pitch +
+                    static_cast<size_t>(area.left / 4) * blockBytes;
+    return D3D_OK;
+  }
+  if (IsRenderTarget() || data->pixels.empty()) {
+    data->pixels.assign(static_cast<size_t>(edge) * edge * format_.bytesPerPixel, 0);
+    SetPacking();
+    glActiveTexture(GL_TEXTURE0 + kTextureStageCount);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name_);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, static_cast<GLint>(level),
+                  format_.pixelFormat, format_.pixelType, data->pixels.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  }
+  data->locked = true;
+  data->readOnly = (flags & D3DLOCK_READONLY) != 0;
+  const UINT pitch = edge * format_.bytesPerPixel;
+  locked->Pitch = static_cast<int32_t>(pitch);
+  locked->pBits = data->pixels.data() + static_cast<size_t>(area.top) * pitch +
+                  static_cast<size_t>(area.left) * format_.bytesPerPixel;
+  return D3D_OK;
+}
+
+HRESULT CubeTextureImpl::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+  Level* data = Find(face, level);
+  if (!Owner()->Enter() || data == nullptr || !data->locked) return D3DERR_INVALIDCALL;
+  data->locked = false;
+  if (!data->readOnly) Upload(face, level);
+  return D3D_OK;
+}
+
+void CubeTextureImpl::Upload(UINT face, UINT level) {
+  SetPacking();
+  glActiveTexture(GL_TEXTURE0 + kTextureStageCount);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name_);
+  const UINT edge = LevelEdge(level);
+  const uint8_t* pixels = levelData_[static_cast<size_t>(face) * levels_ + level].pixels.data();
+  std::vector<uint8_t> decoded;
+  if (DxtBlockBytes(format_.format) != 0) {
+    decoded.resize(static_cast<size_t>(edge) * edge * 4);
+    DecodeDxt(format_.format, pixels, edge, edge, decoded.data());
+    pixels = decoded.data();
+  }
+  glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, static_cast<GLint>(level), 0, 0,
+                  static_cast<GLsizei>(edge), static_cast<GLsizei>(edge), format_.pixelFormat,
+                  format_.pixelType, pixels);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  CheckErrors("CubeTexture::UnlockRect");
+}
+
+DWORD CubeFaceSurface::AddRef() {
+  return texture_->AddRefPublic();
+}
+
+DWORD CubeFaceSurface::Release() {
+  return texture_->ReleasePublic();
+}
+
+HRESULT CubeFaceSurface::GetDesc(D3DSURFACE_DESC* desc) {
+  return texture_->GetLevelDesc(level_, desc);
+}
+
+HRESULT CubeFaceSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  return texture_->LockRect(face_, level_, locked, rect, flags);
+}
+
+HRESULT CubeFaceSurface::UnlockRect() {
+  return texture_->UnlockRect(face_, level_);
+}
+
+UINT CubeFaceSurface::Width() const {
+  return texture_->LevelEdge(level_);
+}
+
+UINT CubeFaceSurface::Height() const {
+  return texture_->LevelEdge(level_);
+}
+
+void CubeFaceSurface::Attach(GLenum target) {
+  glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face_,
+                         texture_->Name(), static_cast<GLint>(level_));
+}
+
+Resource* CubeFaceSurface::Holder() {
+  return texture_;
+}
+
+// --- volume textures ---
+
+VolumeTextureImpl::VolumeTextureImpl(GlDevice* device, UINT width, UINT height, UINT depth,
+                                     UINT levels, DWORD usage, const FormatInfo& format,
+                                     D3DPOOL pool)
+    : StageTexture(device, pool),
+      width_(width),
+      height_(height),
+      depth_(depth),
+      usage_(usage),
+      format_(format) {
+  UINT full = 1;
+  for (UINT w = width, h = height, d = depth; w > 1 || h > 1 || d > 1; ++full) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    d = std::max(1u, d / 2);
+  }
+  levels_ = levels == 0 || levels > full ? full : levels;
+  name_ = MakeTexture();
+  SetPacking();
+  glActiveTexture(GL_TEXTURE0 + kTextureStageCount);
+  glBindTexture(GL_TEXTURE_3D, name_);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
+  glTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_RGBA, format_.swizzle);
+  levelData_.resize(levels_);
+  for (UINT level = 0; level < levels_; ++level) {
+    const UINT w = Size(width_, level), h = Size(height_, level), d = Size(depth_, level);
+    std::vector<uint8_t> zero(static_cast<size_t>(w) * h * d * format_.bytesPerPixel, 0);
+    glTexImage3D(GL_TEXTURE_3D, static_cast<GLint>(level),
+                 static_cast<GLint>(format_.internalFormat), static_cast<GLsizei>(w),
+                 static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, format_.pixelFormat,
+                 format_.pixelType, zero.data());
+  }
+  glBindTexture(GL_TEXTURE_3D, 0);
+  CheckErrors("CreateVolumeTexture");
+}
+
+VolumeTextureImpl::~VolumeTextureImpl() {
+  DeleteTexture(name_);
+}
+
+DWORD VolumeTextureImpl::GetLevelCount() {
+  if (!Owner()->Enter()) return 0;
+  return levels_;
+}
+
+HRESULT VolumeTextureImpl::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) {
+  if (!Owner()->Enter() || desc == nullptr || level >= levels_) return D3DERR_INVALIDCALL;
+  *desc =
+      D3DVOLUME_DESC{format_.format,       D3DRTYPE_VOLUME,    usage_, Pool(), Size(width_, level),
+                     Size(height_, level), Size(depth_, level)};
+  return D3D_OK;
+}
+
+HRESULT VolumeTextureImpl::LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box,
+                                   DWORD flags) {
+  if (!Owner()->Enter() || locked == nullptr || level >= levels_ || levelData_[level].locked) {
+    return D3DERR_INVALIDCALL;
+  }
+  const UINT w = Size(width_, level), h = Size(height_, level), d = Size(depth_, level);
+  const D3DBOX whole{0, 0, w, h, 0, d};
+  const D3DBOX area = box != nullptr ? *box : whole;
+  if (area.Right <= area.Left || area.Bottom <= area.Top || area.Back <= area.Front ||
+      area.Right > w || area.Bottom > h || area.Back > d) {
+    return D3DERR_INVALIDCALL;
+  }
+  Level& data = levelData_[level];
+  if (data.pixels.empty()) {
+    data.pixels.assign(static_cast<size_t>(w) * h * d * format_.bytesPerPixel, 0);
+    SetPacking();
+    glActiveTexture(GL_TEXTURE0 + kTextureStageCount);
+    glBindTexture(GL_TEXTURE_3D, name_);
+    glGetTexImage(GL_TEXTURE_3D, static_cast<GLint>(level), format_.pixelFormat, format_.pixelType,
+                  data.pixels.data());
+    glBindTexture(GL_TEXTURE_3D, 0);
+  }
+  data.locked = true;
+  data.readOnly = (flags & D3DLOCK_READONLY) != 0;
+  const UINT rowPitch = w * format_.bytesPerPixel;
+  const UINT slicePitch = rowPitch * h;
+  locked->RowPitch = static_cast<int32_t>(rowPitch);
+  locked->SlicePitch = static_cast<int32_t>(slicePitch);
+  locked->pBits = data.pixels.data() + static_cast<size_t>(area.Front) * slicePitch +
+                  static_cast<size_t>(area.Top) * rowPitch +
+                  static_cast<size_t>(area.Left) * format_.bytesPerPixel;
+  return D3D_OK;
+}
+
+HRESULT VolumeTextureImpl::UnlockBox(UINT level) {
+  if (!Owner()->Enter() || level >= levels_ || !levelData_[level].locked) {
+    return D3DERR_INVALIDCALL;
+  }
+  Level& data = levelData_[level];
+  data.locked = false;
+  if (!data.readOnly) Upload(level);
+  return D3D_OK;
+}
+
+void VolumeTextureImpl::Upload(UINT level) {
+  SetPacking();
+  glActiveTexture(GL_TEXTURE0 + kTextureStageCount);
+  glBindTexture(GL_TEXTURE_3D, name_);
+  glTexSubImage3D(
+      GL_TEXTURE_3D, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(Size(width_, level)),
+      static_cast<GLsizei>(Size(height_, level)), static_cast<GLsizei>(Size(depth_, level)),
+      format_.pixelFormat, format_.pixelType, levelData_[level].pixels.data());
+  glBindTexture(GL_TEXTURE_3D, 0);
+  CheckErrors("VolumeTexture::UnlockBox");
+}
+
 // --- the device's surfaces ---
 
 DeviceSurface::DeviceSurface(GlDevice* device, UINT width, UINT height, D3DFORMAT format,
@@ -422,9 +703,12 @@ HRESULT DeviceSurface::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT DeviceSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_ || !lockable_) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!lockable_) return D3DERR_INVALIDCALL;
+  return LockForCopy(locked, rect, flags);
+}
+
+HRESULT DeviceSurface::LockForCopy(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (!Owner()->Enter() || locked == nullptr || depth_ || locked_) return D3DERR_INVALIDCALL;
   const FormatInfo* info = TextureFormat(format_);
   RECT area{};
   if (info == nullptr || !LockRectangle(rect, width_, height_, &area)) return D3DERR_INVALIDCALL;
@@ -463,6 +747,43 @@ void DeviceSurface::Attach(GLenum target) {
   } else {
     glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
   }
+}
+
+// --- plain surfaces ---
+
+PlainSurface::PlainSurface(GlDevice* device, UINT width, UINT height, const FormatInfo& format,
+                           D3DPOOL pool)
+    : Resource(device, pool),
+      width_(width),
+      height_(height),
+      format_(format),
+      pixels_(static_cast<size_t>(width) * height * format.bytesPerPixel, 0) {}
+
+HRESULT PlainSurface::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!Owner()->Enter() || desc == nullptr) return D3DERR_INVALIDCALL;
+  *desc = D3DSURFACE_DESC{format_.format, D3DRTYPE_SURFACE, 0, Pool(), D3DMULTISAMPLE_NONE, 0,
+                          width_,         height_};
+  return D3D_OK;
+}
+
+HRESULT PlainSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+  RECT area{};
+  if (!Owner()->Enter() || locked == nullptr || locked_ ||
+      !LockRectangle(rect, width_, height_, &area)) {
+    return D3DERR_INVALIDCALL;
+  }
+  locked_ = true;
+  const UINT pitch = width_ * format_.bytesPerPixel;
+  locked->Pitch = static_cast<int32_t>(pitch);
+  locked->pBits = pixels_.data() + static_cast<size_t>(area.top) * pitch +
+                  static_cast<size_t>(area.left) * format_.bytesPerPixel;
+  return D3D_OK;
+}
+
+HRESULT PlainSurface::UnlockRect() {
+  if (!Owner()->Enter() || !locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  return D3D_OK;
 }
 
 // --- buffers ---

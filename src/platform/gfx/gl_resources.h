@@ -9,6 +9,7 @@
 // a reference to its device. Reset looks only at the caller's references: a bound resource
 // that the caller released does not stop it (Reset unbinds everything).
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,6 +105,17 @@ class SurfaceImpl : public Surface {
   void DropBind() { Holder()->DropBind(); }
 };
 
+// What a texture stage binds: a texture of any kind.
+class StageTexture : public Resource {
+ public:
+  using Resource::Resource;
+  virtual GLuint Name() const = 0;
+  // GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP or GL_TEXTURE_3D.
+  virtual GLenum Target() const = 0;
+  // The interface the caller holds.
+  virtual BaseTexture* Interface() = 0;
+};
+
 class TextureImpl;
 
 // A level of a texture: its references are the texture's.
@@ -126,7 +138,7 @@ class LevelSurface final : public SurfaceImpl {
   UINT level_;
 };
 
-class TextureImpl final : public Texture, public Resource {
+class TextureImpl final : public Texture, public StageTexture {
  public:
   TextureImpl(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage,
               const FormatInfo& format, D3DPOOL pool);
@@ -141,7 +153,9 @@ class TextureImpl final : public Texture, public Resource {
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
 
-  GLuint Name() const { return name_; }
+  GLuint Name() const override { return name_; }
+  GLenum Target() const override { return GL_TEXTURE_2D; }
+  BaseTexture* Interface() override { return this; }
   UINT LevelWidth(UINT level) const;
   UINT LevelHeight(UINT level) const;
   UINT Levels() const { return levels_; }
@@ -164,6 +178,110 @@ class TextureImpl final : public Texture, public Resource {
   GLuint name_ = 0;
   std::vector<Level> levelData_;
   std::vector<std::unique_ptr<LevelSurface>> surfaces_;
+};
+
+class CubeTextureImpl;
+
+// A level of one face of a cube texture: its references are the texture's.
+class CubeFaceSurface final : public SurfaceImpl {
+ public:
+  CubeFaceSurface(CubeTextureImpl* texture, D3DCUBEMAP_FACES face, UINT level)
+      : texture_(texture), face_(face), level_(level) {}
+  DWORD AddRef() override;
+  DWORD Release() override;
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+  bool IsDepth() const override { return false; }
+  UINT Width() const override;
+  UINT Height() const override;
+  void Attach(GLenum target) override;
+  Resource* Holder() override;
+  CubeTextureImpl* Cube() const { return texture_; }
+
+ private:
+  CubeTextureImpl* texture_;
+  D3DCUBEMAP_FACES face_;
+  UINT level_;
+};
+
+// Six faces of levels, each kept as a texture's level is: a copy in memory for locks.
+class CubeTextureImpl final : public CubeTexture, public StageTexture {
+ public:
+  CubeTextureImpl(GlDevice* device, UINT edge, UINT levels, DWORD usage, const FormatInfo& format,
+                  D3DPOOL pool);
+  ~CubeTextureImpl() override;
+
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  DWORD GetLevelCount() override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surface** surface) override;
+  HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                   DWORD flags) override;
+  HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+
+  GLuint Name() const override { return name_; }
+  GLenum Target() const override { return GL_TEXTURE_CUBE_MAP; }
+  BaseTexture* Interface() override { return this; }
+  UINT LevelEdge(UINT level) const { return std::max(1u, edge_ >> level); }
+  bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+
+ private:
+  struct Level {
+    std::vector<uint8_t> pixels;
+    bool locked = false;
+    bool readOnly = false;
+  };
+  Level* Find(D3DCUBEMAP_FACES face, UINT level);
+  void Upload(UINT face, UINT level);
+
+  UINT edge_;
+  UINT levels_;
+  DWORD usage_;
+  FormatInfo format_;
+  GLuint name_ = 0;
+  std::vector<Level> levelData_;  // face * levels_ + level
+  std::vector<std::unique_ptr<CubeFaceSurface>> surfaces_;
+};
+
+// Slices of levels, kept in memory for locks.
+class VolumeTextureImpl final : public VolumeTexture, public StageTexture {
+ public:
+  VolumeTextureImpl(GlDevice* device, UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                    const FormatInfo& format, D3DPOOL pool);
+  ~VolumeTextureImpl() override;
+
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  DWORD GetLevelCount() override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VOLUMETEXTURE; }
+  HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
+  HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
+  HRESULT UnlockBox(UINT level) override;
+
+  GLuint Name() const override { return name_; }
+  GLenum Target() const override { return GL_TEXTURE_3D; }
+  BaseTexture* Interface() override { return this; }
+
+ private:
+  struct Level {
+    std::vector<uint8_t> pixels;
+    bool locked = false;
+    bool readOnly = false;
+  };
+  UINT Size(UINT full, UINT level) const { return std::max(1u, full >> level); }
+  void Upload(UINT level);
+
+  UINT width_;
+  UINT height_;
+  UINT depth_;
+  UINT levels_;
+  DWORD usage_;
+  FormatInfo format_;
+  GLuint name_ = 0;
+  std::vector<Level> levelData_;
 };
 
 // The back buffer's colour (a GL texture) or a depth surface (a renderbuffer), owned by the
@@ -190,6 +308,8 @@ class DeviceSurface final : public SurfaceImpl, public Resource {
   // The back buffer locks only when the present parameters asked for it.
   void SetLockable(bool lockable) { lockable_ = lockable; }
   GLuint Name() const { return name_; }
+  // A lock for the device's own copies: the back buffer locks whatever its parameters say.
+  HRESULT LockForCopy(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
 
  private:
   UINT width_;
@@ -202,6 +322,29 @@ class DeviceSurface final : public SurfaceImpl, public Resource {
   bool locked_ = false;
   bool lockReadOnly_ = false;
   bool lockable_ = true;
+};
+
+// An off-screen plain surface: pixels in memory, locked and copied, never drawn into.
+class PlainSurface final : public SurfaceImpl, public Resource {
+ public:
+  PlainSurface(GlDevice* device, UINT width, UINT height, const FormatInfo& format, D3DPOOL pool);
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+  bool IsDepth() const override { return false; }
+  UINT Width() const override { return width_; }
+  UINT Height() const override { return height_; }
+  void Attach(GLenum) override {}
+  Resource* Holder() override { return this; }
+
+ private:
+  UINT width_;
+  UINT height_;
+  FormatInfo format_;
+  std::vector<uint8_t> pixels_;
+  bool locked_ = false;
 };
 
 // Reads a colour texture level (the whole level) in the given format's layout, top row first.

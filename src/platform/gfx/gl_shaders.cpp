@@ -96,6 +96,26 @@ std::string StageOp(DWORD op, const std::string& a1, const std::string& a2,
   }
 }
 
+// The fog factor of a depth, for a fog mode; u_fog holds start, end and density.
+std::string FogFactorFunction(uint8_t mode) {
+  std::string s = "float FogFactor(float d) {\n";
+  switch (mode) {
+    case D3DFOG_EXP:
+      s += "  float f = exp(-d * u_fog.z);\n";
+      break;
+    case D3DFOG_EXP2:
+      s += "  float f = exp(-(d * u_fog.z) * (d * u_fog.z));\n";
+      break;
+    default:
+      // Linear; a range of no length fogs everything past its end.
+      s += "  float range = u_fog.y - u_fog.x;\n";
+      s += "  float f = range != 0.0 ? (u_fog.y - d) / range : (d < u_fog.y ? 1.0 : 0.0);\n";
+      break;
+  }
+  s += "  return clamp(f, 0.0, 1.0);\n}\n";
+  return s;
+}
+
 const char* CompareOperator(uint8_t func) {
   switch (func) {
     case D3DCMP_LESS:
@@ -119,8 +139,10 @@ const char* CompareOperator(uint8_t func) {
 
 std::string VertexShaderSource(const ProgramKey& key) {
   const std::string qualifier = key.flat ? "flat out" : "out";
+  const bool lit = key.lighting != 0 && key.pretransformed == 0;
   std::string s = "#version 330 core\n";
   s += "in vec4 a_position;\n";
+  if (lit && key.hasNormal) s += "in vec3 a_normal;\n";
   if (key.hasDiffuse) s += "in vec4 a_diffuse;\n";
   if (key.hasSpecular) s += "in vec4 a_specular;\n";
   for (int set = 0; set < 8; ++set) {
@@ -129,11 +151,36 @@ std::string VertexShaderSource(const ProgramKey& key) {
   s += "uniform mat4 u_transform;\n";
   s += "uniform vec4 u_screen;\n";
   s += "uniform vec2 u_offset;\n";
+  const bool needsViewPosition = !key.pretransformed && (lit || key.fog == kFogVertexDepth);
+  if (needsViewPosition) s += "uniform mat4 u_worldView;\n";
+  if (lit) {
+    s += "uniform mat3 u_normalMatrix;\n";
+    if (key.lightCount > 0) {
+      const std::string n = std::to_string(key.lightCount);
+      s += "uniform vec4 u_lightDirection[" + n + "];\n";
+      s += "uniform vec4 u_lightDiffuse[" + n + "];\n";
+      s += "uniform vec4 u_lightSpecular[" + n + "];\n";
+    }
+    s += "uniform vec4 u_ambient;\n";
+    s += "uniform vec4 u_materialDiffuse;\n";
+    s += "uniform vec4 u_materialAmbient;\n";
+    s += "uniform vec4 u_materialSpecular;\n";
+    s += "uniform vec4 u_materialEmissive;\n";
+    s += "uniform float u_materialPower;\n";
+  }
+  if (key.fog == kFogVertexDepth) s += "uniform vec4 u_fog;\n";
   s += qualifier + " vec4 v_diffuse;\n";
   s += qualifier + " vec4 v_specular;\n";
+  if (key.fog == kFogSpecularAlpha || key.fog == kFogVertexDepth) s += "out float v_fog;\n";
+  if (key.fog == kFogTableDepth) {
+    // An eye depth is affine in eye space (perspective-correct interpolation); z is affine on
+    // the screen.
+    s += std::string(key.fogByW ? "" : "noperspective ") + "out float v_fogDepth;\n";
+  }
   for (int set = 0; set < 8; ++set) {
     if ((key.texCoordSets >> set) & 1) s += "out vec4 " + TexCoordName(set) + ";\n";
   }
+  if (key.fog == kFogVertexDepth) s += FogFactorFunction(key.fogMode);
   s += "void main() {\n";
   if (key.pretransformed) {
     // Screen pixels (row 0 at the top) to GL's clip space over the render target, which keeps
@@ -141,16 +188,69 @@ std::string VertexShaderSource(const ProgramKey& key) {
     s += "  float w = a_position.w > 0.0 ? 1.0 / a_position.w : 1.0;\n";
     s += "  vec2 ndc = (a_position.xy + u_screen.zz) * u_screen.xy - 1.0;\n";
     s += "  gl_Position = vec4(ndc, a_position.z * 2.0 - 1.0, 1.0) * w;\n";
+    if (key.fog == kFogTableDepth) {
+      s += key.fogByW ? "  v_fogDepth = w;\n" : "  v_fogDepth = a_position.z;\n";
+    }
   } else {
     // Row vectors: the uploaded rows are GLSL's columns. Clip z runs from 0 to w and y down
     // the screen; GL wants -w..w and keeps the top row first.
     s += "  vec4 c = u_transform * vec4(a_position.xyz, 1.0);\n";
     s += "  gl_Position = vec4(c.x + u_offset.x * c.w, -c.y + u_offset.y * c.w, 2.0 * c.z - "
          "c.w, c.w);\n";
+    if (key.fog == kFogTableDepth) {
+      s += key.fogByW ? "  v_fogDepth = c.w;\n" : "  v_fogDepth = c.w != 0.0 ? c.z / c.w : 0.0;\n";
+    }
   }
-  // Lighting replaces these colours when it lands; until then the vertex colours pass through.
-  s += key.hasDiffuse ? "  v_diffuse = a_diffuse;\n" : "  v_diffuse = vec4(1.0);\n";
-  s += key.hasSpecular ? "  v_specular = a_specular;\n" : "  v_specular = vec4(0.0);\n";
+  if (needsViewPosition)
+    s += "  vec3 viewPosition = (u_worldView * vec4(a_position.xyz, 1.0)).xyz;\n";
+  s += std::string("  vec4 diffuseIn = ") + (key.hasDiffuse ? "a_diffuse" : "vec4(1.0)") + ";\n";
+  s += std::string("  vec4 specularIn = ") + (key.hasSpecular ? "a_specular" : "vec4(0.0)") + ";\n";
+  if (lit) {
+    auto source = [&](uint8_t from, const char* material) -> std::string {
+      if (from == kFromDiffuse && key.hasDiffuse) return "diffuseIn";
+      if (from == kFromSpecular && key.hasSpecular) return "specularIn";
+      return material;
+    };
+    s += "  vec4 cd = " + source(key.diffuseSource, "u_materialDiffuse") + ";\n";
+    s += "  vec4 ca = " + source(key.ambientSource, "u_materialAmbient") + ";\n";
+    s += "  vec4 cs = " + source(key.specularSource, "u_materialSpecular") + ";\n";
+    s += "  vec4 ce = " + source(key.emissiveSource, "u_materialEmissive") + ";\n";
+    s += key.hasNormal ? "  vec3 n = u_normalMatrix * a_normal;\n" : "  vec3 n = vec3(0.0);\n";
+    if (key.normalize) s += "  if (dot(n, n) > 0.0) n = normalize(n);\n";
+    s += "  vec3 lightDiffuse = vec3(0.0);\n";
+    s += "  vec3 lightSpecular = vec3(0.0);\n";
+    if (key.lightCount > 0) {
+      if (key.specularEnable) {
+        s += key.localViewer ? "  vec3 toEye = dot(viewPosition, viewPosition) > 0.0 ? "
+                               "normalize(-viewPosition) : vec3(0.0, 0.0, -1.0);\n"
+                             : "  vec3 toEye = vec3(0.0, 0.0, -1.0);\n";
+      }
+      s += "  for (int i = 0; i < " + std::to_string(key.lightCount) + "; ++i) {\n";
+      s += "    vec3 l = u_lightDirection[i].xyz;\n";
+      s += "    float nl = dot(n, l);\n";
+      s += "    if (nl <= 0.0) continue;\n";
+      s += "    lightDiffuse += u_lightDiffuse[i].rgb * nl;\n";
+      if (key.specularEnable) {
+        s += "    vec3 h = normalize(l + toEye);\n";
+        s += "    float nh = max(dot(n, h), 0.0);\n";
+        s += "    lightSpecular += u_lightSpecular[i].rgb * (nh > 0.0 ? pow(nh, u_materialPower) : "
+             "(u_materialPower == 0.0 ? 1.0 : 0.0));\n";
+      }
+      s += "  }\n";
+    }
+    s += "  v_diffuse = vec4(clamp(ce.rgb + ca.rgb * u_ambient.rgb + cd.rgb * lightDiffuse, 0.0, "
+         "1.0), clamp(cd.a, 0.0, 1.0));\n";
+    s += "  v_specular = vec4(clamp(cs.rgb * lightSpecular, 0.0, 1.0), specularIn.a);\n";
+  } else {
+    s += "  v_diffuse = diffuseIn;\n";
+    s += "  v_specular = specularIn;\n";
+  }
+  if (key.fog == kFogSpecularAlpha) {
+    // A vertex without a specular colour carries no fog.
+    s += key.hasSpecular ? "  v_fog = a_specular.a;\n" : "  v_fog = 1.0;\n";
+  } else if (key.fog == kFogVertexDepth) {
+    s += "  v_fog = FogFactor(viewPosition.z);\n";
+  }
   for (int set = 0; set < 8; ++set) {
     if ((key.texCoordSets >> set) & 1) {
       s += "  " + TexCoordName(set) + " = a_tex" + std::to_string(set) + ";\n";
@@ -165,14 +265,23 @@ std::string FragmentShaderSource(const ProgramKey& key) {
   std::string s = "#version 330 core\n";
   s += qualifier + " vec4 v_diffuse;\n";
   s += qualifier + " vec4 v_specular;\n";
+  if (key.fog == kFogSpecularAlpha || key.fog == kFogVertexDepth) s += "in float v_fog;\n";
+  if (key.fog == kFogTableDepth) {
+    s += std::string(key.fogByW ? "" : "noperspective ") + "in float v_fogDepth;\n";
+    s += "uniform vec4 u_fog;\n";
+  }
+  if (key.fog != kFogNone) s += "uniform vec4 u_fogColour;\n";
   for (int set = 0; set < 8; ++set) {
     if ((key.texCoordSets >> set) & 1) s += "in vec4 " + TexCoordName(set) + ";\n";
   }
   for (int stage = 0; stage < key.stageCount; ++stage) {
-    if (key.stages[stage].hasTexture) {
-      s += "uniform sampler2D u_texture" + std::to_string(stage) + ";\n";
+    static constexpr const char* kSamplers[] = {"", "sampler2D", "samplerCube", "sampler3D"};
+    const uint8_t kind = key.stages[stage].hasTexture;
+    if (kind != kNoTexture && kind <= kTextureVolume) {
+      s += std::string("uniform ") + kSamplers[kind] + " u_texture" + std::to_string(stage) + ";\n";
     }
   }
+  if (key.fog == kFogTableDepth) s += FogFactorFunction(key.fogMode);
   s += "uniform vec4 u_textureFactor;\n";
   s += "uniform float u_alphaRef;\n";
   s += "out vec4 o_colour;\n";
@@ -182,8 +291,11 @@ std::string FragmentShaderSource(const ProgramKey& key) {
     const StageKey& st = key.stages[stage];
     const std::string n = std::to_string(stage);
     const bool coordsPresent = ((key.texCoordSets >> st.texCoord) & 1) != 0;
-    if (st.hasTexture) {
-      const std::string coord = coordsPresent ? TexCoordName(st.texCoord) + ".xy" : "vec2(0.0)";
+    if (st.hasTexture != kNoTexture && st.hasTexture <= kTextureVolume) {
+      const bool flat2d = st.hasTexture == kTexture2D;
+      const std::string coord = coordsPresent
+                                    ? TexCoordName(st.texCoord) + (flat2d ? ".xy" : ".xyz")
+                                    : (flat2d ? "vec2(0.0)" : "vec3(0.0)");
       s += "  vec4 tex" + n + " = texture(u_texture" + n + ", " + coord + ");\n";
     } else {
       // A stage without a texture reads its texture argument as opaque white.
@@ -201,7 +313,12 @@ std::string FragmentShaderSource(const ProgramKey& key) {
     s += "  current = clamp(vec4(" + colour + ", " + alpha + "), 0.0, 1.0);\n";
   }
   if (key.specularEnable) s += "  current.rgb = min(current.rgb + v_specular.rgb, vec3(1.0));\n";
-  // Fog comes with the next issue's pixel work, here, after the specular sum.
+  if (key.fog == kFogTableDepth) {
+    s += "  float fog = FogFactor(v_fogDepth);\n";
+  } else if (key.fog != kFogNone) {
+    s += "  float fog = clamp(v_fog, 0.0, 1.0);\n";
+  }
+  if (key.fog != kFogNone) s += "  current.rgb = mix(u_fogColour.rgb, current.rgb, fog);\n";
   if (key.alphaFunc == D3DCMP_NEVER) {
     s += "  discard;\n";
   } else if (const char* op = CompareOperator(key.alphaFunc)) {
@@ -285,6 +402,7 @@ Program* ProgramCache::Get(const ProgramKey& key) {
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glBindAttribLocation(program, kSlotPosition, "a_position");
+  glBindAttribLocation(program, kSlotNormal, "a_normal");
   glBindAttribLocation(program, kSlotDiffuse, "a_diffuse");
   glBindAttribLocation(program, kSlotSpecular, "a_specular");
   for (int set = 0; set < 8; ++set) {
@@ -311,6 +429,19 @@ Program* ProgramCache::Get(const ProgramKey& key) {
   entry->offset = glGetUniformLocation(program, "u_offset");
   entry->alphaRef = glGetUniformLocation(program, "u_alphaRef");
   entry->textureFactor = glGetUniformLocation(program, "u_textureFactor");
+  entry->worldView = glGetUniformLocation(program, "u_worldView");
+  entry->normalMatrix = glGetUniformLocation(program, "u_normalMatrix");
+  entry->lightDirection = glGetUniformLocation(program, "u_lightDirection");
+  entry->lightDiffuse = glGetUniformLocation(program, "u_lightDiffuse");
+  entry->lightSpecular = glGetUniformLocation(program, "u_lightSpecular");
+  entry->ambient = glGetUniformLocation(program, "u_ambient");
+  entry->materialDiffuse = glGetUniformLocation(program, "u_materialDiffuse");
+  entry->materialAmbient = glGetUniformLocation(program, "u_materialAmbient");
+  entry->materialSpecular = glGetUniformLocation(program, "u_materialSpecular");
+  entry->materialEmissive = glGetUniformLocation(program, "u_materialEmissive");
+  entry->materialPower = glGetUniformLocation(program, "u_materialPower");
+  entry->fog = glGetUniformLocation(program, "u_fog");
+  entry->fogColour = glGetUniformLocation(program, "u_fogColour");
   GLint previous = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
   glUseProgram(program);
@@ -322,6 +453,40 @@ Program* ProgramCache::Get(const ProgramKey& key) {
   Program* result = entry.get();
   programs_.emplace(key, std::move(entry));
   return result;
+}
+
+void UploadFixedUniforms(Program& program, const FixedUniforms& values) {
+  if (program.fixedValid && std::memcmp(&values, &program.lastFixed, sizeof(values)) == 0) return;
+  // The program is in use; uniforms it does not read have no location (-1) and are skipped.
+  if (program.worldView >= 0) glUniformMatrix4fv(program.worldView, 1, GL_FALSE, values.worldView);
+  if (program.normalMatrix >= 0) {
+    glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, values.normalMatrix);
+  }
+  if (program.lightDirection >= 0) {
+    glUniform4fv(program.lightDirection, kMaxLights, &values.lightDirection[0][0]);
+  }
+  if (program.lightDiffuse >= 0) {
+    glUniform4fv(program.lightDiffuse, kMaxLights, &values.lightDiffuse[0][0]);
+  }
+  if (program.lightSpecular >= 0) {
+    glUniform4fv(program.lightSpecular, kMaxLights, &values.lightSpecular[0][0]);
+  }
+  if (program.ambient >= 0) glUniform4fv(program.ambient, 1, values.ambient);
+  if (program.materialDiffuse >= 0)
+    glUniform4fv(program.materialDiffuse, 1, values.materialDiffuse);
+  if (program.materialAmbient >= 0)
+    glUniform4fv(program.materialAmbient, 1, values.materialAmbient);
+  if (program.materialSpecular >= 0) {
+    glUniform4fv(program.materialSpecular, 1, values.materialSpecular);
+  }
+  if (program.materialEmissive >= 0) {
+    glUniform4fv(program.materialEmissive, 1, values.materialEmissive);
+  }
+  if (program.materialPower >= 0) glUniform1f(program.materialPower, values.materialPower);
+  if (program.fog >= 0) glUniform4fv(program.fog, 1, values.fog);
+  if (program.fogColour >= 0) glUniform4fv(program.fogColour, 1, values.fogColour);
+  program.lastFixed = values;
+  program.fixedValid = true;
 }
 
 }  // namespace gfx::gl

@@ -36,7 +36,7 @@ struct DeviceState {
   D3DVIEWPORT9 viewport{};
   DWORD fvf = 0;
   BindRef<DeclarationImpl> declaration;
-  std::array<BindRef<TextureImpl>, kTextureStageCount> textures;
+  std::array<BindRef<StageTexture>, kTextureStageCount> textures;
   std::array<StreamSource, kStreamCount> streams;
   BindRef<IndexBufferImpl> indices;
 };

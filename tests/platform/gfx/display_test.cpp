@@ -218,6 +218,10 @@ TEST(ThisDisplay, OneAdapterNamedByTheGlRenderer) {
   EXPECT_GT(std::strlen(a.identifier.Description), 0u);
   EXPECT_FALSE(a.modes.empty());
   EXPECT_FALSE(a.depthFormats.empty());
+  // The device draws directional lights and both kinds of fog.
+  EXPECT_EQ(a.vertexProcessingCaps & D3DVTXPCAPS_DIRECTIONALLIGHTS, D3DVTXPCAPS_DIRECTIONALLIGHTS);
+  const DWORD fogCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE;
+  EXPECT_EQ(a.rasterCaps & fogCaps, fogCaps);
   Direct3D* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);
   D3DADAPTER_IDENTIFIER9 id{};

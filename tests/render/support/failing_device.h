@@ -51,6 +51,35 @@ class FailingDevice : public gfx::Device {
     if (Fails("CreateTexture")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
     return inner_->CreateTexture(width, height, levels, usage, format, pool, texture);
   }
+  gfx::HRESULT CreateCubeTexture(gfx::UINT edge, gfx::UINT levels, gfx::DWORD usage,
+                                 gfx::D3DFORMAT format, gfx::D3DPOOL pool,
+                                 gfx::CubeTexture** texture) override {
+    if (Fails("CreateCubeTexture")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
+    return inner_->CreateCubeTexture(edge, levels, usage, format, pool, texture);
+  }
+  gfx::HRESULT CreateVolumeTexture(gfx::UINT width, gfx::UINT height, gfx::UINT depth,
+                                   gfx::UINT levels, gfx::DWORD usage, gfx::D3DFORMAT format,
+                                   gfx::D3DPOOL pool, gfx::VolumeTexture** texture) override {
+    if (Fails("CreateVolumeTexture")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
+    return inner_->CreateVolumeTexture(width, height, depth, levels, usage, format, pool, texture);
+  }
+  gfx::HRESULT CreateOffscreenPlainSurface(gfx::UINT width, gfx::UINT height, gfx::D3DFORMAT format,
+                                           gfx::D3DPOOL pool, gfx::Surface** surface) override {
+    if (Fails("CreateOffscreenPlainSurface")) return gfx::D3DERR_OUTOFVIDEOMEMORY;
+    return inner_->CreateOffscreenPlainSurface(width, height, format, pool, surface);
+  }
+  gfx::HRESULT StretchRect(gfx::Surface* source, const gfx::RECT* sourceRect,
+                           gfx::Surface* destination, const gfx::RECT* destinationRect,
+                           gfx::D3DTEXTUREFILTERTYPE filter) override {
+    return inner_->StretchRect(source, sourceRect, destination, destinationRect, filter);
+  }
+  gfx::HRESULT UpdateSurface(gfx::Surface* source, const gfx::RECT* sourceRect,
+                             gfx::Surface* destination, const gfx::POINT* point) override {
+    return inner_->UpdateSurface(source, sourceRect, destination, point);
+  }
+  gfx::HRESULT GetRenderTargetData(gfx::Surface* target, gfx::Surface* destination) override {
+    return inner_->GetRenderTargetData(target, destination);
+  }
   gfx::HRESULT CreateDepthStencilSurface(gfx::UINT width, gfx::UINT height, gfx::D3DFORMAT format,
                                          gfx::D3DMULTISAMPLE_TYPE multisample, gfx::DWORD quality,
                                          gfx::BOOL discard, gfx::Surface** surface) override {

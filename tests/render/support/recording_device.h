@@ -95,6 +95,32 @@ class RecordingDevice : public gfx::Device {
                                          gfx::Surface** s) override {
     return None(s);
   }
+  gfx::HRESULT CreateCubeTexture(gfx::UINT, gfx::UINT, gfx::DWORD, gfx::D3DFORMAT, gfx::D3DPOOL,
+                                 gfx::CubeTexture** t) override {
+    return None(t);
+  }
+  gfx::HRESULT CreateVolumeTexture(gfx::UINT, gfx::UINT, gfx::UINT, gfx::UINT, gfx::DWORD,
+                                   gfx::D3DFORMAT, gfx::D3DPOOL, gfx::VolumeTexture** t) override {
+    return None(t);
+  }
+  gfx::HRESULT CreateOffscreenPlainSurface(gfx::UINT, gfx::UINT, gfx::D3DFORMAT, gfx::D3DPOOL,
+                                           gfx::Surface** s) override {
+    return None(s);
+  }
+  gfx::HRESULT StretchRect(gfx::Surface*, const gfx::RECT*, gfx::Surface*, const gfx::RECT*,
+                           gfx::D3DTEXTUREFILTERTYPE) override {
+    Record("StretchRect");
+    return gfx::D3D_OK;
+  }
+  gfx::HRESULT UpdateSurface(gfx::Surface*, const gfx::RECT*, gfx::Surface*,
+                             const gfx::POINT*) override {
+    Record("UpdateSurface");
+    return gfx::D3D_OK;
+  }
+  gfx::HRESULT GetRenderTargetData(gfx::Surface*, gfx::Surface*) override {
+    Record("GetRenderTargetData");
+    return gfx::D3D_OK;
+  }
   gfx::HRESULT CreateVertexBuffer(gfx::UINT, gfx::DWORD, gfx::DWORD, gfx::D3DPOOL,
                                   gfx::VertexBuffer** b) override {
     return None(b);
