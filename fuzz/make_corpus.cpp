@@ -26,6 +26,7 @@
 #include "flight/builtin_models/builtin_models.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
+#include "render/image_files.h"
 #include "sample_missions.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
@@ -770,6 +771,51 @@ void AaUidLists() {
   Save("aa_uid_list/empty.bin", {});
 }
 
+// Image files our writers make in the shapes ImageMagick's fixtures lack: DDS cube maps, mip
+// chains and volumes, an odd-sized PCX, top-down and run-length BMP and TGA forms.
+void ImageFiles() {
+  auto image = [](gfx::D3DFORMAT format, uint32_t w, uint32_t h, uint32_t d, uint32_t faces,
+                  uint32_t mips) {
+    render::DecodedImage out;
+    out.format = format;
+    out.width = w;
+    out.height = h;
+    out.depth = d;
+    out.faces = faces;
+    out.mipLevels = mips;
+    if (format == gfx::D3DFMT_P8) {
+      for (uint32_t i = 0; i < render::kPaletteEntries; ++i)
+        out.palette.push_back(0xFF000000u | i * 0x10305u);
+    }
+    for (uint32_t f = 0; f < faces; ++f) {
+      for (uint32_t l = 0; l < mips; ++l) {
+        const uint32_t lw = std::max(1u, w >> l), lh = std::max(1u, h >> l),
+                       ld = std::max(1u, d >> l);
+        out.levels.push_back(render::MakeImageLevel(format, lw, lh, ld));
+        std::vector<uint32_t> argb;
+        for (uint32_t i = 0; i < lw * lh * ld; ++i)
+          argb.push_back(0x40302010u * (i / 3 + f + l + 1));
+        render::ArgbToLevel(out, f, l, argb);
+      }
+    }
+    return out;
+  };
+  auto save = [](const std::string& rel, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) Fail(rel);
+    Save("image_files/" + rel, std::vector<UByte>(bytes.begin(), bytes.end()));
+  };
+  save("ours_cube_dxt1_mips.dds", render::WriteDds(image(gfx::D3DFMT_DXT1, 8, 8, 1, 6, 2)));
+  save("ours_volume_a8.dds", render::WriteDds(image(gfx::D3DFMT_A8, 4, 4, 4, 1, 3)));
+  save("ours_mips_r5g6b5.dds", render::WriteDds(image(gfx::D3DFMT_R5G6B5, 8, 4, 1, 1, 4)));
+  save("ours_dxt3.dds", render::WriteDds(image(gfx::D3DFMT_DXT3, 8, 8, 1, 1, 1)));
+  save("ours_odd.pcx", render::WritePcx(image(gfx::D3DFMT_P8, 7, 3, 1, 1, 1)));
+  save("ours_top_down.bmp", render::WriteBmp(image(gfx::D3DFMT_P8, 5, 3, 1, 1, 1), true));
+  save("ours_argb.bmp", render::WriteBmp(image(gfx::D3DFMT_A8R8G8B8, 5, 3, 1, 1, 1)));
+  save("ours_rle_bottom_up_16.tga",
+       render::WriteTga(image(gfx::D3DFMT_A1R5G5B5, 9, 4, 1, 1, 1), true, false));
+  save("ours_grey_rle.tga", render::WriteTga(image(gfx::D3DFMT_L8, 9, 4, 1, 1, 1), true, true));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -798,6 +844,7 @@ int main(int argc, char** argv) {
   ModelFiles();
   DecisionPackets();
   AaUidLists();
+  ImageFiles();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

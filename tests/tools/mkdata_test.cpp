@@ -21,10 +21,10 @@
 #include "core/settings_file.h"
 #include "core/texture_open.h"
 #include "core/tlx_values.h"
-#include "dds_placeholder.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/image_files.h"
 #include "world/map_grid.h"
 #include "world/map_grid_files.h"
 #include "world/plane_type_flags.h"
@@ -225,7 +225,7 @@ TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
   for (const Expect& e : {Expect{"TextureMap/Dummy.dds", 8}, Expect{"landmap2/blank.dds", 4}}) {
     SCOPED_TRACE(e.rel);
     const std::string dds = ReadFile(root_ / e.rel);
-    ASSERT_EQ(dds.size(), mkdata::kDdsDataOffset + e.side * e.side * 4);
+    ASSERT_EQ(dds.size(), 128 + e.side * e.side * 4);
     EXPECT_EQ(dds.substr(0, 4), "DDS ");
     EXPECT_EQ(Le32(dds, 4), 124u);
     EXPECT_EQ(Le32(dds, 12), e.side);      // height
@@ -233,7 +233,12 @@ TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
     EXPECT_EQ(Le32(dds, 20), e.side * 4);  // pitch
     EXPECT_EQ(Le32(dds, 76), 32u);         // pixel format size
     EXPECT_EQ(Le32(dds, 88), 32u);         // bits per pixel
-    EXPECT_EQ(Le32(dds, 108), mkdata::kDdsCapsTexture);
+    EXPECT_EQ(Le32(dds, 108), 0x1000u);    // caps: texture
+    const render::ImageResult read =
+        render::DecodeDds(reinterpret_cast<const uint8_t*>(dds.data()), dds.size());
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.image.format, gfx::D3DFMT_A8R8G8B8);
+    EXPECT_EQ(read.image.width, e.side);
   }
 
   SetUpFileManager();

@@ -8,11 +8,11 @@
 
 #include "core/dir_table.h"
 #include "core/settings_file.h"
-#include "dds_placeholder.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
 #include "flight/curves_file.h"
 #include "platform/os/paths.h"
+#include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_missions.h"
 #include "world/map_grid.h"
@@ -244,9 +244,9 @@ bool WriteTextures(TreeWriter& w) {
   };
   // Magenta and black squares make a stand-in texture stand out; the blank ground is one grey.
   return w.Bytes(kKindTexture, FIL_NULL, toLinux(kDummyTexture),
-                 MakeCheckerDds(8, 8, 2, 0xFFFF00FF, 0xFF000000)) &&
+                 render::WriteDds(render::MakeCheckerImage(8, 8, 2, 0xFFFF00FF, 0xFF000000))) &&
          w.Bytes(kKindTexture, FIL_NULL, toLinux(kBlankTexture),
-                 MakeCheckerDds(4, 4, 4, 0xFF808080, 0xFF808080));
+                 render::WriteDds(render::MakeCheckerImage(4, 4, 4, 0xFF808080, 0xFF808080)));
 }
 
 bool WriteManifest(TreeWriter& w) {
