@@ -559,6 +559,8 @@ void Renderer::ReleaseDeviceObjects() {
   // The static geometry's buffers are released here by their owner once it exists.
   ReleaseAllTextures();
   ReleaseRenderLists();
+  // A saved screen is a default-pool surface: no reset succeeds while it is held.
+  FreeSavedScreen();
   for (TextureRef& stage : stageTextures_) stage = TextureRef{};
   ReleaseStateBlocks();
   for (gfx::Surface*& surface : targetDepth_) ReleaseAndClear(surface);

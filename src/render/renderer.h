@@ -246,7 +246,7 @@ class Renderer {
   // Copies a rectangle of the saved copy back onto the same rectangle of the back buffer.
   int RestoreScreen(const gfx::RECT& rect);
   int FreeSavedScreen();
-  bool HasSavedScreen() const { return !savedScreen_.empty(); }
+  bool HasSavedScreen() const { return savedScreen_ != nullptr; }
 
   // Render lists. Queues a primitive of n vertices (kind 1 lines, 2 polygons: transparent
   // polygons go to the sorted list) with the current state and returns where its vertices go
@@ -391,8 +391,8 @@ class Renderer {
   bool SelectLevel(TextureEntry& entry, int level);
   // Counts a made texture: level count, level 0 selected, memory added.
   void AdoptTexture(TextureEntry& entry, gfx::Texture* texture);
-  // Creates a texture from an image file's bytes; the name is for the failure's trace.
-  gfx::Texture* TextureFromImage(const void* image, size_t size);
+  // Creates a texture from an image file's bytes (the name tells a TGA file), or null.
+  gfx::Texture* TextureFromImage(const void* image, size_t size, const char* name);
   int LoadTextureFile(int handle, const char* name);
   void ReleaseRenderLists();
 
@@ -436,12 +436,8 @@ class Renderer {
   int lockedPitch_ = 0;
   void* lockedBits_ = nullptr;
   float viewportScale_[4] = {};
-  // The saved screen: the back buffer's pixels as they were locked.
-  std::vector<uint8_t> savedScreen_;
-  gfx::UINT savedWidth_ = 0;
-  gfx::UINT savedHeight_ = 0;
-  gfx::UINT savedPitch_ = 0;
-  gfx::UINT savedPixelBytes_ = 0;
+  // The saved screen: an off-screen surface of the back buffer's size and format.
+  gfx::Surface* savedScreen_ = nullptr;
 };
 
 // Texture statistics of the 3D library: bytes of live textures and their count.

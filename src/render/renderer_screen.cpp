@@ -147,55 +147,45 @@ int Renderer::LoadBackBufferFromFile(const char* name) {
     Checked(gfx::D3DERR_NOTFOUND, __LINE__);
     return 1;
   }
-  return Checked(render::LoadSurfaceFromFileInMemory(backBuffer_, bytes.data(), bytes.size()),
+  return Checked(render::LoadSurfaceFromFileInMemory(backBuffer_, bytes.data(), bytes.size(), name),
                  __LINE__)
              ? 0
              : 1;
 }
 
 int Renderer::SaveScreen() {
-  if (backBuffer_ == nullptr) return 0;
+  if (backBuffer_ == nullptr || device_ == nullptr) return 0;
   // A second save replaces the first.
   FreeSavedScreen();
   gfx::D3DSURFACE_DESC desc{};
-  Checked(backBuffer_->GetDesc(&desc), __LINE__);
-  gfx::D3DLOCKED_RECT locked{};
-  if (!Checked(backBuffer_->LockRect(&locked, nullptr, gfx::D3DLOCK_READONLY), __LINE__)) return 0;
-  savedWidth_ = desc.Width;
-  savedHeight_ = desc.Height;
-  savedPitch_ = static_cast<gfx::UINT>(locked.Pitch);
-  savedPixelBytes_ = desc.Width > 0 ? savedPitch_ / desc.Width : 0;
-  const uint8_t* bits = static_cast<const uint8_t*>(locked.pBits);
-  savedScreen_.assign(bits, bits + static_cast<size_t>(savedPitch_) * savedHeight_);
-  Checked(backBuffer_->UnlockRect(), __LINE__);
+  if (!Checked(backBuffer_->GetDesc(&desc), __LINE__)) return 0;
+  if (!Checked(device_->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                    gfx::D3DPOOL_DEFAULT, &savedScreen_),
+               __LINE__)) {
+    savedScreen_ = nullptr;
+    return 0;
+  }
+  Checked(device_->StretchRect(backBuffer_, nullptr, savedScreen_, nullptr, gfx::D3DTEXF_NONE),
+          __LINE__);
   return 0;
 }
 
 int Renderer::RestoreScreen(const gfx::RECT& rect) {
-  if (backBuffer_ == nullptr || savedScreen_.empty()) return 0;
-  // The rectangle held to the saved screen.
-  const int32_t left = std::max(rect.left, 0);
-  const int32_t top = std::max(rect.top, 0);
-  const int32_t right = std::min(rect.right, static_cast<int32_t>(savedWidth_));
-  const int32_t bottom = std::min(rect.bottom, static_cast<int32_t>(savedHeight_));
-  if (left >= right || top >= bottom) return 0;
-  gfx::D3DLOCKED_RECT locked{};
-  if (!Checked(backBuffer_->LockRect(&locked, nullptr, 0), __LINE__)) return 0;
-  const size_t rowBytes = static_cast<size_t>(right - left) * savedPixelBytes_;
-  for (int32_t y = top; y < bottom; ++y) {
-    std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch +
-                    static_cast<size_t>(left) * savedPixelBytes_,
-                savedScreen_.data() + static_cast<size_t>(y) * savedPitch_ +
-                    static_cast<size_t>(left) * savedPixelBytes_,
-                rowBytes);
-  }
-  Checked(backBuffer_->UnlockRect(), __LINE__);
+  if (backBuffer_ == nullptr || savedScreen_ == nullptr || device_ == nullptr) return 0;
+  gfx::D3DSURFACE_DESC desc{};
+  if (!Checked(savedScreen_->GetDesc(&desc), __LINE__)) return 0;
+  // The rectangle held to the saved screen (the device takes only rectangles inside).
+  const gfx::RECT inside{std::max(rect.left, 0), std::max(rect.top, 0),
+                         std::min(rect.right, static_cast<int32_t>(desc.Width)),
+                         std::min(rect.bottom, static_cast<int32_t>(desc.Height))};
+  if (inside.left >= inside.right || inside.top >= inside.bottom) return 0;
+  Checked(device_->StretchRect(savedScreen_, &inside, backBuffer_, &inside, gfx::D3DTEXF_NONE),
+          __LINE__);
   return 0;
 }
 
 int Renderer::FreeSavedScreen() {
-  savedScreen_.clear();
-  savedScreen_.shrink_to_fit();
-  savedWidth_ = savedHeight_ = savedPitch_ = savedPixelBytes_ = 0;
+  if (savedScreen_ != nullptr) savedScreen_->Release();
+  savedScreen_ = nullptr;
   return 0;
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/debug_phrases.h"
+#include "platform/gfx/d3dx_texture.h"
 #include "platform/os/file.h"
 #include "render/renderer.h"
 #include "render/renderer_checks.h"
 #include "render/texture_desc.h"
-#include "render/texture_helpers.h"
 #include "render/texture_info_table.h"
 #include "render/texture_loading.h"
 
@@ -47,9 +47,12 @@ uint32_t SourcePitch(gfx::D3DFORMAT format, uint32_t width) {
       return width * 2;
     case gfx::D3DFMT_A8:
       return width;
+    case gfx::D3DFMT_X1R5G5B5:
+    case gfx::D3DFMT_A8L8:
+      return width * 2;
     default:
-      // Other layouts by their pixel size (none known: one byte a pixel).
-      return width * std::max(1u, render::PixelBytes(format));
+      // Other layouts are taken as one byte a pixel.
+      return width;
   }
 }
 
@@ -113,7 +116,7 @@ int Renderer::CreateTextureForHandle(int handle, gfx::D3DFORMAT format, gfx::UIN
   gfx::UINT l = levels != nullptr ? *levels : 1;
   const gfx::DWORD usage = renderTarget ? gfx::D3DUSAGE_RENDERTARGET : 0;
   if (renderTarget) pool = gfx::D3DPOOL_DEFAULT;
-  if (!Checked(render::CheckTextureRequirements(device_, &w, &h, &l, usage, &format, pool),
+  if (!Checked(gfx::D3DXCheckTextureRequirements(device_, &w, &h, &l, usage, &format, pool),
                __LINE__)) {
     return 1;
   }
@@ -144,10 +147,11 @@ int Renderer::CreateRenderTargetTexture(gfx::D3DFORMAT format, gfx::UINT* width,
   return handle;
 }
 
-gfx::Texture* Renderer::TextureFromImage(const void* image, size_t size) {
+gfx::Texture* Renderer::TextureFromImage(const void* image, size_t size, const char* name) {
   if (device_ == nullptr) return nullptr;
   gfx::Texture* texture = nullptr;
-  const gfx::HRESULT result = render::CreateTextureFromFileInMemory(device_, image, size, &texture);
+  const gfx::HRESULT result =
+      render::CreateTextureFromFileInMemory(device_, image, size, &texture, name);
   return gfx::Succeeded(result) ? texture : nullptr;
 }
 
@@ -162,7 +166,7 @@ int Renderer::LoadTextureFile(int handle, const char* name) {
     if (length > 0 && length <= kMaxImageFileBytes) {
       bytes.resize(static_cast<size_t>(length));
       if (file.ReadAt(bytes.data(), bytes.size(), 0) == length) {
-        texture = TextureFromImage(bytes.data(), bytes.size());
+        texture = TextureFromImage(bytes.data(), bytes.size(), name);
       }
     }
     if (texture == nullptr) {
@@ -189,7 +193,8 @@ int Renderer::CreateTextureFromFile(const char* name) {
 int Renderer::CreateTextureFromMemory(const void* image, size_t size) {
   const int handle = NewTextureHandle(1);
   TextureEntry* entry = TextureEntryOf(handle);
-  gfx::Texture* texture = image != nullptr && size > 0 ? TextureFromImage(image, size) : nullptr;
+  gfx::Texture* texture =
+      image != nullptr && size > 0 ? TextureFromImage(image, size, nullptr) : nullptr;
   if (texture == nullptr) {
     Checked(gfx::D3DERR_INVALIDCALL, __LINE__);
     return handle;
@@ -288,9 +293,11 @@ int Renderer::UploadTexture(int handle, gfx::D3DFORMAT sourceFormat, int level, 
     height = entry->surfaceDesc.Height;
   }
   const uint32_t pitch = SourcePitch(sourceFormat, width);
-  return Checked(render::LoadSurfaceFromMemory(entry->surface, sourceFormat, bits, pitch, width,
-                                               height),
-                 __LINE__)
+  const gfx::RECT source{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  return Checked(
+             gfx::D3DXLoadSurfaceFromMemory(entry->surface, nullptr, nullptr, bits, sourceFormat,
+                                            pitch, nullptr, &source, gfx::D3DX_FILTER_LINEAR, 0),
+             __LINE__)
              ? 0
              : 1;
 }
@@ -321,7 +328,7 @@ gfx::HRESULT Renderer::UnlockTexture(int handle) {
 int Renderer::FilterTexture(int handle) {
   TextureEntry* entry = LiveEntry(handle);
   if (entry == nullptr) return 1;
-  Checked(render::FilterTextureLevels(entry->texture), __LINE__);
+  Checked(gfx::D3DXFilterTexture(entry->texture, nullptr, 0, gfx::D3DX_DEFAULT), __LINE__);
   return 0;
 }
 
@@ -370,7 +377,9 @@ int Renderer::CopyTexture(int source, int destination) {
   from->selectedLevel = fromLevel == -1 ? 0 : fromLevel;
   to->selectedLevel = toLevel == -1 ? 0 : toLevel;
   if (fromSurface == nullptr || toSurface == nullptr) return 1;
-  Checked(render::LoadSurfaceFromSurface(toSurface, fromSurface), __LINE__);
+  Checked(gfx::D3DXLoadSurfaceFromSurface(toSurface, nullptr, nullptr, fromSurface, nullptr,
+                                          nullptr, gfx::D3DX_FILTER_NONE, 0),
+          __LINE__);
   if (to->levelCount > 1) FilterTexture(destination);
   return 0;
 }
@@ -502,8 +511,8 @@ int TextureDesc::Create(int w, int h, gfx::D3DFORMAT fmt, int levels, const char
   gfx::D3DFORMAT pf = fmt;
   gfx::Texture* probe = nullptr;
   if (static_cast<uint32_t>(fmt) != 0xFFFFFFFFu) {
-    if (gfx::Failed(render::CheckTextureRequirements(device, &pw, &ph, &pl, 0, &pf,
-                                                     gfx::D3DPOOL_MANAGED)) ||
+    if (gfx::Failed(gfx::D3DXCheckTextureRequirements(device, &pw, &ph, &pl, 0, &pf,
+                                                      gfx::D3DPOOL_MANAGED)) ||
         gfx::Failed(device->CreateTexture(pw, ph, pl, 0, pf, gfx::D3DPOOL_MANAGED, &probe)) ||
         probe == nullptr) {
       return 0;
