@@ -13,7 +13,9 @@
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
 #include "platform/gfx/gl_display.h"
+#include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/image_files.h"
 #include "render/render_vertex.h"
 #include "render/renderer.h"
 #include "render/texture_desc.h"
@@ -437,6 +439,89 @@ TEST_F(RendererDrawTest, AReleasedDescriptorIsDetachedAndItsStageEmptied) {
   TextureDesc refused;
   EXPECT_EQ(refused.Create(0, 0, static_cast<gfx::D3DFORMAT>(0xFFFFFFFFu), 1, nullptr), 1);
   EXPECT_EQ(refused.handle, 0);
+}
+
+// --- files ---
+
+class FileTextureTest : public RendererDrawTest {
+ protected:
+  void SetUp() override {
+    RendererDrawTest::SetUp();
+    platform::os::SetDataRoot(dir_.path());
+  }
+  void TearDown() override {
+    RendererDrawTest::TearDown();
+    platform::os::SetDataRoot("");
+  }
+  // A DDS file of a two-colour checker written by our writer.
+  void WriteChecker(const std::string& name, uint32_t side, uint32_t a, uint32_t b) {
+    const std::vector<uint8_t> bytes =
+        render::WriteDds(render::MakeCheckerImage(side, side, 1, a, b));
+    ASSERT_FALSE(bytes.empty());
+    dir_.Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+  uint32_t Texel(int handle, int level, int x, int y) {
+    void* bits = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(r_->LockTexture(handle, &bits, &pitch, level), gfx::D3D_OK);
+    uint32_t texel = 0;
+    if (bits != nullptr) std::memcpy(&texel, static_cast<uint8_t*>(bits) + y * pitch + x * 4, 4);
+    r_->UnlockTexture(handle);
+    return texel;
+  }
+};
+
+TEST_F(FileTextureTest, AFileLoadsWithAFullChainAndAMissingOneIsLoggedAndTriedAgain) {
+  WriteChecker("TextureMap/Check.dds", 8, 0xFFFF0000u, 0xFF0000FFu);
+  const int handle = r_->CreateTextureFromFile("texturemap\\CHECK.DDS");
+  ASSERT_NE(r_->GetTexture(handle), nullptr);
+  EXPECT_EQ(Texel(handle, 0, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Texel(handle, 0, 1, 0), 0xFF0000FFu);
+  EXPECT_EQ(r_->TextureEntryOf(handle)->levelCount, 4);
+  EXPECT_EQ(Texel(handle, 3, 0, 0), 0xFF800080u & 0xFFFFFFFFu) << "the mean of the checker";
+  EXPECT_EQ(r_->GetTextureMemorySize(handle), 256 + 64 + 16 + 4);
+
+  const int missing = r_->CreateTextureFromFile("TextureMap\\None.dds");
+  EXPECT_EQ(r_->GetTexture(missing), nullptr);
+  const std::string log = dir_.Read("tlx_out.txt");
+  size_t tries = 0;
+  for (size_t at = log.find("feailed when trying to load '"); at != std::string::npos;
+       at = log.find("feailed when trying to load '", at + 1)) {
+    ++tries;
+  }
+  EXPECT_EQ(tries, 2u);
+  EXPECT_NE(log.find("TextureMap\\None.dds"), std::string::npos);
+}
+
+TEST_F(FileTextureTest, AReleasedDescriptorLoadsAgainWhenNextBound) {
+  WriteChecker("Sky.dds", 4, 0xFF00FF00u, 0xFF00FF00u);
+  TextureDesc desc;
+  desc.SetFileName("Sky.dds");
+  r_->BindTextureDesc(&desc, 0);
+  ASSERT_GT(desc.handle, 0);
+  EXPECT_EQ(r_->TextureEntryOf(desc.handle)->owner, &desc);
+  EXPECT_TRUE(r_->StageTexture(0).Live());
+  ReleaseTextureDesc(&desc);
+  EXPECT_EQ(desc.handle, 0);
+  EXPECT_FALSE(r_->StageTexture(0).Live());
+  r_->BindTextureDesc(&desc, 2);
+  ASSERT_GT(desc.handle, 0);
+  EXPECT_TRUE(r_->StageTexture(2).Live());
+  EXPECT_EQ(Texel(desc.handle, 0, 1, 1), 0xFF00FF00u);
+  // With the device's objects gone, the descriptor's handle is cleared and it loads again.
+  r_->ReleaseAllTextures();
+  EXPECT_EQ(desc.handle, 0);
+  r_->BindTextureDesc(&desc, 0);
+  EXPECT_NE(r_->GetTexture(desc.handle), nullptr);
+}
+
+TEST_F(FileTextureTest, AnImageFileLoadsIntoTheWholeBackBuffer) {
+  WriteChecker("Loading.dds", 4, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  r_->Clear(gfx::D3DCLEAR_TARGET, 0xFF000000u);
+  EXPECT_EQ(r_->LoadBackBufferFromFile("Loading.dds"), 0);
+  EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), 0xFFFFFFu);
+  EXPECT_EQ(r_->LoadBackBufferFromFile("Nothing.dds"), 1);
 }
 
 // --- primitives ---
