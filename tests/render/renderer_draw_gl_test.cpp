@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/debug_log.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_display.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
@@ -611,6 +614,132 @@ TEST_F(PrimitiveTest, AContinuedSegmentStartsWhereTheLastOneEnded) {
   EXPECT_FLOAT_EQ(std::fabs(fresh[0].x - fresh[1].x), 6.0f);
   EXPECT_FLOAT_EQ(fresh[0].y, fresh[1].y);
   r_->FlushRenderLists(1);
+}
+
+// One small scene against a committed picture: a textured polygon, a billboard and a trail
+// segment, fogged. Tolerance: every channel within 3 steps of the picture (the software
+// renderer draws the same bytes on any thread count; the margin absorbs a driver's rounding).
+// ZV_WRITE_GOLDEN=1 writes the picture instead of comparing.
+TEST_F(PrimitiveTest, TheGoldenSceneDrawsAsItsPicture) {
+  const uint32_t checker[4] = {0xFFFFFFFFu, 0xFF3060C0u, 0xFFC06030u, 0xFFFFFFFFu};
+  gfx::UINT w = 2, h = 2, levels = 1;
+  const int texture =
+      r_->NewTexture(gfx::D3DFMT_A8R8G8B8, &w, &h, &levels, gfx::D3DPOOL_MANAGED, 1);
+  ASSERT_EQ(r_->UploadTexture(texture, gfx::D3DFMT_A8R8G8B8, 0, checker, 0, 0), 0);
+  r_->SetFogColour(0xFF808080u);
+  r_->SetFogRange(1.0f, 1000.0f);
+  camera_.SetDepthRange(0.0f, 0.05f);  // fog from the eye to 50 units
+  r_->SetCamera(&camera_);
+  r_->BeginScene();
+  r_->Clear(gfx::D3DCLEAR_TARGET, 0xFF102040u);
+  r_->Device()->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+
+  // A textured square, its far half in the fog.
+  r_->SetVertexFlags(0);
+  r_->SetStageTexture(texture, 0);
+  RenderVertex square[4] = {At(-6, -4, 10), At(-1, -4, 10), At(-1, -4, 40), At(-6, -4, 40)};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    square[i].u0 = uv[i][0];
+    square[i].v0 = uv[i][1];
+  }
+  r_->DrawPolygon(square, 4, 0.0f);
+
+  // A turned billboard and a trail, both translucent.
+  r_->SetVertexFlags(VertexFlags::kAlphaBlend | VertexFlags::kNoTexture);
+  RenderVertex centre = At(3, 2, 12);
+  centre.r = 1.0f;
+  centre.g = 0.8f;
+  centre.b = 0.2f;
+  centre.a = 0.75f;
+  r_->DrawBillboard(centre, 1.5f, 0.5f, 0.0f, 1, 0, 1, 0);
+  RenderVertex a = At(-4, 3, 10);
+  RenderVertex b = At(4, 5, 20);
+  a.g = 0.3f;
+  b.r = 0.2f;
+  a.a = b.a = 0.6f;
+  r_->DrawTrailSegment(a, b, 0.2f, 0.6f, 0, 0.0f, 0, 1, 0, 1);
+  r_->EndScene();
+
+  render::DecodedImage picture = render::MakeImage(gfx::D3DFMT_X8R8G8B8, kWidth, kHeight);
+  gfx::D3DLOCKED_RECT locked{};
+  ASSERT_EQ(r_->BackBuffer()->LockRect(&locked, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
+  for (int y = 0; y < kHeight; ++y) {
+    std::memcpy(picture.levels[0].bits.data() + y * picture.levels[0].pitch,
+                static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch, kWidth * 4);
+  }
+  r_->BackBuffer()->UnlockRect();
+
+  const std::string path = std::string(ZV_RENDER_FIXTURES) + "/golden_scene.bmp";
+  if (std::getenv("ZV_WRITE_GOLDEN") != nullptr) {
+    const std::vector<uint8_t> bytes = render::WriteBmp(picture);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    GTEST_SKIP() << "wrote " << path;
+  }
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr) << path;
+  std::vector<uint8_t> bytes(1 << 16);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  const render::ImageResult golden = render::DecodeBmp(bytes.data(), bytes.size());
+  ASSERT_TRUE(golden.ok()) << golden.error;
+  ASSERT_EQ(golden.image.width, static_cast<uint32_t>(kWidth));
+  ASSERT_EQ(golden.image.height, static_cast<uint32_t>(kHeight));
+  const std::vector<uint32_t> want = render::LevelToArgb(golden.image);
+  const std::vector<uint32_t> got = render::LevelToArgb(picture);
+  int differing = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d =
+          static_cast<int>(want[i] >> shift & 0xFF) - static_cast<int>(got[i] >> shift & 0xFF);
+      if (d > 3 || d < -3) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// The ramp as the window shows it: presenting passes the back buffer through the ramp's high
+// bytes (the offscreen video driver's window keeps what was shown).
+TEST(RendererGammaTest, TheWindowShowsGreysThroughTheRamp) {
+  testsupport::TempFolder dir;
+  SetSettingsFolder(dir.path());
+  DebugLog::StartSession(dir.path());
+  platform::ui::Headless().SetEcho(false);
+  TLX_Values.LANDSCAPE_TEXTURE_SIZE = 1024;
+  std::unique_ptr<gfx::Window> window = gfx::CreateSdlWindow("Zarvenhold II", 32, 24, false);
+  ASSERT_NE(window, nullptr);
+  Renderer r;
+  ASSERT_EQ(r.CreateDirect3D(), 0);
+  ASSERT_GT(r.AdapterCount(), 0);
+  ASSERT_EQ(r.SetDriverAndMode(0, 0, window.get(), true), 0);
+  auto shown = [] {
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    uint8_t p[4] = {};
+    glReadPixels(4, 4, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, p);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    return static_cast<gfx::DWORD>(p[2]) << 16 | p[1] << 8 | p[0];
+  };
+  struct Case {
+    double gamma;
+    gfx::D3DCOLOR grey;
+    gfx::DWORD expected;
+  } cases[] = {
+      {1.0, 0xFF808080u, 0x808080u}, {1.0, 0xFF404040u, 0x404040u}, {2.0, 0xFF808080u, 0x404040u}};
+  for (const Case& c : cases) {
+    r.SetGamma(c.gamma);
+    r.Clear(gfx::D3DCLEAR_TARGET, c.grey);
+    ASSERT_EQ(r.Present(), gfx::D3D_OK);
+    EXPECT_EQ(shown(), c.expected) << "gamma " << c.gamma << " grey " << std::hex << c.grey;
+  }
+  r.ReleaseDevice(false);
 }
 
 }  // namespace
