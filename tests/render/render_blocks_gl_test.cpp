@@ -223,13 +223,53 @@ TEST_F(BlocksTest, EachBlockDrawsItsStageAndBlendFormula) {
   }
 }
 
+// Quads facing the camera with one normal each, drawn through the render lists with flag
+// kNormals: light 0 and the default material give ambient + light ambient + diffuse x N.L.
+TEST_F(BlocksTest, LitQuadsMatchTheLightingFormula) {
+  const float d = 1.0f / std::sqrt(2.0f);
+  r_->SetDirectionalLight(0, gfx::D3DLIGHT_DIRECTIONAL, {0, 0, 0}, {-d, 0.0f, d},
+                          {0.1f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}, {0.0f, 0.0f, 0.0f});
+  RenderCamera camera;
+  camera.SetPerspective(1.0f, 1.0f, 1.0f, 100.0f);
+  camera.SetFromAngles(0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f});
+  const float normals[][3] = {
+      {0.0f, 0.0f, -1.0f}, {0.6f, 0.0f, -0.8f}, {-0.6f, 0.0f, -0.8f}, {0.0f, 0.6f, -0.8f}};
+  for (const auto& n : normals) {
+    r_->ResetRenderer();
+    r_->SetCamera(&camera);
+    r_->BeginScene();
+    r_->Clear(gfx::D3DCLEAR_TARGET, 0xFF000000u);
+    r_->SetVertexFlags(VertexFlags::kNormals | VertexFlags::kNoTexture | VertexFlags::kNoFog);
+    RenderVertex quad[4];
+    const float xs[4] = {-2, -2, 2, 2};
+    const float ys[4] = {-2, 2, 2, -2};
+    for (int i = 0; i < 4; ++i) {
+      quad[i].Clear();
+      quad[i].x = xs[i];
+      quad[i].y = ys[i];
+      quad[i].z = 5.0f;
+      quad[i].nx = n[0];
+      quad[i].ny = n[1];
+      quad[i].nz = n[2];
+      quad[i].r = quad[i].g = quad[i].b = quad[i].a = 0.25f;  // the material's colour is used
+    }
+    r_->DrawPolygon(quad, 4, 0.0f);
+    r_->EndScene();
+    // The ambient state (0.1 x 255 truncated), the light's ambient, its diffuse by N.L.
+    const float lit = std::max(0.0f, d * (n[0] - n[2]));
+    const float want = 25.0f / 255.0f + 0.1f + 0.6f * lit;
+    EXPECT_NEAR(Pixel(16, 16).r, want, 2.0f / 255.0f) << n[0] << " " << n[1];
+    EXPECT_NEAR(Pixel(16, 16).b, want, 2.0f / 255.0f);
+  }
+}
+
 // A sphere of quads with normals drawn through the render lists with flag kNormals: lit by
 // light 0 with the default material, every sampled pixel is the fixed-function formula
 // ambient + light ambient + diffuse x max(0, N.L) for the sphere's normal there (lit per
 // vertex, so within a few steps).
-// Disabled: the device draws the sphere's outline where this computes it, but its shading
-// does not match the formula (the centre reads 0.45 where 0.62 is expected, the brightest
-// band lies further right): reported to the graphics layer's owner; enable once settled.
+// Disabled: the outline is drawn where this computes it, but the shading does not match (the
+// centre reads 0.45 where 0.62 is expected) although flat quads lit the same way do (above):
+// the sphere's own construction or sampling is still in question; enable once settled.
 TEST_F(BlocksTest, DISABLED_ALitSphereMatchesTheLightingFormula) {
   const float d = 1.0f / std::sqrt(2.0f);
   const gfx::D3DVECTOR direction{-d, 0.0f, d};  // from the right, into the screen
