@@ -361,21 +361,10 @@ int Renderer::CopyTexture(int source, int destination) {
   TextureEntry* from = LiveEntry(source);
   TextureEntry* to = LiveEntry(destination);
   if (from == nullptr || to == nullptr) return 1;
-  // Both take their top level's surface; the selected level stays as recorded.
-  gfx::Surface* fromSurface = nullptr;
-  gfx::Surface* toSurface = nullptr;
-  const int fromLevel = from->selectedLevel;
-  const int toLevel = to->selectedLevel;
-  if (from->surface != nullptr) from->surface->Release();
-  if (to->surface != nullptr) to->surface->Release();
-  from->surface = nullptr;
-  to->surface = nullptr;
-  from->selectedLevel = -1;
-  to->selectedLevel = -1;
-  if (SelectLevel(*from, 0)) fromSurface = from->surface;
-  if (SelectLevel(*to, 0)) toSurface = to->surface;
-  from->selectedLevel = fromLevel == -1 ? 0 : fromLevel;
-  to->selectedLevel = toLevel == -1 ? 0 : toLevel;
+  // Both take their top level's surface, and it becomes their selected level: a selected
+  // level that named another surface than the one held would lock the wrong level later.
+  gfx::Surface* fromSurface = SelectLevel(*from, 0) ? from->surface : nullptr;
+  gfx::Surface* toSurface = SelectLevel(*to, 0) ? to->surface : nullptr;
   if (fromSurface == nullptr || toSurface == nullptr) return 1;
   Checked(gfx::D3DXLoadSurfaceFromSurface(toSurface, nullptr, nullptr, fromSurface, nullptr,
                                           nullptr, gfx::D3DX_FILTER_NONE, 0),

@@ -396,6 +396,13 @@ TEST_F(RendererDrawTest, CopyTextureTakesTheLastHandleAndFiltersTheDestination) 
     EXPECT_EQ(texel, 0xFF4080C0u) << "level " << level;
     r_->UnlockTexture(destination);
   }
+  // A copy while level 2 is selected: level 2 locks as itself afterwards (one texel a row).
+  EXPECT_EQ(r_->CopyTexture(source, destination), 0);
+  void* bits = nullptr;
+  int pitch = 0;
+  ASSERT_EQ(r_->LockTexture(destination, &bits, &pitch, 2), gfx::D3D_OK);
+  EXPECT_EQ(pitch, 4);
+  r_->UnlockTexture(destination);
 }
 
 TEST_F(RendererDrawTest, ARenderTargetWiderThanTheDepthSurfacesGetsItsOwn) {
