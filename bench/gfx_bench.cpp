@@ -1,8 +1,9 @@
 // The graphics device's cost per draw: a small textured quad drawn from a vertex buffer, with
 // nothing, a state-block apply, a texture change or a program change (another stage op)
-// between draws, against the same draws made with plain GL calls on a context of its own.
-// Each iteration is a batch of draws ending in glFinish, so that the software renderer's
-// rasterising is counted; items per second are draws per second.
+// between draws, or a lit and fogged 3D quad (the renderer's 48-byte vertex, a sun light)
+// with a world matrix change between draws, against the same draws made with plain GL calls on a
+// context of its own. Each iteration is a batch of draws ending in glFinish, so that the software
+// renderer's rasterising is counted; items per second are draws per second.
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,15 @@ void FillQuad(QuadVertex* v) {
   v[3] = {16, 16, 0.5f, 1, 0xFFFFFFFF, 1, 1};
 }
 
-enum class Between { kNothing, kBlockApply, kTextureChange, kProgramChange };
+// The renderer's 3D vertex: position, normal, diffuse, specular (fog in its alpha), two pairs.
+struct LitVertex {
+  float x, y, z, nx, ny, nz;
+  D3DCOLOR diffuse, specular;
+  float u0, v0, u1, v1;
+};
+constexpr DWORD kLitFvf = 0x2D2;
+
+enum class Between { kNothing, kBlockApply, kTextureChange, kProgramChange, kLitWorldChange };
 
 class DeviceScene {
  public:
@@ -66,6 +75,16 @@ class DeviceScene {
     vb_->Lock(0, 0, &data, 0);
     FillQuad(static_cast<QuadVertex*>(data));
     vb_->Unlock();
+    device_->CreateVertexBuffer(4 * sizeof(LitVertex), D3DUSAGE_WRITEONLY, kLitFvf, D3DPOOL_MANAGED,
+                                &litVb_);
+    litVb_->Lock(0, 0, &data, 0);
+    auto* lit = static_cast<LitVertex*>(data);
+    const float corners[4][2] = {{-0.1f, 0.1f}, {0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, -0.1f}};
+    for (int i = 0; i < 4; ++i) {
+      lit[i] = {corners[i][0], corners[i][1], 0.5f,          0, 0, -1, 0xFFC08040u,
+                0x80FFFFFFu,   corners[i][0], corners[i][1], 0, 0};
+    }
+    litVb_->Unlock();
     device_->SetFVF(kQuadFvf);
     device_->SetStreamSource(0, vb_, 0, sizeof(QuadVertex));
     device_->SetTexture(0, textures_[0]);
@@ -88,6 +107,7 @@ class DeviceScene {
       if (block != nullptr) block->Release();
     }
     if (vb_ != nullptr) vb_->Release();
+    if (litVb_ != nullptr) litVb_->Release();
     for (Texture* texture : textures_) {
       if (texture != nullptr) texture->Release();
     }
@@ -95,7 +115,33 @@ class DeviceScene {
     if (d3d_ != nullptr) d3d_->Release();
   }
 
+  // Lighting and fog as the renderer sets them for its lit 3D lists.
+  void UseLitVertices() {
+    D3DMATRIX identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+    device_->SetTransform(D3DTS_VIEW, &identity);
+    device_->SetTransform(D3DTS_PROJECTION, &identity);
+    D3DLIGHT9 sun{};
+    sun.Type = D3DLIGHT_DIRECTIONAL;
+    sun.Diffuse = {0.5f, 0.5f, 0.5f, 0};
+    sun.Specular = {1, 1, 1, 0};
+    sun.Ambient = {0.5f, 0.5f, 0.5f, 0};
+    sun.Direction = {-0.577f, -0.577f, 0.577f};
+    device_->SetLight(0, &sun);
+    device_->LightEnable(0, 1);
+    const D3DMATERIAL9 material{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 32};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_LIGHTING, 1);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF808080u);
+    device_->SetRenderState(D3DRS_FOGENABLE, 1);
+    device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF8090A0u);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetFVF(kLitFvf);
+    device_->SetStreamSource(0, litVb_, 0, sizeof(LitVertex));
+  }
+
   void Batch(Between between) {
+    if (between == Between::kLitWorldChange) UseLitVertices();
     for (int i = 0; i < kDrawsPerBatch; ++i) {
       const int which = i & 1;
       switch (between) {
@@ -111,6 +157,14 @@ class DeviceScene {
           device_->SetTextureStageState(0, D3DTSS_COLOROP,
                                         which ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
           break;
+        case Between::kLitWorldChange: {
+          D3DMATRIX world{};
+          for (int k = 0; k < 4; ++k) world.m[k][k] = 1;
+          world.m[3][0] = static_cast<float>(i % 8) * 0.2f - 0.7f;
+          world.m[3][1] = static_cast<float>(i / 8 % 8) * 0.2f - 0.7f;
+          device_->SetTransform(D3DTS_WORLD, &world);
+          break;
+        }
       }
       device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     }
@@ -123,6 +177,7 @@ class DeviceScene {
   Device* device_ = nullptr;
   Texture* textures_[2] = {};
   VertexBuffer* vb_ = nullptr;
+  VertexBuffer* litVb_ = nullptr;
   StateBlock* blocks_[2] = {};
 };
 
@@ -149,10 +204,14 @@ void BM_DeviceDrawTextureChange(benchmark::State& state) {
 void BM_DeviceDrawProgramChange(benchmark::State& state) {
   RunDevice(state, Between::kProgramChange);
 }
+void BM_DeviceDrawLitWorldChange(benchmark::State& state) {
+  RunDevice(state, Between::kLitWorldChange);
+}
 BENCHMARK(BM_DeviceDraw);
 BENCHMARK(BM_DeviceDrawBlockApply);
 BENCHMARK(BM_DeviceDrawTextureChange);
 BENCHMARK(BM_DeviceDrawProgramChange);
+BENCHMARK(BM_DeviceDrawLitWorldChange);
 
 // The same draws in plain GL: one framebuffer, one vertex array, two programs, two textures.
 const char* const kPlainVertex = R"(#version 330 core
@@ -278,6 +337,8 @@ void RunPlainGl(benchmark::State& state, Between between) {
         case Between::kProgramChange:
           glUseProgram(programs[which]);
           break;
+        case Between::kLitWorldChange:
+          break;  // the device's case alone: plain GL has no fixed-function lighting here
       }
       glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
