@@ -3,7 +3,10 @@
 #include "render/render_camera.h"
 #include "render/render_hooks.h"
 #include "render/renderer.h"
+#include "render/render_list.h"
+#include "render/render_vertex.h"
 #include "render/state_cache.h"
+#include "render/texture_info_table.h"
 
 namespace render {
 
@@ -21,6 +24,12 @@ void ResetForTests() {
   g_staticVertexLimit = kStaticVertexLimitAtStart;
   g_projectionNoAdjust = 1;
   g_projectionAdjust = gfx::D3DMATRIX{};
+  g_renderListStats = RenderListStats{};
+  g_textureMemoryTotal = 0;
+  g_liveTextureCount = 0;
+  g_textureInfo.re_init(false, true);
+  SetMultiSkinHooks(MultiSkinHooks{});
+  ResetTrailSegment();
 }
 
 }  // namespace render

@@ -1,7 +1,7 @@
 #pragma once
 // Steps of the rendering library around a 3D session: the geometry caches when a view becomes
 // interactive, and the texture bookkeeping dropped when a lost device is reset. The null
-// library keeps no caches, so these have nothing to do yet.
+// library keeps no geometry caches or skins, so those steps have nothing to do yet.
 
 class CLib3D;
 
@@ -9,7 +9,8 @@ class CLib3D;
 void WKInitGeometry(CLib3D* lib);
 // The extra geometry set-up that cards with set-up word 1 or 3 need.
 void InitExtraGeometry(CLib3D* lib);
-// Forgets every texture's device information.
+// Forgets every texture's device information (the texture-info table's entries; those with a
+// formula skin are kept, their textures forgotten).
 void ResetTextureInfoTable();
 // Frees the formula-driven skins.
 void FreeSkins();

@@ -86,7 +86,8 @@ VertexFlagsChoice ChooseStateBlock(DWORD flags, bool fogEnabled) {
 }
 
 int Renderer::SetVertexFlags(DWORD flags) {
-  if (flags == vertexFlags_) return 0;
+  // The word the renderer starts with (0) has no block chosen yet.
+  if (flags == vertexFlags_ && blockIndex_ >= 0) return 0;
   const VertexFlagsChoice choice = ChooseStateBlock(flags, fogEnabled_);
   vertexFlags_ = choice.flags;
   blockIndex_ = choice.block;

@@ -397,6 +397,7 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
   Trace("3", __LINE__);
 
   const gfx::UINT base = DepthSurfaceBase();
+  depthBase_ = base;
   for (int i = 0; i < kDepthSurfaceCount; ++i) {
     const gfx::UINT side = base << i;
     if (!Checked(device_->CreateDepthStencilSurface(
@@ -439,22 +440,24 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
     if (!Checked(device_->LightEnable(light, 0), __LINE__)) return false;
   }
   const float d = 1.0f / std::sqrt(3.0f);
-  if (!SetLight(0, gfx::D3DLIGHT_DIRECTIONAL, {100.0f, 100.0f, 100.0f}, {-d, -d, -d},
-                {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f})) {
+  if (!FillLight(0, gfx::D3DLIGHT_DIRECTIONAL, {100.0f, 100.0f, 100.0f}, {-d, -d, -d},
+                 {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f})) {
     return false;
   }
   if (!Checked(device_->SetMaterial(&kDefaultMaterial), __LINE__)) return false;
   Trace("7", __LINE__);
 
-  // The eight render lists and the static geometry's device objects are made here by their
-  // owners once those exist.
+  for (int list = 0; list < kRenderListCount; ++list) {
+    if (lists_[list].Init(this, device_, list / 4, list % 4) != 0) return false;
+  }
+  // The static geometry's device objects are made here by their owner once it exists.
   Trace("8", __LINE__);
   return true;
 }
 
-bool Renderer::SetLight(int index, gfx::D3DLIGHTTYPE type, const gfx::D3DVECTOR& position,
-                        const gfx::D3DVECTOR& direction, const gfx::D3DVECTOR& ambient,
-                        const gfx::D3DVECTOR& diffuse, const gfx::D3DVECTOR& specular) {
+bool Renderer::FillLight(int index, gfx::D3DLIGHTTYPE type, const gfx::D3DVECTOR& position,
+                         const gfx::D3DVECTOR& direction, const gfx::D3DVECTOR& ambient,
+                         const gfx::D3DVECTOR& diffuse, const gfx::D3DVECTOR& specular) {
   if (index < 0 || index >= kLightCount || device_ == nullptr) return false;
   gfx::D3DLIGHT9& light = lights_[index];
   light = gfx::D3DLIGHT9{};
@@ -464,20 +467,14 @@ bool Renderer::SetLight(int index, gfx::D3DLIGHTTYPE type, const gfx::D3DVECTOR&
   light.Ambient = {ambient.x, ambient.y, ambient.z, 0.0f};
   light.Position = position;
   light.Direction = direction;
-  if (!Checked(device_->LightEnable(static_cast<gfx::DWORD>(index), 1), __LINE__)) return false;
-  if (!Checked(device_->SetLight(static_cast<gfx::DWORD>(index), &light), __LINE__)) return false;
-  const gfx::DWORD ambientWord = 0xFF000000u |
-                                 (static_cast<gfx::DWORD>(ambient.x * 255.0f) & 0xFF) << 16 |
-                                 (static_cast<gfx::DWORD>(ambient.y * 255.0f) & 0xFF) << 8 |
-                                 (static_cast<gfx::DWORD>(ambient.z * 255.0f) & 0xFF);
-  return Checked(device_->SetRenderState(gfx::D3DRS_AMBIENT, ambientWord), __LINE__);
+  return SendLight(index);
 }
 
 void Renderer::SetDirectionalLight(int index, gfx::D3DLIGHTTYPE type,
                                    const gfx::D3DVECTOR& position, const gfx::D3DVECTOR& direction,
                                    const gfx::D3DVECTOR& ambient, const gfx::D3DVECTOR& diffuse,
                                    const gfx::D3DVECTOR& specular) {
-  SetLight(index, type, position, direction, ambient, diffuse, specular);
+  FillLight(index, type, position, direction, ambient, diffuse, specular);
 }
 
 int Renderer::BeginScene() {
@@ -541,7 +538,7 @@ int Renderer::SetViewportEx(int x, int y, int width, int height, float minZ, flo
 
 int Renderer::EndScene() {
   if (device_ == nullptr) return 0;
-  // The render lists are flushed here, all four of each group, once they exist.
+  FlushRenderLists(1);
   Checked(device_->EndScene(), __LINE__);
   return 0;
 }
@@ -559,11 +556,15 @@ void Renderer::ReleaseStateBlocks() {
 }
 
 void Renderer::ReleaseDeviceObjects() {
-  // The static geometry's buffers, the texture list and the render lists' buffers are released
-  // here by their owners once those exist.
+  // The static geometry's buffers are released here by their owner once it exists.
+  ReleaseAllTextures();
+  ReleaseRenderLists();
+  // A saved screen is a default-pool surface: no reset succeeds while it is held.
+  FreeSavedScreen();
   for (TextureRef& stage : stageTextures_) stage = TextureRef{};
   ReleaseStateBlocks();
   for (gfx::Surface*& surface : targetDepth_) ReleaseAndClear(surface);
+  ReleaseAndClear(wideTargetDepth_);
   if (backBuffer_ != nullptr) {
     const gfx::DWORD left = backBuffer_->Release();
     backBuffer_ = nullptr;

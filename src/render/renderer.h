@@ -25,16 +25,37 @@
 // errors (ReportDeviceFailure).
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/d3d9_device.h"
 #include "render/matrix_stack.h"
 #include "render/render_camera.h"
+#include "render/render_list.h"
 #include "render/texture_entry.h"
+#include "render/texture_list.h"
 
 namespace gfx {
 class Window;
 }
+
+struct TextureDesc;
+struct RenderVertex;
+struct RenderMaterial;
+
+// The weather code's description of a light (the sun): which light, its type, and its colours,
+// position and direction.
+struct LightDescription {
+  int index = 0;  // 0 to 7
+  int type = 0;   // a gfx::D3DLIGHTTYPE
+  float diffuse[3] = {};
+  float specular[3] = {};
+  float ambient[3] = {};
+  float position[3] = {};
+  float direction[3] = {};
+};
 
 // One full-screen mode a device can use (24 bytes).
 struct DisplayModeRecord {
@@ -141,6 +162,7 @@ class Renderer {
   static constexpr int kStageTextureCount = 6;
   static constexpr int kDepthSurfaceCount = 8;
   static constexpr int kLightCount = 8;
+  static constexpr int kRenderListCount = 8;
   // A failing reset is tried this many times, this far apart, before it is a fatal error.
   static constexpr int kResetTries = 50;
   static constexpr gfx::DWORD kResetRetryMs = 200;
@@ -199,6 +221,99 @@ class Renderer {
   void SetDirectionalLight(int index, gfx::D3DLIGHTTYPE type, const gfx::D3DVECTOR& position,
                            const gfx::D3DVECTOR& direction, const gfx::D3DVECTOR& ambient,
                            const gfx::D3DVECTOR& diffuse, const gfx::D3DVECTOR& specular);
+
+  // Fills light [d.index] from the weather's description (the record is not cleared first),
+  // enables it and sets the ambient render state from its ambient colour.
+  void SetLight(const LightDescription& d);
+  // A start or end of 0 leaves that fog state as it is.
+  int SetFogRange(float start, float end);
+  int SetFogColour(gfx::D3DCOLOR colour);
+  // The gamma ramp: entry i = (i / 255)^gamma x 65280.
+  int SetGamma(double gamma);
+  // Half width, minus half height, x centre and y centre of the device viewport, read again
+  // only after a viewport change.
+  int GetViewportScale(float* halfWidth, float* minusHalfHeight, float* xCentre, float* yCentre);
+  // The back buffer and depth surface as the targets again (after drawing into a texture).
+  int RestoreRenderTarget();
+  // Bits per pixel: 16 for R5G6B5, 32 for X8R8G8B8, else left as they are.
+  int GetBackBufferInfo(int* width, int* height, int* bitsPerPixel);
+  int LockBackBuffer(int* pitch, void** bits);
+  int UnlockBackBuffer();
+  // Loads an image file (any size: filtered to fit) into the whole back buffer; 1 on failure.
+  int LoadBackBufferFromFile(const char* name);
+  // Keeps a copy of the whole back buffer (a second save replaces the first).
+  int SaveScreen();
+  // Copies a rectangle of the saved copy back onto the same rectangle of the back buffer.
+  int RestoreScreen(const gfx::RECT& rect);
+  int FreeSavedScreen();
+  bool HasSavedScreen() const { return savedScreen_ != nullptr; }
+
+  // Render lists. Queues a primitive of n vertices (kind 1 lines, 2 polygons: transparent
+  // polygons go to the sorted list) with the current state and returns where its vertices go
+  // (ScreenVertex with flag kScreenVertices, else WorldVertex), or null when nothing can be
+  // queued.
+  void* BeginPrimitive(uint32_t n, int kind, uint32_t sortKey);
+  // Queues one pre-transformed point.
+  void* BeginPoint();
+  // Draws the point, line and opaque lists, and the transparent ones when all is set.
+  int FlushRenderLists(int all);
+  RenderList& List(int index) { return lists_[index]; }
+  void SetSortFlag(int sort) { sortFlag_ = sort; }
+
+  // Draw primitives (render_primitives.cpp): RenderVertex records queued as 3D vertices with
+  // their fog factor and sort key.
+  void DrawPolygon(RenderVertex* vertices, int count, float sortKey);
+  void DrawPolygonRefs(RenderVertex* const* vertices, int count, float sortKey);
+  void DrawFacingQuad(const RenderVertex& centre, float halfSize, int unused, float sortKey,
+                      float uA, float uB, float vA, float vB);
+  void DrawBillboard(const RenderVertex& centre, float halfSize, float angle, float depthBias,
+                     float uRight, float uLeft, float vBottom, float vTop);
+  void DrawTrailStrip(const RenderVertex& a, const RenderVertex& b, float halfWidth,
+                      float depthBias, float t1, float t2, float t3, float t4);
+  void DrawTrailSegment(const RenderVertex& a, const RenderVertex& b, float startHalfWidth,
+                        float endHalfWidth, int continued, float depthBias, float t1, float t2,
+                        float t3, float t4);
+  void ApplyRenderMaterial(const RenderMaterial& material);
+
+  // Textures (renderer_textures.cpp). Handles name entries of the texture list; a bad handle
+  // is refused without a device call.
+  int NewTextureHandle(int search);
+  int CreateTextureForHandle(int handle, gfx::D3DFORMAT format, gfx::UINT* width, gfx::UINT* height,
+                             gfx::UINT* levels, gfx::D3DPOOL pool, bool renderTarget);
+  int NewTexture(gfx::D3DFORMAT format, gfx::UINT* width, gfx::UINT* height, gfx::UINT* levels,
+                 gfx::D3DPOOL pool, int search);
+  int CreateRenderTargetTexture(gfx::D3DFORMAT format, gfx::UINT* width, gfx::UINT* height);
+  // From an image file (DDS, BMP, TGA, PCX) by game path; the handle, or 0 when it could not
+  // be loaded.
+  int CreateTextureFromFile(const char* name);
+  int CreateTextureFromMemory(const void* image, size_t size);
+  int LoadTextureDesc(TextureDesc* desc);
+  int BindTextureDesc(TextureDesc* desc, int stage);
+  void SetStageTexture(int handle, int stage);
+  gfx::Texture* GetTexture(int handle) const;
+  void ReleaseTexture(int handle);
+  void ForgetTexture(int handle);
+  void ReleaseAllTextures();
+  int UploadTexture(int handle, gfx::D3DFORMAT sourceFormat, int level, const void* bits,
+                    gfx::UINT width, gfx::UINT height);
+  gfx::HRESULT LockTexture(int handle, void** bits, int* pitch, int level);
+  gfx::HRESULT UnlockTexture(int handle);
+  int FilterTexture(int handle);
+  int GetTextureWidth(int handle, int level, int* width);
+  int GetTextureHeight(int handle, int level, int* height);
+  int GetTextureMemorySize(int handle) const;
+  int CopyTexture(int source, int destination);
+  int SetRenderTargetTexture(int handle);
+  void SetTextureUserValue(int handle, int value);
+  int FindTextureByUserValue(int value) const;
+  int GetOrCreateTextureForImage(int image);
+  int TextureCount() const { return textures_.TotalCount(); }
+  // The handle's entry (null for a bad handle), and a reference to its texture.
+  TextureEntry* TextureEntryOf(int handle) const;
+  TextureRef TextureRefOf(int handle) const;
+  // The depth surface made on demand for a render-target texture wider than the largest of the
+  // eight, or null.
+  gfx::Surface* WideTargetDepthSurface() const { return wideTargetDepth_; }
 
   // Matrix stacks and camera.
   const gfx::D3DMATRIX* LoadMatrix(int stack, const gfx::D3DMATRIX* matrix);
@@ -262,9 +377,24 @@ class Renderer {
   void ReleaseStateBlocks();
   // The window's client size when windowed, else the mode's.
   void TargetSize(gfx::UINT& width, gfx::UINT& height) const;
-  bool SetLight(int index, gfx::D3DLIGHTTYPE type, const gfx::D3DVECTOR& position,
-                const gfx::D3DVECTOR& direction, const gfx::D3DVECTOR& ambient,
-                const gfx::D3DVECTOR& diffuse, const gfx::D3DVECTOR& specular);
+  bool FillLight(int index, gfx::D3DLIGHTTYPE type, const gfx::D3DVECTOR& position,
+                 const gfx::D3DVECTOR& direction, const gfx::D3DVECTOR& ambient,
+                 const gfx::D3DVECTOR& diffuse, const gfx::D3DVECTOR& specular);
+  // Light [index] as it is enabled and set, with the ambient render state from its colour.
+  bool SendLight(int index);
+  // Queues a primitive with the current state but the given matrices (layout 1).
+  void* QueuePrimitive(uint32_t n, int kind, uint32_t sortKey, const gfx::D3DMATRIX* object,
+                       const gfx::D3DMATRIX* viewer, const gfx::D3DMATRIX* projection);
+  // The entry of a handle with a texture, else null.
+  TextureEntry* LiveEntry(int handle) const;
+  // Makes the level the entry's selected one (its surface and description); false on failure.
+  bool SelectLevel(TextureEntry& entry, int level);
+  // Counts a made texture: level count, level 0 selected, memory added.
+  void AdoptTexture(TextureEntry& entry, gfx::Texture* texture);
+  // Creates a texture from an image file's bytes (the name tells a TGA file), or null.
+  gfx::Texture* TextureFromImage(const void* image, size_t size, const char* name);
+  int LoadTextureFile(int handle, const char* name);
+  void ReleaseRenderLists();
 
   gfx::Direct3D* d3d_ = nullptr;
   gfx::Device* device_ = nullptr;
@@ -298,7 +428,21 @@ class Renderer {
   TextureRef stageTextures_[kStageTextureCount];
   gfx::StateBlock* blocks_[kStateBlockCount]{};
   gfx::Surface* targetDepth_[kDepthSurfaceCount]{};
+  gfx::UINT depthBase_ = 0;
+  gfx::Surface* wideTargetDepth_ = nullptr;
+  RenderList lists_[kRenderListCount];
+  TextureList textures_;
+  // The last back-buffer or texture lock.
+  int lockedPitch_ = 0;
+  void* lockedBits_ = nullptr;
+  float viewportScale_[4] = {};
+  // The saved screen: an off-screen surface of the back buffer's size and format.
+  gfx::Surface* savedScreen_ = nullptr;
 };
+
+// Texture statistics of the 3D library: bytes of live textures and their count.
+extern int64_t g_textureMemoryTotal;
+extern int g_liveTextureCount;
 
 // The one Renderer of the run, built at start-up and ended at exit; null outside.
 Renderer* TheRenderer();

@@ -5,6 +5,8 @@
 #include "core/debug_phrases.h"
 #include "render/renderer.h"
 
+StateCacheStats g_stateCacheStats;
+
 namespace {
 
 // Values no real set can have, so that the first set of each item after InitStateCache always
@@ -37,14 +39,18 @@ StateCache g_cache;
 
 void SetRenderStateCached(gfx::Device* device, gfx::D3DRENDERSTATETYPE state, gfx::DWORD value,
                           gfx::DWORD& cached) {
+  ++g_stateCacheStats.asked;
   if (cached == value) return;
+  ++g_stateCacheStats.sent;
   cached = value;
   device->SetRenderState(state, value);
 }
 
 void SetTransformCached(gfx::Device* device, gfx::D3DTRANSFORMSTATETYPE state,
                         const gfx::D3DMATRIX* matrix, gfx::D3DMATRIX& cached) {
+  ++g_stateCacheStats.asked;
   if (std::memcmp(&cached, matrix, sizeof cached) == 0) return;
+  ++g_stateCacheStats.sent;
   std::memcpy(&cached, matrix, sizeof cached);
   device->SetTransform(state, matrix);
 }
@@ -65,12 +71,15 @@ void ApplyStateBlockCached(int index) {
 }
 
 void ApplyStateBlockCached(int index, gfx::StateBlock* block) {
+  ++g_stateCacheStats.asked;
   if (g_cache.block == index) return;
+  ++g_stateCacheStats.sent;
   g_cache.block = index;
   if (block != nullptr) block->Apply();
 }
 
 void SetTextureCached(gfx::Device* device, gfx::DWORD stage, const TextureRef& texture) {
+  ++g_stateCacheStats.asked;
   if (!texture.Empty() && !texture.Live()) {
     DebugOutputPhrase(
         DebugPhrase::kFreeText,
@@ -83,11 +92,14 @@ void SetTextureCached(gfx::Device* device, gfx::DWORD stage, const TextureRef& t
     cached.known = true;
     cached.texture = texture;
   }
+  ++g_stateCacheStats.sent;
   device->SetTexture(stage, texture.Texture());
 }
 
 void SetStreamSourceCached(gfx::Device* device, gfx::VertexBuffer* buffer, gfx::UINT stride) {
+  ++g_stateCacheStats.asked;
   if (g_cache.streamBuffer == buffer && g_cache.streamStride == stride) return;
+  ++g_stateCacheStats.sent;
   g_cache.streamBuffer = buffer;
   g_cache.streamStride = stride;
   device->SetStreamSource(0, buffer, 0, stride);

@@ -9,8 +9,18 @@
 // cached item goes through it. Device creation and reset start it afresh (InitStateCache); code
 // that applies pixel states itself calls InvalidateStateBlockCache. Draw thread only.
 
+#include <cstdint>
+
 #include "platform/gfx/d3d9_device.h"
 #include "render/texture_entry.h"
+
+// How many cached items were asked for and how many reached the device, since the counts were
+// last cleared (the benchmarks read them).
+struct StateCacheStats {
+  uint64_t asked = 0;
+  uint64_t sent = 0;
+};
+extern StateCacheStats g_stateCacheStats;
 
 // Stages 0 to 5 are cached; higher stages are always sent.
 constexpr int kCachedTextureStages = 6;
