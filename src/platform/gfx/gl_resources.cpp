@@ -801,24 +801,23 @@ bool LockRange(UINT length, UINT offset, UINT size, UINT* outSize) {
 
 }  // namespace
 
-VertexBufferImpl::VertexBufferImpl(GlDevice* device, UINT length, DWORD, D3DPOOL pool)
-    : Resource(device, pool), data_(length, 0) {
+BufferStore::BufferStore(UINT length, const char* what) : data_(length, 0), what_(what) {
   name_ = MakeBuffer();
+  // Element buffers are bound through the device's vertex array at draw time; an array buffer
+  // binding uploads both kinds.
   glBindBuffer(GL_ARRAY_BUFFER, name_);
   glBufferData(GL_ARRAY_BUFFER, length, data_.data(), GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  CheckErrors("CreateVertexBuffer");
+  CheckErrors(what_);
 }
 
-VertexBufferImpl::~VertexBufferImpl() {
+BufferStore::~BufferStore() {
   DeleteBuffer(name_);
 }
 
-HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-  if (data != nullptr) *data = nullptr;
+HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags) {
   UINT range = 0;
-  if (!Owner()->Enter() || data == nullptr || locked_ ||
-      !LockRange(Length(), offset, size, &range)) {
+  if (data == nullptr || locked_ || !LockRange(Length(), offset, size, &range)) {
     return D3DERR_INVALIDCALL;
   }
   locked_ = true;
@@ -829,59 +828,45 @@ HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags)
   return D3D_OK;
 }
 
-HRESULT VertexBufferImpl::Unlock() {
-  if (!Owner()->Enter() || !locked_) return D3DERR_INVALIDCALL;
+HRESULT BufferStore::Unlock() {
+  if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
   if (!lockReadOnly_ && lockSize_ > 0) {
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferSubData(GL_ARRAY_BUFFER, lockOffset_, lockSize_, data_.data() + lockOffset_);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    CheckErrors("VertexBuffer::Unlock");
+    CheckErrors(what_);
   }
   return D3D_OK;
+}
+
+VertexBufferImpl::VertexBufferImpl(GlDevice* device, UINT length, DWORD, D3DPOOL pool)
+    : Resource(device, pool), store_(length, "VertexBuffer") {}
+
+HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+  if (data != nullptr) *data = nullptr;
+  if (!Owner()->Enter()) return D3DERR_INVALIDCALL;
+  return store_.Lock(offset, size, data, flags);
+}
+
+HRESULT VertexBufferImpl::Unlock() {
+  if (!Owner()->Enter()) return D3DERR_INVALIDCALL;
+  return store_.Unlock();
 }
 
 IndexBufferImpl::IndexBufferImpl(GlDevice* device, UINT length, DWORD, D3DFORMAT format,
                                  D3DPOOL pool)
-    : Resource(device, pool), data_(length, 0), format_(format) {
-  name_ = MakeBuffer();
-  // Element buffers are bound through the device's vertex array at draw time; an array buffer
-  // binding uploads them as well.
-  glBindBuffer(GL_ARRAY_BUFFER, name_);
-  glBufferData(GL_ARRAY_BUFFER, length, data_.data(), GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  CheckErrors("CreateIndexBuffer");
-}
-
-IndexBufferImpl::~IndexBufferImpl() {
-  DeleteBuffer(name_);
-}
+    : Resource(device, pool), store_(length, "IndexBuffer"), format_(format) {}
 
 HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
   if (data != nullptr) *data = nullptr;
-  UINT range = 0;
-  if (!Owner()->Enter() || data == nullptr || locked_ ||
-      !LockRange(Length(), offset, size, &range)) {
-    return D3DERR_INVALIDCALL;
-  }
-  locked_ = true;
-  lockOffset_ = offset;
-  lockSize_ = range;
-  lockReadOnly_ = (flags & D3DLOCK_READONLY) != 0;
-  *data = data_.data() + offset;
-  return D3D_OK;
+  if (!Owner()->Enter()) return D3DERR_INVALIDCALL;
+  return store_.Lock(offset, size, data, flags);
 }
 
 HRESULT IndexBufferImpl::Unlock() {
-  if (!Owner()->Enter() || !locked_) return D3DERR_INVALIDCALL;
-  locked_ = false;
-  if (!lockReadOnly_ && lockSize_ > 0) {
-    glBindBuffer(GL_ARRAY_BUFFER, name_);
-    glBufferSubData(GL_ARRAY_BUFFER, lockOffset_, lockSize_, data_.data() + lockOffset_);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    CheckErrors("IndexBuffer::Unlock");
-  }
-  return D3D_OK;
+  if (!Owner()->Enter()) return D3DERR_INVALIDCALL;
+  return store_.Unlock();
 }
 
 // --- vertex layouts ---

@@ -351,49 +351,62 @@ class PlainSurface final : public SurfaceImpl, public Resource {
 void ReadColourLevel(GLuint texture, UINT level, UINT width, UINT height, const FormatInfo& format,
                      std::vector<uint8_t>& out);
 
-class VertexBufferImpl final : public VertexBuffer, public Resource {
+// The memory copy and the GL buffer behind a vertex or an index buffer, with its lock: a lock
+// hands out the copy, the unlock uploads what it covered.
+class BufferStore {
  public:
-  VertexBufferImpl(GlDevice* device, UINT length, DWORD usage, D3DPOOL pool);
-  ~VertexBufferImpl() override;
-  DWORD AddRef() override { return AddRefPublic(); }
-  DWORD Release() override { return ReleasePublic(); }
-  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
-  HRESULT Unlock() override;
-  UINT Size() override { return static_cast<UINT>(data_.size()); }
+  // what names the buffer kind in GL error checks.
+  BufferStore(UINT length, const char* what);
+  ~BufferStore();
+  BufferStore(const BufferStore&) = delete;
+  BufferStore& operator=(const BufferStore&) = delete;
+
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+  HRESULT Unlock();
   GLuint Name() const { return name_; }
   UINT Length() const { return static_cast<UINT>(data_.size()); }
 
  private:
   std::vector<uint8_t> data_;
   GLuint name_ = 0;
+  const char* what_;
   bool locked_ = false;
   UINT lockOffset_ = 0;
   UINT lockSize_ = 0;
   bool lockReadOnly_ = false;
 };
 
-class IndexBufferImpl final : public IndexBuffer, public Resource {
+class VertexBufferImpl final : public VertexBuffer, public Resource {
  public:
-  IndexBufferImpl(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ~IndexBufferImpl() override;
+  VertexBufferImpl(GlDevice* device, UINT length, DWORD usage, D3DPOOL pool);
   DWORD AddRef() override { return AddRefPublic(); }
   DWORD Release() override { return ReleasePublic(); }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
   HRESULT Unlock() override;
-  UINT Size() override { return static_cast<UINT>(data_.size()); }
+  UINT Size() override { return store_.Length(); }
+  GLuint Name() const { return store_.Name(); }
+  UINT Length() const { return store_.Length(); }
+
+ private:
+  BufferStore store_;
+};
+
+class IndexBufferImpl final : public IndexBuffer, public Resource {
+ public:
+  IndexBufferImpl(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  DWORD AddRef() override { return AddRefPublic(); }
+  DWORD Release() override { return ReleasePublic(); }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+  HRESULT Unlock() override;
+  UINT Size() override { return store_.Length(); }
   D3DFORMAT Format() override { return format_; }
-  GLuint Name() const { return name_; }
-  UINT Length() const { return static_cast<UINT>(data_.size()); }
+  GLuint Name() const { return store_.Name(); }
+  UINT Length() const { return store_.Length(); }
   UINT IndexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
 
  private:
-  std::vector<uint8_t> data_;
+  BufferStore store_;
   D3DFORMAT format_;
-  GLuint name_ = 0;
-  bool locked_ = false;
-  UINT lockOffset_ = 0;
-  UINT lockSize_ = 0;
-  bool lockReadOnly_ = false;
 };
 
 // Where the draws find each vertex input.
