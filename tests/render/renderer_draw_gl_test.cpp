@@ -738,8 +738,11 @@ TEST(RendererGammaTest, TheWindowShowsGreysThroughTheRamp) {
     double gamma;
     gfx::D3DCOLOR grey;
     gfx::DWORD expected;
-  } cases[] = {
-      {1.0, 0xFF808080u, 0x808080u}, {1.0, 0xFF404040u, 0x404040u}, {2.0, 0xFF808080u, 0x404040u}};
+  } cases[] = {{1.0, 0xFF808080u, 0x808080u},
+               {1.0, 0xFF404040u, 0x404040u},
+               {1.0, 0xFFFFFFFFu, 0xFFFFFFu},
+               {2.0, 0xFF808080u, 0x404040u},
+               {2.0, 0xFFFFFFFFu, 0xFFFFFFu}};
   for (const Case& c : cases) {
     r.SetGamma(c.gamma);
     r.Clear(gfx::D3DCLEAR_TARGET, c.grey);
