@@ -266,11 +266,9 @@ TEST_F(BlocksTest, LitQuadsMatchTheLightingFormula) {
 // A sphere of quads with normals drawn through the render lists with flag kNormals: lit by
 // light 0 with the default material, every sampled pixel is the fixed-function formula
 // ambient + light ambient + diffuse x max(0, N.L) for the sphere's normal there (lit per
-// vertex, so within a few steps).
-// Disabled: the outline is drawn where this computes it, but the shading does not match (the
-// centre reads 0.45 where 0.62 is expected) although flat quads lit the same way do (above):
-// the sphere's own construction or sampling is still in question; enable once settled.
-TEST_F(BlocksTest, DISABLED_ALitSphereMatchesTheLightingFormula) {
+// vertex, so within a few steps). The device samples pixel (x, y) at x, y itself, not at the
+// half-integers, so the view ray is cast through the whole coordinate.
+TEST_F(BlocksTest, ALitSphereMatchesTheLightingFormula) {
   const float d = 1.0f / std::sqrt(2.0f);
   const gfx::D3DVECTOR direction{-d, 0.0f, d};  // from the right, into the screen
   r_->SetDirectionalLight(0, gfx::D3DLIGHT_DIRECTIONAL, {0, 0, 0}, direction, {0.1f, 0.1f, 0.1f},
@@ -313,15 +311,15 @@ TEST_F(BlocksTest, DISABLED_ALitSphereMatchesTheLightingFormula) {
   }
   r_->EndScene();
 
-  // The view ray of a pixel centre, and the sphere's normal where it first meets it.
+  // The view ray of a pixel's sample point, and the sphere's normal where it first meets it.
   const float sx = camera.projection.m[0][0];
   const float sy = camera.projection.m[1][1];
   const float ambient = 25.0f / 255.0f + 0.1f;  // the render state (0.1 x 255 truncated) + light
   int sampled = 0;
-  for (int y = 8; y <= 24; y += 4) {
-    for (int x = 8; x <= 24; x += 4) {
-      const float ndcX = (static_cast<float>(x) + 0.5f) / 16.0f - 1.0f;
-      const float ndcY = 1.0f - (static_cast<float>(y) + 0.5f) / 16.0f;
+  for (int y = 8; y <= 24; y += 2) {
+    for (int x = 8; x <= 24; x += 2) {
+      const float ndcX = static_cast<float>(x) / 16.0f - 1.0f;
+      const float ndcY = 1.0f - static_cast<float>(y) / 16.0f;
       gfx::D3DVECTOR ray{ndcX / sx, ndcY / sy, 1.0f};
       const float length = std::sqrt(ray.x * ray.x + ray.y * ray.y + 1.0f);
       ray = {ray.x / length, ray.y / length, ray.z / length};
@@ -337,12 +335,12 @@ TEST_F(BlocksTest, DISABLED_ALitSphereMatchesTheLightingFormula) {
           std::max(0.0f, -(n.x * direction.x + n.y * direction.y + n.z * direction.z));
       const float want = std::min(1.0f, ambient + 0.6f * lit);
       const Colour got = Pixel(x, y);
-      EXPECT_NEAR(got.r, want, 6.0f / 255.0f) << x << "," << y;
-      EXPECT_NEAR(got.g, want, 6.0f / 255.0f) << x << "," << y;
+      EXPECT_NEAR(got.r, want, 3.0f / 255.0f) << x << "," << y;
+      EXPECT_NEAR(got.g, want, 3.0f / 255.0f) << x << "," << y;
       ++sampled;
     }
   }
-  EXPECT_GE(sampled, 9);
+  EXPECT_GE(sampled, 40);
 
   EXPECT_NEAR(Pixel(1, 1).r, 0.0f, 1.0f / 255.0f) << "off the sphere";
 }

@@ -206,8 +206,16 @@ TEST_F(RendererDrawTest, ViewportScaleIsReadAgainOnlyAfterAViewportChange) {
 TEST_F(RendererDrawTest, ARestoredRectangleOfTheSavedScreenLeavesTheRest) {
   r_->Clear(gfx::D3DCLEAR_TARGET, 0xFF0000FFu);
   r_->SaveScreen();
+  ASSERT_TRUE(r_->HasSavedScreen());
+  // Every surface holds a reference to its device: a leaked one would keep one more.
+  auto deviceReferences = [this] {
+    r_->Device()->AddRef();
+    return r_->Device()->Release();
+  };
+  const gfx::DWORD references = deviceReferences();
   r_->Clear(gfx::D3DCLEAR_TARGET, 0xFFFF0000u);
-  r_->SaveScreen();  // replaces the first
+  r_->SaveScreen();  // replaces the first, which is freed
+  EXPECT_EQ(deviceReferences(), references);
   r_->Clear(gfx::D3DCLEAR_TARGET, 0xFF00FF00u);
   r_->RestoreScreen(gfx::RECT{2, 3, 10, 12});
   EXPECT_EQ(Pixel(2, 3), 0xFF0000u);
@@ -738,8 +746,11 @@ TEST(RendererGammaTest, TheWindowShowsGreysThroughTheRamp) {
     double gamma;
     gfx::D3DCOLOR grey;
     gfx::DWORD expected;
-  } cases[] = {
-      {1.0, 0xFF808080u, 0x808080u}, {1.0, 0xFF404040u, 0x404040u}, {2.0, 0xFF808080u, 0x404040u}};
+  } cases[] = {{1.0, 0xFF808080u, 0x808080u},
+               {1.0, 0xFF404040u, 0x404040u},
+               {1.0, 0xFFFFFFFFu, 0xFFFFFFu},
+               {2.0, 0xFF808080u, 0x404040u},
+               {2.0, 0xFFFFFFFFu, 0xFFFFFFu}};
   for (const Case& c : cases) {
     r.SetGamma(c.gamma);
     r.Clear(gfx::D3DCLEAR_TARGET, c.grey);

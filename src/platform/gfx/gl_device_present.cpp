@@ -1,6 +1,7 @@
 // Present: the back buffer shown in the window, through the gamma ramp when it is not the
 // identity. A headless device has no window: present only flushes.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/gfx/gl_device.h"
@@ -83,18 +84,20 @@ void GlDevice::ShowWithGamma(const RECT& client) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, gammaRamp_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, 256, 3, 0, GL_RED, GL_UNSIGNED_SHORT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 3, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     gammaChanged_ = true;
   }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, gammaRamp_);
   if (gammaChanged_) {
-    std::vector<WORD> rows(256 * 3);
-    std::copy(std::begin(gamma_.red), std::end(gamma_.red), rows.begin());
-    std::copy(std::begin(gamma_.green), std::end(gamma_.green), rows.begin() + 256);
-    std::copy(std::begin(gamma_.blue), std::end(gamma_.blue), rows.begin() + 512);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 3, GL_RED, GL_UNSIGNED_SHORT, rows.data());
+    // A ramp entry shows as its high byte: 65280 is full white, as 0xFF00 is.
+    std::vector<uint8_t> rows(256 * 3);
+    const WORD* const ramps[3] = {gamma_.red, gamma_.green, gamma_.blue};
+    for (int row = 0; row < 3; ++row) {
+      for (int i = 0; i < 256; ++i) rows[row * 256 + i] = static_cast<uint8_t>(ramps[row][i] >> 8);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 3, GL_RED, GL_UNSIGNED_BYTE, rows.data());
     gammaChanged_ = false;
   }
   glActiveTexture(GL_TEXTURE0);

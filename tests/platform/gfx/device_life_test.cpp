@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <future>
 #include <thread>
 
@@ -291,6 +293,54 @@ TEST(SdlWindowDevice, DrawsAndPresentsInAnSdlWindow) {
   EXPECT_EQ(got.blue[3], ramp.blue[3]);
   // The device draws on as before after the pass.
   ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(TVertex)), D3D_OK);
+  EXPECT_EQ(device->Release(), 0u);
+  d3d->Release();
+}
+
+// A ramp entry is shown as its high byte. The ramps are the power curves scaled to 65280 (white
+// is 0xFF00): gamma 1.0 shows every grey as it is, gamma 2.0 shows 128 as 64 and white as 255.
+TEST(SdlWindowDevice, GammaShowsEachRampEntrysHighByte) {
+  auto window = CreateSdlWindow("Zarvenhold II", 32, 24, false);
+  ASSERT_NE(window, nullptr);
+  Direct3D* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS p{};
+  p.Windowed = 1;
+  Device* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), 0, &p, &device), D3D_OK);
+  const uint8_t greys[] = {0, 1, 64, 127, 128, 200, 254, 255};
+  for (int i = 0; i < 8; ++i) {
+    const D3DRECT column{i * 4, 0, i * 4 + 4, 24};
+    const uint8_t g = greys[i];
+    ASSERT_EQ(device->Clear(1, &column, D3DCLEAR_TARGET, D3DCOLOR_XRGB(g, g, g), 1.0f, 0), D3D_OK);
+  }
+  auto windowGrey = [](int x) {
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    uint8_t px[4] = {};
+    glReadPixels(x, 12, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, px);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    EXPECT_EQ(px[0], px[2]);
+    return static_cast<int>(px[1]);
+  };
+  for (double gamma : {1.0, 2.0}) {
+    D3DGAMMARAMP ramp{};
+    for (int i = 0; i < 256; ++i) {
+      const auto word = static_cast<WORD>(std::pow(i / 255.0, gamma) * 65280.0);
+      ramp.red[i] = ramp.green[i] = ramp.blue[i] = word;
+    }
+    ASSERT_EQ(device->SetGammaRamp(&ramp), D3D_OK);
+    ASSERT_EQ(device->Present(), D3D_OK);
+    for (int i = 0; i < 8; ++i) {
+      const int want = gamma == 1.0 ? greys[i] : ramp.green[greys[i]] >> 8;
+      EXPECT_EQ(windowGrey(i * 4 + 2), want) << "gamma " << gamma << ", grey " << int{greys[i]};
+    }
+    if (gamma == 2.0) {
+      EXPECT_EQ(windowGrey(4 * 4 + 2), 64) << "128 through gamma 2";
+      EXPECT_EQ(windowGrey(7 * 4 + 2), 255) << "white stays white";
+    }
+  }
   EXPECT_EQ(device->Release(), 0u);
   d3d->Release();
 }
