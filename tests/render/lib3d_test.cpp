@@ -14,52 +14,53 @@ struct Releaser {
 };
 using LibPtr = std::unique_ptr<CLib3D, Releaser>;
 
-TEST(Lib3DTest, FactoryKnowsOnlyItsInterface) {
-  LibPtr lib(CreateLib3D(IID_ILib3D));
-  ASSERT_NE(lib, nullptr);
-  Lib3DInterfaceId other = IID_ILib3D;
-  other.data4[7] ^= 1;
-  EXPECT_EQ(CreateLib3D(other), nullptr);
-}
-
-TEST(Lib3DTest, NullLibraryListsOneDriverAndOneMode) {
-  LibPtr lib(CreateLib3D(IID_ILib3D));
+TEST(NullLib3DTest, ListsOneDriverAndOneMode) {
+  LibPtr lib(new NullLib3D);
   EXPECT_EQ(lib->Initialise(nullptr, nullptr), CLib3D::kOk);
 
   DriverList drivers;
   ASSERT_EQ(lib->GetDriverList(&drivers), CLib3D::kOk);
-  EXPECT_EQ(drivers.count, 1u);
-  EXPECT_STREQ(drivers.names[0], "Null device");
+  EXPECT_EQ(drivers.count, 1);
+  EXPECT_STREQ(drivers.entries[0].name, "Null device");
 
   auto modes = std::make_unique<ModeList>();
-  ASSERT_EQ(lib->GetModeList(modes.get()), CLib3D::kOk);
-  ASSERT_EQ(modes->count, 1u);
-  EXPECT_EQ(modes->modes[0].width, NullLib3D::kModeWidth);
-  EXPECT_EQ(modes->modes[0].height, NullLib3D::kModeHeight);
+  const SLong driver = 0;
+  ASSERT_EQ(lib->GetModeList(&driver, modes.get()), CLib3D::kOk);
+  ASSERT_EQ(modes->count, 1);
+  EXPECT_EQ(modes->entries[0].width, NullLib3D::kModeWidth);
+  EXPECT_EQ(modes->entries[0].height, NullLib3D::kModeHeight);
 
-  EXPECT_EQ(lib->SetDriverAndMode(0, 0, nullptr, true), CLib3D::kOk);
-  EXPECT_EQ(lib->SetDriverAndMode(0, 5, nullptr, true), CLib3D::kFailed);
-  EXPECT_EQ(lib->Reserved(), 0);
+  void* window = nullptr;
+  SLong mode = 0;
+  EXPECT_EQ(lib->SetDriverAndMode(&driver, &mode, &window, 1), CLib3D::kOk);
+  mode = 5;
+  EXPECT_EQ(lib->SetDriverAndMode(&driver, &mode, &window, 1), CLib3D::kFail);
+  EXPECT_EQ(lib->Reserved1(), 0);
 }
 
-TEST(Lib3DTest, RecordsWithAWrongSizeWordAreRefused) {
-  LibPtr lib(CreateLib3D(IID_ILib3D));
+TEST(NullLib3DTest, RecordsWithAWrongSizeWordAreRefused) {
+  LibPtr lib(new NullLib3D);
   DriverList drivers;
   drivers.size = 0x400;
-  EXPECT_EQ(lib->GetDriverList(&drivers), CLib3D::kFailed);
-  EXPECT_EQ(drivers.count, 0u);
+  EXPECT_EQ(lib->GetDriverList(&drivers), CLib3D::kInvalidArg);
+  EXPECT_EQ(drivers.count, 0);
   auto modes = std::make_unique<ModeList>();
   modes->size = 0;
-  EXPECT_EQ(lib->GetModeList(modes.get()), CLib3D::kFailed);
-  EXPECT_EQ(lib->GetModeList(nullptr), CLib3D::kFailed);
+  const SLong driver = 0;
+  EXPECT_EQ(lib->GetModeList(&driver, modes.get()), CLib3D::kInvalidArg);
+  EXPECT_EQ(lib->GetModeList(&driver, nullptr), CLib3D::kInvalidArg);
 }
 
-TEST(Lib3DTest, NullLibraryCountsPresents) {
+TEST(NullLib3DTest, CountsPresentsAndReferences) {
   NullLib3D* lib = new NullLib3D;
   lib->ScreenSwap();
   lib->ScreenSwap();
   EXPECT_EQ(lib->Presents(), 2u);
-  lib->Release();
+  void* same = nullptr;
+  EXPECT_EQ(lib->QueryInterface(&IID_ILib3D, &same), CLib3D::kOk);
+  EXPECT_EQ(same, lib);
+  EXPECT_EQ(lib->Release(), 1u);
+  EXPECT_EQ(lib->Release(), 0u);
 }
 
 }  // namespace

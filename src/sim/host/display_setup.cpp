@@ -6,13 +6,13 @@
 
 SLong ChooseDesktopMode(const ModeList& modes, const DesktopMode& desktop) {
   SLong chosen = 0;
-  const int count = static_cast<int>(std::min<ULong>(modes.count, ModeList::kMaxModes));
+  const int count = std::clamp<SLong>(modes.count, 0, ModeList::kMaxModes);
   for (int i = 0; i < count; ++i) {
-    const DisplayMode& m = modes.modes[i];
+    const ModeEntry& m = modes.entries[i];
     if (m.width <= 0) continue;
     const SQuad aspect = static_cast<SQuad>(m.height) * 100 / m.width;
     if (aspect < 75 || aspect > 80) continue;
-    if (m.width == desktop.width && m.height == desktop.height && m.depth == desktop.depth &&
+    if (m.width == desktop.width && m.height == desktop.height && m.bitsPerPixel == desktop.depth &&
         m.refresh == desktop.refresh) {
       chosen = i;
     }
@@ -21,30 +21,33 @@ SLong ChooseDesktopMode(const ModeList& modes, const DesktopMode& desktop) {
 }
 
 void ApplyRendererSettings(CLib3D& lib, const GameSettingsWords& settings) {
-  lib.SwapMaxShade(settings.detail + 5);
+  SLong shadeLimit = settings.detail + 5;
+  lib.SwapMaxShade(&shadeLimit);
+  const auto renderMode = [&lib](SLong mode) { lib.SetRenderMode(&mode); };
   switch (settings.quality) {
     case 0:
-      lib.SetRenderMode(6);
+      renderMode(6);
       break;
     case 1:
-      lib.SetRenderMode(5);
+      renderMode(5);
       break;
     case 2:
-      lib.SetRenderMode(4);
+      renderMode(4);
       break;
     default:
-      lib.SetRenderMode(3);
+      renderMode(3);
       break;
   }
   const SLong filtering = settings.filtering;
   if (filtering <= 0) {
-    lib.SetRenderMode(2);
+    renderMode(2);
   } else if (filtering == 1) {
-    lib.SetRenderMode(1);
+    renderMode(1);
   } else if (filtering <= 3) {
-    lib.SetRenderMode(0);
+    renderMode(0);
   } else {
-    lib.SetRenderMode(0);
-    lib.SetAnisotropy(std::min<SLong>(filtering - 4, 3));
+    renderMode(0);
+    const SLong level = std::min<SLong>(filtering - 4, 3);
+    lib.SetAnisotropy(&level);
   }
 }

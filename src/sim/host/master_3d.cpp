@@ -7,6 +7,7 @@
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "core/math_lib_fast_sqrt.h"
 #include "core/tlx_values.h"
 #include "input/analogue.h"
 #include "input/key_state.h"
@@ -63,15 +64,16 @@ void Mast3d::Init(void* instanceHandle, void* window) {
   GetNetHooks().clearMultiplayerFlag();
   GetSoundHooks().selectMidiDevice(window);
   GetSoundHooks().checkSpeechFiles();
-  if (g_lpLib3d == nullptr || g_lpLib3d->Initialise(window, nullptr) != CLib3D::kOk) {
+  if (g_lpLib3d == nullptr ||
+      g_lpLib3d->Initialise(window, fast_sqrt::MantissaTable()) != CLib3D::kOk) {
     _Error.SetErrorLocation(kSource, __LINE__)
         .FatalError(
             "Unable to find suitable DirectX 7.0 or later 3D Driver. Remark: Only hardware "
             "accelarated drivers are suitable.");
   }
   if (g_lpLib3d != nullptr) {
-    const GameSettingsWords settings = GetCampaignHooks().gameSettings();
-    g_lpLib3d->GetCapsRange(settings.driver, settings.mode);
+    GameSettingsWords settings = GetCampaignHooks().gameSettings();
+    g_lpLib3d->GetDefaultDriverAndMode(&settings.driver, &settings.mode);
     Lib3DDebugParams params;
     params.debugOutput = TLX_Values.DebugOutput;
     params.landscapeTextures = TLX_Values.ZqLandScapeTextures;

@@ -91,7 +91,7 @@ View3d::~View3d() {
   SetMode(kModePassive, nullptr);
   GetLandscapeHooks().releaseDeviceObjects();
   if (CLib3D* lib = Master_3d.g_lpLib3d; lib != nullptr) {
-    lib->Reserved();
+    lib->Reserved1();
     lib->RestoreDisplayMode();
   }
   GetSoundHooks().openSound(window);
@@ -136,11 +136,11 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
     DriverList drivers;
     lib->GetDriverList(&drivers);
     auto modes = std::make_unique<ModeList>();
-    lib->GetModeList(modes.get());
+    lib->GetModeList(&driver, modes.get());
     modeNumber = ChooseDesktopMode(*modes, GetShellHooks().desktopMode());
   }
   const bool windowed = GetShellHooks().isWindowed();
-  if (lib->SetDriverAndMode(driver, modeNumber, window, !windowed) != CLib3D::kOk) {
+  if (lib->SetDriverAndMode(&driver, &modeNumber, &window, windowed ? 1 : 0) != CLib3D::kOk) {
     // Nothing more is built on a device that did not open; the view stays passive.
     _Error.SetErrorLocation(kSource, __LINE__).FatalError("Failed to set up Direct 3D");
     return 0;
@@ -171,7 +171,7 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
   lib->CreateRenderTexture();
   Trace("before SetDirectSoundWindow", __LINE__);
   sound.setDirectSoundWindow(Master_3d.mainWindow);
-  lib->SetZoomPreset(settings.zoom);
+  lib->SetGammaPreset(settings.zoom);
 
   Trace("before ViewPoint", __LINE__);
   ViewPoint* created = views.createViewPoint(lib, this);
@@ -201,7 +201,8 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
     Trace("After _Miles.SetVolumes(TRUE);", __LINE__);
     views.setViewedItem(created, Manual_Pilot.ControlledAC2, net.isPlayback());
   }
-  const SLong geometryWord = lib->GeometrySetupWord();
+  SLong geometryWord = 0;
+  lib->GetRenderMode(&geometryWord);
   if (geometryWord == 1 || geometryWord == 3) InitExtraGeometry(lib);
   views.loaderScreen(30);
 

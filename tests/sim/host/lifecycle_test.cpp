@@ -105,7 +105,7 @@ TEST_F(LifecycleTest, SessionsRunOnThePeriodicTimerAndLeaveNothingBehind) {
 }
 
 TEST_F(LifecycleTest, FailedDeviceStopsMakingTheViewInteractive) {
-  lib_.setModeResult = CLib3D::kFailed;
+  lib_.setModeResult = CLib3D::kFail;
   Inst3d* instance = new Inst3d;
   View3d* view = new View3d(instance, nullptr, &g_host);
   lib_.Clear();
@@ -406,12 +406,12 @@ TEST_F(LifecycleTest, SecondInteractiveViewTakesOverTheInputObject) {
 TEST_F(LifecycleTest, MasterInitReportsALibraryThatCannotStart) {
   File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
   platform::os::SetDataRoot(dir_);
-  lib_.initResult = CLib3D::kFailed;
+  lib_.initResult = CLib3D::kFail;
   lib_.Clear();
   Master_3d.Init(nullptr, nullptr);
   EXPECT_TRUE(ErrorsContain("Unable to find suitable DirectX 7.0 or later 3D Driver."));
   EXPECT_EQ(lib_.Calls(),
-            (std::vector<std::string>{"Initialise", "GetCapsRange", "SetDebugParams"}));
+            (std::vector<std::string>{"Initialise", "GetDefaultDriverAndMode", "SetDebugParams"}));
 }
 
 TEST_F(LifecycleTest, MasterInitGivesTheLibraryTheScreenshotTilesOnlyInTheTiledMode) {
@@ -445,12 +445,12 @@ TEST_F(LifecycleTest, DestroyDeletesEveryInstanceStopsTheTimerAndReleasesTheLibr
 
 TEST(DisplaySetupTest, DesktopModeIsTheLastListedMatchOfFourThreeOrFiveFour) {
   auto modes = std::make_unique<ModeList>();
-  const DisplayMode listed[] = {{800, 600, 32, 60, 0},   {1024, 768, 32, 60, 0},
-                                {1280, 1024, 32, 60, 0}, {1680, 1050, 32, 60, 0},
-                                {1024, 768, 32, 60, 0},  {1024, 768, 16, 60, 0},
-                                {0, 768, 32, 60, 0}};
+  const ModeEntry listed[] = {{800, 600, 32, 60, 0},   {1024, 768, 32, 60, 0},
+                              {1280, 1024, 32, 60, 0}, {1680, 1050, 32, 60, 0},
+                              {1024, 768, 32, 60, 0},  {1024, 768, 16, 60, 0},
+                              {0, 768, 32, 60, 0}};
   modes->count = sizeof listed / sizeof listed[0];
-  for (ULong i = 0; i < modes->count; ++i) modes->modes[i] = listed[i];
+  for (SLong i = 0; i < modes->count; ++i) modes->entries[i] = listed[i];
   EXPECT_EQ(ChooseDesktopMode(*modes, DesktopMode{1024, 768, 32, 60}), 4);
   EXPECT_EQ(ChooseDesktopMode(*modes, DesktopMode{1280, 1024, 32, 60}), 2);
   // A 16:10 desktop matches no 4:3 or 5:4 mode.

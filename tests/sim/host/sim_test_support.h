@@ -17,7 +17,7 @@
 #include "input/analogue.h"
 #include "input/key_state.h"
 #include "platform/os/install_root.h"
-#include "render/lib3d.h"
+#include "render/null_lib3d.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
 #include "sim/player/manual_pilot.h"
@@ -75,37 +75,52 @@ inline CallLog& Log() {
   return log;
 }
 
-// A 3D library that records every call and fails the ones it is told to.
-class RecordingLib : public CLib3D {
+// A 3D library that records the start-up, frame and shutdown calls and fails the ones it is
+// told to; it draws nothing.
+class RecordingLib : public NullLib3D {
  public:
-  SLong Initialise(void*, const void*) override { return Note("Initialise", initResult); }
+  SLong Initialise(void*, const ULong*) override { return Note("Initialise", initResult); }
   SLong GetDriverList(DriverList* list) override {
     list->count = 1;
     return Note("GetDriverList", kOk);
   }
-  SLong GetModeList(ModeList* list) override {
+  SLong GetModeList(const SLong*, ModeList* list) override {
     list->count = 0;
     return Note("GetModeList", kOk);
   }
-  SLong GetCapsRange(SLong, SLong) override { return Note("GetCapsRange", kOk); }
-  SLong SetDriverAndMode(SLong, SLong, void*, bool) override {
+  SLong GetDefaultDriverAndMode(SLong* driver, SLong* mode) override {
+    *driver = 0;
+    *mode = 0xFFFF;
+    return Note("GetDefaultDriverAndMode", kOk);
+  }
+  SLong SetDriverAndMode(const SLong*, const SLong*, void* const*, SLong) override {
     return Note("SetDriverAndMode", setModeResult);
   }
   SLong RestoreDisplayMode() override { return Note("RestoreDisplayMode", kOk); }
   SLong ScreenSwap() override { return Note("ScreenSwap", kOk); }
   SLong StaticTest(SLong) override { return Note("StaticTest", kOk); }
   SLong CreateRenderTexture() override { return Note("CreateRenderTexture", kOk); }
-  SLong Reserved() override { return Note("Reserved", 0); }
-  SLong SetRenderMode(SLong v) override { return Note("SetRenderMode " + std::to_string(v), kOk); }
-  SLong SetAnisotropy(SLong v) override { return Note("SetAnisotropy " + std::to_string(v), kOk); }
-  SLong SetZoomPreset(SLong) override { return Note("SetZoomPreset", kOk); }
-  SLong SwapMaxShade(SLong v) override { return Note("SwapMaxShade " + std::to_string(v), kOk); }
-  SLong SetDebugParams(const Lib3DDebugParams& params) override {
-    debugParams = params;
-    return Note("SetDebugParams", kOk);
+  SLong Reserved1() override { return Note("Reserved1", 0); }
+  SLong SetRenderMode(const SLong* v) override {
+    return Note("SetRenderMode " + std::to_string(*v), kOk);
   }
-  SLong GeometrySetupWord() const override { return 0; }
-  void Release() override { Note("Release", kOk); }
+  SLong SetAnisotropy(const SLong* v) override {
+    return Note("SetAnisotropy " + std::to_string(*v), kOk);
+  }
+  SLong SetGammaPreset(SLong) override { return Note("SetGammaPreset", kOk); }
+  void SwapMaxShade(SLong* v) override { Note("SwapMaxShade " + std::to_string(*v), kOk); }
+  void SetDebugParams(const Lib3DDebugParams& params) override {
+    debugParams = params;
+    Note("SetDebugParams", kOk);
+  }
+  SLong GetRenderMode(SLong* mode) override {
+    *mode = renderModeWord;
+    return Note("GetRenderMode", kOk);
+  }
+  ULong Release() override {
+    Note("Release", kOk);
+    return 0;
+  }
 
   int Count(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -122,6 +137,7 @@ class RecordingLib : public CLib3D {
 
   SLong initResult = kOk;
   SLong setModeResult = kOk;
+  SLong renderModeWord = 0;      // what GetRenderMode reports
   Lib3DDebugParams debugParams;  // as the last SetDebugParams gave them
 
  private:

@@ -1,0 +1,1 @@
+// Tests of the 3D library (to be written).
