@@ -356,6 +356,12 @@ class Renderer {
   const TextureRef& StageTexture(int stage) const { return stageTextures_[stage]; }
   void SetStageTextureRef(int stage, const TextureRef& texture) { stageTextures_[stage] = texture; }
   gfx::DWORD CurrentVertexFlags() const { return vertexFlags_; }
+  // Changes the current flags word in place, without choosing a block or dropping the stage
+  // textures: the 3D library marks its queued primitives as pre-transformed (or not) this way,
+  // so that the textures its material bound stay bound.
+  void PatchVertexFlags(gfx::DWORD set, gfx::DWORD clear) {
+    vertexFlags_ = (vertexFlags_ & ~clear) | set;
+  }
   int CurrentBlockIndex() const { return blockIndex_; }
   void SetFogEnabled(bool on) { fogEnabled_ = on; }
   bool FogEnabled() const { return fogEnabled_; }
