@@ -34,9 +34,16 @@ class PolyGlTest : public testsupport::Lib3DGlTest {
     ASSERT_EQ(lib_->SetViewer(&fov, &nearZ, &farZ, 0), CLib3D::kOk);
     SLong mode = 2;  // the caller's colours
     lib_->SetShadeMode(&mode);
-    const Material untextured;
-    ASSERT_EQ(lib_->SetMaterial(&untextured, 1), CLib3D::kOk);
+    ASSERT_EQ(lib_->SetMaterial(&untextured_, 1), CLib3D::kOk);
   }
+
+  // An untextured material as the 3D engine makes one: palette colour 0.
+  static Material Untextured() {
+    Material m;
+    m.colourWord = Material::kPaletteColour;
+    return m;
+  }
+  const Material untextured_ = Untextured();
 
   // Opens a polygon, fills positions, a colour and float texels (u = index, v = 10 * index;
   // an untextured polygon keeps them as given), and closes it. The record stays readable.
@@ -258,7 +265,7 @@ TEST_F(PolyGlTest, ScreenSpacePolygonsAreNotDividedAndTakeTheScreenDepth) {
 
 TEST_F(PolyGlTest, BeginPolyTakes1018VerticesAndRefuses1019) {
   Begin();
-  const Material untextured;
+  const Material& untextured = untextured_;
   SLong n = 1019;
   lib3d::g_lastError = 0;
   EXPECT_EQ(lib_->BeginPoly(&untextured, &n), nullptr);
@@ -315,6 +322,11 @@ class PolyClosedLoopTest : public PolyGlTest {
 TEST_F(PolyClosedLoopTest, ATriangleCoversTheSamePixelsAsThroughTheRenderers3DPath) {
   const Point tri[3] = {{-8, -6, 20}, {-2, 7, 20}, {9, -3, 20}};
   const float offset[3] = {1.0f, -2.0f, 4.0f};  // an object matrix that moves the triangle
+
+  // No fog: the fog table of the next SetViewer is all 255.
+  const float fogStart = 1.9f;
+  const float fogEnd = 2.0f;
+  lib_->SetDepthScales(&fogStart, &fogEnd);
 
   // Through the library: flat red.
   Begin();
