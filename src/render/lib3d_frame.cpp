@@ -294,7 +294,9 @@ SLong Lib3D::BeginSceneTarget(RenderTarget target) {
     FrameFatal(r->BeginScene(), __LINE__);
     if (target_.kind == RenderTarget::kTextureKeep) {
       target_ = target;
+      // The first word carries the second one's bits beside the material's map count.
       vertexFlags_[1] |= kRenderTargetBit;
+      vertexFlags_[0] |= kRenderTargetBit;
       flags_ &= ~kClippingOff;
       shadeMode_ = 1;
       int size = 0;
@@ -312,6 +314,7 @@ SLong Lib3D::BeginSceneTarget(RenderTarget target) {
   switch (target.kind) {
     case RenderTarget::kPrimary: {
       vertexFlags_[1] &= ~kRenderTargetBit;
+      vertexFlags_[0] &= ~kRenderTargetBit;
       flags_ &= ~kClippingOff;
       FrameFatal(r->RestoreRenderTarget(), __LINE__);
       FrameFatal(r->SetFullViewport(), __LINE__);
@@ -323,6 +326,7 @@ SLong Lib3D::BeginSceneTarget(RenderTarget target) {
     }
     case RenderTarget::kLibraryTexture:
       vertexFlags_[1] &= ~kRenderTargetBit;
+      vertexFlags_[0] &= ~kRenderTargetBit;
       screenExtent_ = 1.0f;
       flags_ &= ~kClippingOff;
       // The library's own texture: its own size, whatever a texture target set before.
@@ -339,7 +343,9 @@ SLong Lib3D::BeginSceneTarget(RenderTarget target) {
     default: {
       int size = 0;
       r->GetTextureWidth(target.handle, 0, &size);
+      // The first word carries the second one's bits beside the material's map count.
       vertexFlags_[1] |= kRenderTargetBit;
+      vertexFlags_[0] |= kRenderTargetBit;
       flags_ &= ~kClippingOff;
       shadeMode_ = 1;
       targetViewport_[0] = 0;
