@@ -19,6 +19,10 @@
 namespace lib3d_poly_test {
 // Heap allocations made by this test program (operator new below counts them).
 std::atomic<long> g_heapAllocations{0};
+// Kept out of line, so that the compiler never sees free() meet a pointer from operator new.
+[[gnu::noinline]] void FreeBlock(void* p) noexcept {
+  std::free(p);
+}
 }  // namespace lib3d_poly_test
 
 // Every plain form is replaced, so that each allocation and its release meet in malloc and free.
@@ -38,22 +42,22 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
   return operator new(size, tag);
 }
 void operator delete(void* p) noexcept {
-  std::free(p);
+  lib3d_poly_test::FreeBlock(p);
 }
 void operator delete[](void* p) noexcept {
-  std::free(p);
+  lib3d_poly_test::FreeBlock(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  lib3d_poly_test::FreeBlock(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  lib3d_poly_test::FreeBlock(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+  lib3d_poly_test::FreeBlock(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+  lib3d_poly_test::FreeBlock(p);
 }
 
 namespace lib3d_poly_test {
