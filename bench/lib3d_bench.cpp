@@ -11,14 +11,19 @@
 #include <random>
 #include <vector>
 
+#include "core/debug_log.h"
+#include "core/settings_file.h"
 #include "render/lib3d_object.h"
 #include "render/renderer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 constexpr int kPoints = 10000;
 
 struct Scene {
+  // The library's trace lines go to a temporary folder, not the working one.
+  std::unique_ptr<testsupport::TempFolder> dir;
   std::unique_ptr<Lib3D> lib;
   std::vector<ShapeVertex> vertices;
   std::vector<float> points;  // x, y, z each
@@ -30,6 +35,9 @@ struct Scene {
 Scene MakeScene() {
   lib3d::ResetSharedForTests();
   Scene s;
+  s.dir = std::make_unique<testsupport::TempFolder>();
+  SetSettingsFolder(s.dir->path());
+  DebugLog::StartSession(s.dir->path());
   s.lib = std::make_unique<Lib3D>();
   Lib3D& lib = *s.lib;
   for (SLong stack : {CLib3D::kProjectionStack, CLib3D::kViewerStack, CLib3D::kObjectStack})
