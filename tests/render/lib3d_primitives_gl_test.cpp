@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/lib3d_object.h"
+#include "render/render_camera.h"
 #include "render/render_list.h"
 #include "render/renderer.h"
 #include "render/support/lib3d_gl_fixture.h"
@@ -538,6 +539,12 @@ TEST_F(PrimitivesGlTest, APointIsDroppedOnAnyClipBitAndDrawnInItsColourOtherwise
 TEST_F(PrimitivesGlTest, ATrailGoesToTheThreeDimensionalListsWithItsTexelMapping) {
   Begin();
   Translucent();
+  // Trails are drawn with the Renderer's own camera, which the 3D engine sets.
+  RenderCamera camera;
+  camera.SetPerspective(1.2f, 4.0f / 3.0f, kNear, kFar);
+  camera.SetDepthRange(0.0f, 1.0f);
+  camera.SetFromAngles(0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f});
+  r_->SetCamera(&camera);
   const float from[3] = {-5, 0, 20};
   const float to[3] = {5, 0, 20};
   const float width = 1.0f;
