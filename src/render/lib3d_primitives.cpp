@@ -424,6 +424,7 @@ SLong Lib3D::DrawLine(const Material* material, const ShapeVertex* a, const Shap
   if (matrixDirty_) BuildClipMatrix();
   if (arena_ == nullptr) return kOk;
   auto* line = static_cast<LineRecord*>(arena_->Alloc(sizeof(LineRecord)));
+  if (line == nullptr) return kOk;
   line->link = nullptr;
   line->spare = 0;
   line->material = *material;
@@ -466,6 +467,7 @@ SLong Lib3D::DrawLine(const Material* material, const ShapeVertex* a, const Shap
 SLong Lib3D::DrawLine2D(const Material* material, const ShapeVertex* a, const ShapeVertex* b) {
   if (arena_ == nullptr) return kOk;
   auto* line = static_cast<LineRecord*>(arena_->Alloc(sizeof(LineRecord)));
+  if (line == nullptr) return kOk;
   line->link = nullptr;
   line->spare = 0;
   line->material = *material;
@@ -569,6 +571,7 @@ SLong Lib3D::DrawPoint(const Material* material, const PolyVertex* vertex, SLong
   if (matrixDirty_) BuildClipMatrix();
   if (arena_ == nullptr) return kOk;
   auto* point = static_cast<PointRecord*>(arena_->Alloc(sizeof(PointRecord)));
+  if (point == nullptr) return kOk;
   point->link = nullptr;
   PolyVertex& v = point->vertex;
   v = *vertex;
@@ -598,6 +601,7 @@ SLong Lib3D::DrawPoint(const Material* material, const PolyVertex* vertex, SLong
 SLong Lib3D::DrawPoint2D(const Material* material, const PolyVertex* vertex, SLong keepColour) {
   if (arena_ == nullptr) return kOk;
   auto* point = static_cast<PointRecord*>(arena_->Alloc(sizeof(PointRecord)));
+  if (point == nullptr) return kOk;
   point->link = nullptr;
   PolyVertex& v = point->vertex;
   v = *vertex;
