@@ -180,12 +180,19 @@ bool HasTexture(const ImageMap* image) {
 namespace {
 
 // The texture of an image map: a handle for its identity word, kept in the image, and the image
-// loaded into it unless the Renderer already holds a texture for that identity.
+// loaded into it unless the Renderer already holds a texture for that identity (the Renderer
+// refuses to make a second one there).
 SLong MakeImageTexture(Lib3D& lib, Renderer& renderer, ImageMap& image,
                               bool keepSmallMips) {
   image.textureHandle = renderer.GetOrCreateTextureForImage(static_cast<int>(image.identity));
   if (renderer.GetTexture(image.textureHandle) != nullptr) return CLib3D::kOk;
-  return lib.LoadImageTexture(image, keepSmallMips);
+  const SLong result = lib.LoadImageTexture(image, keepSmallMips);
+  if (result != CLib3D::kOk) {
+    // No half-made texture stays behind: the next use tries again.
+    renderer.ReleaseTexture(image.textureHandle);
+    image.textureHandle = 0;
+  }
+  return result;
 }
 
 }  // namespace
