@@ -373,13 +373,17 @@ SLong Lib3D::LoadImageTexture(ImageMap& image, bool keepSmallMips) {
   gfx::UINT height = image.height >> shiftY;
   if (width == 0 || height == 0) return kNotDone;
   if ((caps.TextureCaps & gfx::D3DPTEXTURECAPS_SQUAREONLY) != 0) {
-    while (width > height) {
-      width >>= 1;
-      ++shiftX;
-    }
-    while (height > width) {
-      height >>= 1;
-      ++shiftY;
+    // Only the longer side is halved.
+    if (width > height) {
+      while (width > height) {
+        width >>= 1;
+        ++shiftX;
+      }
+    } else {
+      while (height > width) {
+        height >>= 1;
+        ++shiftY;
+      }
     }
   }
   while (width > caps.MaxTextureWidth || height > caps.MaxTextureHeight) {
