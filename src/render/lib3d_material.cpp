@@ -182,8 +182,7 @@ namespace {
 // The texture of an image map: a handle for its identity word, kept in the image, and the image
 // loaded into it unless the Renderer already holds a texture for that identity (the Renderer
 // refuses to make a second one there).
-SLong MakeImageTexture(Lib3D& lib, Renderer& renderer, ImageMap& image,
-                              bool keepSmallMips) {
+SLong MakeImageTexture(Lib3D& lib, Renderer& renderer, ImageMap& image, bool keepSmallMips) {
   image.textureHandle = renderer.GetOrCreateTextureForImage(static_cast<int>(image.identity));
   if (renderer.GetTexture(image.textureHandle) != nullptr) return CLib3D::kOk;
   const SLong result = lib.LoadImageTexture(image, keepSmallMips);
@@ -245,8 +244,8 @@ SLong Lib3D::SetMaterial(const Material* material, SLong flag) {
   material_.flags = flags;
 
   if (count > 0) {
-    const bool needed = m.colourWord == 0 || (m.maps[1] != nullptr && HandleOf(m.maps[1]) == 0) ||
-                        skin != nullptr;
+    const bool needed =
+        m.colourWord == 0 || (m.maps[1] != nullptr && HandleOf(m.maps[1]) == 0) || skin != nullptr;
     Renderer* renderer = TheRenderer();
     for (int i = count - 1; needed && i >= 0; --i) {
       ImageMap* image = m.maps[i];
@@ -287,8 +286,8 @@ SLong Lib3D::SetMaterial(const Material* material, SLong flag) {
                         ? material_.flags + VertexFlags::kAlphaBlend
                         : material_.flags;
   } else {
-    textureFlags += globalAlpha_ == 255 ? VertexFlags::kNoTexture
-                                        : material_.flags + VertexFlags::kAlphaBlend;
+    textureFlags +=
+        globalAlpha_ == 255 ? VertexFlags::kNoTexture : material_.flags + VertexFlags::kAlphaBlend;
   }
   BindMaterialTextures(material_, textureFlags);
   return kOk;

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -415,14 +418,12 @@ TEST_F(MaterialGlTest, QualityReductionSamplesEverySecondPixel) {
 }
 
 TEST_F(MaterialGlTest, OneBitAlphaClearsOnlyIndexTwoFiftyFour) {
-  auto image = TestImage::Paletted(4, 4, 1021, [](int x, int y) {
-    return UByte(x == 1 && y == 2 ? 254 : 4 * y + x);
-  });
+  auto image = TestImage::Paletted(
+      4, 4, 1021, [](int x, int y) { return UByte(x == 1 && y == 2 ? 254 : 4 * y + x); });
   image->map.flags = ImageMap::kOneBitAlpha | 2;  // palette 2
   const Material m = MaterialOf(&image->map);
   ASSERT_EQ(lib_->SetMaterial(&m, 0), CLib3D::kOk);
-  ASSERT_EQ(r_->TextureEntryOf(image->map.textureHandle)->surfaceDesc.Format,
-            gfx::D3DFMT_A1R5G5B5);
+  ASSERT_EQ(r_->TextureEntryOf(image->map.textureHandle)->surfaceDesc.Format, gfx::D3DFMT_A1R5G5B5);
   const std::vector<UWord> texels = Texels(image->map.textureHandle);
   ASSERT_EQ(texels.size(), 16u);
   for (int i = 0; i < 16; ++i) {
@@ -648,6 +649,116 @@ TEST_F(MaterialGlTest, FogSwitchAndRange) {
   const ULong fog = 0x00406080;
   EXPECT_EQ(lib_->SetFogColour(&fog), CLib3D::kOk);
   EXPECT_EQ(lib_->FogColour(), fog);
+}
+
+// --- a golden picture ---
+
+namespace golden {
+
+// A picture as a plain-text PPM (P3): readable, and viewable as an image.
+std::string ToPpm(const std::vector<uint32_t>& rgb, int width, int height) {
+  std::string text = "P3\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = rgb[size_t(y) * width + x];
+      text += std::to_string(p >> 16 & 0xFF) + " " + std::to_string(p >> 8 & 0xFF) + " " +
+              std::to_string(p & 0xFF) + (x + 1 < width ? "  " : "\n");
+    }
+  }
+  return text;
+}
+
+// The pixels of a P3 text, or nothing when it is not one of the given size.
+std::vector<uint32_t> FromPpm(const std::string& text, int width, int height) {
+  std::istringstream in(text);
+  std::string magic;
+  int w = 0;
+  int h = 0;
+  int max = 0;
+  in >> magic >> w >> h >> max;
+  if (magic != "P3" || w != width || h != height || max != 255) return {};
+  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  for (uint32_t& p : rgb) {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    if (!(in >> r >> g >> b)) return {};
+    p = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+  }
+  return rgb;
+}
+
+}  // namespace golden
+
+// A quad textured with a paletted image (red and green squares around a block of the
+// transparent index 254), slanted in depth and cut by the left edge of the view, over a blue
+// background, drawn through SetMaterial and BeginPoly/EndPoly. Every channel must lie within 3
+// steps of the committed picture. ZV_WRITE_GOLDEN=1 writes the picture instead of comparing.
+TEST_F(MaterialGlTest, AClippedPalettedQuadDrawsAsItsPicture) {
+  auto image = TestImage::Paletted(8, 8, 1070, [](int x, int y) {
+    if (x >= 4 && x < 6 && y >= 2 && y < 6) return UByte(254);
+    return UByte(((x / 4 + y / 4) & 1) != 0 ? 255 : 0);  // palette 0: red, green
+  });
+  image->map.flags = ImageMap::kOneBitAlpha;
+  Material m = MaterialOf(&image->map);
+  m.textureKind = Material::kOneBitAlpha;
+
+  ASSERT_EQ(lib_->BeginScene(RenderTarget{}), CLib3D::kOk);
+  ASSERT_EQ(lib_->ClearTarget(0x000000FF), CLib3D::kOk);
+  for (SLong s = 0; s < 3; ++s) lib_->LoadIdentity(&s);
+  const UWord fov = 16384;
+  const float nearZ = 1.0f;
+  const float farZ = 1000.0f;
+  ASSERT_EQ(lib_->SetViewer(&fov, &nearZ, &farZ, 0), CLib3D::kOk);
+  SLong mode = 1;  // white at the global alpha: the texels as they are
+  lib_->SetShadeMode(&mode);
+  const SLong n = 4;
+  PolyVertex* v = lib_->BeginPoly(&m, &n);
+  ASSERT_NE(v, nullptr) << lib3d::g_lastError;
+  const float corners[4][5] = {
+      {-14, 5, 6, 0, 0}, {6, 5, 12, 8, 0}, {6, -5, 12, 8, 8}, {-14, -5, 6, 0, 8}};
+  for (int i = 0; i < 4; ++i) {
+    v[i] = PolyVertex{};
+    v[i].x = corners[i][0];
+    v[i].y = corners[i][1];
+    v[i].z = corners[i][2];
+    v[i].u = static_cast<SLong>(corners[i][3]);
+    v[i].v = static_cast<SLong>(corners[i][4]);
+  }
+  PolyRecord* poly = lib_->CurrentPolygon();
+  ASSERT_EQ(lib_->EndPoly(), CLib3D::kOk);
+  EXPECT_NE(poly->codeOr & 2, 0) << "the quad crosses the left plane";
+  ASSERT_EQ(lib_->EndScene(), CLib3D::kOk);
+
+  std::vector<uint32_t> got(size_t(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      gfx::D3DLOCKED_RECT locked{};
+      ASSERT_EQ(r_->BackBuffer()->LockRect(&locked, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
+      std::memcpy(&got[size_t(y) * kWidth + x],
+                  static_cast<const UByte*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+      r_->BackBuffer()->UnlockRect();
+      got[size_t(y) * kWidth + x] &= 0xFFFFFF;
+    }
+  }
+  const std::string path = std::string(ZV_RENDER_FIXTURES) + "/lib3d_paletted_quad.ppm";
+  if (std::getenv("ZV_WRITE_GOLDEN") != nullptr) {
+    std::ofstream(path) << golden::ToPpm(got, kWidth, kHeight);
+    GTEST_SKIP() << "wrote " << path;
+  }
+  const std::vector<uint32_t> want = golden::FromPpm(testsupport::ReadFile(path), kWidth, kHeight);
+  ASSERT_EQ(want.size(), got.size()) << path;
+  int differing = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int(want[i] >> shift & 0xFF) - int(got[i] >> shift & 0xFF);
+      if (d > 3 || d < -3) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

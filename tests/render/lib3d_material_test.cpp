@@ -195,9 +195,9 @@ TEST_F(Lib3DStateTest, RenderModesSetTheirSwitches) {
   };
   // Each row starts from the state the previous one left.
   const Case cases[] = {
-      {2, 2, 3, 8, 12, false},  {0, 0, 3, 8, 12, false},  {6, 0, 6, 8, 12, false},
-      {4, 0, 4, 8, 12, false},  {7, 0, 4, 8, 12, false},  {8, 0, 4, 8, 12, false},
-      {9, 0, 4, 8, 12, true},   {11, 0, 4, 8, 11, true},  {10, 0, 4, 8, 11, false},
+      {2, 2, 3, 8, 12, false},  {0, 0, 3, 8, 12, false}, {6, 0, 6, 8, 12, false},
+      {4, 0, 4, 8, 12, false},  {7, 0, 4, 8, 12, false}, {8, 0, 4, 8, 12, false},
+      {9, 0, 4, 8, 12, true},   {11, 0, 4, 8, 11, true}, {10, 0, 4, 8, 11, false},
       {12, 0, 4, 8, 12, false},
   };
   for (const Case& c : cases) {
@@ -322,8 +322,8 @@ TEST_F(Lib3DStateTest, ShortEntriesOutsideTheTableAreIgnored) {
   EXPECT_EQ(lib_->GetShortEntry(Lib3D::kShortEntries - 1), 0xBEEF);
 
   // Past the table lie the statistics: an unchecked index would write them.
-  for (SLong index : {SLong{Lib3D::kShortEntries}, SLong{Lib3D::kShortEntries + 1}, SLong{-1},
-                      SLong{1 << 20}}) {
+  for (SLong index :
+       {SLong{Lib3D::kShortEntries}, SLong{Lib3D::kShortEntries + 1}, SLong{-1}, SLong{1 << 20}}) {
     lib_->SetShortEntry(0xFFFF, index);
     EXPECT_EQ(lib_->GetShortEntry(index), 0) << index;
   }
@@ -389,8 +389,8 @@ Forwarded g_seen;
 TEST_F(Lib3DStateTest, ForwardingSlotsReachTheirRenderers) {
   g_seen = Forwarded{};
   Lib3DHooks hooks;
-  hooks.drawStaticShape = [](Lib3D& lib, SLong shape, SLong subMesh, SLong firstIndex,
-                             void* record, SLong gunsight) -> UByte {
+  hooks.drawStaticShape = [](Lib3D& lib, SLong shape, SLong subMesh, SLong firstIndex, void* record,
+                             SLong gunsight) -> UByte {
     g_seen = Forwarded{shape, subMesh, firstIndex, gunsight, record, &lib};
     return 7;
   };
