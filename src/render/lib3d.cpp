@@ -3,7 +3,23 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug_log.h"
+#include "core/debug_phrases.h"
 #include "render/lib3d_object.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr const char* kLifecycleSource = "LIB3D";
+
+// The shutdown's progress phrases, written while the diagnostics ask for them.
+void ShutdownPhrase(const char* text) {
+  if ((lib3d::g_diagnostics & lib3d::kDiagnoseShutdown) != 0) {
+    DebugOutputPhrase(DebugPhrase::kFreeText, text);
+  }
+}
+
+}  // namespace
 
 const Lib3DInterfaceId IID_ILib3D = {
     0x5a564c33, 0x4433, 0x0001, {0x8a, 0x1d, 0x40, 0x19, 0x40, 0x0b, 0x4c, 0x33}};
@@ -22,10 +38,30 @@ CLib3D* CreateLib3D(const Lib3DInterfaceId&) {
   return lib;
 }
 
-Lib3D::Lib3D() {  // not built yet
+Lib3D::Lib3D() {
+  // The four materials start with no maps and colour word 0xFFFF (their initialisers).
+  targetMaterial_ = Material{};
+  spareMaterial0_ = Material{};
+  spareMaterial1_ = Material{};
+  material_ = Material{};
+  zScale_ = &lib3d::g_zScale;
+  for (TextureDesc& desc : targetTextures_) desc = TextureDesc{};
+  // The install root comes from platform::os::InstallRoot() where it is needed: nothing to read
+  // or report here.
+  stateCounter_ = 0;
+  textureFormats_ = nullptr;
+  minFrameMs_ = 30;
+  for (auto& format : paletteCache_) {
+    for (auto& cache : format) cache.reset();
+  }
+  textureQuality_ = 3;
+  mipMode_ = 0;
 }
 
-Lib3D::~Lib3D() {  // not built yet
+Lib3D::~Lib3D() {
+  ShutdownPhrase("start Lib3D::~Lib3D()\n");
+  ShutdownPhrase("End Lib3D::~Lib3D()\n");
+  for (TextureDesc& desc : targetTextures_) desc.ReleaseTexture();
 }
 
 SLong Lib3D::QueryInterface(const Lib3DInterfaceId* id, void** out) {
@@ -50,49 +86,65 @@ ULong Lib3D::Release() {
   return 0;
 }
 
-SLong Lib3D::RestoreDisplayMode() {  // not built yet
-  return {};
+SLong Lib3D::RestoreDisplayMode() {
+  DebugLog::Write("Entered Lib3d::RestoreDisplayMode", kLifecycleSource, __LINE__);
+  ShutdownPhrase("start RestoreDisplayMode()\n");
+  CloseDown();
+  ShutdownPhrase("End RestoreDisplayMode()\n");
+  return kOk;
 }
 
-SLong Lib3D::Reserved1() {  // not built yet
-  return {};
+SLong Lib3D::Reserved1() {
+  return kOk;
 }
 
-SLong Lib3D::Reserved2(SLong, SLong) {  // not built yet
-  return {};
+SLong Lib3D::Reserved2(SLong, SLong) {
+  return kOk;
 }
 
-SLong Lib3D::GetLastError() {  // not built yet
-  return {};
+SLong Lib3D::GetLastError() {
+  return lib3d::g_lastError;
 }
 
-SLong Lib3D::GetLastErrorCode(SLong, SLong) {  // not built yet
-  return {};
+SLong Lib3D::GetLastErrorCode(SLong, SLong) {
+  return lib3d::g_lastError;
 }
 
-SLong Lib3D::Reserved3() {  // not built yet
-  return {};
+SLong Lib3D::Reserved3() {
+  return kOk;
 }
 
-SLong Lib3D::Reserved4(SLong) {  // not built yet
-  return {};
+SLong Lib3D::Reserved4(SLong) {
+  return kOk;
 }
 
-SLong Lib3D::Reserved5(SLong, SLong) {  // not built yet
-  return {};
+SLong Lib3D::Reserved5(SLong, SLong) {
+  return kOk;
 }
 
-SLong Lib3D::Reserved6(SLong) {  // not built yet
-  return {};
+SLong Lib3D::Reserved6(SLong) {
+  return kOk;
 }
 
-SLong Lib3D::Reserved7(SLong*) {  // not built yet
-  return {};
+SLong Lib3D::Reserved7(SLong* out) {
+  if (out != nullptr) *out = 0;
+  return 0;
 }
 
-SLong Lib3D::Reserved8(SLong, SLong, SLong, SLong, SLong) {  // not built yet
-  return {};
+SLong Lib3D::Reserved8(SLong, SLong, SLong, SLong, SLong) {
+  return kOk;
 }
 
-void Lib3D::CloseDown() {  // not built yet
+void Lib3D::CloseDown() {
+  DebugLog::Write("Entered Lib3d::CloseDown", kLifecycleSource, __LINE__);
+  ShutdownPhrase("start Lib3D::CloseDown()\n");
+  palettes_ = nullptr;
+  ShutdownPhrase("Lib3D::CloseDown(): palette block cleared\n");
+  // The texture-format list is never made on this device: only the pointer to clear.
+  textureFormats_ = nullptr;
+  ShutdownPhrase("Lib3D::CloseDown(): texture formats cleared\n");
+  ShutdownPhrase("Lib3D::CloseDown(): releasing the device\n");
+  if (Renderer* r = TheRenderer(); r != nullptr) r->ReleaseDevice(false);
+  ShutdownPhrase("Lib3D::CloseDown(): device released\n");
+  ShutdownPhrase("End Lib3D::CloseDown()\n");
 }

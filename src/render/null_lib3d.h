@@ -129,7 +129,10 @@ class NullLib3D : public CLib3D {
   SLong RestoreScreen(const ScreenRect*) override { return 0; }
   SLong FreeSavedScreen() override { return 0; }
   void SetDepthScales(const float*, const float*) override {}
-  SLong Reserved7(SLong*) override { return 0; }
+  SLong Reserved7(SLong* out) override {
+    if (out != nullptr) *out = 0;
+    return 0;
+  }
   ULong GetAvailableTextureMem() override { return 0; }
   SLong DrawTriangleTable(ULong, SLong) override { return 0; }
   SLong Reserved8(SLong, SLong, SLong, SLong, SLong) override { return 0; }

@@ -1,5 +1,6 @@
 #include "render/render_reset.h"
 
+#include "render/lib3d_object.h"
 #include "render/render_camera.h"
 #include "render/render_hooks.h"
 #include "render/renderer.h"
@@ -30,6 +31,7 @@ void ResetForTests() {
   g_textureInfo.re_init(false, true);
   SetMultiSkinHooks(MultiSkinHooks{});
   ResetTrailSegment();
+  lib3d::ResetSharedForTests();
 }
 
 }  // namespace render

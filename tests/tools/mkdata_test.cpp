@@ -216,6 +216,31 @@ TEST_F(MkdataTest, QavetDocumentationIsWritten) {
   }
 }
 
+TEST_F(MkdataTest, TheLoadingPictureIsA24BitBmpWhereThe3DLibraryLooks) {
+  WriteTree();
+  const std::string bmp = ReadFile(root_ / "artwork" / "DIAL1024" / "loading.bmp");
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  const render::ImageResult read =
+      render::DecodeBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.image.format, gfx::D3DFMT_R8G8B8);
+  EXPECT_EQ(read.image.width, mkdata::kLoadingPictureWidth);
+  EXPECT_EQ(read.image.height, mkdata::kLoadingPictureHeight);
+  // Sky on top, ground below (B, G, R).
+  const std::vector<uint8_t>& bits = read.image.levels[0].bits;
+  EXPECT_EQ(bits[0], 0x60);
+  EXPECT_EQ(bits[1], 0x30);
+  EXPECT_EQ(bits[2], 0x10);
+  const size_t bottom = static_cast<size_t>(read.image.levels[0].pitch) * (read.image.height - 1);
+  EXPECT_EQ(bits[bottom + 1], 0x70);
+  // The 3D library names it "./artwork/DIAL1024/loading.bmp": a path under the data root.
+  platform::os::SetDataRoot(root_.string());
+  EXPECT_TRUE(
+      std::filesystem::equivalent(platform::os::ResolveDataPath("./artwork/DIAL1024/loading.bmp"),
+                                  root_ / "artwork" / "DIAL1024" / "loading.bmp"));
+}
+
 TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
   WriteTree();
   struct Expect {

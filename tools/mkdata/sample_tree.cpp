@@ -249,6 +249,23 @@ bool WriteTextures(TreeWriter& w) {
                  render::WriteDds(render::MakeCheckerImage(4, 4, 4, 0xFF808080, 0xFF808080)));
 }
 
+// A dark blue sky over a green ground, so that the loading picture is plainly not a blank one.
+bool WriteLoadingPicture(TreeWriter& w) {
+  render::DecodedImage image =
+      render::MakeImage(gfx::D3DFMT_R8G8B8, kLoadingPictureWidth, kLoadingPictureHeight);
+  render::ImageLevel& level = image.levels[0];
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const bool sky = y < image.height / 2;
+    for (uint32_t x = 0; x < image.width; ++x) {
+      UByte* p = level.bits.data() + y * level.pitch + x * 3;
+      p[0] = sky ? 0x60 : 0x20;  // blue
+      p[1] = sky ? 0x30 : 0x70;  // green
+      p[2] = sky ? 0x10 : 0x20;  // red
+    }
+  }
+  return w.Bytes(kKindPicture, FIL_NULL, kLoadingPicture, render::WriteBmp(image));
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -322,8 +339,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
   platform::os::ForgetFolderCache();
   TreeWriter w(root);
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
-                  WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteMissions(w) &&
-                  WriteManifest(w);
+                  WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteLoadingPicture(w) &&
+                  WriteMissions(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

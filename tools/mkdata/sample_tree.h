@@ -48,6 +48,10 @@ UWord SampleHeight(int row, int column);
 // Names the install root must hold: the dummy texture and the blank ground texture.
 constexpr const char* kDummyTexture = "TextureMap\\Dummy.dds";
 constexpr const char* kBlankTexture = "landmap2\\blank.dds";
+// The picture shown while the 3D world loads (64 x 48, 24 bits).
+constexpr const char* kLoadingPicture = "artwork/DIAL1024/loading.bmp";
+constexpr UWord kLoadingPictureWidth = 64;
+constexpr UWord kLoadingPictureHeight = 48;
 
 // Kinds of file in the manifest.
 constexpr const char* kKindRoots = "roots";
@@ -60,6 +64,7 @@ constexpr const char* kKindFlightModel = "flightmodel";
 constexpr const char* kKindCurves = "curves";
 constexpr const char* kKindDoc = "doc";
 constexpr const char* kKindTexture = "texture";
+constexpr const char* kKindPicture = "picture";
 constexpr const char* kKindQuickMissions = "quickmissions";
 constexpr const char* kKindBattlefield = "battlefield";
 constexpr const char* kKindPackages = "packages";

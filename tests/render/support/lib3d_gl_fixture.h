@@ -1,8 +1,9 @@
 #pragma once
 // A Lib3D on a real OpenGL device (Mesa's software renderer, headless): a described display with
 // one adapter ("Test card") whose modes are 640 x 480 in X8R8G8B8 and R5G6B5, a headless window
-// of kWidth x kHeight, the Renderer, and the library made, initialised and set to mode 0
-// windowed, with its render texture made. Tests read the back buffer's pixels.
+// of kWidth x kHeight, the Renderer, and the library made, initialised and set to the
+// X8R8G8B8 mode (mode_) windowed, with its render texture made. Tests read the back buffer's
+// pixels.
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,16 @@ class Lib3DGlTest : public ::testing::Test {
     ASSERT_NE(lib_, nullptr);
     ASSERT_EQ(lib_->Initialise(window_.get(), fast_sqrt::MantissaTable()), CLib3D::kOk);
     const SLong driver = 0;
-    const SLong mode = 0;
+    // The Renderer lists the 16-bit modes first: take the 32-bit one, which Pixel reads.
+    SLong mode = 0;
+    const DeviceRecord& device = r_->Adapters()[0].devices[0];
+    for (int m = 0; m < device.modeCount; ++m) {
+      if (device.modes[m].format == gfx::D3DFMT_X8R8G8B8) {
+        mode = m;
+        break;
+      }
+    }
+    mode_ = mode;
     void* window = window_.get();
     ASSERT_EQ(lib_->SetDriverAndMode(&driver, &mode, &window, 1), CLib3D::kOk);
     ASSERT_EQ(lib_->CreateRenderTexture(), CLib3D::kOk);
@@ -97,6 +107,7 @@ class Lib3DGlTest : public ::testing::Test {
   std::unique_ptr<gfx::Window> window_;
   Renderer* r_ = nullptr;
   Lib3D* lib_ = nullptr;
+  SLong mode_ = 0;
 };
 
 }  // namespace testsupport
