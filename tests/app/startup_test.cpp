@@ -93,9 +93,10 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_EQ(Vehicle_Manager.FindVehicleType("He111"), PT_He111);
   EXPECT_TRUE(started.fileManagerReady);
   EXPECT_EQ(started.gridsLoaded, 2);
-  // The renderer exists from start-up; the 3D library opens its device later.
+  // The renderer exists from start-up and the 3D library's initialisation made its adapter
+  // object; the device is opened later, by the first 3D view.
   ASSERT_NE(TheRenderer(), nullptr);
-  EXPECT_EQ(TheRenderer()->Direct3D(), nullptr);
+  EXPECT_NE(TheRenderer()->Direct3D(), nullptr);
   EXPECT_EQ(TheRenderer()->Device(), nullptr);
   // The hooks are in: an aircraft built now has its flight model.
   {
