@@ -9,7 +9,8 @@ namespace lib3d_matrix {
 
 void LoadIdentity(float* m);
 // M x R: the rotation applies after the matrix's own transform. axis 0 x, 1 y, 2 z; angle a
-// 16-bit binary angle (0 changes nothing). False for another axis (nothing changed).
+// 16-bit binary angle. An angle of 0 changes nothing (true, whatever the axis); false for
+// another axis (nothing changed).
 bool Rotate(float* m, SLong axis, UWord angle);
 // Per axis j: 0 zeroes column j, 1 leaves it, else column j times the factor.
 void Scale(float* m, const float* factors);

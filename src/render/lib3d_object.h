@@ -460,4 +460,13 @@ class Lib3D final : public CLib3D {
   SLong stateCounter_ = 0;
   // SetGlobalInt's value (nothing reads it)
   SLong globalInt_ = 0;
+
+  // ---- render state (lib3d_state.cpp): read-only views for tests and the 3D engine ----
+ public:
+  SLong SolidMode() const { return solidMode_; }
+  ULong FogColour() const { return fogColour_; }
+  float SortBias() const { return sortBiasF_; }
+  ULong ScreenSortKey() const { return screenSortKey_; }
+  float RampOffset() const { return rampOffset_; }
+  float RampScale() const { return rampScale_; }
 };
