@@ -40,7 +40,9 @@ void DeviceLossStep(Renderer& renderer, DeviceLossState& state) {
   gfx::Device* device = renderer.Device();
   const gfx::HRESULT level =
       device != nullptr ? device->TestCooperativeLevel() : gfx::D3DERR_DEVICELOST;
-  if (level != gfx::D3DERR_DEVICENOTRESET) {
+  // A device that is not lost at all (the flag raised for another device failure) is reset
+  // and its objects made again like a lost one, rather than waited on for ever.
+  if (level != gfx::D3DERR_DEVICENOTRESET && level != gfx::D3D_OK) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kDeviceLostPollMs));
     return;
   }

@@ -168,6 +168,8 @@ SLong Lib3D::SetDriverAndModeOnce(SLong driver, SLong mode, void* window, SLong 
   vertexFlags_[1] = 0x100;
   for (SLong& top : tops_) top = 0;
 
+  // A polygon left open lived in the old arena: it is gone with it.
+  polygon_ = nullptr;
   arena_ = std::make_unique<FrameArena>();
 
   solidMode_ = 8;
@@ -274,6 +276,8 @@ SLong Lib3D::BeginScene(RenderTarget target) {
   rampEndColour_ = 0;
   baseColour_ = 0;
   stateCounter_ = 0;
+  // The arena's memory is the new frame's: a polygon left open in the last one is dropped.
+  polygon_ = nullptr;
   if (arena_ != nullptr) arena_->Reset();
 
   return BeginSceneTarget(target);

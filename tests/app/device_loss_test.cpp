@@ -104,23 +104,29 @@ TEST_F(DeviceLossTest, AFailedPresentIsRecoveredInOrder) {
   }
 }
 
-TEST_F(DeviceLossTest, TheDeviceIsReleasedOncePerLossAndPolledUntilItCanBeReset) {
-  // The flag is up before the device reports the loss: the turns poll and wait.
+TEST_F(DeviceLossTest, AFlagRaisedWithoutALostDeviceResetsItAtOnce) {
+  // Another device failure (a texture the 3D library could not make) raises the flag while
+  // the device itself reports nothing lost: it is released, reset and made again in one turn,
+  // not waited on for ever with its objects gone.
   DeviceLostFlag = true;
   app::DeviceLossStep(*renderer_, state_);
-  app::DeviceLossStep(*renderer_, state_);
-  EXPECT_TRUE(DeviceLostFlag.load());
-  EXPECT_TRUE(state_.released);
-  EXPECT_EQ(g_calls.pause, 1);
-  EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
-  EXPECT_EQ(g_calls.restart, 0);
-
-  gfx::FailNextPresent(renderer_->Device());
-  renderer_->Device()->Present();
-  app::DeviceLossStep(*renderer_, state_);
   EXPECT_FALSE(DeviceLostFlag.load());
+  EXPECT_FALSE(state_.released);
   EXPECT_EQ(g_calls.pause, 1);
   EXPECT_EQ(g_calls.restart, 1);
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 1);
+  ASSERT_TRUE(renderer_->AcquireDeviceThread());
+  EXPECT_EQ(renderer_->Device()->TestCooperativeLevel(), gfx::D3D_OK);
+  EXPECT_NE(renderer_->BackBuffer(), nullptr);
+
+  // A later loss is recovered again, once.
+  gfx::FailNextPresent(renderer_->Device());
+  EXPECT_EQ(renderer_->Present(), gfx::D3DERR_DEVICELOST);
+  renderer_->ReleaseDeviceThread();
+  app::DeviceLossStep(*renderer_, state_);
+  EXPECT_FALSE(DeviceLostFlag.load());
+  EXPECT_EQ(g_calls.pause, 2);
+  EXPECT_EQ(g_calls.restart, 2);
 }
 
 }  // namespace

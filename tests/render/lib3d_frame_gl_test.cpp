@@ -191,6 +191,25 @@ TEST_F(Lib3DFrameGlTest, OpensAFrameClearsAndPresents) {
   EXPECT_FALSE(DeviceLostFlag.load());
 }
 
+TEST_F(Lib3DFrameGlTest, APolygonLeftOpenIsDroppedByTheNextFrameAndByAModeSet) {
+  const SLong three = 3;
+  ASSERT_EQ(lib_->BeginScene(Target(RenderTarget::kPrimary)), CLib3D::kOk);
+  ASSERT_NE(lib_->BeginPolyNoMat(&three), nullptr);
+  EXPECT_EQ(lib_->EndScene(), CLib3D::kOk);
+  // The next frame reuses the arena's memory: the old polygon must not be closed in it.
+  ASSERT_EQ(lib_->BeginScene(Target(RenderTarget::kPrimary)), CLib3D::kOk);
+  EXPECT_EQ(lib_->CurrentPolygon(), nullptr);
+  EXPECT_EQ(lib_->EndPoly(), CLib3D::kOk);
+  ASSERT_NE(lib_->BeginPolyNoMat(&three), nullptr);
+  EXPECT_EQ(lib_->EndScene(), CLib3D::kOk);
+  // A mode set makes a new arena: the polygon went with the old one.
+  const SLong driver = 0;
+  void* window = window_.get();
+  ASSERT_EQ(lib_->SetDriverAndMode(&driver, &mode_, &window, 1), CLib3D::kOk);
+  EXPECT_EQ(lib_->CurrentPolygon(), nullptr);
+  EXPECT_EQ(lib_->EndPoly2(), CLib3D::kOk);
+}
+
 TEST_F(Lib3DFrameGlTest, AFailedPresentRaisesTheDeviceLostFlag) {
   gfx::FailNextPresent(r_->Device());
   lib_->ScreenSwap();
