@@ -302,6 +302,9 @@ class Lib3D final : public CLib3D {
   void BuildSpriteQuad(PolyRecord& poly, float halfSize, SLong angle, float u1, float v1, float u2,
                        float v2);
   void BuildQuad(PolyRecord& poly, float u0, float v0, float u1, float v1);
+  // The colour of sprites and quads: white in shade mode 1, else the base colour; either with
+  // the global alpha.
+  ULong SpriteColour() const;
   // The finish of sprites, quads and billboards: project, reject, clip and emit.
   void FinishViewPolygon(PolyRecord& poly, EmitterType type3d, bool keyed, void* mark);
 

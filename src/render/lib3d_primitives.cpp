@@ -127,6 +127,11 @@ namespace lp = lib3d_primitives;
 
 // ---- sprites ----
 
+ULong Lib3D::SpriteColour() const {
+  const ULong rgb = shadeMode_ == 1 ? 0x00FFFFFFu : (baseColour_ & 0x00FFFFFFu);
+  return rgb | (static_cast<ULong>(globalAlpha_) << 24);
+}
+
 SLong Lib3D::DrawSprite(const Material* material, const ShapeVertex* centre, const float* halfSize,
                         SLong angle, SLong u0, SLong v0, SLong u1, SLong v1) {
   SetMaterial(material, 1);
@@ -176,9 +181,7 @@ void Lib3D::BuildSpriteQuad(PolyRecord& poly, float halfSize, SLong angle, float
   const float cx = v[0].x;
   const float cy = v[0].y;
   const float cz = v[0].z;
-  const ULong colour = shadeMode_ == 1
-                           ? 0xAAFFFFFFu
-                           : (baseColour_ & 0x00FFFFFFu) | (static_cast<ULong>(globalAlpha_) << 24);
+  const ULong colour = SpriteColour();
   const float radians = static_cast<float>(static_cast<UWord>(angle)) * lp::kRadiansPerUnit;
   const float c = halfSize * std::cos(radians);
   const float s = halfSize * std::sin(radians);
@@ -232,9 +235,7 @@ SLong Lib3D::DrawQuad(const Material* material, const ShapeVertex* p, const Shap
 }
 
 void Lib3D::BuildQuad(PolyRecord& poly, float u0, float v0, float u1, float v1) {
-  const ULong colour = shadeMode_ == 1
-                           ? 0xAAFFFFFFu
-                           : (baseColour_ & 0x00FFFFFFu) | (static_cast<ULong>(globalAlpha_) << 24);
+  const ULong colour = SpriteColour();
   const float texel[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   PolyVertex* v = poly.Vertices();
   for (int i = 0; i < 4; ++i) {
@@ -554,7 +555,9 @@ bool Lib3D::ClipSegment(PolyVertex& a, PolyVertex& b) {
 }
 
 void Lib3D::EmitLine(const PolyVertex& a, const PolyVertex& b) {
-  Renderer& r = *TheRenderer();
+  Renderer* renderer = TheRenderer();
+  if (renderer == nullptr) return;  // no device yet: nothing to draw into
+  Renderer& r = *renderer;
   r.SetVertexFlags(lp::kLineFlags);
   auto* out = static_cast<ScreenVertex*>(r.BeginPrimitive(2, kListLines, 0));
   if (out == nullptr) return;
@@ -621,7 +624,9 @@ SLong Lib3D::DrawPoint2D(const Material* material, const PolyVertex* vertex, SLo
 }
 
 void Lib3D::EmitPoint(const PolyVertex& v) {
-  Renderer& r = *TheRenderer();
+  Renderer* renderer = TheRenderer();
+  if (renderer == nullptr) return;
+  Renderer& r = *renderer;
   r.SetVertexFlags(lp::kLineFlags);
   auto* out = static_cast<uint8_t*>(r.BeginPoint());
   if (out == nullptr) return;
@@ -637,7 +642,9 @@ void Lib3D::EmitPoint(const PolyVertex& v) {
 SLong Lib3D::DrawTrail(const Material* material, const float* from, const float* to,
                        const float* width, SLong a, SLong b, SLong c, SLong d) {
   SetMaterial(material, 1);
-  Renderer& r = *TheRenderer();
+  Renderer* renderer = TheRenderer();
+  if (renderer == nullptr) return kOk;
+  Renderer& r = *renderer;
   // In the word itself, so that the material's stage textures stay bound: the strip goes to the
   // 3D lists and is drawn with the Renderer's own matrices.
   r.PatchVertexFlags(lp::kTrailSet, VertexFlags::kScreenVertices);
@@ -695,7 +702,9 @@ SLong Lib3D::ScreenDirection(const float* first, const float* second, const floa
 SLong Lib3D::DrawTriangleTable(ULong colour, SLong alpha) {
   const ULong centreAlpha = static_cast<ULong>(alpha) & 0xFF;
   const ULong edgeAlpha = centreAlpha * 2 > 255 ? 255 : centreAlpha * 2;
-  TheRenderer()->SetVertexFlags(lp::kVignetteFlags);
+  Renderer* renderer = TheRenderer();
+  if (renderer == nullptr) return kOk;
+  renderer->SetVertexFlags(lp::kVignetteFlags);
   Material plain;
   plain.flags = Material::kUntextured;
   plain.colourWord = Material::kPaletteColour;

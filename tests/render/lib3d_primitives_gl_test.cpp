@@ -207,13 +207,14 @@ TEST_F(PrimitivesGlTest, ASpriteOrBillboardCentredInTheEyesPlaneDrawsNothing) {
   lib_->EndScene();
 }
 
-TEST_F(PrimitivesGlTest, SpriteColourIsWhiteInShadeModeOneElseTheBaseColourWithTheGlobalAlpha) {
+TEST_F(PrimitivesGlTest,
+       SpriteAndQuadColourIsWhiteInShadeModeOneElseTheBaseColourWithTheGlobalAlpha) {
   struct Case {
     SLong shadeMode;
     SLong alpha;
     ULong expected;
-  } cases[] = {{1, 255, 0xAAFFFFFFu},
-               {1, 64, 0xAAFFFFFFu},
+  } cases[] = {{1, 255, 0xFFFFFFFFu},
+               {1, 64, 0x40FFFFFFu},
                {5, 255, 0xFF123456u},
                {5, 64, 0x40123456u},
                {6, 128, 0x80123456u}};
@@ -232,6 +233,17 @@ TEST_F(PrimitivesGlTest, SpriteColourIsWhiteInShadeModeOneElseTheBaseColourWithT
     const PolyVertex* v = rec->first;
     for (int i = 0; i < 4; ++i, v = v->next) {
       EXPECT_EQ(v->diffuse, c.expected) << "shade mode " << c.shadeMode << " alpha " << c.alpha;
+    }
+    // A quad takes the same colour.
+    const ShapeVertex p = At(-5, 0, 50);
+    const ShapeVertex q = At(5, 0, 50);
+    const float ax = 0.0f, ay = 2.0f, bx = 0.0f, by = 2.0f;
+    PolyRecord* quad = NextRecord();
+    ASSERT_EQ(lib_->DrawQuad(&textured_, &p, &q, &ax, &ay, &bx, &by, 0, 0, 64, 32), CLib3D::kOk);
+    ASSERT_EQ(quad->count, 4);
+    v = quad->first;
+    for (int i = 0; i < 4; ++i, v = v->next) {
+      EXPECT_EQ(v->diffuse, c.expected) << "quad, shade mode " << c.shadeMode;
     }
     lib_->EndScene();
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render/lib3d_object.h"
+#include "render/renderer.h"
 
 namespace lib3d_primitives_test {
 namespace {
@@ -102,6 +103,50 @@ TEST_F(PrimitivesTest, ScreenDirectionTurnsAHorizontalLineIntoAVerticalOffset) {
   lib_->ScreenDirection(first, second, &length, &dx, &dy, view);
   EXPECT_NEAR(dx, 0.0f, 1e-5f);
   EXPECT_NEAR(dy, -6.0f, 1e-5f);
+}
+
+// Before any display mode there is no Renderer: the primitives that write into its lists draw
+// nothing and succeed, as polygons do.
+TEST_F(PrimitivesTest, PrimitivesWithoutARendererDrawNothingAndSucceed) {
+  ASSERT_EQ(TheRenderer(), nullptr);
+  SetViewer();
+  // A polygon opened and closed makes the frame arena that lines and points take records from.
+  const SLong three = 3;
+  PolyVertex* poly = lib_->BeginPolyNoMat(&three);
+  ASSERT_NE(poly, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    std::memset(static_cast<void*>(&poly[i]), 0, sizeof poly[i]);
+    poly[i].x = static_cast<float>(i);
+    poly[i].y = static_cast<float>(i % 2);
+    poly[i].z = 10.0f;
+  }
+  EXPECT_EQ(lib_->EndPoly(), CLib3D::kOk);
+  ASSERT_NE(lib_->Arena(), nullptr);
+
+  Material plain;
+  plain.flags = Material::kUntextured;
+  plain.colourIndex = 7;
+  plain.colourWord = static_cast<UWord>(Material::kPaletteColour | 7);
+  ShapeVertex a{};
+  ShapeVertex b{};
+  a.z = 10.0f;
+  b.x = 1.0f;
+  b.z = 10.0f;
+  a.w = b.w = 1.0f;
+  EXPECT_EQ(lib_->DrawLine(&plain, &a, &b), CLib3D::kOk);
+  EXPECT_EQ(lib_->DrawLine2D(&plain, &a, &b), CLib3D::kOk);
+  PolyVertex point;
+  std::memset(static_cast<void*>(&point), 0, sizeof point);
+  point.z = 10.0f;
+  point.nx = 1.0f;
+  EXPECT_EQ(lib_->DrawPoint(&plain, &point, 0), CLib3D::kOk);
+  EXPECT_EQ(lib_->DrawPoint2D(&plain, &point, 0), CLib3D::kOk);
+  const float from[3] = {0, 0, 10};
+  const float to[3] = {0, 1, 10};
+  const float width = 1.0f;
+  EXPECT_EQ(lib_->DrawTrail(&plain, from, to, &width, 0, 0, 1, 1), CLib3D::kOk);
+  EXPECT_EQ(lib_->DrawTriangleTable(0x102030, 200), CLib3D::kOk);
+  EXPECT_EQ(TheRenderer(), nullptr);
 }
 
 // A clip-space end of a line: x, y, w (z follows the projection).
