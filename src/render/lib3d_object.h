@@ -288,6 +288,9 @@ class Lib3D final : public CLib3D {
   bool ClipPolygon(PolyRecord& poly);
   bool ClipPolygonDepth(PolyRecord& poly);
   bool ClipPolygon2D(PolyRecord& poly);
+  // The clippers' one body: the view planes (near, far, right, left, top, bottom; the first
+  // planeCount of them) or the screen planes.
+  bool ClipAgainstPlanes(PolyRecord& poly, bool screen, int planeCount);
   void FinishPolygon(PolyRecord& poly);
   void EmitPolygon(PolyRecord& poly);
   void RunEmitter(const PolyRecord& poly, const ViewportMapping& viewport);

@@ -599,42 +599,18 @@ void Lib3D::UpdateLightDirection() {
 // ---- clipping ----
 
 bool Lib3D::ClipPolygon(PolyRecord& poly) {
-  using namespace lib3d_poly;
-  if (arena_ == nullptr) arena_ = std::make_unique<FrameArena>();
-  const ClipContext c{this,
-                      nearClip_,
-                      farClip_,
-                      nearClipZ_,
-                      farClipZ_,
-                      projection_.m[2][2],
-                      projection_.m[3][2],
-                      screenExtent_,
-                      false,
-                      (vertexFlags_[0] & kTexturePairs) >= 2,
-                      shadeMode_ == 7,
-                      arena_.get()};
-  return ClipRing(poly, kViewPlanes, 6, c);
+  return ClipAgainstPlanes(poly, false, 6);
 }
 
 bool Lib3D::ClipPolygonDepth(PolyRecord& poly) {
-  using namespace lib3d_poly;
-  if (arena_ == nullptr) arena_ = std::make_unique<FrameArena>();
-  const ClipContext c{this,
-                      nearClip_,
-                      farClip_,
-                      nearClipZ_,
-                      farClipZ_,
-                      projection_.m[2][2],
-                      projection_.m[3][2],
-                      screenExtent_,
-                      false,
-                      (vertexFlags_[0] & kTexturePairs) >= 2,
-                      shadeMode_ == 7,
-                      arena_.get()};
-  return ClipRing(poly, kViewPlanes, 2, c);
+  return ClipAgainstPlanes(poly, false, 2);
 }
 
 bool Lib3D::ClipPolygon2D(PolyRecord& poly) {
+  return ClipAgainstPlanes(poly, true, 4);
+}
+
+bool Lib3D::ClipAgainstPlanes(PolyRecord& poly, bool screen, int planeCount) {
   using namespace lib3d_poly;
   if (arena_ == nullptr) arena_ = std::make_unique<FrameArena>();
   static constexpr ClipPlane kScreenPlanes[] = {
@@ -651,11 +627,11 @@ bool Lib3D::ClipPolygon2D(PolyRecord& poly) {
                       projection_.m[2][2],
                       projection_.m[3][2],
                       screenExtent_,
-                      true,
+                      screen,
                       (vertexFlags_[0] & kTexturePairs) >= 2,
                       shadeMode_ == 7,
                       arena_.get()};
-  return ClipRing(poly, kScreenPlanes, 4, c);
+  return ClipRing(poly, screen ? kScreenPlanes : kViewPlanes, planeCount, c);
 }
 
 // ---- finishing and emitting ----

@@ -418,20 +418,28 @@ ULong PrimitiveColour(const Material& m, const UByte* palettes, ULong flatColour
   return ModulatingShade(shadeMode) ? Modulate(colour, base) : colour;
 }
 
+// A line record from the arena with the material and the two ends copied in, or null.
+LineRecord* NewLine(FrameArena& arena, const Material& material, const ShapeVertex& a,
+                    const ShapeVertex& b) {
+  auto* line = static_cast<LineRecord*>(arena.Alloc(sizeof(LineRecord)));
+  if (line == nullptr) return nullptr;
+  line->link = nullptr;
+  line->spare = 0;
+  line->material = material;
+  CopyShapeVertex(a, line->ends[0]);
+  CopyShapeVertex(b, line->ends[1]);
+  return line;
+}
+
 }  // namespace
 }  // namespace lib3d_primitives
 
 SLong Lib3D::DrawLine(const Material* material, const ShapeVertex* a, const ShapeVertex* b) {
   if (matrixDirty_) BuildClipMatrix();
   if (arena_ == nullptr) return kOk;
-  auto* line = static_cast<LineRecord*>(arena_->Alloc(sizeof(LineRecord)));
+  LineRecord* line = lp::NewLine(*arena_, *material, *a, *b);
   if (line == nullptr) return kOk;
-  line->link = nullptr;
-  line->spare = 0;
-  line->material = *material;
   PolyVertex* ends = line->ends;
-  CopyShapeVertex(*a, ends[0]);
-  CopyShapeVertex(*b, ends[1]);
   const bool clipping = (flags_ & kClippingOff) == 0;
   for (int i = 0; i < 2; ++i) {
     PolyVertex& e = ends[i];
@@ -467,14 +475,9 @@ SLong Lib3D::DrawLine(const Material* material, const ShapeVertex* a, const Shap
 
 SLong Lib3D::DrawLine2D(const Material* material, const ShapeVertex* a, const ShapeVertex* b) {
   if (arena_ == nullptr) return kOk;
-  auto* line = static_cast<LineRecord*>(arena_->Alloc(sizeof(LineRecord)));
+  LineRecord* line = lp::NewLine(*arena_, *material, *a, *b);
   if (line == nullptr) return kOk;
-  line->link = nullptr;
-  line->spare = 0;
-  line->material = *material;
   PolyVertex* ends = line->ends;
-  CopyShapeVertex(*a, ends[0]);
-  CopyShapeVertex(*b, ends[1]);
   const ULong colour =
       lp::PrimitiveColour(*material, palettes_, flatColour_, shadeMode_, baseColour_);
   for (int i = 0; i < 2; ++i) {

@@ -24,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "render/lib3d_hooks.h"
 #include "render/lib3d_object.h"
+#include "render/support/palette_block.h"
 #include "render/renderer.h"
 #include "render/support/lib3d_gl_fixture.h"
 #include "render/texture_info_table.h"
@@ -33,15 +34,7 @@ namespace {
 
 // Eight palettes: palette p's entry i is (i, 255 - i, p * 32).
 std::vector<UByte> PaletteBlock() {
-  std::vector<UByte> block(8 * 768);
-  for (int p = 0; p < 8; ++p) {
-    for (int i = 0; i < 256; ++i) {
-      block[p * 768 + i * 3 + 0] = static_cast<UByte>(i);
-      block[p * 768 + i * 3 + 1] = static_cast<UByte>(255 - i);
-      block[p * 768 + i * 3 + 2] = static_cast<UByte>(p * 32);
-    }
-  }
-  return block;
+  return testsupport::PaletteBlock(32);
 }
 
 // R5G6B5 of (r, g, b).
@@ -99,60 +92,21 @@ Material Untextured(UByte colourIndex) {
   return m;
 }
 
-// A Lib3D on a described card, set up as the 3D start-up does it; tests change the card (in
-// their fixture's constructor) before SetUp.
-class MaterialGlTest : public ::testing::Test {
+// The library on the fixture's card with the palette block given and no skin hooks; tests
+// change the card (in their fixture's constructor) before SetUp.
+class MaterialGlTest : public testsupport::Lib3DGlTest {
  protected:
-  static constexpr int kWidth = 64;
-  static constexpr int kHeight = 48;
-
-  MaterialGlTest() : card_(Card()) {}
-
-  static gfx::AdapterDescription Card() {
-    gfx::AdapterDescription a;
-    std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "Test card");
-    a.desktop = {1024, 768, 60, gfx::D3DFMT_X8R8G8B8};
-    a.modes = {{640, 480, 60, gfx::D3DFMT_X8R8G8B8}};
-    a.vertexProcessingCaps = gfx::D3DVTXPCAPS_DIRECTIONALLIGHTS;
-    a.textureCaps = gfx::D3DPTEXTURECAPS_ALPHA;
-    a.depthFormats = {gfx::D3DFMT_D24X8, gfx::D3DFMT_D16};
-    a.fullScreenFormats = {gfx::D3DFMT_X8R8G8B8};
-    return a;
-  }
-
   void SetUp() override {
-    SetSettingsFolder(dir_.path());
-    DebugLog::StartSession(dir_.path());
-    platform::ui::Headless().SetEcho(false);
-    lib3d::ResetSharedForTests();
     lib3d::ResetHooksForTests();
     DeviceLostFlag = false;
-    SetDirect3DFactoryForTests(&testsupport::Lib3DTestDisplayFactory);
-    testsupport::Lib3DTestDisplay() = gfx::DisplayDescription{{card_}};
-    window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
-    CreateTheRenderer();
-    r_ = TheRenderer();
-    lib_ = static_cast<Lib3D*>(CreateLib3D(IID_ILib3D));
-    ASSERT_NE(lib_, nullptr);
-    ASSERT_EQ(lib_->Initialise(window_.get(), fast_sqrt::MantissaTable()), CLib3D::kOk);
-    const SLong driver = 0;
-    const SLong mode = 0;
-    void* window = window_.get();
-    ASSERT_EQ(lib_->SetDriverAndMode(&driver, &mode, &window, 1), CLib3D::kOk);
-    ASSERT_EQ(lib_->CreateRenderTexture(), CLib3D::kOk);
+    testsupport::Lib3DGlTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(lib_->SetPalettes(palettes_.data()), CLib3D::kOk);
   }
 
   void TearDown() override {
-    if (lib_ != nullptr) {
-      lib_->RestoreDisplayMode();
-      lib_->Release();
-      lib_ = nullptr;
-    }
-    DestroyTheRenderer();
-    SetDirect3DFactoryForTests(nullptr);
+    testsupport::Lib3DGlTest::TearDown();
     lib3d::ResetHooksForTests();
-    lib3d::ResetSharedForTests();
     g_textureInfo.re_init(false, true);
     SetMultiSkinHooks(MultiSkinHooks{});
     DeviceLostFlag = false;
@@ -193,12 +147,7 @@ class MaterialGlTest : public ::testing::Test {
   std::string PhraseLog() { return testsupport::ReadFile(SettingsPath("tlx_out.txt")); }
   std::string TraceLog() { return testsupport::ReadFile(DebugLog::Path()); }
 
-  gfx::AdapterDescription card_;
   std::vector<UByte> palettes_ = PaletteBlock();
-  testsupport::TempFolder dir_;
-  std::unique_ptr<gfx::Window> window_;
-  Renderer* r_ = nullptr;
-  Lib3D* lib_ = nullptr;
 };
 
 class SquareOnlyGlTest : public MaterialGlTest {

@@ -12,6 +12,7 @@
 #include "core/settings_file.h"
 #include "render/lib3d_hooks.h"
 #include "render/lib3d_object.h"
+#include "render/support/palette_block.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -35,15 +36,7 @@ class Lib3DStateTest : public ::testing::Test {
 
 // Eight palettes: palette p's entry i is (i, 255 - i, p * 16).
 std::vector<UByte> PaletteBlock() {
-  std::vector<UByte> block(8 * 768);
-  for (int p = 0; p < 8; ++p) {
-    for (int i = 0; i < 256; ++i) {
-      block[p * 768 + i * 3 + 0] = static_cast<UByte>(i);
-      block[p * 768 + i * 3 + 1] = static_cast<UByte>(255 - i);
-      block[p * 768 + i * 3 + 2] = static_cast<UByte>(p * 16);
-    }
-  }
-  return block;
+  return testsupport::PaletteBlock(16);
 }
 
 TEST_F(Lib3DStateTest, PaletteBlockIsKeptAndNullIsRefused) {

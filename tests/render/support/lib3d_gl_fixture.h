@@ -38,7 +38,7 @@ class Lib3DGlTest : public ::testing::Test {
   static constexpr int kWidth = 64;
   static constexpr int kHeight = 48;
 
-  // The described card; tests may change it before SetUp runs (in their own SetUp, first).
+  // The described card; a derived fixture changes card_ in its constructor.
   static gfx::AdapterDescription TestCard() {
     gfx::AdapterDescription a;
     std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "Test card");
@@ -57,7 +57,7 @@ class Lib3DGlTest : public ::testing::Test {
     platform::ui::Headless().SetEcho(false);
     lib3d::ResetSharedForTests();
     SetDirect3DFactoryForTests(&Lib3DTestDisplayFactory);
-    Lib3DTestDisplay() = gfx::DisplayDescription{{TestCard()}};
+    Lib3DTestDisplay() = gfx::DisplayDescription{{card_}};
     TLX_Values.LANDSCAPE_TEXTURE_SIZE = 1024;
     TLX_Values.USE_HIRES_LANDSCAPE_TILES = false;
     window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
@@ -103,6 +103,7 @@ class Lib3DGlTest : public ::testing::Test {
     return value & 0xFFFFFF;
   }
 
+  gfx::AdapterDescription card_ = TestCard();
   TempFolder dir_;
   std::unique_ptr<gfx::Window> window_;
   Renderer* r_ = nullptr;
