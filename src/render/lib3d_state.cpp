@@ -258,11 +258,14 @@ void Lib3D::SetGlobalInt(SLong value) {
 void Lib3D::SetDebugParams(const Lib3DDebugParams& params) {
   lib3d::g_debugParams = params;
   lib3d::g_diagnostics = params.debugOutput;
-  if (params.screenshotTiles > 0) {
+  // The tile counter starts at the square of the tiles per side: a count from the settings whose
+  // square does not fit the counter takes no tiled screenshots.
+  constexpr SLong kMostScreenshotTiles = 46340;
+  if (params.screenshotTiles > 0 && params.screenshotTiles <= kMostScreenshotTiles) {
     lib3d::g_screenshotTiles = params.screenshotTiles;
     lib3d::g_tileCounter = params.screenshotTiles * params.screenshotTiles;
   } else {
-    // Negative: no tiled screenshots (the projection takes its usual path).
+    // No tiled screenshots (the projection takes its usual path).
     lib3d::g_screenshotTiles = -1;
   }
 }

@@ -346,6 +346,18 @@ TEST_F(Lib3DStateTest, DebugParamsKeepTheFlagsAndTheScreenshotTiles) {
   params.screenshotTiles = 0;
   lib_->SetDebugParams(params);
   EXPECT_LT(lib3d::g_screenshotTiles, 0);
+
+  // The count comes from the settings file: the largest whose square fits the counter is taken,
+  // a larger one takes no tiled screenshots.
+  params.screenshotTiles = 46340;
+  lib_->SetDebugParams(params);
+  EXPECT_EQ(lib3d::g_screenshotTiles, 46340);
+  EXPECT_EQ(lib3d::g_tileCounter, 46340 * 46340);
+  for (const SLong tiles : {SLong{46341}, SLong{0x7FFFFFFF}}) {
+    params.screenshotTiles = tiles;
+    lib_->SetDebugParams(params);
+    EXPECT_LT(lib3d::g_screenshotTiles, 0) << tiles;
+  }
 }
 
 TEST_F(Lib3DStateTest, PrintCounterWritesItsPhraseOnlyUnderItsFlag) {
