@@ -20,27 +20,24 @@ ULong Channel(ULong colour, int shift) {
   return (colour >> shift) & 0xFF;
 }
 
-// A ramp from a to b: each channel steps by (b - a)/256 in 16.16 fixed point, and entry i holds
-// the value after i + 1 steps (truncated), so that the last entry is b; entry 0 is a itself.
+// A ramp from a to b: entry i = a + (b - a) i / 256 per channel in 16.16 fixed point,
+// truncated (so entry 0 is a and the last entry falls one step short of b).
 void BuildRamp(ULong a, ULong b, ULong* table) {
-  int32_t value[3];
+  int32_t from[3];
   int32_t step[3];
   for (int c = 0; c < 3; ++c) {
     const int shift = 16 - 8 * c;
-    const int32_t from = static_cast<int32_t>(Channel(a, shift));
-    const int32_t to = static_cast<int32_t>(Channel(b, shift));
-    value[c] = from * 65536;
-    step[c] = (to - from) * 65536 / 256;
+    from[c] = static_cast<int32_t>(Channel(a, shift)) * 65536;
+    step[c] = (static_cast<int32_t>(Channel(b, shift)) - static_cast<int32_t>(Channel(a, shift))) *
+              65536 / 256;
   }
   for (int i = 0; i < 256; ++i) {
     ULong entry = 0;
     for (int c = 0; c < 3; ++c) {
-      value[c] += step[c];
-      entry |= static_cast<ULong>(value[c] >> 16) << (16 - 8 * c);
+      entry |= static_cast<ULong>((from[c] + step[c] * i) >> 16) << (16 - 8 * c);
     }
     table[i] = entry;
   }
-  table[0] = a & 0x00FFFFFF;
 }
 
 // The specular highlight: each channel of c times (i/255)^64, rounded.

@@ -112,9 +112,11 @@ TEST_F(Lib3DStateTest, LightingRampRunsFromStartToEndColour) {
   const SLong before = lib_->StateCounter();
   EXPECT_EQ(lib_->SetLighting(0x000000, 0xFFFFFF, 0x123456, 0xFFFFFF, 10.0f, 20.0f), CLib3D::kOk);
   EXPECT_EQ(lib_->StateCounter(), before + 1);
+  // Entry i = a + (b - a) i / 256, truncated: the middle entry is 0x7F and the last one
+  // falls a step short of the end colour.
   EXPECT_EQ(lib3d::g_rampTable[0], 0x000000u);
-  EXPECT_EQ(lib3d::g_rampTable[128], 0x00808080u);
-  EXPECT_EQ(lib3d::g_rampTable[255], 0x00FFFFFFu);
+  EXPECT_EQ(lib3d::g_rampTable[128], 0x007F7F7Fu);
+  EXPECT_EQ(lib3d::g_rampTable[255], 0x00FEFEFEu);
   for (int i = 1; i < 256; ++i) {
     EXPECT_GE(lib3d::g_rampTable[i] & 0xFF, lib3d::g_rampTable[i - 1] & 0xFF) << i;
   }
@@ -124,8 +126,8 @@ TEST_F(Lib3DStateTest, LightingRampRunsFromStartToEndColour) {
   // Per channel, falling as well as rising; the alpha byte stays 0.
   lib_->SetLighting(0xFF2000, 0x0020FF, 0, 0xFFFFFF, 10.0f, 20.0f);
   EXPECT_EQ(lib3d::g_rampTable[0], 0x00FF2000u);
-  EXPECT_EQ(lib3d::g_rampTable[255], 0x000020FFu);
-  EXPECT_EQ(lib3d::g_rampTable[127], 0x007F207Fu);
+  EXPECT_EQ(lib3d::g_rampTable[255], 0x000020FEu);
+  EXPECT_EQ(lib3d::g_rampTable[127], 0x0080207Eu);
 }
 
 TEST_F(Lib3DStateTest, SpecularTableFollowsTheSixtyFourthPower) {
