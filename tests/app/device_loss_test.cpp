@@ -12,20 +12,11 @@
 #include "render/render_hooks.h"
 #include "render/renderer.h"
 #include "support/temp_folder.h"
+#include "support/test_card.h"
 
 namespace {
 
-gfx::Direct3D* OneAdapter(gfx::UINT) {
-  gfx::AdapterDescription a;
-  std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "Test card");
-  a.desktop = {640, 480, 60, gfx::D3DFMT_X8R8G8B8};
-  a.modes = {a.desktop};
-  a.vertexProcessingCaps = gfx::D3DVTXPCAPS_DIRECTIONALLIGHTS;
-  a.textureCaps = gfx::D3DPTEXTURECAPS_ALPHA;
-  a.depthFormats = {gfx::D3DFMT_D24X8};
-  a.fullScreenFormats = {gfx::D3DFMT_X8R8G8B8};
-  return gfx::CreateDirect3DForDisplay(gfx::DisplayDescription{{a}});
-}
+using testsupport::OneTestCard;
 
 struct HookCalls {
   int pause = 0;
@@ -39,7 +30,7 @@ class DeviceLossTest : public ::testing::Test {
     SetSettingsFolder(dir_.path());
     DebugLog::StartSession(dir_.path());
     platform::ui::Headless().SetEcho(false);
-    SetDirect3DFactoryForTests(&OneAdapter);
+    SetDirect3DFactoryForTests(&OneTestCard);
     g_calls = HookCalls{};
     RenderHooks hooks;
     hooks.pause3DDrawing = [] { ++g_calls.pause; };

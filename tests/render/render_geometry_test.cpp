@@ -6,34 +6,16 @@
 #include <ostream>
 
 #include "render/render_math.h"
+#include "render/support/matrix_expect.h"
 
 namespace render_geometry_test {
 
 using gfx::D3DMATRIX;
 using gfx::D3DVECTOR;
 
-constexpr float kPi = 3.14159265358979f;
-
-void ExpectVectorNear(const D3DVECTOR& actual, const D3DVECTOR& expected, float tolerance) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-// The last row carries positions hundreds of units out, so it gets its own tolerance.
-void ExpectMatrixNear(const D3DMATRIX& actual, const D3DMATRIX& expected, float tolerance,
-                      float lastRowTolerance) {
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      EXPECT_NEAR(actual.m[i][j], expected.m[i][j], i == 3 ? lastRowTolerance : tolerance)
-          << "element [" << i << "][" << j << "]";
-    }
-  }
-}
-
-void ExpectMatrixNear(const D3DMATRIX& actual, const D3DMATRIX& expected, float tolerance) {
-  ExpectMatrixNear(actual, expected, tolerance, tolerance);
-}
+using testsupport::ExpectMatrixNear;
+using testsupport::ExpectVectorNear;
+using testsupport::kPi;
 
 TEST(RenderGeometryTest, RotateVectorByZeroAnglesKeepsTheVector) {
   D3DVECTOR v = {3.5f, -2.0f, 7.25f};

@@ -13,6 +13,7 @@
 #include "render/renderer.h"
 #include "sim/host/host_state.h"
 #include "sim/host/draw_loop.h"
+#include "support/test_card.h"
 #include "view_hooks_support.h"
 #include "world/engine3d_hooks.h"
 
@@ -20,17 +21,7 @@ namespace {
 
 using simtest::HostTest;
 
-gfx::Direct3D* OneAdapter(gfx::UINT) {
-  gfx::AdapterDescription a;
-  std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "Test card");
-  a.desktop = {640, 480, 60, gfx::D3DFMT_X8R8G8B8};
-  a.modes = {a.desktop};
-  a.vertexProcessingCaps = gfx::D3DVTXPCAPS_DIRECTIONALLIGHTS;
-  a.textureCaps = gfx::D3DPTEXTURECAPS_ALPHA;
-  a.depthFormats = {gfx::D3DFMT_D24X8};
-  a.fullScreenFormats = {gfx::D3DFMT_X8R8G8B8};
-  return gfx::CreateDirect3DForDisplay(gfx::DisplayDescription{{a}});
-}
+using testsupport::OneTestCard;
 
 // What the frame hook saw: whether the drawing thread held the device.
 std::atomic<int> g_frames{0};
@@ -52,7 +43,7 @@ class DrawDeviceTest : public HostTest {
     g_frames = 0;
     g_framesWithDevice = 0;
 
-    SetDirect3DFactoryForTests(&OneAdapter);
+    SetDirect3DFactoryForTests(&OneTestCard);
     window_ = gfx::CreateHeadlessWindow(32, 32);
     CreateTheRenderer();
     ASSERT_EQ(TheRenderer()->CreateDirect3D(), 0);
