@@ -93,7 +93,9 @@ uint32_t FullChainLength(uint32_t w, uint32_t h, uint32_t d) {
 
 }  // namespace
 
-ImageResult DecodeDds(const uint8_t* bytes, size_t size) {
+namespace {
+
+ImageResult DecodeDdsLevels(const uint8_t* bytes, size_t size, bool topLevelOnly) {
   if (bytes == nullptr || size < kDataOffset) return DdsFail("file shorter than its header");
   image_bytes::Reader in(bytes, size);
   if (in.U32(0) != kMagic) return DdsFail("no \"DDS \" signature");
@@ -110,17 +112,19 @@ ImageResult DecodeDds(const uint8_t* bytes, size_t size) {
   uint32_t depth = 1;
   if (volume && (flags & kFlagDepth) != 0) depth = std::max(1u, in.U32(24));
   if (depth > kMaxImageSide) return DdsFail("depth larger than 4096");
+  if (topLevelOnly) depth = 1;
   uint32_t faces = 1;
-  if (cube) {
+  if (cube && !topLevelOnly) {
     if ((caps2 & kCaps2AllFaces) != kCaps2AllFaces)
       return DdsFail("cube map without all six faces");
     if (width != height) return DdsFail("cube map faces are not square");
     faces = kCubeFaceCount;
   }
-  const uint32_t mipCount = std::max(1u, in.U32(28));
+  uint32_t mipCount = std::max(1u, in.U32(28));
   if (mipCount > FullChainLength(width, height, depth)) {
     return DdsFail("more mip levels than the chain has");
   }
+  if (topLevelOnly) mipCount = 1;
   const gfx::D3DFORMAT format = FormatOf(in);
   if (format == gfx::D3DFMT_UNKNOWN) return DdsFail("unsupported pixel format");
 
@@ -159,6 +163,16 @@ ImageResult DecodeDds(const uint8_t* bytes, size_t size) {
     }
   }
   return result;
+}
+
+}  // namespace
+
+ImageResult DecodeDds(const uint8_t* bytes, size_t size) {
+  return DecodeDdsLevels(bytes, size, false);
+}
+
+ImageResult DecodeDdsTopLevel(const uint8_t* bytes, size_t size) {
+  return DecodeDdsLevels(bytes, size, true);
 }
 
 std::vector<uint8_t> WriteDds(const DecodedImage& image, std::string* error) {

@@ -61,6 +61,9 @@ struct DecodedImage {
   bool filePalette = false;
   // The PCX file's version byte (its palette is the image's own from version 5 on).
   uint8_t pcxVersion = 0;
+  // For PCX: the offset just past the last row's codes (where the byte 12 and the palette
+  // should follow).
+  size_t pcxImageEnd = 0;
 
   bool IsCube() const { return faces == kCubeFaceCount; }
   bool IsVolume() const { return depth > 1; }
@@ -81,6 +84,9 @@ ImageResult DecodeDds(const uint8_t* bytes, size_t size);
 ImageResult DecodeBmp(const uint8_t* bytes, size_t size);
 ImageResult DecodeTga(const uint8_t* bytes, size_t size);
 ImageResult DecodePcx(const uint8_t* bytes, size_t size);
+// Only the top level of the first face (the first slice of a volume): the file needs to hold
+// no more than the header and that level.
+ImageResult DecodeDdsTopLevel(const uint8_t* bytes, size_t size);
 
 // Tells the format by the file's first bytes ("DDS ", "BM", a PCX header), then by the name's
 // extension when one is given (TGA files have no signature), and decodes it.
@@ -101,6 +107,58 @@ std::vector<uint8_t> WriteTga(const DecodedImage& image, bool rle = false, bool 
                               std::string* error = nullptr);
 // PCX: P8 only, version 5, run-length encoded, with its 768-byte palette.
 std::vector<uint8_t> WritePcx(const DecodedImage& image, std::string* error = nullptr);
+
+// SGI images as the texture folders hold them: magic 474 (big-endian), uncompressed, one byte
+// per channel, width and height big-endian at offsets 6 and 8, an 80-byte name at 24, and the
+// first channel's width x height bytes from offset 512. Rows are kept as the file stores them
+// (the bottom row first, as SGI files do).
+inline constexpr uint16_t kSgiMagic = 474;
+inline constexpr size_t kSgiHeaderSize = 512;
+struct SgiImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::string name;            // the image name of the header, up to 79 characters
+  std::vector<uint8_t> bytes;  // width x height, rows as stored
+};
+struct SgiResult {
+  SgiImage image;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+SgiResult DecodeSgi(const uint8_t* bytes, size_t size);
+// One 8-bit channel, uncompressed; empty (and the reason in *error) for sides of 0 or past
+// kMaxImageSide, or bytes that are not width x height.
+std::vector<uint8_t> WriteSgi(const SgiImage& image, std::string* error = nullptr);
+
+// Chunk files (".x8"): "FORM", a big-endian length, a form type, then chunks (4-byte id,
+// big-endian length, data, no padding). "BMHD" gives the size (big-endian words at 0 and 2)
+// and the masking byte (9); "CMAP" a palette, or in a short one a palette number (its length's
+// low four bits); "ALFA" and "BODY" a mask and the texels, width bytes a row, packed with
+// control bytes n: 0..127 copies n + 1 bytes, -1..-127 repeats the next byte 1 - n times,
+// -128 skips the next byte + 1 texels (left 0). A run is cut at the end of its row.
+struct ChunkImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t masking = 0;
+  bool hasCmap = false;
+  std::vector<uint8_t> cmap;  // the CMAP chunk's bytes as stored
+  bool hasAlfa = false;
+  std::vector<uint8_t> alfa;  // width x height
+  bool hasBody = false;
+  std::vector<uint8_t> body;  // width x height
+};
+struct ChunkResult {
+  ChunkImage image;
+  // The file starts with "FORM" and holds a "BMHD" chunk; other files are no chunk files.
+  bool chunkFile = false;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+// Each of the four chunks is taken at its first occurrence; the walk ends after "BODY", when
+// all four are found, or at a chunk that would pass the end of the file.
+ChunkResult DecodeChunkFile(const uint8_t* bytes, size_t size);
+// Writes BMHD, CMAP (when hasCmap), ALFA (when hasAlfa) and BODY, packed by rows.
+std::vector<uint8_t> WriteChunkFile(const ChunkImage& image, std::string* error = nullptr);
 
 // Bits per pixel of an uncompressed format (0 for DXT and for unknown formats).
 uint32_t FormatBitsPerPixel(gfx::D3DFORMAT format);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/types.h"
 
@@ -29,6 +30,16 @@ struct ImageMap {
   SLong ddsFormat = 0;              // that file's device format
   ULong identity = 0;               // low 16 bits: the image's file number
   UByte flags = 0;
+  // The texture files code's part. The size code: the declared size of the texture, its bit 9
+  // saying that the texture has transparency.
+  static constexpr UWord kSizeCodeTransparent = 0x200;
+  UWord sizeCode = 0;
+  SLong dataSize = 0;      // bytes of a DDS image's level-0 data
+  SLong rendererWord = 0;  // the renderer's second per-texture word (textureHandle the first)
+  // The memory pixels, alphaMap and palette point into (null when they are null).
+  std::unique_ptr<UByte[]> pixelStore;
+  std::unique_ptr<UByte[]> alphaStore;
+  std::unique_ptr<UByte[]> paletteStore;
 };
 
 // A vertex of the shape interpreter, 46 bytes: position, a fourth float, two colours, two pairs

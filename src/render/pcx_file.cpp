@@ -100,6 +100,7 @@ ImageResult DecodePcx(const uint8_t* bytes, size_t size) {
     std::memcpy(level.bits.data() + static_cast<size_t>(level.pitch) * y, row.data(), width);
   }
   image.levels.push_back(std::move(level));
+  image.pcxImageEnd = offset;
   return result;
 }
 
