@@ -1,5 +1,6 @@
-// Image files (DDS, BMP, TGA, PCX): the input goes through every decoder and through the
-// choice by header and name. A decoded image must be inside the bounds (sides, levels, faces,
+// Image files (DDS, BMP, TGA, PCX, SGI and chunk files): the input goes through every decoder,
+// through the choice by header and name, and into an image map (as the file block, the DDS file
+// and the PCX mask at once). A decoded image must be inside the bounds (sides, levels, faces,
 // palette) with every level of its own size; each level expands to its pixel count; and the
 // image written again by its format's writer (where that writer takes the format) reads back
 // to the same levels and palette.
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "render/image_files.h"
+#include "render/texture_files.h"
 
 namespace {
 
@@ -84,6 +87,67 @@ void WriteAndReadBack(const render::DecodedImage& image) {
   CheckSame(image, again.image);
 }
 
+void CheckSgi(const std::vector<uint8_t>& bytes) {
+  const render::SgiResult sgi = render::DecodeSgi(bytes.data(), bytes.size());
+  if (!sgi.ok()) return;
+  Check(sgi.image.width >= 1 && sgi.image.width <= render::kMaxImageSide);
+  Check(sgi.image.height >= 1 && sgi.image.height <= render::kMaxImageSide);
+  Check(sgi.image.bytes.size() == static_cast<size_t>(sgi.image.width) * sgi.image.height);
+  const std::vector<uint8_t> again = render::WriteSgi(sgi.image);
+  Check(render::DecodeSgi(again.data(), again.size()).image.bytes == sgi.image.bytes);
+}
+
+void CheckChunk(const std::vector<uint8_t>& bytes) {
+  const render::ChunkResult chunk = render::DecodeChunkFile(bytes.data(), bytes.size());
+  if (!chunk.ok()) {
+    Check(chunk.image.body.empty() && chunk.image.alfa.empty());
+    return;
+  }
+  const render::ChunkImage& image = chunk.image;
+  const size_t count = static_cast<size_t>(image.width) * image.height;
+  Check(chunk.chunkFile && image.hasBody && image.body.size() == count);
+  Check(!image.hasAlfa || image.alfa.size() == count);
+  const std::vector<uint8_t> again = render::WriteChunkFile(image);
+  const render::ChunkResult back = render::DecodeChunkFile(again.data(), again.size());
+  Check(back.ok() && back.image.body == image.body && back.image.alfa == image.alfa &&
+        back.image.cmap == image.cmap && back.image.masking == image.masking);
+}
+
+// The input as a texture file block, its DDS file and its PCX mask: the map holds texels of
+// its size, or nothing.
+void CheckImageMap(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    fuzz::ResetCommonState();
+    return true;
+  }();
+  (void)ready;
+  fuzz::WriteTemp("tex.dds", data, size);
+  fuzz::WriteTemp("tex_trans.pcx", data, size);
+  std::remove(fuzz::FreshTemp("tlx_out.txt").c_str());
+  const std::string base = fuzz::TempDir() + "tex";
+  ImageMap map;
+  map.sizeCode = static_cast<UWord>(size & 0x200);
+  const bool loaded = LoadImageFile(map, data, size, base, base);
+  if (!loaded) {
+    Check(map.width == 0 && map.pixels == nullptr && map.alphaMap == nullptr &&
+          map.palette == nullptr);
+    return;
+  }
+  Check(map.width >= 1 && map.height >= 1 && map.pixels != nullptr);
+  const bool dds = std::memcmp(map.ddsMarker, "DDS ", 4) == 0;
+  const size_t count =
+      dds ? static_cast<size_t>(map.dataSize) : static_cast<size_t>(map.width) * map.height;
+  volatile uint8_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + map.pixels[i]);
+  if (map.alphaMap != nullptr) {
+    for (size_t i = 0; i < static_cast<size_t>(map.width) * map.height; ++i)
+      sum = static_cast<uint8_t>(sum + map.alphaMap[i]);
+  }
+  if (map.palette != nullptr) {
+    for (size_t i = 0; i < 768; ++i) sum = static_cast<uint8_t>(sum + map.palette[i]);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,5 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const render::ImageResult result = render::DecodeImageFile(copy.get(), size, name);
     if (result.ok()) CheckBounds(result.image);
   }
+  CheckSgi(bytes);
+  CheckChunk(bytes);
+  CheckImageMap(data, size);
   return 0;
 }

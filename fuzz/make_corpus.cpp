@@ -814,6 +814,26 @@ void ImageFiles() {
   save("ours_rle_bottom_up_16.tga",
        render::WriteTga(image(gfx::D3DFMT_A1R5G5B5, 9, 4, 1, 1, 1), true, false));
   save("ours_grey_rle.tga", render::WriteTga(image(gfx::D3DFMT_L8, 9, 4, 1, 1, 1), true, true));
+
+  // The texture folders' own forms: a chunk file with palette and mask, and an SGI image.
+  render::ChunkImage chunk;
+  chunk.width = 9;
+  chunk.height = 3;
+  chunk.masking = 1;
+  chunk.hasCmap = true;
+  chunk.cmap.assign(768, 0x21);
+  chunk.hasAlfa = true;
+  chunk.hasBody = true;
+  for (uint32_t i = 0; i < 27; ++i) {
+    chunk.alfa.push_back(static_cast<uint8_t>(i / 4 * 60));
+    chunk.body.push_back(static_cast<uint8_t>(i / 3 * 17 + i % 2));
+  }
+  save("ours_chunk.x8", render::WriteChunkFile(chunk));
+  render::SgiImage sgi;
+  sgi.width = 5;
+  sgi.height = 3;
+  for (uint32_t i = 0; i < 15; ++i) sgi.bytes.push_back(static_cast<uint8_t>(i * 13));
+  save("ours_grey.sgi", render::WriteSgi(sgi));
 }
 
 int main(int argc, char** argv) {
