@@ -77,20 +77,6 @@ ScaleFilter FilterOf(DWORD filter, ScaleFilter fallback) {
   }
 }
 
-// A rectangle inside a width x height surface; the whole of it when null.
-bool InsideSurface(const RECT* rect, UINT width, UINT height, RECT* out) {
-  if (rect == nullptr) {
-    *out = RECT{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-    return true;
-  }
-  if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
-      static_cast<UINT>(rect->right) > width || static_cast<UINT>(rect->bottom) > height) {
-    return false;
-  }
-  *out = *rect;
-  return true;
-}
-
 // A rectangle of a block format covers whole blocks, or reaches the edge of its surface.
 bool BlockAligned(const RECT& r, UINT width, UINT height) {
   return r.left % 4 == 0 && r.top % 4 == 0 &&
@@ -161,7 +147,7 @@ HRESULT D3DXLoadSurfaceFromMemory(Surface* destination, const PALETTEENTRY*,
   D3DSURFACE_DESC desc{};
   if (destination->GetDesc(&desc) != D3D_OK) return D3DERR_INVALIDCALL;
   RECT dr{};
-  if (!InsideSurface(destinationRect, desc.Width, desc.Height, &dr)) return D3DERR_INVALIDCALL;
+  if (!RectInside(destinationRect, desc.Width, desc.Height, &dr)) return D3DERR_INVALIDCALL;
   if (CopyBlockBytes(desc.Format) != 0 && !BlockAligned(dr, desc.Width, desc.Height)) {
     return D3DERR_INVALIDCALL;
   }
@@ -186,7 +172,7 @@ HRESULT D3DXLoadSurfaceFromSurface(Surface* destination, const PALETTEENTRY* des
   D3DSURFACE_DESC desc{};
   if (source->GetDesc(&desc) != D3D_OK) return D3DERR_INVALIDCALL;
   RECT sr{};
-  if (!InsideSurface(sourceRect, desc.Width, desc.Height, &sr)) return D3DERR_INVALIDCALL;
+  if (!RectInside(sourceRect, desc.Width, desc.Height, &sr)) return D3DERR_INVALIDCALL;
   if (CopyBlockBytes(desc.Format) != 0 && !BlockAligned(sr, desc.Width, desc.Height)) {
     return D3DERR_INVALIDCALL;
   }

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/gl_dxt.h"
+#include "platform/gfx/pixel_copy.h"
 
 namespace gfx::gl {
 
@@ -138,20 +139,6 @@ UINT MipCount(UINT width, UINT height) {
   return levels;
 }
 
-// A lock rectangle inside a level; false when it lies outside or is empty.
-bool LockRectangle(const RECT* rect, UINT width, UINT height, RECT* out) {
-  if (rect == nullptr) {
-    *out = RECT{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-    return true;
-  }
-  if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
-      static_cast<UINT>(rect->right) > width || static_cast<UINT>(rect->bottom) > height) {
-    return false;
-  }
-  *out = *rect;
-  return true;
-}
-
 }  // namespace
 
 const FormatInfo* TextureFormat(D3DFORMAT format) {
@@ -265,7 +252,7 @@ HRESULT TextureImpl::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* re
   if (!Owner()->Enter() || locked == nullptr || level >= levels_) return D3DERR_INVALIDCALL;
   Level& data = levelData_[level];
   RECT area{};
-  if (data.locked || !LockRectangle(rect, LevelWidth(level), LevelHeight(level), &area)) {
+  if (data.locked || !RectInside(rect, LevelWidth(level), LevelHeight(level), &area)) {
     return D3DERR_INVALIDCALL;
   }
   const UINT width = LevelWidth(level);
@@ -438,7 +425,7 @@ HRESULT CubeTextureImpl::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_R
   Level* data = Find(face, level);
   RECT area{};
   if (!Owner()->Enter() || locked == nullptr || data == nullptr || data->locked ||
-      !LockRectangle(rect, LevelEdge(level), LevelEdge(level), &area)) {
+      !RectInside(rect, LevelEdge(level), LevelEdge(level), &area)) {
     return D3DERR_INVALIDCALL;
   }
   const UINT edge = LevelEdge(level);
@@ -711,7 +698,7 @@ HRESULT DeviceSurface::LockForCopy(D3DLOCKED_RECT* locked, const RECT* rect, DWO
   if (!Owner()->Enter() || locked == nullptr || depth_ || locked_) return D3DERR_INVALIDCALL;
   const FormatInfo* info = TextureFormat(format_);
   RECT area{};
-  if (info == nullptr || !LockRectangle(rect, width_, height_, &area)) return D3DERR_INVALIDCALL;
+  if (info == nullptr || !RectInside(rect, width_, height_, &area)) return D3DERR_INVALIDCALL;
   ReadColourLevel(name_, 0, width_, height_, *info, lockCopy_);
   locked_ = true;
   lockReadOnly_ = (flags & D3DLOCK_READONLY) != 0;
@@ -769,7 +756,7 @@ HRESULT PlainSurface::GetDesc(D3DSURFACE_DESC* desc) {
 HRESULT PlainSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   RECT area{};
   if (!Owner()->Enter() || locked == nullptr || locked_ ||
-      !LockRectangle(rect, width_, height_, &area)) {
+      !RectInside(rect, width_, height_, &area)) {
     return D3DERR_INVALIDCALL;
   }
   locked_ = true;

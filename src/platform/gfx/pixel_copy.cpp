@@ -276,4 +276,17 @@ HRESULT CopyPixels(const PixelRect& source, const PixelRect& destination, ScaleF
   return WriteArgb(pixels, destination) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+bool RectInside(const RECT* rect, UINT width, UINT height, RECT* out) {
+  if (rect == nullptr) {
+    *out = RECT{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    return true;
+  }
+  if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
+      static_cast<UINT>(rect->right) > width || static_cast<UINT>(rect->bottom) > height) {
+    return false;
+  }
+  *out = *rect;
+  return true;
+}
+
 }  // namespace gfx

@@ -18,6 +18,10 @@ enum class ScaleFilter {
   kBox,     // the average of the source pixels a destination pixel covers
 };
 
+// A rectangle inside a width x height surface (the whole of it when null) into *out; false when
+// it lies outside or is empty.
+bool RectInside(const RECT* rect, UINT width, UINT height, RECT* out);
+
 // The bytes of one pixel of a format the copies read (1 to 4), or 0 for a block format or a
 // format they do not know.
 UINT CopyPixelBytes(D3DFORMAT format);
