@@ -17,7 +17,7 @@
 #include "core/tlx_values.h"
 #include "core/version.h"
 #include "engine3d/shape_table.h"
-#include "landscape/image_map_table.h"
+#include "render/image_map_table.h"
 #include "flight/curves_file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
@@ -74,7 +74,7 @@ void StopSingletons() {
   ShapeTable::UnloadAll();
   FreeGrids();
   Vehicle_Manager.Clear();
-  ImageMapTable::ReleaseUsed();
+  Image_Map_Table.ReleaseUsed();
 }
 
 int LoadedGridCount() {

@@ -20,7 +20,7 @@
 #include "flight/model_controls.h"
 #include "flight/weather.h"
 #include "landscape/ground_query.h"
-#include "landscape/image_map_table.h"
+#include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
 #include "sim/damage/death_sequences.h"
@@ -113,7 +113,7 @@ void InstallHooks() {
   FileManHooks files;
   files.unloadAllShapes = &ShapeTable::UnloadAll;
   files.threeDDrawn = [] { return ThreeDDrawnFlag != 0; };
-  files.releaseUsedImageMaps = &ImageMapTable::ReleaseUsed;
+  files.releaseUsedImageMaps = &ImageMapTable::ReleaseUsedHook;
   files.groundMapOption = [] { return GroundMapOption; };
   files.gaugeTextureCount = &GaugeTextureNames::Count;
   files.gaugeTextureName = &GaugeTextureNames::Name;

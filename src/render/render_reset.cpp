@@ -1,5 +1,7 @@
 #include "render/render_reset.h"
 
+#include "render/image_map_table.h"
+#include "render/image_name_tables.h"
 #include "render/lib3d_object.h"
 #include "render/render_camera.h"
 #include "render/render_hooks.h"
@@ -8,6 +10,7 @@
 #include "render/render_vertex.h"
 #include "render/state_cache.h"
 #include "render/texture_info_table.h"
+#include "render/texture_reload.h"
 
 namespace render {
 
@@ -32,6 +35,10 @@ void ResetForTests() {
   SetMultiSkinHooks(MultiSkinHooks{});
   ResetTrailSegment();
   lib3d::ResetSharedForTests();
+  Image_Map_Table.ResetForTests();
+  ForceNormalImageFolder = 0;
+  ResetImageNameTablesForTests();
+  ResetTextureReloadForTests();
 }
 
 }  // namespace render

@@ -37,8 +37,10 @@ struct LandscapeHooks {
   // The weather's and the landscape's device objects.
   void (*releaseDeviceObjects)() = [] {};
   void (*reloadWeatherDeviceObjects)() = [] {};
-  // Reloads the textures and effects that changed on disk.
+  // Asks for the textures and effects that changed on disk to be reloaded; the draw thread
+  // runs the reload between frames (runPendingTextureReload).
   void (*reloadChangedTextures)() = [] {};
+  void (*runPendingTextureReload)() = [] {};
 
   // The image-map table.
   void (*initImageMaps)() = [] {};

@@ -8,7 +8,7 @@
 #include "core/debug_log.h"
 #include "core/file_man_hooks.h"
 #include "engine3d/shape_table.h"
-#include "landscape/image_map_table.h"
+#include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
 #include "app/device_loss.h"
@@ -28,7 +28,7 @@ class WiringTest : public ::testing::Test {
 TEST_F(WiringTest, TheFileManagerAsksTheEngineLandscapeAndOverlay) {
   const FileManHooks& hooks = GetFileManHooks();
   EXPECT_EQ(hooks.unloadAllShapes, &ShapeTable::UnloadAll);
-  EXPECT_EQ(hooks.releaseUsedImageMaps, &ImageMapTable::ReleaseUsed);
+  EXPECT_EQ(hooks.releaseUsedImageMaps, &ImageMapTable::ReleaseUsedHook);
   EXPECT_FALSE(hooks.threeDDrawn());
   ThreeDDrawnFlag = 1;
   EXPECT_TRUE(hooks.threeDDrawn());

@@ -20,6 +20,7 @@
 #include "sim/host/view_3d.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
 #include "world/player_aircraft.h"
 #include "world/views_hooks.h"
@@ -55,6 +56,8 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
   const bool running = !net.isMultiplayer() || net.isRunning();
 
   if (locals.pacer) locals.frameStart = view.GetFrameClock();
+  // Textures changed on disk are replaced between frames, on this thread, which owns the device.
+  GetLandscapeHooks().runPendingTextureReload();
 
   if (running) {
     engine.drawFrame(lib, viewPoint, instance.world);

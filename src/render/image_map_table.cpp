@@ -1,0 +1,52 @@
+#include "render/image_map_table.h"
+
+// not built yet: the table's operations.
+
+SLong GroundMapOption = 0;
+ImageMapTable Image_Map_Table;
+std::atomic<UByte> ForceNormalImageFolder{0};
+
+std::unique_ptr<ImageMap> NewImageMap() {
+  auto map = std::make_unique<ImageMap>();
+  map->identity = 0xFFFFFFFFu;
+  map->flags = 0x40;
+  return map;
+}
+
+void UnLoadImageMaps() {
+  Image_Map_Table.UnLoadImageMaps();
+}
+
+ImageMapTable::ImageMapTable() = default;
+ImageMapTable::~ImageMapTable() = default;
+void ImageMapTable::LoadDirectories() {}
+ImageMap* ImageMapTable::GetImageMap(ImageNumber) {
+  return FallbackMap();
+}
+ImageMap* ImageMapTable::GetLoaded(ImageNumber) const {
+  return nullptr;
+}
+bool ImageMapTable::MarkUsed(ImageNumber) {
+  return false;
+}
+void ImageMapTable::LoadMarked() {}
+void ImageMapTable::ReleaseUsed() {}
+void ImageMapTable::ReleaseAll() {}
+void ImageMapTable::UnLoadImageMaps() {}
+void ImageMapTable::UnloadImageMap(int, int) {}
+bool ImageMapTable::LoadImageMap(int, int, bool) {
+  return false;
+}
+const ImageMapDirectory* ImageMapTable::Directory(int) const {
+  return nullptr;
+}
+ImageMap* ImageMapTable::FallbackMap() {
+  static ImageMap map;
+  return &map;
+}
+void ImageMapTable::ResetForTests() {
+  GroundMapOption = 0;
+}
+void ImageMapTable::ReleaseUsedHook() {
+  Image_Map_Table.ReleaseUsed();
+}
