@@ -13,6 +13,22 @@ std::unique_ptr<ImageMap> NewImageMap() {
   return map;
 }
 
+std::vector<UByte> MakeImageDirectoryList(const std::vector<ImageDirectoryRecord>& records) {
+  std::vector<UByte> out;
+  auto put = [&out](unsigned value) {
+    out.push_back(static_cast<UByte>(value & 0xFF));
+    out.push_back(static_cast<UByte>((value >> 8) & 0xFF));
+  };
+  if (records.empty()) return out;
+  put(static_cast<unsigned>(records.size() - 1));
+  for (const ImageDirectoryRecord& r : records) {
+    put(r.base);
+    put(r.base16);
+    put(r.count);
+  }
+  return out;
+}
+
 void UnLoadImageMaps() {
   Image_Map_Table.UnLoadImageMaps();
 }

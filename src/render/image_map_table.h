@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/bit_array.h"
 #include "core/file_num.h"
@@ -127,6 +128,15 @@ extern std::atomic<UByte> ForceNormalImageFolder;
 // A new, empty image map as the table makes it: file number -1 (identity 0xFFFFFFFF) and
 // flags 0x40.
 std::unique_ptr<ImageMap> NewImageMap();
+
+// One record of the directory list file (0x8C05) and its writer: n = records - 1, then the
+// records' triples, each value a little-endian uint16.
+struct ImageDirectoryRecord {
+  UWord base = 0;
+  UWord base16 = 0;
+  UWord count = 0;
+};
+std::vector<UByte> MakeImageDirectoryList(const std::vector<ImageDirectoryRecord>& records);
 
 // UnLoadImageMaps on the program's table (the instance destructor and the renderer rebuild).
 void UnLoadImageMaps();
