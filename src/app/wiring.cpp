@@ -23,6 +23,7 @@
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
+#include "render/texture_reload.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
 #include "sim/host/master_3d.h"
@@ -96,6 +97,14 @@ void InstallHooks() {
   };
   // The ground under the lowest wheel and the aircraft's contact test.
   ground_query::Install(landscape);
+  // The image maps: read the directory list at the 3D master's start and after a renderer
+  // rebuild, released by the view and the instance; textures edited on disk are reloaded on the
+  // draw thread between frames.
+  landscape.initImageMaps = [] { Image_Map_Table.LoadDirectories(); };
+  landscape.unloadImageMaps = [] { UnLoadImageMaps(); };
+  landscape.releaseAllImageMaps = [] { Image_Map_Table.ReleaseAll(); };
+  landscape.reloadChangedTextures = &RequestTextureReload;
+  landscape.runPendingTextureReload = &RunPendingTextureReload;
   SetLandscapeHooks(landscape);
 
   // A fatal error asks a running 3D view to end.

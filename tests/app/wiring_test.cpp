@@ -6,16 +6,19 @@
 
 #include "campaign/campaign.h"
 #include "core/debug_log.h"
+#include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
 #include "engine3d/shape_table.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
+#include "render/texture_reload.h"
 #include "app/device_loss.h"
 #include "sim/host/master_3d.h"
 #include "support/temp_folder.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
+#include "world/landscape_hooks.h"
 
 namespace {
 
@@ -37,6 +40,31 @@ TEST_F(WiringTest, TheFileManagerAsksTheEngineLandscapeAndOverlay) {
   ASSERT_EQ(GaugeTextureNames::Register("2Dgauges\\ALT.dds"), 0);
   EXPECT_EQ(hooks.gaugeTextureCount(), 1);
   EXPECT_STREQ(hooks.gaugeTextureName(0), "2Dgauges\\ALT.dds");
+}
+
+TEST_F(WiringTest, TheLandscapeHooksReachTheImageMapTable) {
+  Image_Map_Table.ResetForTests();
+  platform::ui::Headless().SetEcho(false);
+  const LandscapeHooks& hooks = GetLandscapeHooks();
+  // Without a data tree the directory list is missing: the table holds the generated
+  // textures' record alone.
+  hooks.initImageMaps();
+  ASSERT_EQ(Image_Map_Table.DirectoryCount(), 1);
+  EXPECT_EQ(Image_Map_Table.Directory(0)->base, ImageMapTable::kGeneratedBase);
+
+  EXPECT_FALSE(Image_Map_Table.MarkUsed(0x0005));
+  hooks.releaseAllImageMaps();
+  EXPECT_FALSE(Image_Map_Table.MarkUsed(0x0005)) << "the mark was cleared";
+
+  Image_Map_Table.LoadMarked();
+  EXPECT_TRUE(Image_Map_Table.SessionRunning());
+  hooks.unloadImageMaps();
+  EXPECT_FALSE(Image_Map_Table.SessionRunning());
+  Image_Map_Table.ResetForTests();
+  _Error.ResetForTests();
+
+  EXPECT_EQ(hooks.reloadChangedTextures, &RequestTextureReload);
+  EXPECT_EQ(hooks.runPendingTextureReload, &RunPendingTextureReload);
 }
 
 TEST_F(WiringTest, TheWorldReadsTheDayFromTheCampaign) {
