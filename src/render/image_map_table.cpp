@@ -240,7 +240,8 @@ bool ImageMapTable::LoadImageMap(int directory, int index, bool folder16) {
   if (slot == nullptr || *slot != nullptr) return false;
   *slot = NewImageMap();
   if (*slot == nullptr) {
-    _Error.SetErrorLocation(kImageMapSource, __LINE__).FatalError("COULD NOT ALLOCATE IMAGEMAP %d", index);
+    _Error.SetErrorLocation(kImageMapSource, __LINE__)
+        .FatalError("COULD NOT ALLOCATE IMAGEMAP %d", index);
     return false;
   }
   ImageMap& map = **slot;

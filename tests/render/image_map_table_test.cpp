@@ -29,8 +29,8 @@ struct Folder {
   int files;
 };
 constexpr Folder kFolders[] = {
-    {0x97, "maps", 40},     {0x9A, "maps16", 40}, {0x99, "cockpit", 40}, {0x9D, "cockpit16", 40},
-    {0x98, "masks", 12},    {0x9B, "masks16", 12}, {0x9C, "cmasks", 4},  {0x9E, "cmasks16", 4},
+    {0x97, "maps", 40},  {0x9A, "maps16", 40},  {0x99, "cockpit", 40}, {0x9D, "cockpit16", 40},
+    {0x98, "masks", 12}, {0x9B, "masks16", 12}, {0x9C, "cmasks", 4},   {0x9E, "cmasks16", 4},
 };
 
 // The four records in their fixed order; the mask maps hold 10 files.
@@ -39,8 +39,8 @@ const std::vector<ImageDirectoryRecord> kRecords = {
 
 // Each texture is a 4 x 2 SGI image whose first texels name its file.
 Bytes TexelsOf(int fileNumber) {
-  return {static_cast<UByte>(fileNumber >> 8), static_cast<UByte>(fileNumber & 0xFF), 1, 2,
-          3, 4, 5, 6};
+  return {
+      static_cast<UByte>(fileNumber >> 8), static_cast<UByte>(fileNumber & 0xFF), 1, 2, 3, 4, 5, 6};
 }
 
 std::string AsString(const Bytes& bytes) {
