@@ -98,7 +98,13 @@ void ImageMapTable::ReleaseEverything() {
 
 void ImageMapTable::LoadDirectories() {
   ReleaseEverything();
-  fileblock block(kDirectoryListFile);
+  // A tree without the list (one being set up) has the generated textures alone.
+  fileblock block;
+  if (File_Man.existnumberedfile(kDirectoryListFile)) {
+    block = fileblock(kDirectoryListFile);
+  } else {
+    DebugOutputPhrase(DebugPhrase::kFreeText, "Info: no image directory list (file 8C05)\n");
+  }
   const auto* bytes = static_cast<const UByte*>(block.getdata());
   const size_t words = bytes != nullptr ? block.getsize() / 2 : 0;
   auto word = [bytes](size_t i) {

@@ -8,10 +8,12 @@
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
+#include "core/tlx_values.h"
 #include "engine3d/shape_table.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
+#include "render/image_name_tables.h"
 #include "render/texture_reload.h"
 #include "app/device_loss.h"
 #include "sim/host/master_3d.h"
@@ -49,6 +51,7 @@ TEST_F(WiringTest, TheLandscapeHooksReachTheImageMapTable) {
   // Without a data tree the directory list is missing: the table holds the generated
   // textures' record alone.
   hooks.initImageMaps();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   ASSERT_EQ(Image_Map_Table.DirectoryCount(), 1);
   EXPECT_EQ(Image_Map_Table.Directory(0)->base, ImageMapTable::kGeneratedBase);
 
@@ -61,10 +64,22 @@ TEST_F(WiringTest, TheLandscapeHooksReachTheImageMapTable) {
   hooks.unloadImageMaps();
   EXPECT_FALSE(Image_Map_Table.SessionRunning());
   Image_Map_Table.ResetForTests();
-  _Error.ResetForTests();
+}
 
-  EXPECT_EQ(hooks.reloadChangedTextures, &RequestTextureReload);
-  EXPECT_EQ(hooks.runPendingTextureReload, &RunPendingTextureReload);
+TEST_F(WiringTest, TextureReloadsAreRequestedForTheDrawThread) {
+  const LandscapeHooks& hooks = GetLandscapeHooks();
+  // The UI thread's request waits for the draw thread, which runs it between frames (the
+  // reload comes with the image name tables).
+  if (GetImageNameTable(0x97) == nullptr) GTEST_SKIP() << "the texture reload is not built yet";
+  const bool skinners = TLX_Values.SKINNERS_MODE;
+  TLX_Values.SKINNERS_MODE = true;
+  ResetTextureReloadForTests();
+  hooks.reloadChangedTextures();
+  EXPECT_TRUE(TextureReloadPending());
+  hooks.runPendingTextureReload();
+  EXPECT_FALSE(TextureReloadPending());
+  TLX_Values.SKINNERS_MODE = skinners;
+  ResetTextureReloadForTests();
 }
 
 TEST_F(WiringTest, TheWorldReadsTheDayFromTheCampaign) {

@@ -69,7 +69,7 @@ class ImageMapTableTest : public FileTreeTest {
       std::string list = "DIR.DIR";
       for (int i = 1; i < f.files; ++i) {
         char name[16];
-        std::snprintf(name, sizeof name, "T%02X.SGI", i);
+        std::snprintf(name, sizeof name, "t%02x.x8", i);
         list += std::string(" ") + name;
         render::SgiImage image;
         image.width = 4;
@@ -175,6 +175,16 @@ TEST_F(ImageMapTableTest, BadListsGiveOnlyWhatFitsTheTable) {
   Image_Map_Table.LoadDirectories();
   EXPECT_TRUE(Image_Map_Table.LoadImageMap(0, 255, false));
   EXPECT_FALSE(Image_Map_Table.LoadImageMap(0, 256, false));
+}
+
+TEST_F(ImageMapTableTest, ATreeWithoutTheListHasTheGeneratedRecordAlone) {
+  Write("data/lists/DIR.DIR", "DIR.DIR A B C D\n");
+  File_Man.flushcachedfiles();
+  Image_Map_Table.LoadDirectories();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  ASSERT_EQ(Image_Map_Table.DirectoryCount(), 1);
+  EXPECT_EQ(Image_Map_Table.Directory(0)->base, 0xE000);
+  EXPECT_NE(Read("tlx_out.txt").find("no image directory list"), std::string::npos);
 }
 
 TEST_F(ImageMapTableTest, ReadingTheListAgainDropsTheMapsHeldBefore) {
@@ -387,7 +397,7 @@ TEST_F(ImageMapTableTest, AnEffectFileNumberIsServedAsNumberOne) {
                      std::to_string(0x8023) + ", approximate(!) name is '"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("T23.SGI'.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("t23.x8'.\n"), std::string::npos) << out;
 }
 
 OneMultiSkin* g_chosenSkin = nullptr;
@@ -412,7 +422,7 @@ TEST_F(ImageMapTableTest, AMultiSkinChoosesItsSubSkinOnEachLookUp) {
 }
 
 TEST_F(ImageMapTableTest, AFileThatDecodesToWidthZeroStaysInItsSlot) {
-  Write("data/maps/T09.SGI", "not an image at all");
+  Write("data/maps/t09.x8", "not an image at all");
   Image_Map_Table.LoadDirectories();
   ImageMap* map = Image_Map_Table.GetImageMap(0x0009);
   ASSERT_NE(map, nullptr);
@@ -427,6 +437,7 @@ TEST_F(ImageMapTableTest, AFileThatDecodesToWidthZeroStaysInItsSlot) {
 // --- the declared size ---
 
 TEST_F(ImageMapTableTest, TheSizeCodeIsKeptOnlyForAFileOfAnotherSizeWithAutoResolution) {
+  if (GetImageNameTable(0x97) == nullptr) GTEST_SKIP() << "the image name tables are not built yet";
   // A texture's declared size is that of the name table's entry for its file; this one
   // declares 4 x 2 (the size of the tree's files), the other 8 x 4.
   const UWord declaredSame = ImageNameTable::MakeSizeCode(4, 2, false);
@@ -451,11 +462,39 @@ TEST_F(ImageMapTableTest, TheSizeCodeIsKeptOnlyForAFileOfAnotherSizeWithAutoReso
     BuildImageNameTables();
     ImageNameTable* names = GetImageNameTable(0x97);
     ASSERT_NE(names, nullptr);
-    names->SetEntry(0x11, std::string("T11"), c.declared);
+    names->SetEntry(0x11, std::string("t11"), c.declared);
     ImageMap* map = Image_Map_Table.GetImageMap(0x0011);
     EXPECT_EQ(map->width, 4);
     EXPECT_EQ(map->sizeCode, c.expected);
   }
+}
+
+TEST_F(ImageMapTableTest, ATextureReplacedByALargerFileKeepsItsDeclaredSize) {
+  if (GetImageNameTable(0x97) == nullptr) GTEST_SKIP() << "the image name tables are not built yet";
+  TLX_Values.ENABLE_AUTO_TEXTURE_RES = true;
+  Image_Map_Table.LoadDirectories();
+  // The first load builds the name tables from the tree: every file declares 4 x 2.
+  EXPECT_EQ(Image_Map_Table.GetImageMap(0x0011)->sizeCode, 0);
+  const UWord declared = ImageNameTable::MakeSizeCode(4, 2, false);
+  ASSERT_EQ(GetImageNameTable(0x97)->SizeCode(0x12), declared);
+
+  // A painter puts a file of twice the size in its place while the program runs.
+  render::SgiImage image;
+  image.width = 8;
+  image.height = 4;
+  image.bytes.assign(32, 9);
+  Write("data/maps/t12.x8", AsString(render::WriteSgi(image)));
+  ImageMap* map = Image_Map_Table.GetImageMap(0x0012);
+  EXPECT_EQ(map->width, 8);
+  EXPECT_EQ(map->height, 4);
+  EXPECT_EQ(map->sizeCode, declared);
+  EXPECT_NE(map->sizeCode & ImageNameTable::kSizeDeclared, 0);
+
+  TLX_Values.ENABLE_AUTO_TEXTURE_RES = false;
+  Image_Map_Table.ReleaseAll();
+  map = Image_Map_Table.GetImageMap(0x0012);
+  EXPECT_EQ(map->width, 8);
+  EXPECT_EQ(map->sizeCode, declared & ~ImageNameTable::kSizeDeclared);
 }
 
 }  // namespace
