@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,13 +68,15 @@ void BM_GetImageMapLoaded(benchmark::State& state) {
   dir.Write("data/lists/IMAGES.LST", std::string(list.begin(), list.end()));
   std::string names = "DIR.DIR";
   for (int i = 1; i < 9; ++i) {
-    const std::string name = "T" + std::to_string(i) + ".SGI";
-    names += " " + name;
+    char name[16];
+    std::snprintf(name, sizeof name, "T%d.SGI", i);
+    names += ' ';
+    names += name;
     render::SgiImage image;
     image.width = image.height = 16;
     image.bytes.assign(256, static_cast<uint8_t>(i));
     const std::vector<uint8_t> file = render::WriteSgi(image);
-    dir.Write("data/maps/" + name, std::string(file.begin(), file.end()));
+    dir.Write(std::string("data/maps/") + name, std::string(file.begin(), file.end()));
   }
   dir.Write("data/maps/DIR.DIR", names + "\n");
   File_Man.setup();
