@@ -200,7 +200,7 @@ TexturePicture SamplePicture(const SampleTexture& t) {
     p.argb = Colours(w, h, [w, h](int x, int y) {
       const double r = Radius(x, y, w, h) / (w / 2.0);
       const int alpha = std::max(0, 255 - static_cast<int>(r * 255));
-      return static_cast<uint32_t>(alpha) << 24 | 0x404040u;
+      return static_cast<uint32_t>(alpha) << 24 | 0xD0D0C8u;
     });
   } else if (name == "FADEPROP") {
     p.argb = Colours(w, h, [w, h](int x, int y) {
