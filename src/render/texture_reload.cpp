@@ -99,7 +99,8 @@ void ReloadImage(int number) {
   }
   ImageMap* map = Image_Map_Table.GetImageMap(image);
   int handle = 0;
-  if (lib3d::g_current != nullptr) {
+  if (map == nullptr) {
+  } else if (lib3d::g_current != nullptr) {
     lib3d::g_current->LoadObjectTexture(map);
     handle = map->textureHandle;
   } else if (renderer != nullptr) {
@@ -108,7 +109,7 @@ void ReloadImage(int number) {
   if (handle == 0) {
     char text[128];
     std::snprintf(text, sizeof text, "reloading texture failed, texIdx = 0 for Tirel fileno = %lx",
-                  static_cast<unsigned long>(map->identity & 0xFFFF));
+                  static_cast<unsigned long>(map != nullptr ? map->identity & 0xFFFF : 0));
     Message(text);
     return;
   }
