@@ -51,10 +51,11 @@ class NameTablesTest : public FileTreeTest {
 };
 
 TEST_F(NameTablesTest, FillTakesNamesFromTheListAndSizesFromTheHeaders) {
-  Write("imagemap/DIR.DIR", "DIR.DIR\nPARA.PCX\nTPIPE.DDS\nGONE.PCX\nFLAT.DDS\n");
+  Write("imagemap/DIR.DIR", "DIR.DIR\nPARA.PCX\nTPIPE.DDS\nGONE.PCX\nFLAT.DDS\nGLOW.DDS\n");
   Pcx("imagemap/para.pcx", 256, 128);
   Dds("imagemap/tpipe.dds", gfx::D3DFMT_A8R8G8B8, 64, 64);  // alpha: transparent
   Dds("imagemap/FLAT.dds", gfx::D3DFMT_X8R8G8B8, 32, 16);
+  Dds("imagemap/glow.dds", gfx::D3DFMT_DXT5, 8, 8);  // alpha in its blocks
   Write("maskmap/DIR.DIR", "DIR.DIR\nTCAMO.PCX\n");
   Pcx("maskmap/tcamo.pcx", 64, 64);
   BuildImageNameTables();
@@ -76,7 +77,8 @@ TEST_F(NameTablesTest, FillTakesNamesFromTheListAndSizesFromTheHeaders) {
                        "BMP?"),
             std::string::npos)
       << Log();
-  EXPECT_FALSE(images->Name(5).has_value());
+  EXPECT_EQ(images->SizeCode(5), 0x100 + 0x200 + 16 * 3 + 3);
+  EXPECT_FALSE(images->Name(6).has_value());
 
   ImageNameTable* masks = GetImageNameTable(0x98);
   EXPECT_EQ(masks->NumberBase(), 0x0200);
