@@ -193,6 +193,10 @@ void ImageNameTable::Fill(int directory) {
   }
 }
 
+// For each named index, the first form found wins: the effect file (".fx") first when
+// MULTI_SKIN_MODE is ENABLE or FX_FILES_ONLY, then ".dds", then ".pcx" (with its "_trans.pcx"
+// mask), then ".x8" (kept, but no flag and no time: its changes are not watched), then ".fx"
+// last in the other modes. A name with none of them is reported and blanked.
 void ImageNameTable::ScanFiles() {
   const SLong mode = TLX_Values.MULTI_SKIN_MODE;
   const bool fxFirst = mode == 1 || mode == 2;
