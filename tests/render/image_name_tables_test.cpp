@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -155,14 +156,25 @@ TEST_F(NameTablesTest, MultiSkinModeDecidesBetweenEffectAndDds) {
   }
 }
 
+// The name and the file of the i-th texture of the queue test.
+std::string NameOf(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "T%d", i);
+  return name;
+}
+std::string PcxOf(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "imagemap/T%d.pcx", i);
+  return name;
+}
+
 TEST_F(NameTablesTest, ChangesAreQueuedUpToFortyAndTheRestSeenNextTime) {
   ImageNameTable table;
   table.SetFolder("imagemap\\", 0x0200);
   for (int i = 1; i <= 41; ++i) {
-    const std::string name = "T" + std::to_string(i);
-    Pcx("imagemap/" + name + ".pcx", 4, 4);
-    Touch("imagemap/" + name + ".pcx", 0);
-    table.SetEntry(i, name, 0x122);
+    Pcx(PcxOf(i), 4, 4);
+    Touch(PcxOf(i), 0);
+    table.SetEntry(i, NameOf(i), 0x122);
   }
   Write("imagemap/only.x8", "FORM");
   Touch("imagemap/only.x8", 0);
@@ -171,7 +183,7 @@ TEST_F(NameTablesTest, ChangesAreQueuedUpToFortyAndTheRestSeenNextTime) {
   table.CheckChangedFiles();
   EXPECT_EQ(texture_changes::Count(), 0);
 
-  for (int i = 1; i <= 41; ++i) Touch("imagemap/T" + std::to_string(i) + ".pcx", 5);
+  for (int i = 1; i <= 41; ++i) Touch(PcxOf(i), 5);
   Touch("imagemap/only.x8", 5);  // never noticed
   table.CheckChangedFiles();
   ASSERT_EQ(texture_changes::Count(), 40);
