@@ -71,7 +71,7 @@ void StartSingletons() {
 // process reports on its way out.
 void StopSingletons() {
   GaugeTextureNames::Clear();
-  ShapeTable::UnloadAll();
+  Shape_Table.UnloadAll();
   FreeGrids();
   Vehicle_Manager.Clear();
   Image_Map_Table.ReleaseUsed();

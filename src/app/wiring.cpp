@@ -120,7 +120,7 @@ void InstallHooks() {
   // The file manager asks the owners of held blocks to let them go, and the 3D engine,
   // landscape and overlay for their flags and names.
   FileManHooks files;
-  files.unloadAllShapes = &ShapeTable::UnloadAll;
+  files.unloadAllShapes = &shape_table::UnloadAllForMemory;
   files.threeDDrawn = [] { return ThreeDDrawnFlag != 0; };
   files.releaseUsedImageMaps = &ImageMapTable::ReleaseUsedHook;
   files.groundMapOption = [] { return GroundMapOption; };

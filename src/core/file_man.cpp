@@ -489,13 +489,15 @@ void FileMan::LoadBlock(fileblock& block, FileNum n, FileConverter converter, UL
     dir.kept.position = static_cast<SQuad>(offset + rec->data.size());
     guard.Release();
   } else {
-    platform::os::File file = easyopennumberedfile(n, ddsName, pcxName);
+    // The texture names are kept with the block whether or not this caller asks for them, so
+    // that a later load that asks gets them from the cache too.
+    platform::os::File file = easyopennumberedfile(n, &rec->ddsName, &rec->pcxName);
+    if (ddsName != nullptr) *ddsName = rec->ddsName;
+    if (pcxName != nullptr) *pcxName = rec->pcxName;
     if (!file.IsOpen()) return fail();
     ++openCount_;
     // Reading another file of the directory ends the run of parts of the kept one.
     if (dir.kept.num != FIL_NULL) dir.kept = KeptOpen();
-    if (ddsName != nullptr) rec->ddsName = *ddsName;
-    if (pcxName != nullptr) rec->pcxName = *pcxName;
     guard.Release();
     const SQuad length = std::max<SQuad>(file.Length(), 0);
     if (!readPart(file, length)) return fail();

@@ -6,7 +6,7 @@
 namespace engine3d {
 
 void ResetForTests() {
-  ShapeTable::ResetForTests();
+  Shape_Table.ResetForTests();
   trail_calls::ResetForTests();
 }
 

@@ -1,22 +1,152 @@
 #pragma once
-// The shape table's file side: each loaded shape holds its file block until the table unloads
-// it. The file manager asks the table to unload everything when its cache is empty and it must
-// free memory.
+// The shape table: turns a shape number (1-2046; 0 stands for 513) into the shape's data,
+// loading the file through the file manager the first time it is asked for. Shape n is file
+// 0xAA00 + n for n up to 1023 and 0x0C00 + n above.
+//
+// Shape file: lengthWord (uint16, the bytes of the byte-code part counted from file offset 0),
+// the header (offsets in it count from its first byte), the instruction streams and data blocks
+// up to lengthWord, then an optional model part. While a file loads, the fix-up walk checks
+// every instruction from the drawing stream to lengthWord, rewrites its offsets into 16-bit
+// distances from their reference points, marks the textures it names in the image-map table and
+// the member shapes of a group shape in the loaded set. A file that fails (a bad opcode, an
+// offset out of range, an operand run past the byte code, a header offset outside it, a texture
+// or shape number out of range) is reported and refused: the shape then answers an empty shape.
+//
+// Threads: shapes load on whichever thread first asks (the UI thread while a battlefield or a
+// view is set up, the draw thread and the move tick during a session); one lock keeps loads
+// apart and the fix-up state is local to each load. The file manager's memory reclaim unloads
+// nothing while a 3D session runs (from LoadMarkedShapes to UnloadAll at the session's end).
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "core/bit_array.h"
 #include "core/file_block.h"
+#include "core/file_num.h"
+#include "core/types.h"
+#include "world/item.h"
 
 // Set by the frame drawer once a 3D view has drawn its first frames; cleared when the view and
 // the instance are destroyed. Files opened while it is set are recorded for preloading.
 extern SLong ThreeDDrawnFlag;
 
+// Header field offsets (from the header's first byte, file offset 2).
+namespace shape_header {
+constexpr int kFirstWord = 0;
+constexpr int kKind = 2;
+constexpr int kSize = 3;
+constexpr int kLauncherList = 5;
+constexpr int kDamageStream = 7;
+constexpr int kLightTable = 9;
+constexpr int kAnimType = 11;
+constexpr int kHalfX = 13;
+constexpr int kHalfY = 15;
+constexpr int kHalfZ = 17;
+constexpr int kDrawStream = 19;
+constexpr int kAbsentStream = 21;
+constexpr int kDamagedStream = 23;
+constexpr int kDestroyedStream = 25;
+constexpr int kWreckStream = 27;
+constexpr int kDeathWord = 29;
+constexpr int kDamageBytes = 31;
+constexpr int kCollisionSubType = 41;
+constexpr int kCollisionType = 42;
+constexpr int kHotSpotStream = 43;
+constexpr int kPartDrawStream = 45;
+constexpr int kPartCount = 47;
+constexpr int kParts = 49;
+constexpr int kFixedSize = 49;  // the header without its part list
+}  // namespace shape_header
+
+// A loaded shape: the fixed-up file bytes and where its parts lie.
+struct ShapeData {
+  // The header (file offset 2); every offset in it counts from here.
+  const UByte* header = nullptr;
+  // Bytes from the header to the end of the byte-code part (lengthWord - 2).
+  size_t codeSize = 0;
+  // The whole file, and its size (the model part follows the byte code).
+  const UByte* file = nullptr;
+  size_t fileSize = 0;
+  bool Valid() const { return header != nullptr; }
+};
+
+// Header readers (little-endian, unaligned).
+UWord ShapeWord(const UByte* header, int at);
+// ShapeType: bits 5-6 of the kind byte (0-2 single shapes, 3 a group).
+int GetShapeType(const UByte* header);
+// The drawing stream's offset: drawStream when above 1, else partDrawStream.
+UWord DrawStreamOffset(const UByte* header);
+
 class ShapeTable {
  public:
-  // Loads the file of a shape unless it is loaded; false when the file gave nothing.
-  static bool LoadShape(int shape, FileNum file);
-  static bool IsLoaded(int shape);
-  static int LoadedCount();
-  // Unloads every loaded shape, releasing each file block into the file manager's cache.
-  static void UnloadAll();
-  // No shape loaded and no frame drawn (tests).
-  static void ResetForTests();
+  static constexpr int kSlots = 2047;
+  static constexpr ShapeNum kEmptyShape = 513;  // what shape 0 stands for
+  static constexpr ShapeNum kNeverDeferred = 259;
+  static constexpr int kMaxDeferred = 255;
+
+  ShapeTable();
+  ~ShapeTable();
+  ShapeTable(const ShapeTable&) = delete;
+  ShapeTable& operator=(const ShapeTable&) = delete;
+
+  // The file number of a shape (0 counts as 513); FIL_NULL for numbers of 2047 and above.
+  static FileNum ShapeFile(ShapeNum shape);
+
+  // The shape's data, loaded (and marked) on demand; an invalid ShapeData for a shape that
+  // cannot be loaded (a number of 2047 or more, a missing or refused file).
+  ShapeData Get(ShapeNum shape);
+  // 1 when it loaded the shape (refused files count: the slot then holds the refusal), 0 when
+  // it was loaded already or the number is out of range.
+  int LoadShape(ShapeNum shape);
+  // When the shape's bit is set: releases its file block and clears the bit and the slot.
+  void UnloadShape(ShapeNum shape);
+  // UnloadShape of every marked number; ends the 3D session.
+  void UnloadAll();
+  // The file manager's reclaim: UnloadAll unless a 3D session runs.
+  void UnloadAllForMemory();
+  // ORs bits 0-2046 of a 2048-bit (256-byte) table into the loaded set; loads nothing.
+  void MarkShapes(const UByte* bits);
+  void Mark(ShapeNum shape);
+  bool IsMarked(ShapeNum shape) const;
+  // Marks the settings file's ADD_BIN shapes, then loads every marked shape, pass after pass,
+  // until a pass loads none (a group's members are marked by its load, loaded by the next
+  // pass). Starts the 3D session.
+  void LoadMarkedShapes();
+  bool IsLoaded(ShapeNum shape) const;
+  // True when the loaded shape's lengthWord differs from its file's size; false for 259.
+  bool IsDeferred(ShapeNum shape) const;
+  // Header bytes 42 and 41 (0 for a shape without data).
+  UByte CollisionType(ShapeNum shape);
+  UByte CollisionSubType(ShapeNum shape);
+
+  // The shapes whose file has a model part, in load order (at most 255; 259 never).
+  int DeferredCount() const;
+  ShapeNum Deferred(int i) const;
+
+  bool SessionRunning() const { return sessionRunning_.load(); }
+  int LoadedCount() const;
+  // Nothing loaded or marked, no session (tests).
+  void ResetForTests();
+
+ private:
+  struct Slot;
+  mutable std::recursive_mutex lock_;
+  std::unique_ptr<Slot[]> slots_;
+  ULong loaded_[BitArrayWords(2048)] = {};
+  ShapeNum deferred_[kMaxDeferred] = {};
+  int deferredCount_ = 0;
+  std::atomic<bool> sessionRunning_{false};
 };
+
+// The program's table.
+extern ShapeTable Shape_Table;
+
+// The static forms the file manager and the host hooks take.
+namespace shape_table {
+void UnloadAll();           // Shape_Table.UnloadAll
+void UnloadAllForMemory();  // Shape_Table.UnloadAllForMemory (the file manager's hook)
+void LoadMarkedShapes(const UByte* bits);  // MarkShapes, then LoadMarkedShapes
+void ReloadShape(ULong shape);             // UnloadShape (AUTO_SHAPE_CHANGE)
+}  // namespace shape_table

@@ -39,6 +39,7 @@ CLib3D* CreateLib3D(const Lib3DInterfaceId&) {
 }
 
 Lib3D::Lib3D() {
+  lib3d::g_current = this;
   // The four materials start with no maps and colour word 0xFFFF (their initialisers).
   targetMaterial_ = Material{};
   spareMaterial0_ = Material{};
@@ -59,6 +60,7 @@ Lib3D::Lib3D() {
 }
 
 Lib3D::~Lib3D() {
+  if (lib3d::g_current == this) lib3d::g_current = nullptr;
   ShutdownPhrase("start Lib3D::~Lib3D()\n");
   ShutdownPhrase("End Lib3D::~Lib3D()\n");
   for (TextureDesc& desc : targetTextures_) desc.ReleaseTexture();

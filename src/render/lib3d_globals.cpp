@@ -3,6 +3,7 @@
 
 namespace lib3d {
 
+CLib3D* g_current = nullptr;
 ULong g_refCount = 0;
 SLong g_lastError = 0;
 float g_zScale = 0.0f;

@@ -36,6 +36,9 @@ class Renderer;
 // Library-wide values (one library per run).
 namespace lib3d {
 
+// The library object made last and still alive (the program makes one); null when none. The
+// texture reload uploads the images it reloads through it.
+extern CLib3D* g_current;
 // The reference count of the whole library.
 extern ULong g_refCount;
 // The status of the last operation that sets it.

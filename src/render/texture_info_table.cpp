@@ -8,6 +8,50 @@ namespace {
 MultiSkinHooks g_multiSkinHooks;
 }  // namespace
 
+uint8_t TextureFormatClass(gfx::D3DFORMAT format) {
+  constexpr auto FourCc = [](char a, char b, char c, char d) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+  };
+  switch (static_cast<uint32_t>(format)) {
+    case 0:  // unknown
+      return 0;
+    case 25:  // A1R5G5B5
+    case FourCc('D', 'X', 'T', '1'):
+      return TextureInfoFlags::kAlphaTested;
+    case 20:   // R8G8B8
+    case 22:   // X8R8G8B8
+    case 23:   // R5G6B5
+    case 24:   // X1R5G5B5
+    case 27:   // R3G3B2
+    case 30:   // X4R4G4B4
+    case 33:   // X8B8G8R8
+    case 34:   // G16R16
+    case 50:   // L8
+    case 60:   // V8U8
+    case 61:   // L6V5U5
+    case 62:   // X8L8V8U8
+    case 63:   // Q8W8V8U8
+    case 64:   // V16U16
+    case 81:   // L16
+    case 110:  // Q16W16V16U16
+    case 111:  // R16F
+    case 112:  // G16R16F
+    case 114:  // R32F
+    case 115:  // G32R32F
+    case 117:  // CxV8U8
+    case FourCc('U', 'Y', 'V', 'Y'):
+    case FourCc('Y', 'U', 'Y', '2'):
+    case FourCc('R', 'G', 'B', 'G'):
+    case FourCc('G', 'R', 'G', 'B'):
+      return TextureInfoFlags::kOpaque;
+    default:
+      return TextureInfoFlags::kTranslucent;
+  }
+}
+
 void SetMultiSkinHooks(const MultiSkinHooks& hooks) {
   g_multiSkinHooks = hooks;
 }

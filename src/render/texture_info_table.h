@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gfx/d3d9_device.h"
+
 class OneMultiSkin;
 
 // Texture class bits of an entry's flag byte.
@@ -20,6 +22,10 @@ constexpr uint8_t kOpaque = 2;       // no alpha
 constexpr uint8_t kEffect = 4;       // the entry holds an effect
 constexpr uint8_t kAlphaTested = 8;  // one bit of alpha
 }  // namespace TextureInfoFlags
+
+// The texture class of a device format: kAlphaTested for one bit of alpha (A1R5G5B5, DXT1),
+// kOpaque for formats without alpha, 0 for the unknown format, kTranslucent for the rest.
+uint8_t TextureFormatClass(gfx::D3DFORMAT format);
 
 struct TextureInfo {
   // A device texture, or the effect of an effect texture number.

@@ -32,7 +32,7 @@ class WiringTest : public ::testing::Test {
 
 TEST_F(WiringTest, TheFileManagerAsksTheEngineLandscapeAndOverlay) {
   const FileManHooks& hooks = GetFileManHooks();
-  EXPECT_EQ(hooks.unloadAllShapes, &ShapeTable::UnloadAll);
+  EXPECT_EQ(hooks.unloadAllShapes, &shape_table::UnloadAllForMemory);
   EXPECT_EQ(hooks.releaseUsedImageMaps, &ImageMapTable::ReleaseUsedHook);
   EXPECT_FALSE(hooks.threeDDrawn());
   ThreeDDrawnFlag = 1;

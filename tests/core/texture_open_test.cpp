@@ -66,6 +66,20 @@ TEST_F(TextureOpenTest, EightBitTexturesAreReplacedWhenAsked) {
   EXPECT_EQ(pcx, "tex\\CLOUD");
 }
 
+TEST_F(TextureOpenTest, ACachedBlockGivesItsNamesToALoadThatAsksAfterOneThatDidNot) {
+  TLX_Values.SKINNERS_MODE = true;
+  EXPECT_EQ(Load(0x0901), "dds sky");
+  EXPECT_EQ(Load(0x0902), "pcx cloud");
+  std::string dds, pcx;
+  EXPECT_EQ(Load(0x0901, &dds, &pcx), "dds sky");
+  EXPECT_EQ(dds, "tex\\SKY");
+  EXPECT_TRUE(pcx.empty());
+  dds.clear();
+  EXPECT_EQ(Load(0x0902, &dds, &pcx), "pcx cloud");
+  EXPECT_TRUE(dds.empty());
+  EXPECT_EQ(pcx, "tex\\CLOUD");
+}
+
 TEST_F(TextureOpenTest, EffectFileInATextureSlotOpensTheBlankTexture) {
   EXPECT_EQ(Load(0x0903), "blank");
   EXPECT_NE(Read("tlx_out.txt")

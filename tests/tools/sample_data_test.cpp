@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,15 @@
 #include "core/file_block.h"
 #include "core/file_man.h"
 #include "core/settings_file.h"
+#include "core/texture_open.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/image_files.h"
+#include "render/lib3d_records.h"
+#include "render/texture_files.h"
 #include "sample_missions.h"
+#include "sample_textures.h"
 #include "sample_tree.h"
 #include "support/bf_world_loader.h"
 #include "support/plenty_of_memory.h"
@@ -144,8 +150,8 @@ TEST_F(SampleDataTest, TheManifestListsEveryFileOfTheTree) {
   EXPECT_EQ(listed, onDisk);
   for (const char* kind :
        {mkdata::kKindRoots, mkdata::kKindDirList, mkdata::kKindGrid, mkdata::kKindSettings,
-        mkdata::kKindTypeIndex, mkdata::kKindType, mkdata::kKindTexture, mkdata::kKindQuickMissions,
-        mkdata::kKindBattlefield}) {
+        mkdata::kKindTypeIndex, mkdata::kKindType, mkdata::kKindTexture, mkdata::kKindTextureMask,
+        mkdata::kKindImageDirectories, mkdata::kKindQuickMissions, mkdata::kKindBattlefield}) {
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
   }
 }
@@ -463,6 +469,262 @@ TEST_F(SampleDataTest, WritingTheTreeAgainGivesTheSameBytes) {
   const mkdata::TreeResult result = mkdata::WriteSampleTree(again.string());
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(Snapshot(again) == Snapshot(root_));
+}
+
+// ---- The texture folders ----
+
+// A folder's list as the file lies on disk, through the reader the name tables use.
+std::vector<std::string> ReadFolderList(const fs::path& list) {
+  const std::string bytes = ReadFile(list);
+  std::vector<std::string> names;
+  EXPECT_TRUE(ParseImageDirList(bytes.data(), bytes.size(), names)) << list;
+  return names;
+}
+
+uint16_t Le16(const UByte* bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+const mkdata::SampleTexture* FindTexture(FileNum file) {
+  for (const mkdata::SampleTexture& t : mkdata::SampleTextures()) {
+    if (t.file == file) return &t;
+  }
+  return nullptr;
+}
+
+std::vector<UByte> Bytes(const UByte* data, size_t size) {
+  if (data == nullptr) return {};
+  return std::vector<UByte>(data, data + size);
+}
+
+// The map a texture loaded into holds the texture's picture, read from what the file gave.
+void ExpectPicture(const ImageMap& map, const mkdata::SampleTexture& texture) {
+  using Form = mkdata::TextureForm;
+  const mkdata::TexturePicture picture = mkdata::SamplePicture(texture);
+  ASSERT_EQ(map.width, picture.width);
+  ASSERT_EQ(map.height, picture.height);
+  const size_t texels = static_cast<size_t>(map.width) * map.height;
+  const bool dds = texture.form == Form::kDdsDxt1 || texture.form == Form::kDdsArgb ||
+                   texture.form == Form::kDdsR5G6B5;
+  if (!dds) {
+    EXPECT_EQ(std::string(map.ddsMarker, 4), std::string(4, '\0'));
+    EXPECT_EQ(Bytes(map.pixels, texels), picture.texels);
+    EXPECT_EQ(Bytes(map.alphaMap, picture.mask.empty() ? 0 : texels), picture.mask);
+    EXPECT_EQ(Bytes(map.palette, picture.palette.size()), picture.palette);
+    if (texture.form == Form::kSgi) {
+      EXPECT_EQ(map.palette, nullptr);
+      EXPECT_EQ(map.flags & ImageMap::kPaletteMask, 2);
+    } else if (texture.form == Form::kPcx || texture.form == Form::kPcxWithMask) {
+      EXPECT_EQ(map.flags & ImageMap::kPaletteMask, 2);
+    }
+    // A separate mask stands in for the one-bit alpha.
+    if (!picture.mask.empty()) {
+      EXPECT_EQ(map.flags & ImageMap::kOneBitAlpha, 0);
+    }
+    return;
+  }
+  EXPECT_EQ(std::string(map.ddsMarker, 4), "DDS ");
+  EXPECT_EQ(map.alphaMap, nullptr);
+  EXPECT_EQ(map.palette, nullptr);
+  EXPECT_EQ(map.flags & ImageMap::kPaletteMask, 0);
+  gfx::D3DFORMAT format = gfx::D3DFMT_UNKNOWN;
+  size_t bytes = 0;
+  switch (texture.form) {
+    case Form::kDdsDxt1:
+      format = gfx::D3DFMT_DXT1;
+      EXPECT_EQ(map.ddsFormat, static_cast<SLong>(gfx::D3DFMT_DXT1));
+      bytes = static_cast<size_t>((map.width + 3) / 4) * ((map.height + 3) / 4) * 8;
+      EXPECT_EQ(map.flags & ImageMap::kOneBitAlpha, 0);
+      break;
+    case Form::kDdsArgb:
+      format = gfx::D3DFMT_A8R8G8B8;
+      EXPECT_EQ(map.ddsFormat, 21);
+      bytes = texels * 4;
+      EXPECT_NE(map.flags & ImageMap::kOneBitAlpha, 0);
+      break;
+    default:
+      format = gfx::D3DFMT_R5G6B5;
+      EXPECT_EQ(map.ddsFormat, 23);
+      bytes = texels * 2;
+      EXPECT_EQ(map.flags & ImageMap::kOneBitAlpha, 0);
+      break;
+  }
+  ASSERT_EQ(map.dataSize, static_cast<SLong>(bytes));
+  // The top level as the file stores it, decoded to colours.
+  render::DecodedImage image = render::MakeImage(format, map.width, map.height);
+  ASSERT_EQ(image.levels[0].bits.size(), bytes);
+  image.levels[0].bits = Bytes(map.pixels, bytes);
+  EXPECT_EQ(render::LevelToArgb(image), picture.argb);
+}
+
+TEST_F(SampleDataTest, EveryTextureLoadsByItsNumberWithItsPicture) {
+  StartFileManager();
+  // A block cached from a load without names hands out empty names: start from files on disk.
+  File_Man.flushcachedfiles();
+  const int shown = platform::ui::Headless().ShownCount();
+  std::vector<FileNum> loaded;
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindTexture)) {
+    if (f.file == FIL_NULL) continue;  // the dummy and the blank ground, opened by name
+    SCOPED_TRACE(f.path);
+    const mkdata::SampleTexture* texture = FindTexture(f.file);
+    ASSERT_NE(texture, nullptr);
+    loaded.push_back(f.file);
+    std::string ddsName, pcxName;
+    fileblock block(f.file, &ddsName, &pcxName);
+    ASSERT_TRUE(block.loaded());
+    // The list's extension decides the names: a DDS file is read by name, a PCX file's mask is
+    // found by name, a chunk or SGI file comes from the block alone.
+    const std::string ext = fs::path(f.path).extension().string();
+    EXPECT_EQ(!ddsName.empty(), ext == ".dds") << ddsName;
+    EXPECT_EQ(!pcxName.empty(), ext == ".pcx") << pcxName;
+    ImageMap map;
+    ASSERT_TRUE(LoadImageFile(map, block, ddsName, pcxName));
+    ExpectPicture(map, *texture);
+  }
+  EXPECT_EQ(loaded.size(), mkdata::SampleTextures().size());
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), shown) << platform::ui::Headless().LastText();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+TEST_F(SampleDataTest, TheTexturesComeInEveryForm) {
+  // Told apart by the files' own first bytes, as the loader tells them.
+  std::map<std::string, int> seen;
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindTexture)) {
+    if (f.file == FIL_NULL) continue;
+    const std::string bytes = ReadFile(root_ / f.path);
+    ASSERT_GE(bytes.size(), 128u) << f.path;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::string form;
+    if (bytes.compare(0, 4, "FORM") == 0) {
+      const render::ChunkResult chunk = render::DecodeChunkFile(b, bytes.size());
+      ASSERT_TRUE(chunk.ok()) << f.path;
+      form = chunk.image.hasAlfa ? "chunk+alfa" : "chunk";
+      EXPECT_GE(chunk.image.cmap.size(), 768u) << f.path;
+    } else if (b[0] == 0x01 && b[1] == 0xDA) {
+      form = "sgi";
+      EXPECT_EQ(fs::path(f.path).extension(), ".x8");
+    } else if (bytes.compare(0, 4, "DDS ") == 0) {
+      const render::ImageResult dds = render::DecodeDds(b, bytes.size());
+      ASSERT_TRUE(dds.ok()) << f.path;
+      form = dds.image.format == gfx::D3DFMT_DXT1       ? "dxt1"
+             : dds.image.format == gfx::D3DFMT_A8R8G8B8 ? "argb"
+             : dds.image.format == gfx::D3DFMT_R5G6B5   ? "r5g6b5"
+                                                        : "other dds";
+      if (form == "r5g6b5") {
+        const mkdata::TextureFolder* folder = mkdata::TextureFolderOf(filenum::DirOf(f.file));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_TRUE(folder->sixteenBit) << f.path;
+      }
+    } else {
+      const render::ImageResult pcx = render::DecodePcx(b, bytes.size());
+      ASSERT_TRUE(pcx.ok()) << f.path;
+      EXPECT_TRUE(pcx.image.filePalette) << f.path;
+      form = fs::exists(root_ / (fs::path(f.path).replace_extension().string() + "_trans.pcx"))
+                 ? "pcx+mask"
+                 : "pcx";
+    }
+    ++seen[form];
+  }
+  for (const char* form :
+       {"pcx", "pcx+mask", "chunk", "chunk+alfa", "sgi", "dxt1", "argb", "r5g6b5"}) {
+    EXPECT_GE(seen[form], 1) << form;
+  }
+  EXPECT_EQ(seen.count("other dds"), 0u);
+  // The masks lie in the folders of textures with transparency.
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindTextureMask)) {
+    const std::string folder = fs::path(f.path).parent_path().string();
+    EXPECT_TRUE(folder == "maskmap" || folder == "cockmask") << f.path;
+  }
+}
+
+TEST_F(SampleDataTest, EachTextureFolderListsExactlyItsFiles) {
+  StartFileManager();
+  std::map<UByte, size_t> slots;
+  for (const mkdata::TextureFolder& folder : mkdata::TextureFolders()) {
+    SCOPED_TRACE(folder.name);
+    const fs::path dir = root_ / folder.name;
+    const std::vector<std::string> names = ReadFolderList(dir / "DIR.DIR");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "DIR.DIR");
+    EXPECT_EQ(File_Man.filesindir(filenum::Make(folder.dir, 0)), static_cast<int>(names.size()));
+    slots[folder.dir] = names.size();
+    // Each index names the manifest's texture of that number, or nothing.
+    std::set<std::string> onDisk;
+    for (const auto& e : fs::directory_iterator(dir)) onDisk.insert(e.path().filename().string());
+    std::set<std::string> expected = {"DIR.DIR"};
+    for (size_t i = 1; i < names.size(); ++i) {
+      const FileNum file = filenum::Make(folder.dir, static_cast<UByte>(i));
+      const auto it = std::find_if(manifest_.begin(), manifest_.end(), [file](const auto& f) {
+        return f.file == file && f.kind == mkdata::kKindTexture;
+      });
+      if (it == manifest_.end()) {
+        EXPECT_EQ(names[i], "") << i;
+        continue;
+      }
+      EXPECT_EQ(names[i], fs::path(it->path).filename().string()) << i;
+      expected.insert(names[i]);
+    }
+    for (const mkdata::TreeFile& f : manifest_) {
+      if (fs::path(f.path).parent_path() != folder.name) continue;
+      if (f.kind == mkdata::kKindTextureMask) expected.insert(fs::path(f.path).filename());
+      if (f.kind == mkdata::kKindTexture) {
+        EXPECT_EQ(filenum::DirOf(f.file), folder.dir) << f.path;
+        EXPECT_LT(filenum::IndexOf(f.file), names.size()) << f.path;
+      }
+    }
+    EXPECT_EQ(onDisk, expected);
+  }
+  // A 16-bit folder has a slot for every slot of its twin; the cockpits' has no file.
+  for (const auto& [normal, sixteen] : {std::pair{0x97, 0x9A}, std::pair{0x99, 0x9D},
+                                        std::pair{0x98, 0x9B}, std::pair{0x9C, 0x9E}}) {
+    EXPECT_EQ(slots[static_cast<UByte>(sixteen)], slots[static_cast<UByte>(normal)]) << normal;
+  }
+  EXPECT_EQ(ReadFolderList(root_ / "cockpt16" / "DIR.DIR"),
+            (std::vector<std::string>{"DIR.DIR", ""}));
+  // The telling names stand at their indices.
+  const std::map<FileNum, std::string> telling = {{0x9701, "PARA"},    {0x9703, "TPIPE"},
+                                                  {0x9901, "CPT1NW"},  {0x9801, "TCAMO"},
+                                                  {0x9C02, "CPT1GUN"}, {0x9C03, "FADEPROP"}};
+  for (const auto& [file, name] : telling) {
+    std::string path;
+    File_Man.namenumberedfile(file, path);
+    EXPECT_EQ(fs::path(platform::os::ResolveDataPath(path)).stem(), name) << std::hex << file;
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(SampleDataTest, TheTextureDirectoryListHoldsTheFourFoldersInOrder) {
+  StartFileManager();
+  std::string name;
+  File_Man.namenumberedfile(mkdata::FIL_IMAGE_DIRECTORIES, name);
+  EXPECT_EQ(fs::path(platform::os::ResolveDataPath(name)).filename(), "IMAGEDIR.BIN");
+  // The landscape's own files keep slots 1 to 4.
+  EXPECT_EQ(ReadFolderList(root_ / "landscape" / "DIR.DIR").size(), 6u);
+
+  fileblock list(mkdata::FIL_IMAGE_DIRECTORIES);
+  ASSERT_TRUE(list.loaded());
+  ASSERT_EQ(list.getsize(), 2u + 4u * 6u);
+  const auto* b = static_cast<const UByte*>(list.getdata());
+  EXPECT_EQ(Le16(b, 0), 3);  // n: n + 1 records follow
+  struct Record {
+    uint16_t base, base16;
+    const char* folder;
+  };
+  const Record records[] = {{0x9700, 0x9A00, "imagemap"},
+                            {0x9900, 0x9D00, "cockpits"},
+                            {0x9800, 0x9B00, "maskmap"},
+                            {0x9C00, 0x9E00, "cockmask"}};
+  for (size_t i = 0; i < std::size(records); ++i) {
+    SCOPED_TRACE(i);
+    const size_t at = 2 + i * 6;
+    EXPECT_EQ(Le16(b, at), records[i].base);
+    EXPECT_EQ(Le16(b, at + 2), records[i].base16);
+    // The count is the slots of the folder's list, index 0 included.
+    const size_t count = ReadFolderList(root_ / records[i].folder / "DIR.DIR").size();
+    EXPECT_EQ(Le16(b, at + 4), count);
+    EXPECT_GE(count, 2u);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_missions.h"
+#include "sample_textures.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -101,10 +102,18 @@ class TreeWriter {
   TreeResult result_;
 };
 
+// The landscape directory and the eight texture folders, all under the current directory.
+std::string TextureRootsLines() {
+  std::string lines = MakeRootsLine(kLandscapeDir, 0, "landscape");
+  for (const TextureFolder& f : TextureFolders()) lines += MakeRootsLine(f.dir, 0, f.name);
+  return lines;
+}
+
 bool WriteDirectoryTables(TreeWriter& w) {
-  const std::string roots =
-      MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
-      MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages");
+  const std::string roots = MakeRootsLine(kBattlefieldDir, 0, "bfields") +
+                            MakeRootsLine(kGridDir, 0, "mapgrids") +
+                            MakeRootsLine(kSaveDir, 0, "saves") +
+                            MakeRootsLine(kPackageDir, 0, "packages") + TextureRootsLines();
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -116,6 +125,30 @@ bool WriteDirectoryTables(TreeWriter& w) {
                  MakeBinaryDirList(SaveDirList())) &&
          w.Bytes(kKindDirList, filenum::Make(kPackageDir, 0), "packages/DIR.DIR",
                  MakeBinaryDirList(PackageDirList()));
+}
+
+// The landscape directory's list and the texture directory list, then each texture folder's
+// list and files.
+bool WriteTextureFolders(TreeWriter& w) {
+  if (!w.Bytes(kKindDirList, filenum::Make(kLandscapeDir, 0), "landscape/DIR.DIR",
+               MakeBinaryDirList(LandscapeDirList())) ||
+      !w.Bytes(kKindImageDirectories, FIL_IMAGE_DIRECTORIES,
+               std::string("landscape/") + kImageDirectoriesName, SampleImageDirectories())) {
+    return false;
+  }
+  for (const TextureFolder& f : TextureFolders()) {
+    if (!w.Bytes(kKindDirList, filenum::Make(f.dir, 0), std::string(f.name) + "/DIR.DIR",
+                 MakeBinaryDirList(TextureFolderList(f.dir)))) {
+      return false;
+    }
+  }
+  std::vector<TextureFile> files;
+  std::string error;
+  if (!SampleTextureFiles(files, error)) return w.Refuse(error);
+  for (const TextureFile& f : files) {
+    if (!w.Bytes(f.mask ? kKindTextureMask : kKindTexture, f.file, f.path, f.bytes)) return false;
+  }
+  return true;
 }
 
 bool WriteMissions(TreeWriter& w) {
@@ -339,8 +372,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
   platform::os::ForgetFolderCache();
   TreeWriter w(root);
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
-                  WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteLoadingPicture(w) &&
-                  WriteMissions(w) && WriteManifest(w);
+                  WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
+                  WriteLoadingPicture(w) && WriteMissions(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -17,6 +17,9 @@
 //   <folder>/models/qavet_doc.txt     the plane-type flag documentation
 //   <folder>/TextureMap/Dummy.dds     stands in for a texture that cannot be opened
 //   <folder>/landmap2/blank.dds       the blank ground texture
+//   <folder>/landscape/...            the texture directory list (0x8C05), and the eight
+//   <folder>/imagemap/ ... cockpm16/  texture folders 0x97-0x9E with their lists and textures
+//                                     (sample_textures.h)
 //   <folder>/manifest.txt             what was written, one file a line (below)
 //
 // The manifest lists every other file in the order written, one line each: its kind, its file
@@ -64,6 +67,10 @@ constexpr const char* kKindFlightModel = "flightmodel";
 constexpr const char* kKindCurves = "curves";
 constexpr const char* kKindDoc = "doc";
 constexpr const char* kKindTexture = "texture";
+// A PCX texture's "<name>_trans.pcx" transparency, found by name beside its texture.
+constexpr const char* kKindTextureMask = "texturemask";
+// The texture directory list, file 0x8C05.
+constexpr const char* kKindImageDirectories = "imagedirs";
 constexpr const char* kKindPicture = "picture";
 constexpr const char* kKindQuickMissions = "quickmissions";
 constexpr const char* kKindBattlefield = "battlefield";

@@ -1,6 +1,8 @@
 #include "platform/os/file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +71,27 @@ void File::Close() {
 
 bool FileReadable(std::string_view gamePath) {
   return File::OpenForRead(gamePath).IsOpen();
+}
+
+std::optional<int64_t> FileWriteTime(std::string_view gamePath) {
+  struct stat st {};
+  if (::stat(ResolveDataPath(gamePath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::vector<std::string> ListFolder(std::string_view gamePath) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(ResolveDataPath(gamePath), ec);
+  if (ec) return names;
+  for (const std::filesystem::directory_entry& entry : it) {
+    std::error_code typeError;
+    if (entry.is_regular_file(typeError)) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform::os

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 namespace platform::os {
 
@@ -36,5 +38,11 @@ class File {
 
 // True when the game path names a regular file that opens for reading.
 bool FileReadable(std::string_view gamePath);
+// The last write time of the regular file a game path names (nanoseconds of the file system's
+// clock), or nullopt when there is no such file.
+std::optional<int64_t> FileWriteTime(std::string_view gamePath);
+// The names of the regular files in the folder a game path names, sorted; empty when there is
+// no such folder.
+std::vector<std::string> ListFolder(std::string_view gamePath);
 
 }  // namespace platform::os

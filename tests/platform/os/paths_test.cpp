@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include <fcntl.h>
@@ -146,6 +149,30 @@ TEST(SharedBlockTest, BlockLeftByADeadInstanceIsTakenOver) {
   block.Close();
   // Closing removed the name: nothing is left behind.
   EXPECT_LT(shm_open(("/" + name).c_str(), O_RDWR, 0600), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PathsTest, WriteTimesAndFolderListingsByGamePath) {
+  namespace fs = std::filesystem;
+  const fs::file_time_type stamp = fs::file_time_type::clock::now() - std::chrono::hours(5);
+  fs::last_write_time(folder_.File("Maps/Tiles/A.Bin"), stamp);
+  const std::optional<int64_t> before = platform::os::FileWriteTime("MAPS\\TILES\\a.bin");
+  ASSERT_TRUE(before.has_value());
+  fs::last_write_time(folder_.File("Maps/Tiles/A.Bin"), stamp + std::chrono::seconds(3));
+  const std::optional<int64_t> after = platform::os::FileWriteTime("maps\\tiles\\A.BIN");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(*after - *before, int64_t{3000000000});
+  EXPECT_FALSE(platform::os::FileWriteTime("maps\\tiles\\none.bin").has_value());
+  EXPECT_FALSE(platform::os::FileWriteTime("maps\\tiles").has_value());  // a folder
+
+  Write("Maps/b.TXT", "b");
+  fs::create_directories(folder_.File("Maps/Sub"));
+  EXPECT_EQ(platform::os::ListFolder("MAPS\\"),
+            (std::vector<std::string>{"b.TXT", "other.txt"}));  // no folders
+  EXPECT_TRUE(platform::os::ListFolder("nothing\\").empty());
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#pragma once
+// The shape interpreter: runs the byte-coded instruction streams of loaded (fixed-up) shapes.
+// For every drawable object of a frame the frame drawer prepares a register set and calls
+// DrawShape, whose streams compute vertices into the vertex array, read and write the item's
+// animation data and issue polygons, lines, points and sprites to the 3D library. The damage,
+// collision and hot-spot walks drive the same handler table with their own loops.
+//
+// Registers: one set per thread that walks shapes (the draw thread, the move tick), so a walk
+// never disturbs a frame being drawn. A handler receives the register set and the stream cursor
+// (on its first operand byte) and leaves the cursor on the next instruction or where it
+// branches. Every read through an operand is bounded: vertex indices within the vertex array,
+// animation offsets within the item's block (reads give 0, writes are dropped), branch targets
+// within the shape's byte code, sub-stream nesting capped.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/types.h"
+#include "engine3d/shape_table.h"
+#include "render/lib3d_records.h"
+
+class CLib3D;
+class item;
+
+// One object the frame draws (its drawing fields; the frame drawer's list links come with it).
+struct ThreeDObject {
+  SLong kind = 1;         // placement kind; 5 always draws the drawing stream
+  float distance = 0.0f;  // from the camera, world units
+  float radius = 0.0f;
+  SLong clipped = 0;
+  item* it = nullptr;
+  UByte* animData = nullptr;  // the item's animation data
+  SLong animSize = 0;         // its bytes
+  float position[3] = {};     // camera-relative
+  ShapeNum shape = 0;
+  UWord heading = 0, pitch = 0, roll = 0;
+  UByte level = 0;
+  UWord pointIndex = 0;
+};
+
+struct ShapeRegisters;
+using ShapeHandler = void (*)(ShapeRegisters& r, const UByte*& cursor);
+
+// The interpreter's registers.
+struct ShapeRegisters {
+  static constexpr int kVertices = 1024;
+  static constexpr int kNestedVertices = 128;
+  static constexpr int kMaxNesting = 32;  // sub-stream depth
+  static constexpr int kAlphaStack = 16;
+
+  // The object and shape being drawn.
+  const ThreeDObject* drawable = nullptr;
+  const UByte* header = nullptr;  // current shape header
+  ShapeData shape;                // its data (bounds of branch targets)
+  // Animation data of the drawn item (or member) and its size in bytes.
+  UByte* animData = nullptr;
+  SLong animSize = 0;
+  CLib3D* lib = nullptr;
+
+  // Vertex array (the nested array while docallshapeno draws) and its size.
+  ShapeVertex* vertices = nullptr;
+  int vertexCount = kVertices;
+
+  // Colour and material.
+  SLong colour = 0;
+  Material material{};
+  SLong materialImage = -1;  // image number of the current material; -1: from a colour
+
+  bool lighting = false;
+  SLong savedAlpha = -1;
+  SLong alphaStack[kAlphaStack] = {};
+  int alphaDepth = 0;
+
+  // Morph registers (doifcaseno -> dondeltapointsno).
+  const UByte* morph = nullptr;
+  float blend = 0.0f;
+  bool firstEntry = false;
+
+  // Level of detail.
+  UByte lodCounter = 0;
+  SLong forcedLevel = -1;
+  float distanceScale = 1.0f;
+  bool nested = false;
+
+  UWord aircraftTimeStep = 0;
+  SLong gunsightSubMesh = -1;
+  const double* instrumentMatrix = nullptr;
+  const void* motion = nullptr;
+
+  // The view's clock (centiseconds) for time phases.
+  ULong viewClock = 0;
+
+  // Walk modes of the damage and collision walks.
+  bool resultFlag = false;
+  bool collectSpheres = false;
+  bool branchSignal = false;
+  SLong branchCounter = 0;
+  SLong sphereCount = 0;
+  SLong changedDamageOffset = 0;
+  item* damagedItem = nullptr;
+  item* hitter = nullptr;
+
+  // Nesting depth of the running stream; a stream stops when an instruction fails.
+  int depth = 0;
+  bool failed = false;
+
+  // Bounded access to the animation data: reads outside the block give 0, writes are dropped.
+  UByte AnimByte(SLong at) const;
+  UWord AnimWord(SLong at) const;
+  ULong AnimLong(SLong at) const;
+  void SetAnimByte(SLong at, UByte v);
+  void SetAnimWord(SLong at, UWord v);
+  // The vertex of an index, or null outside the array.
+  ShapeVertex* Vertex(SLong index);
+  // Whether a branch target lies within the current shape's byte code.
+  bool InCode(const UByte* p) const;
+};
+
+// The engine's service object: the handler table and the draw thread's registers.
+class Common3d {
+ public:
+  Common3d();
+  // The handler of an opcode (null for 74, 128 and outside 0-166).
+  static ShapeHandler Handler(int opcode);
+  // Prepares a register set for a thread: its vertex array initialised (all-ones colours,
+  // flags 0, tag -1), everything else cleared.
+  static void InitRegisters(ShapeRegisters& r, ShapeVertex* vertices, int count);
+
+  // Runs a stream until its doretno. A failing instruction (an opcode above 166, an error
+  // opcode, operands past the byte code, a branch outside it, nesting past the cap) is reported
+  // and ends the walk (r.failed).
+  static void InterpretShapeCode(ShapeRegisters& r, const UByte* cursor);
+  // Draws the drawable's shape with the registers prepared: chooses the stream by the head byte
+  // and the kind, then the part shapes (193 drawn as 192), then the gunsight sub-mesh.
+  static void DrawShape(ShapeRegisters& r, const ThreeDObject& drawable);
+
+  // The draw thread's registers and vertex array.
+  ShapeRegisters& DrawRegisters() { return draw_; }
+
+ private:
+  ShapeRegisters draw_;
+  ShapeVertex vertices_[ShapeRegisters::kVertices];
+};
+
+extern Common3d Common_3d;
