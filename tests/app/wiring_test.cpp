@@ -13,7 +13,6 @@
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
-#include "render/image_name_tables.h"
 #include "render/texture_reload.h"
 #include "app/device_loss.h"
 #include "sim/host/master_3d.h"
@@ -68,9 +67,7 @@ TEST_F(WiringTest, TheLandscapeHooksReachTheImageMapTable) {
 
 TEST_F(WiringTest, TextureReloadsAreRequestedForTheDrawThread) {
   const LandscapeHooks& hooks = GetLandscapeHooks();
-  // The UI thread's request waits for the draw thread, which runs it between frames (the
-  // reload comes with the image name tables).
-  if (GetImageNameTable(0x97) == nullptr) GTEST_SKIP() << "the texture reload is not built yet";
+  // The UI thread's request waits for the draw thread, which runs it between frames.
   const bool skinners = TLX_Values.SKINNERS_MODE;
   TLX_Values.SKINNERS_MODE = true;
   ResetTextureReloadForTests();

@@ -437,7 +437,6 @@ TEST_F(ImageMapTableTest, AFileThatDecodesToWidthZeroStaysInItsSlot) {
 // --- the declared size ---
 
 TEST_F(ImageMapTableTest, TheSizeCodeIsKeptOnlyForAFileOfAnotherSizeWithAutoResolution) {
-  if (GetImageNameTable(0x97) == nullptr) GTEST_SKIP() << "the image name tables are not built yet";
   // A texture's declared size is that of the name table's entry for its file; this one
   // declares 4 x 2 (the size of the tree's files), the other 8 x 4.
   const UWord declaredSame = ImageNameTable::MakeSizeCode(4, 2, false);
@@ -470,7 +469,6 @@ TEST_F(ImageMapTableTest, TheSizeCodeIsKeptOnlyForAFileOfAnotherSizeWithAutoReso
 }
 
 TEST_F(ImageMapTableTest, ATextureReplacedByALargerFileKeepsItsDeclaredSize) {
-  if (GetImageNameTable(0x97) == nullptr) GTEST_SKIP() << "the image name tables are not built yet";
   TLX_Values.ENABLE_AUTO_TEXTURE_RES = true;
   Image_Map_Table.LoadDirectories();
   // The first load builds the name tables from the tree: every file declares 4 x 2.
