@@ -32,8 +32,8 @@ std::vector<UByte> PlainShapeFile(int tag) {
   return w.Finish();
 }
 
-// Shape directories (below base directory 2) 0xAA-0xAD (shapes 0-1023), 0x10-0x13 (1024-2046) and 0x8C (the image
-// directory list), every slot named.
+// Shape directories (below base directory 2) 0xAA-0xAD (shapes 0-1023), 0x10-0x13 (1024-2046) and
+// 0x8C (the image directory list), every slot named.
 class ShapeTableTest : public FileTreeTest {
  protected:
   void SetUp() override {
