@@ -282,11 +282,13 @@ int ShapeTable::LoadShape(ShapeNum shape) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   Slot& slot = slots_[shape];
   if (slot.Filled()) return 0;
-  BitTestAndSet(loaded_, shape);
   const ShapeNum outer = tl_loadingShape;
   tl_loadingShape = shape;
   slot.block = fileblock(ShapeFile(shape), &ShapePostLoad);
   tl_loadingShape = outer;
+  // Marked once the block is in its slot: a reclaim from inside the load (this thread, no
+  // session) then finds a consistent table.
+  BitTestAndSet(loaded_, shape);
   // A refused file was emptied by the converter (a cached one stays empty).
   if (!slot.block.loaded() || slot.block.getsize() < 2 + shape_header::kFixedSize ||
       !Requests(shape)) {
