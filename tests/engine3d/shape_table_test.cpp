@@ -41,11 +41,16 @@ class ShapeTableTest : public FileTreeTest {
     Image_Map_Table.ResetForTests();
     std::string roots = "2 shapes\n";
     for (int dir : {0xAA, 0xAB, 0xAC, 0xAD, 0x10, 0x11, 0x12, 0x13, 0x8C}) {
-      roots += std::to_string(dir) + " 2 " + Folder(dir).substr(7) + "\n";
+      char line[32];
+      std::snprintf(line, sizeof line, "%d 2 d%02x\n", dir, dir);
+      roots += line;
       // Slot 0 is a file too: shape 1024 is file 0x1000.
-      std::string list = Name(0);
-      for (int i = 1; i < 256; ++i) list += " " + Name(i);
-      Write(Folder(dir) + "/DIR.DIR", list + "\n");
+      std::string list;
+      for (int i = 0; i < 256; ++i) {
+        list.append(Name(i));
+        list.push_back(i == 255 ? '\n' : ' ');
+      }
+      Write(Folder(dir) + "/DIR.DIR", list);
     }
     Write("ROOTS.DIR", roots);
     Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
