@@ -137,6 +137,11 @@ class Common3d {
   // The draw thread's registers and vertex array.
   ShapeRegisters& DrawRegisters() { return draw_; }
 
+  // Draws the gunsight sub-mesh that the polygon marker found (r.gunsightSubMesh) again in
+  // gunsight mode at the end of DrawShape; set by the polygon instructions, none until then.
+  using GunsightHook = void (*)(ShapeRegisters& r);
+  static inline GunsightHook gunsightHook = nullptr;
+
  private:
   ShapeRegisters draw_;
   ShapeVertex vertices_[ShapeRegisters::kVertices];
