@@ -72,4 +72,41 @@ bool OperandLength(int opcode, const UByte* operands, size_t available, size_t& 
 // The fixed operand bytes of an opcode (the run excluded); 0 for opcodes without an instruction.
 size_t FixedLength(int opcode);
 
+// Offset operands. In the file an offset holds the target's position counted from file offset 0
+// (kOffsetPlus4: from file offset 4); the load walk rewrites it in place into the signed 16-bit
+// distance from the offset's reference point, which the interpreter adds to that point.
+enum OffsetFlags : UByte {
+  kOffsetChecked = 1,       // the distance must lie in -32768..32767 ("Bollocks offset!!")
+  kOffsetList = 2,          // list mode (donsubsno): the distance must lie in 2..65536
+  kOffsetZeroNone = 4,      // a stored 0 means no target and stays 0
+  kOffsetPositiveOnly = 8,  // rewritten only when 1..32767; 0 stays (no target)
+  kOffsetPlus4 = 16,        // stored counted from file offset 4
+  kOffsetForward = 32,      // the handler adds it unsigned: the target lies after its reference
+  kOffsetDrawBetween = 64,  // a negative distance is "Draw-Between offset is negative!!"
+};
+
+struct OffsetField {
+  size_t at = 0;         // operand offset of the 16-bit field
+  size_t reference = 0;  // operand offset the rewritten distance counts from
+  UByte flags = 0;       // OffsetFlags
+  int index = 0;         // position within its list (0 for a single offset)
+};
+
+// The offset operands of an instruction whose operands (OperandLength bytes of them) start at
+// `operands`: their count, and each in operand order.
+int OffsetFieldCount(int opcode, const UByte* operands);
+OffsetField OffsetFieldAt(int opcode, const UByte* operands, int i);
+
+// The image numbers an instruction names (texture requests): their count (0-2), written to
+// `out`. A request of 0 where the instruction says "when not 0" is not listed.
+int TextureRequests(int opcode, const UByte* operands, UWord out[2]);
+
+// The member shape a dogroupno entry names (operand word 1); false for other opcodes.
+bool MemberRequest(int opcode, const UByte* operands, UWord& shape);
+
+// dondeltapointsno's stored form: 3 delta bytes per point, which the handler reads, is valid
+// only with all three flag bits (13-15) of operand word 1 set. False for a stream whose
+// instruction has points and another flag combination; true for other opcodes.
+bool DeltaFlagsValid(int opcode, const UByte* operands);
+
 }  // namespace shape_code
