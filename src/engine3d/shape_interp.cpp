@@ -215,8 +215,8 @@ struct InterpHandlerTable {
   }
 };
 
-const InterpHandlerTable& InterpTable() {
-  static const InterpHandlerTable table;
+InterpHandlerTable& InterpTable() {
+  static InterpHandlerTable table;
   return table;
 }
 
@@ -271,6 +271,14 @@ Common3d::Common3d() {
 ShapeHandler Common3d::Handler(int opcode) {
   if (opcode < 0 || opcode > shape_code::kMaxOpcode) return nullptr;
   return shape_interp::InterpTable().slots[opcode];
+}
+
+ShapeHandler Common3d::ReplaceHandlerForTests(int opcode, ShapeHandler handler) {
+  if (opcode < 0 || opcode > shape_code::kMaxOpcode) return nullptr;
+  ShapeHandler& slot = shape_interp::InterpTable().slots[opcode];
+  const ShapeHandler old = slot;
+  slot = handler;
+  return old;
 }
 
 void Common3d::InitRegisters(ShapeRegisters& r, ShapeVertex* vertices, int count) {

@@ -122,6 +122,9 @@ class Common3d {
   Common3d();
   // The handler of an opcode (null for 74, 128 and outside 0-166).
   static ShapeHandler Handler(int opcode);
+  // Puts a handler in an opcode's slot (0-166) and returns the one it held (tests: an
+  // instruction that records where a stream went).
+  static ShapeHandler ReplaceHandlerForTests(int opcode, ShapeHandler handler);
   // Prepares a register set for a thread: its vertex array initialised (all-ones colours,
   // flags 0, tag -1), everything else cleared.
   static void InitRegisters(ShapeRegisters& r, ShapeVertex* vertices, int count);
