@@ -11,6 +11,7 @@
 #include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/fuel_exhaust_launchers.h"
 #include "engine3d/launchers.h"
+#include "engine3d/shape_table.h"
 #include "engine3d/trail_calls.h"
 #include "world/engine3d_hooks.h"
 
@@ -18,6 +19,9 @@ namespace engine3d {
 
 void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.getShapeData = &builtin_shapes::GetShapeData;
+  hooks.loadMarkedShapes = &shape_table::LoadMarkedShapes;
+  hooks.unloadAllShapes = &shape_table::UnloadAll;
+  hooks.reloadShape = &shape_table::ReloadShape;
   hooks.shapeAnimSize = &animation_data::ShapeAnimSize;
   hooks.allocAnimData = &animation_data::AllocAnimData;
   hooks.copyAnimData = &animation_data::CopyAnimData;

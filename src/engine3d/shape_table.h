@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/bit_array.h"
 #include "core/file_block.h"
@@ -127,16 +128,22 @@ class ShapeTable {
 
   bool SessionRunning() const { return sessionRunning_.load(); }
   int LoadedCount() const;
+  // The passes the last LoadMarkedShapes made (its last one loaded nothing).
+  int LastPassCount() const;
   // Nothing loaded or marked, no session (tests).
   void ResetForTests();
 
  private:
   struct Slot;
+  // The loaded shape's texture and member requests; false (reported) when a number is out of
+  // range.
+  bool Requests(ShapeNum shape);
   mutable std::recursive_mutex lock_;
   std::unique_ptr<Slot[]> slots_;
   ULong loaded_[BitArrayWords(2048)] = {};
   ShapeNum deferred_[kMaxDeferred] = {};
   int deferredCount_ = 0;
+  int lastPassCount_ = 0;
   std::atomic<bool> sessionRunning_{false};
 };
 
@@ -145,6 +152,11 @@ extern ShapeTable Shape_Table;
 
 // The static forms the file manager and the host hooks take.
 namespace shape_table {
+// The load-time walk on a whole shape file (lengthWord, header, byte code, model part): checks
+// the header and every instruction and rewrites the offsets in place. False, reported, when the
+// file is refused (its bytes are then partly rewritten). Textures and members are requested by
+// the table's load, not here.
+bool FixUpShape(std::vector<UByte>& file, ShapeNum shape);
 void UnloadAll();           // Shape_Table.UnloadAll
 void UnloadAllForMemory();  // Shape_Table.UnloadAllForMemory (the file manager's hook)
 void LoadMarkedShapes(const UByte* bits);  // MarkShapes, then LoadMarkedShapes
