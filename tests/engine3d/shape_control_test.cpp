@@ -17,7 +17,7 @@ namespace op = shape_code;
 
 struct StreamCase {
   std::string name;
-  std::function<void(ShapeWriter&)> build;           // the drawing stream (after StartDrawing)
+  std::function<void(ShapeWriter&)> build;  // the drawing stream (after StartDrawing)
   std::function<void(ShapeRegisters&, std::vector<UByte>&)> prepare;  // registers and anim data
   std::vector<int> visits;
   int lodCounter = -1;  // checked when 0 or more
@@ -230,8 +230,7 @@ const std::vector<StreamCase>& Cases() {
        },
        nullptr,
        {2}},
-      {"doifcrossno continues when the cross is negative", CrossStream, Triangle(0, 1, 1, 0),
-       {1}},
+      {"doifcrossno continues when the cross is negative", CrossStream, Triangle(0, 1, 1, 0), {1}},
       {"doifcrossno continues when the cross is 0", CrossStream, Triangle(1, 1, 2, 2), {1}},
       {"doifcrossno jumps when the cross is positive", CrossStream, Triangle(1, 0, 0, 1), {2}},
       {"drawbetween 0-1000 is taken at 0",
@@ -244,7 +243,9 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 2);
          w.Op(op::doretno);
        },
-       Distance(0), {2}, 0},
+       Distance(0),
+       {2},
+       0},
       {"drawbetween 0-1000 is not taken at 1000",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
@@ -255,7 +256,9 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 2);
          w.Op(op::doretno);
        },
-       Distance(1000), {1}, 1},
+       Distance(1000),
+       {1},
+       1},
       {"a level chain draws the level of the distance", LevelChain, Distance(150), {2}, 1},
       {"three untaken levels leave the counter at 3", LevelChain, Distance(5000), {9}, 3},
       {"forced level 1 takes the second level", LevelChain, Distance(0, 1), {2}, 1},
@@ -265,47 +268,81 @@ const std::vector<StreamCase>& Cases() {
          const_cast<ThreeDObject*>(r.drawable)->distance = 5000;
          r.nested = true;
        },
-       {9}, 0},
-      {"doifcaseno unsigned 255 takes the last entry", [](ShapeWriter& w) { CaseTable(w, 4, false, 1); },
-       Byte10(255), {3}},
-      {"doifcaseno unsigned 128 takes entry 1", [](ShapeWriter& w) { CaseTable(w, 4, false, 1); },
-       Byte10(128), {1}},
-      {"doifcaseno signed below 0 takes entry 0", [](ShapeWriter& w) { CaseTable(w, 4, true, 1); },
-       Byte10(0x80), {0}},
+       {9},
+       0},
+      {"doifcaseno unsigned 255 takes the last entry",
+       [](ShapeWriter& w) { CaseTable(w, 4, false, 1); },
+       Byte10(255),
+       {3}},
+      {"doifcaseno unsigned 128 takes entry 1",
+       [](ShapeWriter& w) { CaseTable(w, 4, false, 1); },
+       Byte10(128),
+       {1}},
+      {"doifcaseno signed below 0 takes entry 0",
+       [](ShapeWriter& w) { CaseTable(w, 4, true, 1); },
+       Byte10(0x80),
+       {0}},
       {"doifcaseno signed adds the base and is capped at the last entry",
-       [](ShapeWriter& w) { CaseTable(w, 4, true, 2, 1); }, Byte10(10), {3}},
+       [](ShapeWriter& w) { CaseTable(w, 4, true, 2, 1); },
+       Byte10(10),
+       {3}},
       {"doifcaseno signed with divisor 0 takes the value undivided",
-       [](ShapeWriter& w) { CaseTable(w, 4, true, 0); }, Byte10(2), {2}},
+       [](ShapeWriter& w) { CaseTable(w, 4, true, 0); },
+       Byte10(2),
+       {2}},
       {"docaserangeno below the first threshold takes the default",
-       [](ShapeWriter& w) { CaseRange(w, 10, false, 1); }, Byte10(5), {0}},
+       [](ShapeWriter& w) { CaseRange(w, 10, false, 1); },
+       Byte10(5),
+       {0}},
       {"docaserangeno takes the last threshold passed",
-       [](ShapeWriter& w) { CaseRange(w, 10, false, 1); }, Byte10(25), {2}},
-      {"docaserangeno divides the byte", [](ShapeWriter& w) { CaseRange(w, 10, false, 2); },
-       Byte10(25), {1}},
+       [](ShapeWriter& w) { CaseRange(w, 10, false, 1); },
+       Byte10(25),
+       {2}},
+      {"docaserangeno divides the byte",
+       [](ShapeWriter& w) { CaseRange(w, 10, false, 2); },
+       Byte10(25),
+       {1}},
       {"docaserangeno with divisor 0 takes the byte undivided",
-       [](ShapeWriter& w) { CaseRange(w, 10, false, 0); }, Byte10(15), {1}},
+       [](ShapeWriter& w) { CaseRange(w, 10, false, 0); },
+       Byte10(15),
+       {1}},
       {"docaserangeno word at 127: the first threshold is the override 200",
        [](ShapeWriter& w) { CaseRange(w, 127, true, 0); },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 127, 150); }, {0}},
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 127, 150); },
+       {0}},
       {"docaserangeno word at 129: the first threshold is the override 200",
        [](ShapeWriter& w) { CaseRange(w, 129, true, 0); },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 129, 250); }, {1}},
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 129, 250); },
+       {1}},
       {"docaserangeno word at 128 keeps its thresholds",
        [](ShapeWriter& w) { CaseRange(w, 128, true, 0); },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 128, 150); }, {1}},
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 128, 150); },
+       {1}},
       {"dobitsoffno below 85 goes on", [](ShapeWriter& w) { BitsOff(w, true); }, Byte10(84), {0}},
-      {"dobitsoffno 85 takes the first band", [](ShapeWriter& w) { BitsOff(w, true); },
-       Byte10(85), {1}},
-      {"dobitsoffno 169 takes the first band", [](ShapeWriter& w) { BitsOff(w, true); },
-       Byte10(169), {1}},
-      {"dobitsoffno 170 takes the second band", [](ShapeWriter& w) { BitsOff(w, true); },
-       Byte10(170), {2}},
-      {"dobitsoffno 254 takes the second band", [](ShapeWriter& w) { BitsOff(w, true); },
-       Byte10(254), {2}},
-      {"dobitsoffno 255 takes the third band", [](ShapeWriter& w) { BitsOff(w, true); },
-       Byte10(255), {3}},
-      {"dobitsoffno 255 without a third band goes on", [](ShapeWriter& w) { BitsOff(w, false); },
-       Byte10(255), {0}},
+      {"dobitsoffno 85 takes the first band",
+       [](ShapeWriter& w) { BitsOff(w, true); },
+       Byte10(85),
+       {1}},
+      {"dobitsoffno 169 takes the first band",
+       [](ShapeWriter& w) { BitsOff(w, true); },
+       Byte10(169),
+       {1}},
+      {"dobitsoffno 170 takes the second band",
+       [](ShapeWriter& w) { BitsOff(w, true); },
+       Byte10(170),
+       {2}},
+      {"dobitsoffno 254 takes the second band",
+       [](ShapeWriter& w) { BitsOff(w, true); },
+       Byte10(254),
+       {2}},
+      {"dobitsoffno 255 takes the third band",
+       [](ShapeWriter& w) { BitsOff(w, true); },
+       Byte10(255),
+       {3}},
+      {"dobitsoffno 255 without a third band goes on",
+       [](ShapeWriter& w) { BitsOff(w, false); },
+       Byte10(255),
+       {0}},
       {"dobitsoffno 255 without a third band on a level-8 item runs the embedded opcode",
        [](ShapeWriter& w) { BitsOff(w, false); },
        [](ShapeRegisters& r, std::vector<UByte>& a) {
@@ -314,42 +351,68 @@ const std::vector<StreamCase>& Cases() {
        },
        {}},
       {"doswitchno mode 0 runs the embedded opcode at or below the value",
-       [](ShapeWriter& w) { Switch(w, 2, 5, 0, 0, 0); }, Byte10(11), {}},
+       [](ShapeWriter& w) { Switch(w, 2, 5, 0, 0, 0); },
+       Byte10(11),
+       {}},
       {"doswitchno mode 0 passes it above the value",
-       [](ShapeWriter& w) { Switch(w, 2, 5, 0, 0, 0); }, Byte10(12), {1}},
+       [](ShapeWriter& w) { Switch(w, 2, 5, 0, 0, 0); },
+       Byte10(12),
+       {1}},
       {"doswitchno mode 1 runs it at or above the value",
-       [](ShapeWriter& w) { Switch(w, 1, 5, 0, 0, 1); }, Byte10(5), {}},
-      {"doswitchno mode 2 never runs it", [](ShapeWriter& w) { Switch(w, 1, 5, 0, 0, 2); },
-       Byte10(5), {1}},
+       [](ShapeWriter& w) { Switch(w, 1, 5, 0, 0, 1); },
+       Byte10(5),
+       {}},
+      {"doswitchno mode 2 never runs it",
+       [](ShapeWriter& w) { Switch(w, 1, 5, 0, 0, 2); },
+       Byte10(5),
+       {1}},
       {"doswitchno with divisor 0 compares the byte undivided",
-       [](ShapeWriter& w) { Switch(w, 0, 9, 0, 0, 1); }, Byte10(10), {}},
+       [](ShapeWriter& w) { Switch(w, 0, 9, 0, 0, 1); },
+       Byte10(10),
+       {}},
       {"doswitchno bit mode runs it when the bit differs from the value",
-       [](ShapeWriter& w) { Switch(w, 1, 0, 3, 1, 0); }, Byte10(8), {}},
+       [](ShapeWriter& w) { Switch(w, 1, 0, 3, 1, 0); },
+       Byte10(8),
+       {}},
       {"doswitchno bit mode passes it when the bit equals the value",
-       [](ShapeWriter& w) { Switch(w, 1, 1, 3, 1, 0); }, Byte10(8), {1}},
+       [](ShapeWriter& w) { Switch(w, 1, 1, 3, 1, 0); },
+       Byte10(8),
+       {1}},
       {"dotimerphaseno takes the phase of the elapsed time",
-       [](ShapeWriter& w) { Phases(w, op::dotimerphaseno, 30, {100, 200}); },
+       [](ShapeWriter& w) {
+         Phases(w, op::dotimerphaseno, 30, {100, 200});
+       },
        [](ShapeRegisters& r, std::vector<UByte>& a) {
          r.viewClock = 1150;
          SetLong(a, 30, 1000);
        },
        {2}},
       {"dotimerphaseno past every limit goes on",
-       [](ShapeWriter& w) { Phases(w, op::dotimerphaseno, 30, {100, 200}); },
-       [](ShapeRegisters& r, std::vector<UByte>&) { r.viewClock = 500; }, {0}},
+       [](ShapeWriter& w) {
+         Phases(w, op::dotimerphaseno, 30, {100, 200});
+       },
+       [](ShapeRegisters& r, std::vector<UByte>&) { r.viewClock = 500; },
+       {0}},
       {"dotimerphaseno with a last limit of 0xFFFF keeps the last phase",
-       [](ShapeWriter& w) { Phases(w, op::dotimerphaseno, 30, {100, 0xFFFF}); },
-       [](ShapeRegisters& r, std::vector<UByte>&) { r.viewClock = 0x7FFFFFFF; }, {2}},
+       [](ShapeWriter& w) {
+         Phases(w, op::dotimerphaseno, 30, {100, 0xFFFF});
+       },
+       [](ShapeRegisters& r, std::vector<UByte>&) { r.viewClock = 0x7FFFFFFF; },
+       {2}},
       {"dorangeswitchno takes the range of the word",
-       [](ShapeWriter& w) { Phases(w, op::dorangeswitchno, 30, {100, 200, 300}); },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 30, 100); }, {2}},
+       [](ShapeWriter& w) {
+         Phases(w, op::dorangeswitchno, 30, {100, 200, 300});
+       },
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 30, 100); },
+       {2}},
       {"doweaponoffno runs its opcode when the word is 0",
        [](ShapeWriter& w) {
          w.Op(op::doweaponoffno).U8(0).U8(7).U8(30).U8(10).U8(op::doretno);
          ShapeStreamTest::Mark(w, 1);
          w.Op(op::doretno);
        },
-       Byte10(7), {}},
+       Byte10(7),
+       {}},
       {"doweaponoffno passes it when the byte matches and the word is set",
        [](ShapeWriter& w) {
          w.Op(op::doweaponoffno).U8(0).U8(7).U8(30).U8(10).U8(op::doretno);
@@ -367,14 +430,16 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 1);
          w.Op(op::doretno);
        },
-       Byte10(200), {1}},
+       Byte10(200),
+       {1}},
       {"doondamagedno runs its opcode at its low bound",
        [](ShapeWriter& w) {
          w.Op(op::doondamagedno).U8(0).U16(10).S16(100).U8(0).U8(op::doretno);
          ShapeStreamTest::Mark(w, 1);
          w.Op(op::doretno);
        },
-       Byte10(100), {}},
+       Byte10(100),
+       {}},
       {"doifbitjumpno jumps on a set bit of the long word",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
@@ -385,7 +450,8 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 2);
          w.Op(op::doretno);
        },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetLong(a, 30, 1u << 20); }, {2}},
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetLong(a, 30, 1u << 20); },
+       {2}},
       {"dobitsoffcockno jumps on a clear bit",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
@@ -396,21 +462,24 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 2);
          w.Op(op::doretno);
        },
-       nullptr, {2}},
+       nullptr,
+       {2}},
       {"doifbelowno runs its opcode below the value",
        [](ShapeWriter& w) {
          w.Op(op::doifbelowno).U8(30).U16(500).U8(0).U8(op::doretno);
          ShapeStreamTest::Mark(w, 1);
          w.Op(op::doretno);
        },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 30, 499); }, {}},
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 30, 499); },
+       {}},
       {"doifbitclearno passes its opcode on a set bit",
        [](ShapeWriter& w) {
          w.Op(op::doifbitclearno).U8(9).U8(30).U8(op::doretno);
          ShapeStreamTest::Mark(w, 1);
          w.Op(op::doretno);
        },
-       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 30, 1 << 9); }, {1}},
+       [](ShapeRegisters&, std::vector<UByte>& a) { SetWord(a, 30, 1 << 9); },
+       {1}},
       {"dodamagegotono jumps while the walk's result flag is set",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
@@ -421,7 +490,8 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 2);
          w.Op(op::doretno);
        },
-       [](ShapeRegisters& r, std::vector<UByte>&) { r.resultFlag = true; }, {2}},
+       [](ShapeRegisters& r, std::vector<UByte>&) { r.resultFlag = true; },
+       {2}},
       {"doifpilotedno jumps when no player's aircraft caused the hit",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
@@ -432,7 +502,8 @@ const std::vector<StreamCase>& Cases() {
          ShapeStreamTest::Mark(w, 2);
          w.Op(op::doretno);
        },
-       nullptr, {2}},
+       nullptr,
+       {2}},
   };
   return cases;
 }
@@ -461,7 +532,9 @@ TEST_F(ControlFlowTest, GeneratedStreamsVisitWhatTheirInstructionsSelect) {
     EXPECT_EQ(VisitIds(), c.visits);
     EXPECT_FALSE(r.failed);
     EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
-    if (c.lodCounter >= 0) EXPECT_EQ(r.lodCounter, c.lodCounter);
+    if (c.lodCounter >= 0) {
+      EXPECT_EQ(r.lodCounter, c.lodCounter);
+    }
   }
 }
 
@@ -568,18 +641,45 @@ TEST_F(ControlFlowTest, OverrideBelowZeroKeepsTheStoredThreshold) {
   EXPECT_EQ(VisitIds(), std::vector<int>{1});
 }
 
-// Branches that leave the byte code end the walk, reported.
-TEST_F(ControlFlowTest, ForwardBranchBehindItselfEndsTheWalk) {
-  ShapeWriter w;
-  const Label back = StartDrawing(w);
-  Mark(w, 1);
-  w.Op(op::doifhard3dno).Offset(back);  // added forward: far past the byte code
-  Mark(w, 2);
-  w.Op(op::doretno);
-  RunStream(w);
-  EXPECT_EQ(VisitIds(), std::vector<int>{1});
-  EXPECT_TRUE(r.failed);
-  EXPECT_TRUE(Reported("Branch outside the byte code")) << _Error.CollectedText();
+// A branch that leaves the byte code ends the walk, reported. The load walk refuses such
+// targets, so the loaded bytes are copied and a rewritten distance changed in the copy: one
+// forward distance past the end, one signed distance before the drawing stream.
+TEST_F(ControlFlowTest, BranchOutsideTheByteCodeEndsTheWalk) {
+  for (const UWord distance : {UWord{0xFFF0}, UWord{0x8000}}) {
+    SCOPED_TRACE(distance);
+    StartAgain();
+    visits.clear();
+    const int opcode = distance == 0xFFF0 ? op::doifhard3dno : op::dogotono;
+    ShapeWriter w;
+    StartDrawing(w);
+    const Label t = w.NewLabel();
+    Mark(w, 1);
+    const size_t field = w.Here() + 1;
+    w.Op(opcode).Offset(t);
+    w.Bind(t);
+    Mark(w, 2);
+    w.Op(op::doretno);
+    const std::vector<UByte> file = w.Finish();
+    Install({{1, file}});
+    const ShapeData loaded = Shape_Table.Get(1);
+    ASSERT_TRUE(loaded.Valid()) << _Error.CollectedText();
+
+    std::vector<UByte> copy(loaded.file, loaded.file + loaded.fileSize);
+    copy[field] = static_cast<UByte>(distance);
+    copy[field + 1] = static_cast<UByte>(distance >> 8);
+    ShapeData patched = loaded;
+    patched.file = copy.data();
+    patched.header = copy.data() + 2;
+    drawable.shape = 1;
+    r.drawable = &drawable;
+    r.shape = patched;
+    r.header = patched.header;
+    Common3d::InterpretShapeCode(r, patched.header + DrawStreamOffset(patched.header));
+
+    EXPECT_EQ(VisitIds(), std::vector<int>{1});
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(Reported("Branch outside the byte code")) << _Error.CollectedText();
+  }
 }
 
 TEST_F(ControlFlowTest, StreamCallingItselfStopsAtTheNestingCap) {

@@ -31,9 +31,23 @@ struct ShapeVisit {
 };
 
 class ShapeStreamTest : public FileTreeTest {
- protected:
+ public:
   static constexpr int kAnimSize = 256;
 
+  // A marker: records `id` when run; moves the animation-data register on by `animStep`.
+  static void Mark(ShapeWriter& w, int id, int animStep = 0) {
+    w.Op(shape_code::dopointno).U16(id).S16(animStep).S16(0).S16(0);
+  }
+
+  // A shape whose drawing stream starts right after the header.
+  static ShapeWriter::Label StartDrawing(ShapeWriter& w) {
+    const ShapeWriter::Label draw = w.NewLabel();
+    w.HeaderOffset(shape_header::kDrawStream, draw);
+    w.Bind(draw);
+    return draw;
+  }
+
+ protected:
   void SetUp() override {
     FileTreeTest::SetUp();
     visits_ = &visits;
@@ -51,28 +65,16 @@ class ShapeStreamTest : public FileTreeTest {
     FileTreeTest::TearDown();
   }
 
-  // A marker: records `id` when run; moves the animation-data register on by `animStep`.
-  static void Mark(ShapeWriter& w, int id, int animStep = 0) {
-    w.Op(shape_code::dopointno).U16(id).S16(animStep).S16(0).S16(0);
-  }
-
-  // A shape whose drawing stream starts right after the header.
-  static ShapeWriter::Label StartDrawing(ShapeWriter& w) {
-    const ShapeWriter::Label draw = w.NewLabel();
-    w.HeaderOffset(shape_header::kDrawStream, draw);
-    w.Bind(draw);
-    return draw;
-  }
-
   // Writes the shapes as files of the tree (numbers 1-255) and sets the file manager up.
   void Install(const std::map<ShapeNum, std::vector<UByte>>& shapes) {
-    Write("ROOTS.DIR", "170 shapes\n");
+    Write("ROOTS.DIR", "5 data\n170 5 shapes\n");
     Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
     std::string list = "DIR.DIR";
     for (int i = 1; i < 256; ++i) list += " " + Name(i);
-    Write("shapes/DIR.DIR", list + "\n");
+    Write("data/DIR.DIR", "DIR.DIR\n");
+    Write("data/shapes/DIR.DIR", list + "\n");
     for (const auto& [number, bytes] : shapes) {
-      Write("shapes/" + Name(number), std::string(bytes.begin(), bytes.end()));
+      Write("data/shapes/" + Name(number), std::string(bytes.begin(), bytes.end()));
     }
     File_Man.setup();
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();

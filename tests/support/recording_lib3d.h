@@ -20,11 +20,11 @@ class RecordingLib3D : public NullLib3D {
   enum class Kind { kMaterial, kPoly, kPoly2, kLine, kPoint, kSprite };
 
   struct Call {
-    Kind kind;
-    SLong count = 0;             // vertices of a polygon
-    Material material{};         // the material it was drawn with (a copy)
-    std::vector<float> points;   // x, y, z of every vertex, in order
-    bool closed = false;         // a polygon closed by its EndPoly / EndPoly2
+    Kind kind = Kind::kMaterial;
+    SLong count = 0;            // vertices of a polygon
+    Material material{};        // the material it was drawn with (a copy)
+    std::vector<float> points;  // x, y, z of every vertex, in order
+    bool closed = false;        // a polygon closed by its EndPoly / EndPoly2
   };
 
   std::vector<Call> calls;
@@ -64,8 +64,8 @@ class RecordingLib3D : public NullLib3D {
     c.points.insert(c.points.end(), {vertex->x, vertex->y, vertex->z});
     return 0;
   }
-  SLong DrawSprite(const Material* material, const ShapeVertex* centre, const float*, SLong,
-                   SLong, SLong, SLong, SLong) override {
+  SLong DrawSprite(const Material* material, const ShapeVertex* centre, const float*, SLong, SLong,
+                   SLong, SLong, SLong) override {
     Call& c = Record(Kind::kSprite, material);
     Add(c, *centre);
     return 0;
@@ -73,12 +73,15 @@ class RecordingLib3D : public NullLib3D {
 
  private:
   Call& Record(Kind kind, const Material* material) {
-    Call c{kind};
+    Call c;
+    c.kind = kind;
     if (material != nullptr) c.material = *material;
     calls.push_back(c);
     return calls.back();
   }
-  static void Add(Call& c, const ShapeVertex& v) { c.points.insert(c.points.end(), {v.x, v.y, v.z}); }
+  static void Add(Call& c, const ShapeVertex& v) {
+    c.points.insert(c.points.end(), {v.x, v.y, v.z});
+  }
 
   PolyVertex* Open(Kind kind, const Material* material, const SLong* count) {
     Call& c = Record(kind, material);
