@@ -304,13 +304,13 @@ void DoCaseRange(ShapeRegisters& r, const UByte*& cursor) {
   const int n = flags & 0x7F;
   const bool wordValue = (flags & 0x80) != 0;
   const SLong v = wordValue ? static_cast<SWord>(r.AnimWord(at)) : Divided(r.AnimByte(at), divisor);
-  const SLong override = TLX_Values.OVERRIDE_FIRST_PROP_RPM_SWITCH;
-  const bool overrideFirst = override >= 0 && wordValue && (at == 127 || at == 129);
+  const SLong firstThreshold = TLX_Values.OVERRIDE_FIRST_PROP_RPM_SWITCH;
+  const bool overrideFirst = firstThreshold >= 0 && wordValue && (at == 127 || at == 129);
 
   SWord chosen = S16(cursor + 3);
   for (int i = 0; i < n; ++i) {
     const UByte* entry = cursor + 5 + 4 * i;
-    const SLong threshold = (i == 0 && overrideFirst) ? override : S16(entry);
+    const SLong threshold = (i == 0 && overrideFirst) ? firstThreshold : S16(entry);
     if (threshold > v) break;
     chosen = S16(entry + 2);
   }
