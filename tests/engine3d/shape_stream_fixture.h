@@ -70,11 +70,16 @@ class ShapeStreamTest : public FileTreeTest {
     Write("ROOTS.DIR", "5 data\n170 5 shapes\n");
     Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
     std::string list = "DIR.DIR";
-    for (int i = 1; i < 256; ++i) list += " " + Name(i);
+    for (int i = 1; i < 256; ++i) {
+      list += ' ';
+      list += Name(i);
+    }
     Write("data/DIR.DIR", "DIR.DIR\n");
     Write("data/shapes/DIR.DIR", list + "\n");
     for (const auto& [number, bytes] : shapes) {
-      Write("data/shapes/" + Name(number), std::string(bytes.begin(), bytes.end()));
+      std::string path = "data/shapes/";
+      path += Name(number);
+      Write(path, std::string(bytes.begin(), bytes.end()));
     }
     File_Man.setup();
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
