@@ -122,6 +122,9 @@ class Common3d {
   Common3d();
   // The handler of an opcode (null for 74, 128 and outside 0-166).
   static ShapeHandler Handler(int opcode);
+  // Puts a handler in an opcode's slot (0-166) and returns the one it held (tests: an
+  // instruction that records where a stream went).
+  static ShapeHandler ReplaceHandlerForTests(int opcode, ShapeHandler handler);
   // Prepares a register set for a thread: its vertex array initialised (all-ones colours,
   // flags 0, tag -1), everything else cleared.
   static void InitRegisters(ShapeRegisters& r, ShapeVertex* vertices, int count);
@@ -136,6 +139,11 @@ class Common3d {
 
   // The draw thread's registers and vertex array.
   ShapeRegisters& DrawRegisters() { return draw_; }
+
+  // Draws the gunsight sub-mesh that the polygon marker found (r.gunsightSubMesh) again in
+  // gunsight mode at the end of DrawShape; set by the polygon instructions, none until then.
+  using GunsightHook = void (*)(ShapeRegisters& r);
+  static inline GunsightHook gunsightHook = nullptr;
 
  private:
   ShapeRegisters draw_;

@@ -1,0 +1,105 @@
+#pragma once
+// A 3D library for tests of the shape interpreter: everything a NullLib3D does, and the drawing
+// calls made on it recorded in order (polygons with their vertices, lines, points, sprites,
+// materials), so that a test compares what a stream drew with a list.
+//
+//   RecordingLib3D lib;            // on the stack: never Release it
+//   registers.lib = &lib;
+//   ... draw ...
+//   EXPECT_EQ(lib.Kinds(), (std::vector<RecordingLib3D::Kind>{Kind::kPoly, Kind::kLine}));
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/lib3d_records.h"
+#include "render/null_lib3d.h"
+
+class RecordingLib3D : public NullLib3D {
+ public:
+  enum class Kind { kMaterial, kPoly, kPoly2, kLine, kPoint, kSprite };
+
+  struct Call {
+    Kind kind = Kind::kMaterial;
+    SLong count = 0;            // vertices of a polygon
+    Material material{};        // the material it was drawn with (a copy)
+    std::vector<float> points;  // x, y, z of every vertex, in order
+    bool closed = false;        // a polygon closed by its EndPoly / EndPoly2
+  };
+
+  std::vector<Call> calls;
+
+  std::vector<Kind> Kinds() const {
+    std::vector<Kind> kinds;
+    for (const Call& c : calls) kinds.push_back(c.kind);
+    return kinds;
+  }
+
+  SLong SetMaterial(const Material* material, SLong) override {
+    Record(Kind::kMaterial, material);
+    return 0;
+  }
+  PolyVertex* BeginPoly(const Material* material, const SLong* count) override {
+    return Open(Kind::kPoly, material, count);
+  }
+  PolyVertex* BeginPolyNoMat(const SLong* count) override {
+    return Open(Kind::kPoly, nullptr, count);
+  }
+  SLong EndPoly() override { return Close(Kind::kPoly); }
+  PolyVertex* BeginPoly2(const Material* material, const SLong* count) override {
+    return Open(Kind::kPoly2, material, count);
+  }
+  PolyVertex* BeginPoly2NoMat(const SLong* count) override {
+    return Open(Kind::kPoly2, nullptr, count);
+  }
+  SLong EndPoly2() override { return Close(Kind::kPoly2); }
+  SLong DrawLine(const Material* material, const ShapeVertex* a, const ShapeVertex* b) override {
+    Call& c = Record(Kind::kLine, material);
+    Add(c, *a);
+    Add(c, *b);
+    return 0;
+  }
+  SLong DrawPoint(const Material* material, const PolyVertex* vertex, SLong) override {
+    Call& c = Record(Kind::kPoint, material);
+    c.points.insert(c.points.end(), {vertex->x, vertex->y, vertex->z});
+    return 0;
+  }
+  SLong DrawSprite(const Material* material, const ShapeVertex* centre, const float*, SLong, SLong,
+                   SLong, SLong, SLong) override {
+    Call& c = Record(Kind::kSprite, material);
+    Add(c, *centre);
+    return 0;
+  }
+
+ private:
+  Call& Record(Kind kind, const Material* material) {
+    Call c;
+    c.kind = kind;
+    if (material != nullptr) c.material = *material;
+    calls.push_back(c);
+    return calls.back();
+  }
+  static void Add(Call& c, const ShapeVertex& v) {
+    c.points.insert(c.points.end(), {v.x, v.y, v.z});
+  }
+
+  PolyVertex* Open(Kind kind, const Material* material, const SLong* count) {
+    Call& c = Record(kind, material);
+    c.count = count != nullptr ? *count : 0;
+    open_.assign(c.count > 0 ? static_cast<size_t>(c.count) : 0, PolyVertex{});
+    return open_.empty() ? nullptr : open_.data();
+  }
+  // The polygon's vertices as its caller filled them.
+  SLong Close(Kind kind) {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->kind != kind || it->closed) continue;
+      for (const PolyVertex& v : open_) it->points.insert(it->points.end(), {v.x, v.y, v.z});
+      it->closed = true;
+      break;
+    }
+    open_.clear();
+    return 0;
+  }
+
+  std::vector<PolyVertex> open_;
+};
