@@ -23,6 +23,7 @@
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
 #include "render/image_files.h"
+#include "render/image_map_table.h"
 #include "render/lib3d_records.h"
 #include "render/texture_files.h"
 #include "sample_missions.h"
@@ -559,8 +560,6 @@ void ExpectPicture(const ImageMap& map, const mkdata::SampleTexture& texture) {
 
 TEST_F(SampleDataTest, EveryTextureLoadsByItsNumberWithItsPicture) {
   StartFileManager();
-  // A block cached from a load without names hands out empty names: start from files on disk.
-  File_Man.flushcachedfiles();
   const int shown = platform::ui::Headless().ShownCount();
   std::vector<FileNum> loaded;
   for (const mkdata::TreeFile& f : OfKind(mkdata::kKindTexture)) {
@@ -585,6 +584,37 @@ TEST_F(SampleDataTest, EveryTextureLoadsByItsNumberWithItsPicture) {
   EXPECT_EQ(platform::ui::Headless().ShownCount(), shown) << platform::ui::Headless().LastText();
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+// As the 3D view loads them: by image number through the image-map table, which reads the
+// directory list, declares each texture's size from the name tables and decodes the file.
+TEST_F(SampleDataTest, EveryTextureLoadsByImageNumberThroughTheImageMapTable) {
+  StartFileManager();
+  Image_Map_Table.LoadDirectories();
+  ASSERT_EQ(Image_Map_Table.DirectoryCount(), 5);
+  const int shown = platform::ui::Headless().ShownCount();
+  int loaded = 0;
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindTexture)) {
+    if (f.file == FIL_NULL) continue;
+    SCOPED_TRACE(f.path);
+    const mkdata::SampleTexture* texture = FindTexture(f.file);
+    ASSERT_NE(texture, nullptr);
+    const int number = GenericToTextureFileNum(static_cast<int>(f.file));
+    ASSERT_EQ(TextureToGenericFileNum(number), static_cast<int>(f.file));
+    // The slot of a number is shared by its two folders: the first asked fills it.
+    Image_Map_Table.UnloadImageMap((number >> 8) & 0x7F, number & 0xFF);
+    ImageMap* map = Image_Map_Table.GetImageMap(static_cast<ImageNumber>(number));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->identity & 0xFFFF, f.file);
+    // Every sample file has the size its name table declares.
+    EXPECT_EQ(map->sizeCode, 0);
+    ExpectPicture(*map, *texture);
+    ++loaded;
+  }
+  EXPECT_EQ(loaded, static_cast<int>(mkdata::SampleTextures().size()));
+  Image_Map_Table.UnLoadImageMaps();
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), shown) << platform::ui::Headless().LastText();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
 TEST_F(SampleDataTest, TheTexturesComeInEveryForm) {
