@@ -152,8 +152,8 @@ bool WriteDirectoryTables(TreeWriter& w) {
                  MakeBinaryDirList(PackageDirList()));
 }
 
-// Every builtin shape and the sample missions' other shapes (plain ones), with the shape
-// directories' lists.
+// Every builtin shape and a plain shape for every other number, with the shape directories'
+// lists.
 bool WriteShapes(TreeWriter& w) {
   for (UByte dir : kShapeDirs) {
     std::vector<std::string> names{"DIR.DIR"};
@@ -163,9 +163,13 @@ bool WriteShapes(TreeWriter& w) {
       return false;
     }
   }
-  std::vector<ShapeNum> shapes = builtin_shape_files::Numbers();
-  for (SLong plain : {kAirfieldShape, kRunwayStartShape, kRunwayEndShape}) {
-    shapes.push_back(static_cast<ShapeNum>(plain));
+  // Every other number of the four directories holds a plain shape (the items of the sample
+  // battlefields and the simulation's transient items name many), except the lists' slots.
+  std::vector<ShapeNum> shapes;
+  for (int n = 1; n < 1024; ++n) {
+    if (filenum::IndexOf(ShapeTable::ShapeFile(static_cast<ShapeNum>(n))) != 0) {
+      shapes.push_back(static_cast<ShapeNum>(n));
+    }
   }
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
