@@ -17,8 +17,8 @@ namespace {
 using namespace shape_code;
 
 // Opcodes the models use besides those the control code names.
-constexpr int kDoNPoints = 25;     // donpointsno: n, first, n x {x, y, z}
-constexpr int kDoDrawIPoly = 63;   // dodrawipolyno: n, n x vertex
+constexpr int kDoNPoints = 25;    // donpointsno: n, first, n x {x, y, z}
+constexpr int kDoDrawIPoly = 63;  // dodrawipolyno: n, n x vertex
 constexpr int kDoPolygon = dopolygonno;
 
 using Vertex = std::array<SWord, 3>;
@@ -33,8 +33,7 @@ struct Model {
   std::vector<Polygon> polygons;
 
   UWord Add(double x, double y, double z) {
-    vertices.push_back(
-        {static_cast<SWord>(x), static_cast<SWord>(y), static_cast<SWord>(z)});
+    vertices.push_back({static_cast<SWord>(x), static_cast<SWord>(y), static_cast<SWord>(z)});
     return static_cast<UWord>(vertices.size() - 1);
   }
   void Poly(UWord image, std::initializer_list<UWord> corners) {
