@@ -5,6 +5,7 @@
 
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "engine3d/group_members.h"
 #include "engine3d/weapons_table.h"
 #include "world/aircraft_anim.h"
@@ -226,7 +227,7 @@ void InitBlock(item& it, const ShapeHeader& header, UByte* block, SLong size) {
     // An aircraft whose shape the table lacks is armed as the eight-gun fighter.
     const ShapeNum shape = header.AnimType == 1 ? it.shape : builtin_shapes::FIGHTER_SHAPE;
     LauncherWalk walk(block, shape, type, WeightLoadVariant(it));
-    walk.Run(*builtin_shapes::GetShapeData(shape));
+    walk.Run(*shape_headers::GetShapeData(shape));
     if (it.Status.size == AIRSTRUCSIZE) KeepLowestGun(static_cast<AirStruc&>(it), block);
   } else if (RecordRoom(type) > 0) {
     WriteLauncherRecords(block, header);
@@ -297,7 +298,7 @@ SLong AnimTypeSize(SWord animType) {
 }
 
 SLong ShapeAnimSize(ShapeNum shape) {
-  return AnimTypeSize(builtin_shapes::GetShapeData(shape)->AnimType);
+  return AnimTypeSize(shape_headers::GetShapeData(shape)->AnimType);
 }
 
 SLong AllocAnimData(item* it) {
@@ -305,7 +306,7 @@ SLong AllocAnimData(item* it) {
   const SLong size = BlockSizeFor(*it);
   it->Anim.Release();
   it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
-  InitBlock(*it, *builtin_shapes::GetShapeData(it->shape), it->Anim.Data(), size);
+  InitBlock(*it, *shape_headers::GetShapeData(it->shape), it->Anim.Data(), size);
   group_members::InitGroupHeights(*it);
   return size;
 }
@@ -331,7 +332,7 @@ bool ChangeItemShape(item* it, ShapeNum shape) {
   } else {
     std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
   }
-  InitBlock(*it, *builtin_shapes::GetShapeData(shape), it->Anim.Data(), size);
+  InitBlock(*it, *shape_headers::GetShapeData(shape), it->Anim.Data(), size);
   group_members::InitGroupHeights(*it);
   return true;
 }

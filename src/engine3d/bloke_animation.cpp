@@ -2,6 +2,7 @@
 
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 
 namespace bloke_animation {
 
@@ -15,7 +16,7 @@ constexpr SLong kLooped[] = {3, 4, 6, 12};
 // The man's block when the item is a man with one; null otherwise.
 UByte* ManBlock(item* man) {
   if (man == nullptr || !man->Anim.Holds(0, static_cast<size_t>(FRAMES_BYTE) + 1)) return nullptr;
-  if (builtin_shapes::GetShapeData(man->shape)->AnimType != kManAnimType) return nullptr;
+  if (shape_headers::GetShapeData(man->shape)->AnimType != kManAnimType) return nullptr;
   if (animation_data::ShapeAnimSize(man->shape) <= static_cast<SLong>(FRAMES_BYTE)) return nullptr;
   return man->Anim.Data();
 }

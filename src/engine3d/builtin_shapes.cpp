@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 #include "engine3d/animation_data.h"
 
@@ -501,6 +502,24 @@ const GroupMemberEntry* GroupMembers(ShapeNum shape, size_t& count) {
 
 bool Has(ShapeNum shape) {
   return Lookup(shape) != nullptr;
+}
+
+std::vector<ShapeNum> Numbers() {
+  std::vector<ShapeNum> out;
+  for (const Row& row : kRows) out.push_back(row.shape);
+  for (const AircraftRow& row : kAircraftRows) out.push_back(row.shape);
+  for (const RackRow& row : kRackRows) out.push_back(row.shape);
+  out.push_back(SAMPLE_GROUP_SHAPE);
+  out.push_back(TARGET_GROUP_SHAPE);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool IsAircraft(ShapeNum shape) {
+  for (const AircraftRow& row : kAircraftRows) {
+    if (row.shape == shape) return true;
+  }
+  return false;
 }
 
 bool HasBombDoors(ShapeNum shape) {

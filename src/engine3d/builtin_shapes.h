@@ -4,6 +4,8 @@
 // the aircraft with their weapon launchers and the bomb racks. Every other shape answers a plain
 // header: animation type 0 (a one-byte block), no launchers, no collision test.
 
+#include <vector>
+
 #include "core/types.h"
 #include "world/item.h"
 #include "world/shape_header.h"
@@ -14,6 +16,10 @@ namespace builtin_shapes {
 const ShapeHeader* GetShapeData(ShapeNum shape);
 // True when the table has the shape (not the plain header).
 bool Has(ShapeNum shape);
+// Every shape number the table has (513 among them), ascending.
+std::vector<ShapeNum> Numbers();
+// True for the aircraft shapes of the table (animation type 1, with their launchers).
+bool IsAircraft(ShapeNum shape);
 // Aircraft shapes (animation type 1, the 159-byte block): 25 and 44 the RAF eight-gun
 // fighters, 23 the Bf 109, 24 the Bf 110, 32 and 393 the dive bomber, 22, 20 and 19 the
 // bombers. An aircraft record whose shape the table lacks is armed as the eight-gun fighter.

@@ -1,6 +1,7 @@
 #include "engine3d/crew_exits.h"
 
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "engine3d/contact_points.h"
 #include "engine3d/damage.h"
 
@@ -21,7 +22,7 @@ SLong PositionScale(const ShapeHeader& header) {
 
 SLong CrewCount(ShapeNum shape) {
   SLong crew = 0;
-  for (const ShapeLauncher& l : builtin_shapes::GetShapeData(shape)->launchers) {
+  for (const ShapeLauncher& l : shape_headers::GetShapeData(shape)->launchers) {
     if (l.LauncherType == CREW_EXIT) crew += SeatsOf(l);
   }
   return crew;

@@ -7,6 +7,7 @@
 #include "core/math_lib.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/item.h"
@@ -58,9 +59,9 @@ namespace damage {
 
 const ShapeHeader& DamageHeader(const item& it) {
   if (it.Status.size == AIRSTRUCSIZE && !builtin_shapes::Has(it.shape)) {
-    return *builtin_shapes::GetShapeData(builtin_shapes::AIRCRAFT_SHAPE);
+    return *shape_headers::GetShapeData(builtin_shapes::AIRCRAFT_SHAPE);
   }
-  return *builtin_shapes::GetShapeData(it.shape);
+  return *shape_headers::GetShapeData(it.shape);
 }
 
 SLong BlockSize(const item& it) {
@@ -131,7 +132,7 @@ SLong DamageGroupAt(item* group, item* /*hitter*/, const Coords3D& point, SLong 
   SLong index = 0;
   do {
     const Coords3D offset = walker.Offset();
-    const ShapeHeader* element = builtin_shapes::GetShapeData(walker.ElementShape());
+    const ShapeHeader* element = shape_headers::GetShapeData(walker.ElementShape());
     const SQuad halfX = element != nullptr ? SQuad{element->halfX} * 16 : 0;
     const SQuad halfZ = element != nullptr ? SQuad{element->halfZ} * 16 : 0;
     const SQuad dx = px - offset.X;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "engine3d/damage.h"
 #include "engine3d/trail_calls.h"
 #include "world/aircraft_anim.h"
@@ -82,7 +83,7 @@ void InitDeadAircraftAnim(item* wreck, AirStruc* aircraft) {
     return;
   }
   FillWreckBlock(wreck->Anim.At(0), damage::BlockSize(*wreck),
-                 builtin_shapes::GetShapeData(wreck->shape)->AnimType, *aircraft);
+                 shape_headers::GetShapeData(wreck->shape)->AnimType, *aircraft);
   // The trail now belongs to the wreck.
   if (aircraft->Anim.Holds(kTrailRecordAt, kTrailHandleBytes)) {
     std::memset(aircraft->Anim.At(kTrailRecordAt), 0, kTrailHandleBytes);

@@ -3,7 +3,6 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/bloke_animation.h"
 #include "engine3d/bomb_release.h"
-#include "engine3d/builtin_shapes.h"
 #include "engine3d/contact_points.h"
 #include "engine3d/crew_exits.h"
 #include "engine3d/damage.h"
@@ -11,13 +10,18 @@
 #include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/fuel_exhaust_launchers.h"
 #include "engine3d/launchers.h"
+#include "engine3d/shape_headers.h"
+#include "engine3d/shape_table.h"
 #include "engine3d/trail_calls.h"
 #include "world/engine3d_hooks.h"
 
 namespace engine3d {
 
 void FillEngine3dHooks(Engine3dHooks& hooks) {
-  hooks.getShapeData = &builtin_shapes::GetShapeData;
+  hooks.getShapeData = &shape_headers::GetShapeData;
+  hooks.loadMarkedShapes = &shape_table::LoadMarkedShapes;
+  hooks.unloadAllShapes = &shape_table::UnloadAll;
+  hooks.reloadShape = &shape_table::ReloadShape;
   hooks.shapeAnimSize = &animation_data::ShapeAnimSize;
   hooks.allocAnimData = &animation_data::AllocAnimData;
   hooks.copyAnimData = &animation_data::CopyAnimData;

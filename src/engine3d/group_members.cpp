@@ -4,6 +4,7 @@
 
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "world/landscape_hooks.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Member {
 template <typename Visit>
 bool Walk(const item& it, Visit&& visit) {
   if (it.Anim.IsNull()) return false;
-  const ShapeHeader* header = builtin_shapes::GetShapeData(it.shape);
+  const ShapeHeader* header = shape_headers::GetShapeData(it.shape);
   if (header->ShapeType() != kGroupShapeType) return false;
   // The shape's block, but never past the block the item holds.
   const SLong blockSize =
@@ -93,7 +94,7 @@ bool Answer(item& it, const Member& m, GroupMemberInfo& member) {
 }
 
 bool IsGroup(const item& it) {
-  return builtin_shapes::GetShapeData(it.shape)->ShapeType() == kGroupShapeType;
+  return shape_headers::GetShapeData(it.shape)->ShapeType() == kGroupShapeType;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine3d/launchers.h"
 
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "engine3d/contact_points.h"
 #include "engine3d/weapons_table.h"
 #include "world/item_air_struc.h"
@@ -18,9 +19,9 @@ constexpr int kShotDown = 2;
 // The shape whose launcher list an item's records index: an aircraft whose shape the table
 // lacks was armed as the eight-gun fighter.
 const ShapeHeader& LauncherShape(const item& it) {
-  const ShapeHeader* header = builtin_shapes::GetShapeData(it.shape);
+  const ShapeHeader* header = shape_headers::GetShapeData(it.shape);
   if (it.Status.size == AIRSTRUCSIZE && header->AnimType != 1) {
-    return *builtin_shapes::GetShapeData(builtin_shapes::FIGHTER_SHAPE);
+    return *shape_headers::GetShapeData(builtin_shapes::FIGHTER_SHAPE);
   }
   return *header;
 }
@@ -73,7 +74,7 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
   const UWord store = launcher_record::StoreShape(record);
   const SLong initial = launcher_record::Initial(record);
   if (store != 0 && initial != 0) {
-    const ShapeHeader& rack = *builtin_shapes::GetShapeData(store);
+    const ShapeHeader& rack = *shape_headers::GetShapeData(store);
     const SLong used = initial - launcher_record::Rounds(record);
     if (used >= 0 && static_cast<size_t>(used) < rack.launchers.size()) {
       x += rack.launchers[static_cast<size_t>(used)].x;

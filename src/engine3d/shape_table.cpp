@@ -1,9 +1,12 @@
 #include "engine3d/shape_table.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/error_reporter.h"
 #include "core/tlx_values.h"
+#include "engine3d/shape_headers.h"
 #include "engine3d/shape_opcodes.h"
 #include "render/image_map_table.h"
 
@@ -14,6 +17,10 @@ struct ShapeTable::Slot {
   fileblock block;
   // The file was missing or refused: the slot answers an empty shape until UnloadShape.
   bool refused = false;
+  // The world's header, parsed at load.
+  std::unique_ptr<const ShapeHeader> header;
+  // Headers of earlier loads: callers may still hold them, so they live as long as the table.
+  std::vector<std::unique_ptr<const ShapeHeader>> retired;
   bool Filled() const { return refused || block.loaded(); }
 };
 
@@ -296,6 +303,21 @@ int ShapeTable::LoadShape(ShapeNum shape) {
     slot.refused = true;
     return 1;
   }
+  ShapeHeader parsed;
+  std::string why;
+  if (!shape_headers::Parse(Get(shape), shape, parsed, why)) {
+    _Error.SetErrorLocation(kShapesSource, __LINE__)
+        .FatalError("Bad shape file (%s), shape %d\n", why.c_str(), static_cast<int>(shape));
+    slot.block.release();
+    slot.refused = true;
+    return 1;
+  }
+  if (!slot.retired.empty() && *slot.retired.back() == parsed) {
+    slot.header = std::move(slot.retired.back());
+    slot.retired.pop_back();
+  } else {
+    slot.header = std::make_unique<const ShapeHeader>(std::move(parsed));
+  }
   if (IsDeferred(shape) && deferredCount_ < kMaxDeferred) {
     bool listed = false;
     for (int i = 0; i < deferredCount_; ++i) listed = listed || deferred_[i] == shape;
@@ -314,6 +336,17 @@ void ShapeTable::UnloadShape(ShapeNum shape) {
   Slot& slot = slots_[shape];
   slot.block.release();
   slot.refused = false;
+  if (slot.header != nullptr) slot.retired.push_back(std::move(slot.header));
+}
+
+const ShapeHeader* ShapeTable::WorldHeader(ShapeNum shape) {
+  if (shape == 0) shape = kEmptyShape;
+  if (shape >= kSlots) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  Mark(shape);
+  LoadShape(shape);
+  const Slot& slot = slots_[shape];
+  return slot.refused ? nullptr : slot.header.get();
 }
 
 void ShapeTable::UnloadAll() {
@@ -431,6 +464,8 @@ void ShapeTable::ResetForTests() {
   for (int n = 0; n < kSlots; ++n) {
     slots_[n].block.release();
     slots_[n].refused = false;
+    slots_[n].header.reset();
+    slots_[n].retired.clear();
   }
   for (ULong& w : loaded_) w = 0;
   deferredCount_ = 0;

@@ -28,6 +28,7 @@
 #include "core/file_num.h"
 #include "core/types.h"
 #include "world/item.h"
+#include "world/shape_header.h"
 
 // Set by the frame drawer once a 3D view has drawn its first frames; cleared when the view and
 // the instance are destroyed. Files opened while it is set are recorded for preloading.
@@ -98,6 +99,10 @@ class ShapeTable {
   // The shape's data, loaded (and marked) on demand; an invalid ShapeData for a shape that
   // cannot be loaded (a number of 2047 or more, a missing or refused file).
   ShapeData Get(ShapeNum shape);
+  // The world's header of the shape, parsed from its file once per load (shape_headers), loaded
+  // on demand; null for a shape that cannot be loaded. The header stays valid after the shape
+  // is unloaded (a reload that parses the same header answers the same object).
+  const ShapeHeader* WorldHeader(ShapeNum shape);
   // 1 when it loaded the shape (refused files count: the slot then holds the refusal), 0 when
   // it was loaded already or the number is out of range.
   int LoadShape(ShapeNum shape);

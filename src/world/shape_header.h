@@ -30,6 +30,8 @@ struct ShapeLauncher {
   SWord pivotX = 0;
   SWord pivotY = 0;
   SWord pivotZ = 0;
+
+  bool operator==(const ShapeLauncher&) const = default;
 };
 
 struct ShapeHeader {
@@ -80,6 +82,8 @@ struct ShapeHeader {
   // group_element below): 29 bytes each, each beginning with the code byte 12; the first byte
   // that is not the code ends them. Empty for a single shape.
   std::vector<UByte> elementRecords;
+
+  bool operator==(const ShapeHeader&) const = default;
 
   // ShapeType: bits 5-6 of kind.
   UByte ShapeType() const { return static_cast<UByte>((kind >> 5) & 3); }

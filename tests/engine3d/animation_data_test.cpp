@@ -7,6 +7,8 @@
 
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
+#include "engine3d/shape_table.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
@@ -118,7 +120,11 @@ TEST(AnimationData, AShapeChangeNeedsBlocksOfOneSize) {
 TEST(AnimationData, TheHooksAnswerThroughTheEngine) {
   Engine3dHooks hooks;
   engine3d::FillEngine3dHooks(hooks);
-  EXPECT_EQ(hooks.getShapeData(292), builtin_shapes::GetShapeData(292));
+  // The header read from the shape's file, with the builtin one's fields.
+  EXPECT_EQ(hooks.getShapeData(292), shape_headers::GetShapeData(292));
+  EXPECT_TRUE(Shape_Table.IsLoaded(292));
+  EXPECT_EQ(hooks.getShapeData(292)->AnimType, builtin_shapes::GetShapeData(292)->AnimType);
+  EXPECT_EQ(hooks.getShapeData(292)->size, builtin_shapes::GetShapeData(292)->size);
   EXPECT_EQ(hooks.shapeAnimSize(259), 28);
   MobileItem it;
   it.shape = 258;

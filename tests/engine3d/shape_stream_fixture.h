@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/core_reset.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "engine3d/shape_interp.h"
+#include "platform/os/os_reset.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/shape_writer.h"
@@ -49,6 +51,10 @@ class ShapeStreamTest : public FileTreeTest {
 
  protected:
   void SetUp() override {
+    // The folder's reset sets the builtin shape tree up: this test's tree replaces it.
+    Shape_Table.ResetForTests();
+    core::ResetForTests();
+    platform::os::ResetForTests();
     FileTreeTest::SetUp();
     visits_ = &visits;
     previous_ = Common3d::ReplaceHandlerForTests(shape_code::dopointno, RecordVisit);

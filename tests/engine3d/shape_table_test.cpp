@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_reset.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "core/tlx_values.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
+#include "platform/os/os_reset.h"
 #include "engine3d/shape_writer.h"
 #include "render/image_map_table.h"
 #include "support/file_test_tree.h"
@@ -37,6 +39,10 @@ std::vector<UByte> PlainShapeFile(int tag) {
 class ShapeTableTest : public FileTreeTest {
  protected:
   void SetUp() override {
+    // The folder's reset sets the builtin shape tree up: this test's tree replaces it.
+    Shape_Table.ResetForTests();
+    core::ResetForTests();
+    platform::os::ResetForTests();
     FileTreeTest::SetUp();
     Image_Map_Table.ResetForTests();
     std::string roots = "2 shapes\n";

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "core/dir_table.h"
+#include "engine3d/builtin_shape_files.h"
+#include "engine3d/shape_table.h"
 #include "core/settings_file.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
@@ -109,11 +111,33 @@ std::string TextureRootsLines() {
   return lines;
 }
 
+// The shape directories of shapes 1-1023 (0xAA-0xAD, folders "shapeaa" to "shapead"), each slot
+// named "Sxxx.SHP" after its index; slot 0 (the list itself) is never a shape's file.
+constexpr UByte kShapeDirs[] = {0xAA, 0xAB, 0xAC, 0xAD};
+
+std::string ShapeFolder(UByte dir) {
+  char name[16];
+  std::snprintf(name, sizeof name, "shape%02x", dir);
+  return name;
+}
+
+std::string ShapeFileName(UByte index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "S%03d.SHP", index);
+  return name;
+}
+
+std::string ShapeRootsLines() {
+  std::string lines;
+  for (UByte dir : kShapeDirs) lines += MakeRootsLine(dir, 0, ShapeFolder(dir));
+  return lines;
+}
+
 bool WriteDirectoryTables(TreeWriter& w) {
-  const std::string roots = MakeRootsLine(kBattlefieldDir, 0, "bfields") +
-                            MakeRootsLine(kGridDir, 0, "mapgrids") +
-                            MakeRootsLine(kSaveDir, 0, "saves") +
-                            MakeRootsLine(kPackageDir, 0, "packages") + TextureRootsLines();
+  const std::string roots =
+      MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
+      MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
+      TextureRootsLines() + ShapeRootsLines();
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -125,6 +149,37 @@ bool WriteDirectoryTables(TreeWriter& w) {
                  MakeBinaryDirList(SaveDirList())) &&
          w.Bytes(kKindDirList, filenum::Make(kPackageDir, 0), "packages/DIR.DIR",
                  MakeBinaryDirList(PackageDirList()));
+}
+
+// Every builtin shape and a plain shape for every other number, with the shape directories'
+// lists.
+bool WriteShapes(TreeWriter& w) {
+  for (UByte dir : kShapeDirs) {
+    std::vector<std::string> names{"DIR.DIR"};
+    for (int i = 1; i < 256; ++i) names.push_back(ShapeFileName(static_cast<UByte>(i)));
+    if (!w.Bytes(kKindDirList, filenum::Make(dir, 0), ShapeFolder(dir) + "/DIR.DIR",
+                 MakeBinaryDirList(names))) {
+      return false;
+    }
+  }
+  // Every other number of the four directories holds a plain shape (the items of the sample
+  // battlefields and the simulation's transient items name many), except the lists' slots.
+  std::vector<ShapeNum> shapes;
+  for (int n = 1; n < 1024; ++n) {
+    if (filenum::IndexOf(ShapeTable::ShapeFile(static_cast<ShapeNum>(n))) != 0) {
+      shapes.push_back(static_cast<ShapeNum>(n));
+    }
+  }
+  for (ShapeNum shape : shapes) {
+    const FileNum file = ShapeTable::ShapeFile(shape);
+    std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
+    if (bytes.empty()) return w.Refuse("shape " + std::to_string(shape) + ": not written");
+    const std::string rel =
+        ShapeFolder(filenum::DirOf(file)) + "/" + ShapeFileName(filenum::IndexOf(file));
+    if (!w.Bytes(kKindShape, file, rel, bytes)) return false;
+  }
+  return true;
 }
 
 // The landscape directory's list and the texture directory list, then each texture folder's
@@ -373,7 +428,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
   TreeWriter w(root);
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
-                  WriteLoadingPicture(w) && WriteMissions(w) && WriteManifest(w);
+                  WriteShapes(w) && WriteLoadingPicture(w) && WriteMissions(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

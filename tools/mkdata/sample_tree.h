@@ -76,6 +76,7 @@ constexpr const char* kKindQuickMissions = "quickmissions";
 constexpr const char* kKindBattlefield = "battlefield";
 constexpr const char* kKindPackages = "packages";
 constexpr const char* kKindManifest = "manifest";
+constexpr const char* kKindShape = "shape";
 constexpr const char* kManifestName = "manifest.txt";
 
 struct TreeFile {
