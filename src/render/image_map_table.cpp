@@ -222,6 +222,9 @@ void ImageMapTable::ReleaseUsed() {
 }
 
 void ImageMapTable::ReleaseAll() {
+  // The view is being built: from here until UnLoadImageMaps frames draw with the maps, and the
+  // file manager's memory reclaim must leave them alone.
+  sessionRunning_ = true;
   for (int d = 0; d < directoryCount_; ++d) {
     ImageMapDirectory& dir = dirs_[d];
     for (int i = 0; i < dir.count; ++i) UnloadImageMap(d, i);

@@ -14,8 +14,8 @@
 // Threads: GetImageMap and LoadMarked run on the draw thread or while a view is built;
 // ReleaseUsed, ReleaseAll and UnLoadImageMaps on the UI thread when no frame is drawn. The table
 // has no lock of its own. The file manager's memory reclaim may call ReleaseUsed from any thread:
-// while a 3D session runs (from LoadMarked to UnLoadImageMaps) it releases nothing, since a frame
-// may be drawing with the maps.
+// while a 3D session runs (from the view's construction, ReleaseAll, or LoadMarked to
+// UnLoadImageMaps) it releases nothing, since a frame may be drawing with the maps.
 
 #include <atomic>
 #include <cstdint>
@@ -81,7 +81,8 @@ class ImageMapTable {
   // Clears every set bit and releases its slot's map (bit j: slot j below count, else slot
   // j - count). Does nothing while a 3D session runs.
   void ReleaseUsed();
-  // Releases every map of every directory and clears all bits (the view's construction).
+  // Releases every map of every directory and clears all bits; the view's construction and the
+  // renderer rebuild. Starts (or keeps) the 3D session.
   void ReleaseAll();
   // Releases every map of every directory and clears all bits; ends the 3D session.
   void UnLoadImageMaps();

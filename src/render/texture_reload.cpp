@@ -107,6 +107,11 @@ void ReloadImage(int number) {
     handle = renderer->GetOrCreateTextureForImage(static_cast<int>(map->identity));
   }
   if (handle == 0) {
+    // The old texture is gone: an entry left pointing at it would draw with a released texture.
+    if (g_textureInfo.Find(number) != nullptr) {
+      g_textureInfo.SetTextureAndIndex(number, nullptr, -1);
+      g_textureInfo.SetFlags(number, 0);
+    }
     char text[128];
     std::snprintf(text, sizeof text, "reloading texture failed, texIdx = 0 for Tirel fileno = %lx",
                   static_cast<unsigned long>(map != nullptr ? map->identity & 0xFFFF : 0));

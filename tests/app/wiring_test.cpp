@@ -57,6 +57,9 @@ TEST_F(WiringTest, TheLandscapeHooksReachTheImageMapTable) {
   EXPECT_FALSE(Image_Map_Table.MarkUsed(0x0005));
   hooks.releaseAllImageMaps();
   EXPECT_FALSE(Image_Map_Table.MarkUsed(0x0005)) << "the mark was cleared";
+  EXPECT_TRUE(Image_Map_Table.SessionRunning()) << "the view's construction starts the session";
+  hooks.unloadImageMaps();
+  EXPECT_FALSE(Image_Map_Table.SessionRunning());
 
   Image_Map_Table.LoadMarked();
   EXPECT_TRUE(Image_Map_Table.SessionRunning());

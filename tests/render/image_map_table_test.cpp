@@ -369,6 +369,28 @@ TEST_F(ImageMapTableTest, NothingIsReleasedForMemoryWhileASessionRuns) {
   EXPECT_EQ(Image_Map_Table.GetLoaded(0x0003), nullptr);
 }
 
+TEST_F(ImageMapTableTest, TheViewsConstructionStartsTheSessionAndARebuildKeepsIt) {
+  // The view is built (ReleaseAll) and draws with maps loaded on demand, without LoadMarked.
+  Image_Map_Table.LoadDirectories();
+  Image_Map_Table.ReleaseAll();
+  EXPECT_TRUE(Image_Map_Table.SessionRunning());
+  ImageMap* drawn = Image_Map_Table.GetImageMap(0x0006);
+  ImageMapTable::ReleaseUsedHook();
+  EXPECT_EQ(Image_Map_Table.GetLoaded(0x0006), drawn) << "no release while frames draw";
+
+  // A lost device rebuilds the table: the maps go, the session stays.
+  Image_Map_Table.ReleaseAll();
+  Image_Map_Table.LoadDirectories();
+  EXPECT_TRUE(Image_Map_Table.SessionRunning());
+  drawn = Image_Map_Table.GetImageMap(0x0006);
+  EXPECT_EQ(Texels(drawn), TexelsOf(0x9706));
+  ImageMapTable::ReleaseUsedHook();
+  EXPECT_EQ(Image_Map_Table.GetLoaded(0x0006), drawn);
+
+  UnLoadImageMaps();
+  EXPECT_FALSE(Image_Map_Table.SessionRunning());
+}
+
 TEST_F(ImageMapTableTest, OneSlotLoadsOnceAndUnloadsAlone) {
   Image_Map_Table.LoadDirectories();
   EXPECT_TRUE(Image_Map_Table.LoadImageMap(1, 4, true));

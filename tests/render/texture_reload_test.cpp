@@ -152,6 +152,25 @@ TEST_F(TextureReloadTest, AnImageEntryWithoutMapOrTextureIsReported) {
   TLX_Values.SKINNERS_MODE = false;
 }
 
+TEST_F(TextureReloadTest, AFailedImageReloadLeavesNoEntryOnTheOldTexture) {
+  TLX_Values.SKINNERS_MODE = true;
+  ASSERT_TRUE(Table().PcxPresent(2));
+  int oldTexture = 0;
+  g_textureInfo.SetTextureAndIndex(0x0002, &oldTexture, 7);
+  g_textureInfo.SetFlags(0x0002, TextureInfoFlags::kOpaque);
+  Touch("imagemap/plain.pcx", 5);
+  ReloadChangedTextures();
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back().rfind("reloading texture failed, texIdx = 0 for Tirel fileno = ", 0),
+            0u);
+  const TextureInfo* entry = g_textureInfo.Find(0x0002);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->texture, nullptr);
+  EXPECT_EQ(entry->index, -1);
+  EXPECT_EQ(entry->flags, 0);
+  TLX_Values.SKINNERS_MODE = false;
+}
+
 TEST_F(TextureReloadTest, NothingChangedNothingReloaded) {
   TLX_Values.SKINNERS_MODE = true;
   Table();

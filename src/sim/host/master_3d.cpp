@@ -201,7 +201,9 @@ void Mast3d::RestartRendering() {
   const LandscapeHooks& landscape = GetLandscapeHooks();
   ResetTextureInfoTable();
   FreeSkins();
-  landscape.unloadImageMaps();
+  // The session goes on: the maps are released without ending it, so that the file manager's
+  // memory reclaim still leaves the new ones alone.
+  landscape.releaseAllImageMaps();
   landscape.initImageMaps();
   landscape.newInitTileManager();
   if (g_lpLib3d != nullptr) g_lpLib3d->CreateRenderTexture();
