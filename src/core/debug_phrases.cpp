@@ -228,6 +228,15 @@ void DebugOutputPhrase(DebugPhrase phrase, ...) {
   va_end(args);
 }
 
+void DebugOutputText(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  DebugOutputPhrase(DebugPhrase::kFreeText, text);
+}
+
 bool DebugBitSet(DebugBit bit) {
   return (TLX_Values.DebugOutput & DebugBitMask(bit)) != 0;
 }

@@ -90,6 +90,8 @@ void BuildDebugPhrases();
 void DebugOutputPhrase(int number, ...);
 void DebugOutputPhrase(DebugPhrase phrase, ...);
 void DebugOutputPhraseV(int number, va_list args);
+// Phrase 175 (free text) with the text formatted here, up to 1023 characters.
+void DebugOutputText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Expands the cache into "tlx_out.txt" (trimming the log first) and empties it.
 void FlushPhraseCache();
 // Cuts "tlx_out.txt" to its last kPhraseLogKeep bytes when it is longer than

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -32,15 +31,6 @@ constexpr UWord kNumberBases[kTables] = {0x0000, 0x0200, 0x0100, 0x8000,
 // The folders whose textures have transparency.
 bool IsMaskFolder(int directory) {
   return directory == 0x98 || directory == 0x9B || directory == 0x9C || directory == 0x9E;
-}
-
-void Info(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  DebugOutputPhrase(DebugPhrase::kFreeText, text);
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -163,7 +153,7 @@ void ImageNameTable::Fill(int directory) {
   numberBase_ = kNumberBases[directory - kFirstDirectory];
   const FileNum listFile = filenum::Make(static_cast<UByte>(directory), 0);
   if (!File_Man.existnumberedfile(listFile)) {
-    Info("Info: texture folder %02X has no file list\n", directory);
+    DebugOutputText("Info: texture folder %02X has no file list\n", directory);
     return;
   }
   std::string path;
@@ -237,9 +227,9 @@ void ImageNameTable::ScanFiles() {
         continue;
       }
     }
-    Info(fxFirst ? "Info: File '%s' does not exist as DDS, PCX or X8! Maybe BMP?\n"
-                 : "Info: File '%s' does not exist as FX, DDS, PCX or X8! Maybe BMP?\n",
-         tried.c_str());
+    DebugOutputText(fxFirst ? "Info: File '%s' does not exist as DDS, PCX or X8! Maybe BMP?\n"
+                            : "Info: File '%s' does not exist as FX, DDS, PCX or X8! Maybe BMP?\n",
+                    tried.c_str());
     names_[i] = std::string();
   }
 }
@@ -270,25 +260,25 @@ void ImageNameTable::CheckFiles() const {
     const std::string stem = folder_ + *names_[i];
     const std::string pcx = stem + ".pcx";
     if (!platform::os::FileReadable(pcx)) {
-      Info("File '%s' does not exist!!\n", pcx.c_str());
+      DebugOutputText("File '%s' does not exist!!\n", pcx.c_str());
     } else {
       const HeaderSize size = ReadHeaderSize(pcx);
       const UWord code = sizeCodes_[i];
       const bool declared = (code & kSizeDeclared) != 0;
       if (!declared || size.width != (1 << ((code >> 4) & 15)) ||
           size.height != (1 << (code & 15))) {
-        Info("File '%s' does not exist!!\n", pcx.c_str());
+        DebugOutputText("File '%s' does not exist!!\n", pcx.c_str());
       }
     }
     const std::string x8 = stem + ".x8";
     if (!platform::os::FileReadable(x8)) {
-      Info("File '%s' does not exist!!\n", x8.c_str());
+      DebugOutputText("File '%s' does not exist!!\n", x8.c_str());
     } else if (!platform::os::FileReadable(stem + "_trans.pcx")) {
       const std::vector<uint8_t> head = ReadFront(x8, 32);
       if (head.size() == 32) {
         const bool hasMask = head[29] != 0;
         const bool transparent = (sizeCodes_[i] & kSizeTransparent) != 0;
-        if (hasMask != transparent) Info("Wrong mask flag for file '%s'!\n", x8.c_str());
+        if (hasMask != transparent) DebugOutputText("Wrong mask flag for file '%s'!\n", x8.c_str());
       }
     }
   }
@@ -303,7 +293,7 @@ void ImageNameTable::CheckFiles() const {
       named = names_[i] && SameIgnoringCase(*names_[i], base);
     }
     if (!named) {
-      Info("File '%s' in path '%s' is extrarenous!!\n", file.c_str(), folder_.c_str());
+      DebugOutputText("File '%s' in path '%s' is extrarenous!!\n", file.c_str(), folder_.c_str());
     }
   }
 }
@@ -361,9 +351,9 @@ void CheckChangedTextureFiles() {
 }
 
 void CheckAllTextureFiles() {
-  Info("Start check of all texture files\n");
+  DebugOutputText("Start check of all texture files\n");
   for (const ImageNameTable& table : g_tables) table.CheckFiles();
-  Info("Ended check of all texture files\n");
+  DebugOutputText("Ended check of all texture files\n");
 }
 
 namespace texture_changes {

@@ -32,16 +32,6 @@ constexpr int64_t kMaxDdsRead = 128 + int64_t{render::kMaxImageSide} * render::k
 constexpr int64_t kMaxMaskRead =
     kPcxHeaderSize + int64_t{render::kMaxImageSide} * render::kMaxImageSide * 2 + 1 + kPaletteBytes;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  DebugOutputPhrase(DebugPhrase::kFreeText, text);
-}
-
 const UByte* Own(std::unique_ptr<UByte[]>& store, const uint8_t* bytes, size_t count,
                  size_t least = 0) {
   store.reset(new UByte[std::max(count, least)]());
@@ -130,22 +120,24 @@ bool LoadDds(ImageMap& map, const std::string& ddsName) {
   const std::string dummy = ThePathToKav() + kDummyTextureName;
   std::string name = ddsName;
   if (name.empty()) {
-    Log("** 0==pDDSFileName->GetLength(), trying to use dummy texture instead !!!! ****");
+    DebugOutputText(
+        "** 0==pDDSFileName->GetLength(), trying to use dummy texture instead !!!! ****");
     name = dummy;
   }
   std::string path = name + ".dds";
   if (!platform::os::FileReadable(path)) {
-    Log("** File '%s' does not exist, trying to use dummy texture instead  !!!! ****",
-        path.c_str());
+    DebugOutputText("** File '%s' does not exist, trying to use dummy texture instead  !!!! ****",
+                    path.c_str());
     path = dummy + ".dds";
     if (!platform::os::FileReadable(path)) {
-      Log("** File '%s' does not exist !!!! ****", path.c_str());
+      DebugOutputText("** File '%s' does not exist !!!! ****", path.c_str());
       return false;
     }
   }
   platform::os::File file = platform::os::File::OpenForRead(path);
   if (!file.IsOpen()) {
-    Log("** File '%s': fopen returns NULL, trying to use dummy texture instead  !!!! ****",
+    DebugOutputText(
+        "** File '%s': fopen returns NULL, trying to use dummy texture instead  !!!! ****",
         path.c_str());
     file = platform::os::File::OpenForRead(dummy + ".dds");
     if (!file.IsOpen()) return false;
@@ -188,27 +180,29 @@ void LoadPcxMask(ImageMap& map, const std::string& pcxName, uint32_t width, uint
   if (!platform::os::FileReadable(path)) return;
   platform::os::File file = platform::os::File::OpenForRead(path);
   if (!file.IsOpen()) {
-    Log("Can't open PCX-transparency file '%s'\n", path.c_str());
+    DebugOutputText("Can't open PCX-transparency file '%s'\n", path.c_str());
     return;
   }
   std::vector<uint8_t> bytes;
   uint32_t maskWidth = 0, maskHeight = 0;
   if (!ReadWhole(file, kMaxMaskRead, bytes) ||
       !PcxSize(bytes.data(), bytes.size(), maskWidth, maskHeight)) {
-    Log("Broken/unsupported PCX file '%s'\n", path.c_str());
+    DebugOutputText("Broken/unsupported PCX file '%s'\n", path.c_str());
     return;
   }
   if (maskWidth != width) {
-    Log("'orig' texture width and trans texture width do not match in file '%s\n", path.c_str());
+    DebugOutputText("'orig' texture width and trans texture width do not match in file '%s\n",
+                    path.c_str());
     return;
   }
   if (maskHeight != height) {
-    Log("'orig' texture height and trans texture height do not match in file '%s\n", path.c_str());
+    DebugOutputText("'orig' texture height and trans texture height do not match in file '%s\n",
+                    path.c_str());
     return;
   }
   const render::ImageResult mask = render::DecodePcx(bytes.data(), bytes.size());
   if (!mask.ok()) {
-    Log("Broken/unsupported PCX file '%s'\n", path.c_str());
+    DebugOutputText("Broken/unsupported PCX file '%s'\n", path.c_str());
     return;
   }
   map.alphaMap =
@@ -227,17 +221,17 @@ bool LoadPcx(ImageMap& map, const UByte* bytes, size_t size, const std::string& 
   }
   const render::ImageResult image = render::DecodePcx(bytes, size);
   if (!image.ok()) {
-    Log("Broken/unspported PCX file\n");
+    DebugOutputText("Broken/unspported PCX file\n");
     return false;
   }
   TakeLevel(map, image.image);
   const size_t end = image.image.pcxImageEnd;
   const int marker = end < size ? bytes[end] : -1;
-  if (marker != kPcxPaletteMarker) Log("buffer contents should be 12, is %d", marker);
+  if (marker != kPcxPaletteMarker) DebugOutputText("buffer contents should be 12, is %d", marker);
   const size_t paletteAt = size >= kPaletteBytes ? size - kPaletteBytes : 0;
   if (end + 1 != paletteAt) {
-    Log("bufferorig =%lx, buffer=%lx", static_cast<unsigned long>(paletteAt),
-        static_cast<unsigned long>(end + 1));
+    DebugOutputText("bufferorig =%lx, buffer=%lx", static_cast<unsigned long>(paletteAt),
+                    static_cast<unsigned long>(end + 1));
   }
   if (image.image.pcxVersion >= 5 && end < size && size - end - 1 >= kPaletteBytes) {
     map.palette = Own(map.paletteStore, bytes + end + 1, kPaletteBytes);
@@ -309,7 +303,7 @@ int TextureToGenericFileNum(int imageNumber) {
       if (f.imageHigh == imageNumber >> 8) return (f.folder << 8) | (imageNumber & 0xFF);
     }
   }
-  Log("I can not convert %x from TEXTURE to generic filenumber\n", imageNumber);
+  DebugOutputText("I can not convert %x from TEXTURE to generic filenumber\n", imageNumber);
   return imageNumber & 0xFF;
 }
 
@@ -319,6 +313,6 @@ int GenericToTextureFileNum(int fileNumber) {
       if (f.folder == fileNumber >> 8) return (f.imageHigh << 8) | (fileNumber & 0xFF);
     }
   }
-  Log("I can not convert %x from generic to texture filenumber\n", fileNumber);
+  DebugOutputText("I can not convert %x from generic to texture filenumber\n", fileNumber);
   return fileNumber & 0xFF;
 }
