@@ -611,6 +611,21 @@ TEST_F(CaseMorphTest, ByteOf0IsTheFirstEntry) {
   EXPECT_EQ(r.morph, nullptr);  // entry 1 is no key-point set
 }
 
+TEST_F(CaseMorphTest, TheNextObjectStartsWithoutTheMorphRegisters) {
+  anim[10] = 128;
+  ShapeWriter w;
+  Build(w, true);
+  RunStream(w);
+  ASSERT_NE(r.morph, nullptr);
+  // The next object (state 3: its absent stream, none) draws nothing and morphs towards nothing.
+  anim[0] = 0x30;
+  Common3d::DrawShape(r, drawable);
+  EXPECT_EQ(r.morph, nullptr);
+  EXPECT_FLOAT_EQ(r.blend, 0.0f);
+  EXPECT_FALSE(r.firstEntry);
+  EXPECT_EQ(VisitIds(), std::vector<int>{1});
+}
+
 TEST_F(ControlFlowTest, TimerPhaseStoresThePhaseWithinItsRange) {
   r.viewClock = 1150;
   SetLong(anim, 30, 1000);
