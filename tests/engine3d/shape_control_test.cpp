@@ -218,6 +218,22 @@ const std::vector<StreamCase>& Cases() {
        },
        nullptr,
        {2}},
+      {"doifhard3dno reaches a target more than 32767 bytes on",
+       [](ShapeWriter& w) {
+         const Label t = w.NewLabel();
+         w.Op(op::doifhard3dno).Offset(t);
+         ShapeStreamTest::Mark(w, 1);
+         w.Op(op::doretno);
+         for (int row = 0; row < 2300; ++row) {  // light table rows, 15 bytes each
+           w.Op(op::lightdatano);
+           for (int i = 0; i < 14; ++i) w.U8(0);
+         }
+         w.Bind(t);
+         ShapeStreamTest::Mark(w, 2);
+         w.Op(op::doretno);
+       },
+       nullptr,
+       {2}},
       {"doifbrightno always jumps",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
