@@ -126,6 +126,11 @@ class FixUpWalk {
         return Refuse(__LINE__, "header offset outside the byte code");
       }
     }
+    // The light table's rows are lightdatano instructions, read from its first one on.
+    const UWord lights = ShapeWord(Header(), shape_header::kLightTable);
+    if (lights != 0 && file_[2 + static_cast<size_t>(lights)] != shape_code::lightdatano) {
+      return Refuse(__LINE__, "light table is no lightdatano row");
+    }
     return true;
   }
 

@@ -335,6 +335,12 @@ std::vector<Refusal> Refusals() {
     f[2 + shape_header::kPartCount] = 200;  // the part list runs past lengthWord
     r.push_back({"part list outside", f, "header beyond lengthWord"});
   }
+  {
+    // The light table names the drawing stream's first instruction, a dopointno.
+    std::vector<UByte> f = PlainShapeFile(0);
+    f[2 + shape_header::kLightTable] = f[2 + shape_header::kDrawStream];
+    r.push_back({"light table on another instruction", f, "light table is no lightdatano row"});
+  }
   r.push_back({"too short", {0x03, 0x00, 0x06}, "shorter than its header"});
   return r;
 }
@@ -354,6 +360,19 @@ TEST_F(ShapeTableTest, ABadFileIsReportedRefusedAndNotReadAgainUntilUnloaded) {
     EXPECT_FALSE(Shape_Table.Get(30).Valid());
     EXPECT_EQ(_Error.CollectedText(), text);
   }
+}
+
+TEST_F(ShapeTableTest, ALightTableOnItsRowsLoads) {
+  ShapeWriter w;
+  const ShapeWriter::Label draw = w.NewLabel(), lights = w.NewLabel();
+  w.HeaderOffset(shape_header::kDrawStream, draw).HeaderOffset(shape_header::kLightTable, lights);
+  w.Bind(draw).Op(doretno).Bind(lights);
+  for (int row = 0; row < 2; ++row) {
+    w.Op(lightdatano);
+    for (int i = 0; i < 14; ++i) w.U8(row);
+  }
+  PutShape(31, w.Finish());
+  EXPECT_TRUE(Shape_Table.Get(31).Valid()) << _Error.CollectedText();
 }
 
 // ---- Offset rewriting: one instruction per rule ----
