@@ -335,6 +335,10 @@ void Common3d::DrawShape(ShapeRegisters& r, const ThreeDObject& drawable) {
   r.motion = nullptr;
   r.aircraftTimeStep = 0;
   r.failed = false;
+  // No object morphs towards key points that another object's doifcaseno found.
+  r.morph = nullptr;
+  r.blend = 0.0f;
+  r.firstEntry = false;
 
   // 3. The shape, current.
   const ShapeData data = Shape_Table.Get(drawable.shape);

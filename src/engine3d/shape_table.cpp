@@ -90,7 +90,8 @@ class FixUpWalk {
       }
       ++line;
       const UByte* operands = file_.data() + at + 1;
-      if (!shape_code::DeltaFlagsValid(op, operands) && at + 1 + 3 <= length_) {
+      // The flag word is read only when the instruction's first 3 operand bytes are there.
+      if (at + 1 + 3 <= length_ && !shape_code::DeltaFlagsValid(op, operands)) {
         _Error.SetErrorLocation(kShapesSource, __LINE__)
             .FatalError("Delta points without all three flag bits in shape(%d), line: %d\n",
                         static_cast<int>(shape_), line);
@@ -124,6 +125,11 @@ class FixUpWalk {
       if (v != 0 && !IsStart(2 + static_cast<size_t>(v))) {
         return Refuse(__LINE__, "header offset outside the byte code");
       }
+    }
+    // The light table's rows are lightdatano instructions, read from its first one on.
+    const UWord lights = ShapeWord(Header(), shape_header::kLightTable);
+    if (lights != 0 && file_[2 + static_cast<size_t>(lights)] != shape_code::lightdatano) {
+      return Refuse(__LINE__, "light table is no lightdatano row");
     }
     return true;
   }
@@ -175,9 +181,13 @@ class FixUpWalk {
       _Error.SetErrorLocation(kShapesSource, __LINE__)
           .FatalError("Draw-Between offset is negative!!");
       return false;
-    } else if (result < -32768 || result > 32767 ||
-               ((f.flags & shape_code::kOffsetForward) && result < 0)) {
-      return BadOffset(result, line, op, f.index);
+    } else {
+      // Forward offsets are added unsigned: unless checked, any distance 0-65535 is followed.
+      const bool forward = (f.flags & shape_code::kOffsetForward) != 0;
+      const bool wide = forward && (f.flags & shape_code::kOffsetChecked) == 0;
+      if (result < (forward ? 0 : -32768) || result > (wide ? 65535 : 32767)) {
+        return BadOffset(result, line, op, f.index);
+      }
     }
     // Branches land on an instruction; the base points of delta points lie in the byte code.
     const bool inCode = plus4 ? (target >= 2 && target < length_) : IsStart(target);

@@ -218,6 +218,22 @@ const std::vector<StreamCase>& Cases() {
        },
        nullptr,
        {2}},
+      {"doifhard3dno reaches a target more than 32767 bytes on",
+       [](ShapeWriter& w) {
+         const Label t = w.NewLabel();
+         w.Op(op::doifhard3dno).Offset(t);
+         ShapeStreamTest::Mark(w, 1);
+         w.Op(op::doretno);
+         for (int row = 0; row < 2300; ++row) {  // light table rows, 15 bytes each
+           w.Op(op::lightdatano);
+           for (int i = 0; i < 14; ++i) w.U8(0);
+         }
+         w.Bind(t);
+         ShapeStreamTest::Mark(w, 2);
+         w.Op(op::doretno);
+       },
+       nullptr,
+       {2}},
       {"doifbrightno always jumps",
        [](ShapeWriter& w) {
          const Label t = w.NewLabel();
@@ -609,6 +625,21 @@ TEST_F(CaseMorphTest, ByteOf0IsTheFirstEntry) {
   EXPECT_EQ(VisitIds(), std::vector<int>{0});
   EXPECT_TRUE(r.firstEntry);
   EXPECT_EQ(r.morph, nullptr);  // entry 1 is no key-point set
+}
+
+TEST_F(CaseMorphTest, TheNextObjectStartsWithoutTheMorphRegisters) {
+  anim[10] = 128;
+  ShapeWriter w;
+  Build(w, true);
+  RunStream(w);
+  ASSERT_NE(r.morph, nullptr);
+  // The next object (state 3: its absent stream, none) draws nothing and morphs towards nothing.
+  anim[0] = 0x30;
+  Common3d::DrawShape(r, drawable);
+  EXPECT_EQ(r.morph, nullptr);
+  EXPECT_FLOAT_EQ(r.blend, 0.0f);
+  EXPECT_FALSE(r.firstEntry);
+  EXPECT_EQ(VisitIds(), std::vector<int>{1});
 }
 
 TEST_F(ControlFlowTest, TimerPhaseStoresThePhaseWithinItsRange) {

@@ -335,6 +335,12 @@ std::vector<Refusal> Refusals() {
     f[2 + shape_header::kPartCount] = 200;  // the part list runs past lengthWord
     r.push_back({"part list outside", f, "header beyond lengthWord"});
   }
+  {
+    // The light table names the drawing stream's first instruction, a dopointno.
+    std::vector<UByte> f = PlainShapeFile(0);
+    f[2 + shape_header::kLightTable] = f[2 + shape_header::kDrawStream];
+    r.push_back({"light table on another instruction", f, "light table is no lightdatano row"});
+  }
   r.push_back({"too short", {0x03, 0x00, 0x06}, "shorter than its header"});
   return r;
 }
@@ -354,6 +360,19 @@ TEST_F(ShapeTableTest, ABadFileIsReportedRefusedAndNotReadAgainUntilUnloaded) {
     EXPECT_FALSE(Shape_Table.Get(30).Valid());
     EXPECT_EQ(_Error.CollectedText(), text);
   }
+}
+
+TEST_F(ShapeTableTest, ALightTableOnItsRowsLoads) {
+  ShapeWriter w;
+  const ShapeWriter::Label draw = w.NewLabel(), lights = w.NewLabel();
+  w.HeaderOffset(shape_header::kDrawStream, draw).HeaderOffset(shape_header::kLightTable, lights);
+  w.Bind(draw).Op(doretno).Bind(lights);
+  for (int row = 0; row < 2; ++row) {
+    w.Op(lightdatano);
+    for (int i = 0; i < 14; ++i) w.U8(row);
+  }
+  PutShape(31, w.Finish());
+  EXPECT_TRUE(Shape_Table.Get(31).Valid()) << _Error.CollectedText();
 }
 
 // ---- Offset rewriting: one instruction per rule ----
@@ -446,6 +465,75 @@ TEST_F(ShapeTableTest, OffsetsAreRewrittenIntoDistancesFromTheirReferencePoints)
     } else {
       EXPECT_EQ(static_cast<long>(operands + c.reference) + stored, static_cast<long>(targetAt));
     }
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+// An instruction whose operands the file cuts off: the walk reads nothing past the file, even
+// for an instruction whose operands it inspects before it measures them.
+TEST_F(ShapeTableTest, AnInstructionCutOffByTheEndOfTheFileIsRefused) {
+  for (const std::vector<UByte>& tail :
+       std::vector<std::vector<UByte>>{{dondeltapointsno}, {dondeltapointsno, 1}}) {
+    StartAgain();
+    ShapeWriter w;
+    const ShapeWriter::Label draw = w.NewLabel();
+    w.HeaderOffset(shape_header::kDrawStream, draw);
+    w.Bind(draw).Op(doretno).Bytes(tail);
+    const std::vector<UByte> written = w.Finish();
+    // lengthWord is the file's size; the buffer holds exactly the file.
+    std::vector<UByte> file(written.begin(), written.end());
+    ASSERT_EQ(file.capacity(), file.size());
+    EXPECT_FALSE(shape_table::FixUpShape(file, 30));
+    EXPECT_NE(_Error.CollectedText().find("Instruction runs past the end of shape(30)"),
+              std::string::npos)
+        << _Error.CollectedText();
+  }
+}
+
+// Branches that the interpreter follows unsigned reach anywhere after their reference point: a
+// distance past 32767 is a valid target.
+TEST_F(ShapeTableTest, ForwardBranchesReachPast32767Bytes) {
+  using Emit = void (*)(ShapeWriter&, ShapeWriter::Label);
+  const struct {
+    const char* what;
+    Emit emit;
+    size_t field, reference;
+  } cases[] = {
+      {"doifhard3dno", [](ShapeWriter& w, ShapeWriter::Label t) { w.Op(doifhard3dno).Offset(t); },
+       0, 0},
+      {"drawbetween",
+       [](ShapeWriter& w, ShapeWriter::Label t) { w.Op(drawbetween).Offset(t).S32(0).S32(1000); },
+       0, 0},
+      {"doifpilotedno", [](ShapeWriter& w, ShapeWriter::Label t) { w.Op(doifpilotedno).Offset(t); },
+       0, 0},
+      {"doifbrightno",
+       [](ShapeWriter& w, ShapeWriter::Label t) { w.Op(doifbrightno).U8(0).U16(0).Offset(t); }, 3,
+       5},
+  };
+  ShapeNum shape = 120;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShapeWriter w;
+    const ShapeWriter::Label draw = w.NewLabel(), target = w.NewLabel();
+    w.HeaderOffset(shape_header::kDrawStream, draw);
+    w.Bind(draw);
+    const size_t operands = w.Here() + 1;
+    c.emit(w, target);
+    w.Op(doretno);
+    // 2300 light table rows (15 bytes each) between the branch and its target.
+    for (int row = 0; row < 2300; ++row) {
+      w.Op(lightdatano);
+      for (int i = 0; i < 14; ++i) w.U8(0);
+    }
+    const size_t targetAt = w.Here();
+    w.Bind(target).Op(doretno);
+    PutShape(shape, w.Finish());
+    const ShapeData d = Shape_Table.Get(shape++);
+    ASSERT_TRUE(d.Valid()) << _Error.CollectedText();
+    const UWord stored =
+        static_cast<UWord>(d.file[operands + c.field] | (d.file[operands + c.field + 1] << 8));
+    ASSERT_GT(targetAt - (operands + c.reference), 32767u);
+    EXPECT_EQ(operands + c.reference + stored, targetAt);
   }
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
