@@ -23,6 +23,7 @@
 #include "core/scrambled_text.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "engine3d/builtin_shape_files.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
@@ -836,6 +837,16 @@ void ImageFiles() {
   save("ours_grey.sgi", render::WriteSgi(sgi));
 }
 
+// Shape files: every builtin shape as the sample tree holds it, and the plain shape.
+void ShapeFiles() {
+  for (ShapeNum shape : builtin_shape_files::Numbers()) {
+    const std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    if (bytes.empty()) Fail("shape " + std::to_string(shape));
+    Save("shape_file/shape" + std::to_string(shape) + ".shp", bytes);
+  }
+  Save("shape_file/plain.shp", builtin_shape_files::PlainShapeFile());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -865,6 +876,7 @@ int main(int argc, char** argv) {
   DecisionPackets();
   AaUidLists();
   ImageFiles();
+  ShapeFiles();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

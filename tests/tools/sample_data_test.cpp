@@ -33,7 +33,12 @@
 #include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 #include "core/math_lib.h"
+#include "engine3d/builtin_shape_files.h"
+#include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
+#include "engine3d/shape_interp.h"
+#include "engine3d/shape_table.h"
+#include "support/recording_lib3d.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
 #include "flight/curves_file.h"
@@ -755,6 +760,105 @@ TEST_F(SampleDataTest, TheTextureDirectoryListHoldsTheFourFoldersInOrder) {
     EXPECT_EQ(Le16(b, at + 4), count);
     EXPECT_GE(count, 2u);
   }
+}
+
+// The shapes of the tree, through the shape table as the program loads them.
+class SampleShapesTest : public SampleDataTest {
+ protected:
+  void SetUp() override {
+    SampleDataTest::SetUp();
+    Shape_Table.ResetForTests();
+    StartFileManager();
+  }
+  void TearDown() override {
+    Shape_Table.ResetForTests();
+    SampleDataTest::TearDown();
+  }
+};
+
+TEST_F(SampleShapesTest, EveryShapeOfTheTreeLoadsThroughTheShapeTable) {
+  std::vector<int> numbers;
+  for (const mkdata::TreeFile& f : OfKind(mkdata::kKindShape)) {
+    SCOPED_TRACE(f.path);
+    ASSERT_GE(f.file, 0xAA01);
+    ASSERT_LE(f.file, 0xADFF);
+    const auto shape = static_cast<ShapeNum>(f.file - 0xAA00);
+    numbers.push_back(shape);
+    EXPECT_EQ(ShapeTable::ShapeFile(shape), f.file);
+    const ShapeData data = Shape_Table.Get(shape);
+    ASSERT_TRUE(data.Valid());
+    EXPECT_EQ(data.fileSize, ReadFile(root_ / f.path).size());
+    EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  }
+  // Every number of the four shape folders (1-1023) but those of their lists' slots, each once.
+  std::vector<int> expected;
+  for (int n = 1; n <= 1023; ++n) {
+    if (n % 256 != 0) expected.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, expected);
+}
+
+// Every aircraft shape draws with each head-byte state (and kind 5, which always takes the
+// drawing stream), near and far: each stream the state chooses runs to its end.
+TEST_F(SampleShapesTest, EveryAircraftShapeDrawsEveryStreamCleanly) {
+  std::vector<ShapeVertex> vertices(ShapeRegisters::kVertices);
+  int aircraft = 0;
+  for (ShapeNum shape : builtin_shape_files::Numbers()) {
+    if (!builtin_shapes::IsAircraft(shape)) continue;
+    ++aircraft;
+    for (UByte head : {0x00, 0x80, 0x10, 0x90, 0x20, 0xA0, 0x30, 0xB0}) {
+      for (SLong kind : {SLong{1}, SLong{5}}) {
+        for (float distance : {0.0f, 100000.0f}) {
+          SCOPED_TRACE(testing::Message() << "shape " << shape << " head " << int{head} << " kind "
+                                          << kind << " distance " << distance);
+          std::vector<UByte> anim(256, 0);
+          anim[0] = head;
+          RecordingLib3D lib;
+          ShapeRegisters r;
+          Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
+          r.lib = &lib;
+          ThreeDObject drawable;
+          drawable.shape = shape;
+          drawable.kind = kind;
+          drawable.distance = distance;
+          drawable.animData = anim.data();
+          drawable.animSize = static_cast<SLong>(anim.size());
+          r.animData = anim.data();
+          r.animSize = drawable.animSize;
+          Common3d::DrawShape(r, drawable);
+          EXPECT_FALSE(r.failed);
+          EXPECT_EQ(r.depth, 0);
+          // The drawing stream chooses its level by the distance: near, else far.
+          if (kind == 5 || head == 0x00 || head == 0xB0) {
+            EXPECT_EQ(r.lodCounter, distance == 0.0f ? 0 : 1);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(aircraft, 0);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+// The world's header of every builtin shape, read from the tree's file, is the builtin table's
+// (the offsets that locate streams and lists in the file are the file's own).
+TEST_F(SampleShapesTest, EveryBuiltinShapeHeaderFromTheTreeIsTheBuiltinOne) {
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  for (ShapeNum shape : builtin_shape_files::Numbers()) {
+    SCOPED_TRACE(shape);
+    const ShapeHeader* parsed = hooks.getShapeData(shape);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_TRUE(Shape_Table.IsLoaded(shape));
+    ShapeHeader builtin = *builtin_shapes::GetShapeData(shape);
+    EXPECT_EQ(parsed->launcherList != 0, !builtin.launchers.empty());
+    EXPECT_GE(parsed->drawStream, 2);
+    builtin.drawStream = parsed->drawStream;
+    builtin.launcherList = parsed->launcherList;
+    EXPECT_EQ(*parsed, builtin);
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
 }  // namespace
