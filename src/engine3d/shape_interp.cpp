@@ -343,6 +343,9 @@ void Common3d::DrawShape(ShapeRegisters& r, const ThreeDObject& drawable) {
   // 3. The shape, current.
   const ShapeData data = Shape_Table.Get(drawable.shape);
   if (!data.Valid()) return;
+  // A group's drawing stream lists its members, which the frame drawer draws one by one as
+  // shapes of their own: the list itself is never interpreted.
+  if (GetShapeType(data.header) == ShapeHeader::GROUP_SHAPE_TYPE) return;
   shape_interp::MakeCurrent(r, data);
 
   // 4. The stream by the head byte and the kind.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error_reporter.h"
+#include "core/file_man.h"
 #include "core/tlx_values.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/shape_opcodes.h"
@@ -293,6 +294,15 @@ bool ShapeTable::Requests(ShapeNum shape) {
   return true;
 }
 
+// Names the file of a refused shape, so that whoever reads the error knows which file to mend
+// (the load walk runs inside the file manager, where it cannot ask for names).
+void ShapeTable::ReportRefusedFile(ShapeNum shape) {
+  std::string name;
+  File_Man.namenumberedfile(ShapeFile(shape), name);
+  _Error.SetErrorLocation(kShapesSource, __LINE__)
+      .AppendErrorText("Shape %d refused: file %s\n", static_cast<int>(shape), name.c_str());
+}
+
 int ShapeTable::LoadShape(ShapeNum shape) {
   if (shape == 0) shape = kEmptyShape;
   if (shape >= kSlots) return 0;
@@ -309,6 +319,8 @@ int ShapeTable::LoadShape(ShapeNum shape) {
   // A refused file was emptied by the converter (a cached one stays empty).
   if (!slot.block.loaded() || slot.block.getsize() < 2 + shape_header::kFixedSize ||
       !Requests(shape)) {
+    // A missing file was named by the file manager; a refused one is named here.
+    if (slot.block.loaded()) ReportRefusedFile(shape);
     slot.block.release();
     slot.refused = true;
     return 1;
@@ -318,6 +330,7 @@ int ShapeTable::LoadShape(ShapeNum shape) {
   if (!shape_headers::Parse(Get(shape), shape, parsed, why)) {
     _Error.SetErrorLocation(kShapesSource, __LINE__)
         .FatalError("Bad shape file (%s), shape %d\n", why.c_str(), static_cast<int>(shape));
+    ReportRefusedFile(shape);
     slot.block.release();
     slot.refused = true;
     return 1;

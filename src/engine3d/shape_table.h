@@ -140,6 +140,7 @@ class ShapeTable {
 
  private:
   struct Slot;
+  void ReportRefusedFile(ShapeNum shape);
   // The loaded shape's texture and member requests; false (reported) when a number is out of
   // range.
   bool Requests(ShapeNum shape);

@@ -83,6 +83,25 @@ TEST_F(DrawShapeTest, StreamOfOnlyDoretnoDrawsNothing) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+// A group shape's drawing stream is its member list: the frame drawer draws the members, and
+// DrawShape of the group itself interprets nothing and reports nothing.
+TEST_F(DrawShapeTest, AGroupShapeIsNotInterpreted) {
+  ShapeWriter w;
+  w.HeaderByte(hdr::kKind, 3 << 5);
+  StartDrawing(w);
+  for (int member = 2; member <= 3; ++member) {
+    w.Op(op::dogroupno).U8(0).U16(member).S32(100 * member).S16(0).S32(0).U16(0).U16(0);
+    w.U8(0).U8(0).U8(0).S32(0).S32(0x7FFFFFFF);
+  }
+  w.Op(op::doretno);
+  Install({{1, w.Finish()}, {2, FiveStreamShape()}, {3, FiveStreamShape()}});
+  Draw(1);
+  EXPECT_TRUE(visits.empty());
+  EXPECT_TRUE(lib.calls.empty());
+  EXPECT_FALSE(r.failed);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 // A multi-part shape: its own stream moves the animation register on; parts 2 and 193 (drawn
 // as 192) each start from the item's own block, with their drawing stream whatever the head
 // byte says.
