@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,37 +32,10 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-std::string ShapeRel(ShapeNum shape) {
-  const FileNum file = ShapeTable::ShapeFile(shape);
-  char rel[32];
-  std::snprintf(rel, sizeof rel, "shape%02x/S%03d.SHP", file >> 8, file & 0xFF);
-  return rel;
-}
-
 // ROOTS.DIR, the directory lists and the builtin shapes, once per process.
 void WriteTree() {
-  std::string roots;
-  for (int dir = 0xAA; dir <= 0xAD; ++dir) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%d 0 shape%02x\n", dir, dir);
-    roots += line;
-    std::string list = "DIR.DIR";
-    for (int i = 1; i < 256; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, " S%03d.SHP", i);
-      list += name;
-    }
-    list += "\n";
-    char listName[32];
-    std::snprintf(listName, sizeof listName, "shape%02x/DIR.DIR", dir);
-    fuzz::WriteTemp(listName, list.data(), list.size());
-  }
-  fuzz::WriteTemp("ROOTS.DIR", roots.data(), roots.size());
-  const std::string top = "DIR.DIR ROOTS.DIR\n";
-  fuzz::WriteTemp("DIR.DIR", top.data(), top.size());
-  for (ShapeNum shape : builtin_shape_files::Numbers()) {
-    const std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
-    fuzz::WriteTemp(ShapeRel(shape), bytes.data(), bytes.size());
+  for (const builtin_shape_files::TreeFile& f : builtin_shape_files::BuiltinShapeTree()) {
+    fuzz::WriteTemp(f.path, f.bytes.data(), f.bytes.size());
   }
 }
 
@@ -165,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The same file through the shape table.
-  fuzz::WriteTemp(ShapeRel(kShape), data, size);
+  fuzz::WriteTemp(builtin_shape_files::ShapePath(kShape), data, size);
   const ShapeData loaded = Shape_Table.Get(kShape);
   if (loaded.Valid()) {
     Check(accepted && parsed);

@@ -1,9 +1,13 @@
 #include "engine3d/builtin_shape_files.h"
 
 #include <algorithm>
+#include <string>
+#include <cstdio>
 #include <array>
 #include <initializer_list>
 
+#include "core/dir_table.h"
+#include "core/file_num.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
@@ -218,6 +222,43 @@ std::vector<UByte> PlainShapeFile() {
   w.HeaderOffset(shape_header::kDrawStream, draw);
   w.Bind(draw).Op(dopointno).U16(0).S16(0).S16(0).S16(0).Op(doretno);
   return w.Finish();
+}
+
+std::string ShapeFolder(UByte dir) {
+  char name[16];
+  std::snprintf(name, sizeof name, "shape%02x", dir);
+  return name;
+}
+
+std::string ShapeFileName(UByte index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "S%03d.SHP", index);
+  return name;
+}
+
+std::string ShapePath(ShapeNum shape) {
+  const FileNum file = ShapeTable::ShapeFile(shape);
+  return ShapeFolder(filenum::DirOf(file)) + "/" + ShapeFileName(filenum::IndexOf(file));
+}
+
+std::vector<std::string> ShapeDirList() {
+  std::vector<std::string> names{"DIR.DIR"};
+  for (int i = 1; i < 256; ++i) names.push_back(ShapeFileName(static_cast<UByte>(i)));
+  return names;
+}
+
+std::vector<TreeFile> BuiltinShapeTree() {
+  std::vector<TreeFile> files;
+  auto text = [](const std::string& t) { return std::vector<UByte>(t.begin(), t.end()); };
+  std::string roots;
+  for (UByte dir : kShapeDirs) roots += MakeRootsLine(dir, 0, ShapeFolder(dir));
+  files.push_back({"ROOTS.DIR", text(roots)});
+  files.push_back({"DIR.DIR", MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})});
+  for (UByte dir : kShapeDirs) {
+    files.push_back({ShapeFolder(dir) + "/DIR.DIR", MakeBinaryDirList(ShapeDirList())});
+  }
+  for (ShapeNum shape : Numbers()) files.push_back({ShapePath(shape), ShapeFile(shape)});
+  return files;
 }
 
 }  // namespace builtin_shape_files

@@ -6,6 +6,7 @@
 // 513 (EMPTY) draws nothing. The sample data writer, the tests' data trees and the fuzz corpus
 // write their shapes with it.
 
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -20,6 +21,25 @@ std::vector<UByte> ShapeFile(ShapeNum shape);
 // A shape file with a plain header (animation type 0, no launchers, no collision test) and a
 // drawing stream of one point: for shapes that have nothing else yet.
 std::vector<UByte> PlainShapeFile();
+
+// Where shapes 1-1023 lie in a data tree: directories 0xAA-0xAD, folders "shapeaa" to
+// "shapead" below the root, each slot named "Sxxx.SHP" after its index; slot 0 (the list
+// itself) is never a shape's file.
+constexpr UByte kShapeDirs[] = {0xAA, 0xAB, 0xAC, 0xAD};
+std::string ShapeFolder(UByte dir);
+std::string ShapeFileName(UByte index);
+// A shape's file, relative to the tree's root ("shapeaa/S025.SHP").
+std::string ShapePath(ShapeNum shape);
+// The names of a shape directory's list, index 0 ("DIR.DIR") first.
+std::vector<std::string> ShapeDirList();
+
+// A data tree of the builtin shapes alone: ROOTS.DIR, the top DIR.DIR, each shape folder's list
+// and every builtin shape's file, by path relative to the root.
+struct TreeFile {
+  std::string path;
+  std::vector<UByte> bytes;
+};
+std::vector<TreeFile> BuiltinShapeTree();
 
 // The image numbers the aircraft models name (the sample textures' first image directory).
 constexpr UWord kSkinImage = 0x0001;

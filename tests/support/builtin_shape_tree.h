@@ -4,7 +4,6 @@
 // builtin_shape_files. UseBuiltinShapeTree sets the file manager up on it, so that the shape
 // headers the 3D engine answers come from the files.
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,29 +23,8 @@ namespace testsupport {
 
 // Writes ROOTS.DIR, DIR.DIR and the shape folders with every builtin shape into `folder`.
 inline void WriteBuiltinShapes(const TempFolder& folder) {
-  std::string roots;
-  for (int dir = 0xAA; dir <= 0xAD; ++dir) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%d 0 shape%02x\n", dir, dir);
-    roots += line;
-    std::string list = "DIR.DIR";
-    for (int i = 1; i < 256; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, " S%03d.SHP", i);
-      list += name;
-    }
-    char listName[32];
-    std::snprintf(listName, sizeof listName, "shape%02x/DIR.DIR", dir);
-    folder.Write(listName, list + "\n");
-  }
-  folder.Write("ROOTS.DIR", roots);
-  folder.Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
-  for (ShapeNum shape : builtin_shape_files::Numbers()) {
-    const FileNum file = ShapeTable::ShapeFile(shape);
-    const std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
-    char rel[32];
-    std::snprintf(rel, sizeof rel, "shape%02x/S%03d.SHP", file >> 8, file & 0xFF);
-    folder.Write(rel, std::string(bytes.begin(), bytes.end()));
+  for (const builtin_shape_files::TreeFile& f : builtin_shape_files::BuiltinShapeTree()) {
+    folder.Write(f.path, std::string(f.bytes.begin(), f.bytes.end()));
   }
 }
 

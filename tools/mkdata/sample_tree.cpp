@@ -111,25 +111,11 @@ std::string TextureRootsLines() {
   return lines;
 }
 
-// The shape directories of shapes 1-1023 (0xAA-0xAD, folders "shapeaa" to "shapead"), each slot
-// named "Sxxx.SHP" after its index; slot 0 (the list itself) is never a shape's file.
-constexpr UByte kShapeDirs[] = {0xAA, 0xAB, 0xAC, 0xAD};
-
-std::string ShapeFolder(UByte dir) {
-  char name[16];
-  std::snprintf(name, sizeof name, "shape%02x", dir);
-  return name;
-}
-
-std::string ShapeFileName(UByte index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "S%03d.SHP", index);
-  return name;
-}
-
 std::string ShapeRootsLines() {
   std::string lines;
-  for (UByte dir : kShapeDirs) lines += MakeRootsLine(dir, 0, ShapeFolder(dir));
+  for (UByte dir : builtin_shape_files::kShapeDirs) {
+    lines += MakeRootsLine(dir, 0, builtin_shape_files::ShapeFolder(dir));
+  }
   return lines;
 }
 
@@ -154,11 +140,10 @@ bool WriteDirectoryTables(TreeWriter& w) {
 // Every builtin shape and a plain shape for every other number, with the shape directories'
 // lists.
 bool WriteShapes(TreeWriter& w) {
-  for (UByte dir : kShapeDirs) {
-    std::vector<std::string> names{"DIR.DIR"};
-    for (int i = 1; i < 256; ++i) names.push_back(ShapeFileName(static_cast<UByte>(i)));
-    if (!w.Bytes(kKindDirList, filenum::Make(dir, 0), ShapeFolder(dir) + "/DIR.DIR",
-                 MakeBinaryDirList(names))) {
+  for (UByte dir : builtin_shape_files::kShapeDirs) {
+    if (!w.Bytes(kKindDirList, filenum::Make(dir, 0),
+                 builtin_shape_files::ShapeFolder(dir) + "/DIR.DIR",
+                 MakeBinaryDirList(builtin_shape_files::ShapeDirList()))) {
       return false;
     }
   }
@@ -175,9 +160,7 @@ bool WriteShapes(TreeWriter& w) {
     std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
     if (bytes.empty()) return w.Refuse("shape " + std::to_string(shape) + ": not written");
-    const std::string rel =
-        ShapeFolder(filenum::DirOf(file)) + "/" + ShapeFileName(filenum::IndexOf(file));
-    if (!w.Bytes(kKindShape, file, rel, bytes)) return false;
+    if (!w.Bytes(kKindShape, file, builtin_shape_files::ShapePath(shape), bytes)) return false;
   }
   return true;
 }
