@@ -776,7 +776,8 @@ class SampleShapesTest : public SampleDataTest {
   }
 };
 
-TEST_F(SampleShapesTest, EveryShapeOfTheTreeLoadsThroughTheShapeTable) {
+TEST_F(SampleShapesTest, EveryShapeOfTheTreeLoadsAndDrawsThroughTheShapeTable) {
+  std::vector<ShapeVertex> vertices(ShapeRegisters::kVertices);
   std::vector<int> numbers;
   for (const mkdata::TreeFile& f : OfKind(mkdata::kKindShape)) {
     SCOPED_TRACE(f.path);
@@ -788,6 +789,22 @@ TEST_F(SampleShapesTest, EveryShapeOfTheTreeLoadsThroughTheShapeTable) {
     const ShapeData data = Shape_Table.Get(shape);
     ASSERT_TRUE(data.Valid());
     EXPECT_EQ(data.fileSize, ReadFile(root_ / f.path).size());
+    // And draws its drawing stream to the end (a group interprets nothing: its members are
+    // shapes of their own).
+    std::vector<UByte> anim(256, 0);
+    RecordingLib3D lib;
+    ShapeRegisters r;
+    Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
+    r.lib = &lib;
+    ThreeDObject drawable;
+    drawable.shape = shape;
+    drawable.animData = anim.data();
+    drawable.animSize = static_cast<SLong>(anim.size());
+    r.animData = anim.data();
+    r.animSize = drawable.animSize;
+    Common3d::DrawShape(r, drawable);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.depth, 0);
     EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
   // Every number of the four shape folders (1-1023) but those of their lists' slots, each once.
