@@ -19,20 +19,6 @@ HRESULT LockSurface(SurfaceImpl* surface, D3DLOCKED_RECT* locked, const RECT* re
   return surface->LockRect(locked, rect, flags);
 }
 
-// A rectangle inside a surface; all of it when null.
-bool Inside(const RECT* rect, UINT width, UINT height, RECT* out) {
-  if (rect == nullptr) {
-    *out = RECT{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-    return true;
-  }
-  if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
-      static_cast<UINT>(rect->right) > width || static_cast<UINT>(rect->bottom) > height) {
-    return false;
-  }
-  *out = *rect;
-  return true;
-}
-
 D3DFORMAT FormatOf(SurfaceImpl* surface) {
   D3DSURFACE_DESC desc{};
   return surface->GetDesc(&desc) == D3D_OK ? desc.Format : D3DFMT_UNKNOWN;
@@ -113,8 +99,8 @@ HRESULT GlDevice::StretchRect(Surface* source, const RECT* sourceRect, Surface* 
   }
   RECT sr{};
   RECT dr{};
-  if (!Inside(sourceRect, from->Width(), from->Height(), &sr) ||
-      !Inside(destinationRect, to->Width(), to->Height(), &dr)) {
+  if (!RectInside(sourceRect, from->Width(), from->Height(), &sr) ||
+      !RectInside(destinationRect, to->Width(), to->Height(), &dr)) {
     return D3DERR_INVALIDCALL;
   }
   return CopyRect(from, sr, to, dr, static_cast<int>(scale));
@@ -129,7 +115,7 @@ HRESULT GlDevice::UpdateSurface(Surface* source, const RECT* sourceRect, Surface
     return D3DERR_INVALIDCALL;
   }
   RECT sr{};
-  if (!Inside(sourceRect, from->Width(), from->Height(), &sr)) return D3DERR_INVALIDCALL;
+  if (!RectInside(sourceRect, from->Width(), from->Height(), &sr)) return D3DERR_INVALIDCALL;
   const POINT at = destinationPoint != nullptr ? *destinationPoint : POINT{0, 0};
   const int64_t right = int64_t{at.x} + (sr.right - sr.left);
   const int64_t bottom = int64_t{at.y} + (sr.bottom - sr.top);
