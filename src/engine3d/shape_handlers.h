@@ -70,4 +70,10 @@ void DoTimerPhase(ShapeRegisters& r, const UByte*& cursor);
 void DoIfPiloted(ShapeRegisters& r, const UByte*& cursor);
 void DoDamageGoto(ShapeRegisters& r, const UByte*& cursor);
 
+// The instruction families of their own files: each puts its handlers in the table's slots.
+void InstallVertexHandlers(ShapeHandler* slots);     // shape_vertices.cpp
+void InstallPolygonHandlers(ShapeHandler* slots);    // shape_polygons.cpp
+void InstallMaterialHandlers(ShapeHandler* slots);   // shape_materials.cpp
+void InstallAnimValueHandlers(ShapeHandler* slots);  // shape_anim_values.cpp
+
 }  // namespace shape_interp

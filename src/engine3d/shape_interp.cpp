@@ -212,6 +212,11 @@ struct InterpHandlerTable {
     slots[dotimerphaseno] = DoTimerPhase;
     slots[doifpilotedno] = DoIfPiloted;
     slots[dodamagegotono] = DoDamageGoto;
+
+    InstallVertexHandlers(slots);
+    InstallPolygonHandlers(slots);
+    InstallMaterialHandlers(slots);
+    InstallAnimValueHandlers(slots);
   }
 };
 

@@ -85,10 +85,41 @@ struct ShapeRegisters {
   UWord aircraftTimeStep = 0;
   SLong gunsightSubMesh = -1;
   const double* instrumentMatrix = nullptr;
-  const void* motion = nullptr;
 
-  // The view's clock (centiseconds) for time phases.
+  // The view's clock (centiseconds) for time phases and animation values, and the frame's time
+  // step in the same units.
   ULong viewClock = 0;
+  SLong timeStep = 0;
+  // The engine clock (centiseconds since start, advanced by the frame drawer): turning parts.
+  ULong engineClock = 0;
+
+  // Vertex family: the hinge registers (dohingepointsno -> dohingenormalsno), Q15 sine and
+  // cosine and the Q14 matrix with its translation; the aim matrix (dosetaimmatrixno ->
+  // doaimpointsno).
+  SLong hingeSin = 0;
+  SLong hingeCos = 32767;
+  SWord hingeMatrix[9] = {};
+  SWord hingeTranslation[3] = {};
+  float aimMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+  // Lighting and render state: the view's three light colours and sky colour (0xRRGGBB, set by
+  // the frame drawer for each object), the saved light colours, the mip-map flag.
+  ULong lightColours[3] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  ULong skyColour = 0;
+  ULong savedLight[3] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  bool mipMap = true;
+
+  // Motion registers: the current and previous motion records (within the drawn shape's model
+  // part), the frame in 1/128 frame units, the blend fraction (Q14) and the bone transform
+  // (dosetboneno -> dobonepointsno).
+  const UByte* motion = nullptr;
+  const UByte* previousMotion = nullptr;
+  SLong motionFrame = 0;
+  SLong motionBlend = 0;
+  bool boneSet = false;
+  double boneMatrix[9] = {};
+  double boneNormalMatrix[9] = {};
+  double boneTranslation[3] = {};
 
   // Walk modes of the damage and collision walks.
   bool resultFlag = false;

@@ -131,6 +131,14 @@ struct Material {
   UByte colourIndex = 0;
   UByte mapCount = 0;
   UByte textureKind = kPlain;
+
+  // A plain material of a palette colour: no maps, kind plain, colourWord 0xC000 | (index &
+  // 0xFF), colourIndex the index.
+  void SetColour(SLong index);
+  // A textured material of up to three maps (null entries skipped): kind from the first map,
+  // inverse sizes of each map (the texture-info table's real size for a map that asks for it),
+  // colourWord the first map's texture handle.
+  void SetImageMaps(ImageMap* map0, ImageMap* map1, ImageMap* map2);
 };
 
 // Which vertex emitter writes a polygon's screen vertices (see RunEmitter).

@@ -1,0 +1,7 @@
+#include "engine3d/shape_handlers.h"
+
+namespace shape_interp {
+
+void InstallMaterialHandlers(ShapeHandler*) {}  // not built yet
+
+}  // namespace shape_interp
