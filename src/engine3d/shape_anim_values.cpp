@@ -486,12 +486,12 @@ void DoPlayMotion(ShapeRegisters& r, const UByte*& cursor) {
 
   r.SetAnimByte(frameAt, static_cast<UByte>(h));
   if (r.previousMotion == motion) {
-    r.motionBlend = static_cast<SLong>((g << 21) / frames - (h << 14));
+    r.motionBlend = static_cast<SLong>(g * (1 << 21) / frames - h * (1 << 14));
   } else {
     r.motionFrame = 0;
     // A change-over of no length leaves the blend as it was.
     if (loopEnd != loopStart) {
-      r.motionBlend = static_cast<SLong>(((g - loopStart) << 14) / (loopEnd - loopStart));
+      r.motionBlend = static_cast<SLong>((g - loopStart) * (1 << 14) / (loopEnd - loopStart));
     }
   }
   WriteWidth(r, timeAt, width, g);
