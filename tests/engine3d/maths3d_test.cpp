@@ -35,11 +35,8 @@ TEST(Vec3Test, ToARGBPacksFloorsOfTheChannels) {
     ULong argb;
   };
   const Case cases[] = {
-      {1, 1, 1, 0xFFFFFFFFu},
-      {0, 0, 0, 0xFF000000u},
-      {0.5f, 0.25f, 1, 0xFF7F3FFFu},
-      {1, 0, 0, 0xFFFF0000u},
-      {0, 0, 0.999f, 0xFF0000FFu},
+      {1, 1, 1, 0xFFFFFFFFu}, {0, 0, 0, 0xFF000000u},      {0.5f, 0.25f, 1, 0xFF7F3FFFu},
+      {1, 0, 0, 0xFFFF0000u}, {0, 0, 0.999f, 0xFF0000FFu},
   };
   for (const Case& c : cases) {
     Vec3 v;
@@ -88,9 +85,9 @@ TEST(PointsOnSameSideTest, ComparesSidesOfTheLine) {
   };
   // The line through P (0, 0) and Q (10, 0).
   const Case cases[] = {
-      {1, 1, 5, 7, true},    {1, 1, 5, -7, false}, {1, -1, 5, -7, true},
-      {1, 0, 5, -7, true},   // A on the line
-      {-3, 2, 20, 0, true},  // B on the line, beyond Q
+      {1, 1, 5, 7, true},   {1, 1, 5, -7, false},
+      {1, -1, 5, -7, true}, {1, 0, 5, -7, true},  // A on the line
+      {-3, 2, 20, 0, true},                       // B on the line, beyond Q
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PointsOnSameSide(c.ax, c.az, c.bx, c.bz, 0, 0, 10, 0), c.same)
@@ -136,9 +133,9 @@ class MaterialMapsTest : public ::testing::Test {
 TEST_F(MaterialMapsTest, InverseSizesFromTheMapOrTheDeclaredSize) {
   Declare(1, 2, 256);
   Declare(2, 64, 32);
-  ImageMap tall = Map(1, 8, 8, true);      // declared 2 x 256
+  ImageMap tall = Map(1, 8, 8, true);         // declared 2 x 256
   ImageMap declared = Map(2, 128, 64, true);  // declared 64 x 32
-  ImageMap own = Map(3, 16, 4, false);     // its own size
+  ImageMap own = Map(3, 16, 4, false);        // its own size
   Material m;
   m.SetImageMaps(&tall, &declared, &own);
   EXPECT_EQ(m.mapCount, 3);

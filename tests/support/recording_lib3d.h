@@ -154,5 +154,4 @@ class RecordingLib3D : public NullLib3D {
   float* Top(int s) { return matrices_[s][tops_[s]]; }
   float matrices_[3][kStackDepth][16] = {};
   int tops_[3] = {};
-
 };
