@@ -337,7 +337,9 @@ void Common3d::DrawShape(ShapeRegisters& r, const ThreeDObject& drawable) {
   // 2. Registers of the object.
   r.gunsightSubMesh = -1;
   r.drawable = &drawable;
-  r.motion = nullptr;
+  r.motion = r.previousMotion = nullptr;
+  r.motionFrame = r.motionBlend = 0;
+  r.boneSet = false;
   r.aircraftTimeStep = 0;
   r.failed = false;
   // No object morphs towards key points that another object's doifcaseno found.
@@ -367,7 +369,7 @@ void Common3d::DrawShape(ShapeRegisters& r, const ThreeDObject& drawable) {
       if (part == 193) part = 192;
       r.animData = ownBlock;
       r.animSize = ownSize;
-      r.motion = nullptr;
+      r.motion = r.previousMotion = nullptr;
       r.aircraftTimeStep = 0;
       const ShapeData partData = Shape_Table.Get(part);
       if (!partData.Valid()) continue;

@@ -115,6 +115,9 @@ struct ShapeRegisters {
   ULong skyColour = 0;
   ULong savedLight[3] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   bool mipMap = true;
+  // The global timer switch of the running light timers (dolighttimerno): set by the frame
+  // drawer; off until then.
+  bool timerSwitch = false;
 
   // Motion registers: the current and previous motion records (within the drawn shape's model
   // part), the frame in 1/128 frame units, the blend fraction (Q14) and the bone transform
