@@ -942,7 +942,7 @@ void InstructionShapes() {
     };
     motion(0, 3, 1, 3, {0, 1, 2});
     motion(1, 1, 0, 0, {0, 1});
-    save("motions", s, model);
+    save("bone_motions", s, model);
   }
   {
     // Hinges: a hot-spot list of two, a hinge on byte 4 whose last record is the first hot
