@@ -23,7 +23,26 @@
 #include "engine3d/shape_table.h"
 
 namespace shape_interp {
+namespace anim_values {
 namespace {
+
+// Opcodes of this family.
+namespace op {
+enum : UByte {
+  doscalesizeno = 18,
+  dofadeenvelopeno = 23,
+  doresetanimno = 53,
+  docaptureno = 54,
+  doanimationno = 105,
+  douserealtimeno = 123,
+  dolighttimerno = 129,
+  domorphsphereno = 134,
+  domorphnsphrsno = 138,
+  dosetglassrangeno = 140,
+  doplaymotionno = 141,
+  dosetboneno = 144,
+};
+}  // namespace op
 
 bool Holds(const ShapeRegisters& r, SLong at, SLong width) {
   return r.animData != nullptr && at >= 0 && r.animSize >= width && at <= r.animSize - width;
@@ -169,8 +188,8 @@ void DoAnimation(ShapeRegisters& r, const UByte*& cursor) {
   std::memcpy(&speed, &speedBits, sizeof speed);
 
   // 1. The item's state, and whether the mask lets it animate.
-  const int state = (selector & 0x8000) != 0 ? r.AnimByte(selector & 0x7FFF) / 96
-                                              : (r.AnimByte(0) >> 4) & 3;
+  const int state =
+      (selector & 0x8000) != 0 ? r.AnimByte(selector & 0x7FFF) / 96 : (r.AnimByte(0) >> 4) & 3;
   bool active = ((mask >> state) & 1) != 0;
   bool running = false;
   // 2. The direction.
@@ -467,12 +486,12 @@ void DoPlayMotion(ShapeRegisters& r, const UByte*& cursor) {
 
   r.SetAnimByte(frameAt, static_cast<UByte>(h));
   if (r.previousMotion == motion) {
-    r.motionBlend = static_cast<SLong>((g << 21) / frames - (h << 14));
+    r.motionBlend = static_cast<SLong>(g * (1 << 21) / frames - h * (1 << 14));
   } else {
     r.motionFrame = 0;
     // A change-over of no length leaves the blend as it was.
     if (loopEnd != loopStart) {
-      r.motionBlend = static_cast<SLong>(((g - loopStart) << 14) / (loopEnd - loopStart));
+      r.motionBlend = static_cast<SLong>((g - loopStart) * (1 << 14) / (loopEnd - loopStart));
     }
   }
   WriteWidth(r, timeAt, width, g);
@@ -573,21 +592,21 @@ void DoSetBone(ShapeRegisters& r, const UByte*& cursor) {
 }
 
 }  // namespace
+}  // namespace anim_values
 
 void InstallAnimValueHandlers(ShapeHandler* slots) {
-  using namespace shape_code;
-  slots[doscalesizeno] = DoScaleSize;
-  slots[dofadeenvelopeno] = DoFadeEnvelope;
-  slots[doresetanimno] = DoResetAnim;
-  slots[docaptureno] = DoCapture;
-  slots[douserealtimeno] = DoUseRealTime;
-  slots[dolighttimerno] = DoLightTimer;
-  slots[doanimationno] = DoAnimation;
-  slots[domorphsphereno] = DoMorphSphere;
-  slots[domorphnsphrsno] = DoMorphNSpheres;
-  slots[dosetglassrangeno] = DoSetGlassRange;
-  slots[doplaymotionno] = DoPlayMotion;
-  slots[dosetboneno] = DoSetBone;
+  slots[anim_values::op::doscalesizeno] = anim_values::DoScaleSize;
+  slots[anim_values::op::dofadeenvelopeno] = anim_values::DoFadeEnvelope;
+  slots[anim_values::op::doresetanimno] = anim_values::DoResetAnim;
+  slots[anim_values::op::docaptureno] = anim_values::DoCapture;
+  slots[anim_values::op::douserealtimeno] = anim_values::DoUseRealTime;
+  slots[anim_values::op::dolighttimerno] = anim_values::DoLightTimer;
+  slots[anim_values::op::doanimationno] = anim_values::DoAnimation;
+  slots[anim_values::op::domorphsphereno] = anim_values::DoMorphSphere;
+  slots[anim_values::op::domorphnsphrsno] = anim_values::DoMorphNSpheres;
+  slots[anim_values::op::dosetglassrangeno] = anim_values::DoSetGlassRange;
+  slots[anim_values::op::doplaymotionno] = anim_values::DoPlayMotion;
+  slots[anim_values::op::dosetboneno] = anim_values::DoSetBone;
 }
 
 }  // namespace shape_interp

@@ -12,7 +12,35 @@
 #include "world/campaign_hooks.h"
 
 namespace shape_interp {
+namespace materials {
 namespace {
+
+// Opcodes of this family.
+namespace op {
+enum : UByte {
+  dosetlcno = 3,
+  dosetcolourno = 4,
+  dosetcolour256no = 31,
+  dotransparentonno = 38,
+  dotransparentoffno = 39,
+  dosmokedonno = 41,
+  dosmokedoffno = 42,
+  dotransformlightno = 46,
+  dolshadeonno = 47,
+  docreateipolyno = 61,
+  dosetmipmapno = 70,
+  dosetaniipolyno = 80,
+  dodrawopoly = 98,
+  dosetluminosityno = 132,
+  dosetshademodeno = 146,
+  dosetlightcolourno = 156,
+  doresetlightno = 157,
+  dosetimageflagsno = 161,
+  dopushalphano = 162,
+  dopopalphano = 163,
+  dosetglobalno = 165,
+};
+}  // namespace op
 
 constexpr ULong kWhite = 0xFFFFFF;
 // The mirror option of the graphics options (reflections drawn).
@@ -105,8 +133,7 @@ void DoSetAniIPoly(ShapeRegisters& r, const UByte*& cursor) {
   cursor += length;
   if (divisor == 0) return;  // no frame to choose: the material stays
   const UWord image = static_cast<UWord>(base + frame / divisor);
-  const bool aircraft =
-      static_cast<SWord>(ShapeWord(r.shape.header, shape_header::kAnimType)) == 1;
+  const bool aircraft = static_cast<SWord>(ShapeWord(r.shape.header, shape_header::kAnimType)) == 1;
   if (aircraft && r.lodCounter > 1) {
     const ImageMap* map = Image_Map_Table.GetImageMap(image);
     const size_t row = static_cast<size_t>(map->height / divisor) * (frame % divisor);
@@ -268,7 +295,8 @@ void DoSetLightColour(ShapeRegisters& r, const UByte*& cursor) {
   size_t length = 0;
   if (!Operands(r, cursor, length)) return;
   ULong c[3];
-  for (int i = 0; i < 3; ++i) c[i] = ScaleChannels(r.lightColours[i], cursor[0], cursor[1], cursor[2]);
+  for (int i = 0; i < 3; ++i)
+    c[i] = ScaleChannels(r.lightColours[i], cursor[0], cursor[1], cursor[2]);
   Light(r, c[0], c[1], c[2]);
   cursor += length;
 }
@@ -282,29 +310,29 @@ void DoResetLight(ShapeRegisters& r, const UByte*& cursor) {
 }
 
 }  // namespace
+}  // namespace materials
 
 void InstallMaterialHandlers(ShapeHandler* slots) {
-  using namespace shape_code;
-  slots[dosetcolourno] = DoSetColour;
-  slots[dosetcolour256no] = DoSetColour256;
-  slots[docreateipolyno] = DoCreateIPoly;
-  slots[dosetaniipolyno] = DoSetAniIPoly;
-  slots[dotransparentonno] = DoTransparentOn;
-  slots[dotransparentoffno] = DoTransparentOff;
-  slots[dosmokedonno] = DoSmoked;
-  slots[dosmokedoffno] = DoSmoked;
-  slots[dodrawopoly] = DoDrawOPoly;
-  slots[dosetluminosityno] = DoSetLuminosity;
-  slots[dopushalphano] = DoPushAlpha;
-  slots[dopopalphano] = DoPopAlpha;
-  slots[dosetglobalno] = DoSetGlobal;
-  slots[dosetmipmapno] = DoSetMipMap;
-  slots[dosetimageflagsno] = DoSetImageFlags;
-  slots[dotransformlightno] = DoTransformLight;
-  slots[dolshadeonno] = DoLShadeOn;
-  slots[dosetshademodeno] = DoSetShadeMode;
-  slots[dosetlightcolourno] = DoSetLightColour;
-  slots[doresetlightno] = DoResetLight;
+  slots[materials::op::dosetcolourno] = materials::DoSetColour;
+  slots[materials::op::dosetcolour256no] = materials::DoSetColour256;
+  slots[materials::op::docreateipolyno] = materials::DoCreateIPoly;
+  slots[materials::op::dosetaniipolyno] = materials::DoSetAniIPoly;
+  slots[materials::op::dotransparentonno] = materials::DoTransparentOn;
+  slots[materials::op::dotransparentoffno] = materials::DoTransparentOff;
+  slots[materials::op::dosmokedonno] = materials::DoSmoked;
+  slots[materials::op::dosmokedoffno] = materials::DoSmoked;
+  slots[materials::op::dodrawopoly] = materials::DoDrawOPoly;
+  slots[materials::op::dosetluminosityno] = materials::DoSetLuminosity;
+  slots[materials::op::dopushalphano] = materials::DoPushAlpha;
+  slots[materials::op::dopopalphano] = materials::DoPopAlpha;
+  slots[materials::op::dosetglobalno] = materials::DoSetGlobal;
+  slots[materials::op::dosetmipmapno] = materials::DoSetMipMap;
+  slots[materials::op::dosetimageflagsno] = materials::DoSetImageFlags;
+  slots[materials::op::dotransformlightno] = materials::DoTransformLight;
+  slots[materials::op::dolshadeonno] = materials::DoLShadeOn;
+  slots[materials::op::dosetshademodeno] = materials::DoSetShadeMode;
+  slots[materials::op::dosetlightcolourno] = materials::DoSetLightColour;
+  slots[materials::op::doresetlightno] = materials::DoResetLight;
   // dosetlcno has no effect: the table's default steps over its operands.
 }
 
