@@ -72,11 +72,14 @@ void SetNormal(ShapeVertex& v, float x, float y, float z) {
   v.specular = std::bit_cast<ULong>(z);
 }
 
+// (Vertices are 2-byte aligned: the words are read by value.)
 float NormalY(const ShapeVertex& v) {
-  return std::bit_cast<float>(v.diffuse);
+  const ULong bits = v.diffuse;
+  return std::bit_cast<float>(bits);
 }
 float NormalZ(const ShapeVertex& v) {
-  return std::bit_cast<float>(v.specular);
+  const ULong bits = v.specular;
+  return std::bit_cast<float>(bits);
 }
 
 // Stores (x, y, z) scaled to unit length (a zero vector stays zero).

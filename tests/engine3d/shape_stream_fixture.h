@@ -91,9 +91,10 @@ class ShapeStreamTest : public FileTreeTest {
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
 
-  // Installs one shape as number 1, loads it and runs its drawing stream.
-  void RunStream(ShapeWriter& w) {
-    const std::vector<UByte> file = w.Finish();
+  // Installs one shape as number 1 (with the model part given, if any), loads it and runs its
+  // drawing stream.
+  void RunStream(ShapeWriter& w, const std::vector<UByte>& model = {}) {
+    const std::vector<UByte> file = w.Finish(model);
     ASSERT_FALSE(file.empty()) << w.Error();
     Install({{1, file}});
     const ShapeData data = Shape_Table.Get(1);
@@ -114,6 +115,9 @@ class ShapeStreamTest : public FileTreeTest {
   bool Reported(const std::string& text) const {
     return _Error.FatalFlag() && _Error.CollectedText().find(text) != std::string::npos;
   }
+
+  // The handler dopointno's slot held before the fixture's marker (the real one).
+  ShapeHandler RealPointHandler() const { return previous_; }
 
   static std::string Name(int number) {
     char name[16];

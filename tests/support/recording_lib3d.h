@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/lib3d_matrix.h"
 #include "render/lib3d_records.h"
 #include "render/null_lib3d.h"
 
@@ -44,6 +45,50 @@ class RecordingLib3D : public NullLib3D {
   };
   std::vector<SubMesh> subMeshes;
   std::vector<StaticDraw> staticDraws;
+
+  // The matrix stacks (0 projection, 1 view, 2 object) with the library's matrix operations, so
+  // that instructions which map points through them can be checked; a stack other than 0-2, or
+  // a push past the depth, is refused.
+  static constexpr int kStackDepth = 8;
+  SLong PushMatrix(const SLong* stack) override {
+    const int s = StackOf(stack);
+    if (s < 0 || tops_[s] + 1 >= kStackDepth) return -1;
+    std::memcpy(matrices_[s][tops_[s] + 1], matrices_[s][tops_[s]], sizeof(float) * 16);
+    ++tops_[s];
+    return 0;
+  }
+  SLong PopMatrix(const SLong* stack) override {
+    const int s = StackOf(stack);
+    if (s < 0 || tops_[s] == 0) return -1;
+    --tops_[s];
+    return 0;
+  }
+  SLong LoadIdentity(const SLong* stack) override {
+    const int s = StackOf(stack);
+    if (s < 0) return -1;
+    lib3d_matrix::LoadIdentity(Top(s));
+    return 0;
+  }
+  SLong Rotate(const SLong* stack, const SLong* axis, const UWord* angle) override {
+    const int s = StackOf(stack);
+    if (s < 0 || !lib3d_matrix::Rotate(Top(s), *axis, *angle)) return -1;
+    return 0;
+  }
+  SLong Translate(const SLong* stack, const float* offset) override {
+    const int s = StackOf(stack);
+    if (s < 0) return -1;
+    lib3d_matrix::Translate(Top(s), offset);
+    return 0;
+  }
+  SLong TransformPoint(const SLong* stack, float* point) override {
+    const int s = StackOf(stack);
+    if (s < 0) return -1;
+    lib3d_matrix::TransformPoint(Top(s), point);
+    return 0;
+  }
+  // The top matrix of a stack (4 x 4, row-major).
+  const float* TopMatrix(int stack) const { return matrices_[stack][tops_[stack]]; }
+  int StackTop(int stack) const { return tops_[stack]; }
 
   std::vector<Kind> Kinds() const {
     std::vector<Kind> kinds;
@@ -131,4 +176,11 @@ class RecordingLib3D : public NullLib3D {
   }
 
   std::vector<PolyVertex> open_;
+
+  static int StackOf(const SLong* stack) {
+    return stack != nullptr && *stack >= 0 && *stack <= 2 ? static_cast<int>(*stack) : -1;
+  }
+  float* Top(int s) { return matrices_[s][tops_[s]]; }
+  float matrices_[3][kStackDepth][16] = {};
+  int tops_[3] = {};
 };
