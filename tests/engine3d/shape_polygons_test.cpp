@@ -58,6 +58,19 @@ class ProbeLib : public RecordingLib3D {
   std::vector<std::vector<SLong>> vs;  // v of each closed polygon's vertices
   std::vector<SLong> pointEnabled;
 
+  // Forgets every call and the scripted sub-meshes (a case of a table starts again).
+  void Clear() {
+    calls.clear();
+    subMeshes.clear();
+    staticDraws.clear();
+    shade = 5;
+    shadeSets.clear();
+    shadeAtPoly.clear();
+    vs.clear();
+    pointEnabled.clear();
+    open_ = nullptr;
+  }
+
   SLong SetShadeMode(SLong* mode) override {
     shadeSets.push_back(*mode);
     std::swap(shade, *mode);
@@ -288,7 +301,7 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
   for (const PrimitiveCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartAgain();
-    probe = ProbeLib{};
+    probe.Clear();
     r.lib = &probe;
     r.colour = 12;
     r.material = Material{};
@@ -312,9 +325,11 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
     }
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], c.xs);
-    const Material& m = Calls(c.kind)[0].material;
+    const Material m = Calls(c.kind)[0].material;
     EXPECT_EQ(m.colourWord, c.currentMaterial ? 0x1234 : (Material::kPaletteColour | 12));
-    if (c.kind == Kind::kPoly) EXPECT_TRUE(Calls(c.kind)[0].closed);
+    if (c.kind == Kind::kPoly) {
+      EXPECT_TRUE(Calls(c.kind)[0].closed);
+    }
   }
 }
 
@@ -329,7 +344,7 @@ TEST_F(PolygonTest, DrawRPolyRaisesTheCopiedVTexels) {
     w.Op(kDrawRPoly).U16(30).U8(2).U16(1).U16(2);
   });
   EXPECT_EQ(probe.vs, (std::vector<std::vector<SLong>>{{5, 6}, {5 + 192, 6 + 192}}));
-  EXPECT_EQ(vertices[1].v, 5);
+  EXPECT_EQ(SLong{vertices[1].v}, 5);  // a copy: the record is packed
 }
 
 // dodrawipolysno closes a polygon in the library and steps over nothing.
@@ -369,7 +384,7 @@ TEST_F(PolygonTest, TheMarkerTriangleDrawsASubMeshRun) {
   for (const MarkerCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartAgain();
-    probe = ProbeLib{};
+    probe.Clear();
     r.lib = &probe;
     // Sub-mesh 0 ends the chain.
     probe.subMeshes = {{false, false}, {true, false}, {true, false}, {true, false}, {true, false}};
@@ -524,7 +539,7 @@ TEST_F(PolygonTest, AStripDrawsEachTriangleAsAFanWithAlternatingWinding) {
   for (const StripCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartAgain();
-    probe = ProbeLib{};
+    probe.Clear();
     r.lib = &probe;
     Draw([&](ShapeWriter& w) {
       w.Op(c.opcode).S16(1);
@@ -554,8 +569,8 @@ TEST_F(PolygonTest, TexturedTrianglesWriteTheirTexelsAndChooseTheirImage) {
   EXPECT_EQ(Xs(Kind::kPoly), (std::vector<std::vector<float>>{{1, 2, 3}, {4, 5, 6}}));
   EXPECT_EQ(probe.vs, (std::vector<std::vector<SLong>>{{21, 22, 23}, {24, 25, 26}}));
   for (int i = 1; i <= 6; ++i) {
-    EXPECT_EQ(vertices[i].u, 10 + i) << i;
-    EXPECT_EQ(vertices[i].v, 20 + i) << i;
+    EXPECT_EQ(SLong{vertices[i].u}, 10 + i) << i;
+    EXPECT_EQ(SLong{vertices[i].v}, 20 + i) << i;
   }
   const std::vector<RecordingLib3D::Call> tris = Calls(Kind::kPoly);
   ASSERT_EQ(tris.size(), 2u);
@@ -577,7 +592,7 @@ TEST_F(PolygonTest, TexturedTrianglesWithDivisorZeroUseTheBaseImage) {
 // ---- the mirror polygon ----
 
 TEST_F(PolygonTest, TheMirrorPolygonWithTheOptionOffDrawsNothingAndMovesOn) {
-  g_graphicsOptions = ~(1UL << 16);
+  g_graphicsOptions = ~(ULong{1} << 16);
   Draw([](ShapeWriter& w) {
     w.Op(kReflectPoly).U8(3).U16(1).U16(2).U16(3);
     w.Op(kLine).U16(4).U16(5);
@@ -621,7 +636,7 @@ TEST_F(PolygonTest, APointTakesItsColourOr130OnShape257) {
   for (const DotCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartAgain();
-    probe = ProbeLib{};
+    probe.Clear();
     r.lib = &probe;
     drawable.enabled = c.enabled;
     r.vertexCount = 100;
