@@ -14,7 +14,6 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
-#include "render/lib3d_matrix.h"
 #include "render/lib3d_records.h"
 #include "support/recording_lib3d.h"
 
@@ -22,9 +21,8 @@ namespace {
 
 namespace bsf = builtin_shape_files;
 
-// A recording library that also keeps every polygon's vertices whole (normals, texels) and does
-// the matrix operations on one matrix with the renderer's own matrix maths, so that turning parts
-// turn.
+// A recording library (its matrix stacks do the renderer's matrix maths, so that turning parts
+// turn) that also keeps every polygon's vertices whole: normals and texels.
 class DrawnLib3D : public RecordingLib3D {
  public:
   std::vector<std::vector<PolyVertex>> polygons;
@@ -40,30 +38,10 @@ class DrawnLib3D : public RecordingLib3D {
     open_ = nullptr;
     return RecordingLib3D::EndPoly();
   }
-  SLong LoadIdentity(const SLong*) override {
-    lib3d_matrix::LoadIdentity(matrix_);
-    return 0;
-  }
-  SLong Rotate(const SLong*, const SLong* axis, const UWord* angle) override {
-    return lib3d_matrix::Rotate(matrix_, *axis, *angle) ? 0 : 1;
-  }
-  SLong Translate(const SLong*, const float* offset) override {
-    lib3d_matrix::Translate(matrix_, offset);
-    return 0;
-  }
-  SLong TranslatePost(const SLong*, const float* offset) override {
-    lib3d_matrix::TranslatePost(matrix_, offset);
-    return 0;
-  }
-  SLong TransformPoint(const SLong*, float* point) override {
-    lib3d_matrix::TransformPoint(matrix_, point);
-    return 0;
-  }
 
  private:
   PolyVertex* open_ = nullptr;
   SLong openCount_ = 0;
-  float matrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 struct Point {
