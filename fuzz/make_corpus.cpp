@@ -878,18 +878,19 @@ void InstructionShapes() {
     Save("shape_file/" + name + ".shp", bytes);
   };
   {
-    // Base points: deltas from a block of base points in the byte code, scaled 1.0 and 0.5; the
-    // second block runs past the byte code's end.
+    // Base points: deltas from the records of a points run (the base block), scaled 1.0 and
+    // 0.5; the second block starts at the stream's last points record and runs past the byte
+    // code's end.
     StreamShape s;
     const ShapeWriter::Label base = s.w.NewLabel(), tail = s.w.NewLabel();
+    s.w.Op(25).U8(4).U16(8).Bind(base);
+    for (int k = 0; k < 4; ++k) s.w.S16(k * 50).S16(-k * 20).S16(300 - k * 40);
     s.w.Op(dondeltapointsno).U8(4).U16(0xE000).U16(0x100).OffsetPlus4(base);
     for (int k = 0; k < 4; ++k) s.w.U8(k * 3).U8(0xFE).U8(k);
     s.w.Op(dondeltapointsno).U8(3).U16(0xE004).U16(0x80).OffsetPlus4(tail);
     for (int k = 0; k < 3; ++k) s.w.U8(0x81).U8(k).U8(0x7F);
-    s.w.Op(dopolygonno).U8(4).U16(0).U16(1).U16(2).U16(3).Op(doretno);
-    s.w.Bind(base);
-    for (int k = 0; k < 4; ++k) s.w.S16(k * 50).S16(-k * 20).S16(300 - k * 40);
-    s.w.Bind(tail).S16(1).S16(2).S16(3);
+    s.w.Op(dopolygonno).U8(4).U16(0).U16(1).U16(2).U16(3);
+    s.w.Op(25).U8(1).U16(12).Bind(tail).S16(1).S16(2).S16(3).Op(doretno);
     save("base_points", s);
   }
   {
@@ -900,11 +901,11 @@ void InstructionShapes() {
     s.w.Op(46).U8(4);
     s.w.Op(140).U8(4).U8(0).U8(5).U8(6).U8(7).U8(0).U8(0);
     s.w.Op(141).U8(8).U8(12).U8(16).U8(0).U8(13).U8(14).U8(0).U8(15).U8(0);
-    s.w.Op(144).U8(1).U8(0).U8(15).U8(0).U8(0);
+    s.w.Op(144).U8(1).U8(0).U8(15).U8(0).U8(39);
     s.w.Op(143).U8(2).U16(0);
     s.w.S16(10).S16(20).S16(30).S16(0).S16(127).S16(0);
     s.w.S16(-10).S16(20).S16(30).S16(0).S16(0).S16(127);
-    s.w.Op(144).U8(255).U8(0).U8(15).U8(0).U8(0);
+    s.w.Op(144).U8(255).U8(0).U8(15).U8(0).U8(39);
     s.w.Op(dopolygonno).U8(3).U16(0).U16(1).U16(0).Op(doretno);
     std::vector<UByte> model(8, 0);
     auto u16 = [&model](int v) {
