@@ -7,9 +7,7 @@
 #include "core/math_lib_fast_sqrt.h"
 
 ULong Vec3::ToARGB() const {
-  const auto channel = [](float c) {
-    return static_cast<ULong>(std::floor(c * 255.9999f)) & 0xFF;
-  };
+  const auto channel = [](float c) { return static_cast<ULong>(std::floor(c * 255.9999f)) & 0xFF; };
   return 0xFF000000u | (channel(x) << 16) | (channel(y) << 8) | channel(z);
 }
 

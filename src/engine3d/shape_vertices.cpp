@@ -183,7 +183,8 @@ void DoNVec(ShapeRegisters& r, const UByte*& cursor) {
     const SLong first = U16(cursor + 1);
     const UByte* rec = cursor + 3;
     for (int k = 0; k < n; ++k, rec += 3) {
-      if (ShapeVertex* v = r.Vertex(first + k)) SetUnitNormal(*v, S8(rec), S8(rec + 1), S8(rec + 2));
+      if (ShapeVertex* v = r.Vertex(first + k))
+        SetUnitNormal(*v, S8(rec), S8(rec + 1), S8(rec + 2));
     }
   }
   cursor += length;
@@ -430,13 +431,12 @@ void DoNDeltaPoints(ShapeRegisters& r, const UByte*& cursor) {
   float c2 = 0.0f;
   if (morph != nullptr) {
     size_t morphLength = 0;
-    const bool whole = r.InCode(morph - 1) && morph[-1] == kNDeltaPoints &&
-                       r.InCode(morph) &&
-                       shape_code::OperandLength(
-                           kNDeltaPoints, morph,
-                           r.shape.codeSize - static_cast<size_t>(morph - r.shape.header),
-                           morphLength) &&
-                       morph[0] >= n;
+    const bool whole =
+        r.InCode(morph - 1) && morph[-1] == kNDeltaPoints && r.InCode(morph) &&
+        shape_code::OperandLength(kNDeltaPoints, morph,
+                                  r.shape.codeSize - static_cast<size_t>(morph - r.shape.header),
+                                  morphLength) &&
+        morph[0] >= n;
     if (whole) {
       c2 = static_cast<float>(U16(morph + 3)) / 256.0f;
       morph += 7;
@@ -463,7 +463,8 @@ void DoNDeltaPoints(ShapeRegisters& r, const UByte*& cursor) {
         d[j] = r.firstEntry ? f * next : own + f * (next - own);
       }
     }
-    if (ShapeVertex* v = r.Vertex(first + k)) SetPosition(*v, b[0] + d[0], b[1] - d[1], b[2] + d[2]);
+    if (ShapeVertex* v = r.Vertex(first + k))
+      SetPosition(*v, b[0] + d[0], b[1] - d[1], b[2] + d[2]);
   }
   cursor += length;
 }

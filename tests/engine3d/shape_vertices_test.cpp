@@ -120,7 +120,8 @@ constexpr int kCubeSize = 100;
 void WriteCube(ShapeWriter& w) {
   w.Op(kNPoints).U8(24).U16(0);
   for (const CubeFace& f : kCube) {
-    for (const auto& c : f.corners) w.S16(c[0] * kCubeSize).S16(c[1] * kCubeSize).S16(c[2] * kCubeSize);
+    for (const auto& c : f.corners)
+      w.S16(c[0] * kCubeSize).S16(c[1] * kCubeSize).S16(c[2] * kCubeSize);
   }
   for (int face = 0; face < 6; ++face) {
     w.Op(kNormal).U8(4);
@@ -167,8 +168,7 @@ struct VertexCase {
   std::function<void(ShapeVerticesTest&)> check;
 };
 
-class VertexTable : public ShapeVerticesTest,
-                    public ::testing::WithParamInterface<VertexCase> {
+class VertexTable : public ShapeVerticesTest, public ::testing::WithParamInterface<VertexCase> {
  public:
   // Friends of the table's lambdas.
   ShapeRegisters& Regs() { return r; }
@@ -293,7 +293,9 @@ const VertexCase kVertexCases[] = {
        Pos(t, 16, -4, 5, 6);
      }},
     {"an index outside the vertex array writes nothing", Nothing,
-     [](ShapeWriter& w) { w.Op(kNPoints).U8(2).U16(1023).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6); },
+     [](ShapeWriter& w) {
+       w.Op(kNPoints).U8(2).U16(1023).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
+     },
      [](ShapeVerticesTest& t) { Pos(t, 1023, 1, 2, 3); }},
     {"dondupvecno gives n (bits 0-6) vertices the unit normal", Lit,
      [](ShapeWriter& w) { w.Op(kNDupVec).U8(0x80 | 2).U16(4).U8(0).U8(0).U8(-100 & 0xFF).U8(0); },
@@ -306,7 +308,9 @@ const VertexCase kVertexCases[] = {
      [](ShapeWriter& w) { w.Op(kVector).U8(30).U16(0x8000 | 7).U8(40).U8(0); },
      [](ShapeVerticesTest& t) { ExpectNormal(t, 7, 0.6f, 0.8f, 0); }},
     {"donvecno without lighting is stepped over", Nothing,
-     [](ShapeWriter& w) { w.Op(kNVec).U8(2).U16(0).Bytes({1, 2, 3, 4, 5, 6}); },
+     [](ShapeWriter& w) {
+       w.Op(kNVec).U8(2).U16(0).Bytes({1, 2, 3, 4, 5, 6});
+     },
      [](ShapeVerticesTest& t) { EXPECT_EQ(Val(V(t, 0).diffuse), 0xFFFFFFFFu); }},
     {"doflipvectorno negates, doflipnvecno copies", Lit,
      [](ShapeWriter& w) {
@@ -339,8 +343,7 @@ const VertexCase kVertexCases[] = {
      [](ShapeVerticesTest& t) { Byte(t, 40, 7); },
      [](ShapeWriter& w) { WriteAnimVerts(w, 40 | (2 << 9), 2, 0); },
      [](ShapeVerticesTest& t) { ExpectFrame(t, 1, 1); }},
-    {"donianimvertsno modulus wraps the frame",
-     [](ShapeVerticesTest& t) { Byte(t, 40, 9); },
+    {"donianimvertsno modulus wraps the frame", [](ShapeVerticesTest& t) { Byte(t, 40, 9); },
      [](ShapeWriter& w) { WriteAnimVerts(w, 40 | (4 << 9), 1, 7); },
      [](ShapeVerticesTest& t) { ExpectFrame(t, 2, 0); }},
     {"donianimvertsno flag mode: frame 1 when the divisor is below the value",
@@ -386,8 +389,7 @@ const VertexCase kVertexCases[] = {
      },
      [](ShapeWriter& w) { WriteStretch(w, kStretchMap); },
      [](ShapeVerticesTest& t) { ExpectTexel(t, 9, 32, 32); }},
-    {"domorphpointno is P0 + (P1 - P0) w / range",
-     [](ShapeVerticesTest& t) { Word(t, 30, 1); },
+    {"domorphpointno is P0 + (P1 - P0) w / range", [](ShapeVerticesTest& t) { Word(t, 30, 1); },
      [](ShapeWriter& w) {
        w.Op(kMorphPoint).U8(30).U16(0x8000 | 2).S16(0).S16(10).S16(-30).S16(100).S16(20).S16(30);
        w.U16(4);
@@ -406,7 +408,8 @@ const VertexCase kVertexCases[] = {
      [](ShapeWriter& w) { WriteMorphN(w, 1000); },
      [](ShapeVerticesTest& t) { Pos(t, 4, -100, -200, -300); }},
     {"domorphnpointsno half way", [](ShapeVerticesTest& t) { Word(t, 30, 500); },
-     [](ShapeWriter& w) { WriteMorphN(w, 1000); }, [](ShapeVerticesTest& t) { Pos(t, 4, 0, 0, 0); }},
+     [](ShapeWriter& w) { WriteMorphN(w, 1000); },
+     [](ShapeVerticesTest& t) { Pos(t, 4, 0, 0, 0); }},
     {"domorphnpointsno with range 0 leaves the vertex",
      [](ShapeVerticesTest& t) {
        Word(t, 30, 500);
@@ -440,7 +443,9 @@ const VertexCase kVertexCases[] = {
        Word(t, 50, 751);
      },
      [](ShapeWriter& w) { WriteTurn(w, 0x8000 | 4, 50, 1, 0); },
-     [](ShapeVerticesTest& t) { ExpectTurnedAboutY(t, static_cast<int>(1441 * 3 * 65536.0 / 6000) & 0xFFFF); }},
+     [](ShapeVerticesTest& t) {
+       ExpectTurnedAboutY(t, static_cast<int>(1441 * 3 * 65536.0 / 6000) & 0xFFFF);
+     }},
     {"dontpointsno bit 14: the byte value times 257 is the angle",
      [](ShapeVerticesTest& t) { Byte(t, 50, 64); },
      [](ShapeWriter& w) { WriteTurn(w, 0x4000 | 4, 50, 1, 0); },
@@ -483,14 +488,18 @@ const VertexCase kVertexCases[] = {
        reg.boneTranslation[1] = 2000;
        reg.boneTranslation[2] = 3000;
      },
-     [](ShapeWriter& w) { w.Op(kBonePoints).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6); },
+     [](ShapeWriter& w) {
+       w.Op(kBonePoints).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
+     },
      [](ShapeVerticesTest& t) {
        Pos(t, 6, 998, 2001, 3006);
        ExpectNormal(t, 6, 4, 5, 6);
      }},
     {"dobonepointsno without a bone transform is stepped over",
      [](ShapeVerticesTest& t) { Place(t, 6, 7, 8, 9); },
-     [](ShapeWriter& w) { w.Op(kBonePoints).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6); },
+     [](ShapeWriter& w) {
+       w.Op(kBonePoints).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
+     },
      [](ShapeVerticesTest& t) { Pos(t, 6, 7, 8, 9); }},
 };
 
@@ -541,8 +550,9 @@ void WriteDelta(ShapeWriter& w, Label base, int scale, int dx, int dy, int dz) {
   w.U8(dx & 0xFF).U8(dy & 0xFF).U8(dz & 0xFF);
 }
 
-// Three keys (each ending in the end marker) chosen by doifcaseno (unsigned) on animation byte 10: key 0 deltas (10, 20, 30) at
-// scale 1, key 1 (20, 40, 60) at scale 2, key 2 (-10, 10, 5) at scale 1.
+// Three keys (each ending in the end marker) chosen by doifcaseno (unsigned) on animation byte 10:
+// key 0 deltas (10, 20, 30) at scale 1, key 1 (20, 40, 60) at scale 2, key 2 (-10, 10, 5) at
+// scale 1.
 void WriteDeltaKeys(ShapeWriter& w) {
   const Label base = w.NewLabel();
   Label keys[3] = {w.NewLabel(), w.NewLabel(), w.NewLabel()};
@@ -563,7 +573,6 @@ void WriteDeltaKeys(ShapeWriter& w) {
   w.Op(op::doretno);
   BasePoint(w, base);
 }
-
 
 struct DeltaCase {
   const char* name;
@@ -591,22 +600,29 @@ TEST_P(DeltaMorph, BlendsTowardsTheNextKey) {
   EXPECT_NEAR(vertices[3].z, kBase[2] + d[2], 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vertices, DeltaMorph,
-    ::testing::Values(
-        // Key 0 (first entry): the base plus f times the next key's scaled deltas; its own
-        // deltas are ignored.
-        DeltaCase{"FirstEntry", 60,
-                  [](float f) { return std::array<float, 3>{f * 40, f * 80, f * 120}; }},
-        // Key 1 blended towards key 2.
-        DeltaCase{"Between", 191,
-                  [](float f) {
-                    return std::array<float, 3>{40 + f * (-10 - 40), 80 + f * (10 - 80),
-                                                120 + f * (5 - 120)};
-                  }},
-        // The last key has no next one: the plain form.
-        DeltaCase{"Plain", 255, [](float) { return std::array<float, 3>{-10, 10, 5}; }}),
-    [](const ::testing::TestParamInfo<DeltaCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vertices, DeltaMorph,
+                         ::testing::Values(
+                             // Key 0 (first entry): the base plus f times the next key's scaled
+                             // deltas; its own deltas are ignored.
+                             DeltaCase{"FirstEntry", 60,
+                                       [](float f) {
+                                         return std::array<float, 3>{f * 40, f * 80, f * 120};
+                                       }},
+                             // Key 1 blended towards key 2.
+                             DeltaCase{"Between", 191,
+                                       [](float f) {
+                                         return std::array<float, 3>{40 + f * (-10 - 40),
+                                                                     80 + f * (10 - 80),
+                                                                     120 + f * (5 - 120)};
+                                       }},
+                             // The last key has no next one: the plain form.
+                             DeltaCase{"Plain", 255,
+                                       [](float) {
+                                         return std::array<float, 3>{-10, 10, 5};
+                                       }}),
+                         [](const ::testing::TestParamInfo<DeltaCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ShapeVerticesTest, DeltaPointsWhoseBaseBlockRunsPastTheFileAreRefused) {
   ShapeWriter w;
