@@ -1,0 +1,357 @@
+#pragma once
+// The camera of a 3D session. One view point per interactive 3D view: the view set-up creates it
+// and deletes it with the view. Each frame UpdateView runs the camera routine of the current view
+// mode and leaves the camera's world position and angles in the viewer item, the field of view in
+// the current camera record and a few flags that the frame drawer, the overlay, the shape code and
+// the sound listener read.
+//
+// The record lives here, with the 3D engine, so that the shape code, the landscape and the weather
+// read its fields; its behaviour is the views' (src/views): the operations declared below are
+// defined there, and nothing below the views calls them (the rest of the program reaches the view
+// point through ViewsHooks).
+//
+// Three choices build the camera: the viewed item (the aircraft the player flies or watches), the
+// view mode (how the camera is placed: cockpit, padlock, track, satellite, chase, map ...) and the
+// view target (an optional second item the camera keeps in sight). Every mode owns a camera
+// record; the records are statics shared by all view points.
+//
+// Units: world positions in centimetres (x east, y up, z north); angles 16-bit binary angles
+// (65536 a turn); the views take 183 units as one degree.
+//
+// Item pointers kept here (viewed, tracked, target, the five target slots, the event item) are
+// cleared by ForgetItem when the item goes (the transient flush and item deletion call it through
+// the hooks), so the view never holds a freed item.
+
+#include "core/types.h"
+#include "world/item.h"
+
+class CLib3D;
+class View3d;
+class AirStruc;
+
+// A camera record: current values, the defaults ResetCameraRecord restores, the field of view.
+struct CameraRecord {
+  SLong range = 0;
+  UWord heading = 0;
+  UWord pitch = 0;
+  UWord roll = 0;
+  SLong defaultRange = 0;
+  UWord defaultHeading = 0;
+  UWord defaultPitch = 0;
+  UWord defaultRoll = 0;
+  UWord fieldOfView = 0x2aab;
+};
+
+// The five values SetViewState takes, in its order.
+struct ViewState {
+  SLong target = 0;     // ViewTarg
+  SLong mode = 1;       // ViewMode
+  SLong flags = 0;      // bit 0: impact view enabled
+  SLong wobble = 50;    // wobble amplitude = wobble x 655 / 50
+  SLong smoothing = 1;  // 0 snap, 1 or 2 smooth
+};
+
+// View modes (ViewMode).
+enum ViewModeNumber : SLong {
+  VIEWMODE_PADLOCK = 0,
+  VIEWMODE_COCKPIT = 1,
+  VIEWMODE_OUTSIDE_TARGET = 2,
+  VIEWMODE_TRACK = 3,
+  VIEWMODE_REVERSE_PADLOCK = 4,
+  VIEWMODE_SATELLITE = 5,
+  VIEWMODE_NEAR_SATELLITE = 6,
+  VIEWMODE_FLYBY = 7,
+  VIEWMODE_CHASE = 8,
+  VIEWMODE_NO_COCKPIT = 9,
+  VIEWMODE_MAP = 10,
+  VIEWMODE_MAP_ACCEL = 11,
+  VIEWMODE_UNUSED = 12,
+  VIEWMODE_ROVING = 13,
+  VIEWMODE_COUNT = 14
+};
+
+// View targets (ViewTarg).
+enum ViewTargNumber : SLong {
+  VIEWTARG_NONE = 0,
+  VIEWTARG_ENEMY = 1,
+  VIEWTARG_FRIEND = 2,
+  VIEWTARG_GROUND = 3,
+  VIEWTARG_WAYPOINT = 4,
+  VIEWTARG_MESSAGE = 5,
+  VIEWTARG_AI_ENEMY = 6,
+  VIEWTARG_ESCORTEE = 7,
+  VIEWTARG_COUNT = 8
+};
+
+// The static camera records, built once by the first view point (settings read then).
+struct ViewCameraRecords {
+  CameraRecord cockpit, padlock, outsideTarget, track, reversePadlock, satellite, nearSatellite,
+      flyBy, chase, noCockpit, map, objectView, impact;
+  // Event records by kind 1-6 (0 unused; kind 3 also stands for any other kind).
+  CameraRecord events[7];
+  bool built = false;
+};
+
+class ViewPoint {
+ public:
+  using Routine = void (ViewPoint::*)();
+
+  // External range limits after ResetViewParameters.
+  static constexpr SLong kMinRangeReset = 160;
+  static constexpr SLong kMaxRangeReset = 1920000;
+  static constexpr SLong kMaxTargetRange = 2500000;
+  // The world's inside for the camera's x and z.
+  static constexpr SLong kWorldLow = 0x100000;
+  static constexpr SLong kWorldHigh = 0x3f00000;
+  // Outside cameras stay this far above the ground.
+  static constexpr SLong kGroundClearance = 175;
+
+  // --- view_point.cpp: the record, its life, UpdateView, view state, timing ----------------
+
+  ViewPoint(CLib3D* lib, View3d* owner);
+  ~ViewPoint();
+  ViewPoint(const ViewPoint&) = delete;
+  ViewPoint& operator=(const ViewPoint&) = delete;
+
+  // The current view point of the program (null when none): set by the constructor, cleared by
+  // the destructor.
+  static ViewPoint* Current();
+  // The static camera records.
+  static ViewCameraRecords& Records();
+
+  void UpdateView();
+  void SetViewState(SLong target, SLong mode, SLong flags, SLong wobble, SLong smoothing);
+  void SetViewedItem(item* it, bool keep);
+  void ResetViewParameters();
+  // Copies the current record's defaults into its values and its range into the frame copy.
+  void ResetCameraRecord();
+  SLong InCockpit() const { return inCockpit; }
+  bool IsInsideView() const;
+  void GetViewedItemAngles(UWord& heading, UWord& pitch, UWord& roll) const;
+  void SetFrameTime(ULong milliseconds);
+  void SetInitialView(item* shown);
+  void MarkReplaySession();
+  void GetHeadAngles(SWord panDelta, SWord pitchDelta, UWord& pan, UWord& pitch);
+  void SetCameraAngles(UWord heading, UWord pitch, UWord roll);
+  void MenuViewCommand(SLong n);
+  void RestoreAfterMap();
+  // Returns the number written minus one (-1 without a player's aircraft).
+  SLong ListNearbyAircraft(SLong capacity, SLong* positions, UByte* enemy, SLong range);
+  void SelectViewedObject(item* it);
+  // Follows the item (the pilot after a bail-out); false during replay playback.
+  bool FollowItem(item* it);
+  bool TakesMenuSelect() const;
+  void WithdrawExit();
+  // The instance clock of the view's instance, centiseconds of the day.
+  SLong GetInstanceClock() const;
+  // The item goes: every pointer the view keeps to it is cleared.
+  void ForgetItem(const item* it);
+  // Steps of UpdateView.
+  void ExtrapolateTracked();
+  void CameraStep();
+  // Runs the view-mode routine of a mode (12 and above 13: "Illegal ViewMode number", the
+  // previous routine stays) and the target handler of a target (above 7: "Illegal ViewTarg
+  // number").
+  bool InstallViewMode(SLong mode);
+  void RunTargetHandler(SLong target);
+
+  // --- view_cameras.cpp: shared steps, set-ups and camera routines of the modes ---------------
+
+  void PlaceAtItem();
+  void PlaceAtItemWithAngles();
+  void TrackPlacement();
+  void ChasePlacement();
+  void SyncFrameCopy();
+  void ApplyHeadOffsets();
+  void ReversedHeadOffsets();
+  void PlaceExternalCamera();
+  void ApplyCameraAngles();
+  // The angle moved towards the goal by the frame's step.
+  UWord SmoothAngle(SWord difference, UWord angle) const;
+  void CockpitHeadView();
+  void Wobble();
+
+  // View-mode routines (set-ups), by mode.
+  void SetupPadlock();
+  void SetupCockpit();
+  void SetupOutsideTarget();
+  void SetupTrack();
+  void SetupReversePadlock();
+  void SetupSatellite();
+  void SetupNearSatellite();
+  void SetupFlyBy();
+  void SetupChase();
+  void SetupNoCockpit();
+  void SetupMap();
+  void SetupRoving();
+  // Camera routines, run each frame by CameraStep.
+  void PadlockCamera();
+  void PlainPadlock();
+  void AutoExternalPadlock();
+  void CockpitCamera();
+  void OutsideTargetCamera();
+  void TrackCamera();
+  void ReversePadlockCamera();
+  void SatelliteCamera();
+  void FlyByCamera();
+  void ChaseCamera();
+  void NoCockpitCamera();
+  void MapCamera();
+  void RovingCamera();
+  // The routine a view point starts with: reports "Invalid view draw routine".
+  void InvalidCamera();
+
+  // --- view_targets.cpp: target handlers, lost targets, reset, other-aircraft view ----------
+
+  // direction: 0 nearest, 1 next, -1 previous. True when a target was chosen.
+  bool SelectAircraftTarget(SLong side, SLong direction, item*& slot);
+  bool SelectGroundTarget(SLong direction);
+  bool SelectWaypoint(SLong direction);
+  bool SelectMessageSubject();
+  bool SelectAiEnemy();
+  bool SelectEscortee();
+  void CentrePadlock();
+  bool TargetPasses(const item* it) const;
+  bool TargetChosen();
+  bool TargetLost();
+  void ResetTarget();
+  void OtherAircraftView();
+  // The enemy and friendly sides of the viewed item.
+  SLong EnemySide() const;
+  SLong FriendlySide() const;
+
+  // --- view_events.cpp: event cameras and the impact view ------------------------------------
+
+  void EventCameraCut(SLong kind, SLong reserved, item* it);
+  void StartImpactView(const Coords3D& point);
+  void RunImpactView();
+  void ToggleImpactView();
+
+  // --- the record ------------------------------------------------------------------------------
+
+  // The camera: position and angles that the frame drawer, the shape code and the landscape use.
+  MovingItem viewer;
+  View3d* owner = nullptr;
+  CLib3D* lib = nullptr;
+
+  SLong impactCountdown = 0;  // centiseconds
+  SLong viewCountdown = 0;    // milliseconds (chase and fly-by)
+
+  // Roving camera.
+  SLong rovingX = 0, rovingY = 0, rovingZ = 0;
+  UWord rovingHeading = 0, rovingPitch = 0;
+  SLong rovingKeys = 0;
+
+  // External range limits (PlaceExternalCamera).
+  SLong minRange = kMinRangeReset;
+  SLong maxRange = kMaxRangeReset;
+
+  item* viewedItem = nullptr;
+  item* trackedItem = nullptr;
+  item* target = nullptr;
+
+  // Frame timing.
+  ULong frameMilliseconds = 0;
+  ULong runningMilliseconds = 0;
+  ULong centiseconds = 0;
+  ULong centisecondSum = 0;
+  ULong averageMilliseconds = 0;
+  SLong averageCount = 0;
+  ULong averageSum = 0;
+  ULong framesPerSecond = 0;
+  // The millisecond clock of the move cycle (+ 40 a cycle) and the slow-acceleration flag word.
+  SLong millisecondClock = 0;
+  SLong slowAcceleration = 0;
+
+  // Target slots: the last of each kind chosen.
+  item* lastEnemy = nullptr;
+  item* lastFriend = nullptr;
+  item* lastGroundTarget = nullptr;
+  item* lastMessageSubject = nullptr;
+  item* lastWaypoint = nullptr;
+
+  // Camera records: the current one, the frame copy, one per mode and per event kind, presets.
+  CameraRecord* current = nullptr;
+  CameraRecord frameCopy{};
+  CameraRecord* modeRecords[VIEWMODE_COUNT] = {};
+  CameraRecord* stickyPreset = nullptr;
+  CameraRecord* panPreset = nullptr;
+
+  // 1 while the camera is at the pilot's eye; its copies saved by the sticky look and the map.
+  SLong inCockpit = 0;
+  SLong inCockpitSticky = 0;
+  SLong inCockpitMap = 0;
+  // Head position type (0 normal eye point, 48/64 head out, 69/80 gunsight, 128 floor, ...).
+  SLong headPosition = 0;
+
+  // Head-offset deltas (cleared each frame) and the view axes with their saved copies.
+  SWord headDeltaHeading = 0;
+  SWord headDeltaPitch = 0;
+  SLong axisPan = 0, axisPitch = 0, axisRoll = 0, axisZoom = 0;
+  SLong gunnerPan = 0, gunnerPitch = 0;
+  SLong savedAxisPan = 0, savedAxisPitch = 0, savedAxisRoll = 0;
+
+  // Camera angles of the routine, and the smoothed ones given to the viewer.
+  UWord cameraHeading = 0, cameraPitch = 0, cameraRoll = 0;
+  UWord smoothHeading = 0, smoothPitch = 0, smoothRoll = 0;
+
+  ViewState state{};
+  ViewState savedImpactState{};
+  ViewState savedMapState{};
+  ViewState savedStickyState{};
+
+  // Event cameras.
+  bool eventLock = false;
+  SLong eventKind = 0;
+  item* eventItem = nullptr;
+  UByte eventDivisor = 0;
+
+  // Map: bit 0 of mapFlags marks a map mode (2 during replay playback); mapShown 1 while the
+  // overlay's map shows.
+  SLong mapFlags = 0;
+  SLong mapShown = 0;
+
+  SLong maxTargetRange = kMaxTargetRange;
+  SLong targetRange = 0;
+  bool targetKeyPressed = false;
+  bool viewNotAvailable = false;
+  bool menuSelect = false;
+
+  // Turntable (view keys): head offsets and the cockpit head view do nothing while set.
+  UByte turntable = 0;
+
+  // Padlock.
+  SLong outsideState = 0;
+  UWord eyeHeading = 0, eyePitch = 0;
+  UWord lastEyeHeading = 0, lastEyePitch = 0;
+  bool restorePending = false;
+
+  // ExternalView.cfg values the cameras read (the view keys read the file).
+  SLong mouseDelay = 1;
+  float startingDistance = 3.1f;
+  float zoomDistance = 50.0f;
+
+  // Wobble amplitude (wobble level x 655 / 50).
+  SLong wobbleAmplitude = 655;
+
+  // Cockpit head limits from the flown aircraft's cockpit model.
+  UWord maxPanHeading = 0x4000;
+  UWord maxPitchUp = 0x3000;
+  UWord maxPitchDown = 0xF000;
+  float narrowing = 1.0f;
+
+  Routine modeRoutine = nullptr;
+  Routine cameraRoutine = &ViewPoint::InvalidCamera;
+  Routine savedStickyRoutine = nullptr;
+  Routine savedMapRoutine = nullptr;
+  CameraRecord* savedMapRecord = nullptr;
+
+  // The running maximum of tracked-item shape radius x 32 (SetViewState).
+  SLong rangeMaximum = 0;
+
+  // The impact view: the dummy item at the impact point (shape 513) and the pointer to it while
+  // an impact view is armed or runs; the ground-target point (a launcher's position).
+  MovingItem impactDummy;
+  item* impact = nullptr;
+  MovingItem groundTargetPoint;
+};
