@@ -24,6 +24,9 @@
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
 #include "engine3d/builtin_shape_files.h"
+#include "engine3d/shape_opcodes.h"
+#include "engine3d/shape_table.h"
+#include "engine3d/shape_writer.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
@@ -847,6 +850,173 @@ void ShapeFiles() {
   Save("shape_file/plain.shp", builtin_shape_files::PlainShapeFile());
 }
 
+// Shape files whose drawing streams run the vertex, polygon, material and animation-value
+// instructions with the data they read: base-point blocks, a model part of motion records, a
+// hinge writing a hot-spot position, fans and strips, envelopes and timers. Each is a plain
+// header (shape 999 loads them with animation data of its own) and one stream ending in doretno.
+struct StreamShape {
+  ShapeWriter w;
+  ShapeWriter::Label draw;
+  StreamShape() : draw(w.NewLabel()) {
+    w.HeaderOffset(shape_header::kDrawStream, draw);
+    w.Bind(draw);
+  }
+  // Six points of a hexagon in the plane y = 0 from vertex `first`.
+  void Hexagon(int first) {
+    w.Op(25).U8(6).U16(first);
+    for (int k = 0; k < 6; ++k) w.S16(k * 100 - 250).S16(0).S16((k % 3) * 120 - 120);
+  }
+  // A record of a moving part: x, y, z and 6 bytes not read.
+  void Record(int x, int y, int z) { w.S16(x).S16(y).S16(z).S16(0).S16(0).S16(0); }
+};
+
+void InstructionShapes() {
+  using namespace shape_code;
+  auto save = [](const std::string& name, StreamShape& s, const std::vector<UByte>& model = {}) {
+    const std::vector<UByte> bytes = s.w.Finish(model);
+    if (bytes.empty()) Fail("shape " + name + ": " + s.w.Error());
+    Save("shape_file/" + name + ".shp", bytes);
+  };
+  {
+    // Base points: deltas from the records of a points run (the base block), scaled 1.0 and
+    // 0.5; the second block starts at the stream's last points record and runs past the byte
+    // code's end.
+    StreamShape s;
+    const ShapeWriter::Label base = s.w.NewLabel(), tail = s.w.NewLabel();
+    s.w.Op(25).U8(4).U16(8).Bind(base);
+    for (int k = 0; k < 4; ++k) s.w.S16(k * 50).S16(-k * 20).S16(300 - k * 40);
+    s.w.Op(dondeltapointsno).U8(4).U16(0xE000).U16(0x100).OffsetPlus4(base);
+    for (int k = 0; k < 4; ++k) s.w.U8(k * 3).U8(0xFE).U8(k);
+    s.w.Op(dondeltapointsno).U8(3).U16(0xE004).U16(0x80).OffsetPlus4(tail);
+    for (int k = 0; k < 3; ++k) s.w.U8(0x81).U8(k).U8(0x7F);
+    s.w.Op(dopolygonno).U8(4).U16(0).U16(1).U16(2).U16(3);
+    s.w.Op(25).U8(1).U16(12).Bind(tail).S16(1).S16(2).S16(3).Op(doretno);
+    save("base_points", s);
+  }
+  {
+    // Motions: a model part of two motion records (three frames of two bones, looping from frame
+    // 1; one frame of one bone), chosen by byte 4, played by the time word at 8, bone slot 1
+    // transforming two skinned points.
+    StreamShape s;
+    s.w.Op(46).U8(4);
+    s.w.Op(140).U8(4).U8(0).U8(5).U8(6).U8(7).U8(0).U8(0);
+    s.w.Op(141).U8(8).U8(12).U8(16).U8(0).U8(13).U8(14).U8(0).U8(15).U8(0);
+    s.w.Op(144).U8(1).U8(0).U8(15).U8(0).U8(39);
+    s.w.Op(143).U8(2).U16(0);
+    s.w.S16(10).S16(20).S16(30).S16(0).S16(127).S16(0);
+    s.w.S16(-10).S16(20).S16(30).S16(0).S16(0).S16(127);
+    s.w.Op(144).U8(255).U8(0).U8(15).U8(0).U8(39);
+    s.w.Op(dopolygonno).U8(3).U16(0).U16(1).U16(0).Op(doretno);
+    std::vector<UByte> model(8, 0);
+    auto u16 = [&model](int v) {
+      model.push_back(static_cast<UByte>(v & 0xFF));
+      model.push_back(static_cast<UByte>((v >> 8) & 0xFF));
+    };
+    // Motion record: +2 frames, +4 loop start, +6 loop end, +9 k, +10 bone slots, +10 + k the
+    // animated bones e, then frames of 2 bytes and e records of 10 bytes.
+    auto motion = [&](int at, int frames, int loopStart, int loopEnd, std::vector<UByte> slots) {
+      const auto offset = static_cast<uint32_t>(model.size());
+      for (int i = 0; i < 4; ++i) {
+        model[static_cast<size_t>(at * 4 + i)] = static_cast<UByte>(offset >> (8 * i));
+      }
+      int bones = 0;
+      for (UByte b : slots) bones = std::max(bones, int{b});
+      u16(0);
+      u16(frames);
+      u16(loopStart);
+      u16(loopEnd);
+      model.push_back(0);
+      model.push_back(static_cast<UByte>(slots.size()));
+      model.insert(model.end(), slots.begin(), slots.end());
+      u16(bones);
+      for (int f = 0; f < frames; ++f) {
+        u16(f);
+        for (int b = 0; b < bones; ++b) {
+          u16(f * 4000);
+          u16(b * 8000);
+          u16(0x4000);
+          const uint32_t packed =
+              static_cast<uint32_t>(f * 3) | (static_cast<uint32_t>(b) << 11) | (0x3FFu << 22);
+          for (int i = 0; i < 4; ++i) model.push_back(static_cast<UByte>(packed >> (8 * i)));
+        }
+      }
+    };
+    motion(0, 3, 1, 3, {0, 1, 2});
+    motion(1, 1, 0, 0, {0, 1});
+    save("bone_motions", s, model);
+  }
+  {
+    // Hinges: a hot-spot list of two, a hinge on byte 4 whose last record is the first hot
+    // spot's position, its normals; a hinge naming a hot spot the list lacks; a hinge whose
+    // embedded opcode runs at byte 255.
+    StreamShape s;
+    const ShapeWriter::Label spots = s.w.NewLabel();
+    s.w.HeaderOffset(shape_header::kHotSpotStream, spots);
+    auto hinge = [&s](int mode, int hotSpot, int n) {
+      s.w.Op(147).U8(mode).U16(4).U16(0).S16(0).S16(16384);
+      for (int m : {16384, 0, 0, 0, 16384, 0, 0, 0, 16384}) s.w.S16(m);
+      s.w.S16(100).S16(-50).S16(20).U8(hotSpot & 0xFF).U8(n).U8(0).U8(39);
+      for (int k = 0; k < n; ++k) s.Record(k * 30, -k * 40, 10);
+    };
+    s.w.Op(46).U8(1);
+    hinge(8, 0, 4);
+    s.w.Op(155).U8(3).U16(0).U8(0).U8(127).U8(0).U8(90).U8(90).U8(0).U8(0x81).U8(0).U8(0);
+    hinge(8, 7, 3);
+    hinge(10, -1, 3);
+    hinge(16, -1, 2);
+    s.w.Op(dopolygonno).U8(3).U16(0).U16(1).U16(2).Op(doretno);
+    s.w.Bind(spots);
+    for (int k = 0; k < 2; ++k) {
+      s.w.Op(149).U8(k);
+      for (int i = 0; i < 12; ++i) s.w.U8(0);
+      s.w.U16(20 + 6 * k);
+    }
+    s.w.Op(doretno);
+    save("hinge_hot_spots", s);
+  }
+  {
+    // Fans and strips: a fan twice with one image (the second passes the empty material), a
+    // plain fan, strips of both windings, the flat forms, textured triangles by an animation
+    // byte.
+    StreamShape s;
+    s.Hexagon(0);
+    s.w.Op(113).U8(0).S16(2).U8(6).U8(1).U8(2).U8(3).U8(4).U8(5);
+    s.w.Op(113).U8(0).S16(2).U8(4).U8(3).U8(4).U8(5);
+    s.w.Op(113).U8(5).S16(0).U8(3).U8(1).U8(2);
+    s.w.Op(114).S16(1).U8(10).U8(0).U8(1).U8(2).U8(3).U8(4);
+    s.w.Op(114).S16(1).U8(11).U8(5).U8(4).U8(3).U8(2).U8(1);
+    s.w.Op(115).U8(1).S16(3).U8(0).U8(0).U8(0).U8(3).U8(2).U8(3);
+    s.w.Op(116).S16(0).U8(0).U8(0).U8(0).U8(7).U8(0).U8(1).U8(2);
+    s.w.Op(142).U8(0).U8(4).U8(2).S16(1).U16(2);
+    for (int t = 0; t < 2; ++t) {
+      s.w.U8(t).U8(t + 1).U8(t + 2).U8(0).U8(63).U8(0).U8(0).U8(0).U8(63).U8(0);
+    }
+    s.w.Op(doretno);
+    save("fans_strips", s);
+  }
+  {
+    // Envelopes and timers: a time stamp at 8, an envelope from it into byte 12, a captured
+    // random rate, a frame counter of end mode 3, a running timer, a scaled size, the alpha
+    // stack; the values drive a morph and an atlas frame.
+    StreamShape s;
+    s.w.Op(123).U8(8).U16(0x8064);
+    s.w.Op(23).U8(8).U16(10).U16(0).U16(50).U16(100).U16(30).U8(0).U8(255).U8(128).U8(0);
+    s.w.U8(12).U8(0);
+    s.w.Op(54).U8(0).U8(16).U8(18).U16(40).U16(40);
+    s.w.Op(105).U8(10).U16(20).U8(21).U8(0).U8(22).U8(0x03).U16(0).U8(0).U8(0).U8(0).U8(0xFF);
+    s.w.U16(0).U16(0x3F80);  // float 1.0
+    s.w.Op(129).U8(24).U16(500).U8(2).U8(1);
+    s.w.Op(18).U8(12).U8(26).U8(0).U8(0);
+    s.w.Op(162).U8(12).Op(162).U8(26).Op(163).U8(0).Op(163).U8(0).Op(163).U8(0);
+    s.w.Op(122).U8(2).U16(0).U16(0).U16(16);
+    for (int k = 0; k < 2; ++k) s.w.S16(k).S16(k).S16(k).S16(100).S16(-100).S16(50);
+    s.w.Op(131).U8(2).U16(0).U16(12 | (4 << 9)).U8(0).U8(16).U8(16).U8(0);
+    s.w.S16(0).S16(0).S16(16).S16(0);
+    s.w.Op(dopolygonno).U8(3).U16(0).U16(1).U16(0).Op(doretno);
+    save("envelopes", s);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -877,6 +1047,7 @@ int main(int argc, char** argv) {
   AaUidLists();
   ImageFiles();
   ShapeFiles();
+  InstructionShapes();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

@@ -21,24 +21,68 @@ namespace {
 using namespace shape_code;
 
 // Opcodes the models use besides those the control code names.
-constexpr int kDoNPoints = 25;    // donpointsno: n, first, n x {x, y, z}
-constexpr int kDoDrawIPoly = 63;  // dodrawipolyno: n, n x vertex
+constexpr int kDoNPoints = 25;         // donpointsno: n, first, n x {x, y, z}
+constexpr int kDoNormal = 43;          // donormalno: n, n x vertex (face normal of the first three)
+constexpr int kDoTransformLight = 46;  // dotransformlightno: shade code
+constexpr int kDoDrawIPoly = 63;       // dodrawipolyno: n, n x vertex
+constexpr int kDoTPoints = 86;         // dontpointsno: turning part
+constexpr int kDoNiVerts = 112;        // donivertsno: n, first, n x {u, v}
+constexpr int kDoHingePoints = 147;    // dohingepointsno: hinged part
 constexpr int kDoPolygon = dopolygonno;
+
+// The lit models' shade code (the renderer's shade mode 1).
+constexpr int kShadeCode = 4;
 
 using Vertex = std::array<SWord, 3>;
 
-// A low-poly aircraft: its vertices and its polygons (vertex indices), textured or plain.
+// A part whose vertices the stream computes each frame from an animation value, stored in
+// consecutive vertices after the model's fixed ones.
+struct MovingPart {
+  enum class Kind { kPropeller, kLeg };
+  Kind kind = Kind::kPropeller;
+  UWord first = 0;
+  int animOffset = 0;  // the engine word of a propeller, the gear byte of a leg
+  // A propeller: the hub it turns about (shape coordinates); its points are shape coordinates.
+  Vertex pivot{};
+  // A leg: its points in the hinge's own frame (x along the fuselage, y up, z across, turned
+  // about x), the side it folds towards (+1 towards +x) and the hinge point.
+  int side = 1;
+  std::vector<Vertex> points;
+};
+
+// A low-poly aircraft: its fixed vertices, its moving parts after them, its texel coordinates
+// and its polygons (vertex indices), textured or plain.
 struct Model {
   std::vector<Vertex> vertices;
+  std::vector<MovingPart> parts;
+  struct Texels {
+    UWord first;
+    std::vector<std::array<SWord, 2>> uv;
+  };
+  std::vector<Texels> texels;
   struct Polygon {
     UWord image;  // 0: plain (the current colour)
     std::vector<UWord> corners;
   };
   std::vector<Polygon> polygons;
+  UWord next = 0;  // the next free vertex index
 
   UWord Add(double x, double y, double z) {
+    // Fixed vertices come before every moving part (one donpointsno run covers them).
     vertices.push_back({static_cast<SWord>(x), static_cast<SWord>(y), static_cast<SWord>(z)});
-    return static_cast<UWord>(vertices.size() - 1);
+    return next++;
+  }
+  MovingPart& AddPart(MovingPart::Kind kind, int animOffset) {
+    MovingPart p;
+    p.kind = kind;
+    p.first = next;
+    p.animOffset = animOffset;
+    parts.push_back(p);
+    return parts.back();
+  }
+  UWord PartPoint(MovingPart& p, double x, double y, double z) {
+    p.points.push_back({static_cast<SWord>(x), static_cast<SWord>(y), static_cast<SWord>(z)});
+    return next++;
   }
   void Poly(UWord image, std::initializer_list<UWord> corners) {
     polygons.push_back(Polygon{image, std::vector<UWord>(corners)});
@@ -57,6 +101,38 @@ void Spinner(Model& m, double cx, double cy, double z, double r, double length) 
   for (int i = 0; i < 4; ++i) m.Poly(0, {ring[i], ring[(i + 1) % 4], tip});
 }
 
+// A two-bladed propeller (two crossed blades, each a thin quad) in the plane z in front of the
+// hub (cx, cy), turned by the engine word at `engineWord`.
+void Propeller(Model& m, int engineWord, double cx, double cy, double z, double radius) {
+  MovingPart& p = m.AddPart(MovingPart::Kind::kPropeller, engineWord);
+  p.pivot = {static_cast<SWord>(cx), static_cast<SWord>(cy), static_cast<SWord>(z)};
+  const double w = radius * 0.08;
+  std::array<UWord, 4> upright{}, across{};
+  upright = {m.PartPoint(p, cx - w, cy - radius, z), m.PartPoint(p, cx + w, cy - radius, z),
+             m.PartPoint(p, cx + w, cy + radius, z), m.PartPoint(p, cx - w, cy + radius, z)};
+  across = {m.PartPoint(p, cx - radius, cy - w, z), m.PartPoint(p, cx - radius, cy + w, z),
+            m.PartPoint(p, cx + radius, cy + w, z), m.PartPoint(p, cx + radius, cy - w, z)};
+  m.Poly(0, {upright[0], upright[1], upright[2], upright[3]});
+  m.Poly(0, {across[0], across[1], across[2], across[3]});
+}
+
+// A main gear leg hinged at (x, y, z) under the wing, hanging `length` down when the gear byte
+// is 0 and folded flat into the wing towards the fuselage (a quarter turn) at 255: a strut and
+// a wheel.
+void GearLeg(Model& m, int gearByte, double x, double y, double z, double length) {
+  MovingPart& p = m.AddPart(MovingPart::Kind::kLeg, gearByte);
+  p.pivot = {static_cast<SWord>(x), static_cast<SWord>(y), static_cast<SWord>(z)};
+  p.side = x < 0 ? 1 : -1;  // folds inwards
+  const double strut = length * 0.08, wheel = length * 0.25;
+  // Hinge frame: x along the fuselage, y up, z across (turned about x).
+  const UWord s0 = m.PartPoint(p, -strut, 0, 0), s1 = m.PartPoint(p, strut, 0, 0);
+  const UWord s2 = m.PartPoint(p, strut, -length, 0), s3 = m.PartPoint(p, -strut, -length, 0);
+  const UWord w0 = m.PartPoint(p, 0, -length + wheel, 0), w1 = m.PartPoint(p, wheel, -length, 0);
+  const UWord w2 = m.PartPoint(p, 0, -length - wheel, 0), w3 = m.PartPoint(p, -wheel, -length, 0);
+  m.Poly(0, {s0, s1, s2, s3});
+  m.Poly(0, {w0, w1, w2, w3});
+}
+
 // The near model of an aircraft of span 2s, length 2l and height 2h (shape units); a twin has
 // its spinners on engine nacelles on the wings, a single-engined aircraft on its nose.
 Model NearModel(double s, double l, double h, bool twin) {
@@ -70,10 +146,12 @@ Model NearModel(double s, double l, double h, bool twin) {
     m.Poly(kSkinImage, {nose[i], nose[j], mid[j], mid[i]});
     m.Poly(kSkinImage, {mid[i], mid[j], tail[j], tail[i]});
   }
-  // Wings: a swept, tapered plane through the fuselage, in two halves.
+  // Wings: a swept, tapered plane through the fuselage, in two halves, the textured part: the
+  // roundel image spread over the span (u) and the chord (v).
   const UWord rootLead = m.Add(0, 0, l * 0.3), rootTrail = m.Add(0, 0, -l * 0.1);
   const UWord leftLead = m.Add(-s, 0, l * 0.12), leftTrail = m.Add(-s, 0, -l * 0.02);
   const UWord rightLead = m.Add(s, 0, l * 0.12), rightTrail = m.Add(s, 0, -l * 0.02);
+  m.texels.push_back({rootLead, {{16, 0}, {16, 32}, {0, 0}, {0, 32}, {32, 0}, {32, 32}}});
   m.Poly(kRoundelImage, {rootLead, leftLead, leftTrail, rootTrail});
   m.Poly(kRoundelImage, {rootLead, rootTrail, rightTrail, rightLead});
   // Tailplane.
@@ -86,6 +164,8 @@ Model NearModel(double s, double l, double h, bool twin) {
   const UWord finFoot = m.Add(0, h * 0.2, -l * 0.7), finTop = m.Add(0, h * 1.4, -l * 0.92);
   const UWord finBack = m.Add(0, h * 0.2, -l * 0.98);
   m.Poly(0, {finFoot, finTop, finBack});
+  const double legX = twin ? s * 0.35 : s * 0.2;
+  const double legLength = std::min(h * 0.9, legX * 0.9);
   if (twin) {
     for (double side : {-1.0, 1.0}) {
       const double x = side * s * 0.35;
@@ -97,9 +177,16 @@ Model NearModel(double s, double l, double h, bool twin) {
     // The nose glazing.
     const UWord glaze = m.Add(0, 0, l);
     for (int i = 0; i < 4; ++i) m.Poly(0, {nose[i], nose[(i + 1) % 4], glaze});
+    // Moving parts: a propeller on each engine (the left on the first engine word) and a leg
+    // under each nacelle.
+    Propeller(m, kEngineWord, -s * 0.35, 0, l * 0.47, fh * 1.6);
+    Propeller(m, kSecondEngineWord, s * 0.35, 0, l * 0.47, fh * 1.6);
   } else {
     Spinner(m, 0, 0, l * 0.75, fw * 0.9, l * 0.15);
+    Propeller(m, kEngineWord, 0, 0, l * 0.77, fh * 2.2);
   }
+  GearLeg(m, kLeftLegByte, -legX, 0, l * 0.15, legLength);
+  GearLeg(m, kRightLegByte, legX, 0, l * 0.15, legLength);
   return m;
 }
 
@@ -120,9 +207,37 @@ Model FarModel(double s, double l, double h) {
   return m;
 }
 
-// The model's instructions: its vertices in runs of donpointsno, then its polygons, a
-// docreateipolyno before each change of image; the stream ends with doretno.
+// A propeller: dontpointsno on the engine word (a speed in turns a minute against the engine
+// clock), turning about the fore-and-aft axis through its hub.
+void WritePropeller(ShapeWriter& w, const MovingPart& p) {
+  constexpr int kWordValue = 0x8000;  // the value is the 16-bit animation word
+  constexpr int kFore = 4;            // the z axis
+  w.Op(kDoTPoints).U8(static_cast<int>(p.points.size())).U16(p.first | kWordValue);
+  w.U16(p.animOffset).S16(p.pivot[0]).S16(p.pivot[1]).S16(p.pivot[2]).U8(kFore).U8(0);
+  for (const Vertex& v : p.points) w.S16(v[0]).S16(v[1]).S16(v[2]).S16(0).S16(0).S16(0);
+}
+
+// A leg: dohingepointsno in mode 8 (the gear byte from 0 to 255 turns the leg through
+// kLegFold), its frame mapped onto the shape's by a Q14 matrix: hinge x along the shape's z,
+// hinge y up, hinge z across (towards the fuselage), then moved to the hinge point.
+void WriteLeg(ShapeWriter& w, const MovingPart& p) {
+  constexpr int kAnimationByte = 8;
+  constexpr int kOne = 16384;  // 1.0 in Q14
+  constexpr int kNoHotSpot = 0xFF;
+  w.Op(kDoHingePoints).U8(kAnimationByte).U16(p.animOffset).U16(p.first).S16(0).S16(kLegFold);
+  // x = m0 x + m3 y' + m6 z' + t0; y = m2 x + m5 y' + m8 z' + t2; z = m1 x + m4 y' + m7 z' + t1.
+  const int m[9] = {0, kOne, 0, 0, 0, kOne, p.side * kOne, 0, 0};
+  for (int v : m) w.S16(v);
+  w.S16(p.pivot[0]).S16(p.pivot[2]).S16(p.pivot[1]);
+  w.U8(kNoHotSpot).U8(static_cast<int>(p.points.size())).U8(0).U8(donopno);
+  for (const Vertex& v : p.points) w.S16(v[0]).S16(v[1]).S16(v[2]).S16(0).S16(0).S16(0);
+}
+
+// The model's instructions: lighting on, its fixed vertices in runs of donpointsno, its moving
+// parts, its texel coordinates, then its polygons, each after the face normal of its corners,
+// a docreateipolyno before each change of image; the stream ends with doretno.
 void WriteModel(ShapeWriter& w, const Model& m) {
+  w.Op(kDoTransformLight).U8(kShadeCode);
   constexpr size_t kRun = 255;
   for (size_t first = 0; first < m.vertices.size(); first += kRun) {
     const size_t n = std::min(kRun, m.vertices.size() - first);
@@ -131,8 +246,21 @@ void WriteModel(ShapeWriter& w, const Model& m) {
       w.S16(m.vertices[i][0]).S16(m.vertices[i][1]).S16(m.vertices[i][2]);
     }
   }
+  for (const MovingPart& p : m.parts) {
+    if (p.kind == MovingPart::Kind::kPropeller) {
+      WritePropeller(w, p);
+    } else {
+      WriteLeg(w, p);
+    }
+  }
+  for (const Model::Texels& t : m.texels) {
+    w.Op(kDoNiVerts).U8(static_cast<int>(t.uv.size())).U16(t.first);
+    for (const std::array<SWord, 2>& uv : t.uv) w.S16(uv[0]).S16(uv[1]);
+  }
   UWord image = 0;
   for (const Model::Polygon& p : m.polygons) {
+    w.Op(kDoNormal).U8(static_cast<int>(p.corners.size()));
+    for (UWord c : p.corners) w.U16(c);
     if (p.image != 0 && p.image != image) {
       w.Op(docreateipolyno).U16(p.image);
       image = p.image;

@@ -1,15 +1,17 @@
 #pragma once
 // The shape files of the builtin shapes: each builtin shape number written as a shape file with
 // the same header fields and launcher list as builtin_shapes answers, and a drawing stream. The
-// aircraft shapes get a low-poly model (fuselage, wings, tailplane, fin, spinner) in a chain of
-// two levels of detail, near and far; group shapes list their members as dogroupno entries;
-// 513 (EMPTY) draws nothing. The sample data writer, the tests' data trees and the fuzz corpus
-// write their shapes with it.
+// aircraft shapes get a lit low-poly model (face normals on every polygon) in a chain of two
+// levels of detail: near (fuselage, wings textured with the roundel image, tailplane, fin,
+// spinners, turning propellers and hinged main gear legs) and far (a few flat planes); group shapes
+// list their members as dogroupno entries; 513 (EMPTY) draws nothing. The sample data writer, the
+// tests' data trees and the fuzz corpus write their shapes with it.
 
 #include <string>
 #include <vector>
 
 #include "core/types.h"
+#include "world/aircraft_anim.h"
 #include "world/item.h"
 
 namespace builtin_shape_files {
@@ -44,6 +46,18 @@ std::vector<TreeFile> BuiltinShapeTree();
 // The image numbers the aircraft models name (the sample textures' first image directory).
 constexpr UWord kSkinImage = 0x0001;
 constexpr UWord kRoundelImage = 0x0002;
+// The aircraft models' moving parts. A propeller turns with its engine word (a speed in turns a
+// minute: still at 0); a twin's right propeller turns with the second engine word. The main
+// gear legs swing by the leg bytes: 0 hangs the leg straight down under the wing (extended),
+// 255 folds it a quarter turn into the wing towards the fuselage (retracted).
+constexpr int kEngineWord = aircraft_anim::ANIM_PROPELLER_A;
+constexpr int kSecondEngineWord = aircraft_anim::ANIM_PROPELLER_B;
+constexpr int kLeftLegByte = 115;
+constexpr int kRightLegByte = 116;
+// The hinge's range in 16-bit angle units (65536 a turn): the leg turns through
+// kLegFold * byte / 256, a quarter turn (16384) exactly at 255.
+constexpr SWord kLegFold = 16449;
+
 // The scaled distance (world units) at which an aircraft model changes to its far level.
 constexpr SLong kNearLevelEnd = 30000;
 

@@ -36,6 +36,9 @@ struct ThreeDObject {
   UWord heading = 0, pitch = 0, roll = 0;
   UByte level = 0;
   UWord pointIndex = 0;
+  // Whether the object is drawn as enabled (points pass it to the renderer); the frame drawer
+  // sets it for each object.
+  bool enabled = true;
 };
 
 struct ShapeRegisters;
@@ -84,6 +87,10 @@ struct ShapeRegisters {
 
   UWord aircraftTimeStep = 0;
   SLong gunsightSubMesh = -1;
+  // Polygon family: the drawn shape's model slot on the renderer side (its static geometry),
+  // set by the frame drawer for each object; handed back to the renderer with the sub-mesh
+  // draws of the marker triangle.
+  void* modelRecord = nullptr;
   const double* instrumentMatrix = nullptr;
 
   // The view's clock (centiseconds) for time phases and animation values, and the frame's time

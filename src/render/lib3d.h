@@ -365,6 +365,13 @@ class CLib3D {
   virtual void PrintCounter() = 0;
   virtual void SetGlobalInt(SLong value) = 0;
 
+  // After the numbered operations: what the shape code asks of a shape's static geometry before
+  // it draws its sub-meshes with DrawStaticShape (the model drawer answers; 0 and false while
+  // it has nothing). The number of sub-meshes built from the shape's model part, and whether a
+  // sub-mesh's GoOn flag chains it to the next one.
+  virtual SLong SubMeshCount(SLong shape, const void* modelRecord) = 0;
+  virtual bool SubMeshGoOn(SLong shape, SLong subMesh, const void* modelRecord) = 0;
+
  protected:
   virtual ~CLib3D() = default;
 };

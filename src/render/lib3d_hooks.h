@@ -17,6 +17,12 @@ struct Lib3DHooks {
   UByte (*drawStaticShape)(Lib3D& lib, SLong shape, SLong subMesh, SLong firstIndex,
                            void* modelRecord, SLong gunsightMode) =
       [](Lib3D&, SLong, SLong, SLong, void*, SLong) -> UByte { return 0; };
+  // The model drawer's sub-mesh count of a shape and a sub-mesh's GoOn flag.
+  SLong (*subMeshCount)(SLong shape, const void* modelRecord) = [](SLong, const void*) -> SLong {
+    return 0;
+  };
+  bool (*subMeshGoOn)(SLong shape, SLong subMesh,
+                      const void* modelRecord) = [](SLong, SLong, const void*) { return false; };
   // The static renderer's test view: its free-look viewer matrix for a value.
   SLong (*staticTest)(SLong value) = [](SLong) -> SLong { return 0; };
   // The static renderer's object drawer (after the library set the shape value).

@@ -253,6 +253,8 @@ class Lib3D final : public CLib3D {
   UWord GetShortEntry(SLong index) override;
   void PrintCounter() override;
   void SetGlobalInt(SLong value) override;
+  SLong SubMeshCount(SLong shape, const void* modelRecord) override;
+  bool SubMeshGoOn(SLong shape, SLong subMesh, const void* modelRecord) override;
 
   // ---- library operations ----
   // lib3d.cpp: releases the device (RestoreDisplayMode and, never on the draw thread, a failed

@@ -275,6 +275,14 @@ UByte Lib3D::DrawStaticShape(SLong shape, SLong subMesh, SLong firstIndex, void*
                                          gunsightMode);
 }
 
+SLong Lib3D::SubMeshCount(SLong shape, const void* modelRecord) {
+  return GetLib3DHooks().subMeshCount(shape, modelRecord);
+}
+
+bool Lib3D::SubMeshGoOn(SLong shape, SLong subMesh, const void* modelRecord) {
+  return GetLib3DHooks().subMeshGoOn(shape, subMesh, modelRecord);
+}
+
 SLong Lib3D::StaticTest(SLong value) {
   return GetLib3DHooks().staticTest(value);
 }

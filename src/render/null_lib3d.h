@@ -169,6 +169,8 @@ class NullLib3D : public CLib3D {
   UWord GetShortEntry(SLong) override { return 0; }
   void PrintCounter() override {}
   void SetGlobalInt(SLong) override {}
+  SLong SubMeshCount(SLong, const void*) override { return 0; }
+  bool SubMeshGoOn(SLong, SLong, const void*) override { return false; }
 
   unsigned long Presents() const { return presents_.load(); }
 

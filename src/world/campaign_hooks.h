@@ -25,6 +25,7 @@ struct GameSettingsWords {
   SLong filtering = 0;
   SLong zoom = 0;
   SWord volumes[3] = {};
+  // The graphics option flags (bit 16: mirrors).
   ULong graphicsOptions = 0;
 };
 

@@ -30,6 +30,22 @@ class RecordingLib3D : public NullLib3D {
 
   std::vector<Call> calls;
 
+  // The static geometry built from the drawn shape's model part, as the model drawer reports it
+  // (index: sub-mesh number), and the sub-mesh draws made on it in order.
+  struct SubMesh {
+    bool goOn = false;      // chained to the next sub-mesh
+    bool gunsight = false;  // DrawStaticShape reports it as the gunsight
+  };
+  struct StaticDraw {
+    SLong shape = 0;
+    SLong subMesh = 0;
+    SLong firstIndex = 0;
+    void* modelRecord = nullptr;
+    SLong gunsightMode = 0;
+  };
+  std::vector<SubMesh> subMeshes;
+  std::vector<StaticDraw> staticDraws;
+
   // The matrix stacks (0 projection, 1 view, 2 object) with the library's matrix operations, so
   // that instructions which map points through them can be checked; a stack other than 0-2, or
   // a push past the depth, is refused.
@@ -80,6 +96,16 @@ class RecordingLib3D : public NullLib3D {
     return kinds;
   }
 
+  UByte DrawStaticShape(SLong shape, SLong subMesh, SLong firstIndex, void* modelRecord,
+                        SLong gunsightMode) override {
+    staticDraws.push_back({shape, subMesh, firstIndex, modelRecord, gunsightMode});
+    return HasSubMesh(subMesh) && subMeshes[static_cast<size_t>(subMesh)].gunsight ? 1 : 0;
+  }
+  SLong SubMeshCount(SLong, const void*) override { return static_cast<SLong>(subMeshes.size()); }
+  bool SubMeshGoOn(SLong, SLong subMesh, const void*) override {
+    return HasSubMesh(subMesh) && subMeshes[static_cast<size_t>(subMesh)].goOn;
+  }
+
   SLong SetMaterial(const Material* material, SLong) override {
     Record(Kind::kMaterial, material);
     return 0;
@@ -117,6 +143,9 @@ class RecordingLib3D : public NullLib3D {
   }
 
  private:
+  bool HasSubMesh(SLong subMesh) const {
+    return subMesh >= 0 && static_cast<size_t>(subMesh) < subMeshes.size();
+  }
   Call& Record(Kind kind, const Material* material) {
     Call c;
     c.kind = kind;

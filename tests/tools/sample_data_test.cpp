@@ -878,4 +878,52 @@ TEST_F(SampleShapesTest, EveryBuiltinShapeHeaderFromTheTreeIsTheBuiltinOne) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+// The aircraft models' textured part: at the near level both wing halves draw with the material
+// of the roundel image, which the tree's image-map table loads from its texture file; the other
+// polygons of the model keep their own materials.
+TEST_F(SampleShapesTest, AircraftWingsDrawWithTheRoundelTextureOfTheTree) {
+  Image_Map_Table.LoadDirectories();
+  ImageMap* roundel = Image_Map_Table.GetImageMap(builtin_shape_files::kRoundelImage);
+  ASSERT_NE(roundel, nullptr);
+  const int roundelFile = TextureToGenericFileNum(builtin_shape_files::kRoundelImage);
+  const mkdata::SampleTexture* texture = FindTexture(static_cast<FileNum>(roundelFile));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_STREQ(texture->name, "ROUNDEL");
+  EXPECT_EQ(roundel->identity & 0xFFFF, static_cast<ULong>(roundelFile));
+  std::vector<ShapeVertex> vertices(ShapeRegisters::kVertices);
+  for (ShapeNum shape : builtin_shape_files::Numbers()) {
+    if (!builtin_shapes::IsAircraft(shape)) continue;
+    SCOPED_TRACE(shape);
+    std::vector<UByte> anim(256, 0);
+    RecordingLib3D lib;
+    ShapeRegisters r;
+    Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
+    r.lib = &lib;
+    ThreeDObject drawable;
+    drawable.shape = shape;
+    drawable.animData = anim.data();
+    drawable.animSize = static_cast<SLong>(anim.size());
+    r.animData = anim.data();
+    r.animSize = drawable.animSize;
+    Common3d::DrawShape(r, drawable);
+    ASSERT_FALSE(r.failed);
+    int wings = 0, others = 0;
+    for (const RecordingLib3D::Call& c : lib.calls) {
+      if (c.kind != RecordingLib3D::Kind::kPoly) continue;
+      if (c.material.maps[0] != roundel) {
+        ++others;
+        continue;
+      }
+      ++wings;
+      EXPECT_EQ(c.count, 4);
+      // A wing half lies in the plane y = 0.
+      for (size_t i = 1; i < c.points.size(); i += 3) EXPECT_EQ(c.points[i], 0.0f);
+    }
+    EXPECT_EQ(wings, 2);
+    EXPECT_GT(others, 0);
+  }
+  Image_Map_Table.UnLoadImageMaps();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 }  // namespace
