@@ -59,6 +59,11 @@ bool Walk(const item& it, Visit&& visit) {
   return false;
 }
 
+// World coordinates wrap as 32-bit values; member offsets from a replay may be anything.
+SLong Add(SLong a, SLong b) {
+  return static_cast<SLong>(static_cast<ULong>(a) + static_cast<ULong>(b));
+}
+
 Angles HeadingOf(const item& it) {
   return it.Status.size >= HEADINGSIZE ? static_cast<const HeadingItem&>(it).hdg : ANGLES_0Deg;
 }
@@ -75,7 +80,7 @@ bool Answer(item& it, const Member& m, GroupMemberInfo& member) {
   UByte* data = it.Anim.At(static_cast<size_t>(m.offset));
   if ((data[0] & kDestroyed) == kDestroyed) return false;
   UByte* cursor = data;
-  const Coords3D point{it.World.X + m.entry.x, it.World.Y, it.World.Z + m.entry.z};
+  const Coords3D point{Add(it.World.X, m.entry.x), it.World.Y, Add(it.World.Z, m.entry.z)};
   const SLong height = group_members::GroupMemberGroundOffset(m.entry.shape, cursor, point, true);
   member.data = data;
   member.shape = m.entry.shape;
@@ -129,7 +134,7 @@ bool GroupMember(item* it, SLong n, Coords3D& offset, bool& shown) {
   return Walk(*it, [&](const Member& m) {
     if (m.index != n) return false;
     UByte* cursor = it->Anim.At(static_cast<size_t>(m.offset));
-    const Coords3D point{it->World.X + m.entry.x, it->World.Y, it->World.Z + m.entry.z};
+    const Coords3D point{Add(it->World.X, m.entry.x), it->World.Y, Add(it->World.Z, m.entry.z)};
     const SLong height = GroupMemberGroundOffset(m.entry.shape, cursor, point, true);
     offset = {m.entry.x, 16 * height, m.entry.z};
     shown = (*it->Anim.At(static_cast<size_t>(m.offset)) & kHidden) == 0;

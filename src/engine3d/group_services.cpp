@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -94,6 +95,14 @@ UWord ShapeSize(ShapeNum shape) {
   return shape_headers::GetShapeData(shape)->size;
 }
 
+// World coordinates wrap as 32-bit values; member offsets from a replay may be anything.
+SLong Add(SLong a, SLong b) {
+  return static_cast<SLong>(static_cast<ULong>(a) + static_cast<ULong>(b));
+}
+SLong Sub(SLong a, SLong b) {
+  return static_cast<SLong>(static_cast<ULong>(a) - static_cast<ULong>(b));
+}
+
 UByte HeadOf(const item& it) {
   return it.Anim.IsNull() ? 0 : *it.Anim.At(0);
 }
@@ -117,7 +126,7 @@ void ForEachObject(const item& it, Visit&& visit) {
   Members members(it.shape);
   GroupEntry e;
   while (members.Next(e) && cursor < blockEnd) {
-    const Coords3D at{it.World.X + e.x, it.World.Y + e.y, it.World.Z + e.z};
+    const Coords3D at{Add(it.World.X, e.x), Add(it.World.Y, e.y), Add(it.World.Z, e.z)};
     visit(*cursor, e.shape, at);
     cursor += RecordStep(e.shape);
   }
@@ -161,9 +170,9 @@ void FillGroupFromFlights(AirStruc& group, ShapeNum shape, ShapeNum memberShape,
     if (aircraft != nullptr && (aircraft->formation & 0x0f) == flight &&
         ((aircraft->formation >> 4) & 0x0f) == place) {
       present = true;
-      const SLong dx = aircraft->World.X - group.World.X;
-      const SLong dz = aircraft->World.Z - group.World.Z;
-      SetMemberOffsets(e, dx, static_cast<SWord>(aircraft->World.Y - group.World.Y), dz);
+      const SLong dx = Sub(aircraft->World.X, group.World.X);
+      const SLong dz = Sub(aircraft->World.Z, group.World.Z);
+      SetMemberOffsets(e, dx, static_cast<SWord>(Sub(aircraft->World.Y, group.World.Y)), dz);
       far = std::abs(static_cast<int64_t>(dx)) > FAR_MEMBER ||
             std::abs(static_cast<int64_t>(dz)) > FAR_MEMBER;
       if (aircraft->follower != nullptr) {
@@ -354,7 +363,15 @@ FleeOrder FleeTargets(const item& hit, ShapeNum personShape, const Coords3D& hit
     SLong best = kFleeStart;
     ForEachObject(hit, [&](UByte head, ShapeNum, const Coords3D& at) {
       if ((head & HEAD_STATE) != 0 || at.X == hitPoint.X || at.Z == hitPoint.Z) return;
-      const SLong d = Math_Lib.Distance3D(at.X - hitPoint.X, at.Y - hitPoint.Y, at.Z - hitPoint.Z);
+      const int64_t dx = static_cast<int64_t>(at.X) - hitPoint.X;
+      const int64_t dy = static_cast<int64_t>(at.Y) - hitPoint.Y;
+      const int64_t dz = static_cast<int64_t>(at.Z) - hitPoint.Z;
+      // A member this far off along any axis is further than the search starts from.
+      if (std::abs(dx) >= kFleeStart || std::abs(dy) >= kFleeStart || std::abs(dz) >= kFleeStart) {
+        return;
+      }
+      const SLong d = Math_Lib.Distance3D(static_cast<SLong>(dx), static_cast<SLong>(dy),
+                                          static_cast<SLong>(dz));
       if (d < best) {
         best = d;
         order.targets.push_back(at);
