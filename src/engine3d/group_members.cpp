@@ -220,6 +220,14 @@ SLong ElementOffset(SLong n, item* it, Coords3D& offset) {
   return alive(*it) ? 1 : 0;
 }
 
+bool NextGroupMemberEx(const UByte*& cursor, const UByte* end, group_entries::GroupEntry& out,
+                       UWord& link, const UByte*& following) {
+  if (!group_entries::NextGroupMember(cursor, end, out)) return false;
+  link = static_cast<UWord>(out.link & 0x1fff);
+  following = cursor < end && *cursor == group_entries::GROUP_OPCODE ? cursor : nullptr;
+  return true;
+}
+
 void ApplyMemberLink(UWord link, UByte* block, size_t blockSize, UByte* cursor) {
   const UWord mode = static_cast<UWord>(link >> 13);
   const size_t target = link & 0x1fff;

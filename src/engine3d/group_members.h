@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "core/types.h"
+#include "engine3d/group_entries.h"
 #include "world/engine3d_hooks.h"
 #include "world/item.h"
 
@@ -50,6 +51,12 @@ SLong FindGroupMember(item* it, SLong position);
 // leader; any other item answers itself while alive. Returns the 1-based ordinal (1 for an item
 // that is no group) or 0, with a zero offset, when there is none.
 SLong ElementOffset(SLong n, item* it, Coords3D& offset);
+// NextGroupMemberEx: the member entry at the cursor read as group_entries::NextGroupMember reads
+// it (the cursor moves past it), with the low 13 bits of its link word and the following entry
+// when another member entry follows (null when the list ends there). False at the end of the list.
+bool NextGroupMemberEx(const UByte*& cursor, const UByte* end, group_entries::GroupEntry& out,
+                       UWord& link, const UByte*& following);
+
 // The member link rule of a member entry's link word (bits 13-15 a mode, bits 0-12 a link),
 // applied before the member is drawn: mode 1 or 2 hides the member at the cursor; mode 4 with a
 // link hides the member whose head byte is at link - 1 in the group item's block (a link past

@@ -17,12 +17,14 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_group_shapes.h"
 #include "engine3d/builtin_shape_files.h"
+#include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/group_entries.h"
 #include "engine3d/group_members.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/shape_writer.h"
 #include "support/builtin_shape_tree.h"
+#include "world/engine3d_hooks.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 
@@ -80,7 +82,7 @@ class GroupServicesTest : public ::testing::Test {
                                   {HUT_SHAPE, 4000, 0, 0}});
     std::vector<Placed> six(6, Placed{HUT_SHAPE, 0, 0, 0});
     files[kSixPlaces] = GroupFile(six);
-    files[kTwoHuts] = GroupFile({{HUT_SHAPE, -500, 0, 0}, {HUT_SHAPE, 500, 0, 0}});
+    files[kTwoHuts] = GroupFile({{HUT_SHAPE, -500, 0, 0, 0x8123}, {HUT_SHAPE, 500, 0, 0}});
     files[kHighShape] = builtin_shape_files::PlainShapeFile();
     for (const auto& [shape, bytes] : files) {
       ASSERT_FALSE(bytes.empty()) << shape;
@@ -367,13 +369,38 @@ TEST_F(GroupServicesTest, AShortStreamFailsAndSavedListsReadBackEqual) {
 }
 
 TEST_F(GroupServicesTest, TheHookReadsFromTheReplaySource) {
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  SetEngine3dHooks(hooks);
   item& row = Make(kFiveHuts, 0, 0);
-  EXPECT_FALSE(group_services::ReadReplayGroupMembers(&row, 1));
-  const std::vector<UByte> bytes = Records(1, 42);
+  EXPECT_FALSE(GetEngine3dHooks().readReplayGroupMembers(&row, 1));
+  const std::vector<UByte> bytes = Records(2, 42);
   MemoryByteSource in(bytes.data(), bytes.size());
   group_services::SetReplaySource(&in);
-  EXPECT_TRUE(group_services::ReadReplayGroupMembers(&row, 1));
+  EXPECT_TRUE(GetEngine3dHooks().readReplayGroupMembers(&row, 1));
   EXPECT_EQ(Entries(kFiveHuts)[0].x, 42);
+  EXPECT_TRUE(GetEngine3dHooks().readReplayGroupMembers(&row, 1));
+  EXPECT_EQ(Entries(kFiveHuts)[0].x, 42 + 100);
+  // The stream is used up.
+  EXPECT_FALSE(GetEngine3dHooks().readReplayGroupMembers(&row, 1));
+}
+
+TEST_F(GroupServicesTest, TheExtendedReaderGivesTheLinkAndTheFollowingEntry) {
+  const UByte* at = nullptr;
+  const UByte* end = nullptr;
+  ASSERT_TRUE(group_entries::GroupMemberList(kTwoHuts, at, end));
+  const UByte* first = at;
+  group_entries::GroupEntry e;
+  UWord link = 0xFFFF;
+  const UByte* following = nullptr;
+  ASSERT_TRUE(group_members::NextGroupMemberEx(at, end, e, link, following));
+  EXPECT_EQ(e.x, -500);
+  EXPECT_EQ(link, 0x123);
+  EXPECT_EQ(following, first + group_entries::ENTRY_SIZE);
+  ASSERT_TRUE(group_members::NextGroupMemberEx(at, end, e, link, following));
+  EXPECT_EQ(e.x, 500);
+  EXPECT_EQ(following, nullptr);
+  EXPECT_FALSE(group_members::NextGroupMemberEx(at, end, e, link, following));
 }
 
 // ---- The sector searches ----------------------------------------------------------------------
