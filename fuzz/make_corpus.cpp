@@ -23,10 +23,12 @@
 #include "core/scrambled_text.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "engine3d/builtin_group_shapes.h"
 #include "engine3d/builtin_shape_files.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/shape_writer.h"
+#include "engine3d/group_services.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
@@ -1017,6 +1019,41 @@ void InstructionShapes() {
   }
 }
 
+// Replayed member lists for the sample airfield (even first byte) and a building (odd): a whole
+// list, a short one, one past the members, a cut one, one with shapes out of range.
+void GroupMemberLists() {
+  auto record = [](std::vector<UByte>& out, UWord shape, UByte head, SWord y, SLong x, SLong z) {
+    const size_t at = out.size();
+    out.resize(at + group_services::MEMBER_RECORD_BYTES, 0);
+    UByte* p = out.data() + at;
+    p[0] = static_cast<UByte>(shape & 0xff);
+    p[1] = static_cast<UByte>(shape >> 8);
+    p[2] = head;
+    p[3] = static_cast<UByte>(static_cast<UWord>(y) & 0xff);
+    p[4] = static_cast<UByte>(static_cast<UWord>(y) >> 8);
+    for (int k = 0; k < 4; ++k) {
+      p[5 + k] = static_cast<UByte>((static_cast<ULong>(x) >> (8 * k)) & 0xff);
+      p[9 + k] = static_cast<UByte>((static_cast<ULong>(z) >> (8 * k)) & 0xff);
+    }
+  };
+  auto list = [&](UByte pick, UByte count, int records, UWord shape) {
+    std::vector<UByte> out{pick, count};
+    for (int i = 0; i < records; ++i) {
+      record(out, shape, static_cast<UByte>(i * 0x11), static_cast<SWord>(i - 3), 2500 * i,
+             -4000 * i);
+    }
+    return out;
+  };
+  const UWord hut = builtin_group_shapes::HUT_SHAPE;
+  Save("group_members/whole.bin", list(0, 7, 7, hut));
+  Save("group_members/short.bin", list(0, 3, 3, builtin_group_shapes::HANGAR_SHAPE));
+  Save("group_members/out_of_step.bin", list(0, 9, 9, hut));
+  Save("group_members/cut.bin", list(0, 7, 4, hut));
+  Save("group_members/bad_shapes.bin", list(0, 3, 3, 2047));
+  Save("group_members/high_shape.bin", list(0, 2, 2, 700));
+  Save("group_members/not_a_group.bin", list(1, 2, 2, hut));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1048,6 +1085,7 @@ int main(int argc, char** argv) {
   ImageFiles();
   ShapeFiles();
   InstructionShapes();
+  GroupMemberLists();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

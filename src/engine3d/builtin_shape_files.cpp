@@ -8,6 +8,7 @@
 
 #include "core/dir_table.h"
 #include "core/file_num.h"
+#include "engine3d/builtin_group_shapes.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
@@ -308,6 +309,8 @@ std::vector<ShapeNum> Numbers() {
 }
 
 std::vector<UByte> ShapeFile(ShapeNum shape) {
+  if (std::vector<UByte> group = builtin_group_shapes::ShapeFile(shape); !group.empty())
+    return group;
   if (!builtin_shapes::Has(shape)) return {};
   const ShapeHeader& h = *builtin_shapes::GetShapeData(shape);
   ShapeWriter w;

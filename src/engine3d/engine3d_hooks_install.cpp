@@ -7,6 +7,7 @@
 #include "engine3d/crew_exits.h"
 #include "engine3d/damage.h"
 #include "engine3d/group_members.h"
+#include "engine3d/group_services.h"
 #include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/fuel_exhaust_launchers.h"
 #include "engine3d/launchers.h"
@@ -43,6 +44,7 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.findGroupMember = &group_members::FindHitMember;
   hooks.groupMember = &group_members::GroupMember;
   hooks.hideGroupMember = &group_members::HideGroupMember;
+  hooks.readReplayGroupMembers = &group_services::ReadReplayGroupMembers;
   hooks.findLauncher = &contact_points::FindLauncher;
   hooks.contactPoint = &contact_points::ContactPoint;
   hooks.modelLauncher = &contact_points::ModelLauncher;

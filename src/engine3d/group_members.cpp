@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "engine3d/animation_data.h"
-#include "engine3d/builtin_shapes.h"
+#include "engine3d/crew_exits.h"
+#include "engine3d/group_entries.h"
 #include "engine3d/shape_headers.h"
 #include "world/landscape_hooks.h"
 
@@ -12,57 +13,55 @@ namespace {
 constexpr UByte kDestroyed = 0x30;
 constexpr UByte kHidden = 0x40;
 constexpr UByte kGroupShapeType = 3;
+// State 2 (destroyed) and above: the member has no crew to give.
+constexpr UByte kBadlyDamaged = 0x20;
+// The entry's flag of a member that counts as an element of a formation.
+constexpr UByte kElementFlag = 0x80;
+// The link word's modes that act: 1 and 2 hide the member itself, 4 the member the link names.
+constexpr UWord kHideSelf = 1;
+constexpr UWord kHideSelfToo = 2;
+constexpr UWord kHideOther = 4;
 // A ground height outside these ends saturates the height byte.
 constexpr SLong kLowest = -2032;
 constexpr SLong kHighest = 2048;
 constexpr UByte kLowestByte = 129;
 constexpr UByte kHighestByte = 127;
 
-// A member as the walk meets it: the shape's list entry and where its record lies.
+// A member as the walk meets it: the shape's entry and where its record lies.
 struct Member {
   SLong index = 0;
-  builtin_shapes::GroupMemberEntry entry{};
+  group_entries::GroupEntry entry{};
   SLong offset = 0;
 };
 
-// Walks the members of the item's group shape; the visitor gets each member and returns true to
-// stop. The member list is the shape's own, or its element records; a record that would run past
-// the item's block ends the walk. False when the item has no group block or the visitor never
-// stopped.
+// Walks the members of the item's group shape, the dogroupno entries of its loaded shape; the
+// visitor gets each member and returns true to stop. A record that would run past the item's
+// block ends the walk. False when the item has no group block or the visitor never stopped.
 template <typename Visit>
 bool Walk(const item& it, Visit&& visit) {
   if (it.Anim.IsNull()) return false;
-  const ShapeHeader* header = shape_headers::GetShapeData(it.shape);
-  if (header->ShapeType() != kGroupShapeType) return false;
+  const UByte* at = nullptr;
+  const UByte* end = nullptr;
+  if (!group_entries::GroupMemberList(it.shape, at, end)) return false;
   // The shape's block, but never past the block the item holds.
   const SLong blockSize =
       std::min(animation_data::ShapeAnimSize(it.shape), static_cast<SLong>(it.Anim.Size()));
   SLong offset = 0;
   SLong index = 0;
-  auto step = [&](const builtin_shapes::GroupMemberEntry& entry) {
+  group_entries::GroupEntry entry;
+  while (group_entries::NextGroupMember(at, end, entry)) {
     const SLong size = animation_data::ShapeAnimSize(entry.shape) + 1;
-    if (offset + size > blockSize) return -1;
-    const bool stop = visit(Member{index, entry, offset});
+    if (offset + size > blockSize) return false;
+    if (visit(Member{index, entry, offset})) return true;
     offset += size;
     ++index;
-    return stop ? 1 : 0;
-  };
-  size_t count = 0;
-  const builtin_shapes::GroupMemberEntry* members = builtin_shapes::GroupMembers(it.shape, count);
-  if (members != nullptr) {
-    for (size_t i = 0; i < count; ++i) {
-      const int r = step(members[i]);
-      if (r != 0) return r > 0;
-    }
-    return false;
-  }
-  group_element::Element e;
-  for (size_t at = 0; group_element::Read(header->elementRecords, at, e);
-       at += group_element::RECORD_SIZE) {
-    const int r = step(builtin_shapes::GroupMemberEntry{e.shape, e.x, e.y, e.z, 0});
-    if (r != 0) return r > 0;
   }
   return false;
+}
+
+// World coordinates wrap as 32-bit values; member offsets from a replay may be anything.
+SLong Add(SLong a, SLong b) {
+  return static_cast<SLong>(static_cast<ULong>(a) + static_cast<ULong>(b));
 }
 
 Angles HeadingOf(const item& it) {
@@ -81,7 +80,7 @@ bool Answer(item& it, const Member& m, GroupMemberInfo& member) {
   UByte* data = it.Anim.At(static_cast<size_t>(m.offset));
   if ((data[0] & kDestroyed) == kDestroyed) return false;
   UByte* cursor = data;
-  const Coords3D point{it.World.X + m.entry.x, it.World.Y, it.World.Z + m.entry.z};
+  const Coords3D point{Add(it.World.X, m.entry.x), it.World.Y, Add(it.World.Z, m.entry.z)};
   const SLong height = group_members::GroupMemberGroundOffset(m.entry.shape, cursor, point, true);
   member.data = data;
   member.shape = m.entry.shape;
@@ -135,7 +134,7 @@ bool GroupMember(item* it, SLong n, Coords3D& offset, bool& shown) {
   return Walk(*it, [&](const Member& m) {
     if (m.index != n) return false;
     UByte* cursor = it->Anim.At(static_cast<size_t>(m.offset));
-    const Coords3D point{it->World.X + m.entry.x, it->World.Y, it->World.Z + m.entry.z};
+    const Coords3D point{Add(it->World.X, m.entry.x), it->World.Y, Add(it->World.Z, m.entry.z)};
     const SLong height = GroupMemberGroundOffset(m.entry.shape, cursor, point, true);
     offset = {m.entry.x, 16 * height, m.entry.z};
     shown = (*it->Anim.At(static_cast<size_t>(m.offset)) & kHidden) == 0;
@@ -167,6 +166,78 @@ SLong GroupMemberGroundOffset(ShapeNum shape, UByte*& cursor, const Coords3D& po
     }
   }
   return static_cast<SByte>(*height);
+}
+
+SLong CountGroupMembers(ShapeNum shape) {
+  return group_entries::CountEntries(shape);
+}
+
+SLong FindGroupMember(item* it, SLong position) {
+  if (it == nullptr || it->Anim.IsNull() || position < 0) return 0;
+  auto crew = [](UByte head, ShapeNum shape) -> SLong {
+    if ((head & kDestroyed) >= kBadlyDamaged || (head & kHidden) != 0) return 0;
+    return crew_exits::CrewCount(shape);
+  };
+  if (!IsGroup(*it)) return crew(*it->Anim.At(0), it->shape);
+  SLong answer = 0;
+  Walk(*it, [&](const Member& m) {
+    if (m.offset != position) return m.offset > position;
+    answer = crew(*it->Anim.At(static_cast<size_t>(m.offset)), m.entry.shape);
+    return true;
+  });
+  return answer;
+}
+
+SLong ElementOffset(SLong n, item* it, Coords3D& offset) {
+  offset = Coords3D{};
+  if (it == nullptr) return 0;
+  if (IsGroup(*it)) {
+    SLong ordinal = 0;
+    SLong counted = 0;
+    Walk(*it, [&](const Member& m) {
+      if ((*it->Anim.At(static_cast<size_t>(m.offset)) & kDestroyed) == kDestroyed) return false;
+      if ((m.entry.flags & kElementFlag) == 0) return false;
+      if (counted++ < n) return false;
+      ordinal = counted;
+      offset = Coords3D{m.entry.x, m.entry.y, m.entry.z};
+      return true;
+    });
+    return ordinal;
+  }
+  auto alive = [](const item& i) { return i.Status.deadtime == 0; };
+  if (it->Status.size == FORMATIONSIZE) {
+    auto* leader = static_cast<FormationItem*>(it);
+    SLong left = n + (alive(*leader) ? 0 : 1);
+    for (FormationItem* f = leader; f != nullptr; f = f->follower) {
+      if (!alive(*f)) continue;
+      if (left-- > 0) continue;
+      offset = Coords3D{leader->World.X - f->World.X, leader->World.Y - f->World.Y,
+                        leader->World.Z - f->World.Z};
+      return 1;
+    }
+    return 0;
+  }
+  return alive(*it) ? 1 : 0;
+}
+
+bool NextGroupMemberEx(const UByte*& cursor, const UByte* end, group_entries::GroupEntry& out,
+                       UWord& link, const UByte*& following) {
+  if (!group_entries::NextGroupMember(cursor, end, out)) return false;
+  link = static_cast<UWord>(out.link & 0x1fff);
+  following = cursor < end && *cursor == group_entries::GROUP_OPCODE ? cursor : nullptr;
+  return true;
+}
+
+void ApplyMemberLink(UWord link, UByte* block, size_t blockSize, UByte* cursor) {
+  const UWord mode = static_cast<UWord>(link >> 13);
+  const size_t target = link & 0x1fff;
+  if (mode == kHideSelf || mode == kHideSelfToo) {
+    if (cursor != nullptr) *cursor |= kHidden;
+  } else if (mode == kHideOther && target != 0) {
+    // The link names the other member's head byte, counted from 1; one outside the block names
+    // nothing.
+    if (block != nullptr && target <= blockSize) block[target - 1] |= kHidden;
+  }
 }
 
 void InitGroupHeights(item& it) {
