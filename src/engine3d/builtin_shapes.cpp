@@ -374,6 +374,8 @@ ShapeHeader TargetGroup() {
     e.y = r.y;
     e.z = r.z;
     e.flags = r.flags;
+    // Drawn from the nearest view out to 3 km.
+    e.farEnd = 300000;
     group_element::Append(h.elementRecords, e);
     // The element's own block (one byte for a sprite: its state byte) and its height byte.
     block += 2;

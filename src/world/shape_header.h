@@ -98,8 +98,9 @@ struct ShapeHeader {
 };
 
 // The element records of a group shape, read and written field by field (little-endian):
-//   0 code (12), 1 weight, 2 shape (word), 4 X (int32), 8 Y (int16), 10 Z (int32), 14 flags
-//   (word), 16 to 28 left to the drawing code (written as zero).
+//   0 code (12), 1 weight, 2 shape (word), 4 X (int32), 8 Y (int16), 10 Z (int32), 14 heading
+//   (word), 16 flags (word: the member's link word, its mode in bits 13-15), 18 to 20 not read,
+//   21 and 25 the near and far ends of the distance band the member is drawn in (int32 each).
 // An element whose flags word has any of bits 13-15 set and is at least 0x4000 is essential to
 // its target.
 namespace group_element {
@@ -113,7 +114,10 @@ struct Element {
   SLong x = 0;
   SWord y = 0;
   SLong z = 0;
+  UWord heading = 0;
   UWord flags = 0;
+  SLong nearEnd = 0;
+  SLong farEnd = 0;
 };
 
 inline bool IsEssential(UWord flags) {
@@ -137,7 +141,10 @@ inline bool Read(const std::vector<UByte>& records, size_t at, Element& out) {
   out.x = dword(4);
   out.y = static_cast<SWord>(word(8));
   out.z = dword(10);
-  out.flags = word(14);
+  out.heading = word(14);
+  out.flags = word(16);
+  out.nearEnd = dword(21);
+  out.farEnd = dword(25);
   return true;
 }
 
@@ -164,7 +171,10 @@ inline void Append(std::vector<UByte>& records, const Element& e) {
   dword(4, e.x);
   word(8, static_cast<UWord>(e.y));
   dword(10, e.z);
-  word(14, e.flags);
+  word(14, e.heading);
+  word(16, e.flags);
+  dword(21, e.nearEnd);
+  dword(25, e.farEnd);
 }
 
 }  // namespace group_element

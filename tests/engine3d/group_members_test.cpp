@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/group_entries.h"
 #include "world/item.h"
+#include "world/shape_header.h"
 #include "world/landscape_hooks.h"
 
 namespace {
@@ -204,3 +208,41 @@ TEST_F(GroupMembersTest, AnUnsetHeightIsTakenFromTheGroundOnceAndSaturates) {
 }
 
 }  // namespace
+
+// The world's element records and the shape file's member entries are one layout: what the world
+// writes, the member walk reads field by field.
+TEST(GroupElementLayout, TheWorldsElementRecordsReadAsMemberEntries) {
+  group_element::Element e;
+  e.weight = 0x85;
+  e.shape = 642;
+  e.x = -123456;
+  e.y = -321;
+  e.z = 654321;
+  e.heading = 0x2000;
+  e.flags = 0x6000;
+  e.nearEnd = 1000;
+  e.farEnd = 300000;
+  std::vector<UByte> records;
+  group_element::Append(records, e);
+  group_element::Append(records, e);
+
+  const UByte* cursor = records.data();
+  group_entries::GroupEntry entry;
+  ASSERT_TRUE(group_entries::NextGroupMember(cursor, records.data() + records.size(), entry));
+  EXPECT_EQ(entry.flags, e.weight);
+  EXPECT_EQ(entry.shape, e.shape);
+  EXPECT_EQ(entry.x, e.x);
+  EXPECT_EQ(entry.y, e.y);
+  EXPECT_EQ(entry.z, e.z);
+  EXPECT_EQ(entry.heading, e.heading);
+  EXPECT_EQ(entry.link, e.flags);
+  EXPECT_EQ(entry.nearEnd, e.nearEnd);
+  EXPECT_EQ(entry.farEnd, e.farEnd);
+  EXPECT_EQ(cursor, records.data() + group_element::RECORD_SIZE);
+
+  group_element::Element back;
+  ASSERT_TRUE(group_element::Read(records, group_element::RECORD_SIZE, back));
+  EXPECT_EQ(back.heading, e.heading);
+  EXPECT_EQ(back.flags, e.flags);
+  EXPECT_EQ(back.farEnd, e.farEnd);
+}
