@@ -7,6 +7,7 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/group_entries.h"
+#include "engine3d/group_members.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/weapons_table.h"
 #include "world/aircraft_anim.h"
@@ -200,8 +201,13 @@ void KeepLowestGun(AirStruc& aircraft, const UByte* block) {
 }
 
 void FinishLowestGun(AirStruc& aircraft) {
-  if (aircraft.weap.lowestgun > 31) aircraft.weap.lowestgun = LT_BULLET_REAR;
-  if (aircraft.weap.selected == 255) aircraft.weap.selected = aircraft.weap.lowestgun;
+  if (aircraft.weap.lowestgun > 31) {
+    // No forward gun: the rear gun's class stands in; the aircraft selects its stores when it
+    // uses them.
+    aircraft.weap.lowestgun = LT_BULLET_REAR;
+  } else if (aircraft.weap.selected == 255) {
+    aircraft.weap.selected = aircraft.weap.lowestgun;
+  }
 }
 
 // The weight-load variant of an aircraft (bits 11-15 of its weapon flags word); 0 for others.
@@ -536,6 +542,7 @@ SLong AllocAnimData(item* it, int variant) {
   it->Anim.Release();
   it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
   InitAnimData(it, it->Anim.Data(), it->Anim.Size(), false, variant);
+  group_members::InitGroupHeights(*it);
   return size;
 }
 
@@ -590,6 +597,7 @@ bool ChangeItemShape(item* it, ShapeNum shape, int variant, bool send) {
     std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
   }
   InitAnimData(it, it->Anim.Data(), it->Anim.Size(), true, variant);
+  group_members::InitGroupHeights(*it);
   return true;
 }
 
@@ -611,6 +619,7 @@ bool ChangeShapeByUID(UniqueID uid, ShapeNum shape) {
     std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
   }
   InitAnimData(it, it->Anim.Data(), it->Anim.Size(), true, 0);
+  group_members::InitGroupHeights(*it);
   return true;
 }
 
