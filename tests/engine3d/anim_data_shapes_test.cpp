@@ -20,7 +20,7 @@
 #include "world/persons2.h"
 #include "world/unique_id.h"
 
-namespace {
+namespace anim_data_shapes {
 
 using namespace shape_code;
 
@@ -380,4 +380,4 @@ TEST_F(AnimDataShapesTest, DecodingIsBoundedByTheBufferAndTheBlock) {
   EXPECT_EQ(*man.Anim.At(5), 0xBB);
 }
 
-}  // namespace
+}  // namespace anim_data_shapes
