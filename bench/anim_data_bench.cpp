@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "core/math_lib.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/shape_table.h"
 #include "support/builtin_shape_tree.h"

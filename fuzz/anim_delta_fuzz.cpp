@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_man.h"
+#include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shape_files.h"
@@ -71,12 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(static_cast<size_t>(written) <= bytes / animation_data::DELTA_BYTES);
   Check(it.Anim.Size() == blockSize);
 
+  // The receiver's random numbers agree with the sender's (a man's pose is drawn again).
+  UByte rndState[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(rndState);
+  const UWord draws = Math_Lib.drawCount;
   std::vector<UByte> buffer;
   const SLong encoded = animation_data::EncodeAnimChanges(&it, buffer);
   Check(buffer.size() == static_cast<size_t>(encoded) * animation_data::DELTA_BYTES);
   MobileItem copy;
   copy.shape = shape;
   animation_data::AllocAnimData(&copy);
+  Math_Lib.LoadRndState(rndState);
+  Math_Lib.drawCount = draws;
   Check(animation_data::ChangeItemShape(&copy, shape, 0, false));
   Check(animation_data::ApplyAnimChanges(&copy, buffer.data(), buffer.size(), encoded) == encoded);
   Check(copy.Anim.Size() == blockSize);

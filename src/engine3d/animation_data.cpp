@@ -389,6 +389,11 @@ class Initialiser {
     block[kManPose] = pose;
   }
 
+ public:
+  static UWord RandomCache() { return randomCache_; }
+  static void SetRandomCache(UWord cache) { randomCache_ = cache; }
+
+ private:
   // Two bits of a cached random word, a new word drawn when the cache is empty.
   static UWord TwoRandomBits() {
     if (randomCache_ == 0) randomCache_ = Rnd();
@@ -628,7 +633,16 @@ SLong EncodeAnimChanges(item* it, std::vector<UByte>& buffer) {
   if (it == nullptr || it->Anim.IsNull()) return 0;
   const size_t size = it->Anim.Size();
   std::vector<UByte> fresh(size, 0);
+  // The comparison block draws random numbers (a man's pose, type 24's visibility): the random
+  // stream is put back afterwards, so that encoding never changes what the world draws next.
+  UByte rndState[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(rndState);
+  const UWord draws = Math_Lib.drawCount;
+  const UWord cache = Initialiser::RandomCache();
   InitAnimData(it, fresh.data(), size, true, WeightLoadVariant(*it));
+  Math_Lib.LoadRndState(rndState);
+  Math_Lib.drawCount = draws;
+  Initialiser::SetRandomCache(cache);
   buffer.reserve(size * DELTA_BYTES);
   const UByte* now = it->Anim.Data();
   size_t last = 0;

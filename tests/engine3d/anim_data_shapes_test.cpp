@@ -339,6 +339,21 @@ TEST_F(AnimDataShapesTest, AnUnchangedBlockEncodesNoTriplesAndAChangeAtByteZeroO
   EXPECT_EQ(animation_data::ApplyAnimChanges(&none, buffer.data(), buffer.size(), 1), 0);
 }
 
+// The comparison block of a mobile man draws his pose: encoding puts the random stream back, so
+// that a recording machine draws what a playing one does.
+TEST_F(AnimDataShapesTest, EncodingLeavesTheRandomStreamAsItWas) {
+  MobileItem& man = Make<MobileItem>(kMan);
+  std::vector<UByte> buffer;
+  const UWord draws = Math_Lib.drawCount;
+  UByte before[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(before);
+  animation_data::EncodeAnimChanges(&man, buffer);
+  EXPECT_EQ(Math_Lib.drawCount, draws);
+  UByte after[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+}
+
 TEST_F(AnimDataShapesTest, RandomEditsDecodeIntoAnEqualBlock) {
   // The big group's block (954 bytes) is longer than the largest single record.
   for (ShapeNum shape : {kMan, kCockpit, kBig, kYard}) {
