@@ -282,15 +282,13 @@ class Initialiser {
     const ShapeHeader& header = *shape_headers::GetShapeData(shape);
     UByte* block = cursor;
     cursor += size;
-    if (header.ShapeType() == kGroupShapeType) {
-      // A group inside a group: its records stay as they are (cleared).
-      return;
-    }
-    block[0] = static_cast<UByte>(block[0] & ~kInvisible);
-    if (header.AnimType < 0) return;
     // A single-shape aircraft record is set up as an aircraft whatever its shape's type.
     const bool asAircraft =
         member < 0 && size == aircraft_anim::AIRCRAFT_ANIM_SIZE && it_.Status.size == AIRSTRUCSIZE;
+    // A group inside a group: its records stay as they are (cleared).
+    if (!asAircraft && header.ShapeType() == kGroupShapeType) return;
+    block[0] = static_cast<UByte>(block[0] & ~kInvisible);
+    if (!asAircraft && header.AnimType < 0) return;
     const SWord type = asAircraft ? SWord{1} : header.AnimType;
     switch (type) {
       case 1:
@@ -304,7 +302,6 @@ class Initialiser {
         }
         break;
       case 4:
-        Aircraft(block, shape, header);
         for (int i = 0; i < 4; ++i) {
           block[kCockpitMarker + static_cast<size_t>(i)] =
               static_cast<UByte>((kCockpitMarkerValue >> (8 * i)) & 0xff);
@@ -419,10 +416,9 @@ void ResetWeaponSummary(AirStruc& ac, int variant) {
 
 SLong BlockSizeFor(const item& it) {
   const SLong size = animation_data::ShapeAnimSize(it.shape);
-  // Single-shape aircraft records are read through the aircraft layout by the movement code.
-  if (it.Status.size == AIRSTRUCSIZE && !IsGroupShape(it.shape)) {
-    return std::max<SLong>(size, aircraft_anim::AIRCRAFT_ANIM_SIZE);
-  }
+  // Aircraft records are read through the aircraft layout by the movement code, whatever
+  // their shape.
+  if (it.Status.size == AIRSTRUCSIZE) return aircraft_anim::AIRCRAFT_ANIM_SIZE;
   return size;
 }
 
@@ -509,7 +505,10 @@ AirStruc* InitAnimData(item* it, UByte* block, size_t size, bool reinit, int var
   const ShapeData data = Shape_Table.Get(it->shape);
   const UByte* entry = nullptr;
   const UByte* entriesEnd = nullptr;
-  if (IsGroupShape(it->shape) && group_entries::GroupMemberList(it->shape, entry, entriesEnd)) {
+  // An aircraft record's block is an aircraft's whatever its shape.
+  const bool aircraftRecord = it->Status.size == AIRSTRUCSIZE;
+  if (!aircraftRecord && IsGroupShape(it->shape) &&
+      group_entries::GroupMemberList(it->shape, entry, entriesEnd)) {
     bool armed = false;
     group_entries::GroupEntry e;
     for (int i = 0; group_entries::NextGroupMember(entry, entriesEnd, e); ++i) {

@@ -37,8 +37,8 @@ SLong AnimTypeSize(ShapeNum shape, SWord wanted, bool& matches);
 SLong ShapeAnimSize(ShapeNum shape);
 
 // The item's block replaced by a new zeroed one of its shape's size and initialised (first
-// initialisation) with the weapon-load variant; returns its size. An aircraft record with a
-// single shape gets at least the aircraft block. The one-argument form takes the variant from
+// initialisation) with the weapon-load variant; returns its size. An aircraft record gets the
+// aircraft block whatever its shape. The one-argument form takes the variant from
 // the aircraft's weapon flags word (0 for other items).
 SLong AllocAnimData(item* it);
 SLong AllocAnimData(item* it, int variant);
