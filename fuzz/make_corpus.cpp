@@ -1054,6 +1054,26 @@ void GroupMemberLists() {
   Save("group_members/not_a_group.bin", list(1, 2, 2, hut));
 }
 
+// Animation deltas: for each shape the target picks, a few triples (a change at byte 0, steps
+// inside and past the block), a count past the buffer, and a shape change for the item's UID.
+void AnimDeltas() {
+  auto seed = [](int shape, int count, int uid, int newShape, std::vector<UByte> triples) {
+    std::vector<UByte> bytes = {
+        static_cast<UByte>(shape),        static_cast<UByte>(count & 0xff),
+        static_cast<UByte>(count >> 8),   static_cast<UByte>(uid & 0xff),
+        static_cast<UByte>(uid >> 8),     static_cast<UByte>(newShape & 0xff),
+        static_cast<UByte>(newShape >> 8)};
+    bytes.insert(bytes.end(), triples.begin(), triples.end());
+    return bytes;
+  };
+  for (int shape = 0; shape < 6; ++shape) {
+    const std::string name = "anim_delta/shape" + std::to_string(shape);
+    Save(name + "_first.bin", seed(shape, 1, 0x200, 259, {0, 0, 0x20}));
+    Save(name + "_steps.bin", seed(shape, 3, 0x200, 25, {1, 0, 7, 4, 0, 9, 200, 0, 1}));
+    Save(name + "_past.bin", seed(shape, 1000, 0x201, 0, {0, 1, 5, 0xff, 0xff, 6}));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1086,6 +1106,7 @@ int main(int argc, char** argv) {
   ShapeFiles();
   InstructionShapes();
   GroupMemberLists();
+  AnimDeltas();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

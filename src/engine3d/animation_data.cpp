@@ -6,11 +6,16 @@
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
+#include "engine3d/group_entries.h"
 #include "engine3d/group_members.h"
+#include "engine3d/shape_table.h"
 #include "engine3d/weapons_table.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
+#include "world/aircraft_helpers.h"
 #include "world/launcher_types.h"
+#include "world/net_hooks.h"
+#include "world/persons2.h"
 
 namespace {
 
@@ -30,8 +35,11 @@ constexpr UWord kManSequenceStart = 0xfe1f;
 constexpr size_t kManPose = 24;
 constexpr UWord kManPoseChance = 32700;
 // The cockpit block's marker word.
-constexpr size_t kCockpitMarker = 252;
+constexpr size_t kCockpitMarker = animation_data::COCKPIT_MARKER;
 constexpr ULong kCockpitMarkerValue = 492;
+constexpr UByte kGroupShapeType = 3;
+// Groups inside groups are counted this deep at most (a shape file may name itself).
+constexpr int kMaxGroupDepth = 4;
 
 void PutAnimWord(UByte* p, UWord value) {
   p[0] = static_cast<UByte>(value & 0xff);
@@ -179,66 +187,243 @@ class LauncherWalk {
   int count_ = 0;
 };
 
-// An aircraft keeps the smallest gun type it was armed with (below 32); one that has no weapon
-// selected yet starts with it, so that its first fire command finds its guns.
+// The aircraft's lowest gun: the smallest gun type (below 32) of its records, 208 when none;
+// one without a gun of the bullet or cannon families then gets 2 (the rear gun). An aircraft that
+// has no weapon selected yet starts with it, so that its first fire command finds its guns.
 void KeepLowestGun(AirStruc& aircraft, const UByte* block) {
-  UByte lowest = 255;
+  UByte lowest = LT_CONTACT;
   const int count = block[0] & kRecordCountMask;
   for (int n = 0; n < count && n < 5; ++n) {
     const UByte type = block[1 + kRecordSize * static_cast<size_t>(n) + kRecordType];
     if (type < 32 && type < lowest) lowest = type;
   }
   aircraft.weap.lowestgun = lowest;
-  if (aircraft.weap.selected == 255) aircraft.weap.selected = lowest;
 }
 
-// The weight-load variant of an aircraft (bits 3-7 of its weapon state); 0 for other items.
+void FinishLowestGun(AirStruc& aircraft) {
+  if (aircraft.weap.lowestgun > 31) {
+    // No forward gun: the rear gun's class stands in; the aircraft selects its stores when it
+    // uses them.
+    aircraft.weap.lowestgun = LT_BULLET_REAR;
+  } else if (aircraft.weap.selected == 255) {
+    aircraft.weap.selected = aircraft.weap.lowestgun;
+  }
+}
+
+// The weight-load variant of an aircraft (bits 11-15 of its weapon flags word); 0 for others.
 int WeightLoadVariant(const item& it) {
   if (it.Status.size != AIRSTRUCSIZE) return 0;
   return static_cast<const AirStruc&>(it).weap.state1 >> 3;
 }
 
-void InitBlock(item& it, const ShapeHeader& header, UByte* block, SLong size) {
-  block[0] = static_cast<UByte>(block[0] & ~kInvisible);
-  const SWord type = size == aircraft_anim::AIRCRAFT_ANIM_SIZE ? SWord{1} : header.AnimType;
-  switch (type) {
-    case 4:
-      block[kCockpitMarker] = static_cast<UByte>(kCockpitMarkerValue & 0xff);
-      block[kCockpitMarker + 1] = static_cast<UByte>(kCockpitMarkerValue >> 8);
-      break;
-    case 12: {
-      block[kManRunning] = 1;
-      PutAnimWord(block + kManSequenceWord, kManSequenceStart);
-      UByte pose = 2;
-      if (it.Status.size >= MOBILESIZE && Rnd() > kManPoseChance) {
-        pose = static_cast<const MobileItem&>(it).Nationality() == 1 ? 0 : 1;
-      }
-      block[kManPose] = pose;
-      break;
+UByte* MutableHeader(const ShapeData& data) {
+  // The shape's file block is the table's heap copy: the group caches live in it.
+  return const_cast<UByte*>(data.header);
+}
+
+SLong GroupSize(ShapeNum shape, int depth);
+
+SLong SizeAt(ShapeNum shape, int depth) {
+  const ShapeHeader* h = shape_headers::GetShapeData(shape);
+  if (h->ShapeType() != kGroupShapeType) return animation_data::AnimTypeSize(h->AnimType);
+  return GroupSize(shape, depth + 1);
+}
+
+SLong GroupSize(ShapeNum shape, int depth) {
+  const ShapeData data = Shape_Table.Get(shape);
+  if (!data.Valid() || data.codeSize < shape_header::kFixedSize) return 1;
+  const SWord cached = static_cast<SWord>(ShapeWord(data.header, shape_header::kAnimType));
+  if (cached >= 2) return cached;
+  if (depth > kMaxGroupDepth) return 1;
+  const UByte* cursor = nullptr;
+  const UByte* end = nullptr;
+  SLong sum = 0;
+  bool launchers = false;
+  if (group_entries::GroupMemberList(shape, cursor, end)) {
+    group_entries::GroupEntry e;
+    while (group_entries::NextGroupMember(cursor, end, e)) {
+      sum += SizeAt(e.shape, depth) + 1;
+      if (shape_headers::GetShapeData(e.shape)->launcherList != 0) launchers = true;
     }
-    case 22:
-      block[1] = 1;
-      PutAnimWord(block + 4, header.StoreShape());
-      break;
-    default:
-      break;
   }
-  if (type == 1) {
+  if (sum == 0) sum = 2;
+  // The cache is a 16-bit field: a larger block is counted again each time.
+  UByte* header = MutableHeader(data);
+  if (sum <= 0x7fff) {
+    header[shape_header::kAnimType] = static_cast<UByte>(sum & 0xff);
+    header[shape_header::kAnimType + 1] = static_cast<UByte>(sum >> 8);
+  }
+  if (launchers && cursor != nullptr) {
+    const auto marker = static_cast<UWord>(cursor - data.header);
+    header[shape_header::kLauncherList] = static_cast<UByte>(marker & 0xff);
+    header[shape_header::kLauncherList + 1] = static_cast<UByte>(marker >> 8);
+  }
+  return sum;
+}
+
+bool IsGroupShape(ShapeNum shape) {
+  return shape_headers::GetShapeData(shape)->ShapeType() == kGroupShapeType;
+}
+
+// The initialisation of one record: the shape's and the item's state of the current walk.
+class Initialiser {
+ public:
+  Initialiser(item& it, int variant, bool reinit) : it_(it), variant_(variant), reinit_(reinit) {}
+
+  AirStruc* aircraft = nullptr;
+
+  // The record of the shape at the cursor; the cursor moves on by the shape's size. Nothing is
+  // written past end.
+  void Record(UByte*& cursor, UByte* end, ShapeNum shape, int member, SLong size) {
+    if (cursor >= end || size <= 0 || end - cursor < size) {
+      cursor = end;
+      return;
+    }
+    const ShapeHeader& header = *shape_headers::GetShapeData(shape);
+    UByte* block = cursor;
+    cursor += size;
+    // A single-shape aircraft record is set up as an aircraft whatever its shape's type.
+    const bool asAircraft =
+        member < 0 && size == aircraft_anim::AIRCRAFT_ANIM_SIZE && it_.Status.size == AIRSTRUCSIZE;
+    // A group inside a group: its records stay as they are (cleared).
+    if (!asAircraft && header.ShapeType() == kGroupShapeType) return;
+    block[0] = static_cast<UByte>(block[0] & ~kInvisible);
+    if (!asAircraft && header.AnimType < 0) return;
+    const SWord type = asAircraft ? SWord{1} : header.AnimType;
+    switch (type) {
+      case 1:
+        Aircraft(block, shape, header);
+        break;
+      case 2:
+        if (member == 0) {
+          Wreck(block, header);
+        } else {
+          Launchers(block, shape, type, header);
+        }
+        break;
+      case 4:
+        for (int i = 0; i < 4; ++i) {
+          block[kCockpitMarker + static_cast<size_t>(i)] =
+              static_cast<UByte>((kCockpitMarkerValue >> (8 * i)) & 0xff);
+        }
+        break;
+      case 5:
+        std::memset(block + 1, 0, 4);
+        break;
+      case 8:
+        PutAnimWord(block + 1, 0);
+        break;
+      case 12:
+        Man(block);
+        break;
+      case 18:
+        std::memset(block + 2, 0, 6);
+        break;
+      case 22:
+        block[1] = 1;
+        PutAnimWord(block + 2, 0);
+        PutAnimWord(block + 4, header.StoreShape());
+        break;
+      case 24:
+        if (TwoRandomBits() == 0) block[0] |= kInvisible;
+        break;
+      default:
+        if (RecordRoom(type) > 0) Launchers(block, shape, type, header);
+        break;
+    }
+  }
+
+ private:
+  void Aircraft(UByte* block, ShapeNum shape, const ShapeHeader& header) {
     // An aircraft whose shape the table lacks is armed as the eight-gun fighter.
-    const ShapeNum shape = header.AnimType == 1 ? it.shape : builtin_shapes::FIGHTER_SHAPE;
-    LauncherWalk walk(block, shape, type, WeightLoadVariant(it));
-    walk.Run(*shape_headers::GetShapeData(shape));
-    if (it.Status.size == AIRSTRUCSIZE) KeepLowestGun(static_cast<AirStruc&>(it), block);
-  } else if (RecordRoom(type) > 0) {
-    WriteLauncherRecords(block, header);
+    const ShapeNum armed =
+        header.AnimType == 1 || header.AnimType == 4 ? shape : builtin_shapes::FIGHTER_SHAPE;
+    LauncherWalk walk(block, armed, 1, variant_);
+    walk.Run(*shape_headers::GetShapeData(armed));
+    if (it_.Status.size == AIRSTRUCSIZE) {
+      auto& ac = static_cast<AirStruc&>(it_);
+      if (!reinit_) KeepLowestGun(ac, block);
+      // The legs stand as the aircraft moves: up in flight, down at rest.
+      std::memset(block + 115, ac.vel_ != 0 ? 255 : 0, 4);
+      aircraft = &ac;
+    } else {
+      std::memset(block + 115, 0, 3);
+    }
   }
+
+  // The first member of a group of wreck records takes the first bomb record of its store shape
+  // and is not drawn.
+  void Wreck(UByte* block, const ShapeHeader& header) {
+    const ShapeNum store = header.StoreShape();
+    if (header.launcherList != 0 && store != 0) {
+      UByte scratch[aircraft_anim::AIRCRAFT_ANIM_SIZE] = {};
+      LauncherWalk walk(scratch, store, 1, variant_);
+      walk.Run(*shape_headers::GetShapeData(store));
+      for (int n = 0; n < 5; ++n) {
+        const UByte* r = scratch + 1 + kRecordSize * static_cast<size_t>(n);
+        if (LauncherFamily(r[kRecordType]) == LT_BOMB) {
+          std::memcpy(block + 1, r, kRecordSize);
+          break;
+        }
+      }
+    }
+    block[0] = static_cast<UByte>(((block[0] & ~kRecordCountMask) | 1) | kInvisible);
+  }
+
+  void Launchers(UByte* block, ShapeNum shape, SWord type, const ShapeHeader& header) {
+    (void)shape;
+    WriteLauncherRecords(block, header);
+    (void)type;
+  }
+
+  void Man(UByte* block) {
+    block[kManRunning] = 1;
+    PutAnimWord(block + kManSequenceWord, kManSequenceStart);
+    UByte pose = 2;
+    if (it_.Status.size >= MOBILESIZE && Rnd() > kManPoseChance) {
+      pose = static_cast<const MobileItem&>(it_).Nationality() == 1 ? 0 : 1;
+    }
+    block[kManPose] = pose;
+  }
+
+ public:
+  static UWord RandomCache() { return randomCache_; }
+  static void SetRandomCache(UWord cache) { randomCache_ = cache; }
+
+ private:
+  // Two bits of a cached random word, a new word drawn when the cache is empty.
+  static UWord TwoRandomBits() {
+    if (randomCache_ == 0) randomCache_ = Rnd();
+    const auto bits = static_cast<UWord>(randomCache_ & 3);
+    randomCache_ = static_cast<UWord>(randomCache_ >> 2);
+    return bits;
+  }
+
+  item& it_;
+  int variant_;
+  bool reinit_;
+  static UWord randomCache_;
+};
+
+UWord Initialiser::randomCache_ = 0;
+
+// The first initialisation's reset of an aircraft record's weapon summary.
+void ResetWeaponSummary(AirStruc& ac, int variant) {
+  ac.weap.state1 = static_cast<UByte>((ac.weap.state1 & 0x07) | ((variant & 31) << 3));
+  ac.weap.flags = static_cast<UByte>((ac.weap.flags | 0x07) & ~AirStrucWeap::kEjectedBit);
+  ac.weap.lowestgun = LT_CONTACT;
 }
 
 SLong BlockSizeFor(const item& it) {
   const SLong size = animation_data::ShapeAnimSize(it.shape);
-  // Aircraft records are read through the aircraft layout by the movement code.
+  // Aircraft records are read through the aircraft layout by the movement code, whatever
+  // their shape.
   if (it.Status.size == AIRSTRUCSIZE) return aircraft_anim::AIRCRAFT_ANIM_SIZE;
   return size;
+}
+
+void Store32(UByte* p, ULong v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>((v >> (8 * i)) & 0xff);
 }
 
 }  // namespace
@@ -297,18 +482,93 @@ SLong AnimTypeSize(SWord animType) {
   }
 }
 
+SLong AnimTypeSize(ShapeNum shape, SWord wanted, bool& matches) {
+  const SWord type = shape_headers::GetShapeData(shape)->AnimType;
+  matches = type == wanted;
+  return AnimTypeSize(type);
+}
+
 SLong ShapeAnimSize(ShapeNum shape) {
-  return AnimTypeSize(shape_headers::GetShapeData(shape)->AnimType);
+  return SizeAt(shape, 0);
+}
+
+AirStruc* InitAnimData(item* it, UByte* block, size_t size, bool reinit, int variant) {
+  if (it == nullptr || block == nullptr || size == 0) return nullptr;
+  AirStruc* reset = nullptr;
+  if (it->Status.size == AIRSTRUCSIZE && !reinit) {
+    reset = static_cast<AirStruc*>(it);
+    ResetWeaponSummary(*reset, variant);
+  }
+  Initialiser init(*it, variant, reinit);
+  UByte* cursor = block;
+  UByte* const end = block + size;
+  const ShapeData data = Shape_Table.Get(it->shape);
+  const UByte* entry = nullptr;
+  const UByte* entriesEnd = nullptr;
+  // An aircraft record's block is an aircraft's whatever its shape.
+  const bool aircraftRecord = it->Status.size == AIRSTRUCSIZE;
+  if (!aircraftRecord && IsGroupShape(it->shape) &&
+      group_entries::GroupMemberList(it->shape, entry, entriesEnd)) {
+    bool armed = false;
+    group_entries::GroupEntry e;
+    for (int i = 0; group_entries::NextGroupMember(entry, entriesEnd, e); ++i) {
+      init.Record(cursor, end, e.shape, i, ShapeAnimSize(e.shape));
+      if (cursor >= end) break;
+      *cursor++ = UNMEASURED;
+      for (const ShapeLauncher& l : shape_headers::GetShapeData(e.shape)->launchers) {
+        if (l.LauncherType < LT_CONTACT) armed = true;
+      }
+    }
+    if (data.Valid()) {
+      UByte& kind = MutableHeader(data)[shape_header::kKind];
+      kind = static_cast<UByte>(armed ? (kind | 1) : (kind & ~1));
+    }
+  } else {
+    init.Record(cursor, end, it->shape, -1, static_cast<SLong>(size));
+  }
+  if (reset != nullptr) FinishLowestGun(*reset);
+  return init.aircraft != nullptr ? init.aircraft : reset;
+}
+
+void InitItemAnim(item* it) {
+  if (it == nullptr || it->Anim.IsNull()) return;
+  InitAnimData(it, it->Anim.Data(), it->Anim.Size(), false, WeightLoadVariant(*it));
 }
 
 SLong AllocAnimData(item* it) {
   if (it == nullptr) return 0;
+  return AllocAnimData(it, WeightLoadVariant(*it));
+}
+
+SLong AllocAnimData(item* it, int variant) {
+  if (it == nullptr) return 0;
   const SLong size = BlockSizeFor(*it);
   it->Anim.Release();
   it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
-  InitBlock(*it, *shape_headers::GetShapeData(it->shape), it->Anim.Data(), size);
+  InitAnimData(it, it->Anim.Data(), it->Anim.Size(), false, variant);
   group_members::InitGroupHeights(*it);
   return size;
+}
+
+void AllocGroupAnimRandom(item* it) {
+  const ULong high = Rnd();
+  const ULong low = Rnd();
+  AllocGroupAnimRandom(it, (high << 16) | low);
+}
+
+void AllocGroupAnimRandom(item* it, ULong random) {
+  if (it == nullptr || !IsGroupShape(it->shape)) return;
+  AllocAnimData(it, 0);
+  const UByte* entry = nullptr;
+  const UByte* end = nullptr;
+  if (!group_entries::GroupMemberList(it->shape, entry, end)) return;
+  size_t at = 0;
+  group_entries::GroupEntry e;
+  for (int bit = 0; group_entries::NextGroupMember(entry, end, e); ++bit) {
+    if (!it->Anim.Holds(at)) break;
+    if (bit >= 32 || ((random >> bit) & 1) == 0) *it->Anim.At(at) |= 0x70;
+    at += static_cast<size_t>(ShapeAnimSize(e.shape)) + 1;
+  }
 }
 
 AnimDataPtr CopyAnimData(const UByte* source, SLong sourceSize, ShapeNum shape) {
@@ -320,21 +580,157 @@ AnimDataPtr CopyAnimData(const UByte* source, SLong sourceSize, ShapeNum shape) 
   return block;
 }
 
-bool ChangeItemShape(item* it, ShapeNum shape) {
+bool ChangeItemShape(item* it, ShapeNum shape, int variant, bool send) {
   if (it == nullptr) return false;
   if (ShapeAnimSize(it->shape) != ShapeAnimSize(shape)) return false;
+  if (send && it == Persons2::PlayerSeenAC) {
+    const NetHooks& net = GetNetHooks();
+    if (net.isMultiplayer() || net.isRecording()) {
+      net.sendShapeChange(it->UID(), shape);
+      return true;
+    }
+    if (net.isPlayback()) return true;
+  }
   it->shape = shape;
   const SLong size = BlockSizeFor(*it);
-  if (it->Anim.Size() < static_cast<size_t>(std::max<SLong>(size, 0))) {
-    // A block shorter than the shape's (or none) is replaced by one of the shape's size.
+  if (it->Anim.Size() != static_cast<size_t>(std::max<SLong>(size, 0))) {
+    // A block of another length (or none) is replaced by one of the shape's size.
     it->Anim.Release();
     it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
   } else {
     std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
   }
-  InitBlock(*it, *shape_headers::GetShapeData(shape), it->Anim.Data(), size);
+  InitAnimData(it, it->Anim.Data(), it->Anim.Size(), true, variant);
   group_members::InitGroupHeights(*it);
   return true;
+}
+
+bool ChangeItemShape(item* it, ShapeNum shape) {
+  if (it == nullptr) return false;
+  return ChangeItemShape(it, shape, WeightLoadVariant(*it), false);
+}
+
+bool ChangeShapeByUID(UniqueID uid, ShapeNum shape) {
+  if (shape < 1 || shape >= ShapeTable::kSlots) return false;
+  item* it = SafeItemFromUID(uid);
+  if (it == nullptr) return false;
+  it->shape = shape;
+  const SLong size = BlockSizeFor(*it);
+  if (it->Anim.Size() != static_cast<size_t>(std::max<SLong>(size, 0))) {
+    it->Anim.Release();
+    it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
+  } else if (size > 0) {
+    std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
+  }
+  InitAnimData(it, it->Anim.Data(), it->Anim.Size(), true, 0);
+  group_members::InitGroupHeights(*it);
+  return true;
+}
+
+SLong EncodeAnimChanges(item* it, std::vector<UByte>& buffer) {
+  buffer.clear();
+  if (it == nullptr || it->Anim.IsNull()) return 0;
+  const size_t size = it->Anim.Size();
+  std::vector<UByte> fresh(size, 0);
+  // The comparison block draws random numbers (a man's pose, type 24's visibility): the random
+  // stream is put back afterwards, so that encoding never changes what the world draws next.
+  UByte rndState[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(rndState);
+  const UWord draws = Math_Lib.drawCount;
+  const UWord cache = Initialiser::RandomCache();
+  InitAnimData(it, fresh.data(), size, true, WeightLoadVariant(*it));
+  Math_Lib.LoadRndState(rndState);
+  Math_Lib.drawCount = draws;
+  Initialiser::SetRandomCache(cache);
+  buffer.reserve(size * DELTA_BYTES);
+  const UByte* now = it->Anim.Data();
+  size_t last = 0;
+  SLong count = 0;
+  auto put = [&](size_t step, UByte value) {
+    buffer.push_back(static_cast<UByte>(step & 0xff));
+    buffer.push_back(static_cast<UByte>(step >> 8));
+    buffer.push_back(value);
+    ++count;
+  };
+  for (size_t n = 0; n < size; ++n) {
+    if (now[n] == fresh[n]) continue;
+    // A step longer than 16 bits goes by way of bytes written with their own values.
+    while (n - last > 0xffff) {
+      last += 0xffff;
+      put(0xffff, now[last]);
+    }
+    put(n - last, now[n]);
+    last = n;
+  }
+  return count;
+}
+
+SLong ApplyAnimChanges(item* it, const UByte* buffer, size_t bufferBytes, SLong count) {
+  if (it == nullptr || it->Anim.IsNull() || buffer == nullptr || count <= 0) return 0;
+  const size_t triples = std::min(static_cast<size_t>(count), bufferBytes / DELTA_BYTES);
+  size_t at = 0;
+  SLong written = 0;
+  for (size_t i = 0; i < triples; ++i) {
+    const UByte* t = buffer + DELTA_BYTES * i;
+    at += static_cast<size_t>(t[0] | (t[1] << 8));
+    if (at >= it->Anim.Size()) break;
+    *it->Anim.At(at) = t[2];
+    ++written;
+  }
+  return written;
+}
+
+void SetGearDown(AirStruc* aircraft, bool down) {
+  if (aircraft == nullptr) return;
+  if (aircraft == Persons2::PlayerGhostAC && Persons2::PlayerSeenAC != nullptr) {
+    aircraft = Persons2::PlayerSeenAC;
+  }
+  if (IsGroupShape(aircraft->shape) || shape_headers::GetShapeData(aircraft->shape)->AnimType != 1)
+    return;
+  if (!aircraft->Anim.Holds(139, 3)) return;
+  UByte* b = aircraft->Anim.Data();
+  if (!down) {
+    if ((b[141] & 1) != 0) {
+      b[141] = static_cast<UByte>(b[141] & ~1);
+      b[139] = b[140] = 0;
+    }
+  } else if ((b[141] & 1) == 0) {
+    b[141] |= 1;
+    b[139] = b[140] = static_cast<UByte>(FrameTime() & 0xff);
+  }
+}
+
+void SetPartState(item* it, UByte value, bool set) {
+  if (it == nullptr || (it->shape != 19 && it->shape != 20) || it->Anim.IsNull()) return;
+  if (shape_headers::GetShapeData(it->shape)->AnimType == 1) {
+    if (!it->Anim.Holds(135)) return;
+    UByte* b = it->Anim.Data();
+    if (set) {
+      b[123] = value;
+      b[135] = value == 255 ? 1 : 255;
+    } else {
+      b[135] = b[135] == 0 ? UByte{1} : static_cast<UByte>(-static_cast<SByte>(b[135]));
+    }
+  } else if (it->Anim.Holds(23)) {
+    UByte& b = *it->Anim.At(23);
+    b = static_cast<UByte>(value == 255 ? (b | 1) : (b & ~1));
+  }
+}
+
+void ExtendToCockpitAnim(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->Anim.IsNull()) return;
+  AnimDataPtr cockpit = AnimDataPtr::Allocate(COCKPIT_ANIM_SIZE);
+  const size_t kept = std::min<size_t>(aircraft->Anim.Size(), aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  std::memcpy(cockpit.Data(), aircraft->Anim.Data(), kept);
+  Store32(cockpit.At(COCKPIT_MARKER), 0xffffffffu);
+  aircraft->Anim.Release();
+  aircraft->Anim = cockpit;
+  const int records = std::min<int>(cockpit.Data()[0] & kRecordCountMask, 5);
+  for (int i = 0; i < records; ++i) {
+    const UByte* r = cockpit.At(1 + kRecordSize * static_cast<size_t>(i));
+    PutAnimWord(cockpit.At(COCKPIT_COUNTS + 2 * static_cast<size_t>(i)),
+                static_cast<UWord>(launcher_record::Rounds(r)));
+  }
 }
 
 }  // namespace animation_data

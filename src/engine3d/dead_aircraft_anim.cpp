@@ -92,4 +92,41 @@ void InitDeadAircraftAnim(item* wreck, AirStruc* aircraft) {
   SetByte(*aircraft, kFlags142, static_cast<UByte>(Byte(*aircraft, kFlags142) & ~kSlidingBit));
 }
 
+void ApplyCompactAircraftState(UByte* wreck, size_t wreckSize, AirStruc* aircraft) {
+  if (wreck == nullptr || wreckSize < WRECK_ANIM_SIZE || aircraft == nullptr) return;
+  if (!aircraft->Anim.Holds(0, AIRCRAFT_ANIM_SIZE)) return;
+  UByte* to = aircraft->Anim.At(0);
+  to[0] = static_cast<UByte>((to[0] & ~kStateBits) | (wreck[0] & kStateBits));
+  const UByte ownIndex = static_cast<UByte>(to[kTrailRecordAt + launcher_record::INDEX] & 31);
+  std::memcpy(to + kTrailRecordAt, wreck + WRECK_LAUNCHER, launcher_record::RECORD_SIZE);
+  UByte& index = to[kTrailRecordAt + launcher_record::INDEX];
+  index = static_cast<UByte>((index & ~31) | ownIndex);
+  std::memset(wreck + WRECK_LAUNCHER, 0, kTrailHandleBytes);
+  const UByte flags = wreck[WRECK_FLAGS];
+  for (int n = 0; n < 4; ++n) {
+    if ((flags & (FLAG_TRAIL_FIRST << n)) == 0) continue;
+    UByte* r = to + 1 + launcher_record::RECORD_SIZE * n;
+    launcher_record::SetWord(r, launcher_record::HDG, 0);
+    launcher_record::SetWord(r, launcher_record::PITCH, 0);
+    launcher_record::SetWord(r, launcher_record::INITIAL, 0);
+    launcher_record::SetWord(r, launcher_record::ROUNDS, 0);
+    r[launcher_record::TYPE] = LT_FUEL;  // 0x80: an idle trail launcher
+    r[launcher_record::STORE + 1] = static_cast<UByte>(r[launcher_record::STORE + 1] & 0x7f);
+  }
+  if ((flags & FLAG_BOMBS_GONE) != 0) {
+    for (int n = 0; n < launcher_record::MAX_RECORDS; ++n) {
+      UByte* r = to + 1 + launcher_record::RECORD_SIZE * n;
+      if (LauncherFamily(r[launcher_record::TYPE]) == LT_BOMB) {
+        launcher_record::SetWord(r, launcher_record::ROUNDS, 0);
+      }
+    }
+  }
+  if ((flags & FLAG_PART_OPEN) != 0) to[kPartState] = 255;
+  std::memcpy(to + LEFTWINGOUT, wreck + WRECK_PARTS, kWreckParts - 1);
+  to[Other] = wreck[WRECK_OTHER];
+  to[kFlags141] = static_cast<UByte>((to[kFlags141] & ~0x02) | ((flags & FLAG_141) != 0 ? 2 : 0));
+  to[ANIM_PROPELLER_A] = wreck[WRECK_PROPELLER];
+  to[ANIM_PROPELLER_A + 1] = wreck[WRECK_PROPELLER + 1];
+}
+
 }  // namespace dead_aircraft_anim

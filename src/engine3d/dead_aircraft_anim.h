@@ -35,5 +35,11 @@ void FillWreckBlock(UByte* wreck, SLong size, SWord animType, const AirStruc& ai
 // cleared. A wreck whose shape has the aircraft's own block (animation
 // type 1) takes a copy of the aircraft's block; a smaller block takes what it has room for.
 void InitDeadAircraftAnim(item* wreck, AirStruc* aircraft);
+// The reverse, for an aircraft that takes over a wreck's state (a wreck block of at least
+// WRECK_ANIM_SIZE bytes): the itemstate, the trail launcher (keeping the aircraft's launcher
+// index; the wreck's handle is cleared), the trail records that ran reset to idle trails, the
+// bomb stations emptied, the two-state part, the damage bytes, byte 158, byte 141 bit 1 and the
+// propeller word. Nothing for a shorter block or an aircraft without its whole block.
+void ApplyCompactAircraftState(UByte* wreck, size_t wreckSize, AirStruc* aircraft);
 
 }  // namespace dead_aircraft_anim

@@ -24,9 +24,12 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.unloadAllShapes = &shape_table::UnloadAll;
   hooks.reloadShape = &shape_table::ReloadShape;
   hooks.shapeAnimSize = &animation_data::ShapeAnimSize;
-  hooks.allocAnimData = &animation_data::AllocAnimData;
+  hooks.allocAnimData = [](item* it) { return animation_data::AllocAnimData(it); };
   hooks.copyAnimData = &animation_data::CopyAnimData;
-  hooks.changeItemShape = &animation_data::ChangeItemShape;
+  hooks.changeItemShape = [](item* it, ShapeNum shape) {
+    return animation_data::ChangeItemShape(it, shape);
+  };
+  hooks.setGearDown = &animation_data::SetGearDown;
   hooks.stopItemTrails = &trail_calls::StopItemTrails;
   hooks.processTrailReleases = &trail_calls::ProcessTrailReleases;
   hooks.clearAllTrails = &trail_calls::ClearAllTrails;
@@ -54,7 +57,9 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.damageRandomGroupElement = &bomb_release::DamageRandomGroupElement;
   hooks.fuelLauncherPoint = &fuel_exhaust_launchers::FuelLauncherPoint;
   hooks.exhaustLauncher = &fuel_exhaust_launchers::ExhaustLauncher;
-  hooks.setBlokeAnimation = &bloke_animation::SetBlokeAnimation;
+  hooks.setBlokeAnimation = [](item* man, SLong sequence) {
+    return bloke_animation::SetBlokeAnimation(man, sequence);
+  };
   hooks.blokeAnimationRunning = &bloke_animation::BlokeAnimationRunning;
   hooks.blokeAnimationDiffers = &bloke_animation::BlokeAnimationDiffers;
   hooks.crewCount = &crew_exits::CrewCount;

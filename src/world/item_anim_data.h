@@ -1,26 +1,28 @@
 #pragma once
 // An item's animation data: a byte block whose layout the item's shape fixes. Blocks of one
-// byte come from a static ring pool and are never freed; every other block is a heap block.
+// byte come from a static pool of bytes with a free list (a released byte is handed out again,
+// a live one never); every other block is a heap block, and so is a one-byte block while every
+// pool byte is live.
 
 #include <cstddef>
 
 #include "core/types.h"
 
-// The static ring of one-byte animation blocks.
+// The static pool of one-byte animation blocks. Used on the move tick under the instance lock.
 class AnimPool {
  public:
   static constexpr size_t kSize = 100000;
 
-  // Hands out the next byte of the ring, wrapping at its end.
+  // A free byte of the pool, zeroed; null when every byte is live.
   static UByte* TakeByte();
+  // Hands a byte back; a pointer outside the pool or a byte that is not live is ignored.
+  static void GiveByte(UByte* p);
   // True for a pointer inside the pool, bounds inclusive (start to start + kSize).
   static bool Contains(const void* p);
-  // Back to the first byte, all bytes 0 (tests).
+  // Bytes handed out and not given back.
+  static size_t LiveCount();
+  // Every byte free again, all bytes 0 (tests).
   static void ResetForTests();
-
- private:
-  static UByte pool_[kSize];
-  static size_t next_;
 };
 
 class AnimDataPtr {
@@ -29,7 +31,8 @@ class AnimDataPtr {
   // The size bytes at data: a block, or a member's part of a group block.
   AnimDataPtr(UByte* data, size_t size) : data_(data), size_(data != nullptr ? size : 0) {}
 
-  // A heap block of size bytes, zeroed; a one-byte block comes from the pool.
+  // A heap block of size bytes, zeroed; a one-byte block comes from the pool while it has a
+  // free byte.
   static AnimDataPtr Allocate(size_t size);
 
   UByte* Data() const { return data_; }
@@ -48,7 +51,7 @@ class AnimDataPtr {
   UByte* At(size_t n) const { return data_ + n; }
   bool IsNull() const { return data_ == nullptr; }
 
-  // Frees a heap block (never a pool block) and clears the pointer either way.
+  // Frees a heap block or hands a pool byte back, and clears the pointer either way.
   void Release();
 
  private:

@@ -56,6 +56,8 @@ struct NetHooks {
   bool (*isRecording)() = [] { return false; };
   void (*setRecording)(bool on) = [](bool) {};
   bool (*isPlayback)() = [] { return false; };
+  // A shape change of the item of the UID sent to the other machines (and into the recording).
+  void (*sendShapeChange)(UWord uid, UWord shape) = [](UWord, UWord) {};
   void (*freeBlockList)() = [] {};
   void (*setNewRecording)() = [] {};
   // Sets the two marker words to -1 and opens the record log.

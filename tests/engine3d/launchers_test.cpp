@@ -151,11 +151,12 @@ TEST(LauncherWalk, AnAircraftStartsWithItsLowestGunSelected) {
   EXPECT_EQ(fighter.weap.lowestgun, LT_BULLET_LUF);
   EXPECT_EQ(fighter.weap.selected, LT_BULLET_LUF);
   fighter.ReleaseAnim();
-  // A bomber has no forward guns: it selects its bombs when it bombs.
+  // A bomber has no forward guns: the rear gun's class stands for its lowest gun, and it
+  // selects its bombs when it bombs.
   AirStruc bomber;
   bomber.shape = builtin_shapes::BOMBER_SHAPE;
   animation_data::AllocAnimData(&bomber);
-  EXPECT_EQ(bomber.weap.lowestgun, 255);
+  EXPECT_EQ(bomber.weap.lowestgun, LT_BULLET_REAR);
   EXPECT_EQ(bomber.weap.selected, 255);
   bomber.ReleaseAnim();
 }

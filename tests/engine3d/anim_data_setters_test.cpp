@@ -1,0 +1,339 @@
+// The named parts of animation blocks: the aircraft's weapon summary and undercarriage, the
+// two-state part, the cockpit block, the wreck's state going back to an aircraft, the person
+// sequences, and the pool of one-byte blocks.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine3d/animation_data.h"
+#include "engine3d/bloke_animation.h"
+#include "engine3d/builtin_shape_files.h"
+#include "engine3d/dead_aircraft_anim.h"
+#include "engine3d/shape_opcodes.h"
+#include "shape_stream_fixture.h"
+#include "world/aircraft_anim.h"
+#include "world/aircraft_helpers.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+#include "world/persons2.h"
+
+namespace anim_data_setters {
+
+using namespace shape_code;
+namespace lr = launcher_record;
+
+constexpr ShapeNum kBomberA = 19;  // the two shapes with a two-state part
+constexpr ShapeNum kBomberB = 20;
+constexpr ShapeNum kBomber = 22;
+constexpr ShapeNum kBf109 = 23;
+constexpr ShapeNum kFighter = 25;
+constexpr ShapeNum kWreck = 60;  // type 2
+constexpr ShapeNum kMan = 61;    // type 12
+constexpr ShapeNum kPost = 62;   // type 3
+
+std::vector<UByte> Single(SWord animType) {
+  ShapeWriter w;
+  w.HeaderWord(shape_header::kAnimType, static_cast<UWord>(animType));
+  ShapeStreamTest::StartDrawing(w);
+  w.Op(doretno);
+  return w.Finish();
+}
+
+class AnimSettersTest : public ShapeStreamTest {
+ protected:
+  void SetUp() override {
+    ShapeStreamTest::SetUp();
+    std::map<ShapeNum, std::vector<UByte>> shapes;
+    for (ShapeNum s : {kBomberA, kBomberB, kBomber, kBf109, kFighter}) {
+      shapes[s] = builtin_shape_files::ShapeFile(s);
+      ASSERT_FALSE(shapes[s].empty()) << s;
+    }
+    shapes[kWreck] = Single(2);
+    shapes[kMan] = Single(12);
+    shapes[kPost] = Single(3);
+    Install(shapes);
+    SetFrameTime(4);
+  }
+  void TearDown() override {
+    for (item* it : made_) it->ReleaseAnim();
+    Persons2::PlayerSeenAC = nullptr;
+    Persons2::PlayerGhostAC = nullptr;
+    ShapeStreamTest::TearDown();
+  }
+
+  template <typename T = item>
+  T& Make(ShapeNum shape, SLong speed = 0) {
+    auto owned = std::make_shared<T>();
+    T* it = owned.get();
+    owned_.push_back(owned);
+    it->shape = shape;
+    if constexpr (std::is_base_of_v<MovingItem, T>) it->vel_ = speed;
+    animation_data::AllocAnimData(it);
+    made_.push_back(it);
+    return *it;
+  }
+
+  std::vector<item*> made_;
+  std::vector<std::shared_ptr<item>> owned_;
+};
+
+UByte B(const item& it, int n) {
+  return aircraft_anim::Byte(it, n);
+}
+
+TEST_F(AnimSettersTest, AnAircraftsFirstInitialisationResetsItsWeaponSummary) {
+  struct Case {
+    ShapeNum shape;
+    int variant;
+    UByte lowest;
+  };
+  // A fighter keeps its lowest forward gun; a bomber without one gets the rear gun's class.
+  const Case cases[] = {
+      {kBf109, 0, LT_BULLET_LUF}, {kBomber, 9, LT_BULLET_REAR}, {kBomber, 31, LT_BULLET_REAR}};
+  for (const Case& c : cases) {
+    AirStruc& ac = Make<AirStruc>(c.shape);
+    ac.weap.flags = AirStrucWeap::kEjectedBit;
+    ac.weap.state1 = 0x05;
+    ac.weap.lowestgun = 0;
+    animation_data::AllocAnimData(&ac, c.variant);
+    EXPECT_EQ(ac.weap.state1 >> 3, c.variant) << c.shape;
+    EXPECT_EQ(ac.weap.state1 & 7, 5);
+    EXPECT_EQ(ac.weap.flags, 0x07) << c.shape;  // firing flags set, not ejected
+    EXPECT_EQ(ac.weap.lowestgun, c.lowest) << c.shape;
+    // A re-initialisation leaves the summary alone.
+    ac.weap.lowestgun = 77;
+    ASSERT_TRUE(animation_data::ChangeItemShape(&ac, c.shape, 3, false));
+    EXPECT_EQ(ac.weap.lowestgun, 77);
+    EXPECT_EQ(ac.weap.state1 >> 3, c.variant);
+  }
+}
+
+TEST_F(AnimSettersTest, TheLegsStandUpInFlightAndDownAtRest) {
+  const AirStruc& flying = Make<AirStruc>(kFighter, 1000);
+  const AirStruc& parked = Make<AirStruc>(kFighter, 0);
+  for (int n = 115; n <= 118; ++n) {
+    EXPECT_EQ(B(flying, n), 255) << n;
+    EXPECT_EQ(B(parked, n), 0) << n;
+  }
+}
+
+TEST_F(AnimSettersTest, TheGearSetterKeepsTheDownBitAndTheTimeOfTheChange) {
+  AirStruc& ac = Make<AirStruc>(kFighter, 1000);
+  ASSERT_EQ(B(ac, 141) & 1, 0);
+  animation_data::SetGearDown(&ac, true);
+  EXPECT_EQ(B(ac, 141) & 1, 1);
+  EXPECT_EQ(B(ac, 139), 4);
+  EXPECT_EQ(B(ac, 140), 4);
+  // Lowering again does not stamp a new time.
+  SetFrameTime(7);
+  animation_data::SetGearDown(&ac, true);
+  EXPECT_EQ(B(ac, 139), 4);
+  animation_data::SetGearDown(&ac, false);
+  EXPECT_EQ(B(ac, 141) & 1, 0);
+  EXPECT_EQ(B(ac, 139), 0);
+  EXPECT_EQ(B(ac, 140), 0);
+  // The player's ghost stands for the aircraft the player sees.
+  AirStruc& seen = Make<AirStruc>(kFighter, 1000);
+  AirStruc& ghost = Make<AirStruc>(kFighter, 1000);
+  Persons2::PlayerSeenAC = &seen;
+  Persons2::PlayerGhostAC = &ghost;
+  animation_data::SetGearDown(&ghost, true);
+  EXPECT_EQ(B(seen, 141) & 1, 1);
+  EXPECT_EQ(B(ghost, 141) & 1, 0);
+}
+
+TEST_F(AnimSettersTest, TheTwoStatePartMovesOnShapes19And20Only) {
+  for (ShapeNum shape : {kBomberA, kBomberB}) {
+    AirStruc& ac = Make<AirStruc>(shape);
+    animation_data::SetPartState(&ac, 255, true);
+    EXPECT_EQ(B(ac, 123), 255);
+    EXPECT_EQ(B(ac, 135), 1);
+    animation_data::SetPartState(&ac, 0, true);
+    EXPECT_EQ(B(ac, 123), 0);
+    EXPECT_EQ(B(ac, 135), 255);
+    // Without set the motion turns round; at rest it starts opening.
+    animation_data::SetPartState(&ac, 0, false);
+    EXPECT_EQ(B(ac, 135), 1);
+    aircraft_anim::SetByte(ac, 135, 0);
+    animation_data::SetPartState(&ac, 0, false);
+    EXPECT_EQ(B(ac, 135), 1);
+  }
+  for (ShapeNum shape : {kBomber, kFighter}) {
+    AirStruc& ac = Make<AirStruc>(shape);
+    const std::vector<UByte> before(ac.Anim.Data(), ac.Anim.Data() + ac.Anim.Size());
+    animation_data::SetPartState(&ac, 255, true);
+    animation_data::SetPartState(&ac, 255, false);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ac.Anim.Data())) << shape;
+  }
+}
+
+TEST_F(AnimSettersTest, TheCockpitBlockKeepsTheAircraftsBytesAndItsCounts) {
+  AirStruc& ac = Make<AirStruc>(kFighter);
+  const int records = B(ac, 0) & 7;
+  ASSERT_GT(records, 0);
+  for (int n = 101; n < 159; ++n) aircraft_anim::SetByte(ac, n, static_cast<UByte>(n));
+  lr::SetWord(lr::Record(ac, 0), lr::ROUNDS, 321);
+  const std::vector<UByte> before(ac.Anim.Data(), ac.Anim.Data() + 159);
+  animation_data::ExtendToCockpitAnim(&ac);
+  ASSERT_EQ(ac.Anim.Size(), 317u);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), ac.Anim.Data()));
+  EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff);
+  EXPECT_EQ(aircraft_anim::Word(ac, 254), 0xffff);
+  EXPECT_EQ(aircraft_anim::Word(ac, 256), 321);
+  for (int i = 1; i < records; ++i) {
+    EXPECT_EQ(static_cast<SWord>(aircraft_anim::Word(ac, 256 + 2 * i)),
+              lr::Rounds(ac.Anim.At(static_cast<size_t>(1 + 20 * i))))
+        << i;
+  }
+}
+
+TEST_F(AnimSettersTest, AWrecksStateGoesBackToAnAircraft) {
+  AirStruc& ac = Make<AirStruc>(kBomber);
+  UByte* a = ac.Anim.Data();
+  a[0] = static_cast<UByte>(a[0] | 0x20);
+  // A trail running from records 0 and 2; the trail launcher (record 4) with its handle.
+  for (int n : {0, 2}) {
+    UByte* r = a + 1 + 20 * n;
+    r[lr::TYPE] = 0x80;
+    r[0] = 5;
+    lr::SetWord(r, lr::ROUNDS, 50);
+  }
+  UByte* trail = a + 81;
+  trail[lr::TYPE] = 0x84;
+  trail[0] = 7;
+  trail[8] = 99;
+  trail[lr::INDEX] = 0x23;
+  a[123] = 40;
+  a[127] = 0x34;
+  a[128] = 0x12;
+  a[141] = 0x02;
+  for (int n = 0; n < 6; ++n) a[144 + n] = static_cast<UByte>(100 + n);
+  a[158] = 77;
+  item& wreck = Make(kWreck);
+  dead_aircraft_anim::InitDeadAircraftAnim(&wreck, &ac);
+  // Another aircraft takes the wreck's state over.
+  AirStruc& back = Make<AirStruc>(kBomber);
+  UByte* b = back.Anim.Data();
+  b[81 + lr::INDEX] = 0x02;
+  dead_aircraft_anim::ApplyCompactAircraftState(wreck.Anim.Data(), wreck.Anim.Size(), &back);
+  EXPECT_EQ(b[0] & 0x30, 0x20);
+  EXPECT_EQ(b[81], 7);  // the trail's handle came with it
+  EXPECT_EQ(b[81 + 8], 99);
+  EXPECT_EQ(b[81 + lr::TYPE], 0x84);
+  EXPECT_EQ(b[81 + lr::INDEX] & 31, 0x02);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(*wreck.Anim.At(static_cast<size_t>(i)), 0) << i;
+  for (int n : {0, 2}) {
+    const UByte* r = b + 1 + 20 * n;
+    EXPECT_EQ(r[lr::TYPE], 0x80) << n;
+    EXPECT_EQ(lr::Rounds(r), 0) << n;
+    EXPECT_EQ(lr::Initial(r), 0) << n;
+  }
+  EXPECT_EQ(b[123], 255);
+  EXPECT_EQ(b[127], 0x34);
+  EXPECT_EQ(b[128], 0x12);
+  EXPECT_EQ(b[141] & 0x02, 0x02);
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(b[144 + n], 100 + n) << n;
+  EXPECT_EQ(b[158], 77);
+  // A block too short for a wreck gives nothing back.
+  const std::vector<UByte> before(b, b + 159);
+  UByte shortWreck[30] = {0x30};
+  dead_aircraft_anim::ApplyCompactAircraftState(shortWreck, sizeof shortWreck, &back);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), b));
+}
+
+bloke_animation::SequenceTable TestTable() {
+  bloke_animation::SequenceTable t{};
+  t[2][bloke_animation::START_COUNT] = 1;
+  t[2][bloke_animation::START_FRAMES] = 9;
+  t[5][bloke_animation::START_COUNT] = 3;
+  t[5][bloke_animation::START_FRAMES] = 1;
+  t[5][bloke_animation::START_FRAMES + 1] = 2;
+  t[5][bloke_animation::START_FRAMES + 2] = 3;
+  return t;
+}
+
+TEST_F(AnimSettersTest, APersonSequenceStartsFromAStartFrameOfItsEntry) {
+  const bloke_animation::SequenceTable table = TestTable();
+  item& man = Make(kMan);
+  ASSERT_TRUE(bloke_animation::SetBlokeAnimation(table, &man, 2));
+  EXPECT_EQ(B(man, 18), 9);
+  EXPECT_EQ(aircraft_anim::Word(man, 22) & 0x3ff, 2 | (2 << 5));
+  // The current sequence again with a one-frame entry: byte 18 stays.
+  aircraft_anim::SetByte(man, 18, 14);
+  ASSERT_TRUE(bloke_animation::SetBlokeAnimation(table, &man, 2));
+  EXPECT_EQ(B(man, 18), 14);
+  // An entry of three start frames picks one of them, again each time.
+  std::set<UByte> frames;
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(bloke_animation::SetBlokeAnimation(table, &man, 5));
+    frames.insert(B(man, 18));
+  }
+  EXPECT_EQ(frames, (std::set<UByte>{1, 2, 3}));
+  // Not a man, or a sequence outside the table: false, nothing written.
+  item& post = Make(kPost);
+  EXPECT_FALSE(bloke_animation::SetBlokeAnimation(table, &post, 2));
+  EXPECT_FALSE(bloke_animation::SetBlokeAnimation(table, &man, 16));
+  EXPECT_FALSE(bloke_animation::SetBlokeAnimation(table, &man, -1));
+}
+
+TEST_F(AnimSettersTest, ASequenceThatPlaysOnceEndsAndALoopedOneRuns) {
+  item& man = Make(kMan);
+  ASSERT_TRUE(bloke_animation::SetBlokeAnimation(&man, 7));
+  EXPECT_FALSE(bloke_animation::BlokeAnimationDiffers(&man, 7));
+  EXPECT_TRUE(bloke_animation::BlokeAnimationDiffers(&man, 8));
+  int running = 0;
+  while (bloke_animation::BlokeAnimationRunning(&man, 7) && running < 100) ++running;
+  EXPECT_EQ(running, bloke_animation::ONCE_FRAMES);
+  EXPECT_EQ(B(man, 19), 0);
+  EXPECT_FALSE(bloke_animation::BlokeAnimationDiffers(&man, 7));
+  // Another sequence runs again; a looped one never ends.
+  ASSERT_TRUE(bloke_animation::SetBlokeAnimation(&man, 4));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(bloke_animation::BlokeAnimationRunning(&man, 4));
+  EXPECT_EQ(aircraft_anim::Word(man, 22) >> 10, 4);
+  EXPECT_FALSE(bloke_animation::BlokeAnimationRunning(&man, 7));
+}
+
+TEST(AnimPoolTest, ReleasedBytesComeBackAndALiveByteIsNeverHandedOut) {
+  AnimPool::ResetForTests();
+  std::vector<AnimDataPtr> live;
+  std::set<const UByte*> held;
+  // 100,001 blocks: every third one released along the way.
+  for (int i = 0; i < 100001; ++i) {
+    AnimDataPtr p = AnimDataPtr::Allocate(1);
+    ASSERT_FALSE(p.IsNull());
+    ASSERT_TRUE(held.insert(p.Data()).second) << "block " << i << " shares a live byte";
+    *p.Data() = 0x5a;
+    live.push_back(p);
+    if (i % 3 == 2) {
+      held.erase(live.front().Data());
+      live.front().Release();
+      live.erase(live.begin());
+    }
+  }
+  EXPECT_EQ(AnimPool::LiveCount() + (held.size() > AnimPool::kSize ? 0 : 0), held.size());
+  // Live bytes keep what their items wrote.
+  for (const AnimDataPtr& p : live) EXPECT_EQ(*p.Data(), 0x5a);
+  for (AnimDataPtr& p : live) p.Release();
+  EXPECT_EQ(AnimPool::LiveCount(), 0u);
+}
+
+TEST(AnimPoolTest, AFullPoolHandsOutHeapBytes) {
+  AnimPool::ResetForTests();
+  std::vector<AnimDataPtr> live;
+  for (size_t i = 0; i < AnimPool::kSize; ++i) live.push_back(AnimDataPtr::Allocate(1));
+  AnimDataPtr extra = AnimDataPtr::Allocate(1);
+  EXPECT_FALSE(AnimPool::Contains(extra.Data()));
+  extra.Release();  // freed on the heap: the sanitizer checks it
+  // A byte given back twice is taken back once.
+  UByte* first = live[0].Data();
+  AnimPool::GiveByte(first);
+  AnimPool::GiveByte(first);
+  EXPECT_EQ(AnimPool::TakeByte(), first);
+  EXPECT_EQ(AnimPool::TakeByte(), nullptr);
+  AnimPool::ResetForTests();
+}
+
+}  // namespace anim_data_setters
