@@ -166,8 +166,8 @@ bool ViewPoint::InstallViewMode(SLong mode) {
   return legal;
 }
 
-void ViewPoint::RunTargetHandler(SLong target) {
-  switch (target) {
+void ViewPoint::RunTargetHandler(SLong number) {
+  switch (number) {
     case VIEWTARG_NONE:
       break;
     case VIEWTARG_ENEMY:
