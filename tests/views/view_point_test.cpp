@@ -24,6 +24,8 @@ constexpr SLong kGround = 3000;
 class ViewPointTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    _Error.ResetForTests();
+    savedSettings_ = TLX_Values;
     // Flat ground at a fixed height.
     LandscapeHooks landscape = GetLandscapeHooks();
     landscape.groundLevelAt = [](const Coords3D&) { return kGround; };
@@ -31,9 +33,14 @@ class ViewPointTest : public ::testing::Test {
     player_.World = {0x2000000, 100000, 0x2000000};
     Persons2::PlayerSeenAC = &player_;
   }
-  void TearDown() override { Persons2::PlayerSeenAC = nullptr; }
+  void TearDown() override {
+    Persons2::PlayerSeenAC = nullptr;
+    TLX_Values = savedSettings_;
+    _Error.ResetForTests();
+  }
 
   AirStruc player_;
+  TLXValues savedSettings_;
 };
 
 struct RecordCase {
