@@ -95,6 +95,13 @@ std::array<UWord, 4> Ring(Model& m, double cx, double cy, double z, double w, do
   return {m.Add(cx, cy + h, z), m.Add(cx + w, cy, z), m.Add(cx, cy - h, z), m.Add(cx - w, cy, z)};
 }
 
+// The texel coordinates of a textured ring (the skin image): u round the ring, from the top (0)
+// down either side to the bottom (64), so that the quads closing the ring need no seam; v the
+// given place along the fuselage.
+void RingTexels(Model& m, const std::array<UWord, 4>& ring, SWord v) {
+  m.texels.push_back({ring[0], {{0, v}, {32, v}, {64, v}, {32, v}}});
+}
+
 // A spinner: a cone from a ring of four to its tip.
 void Spinner(Model& m, double cx, double cy, double z, double r, double length) {
   const std::array<UWord, 4> ring = Ring(m, cx, cy, z, r, r);
@@ -142,6 +149,9 @@ Model NearModel(double s, double l, double h, bool twin) {
   const std::array<UWord, 4> nose = Ring(m, 0, 0, l * 0.75, fw, fh);
   const std::array<UWord, 4> mid = Ring(m, 0, 0, l * 0.1, fw * 1.1, fh * 1.1);
   const std::array<UWord, 4> tail = Ring(m, 0, h * 0.1, -l * 0.9, fw * 0.25, fh * 0.3);
+  RingTexels(m, nose, 0);
+  RingTexels(m, mid, 32);
+  RingTexels(m, tail, 64);
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
     m.Poly(kSkinImage, {nose[i], nose[j], mid[j], mid[i]});
@@ -172,6 +182,8 @@ Model NearModel(double s, double l, double h, bool twin) {
       const double x = side * s * 0.35;
       const std::array<UWord, 4> front = Ring(m, x, 0, l * 0.45, fw * 0.6, fh * 0.6);
       const std::array<UWord, 4> back = Ring(m, x, 0, -l * 0.05, fw * 0.4, fh * 0.4);
+      RingTexels(m, front, 0);
+      RingTexels(m, back, 32);
       for (int i = 0; i < 4; ++i) m.Poly(kSkinImage, {front[i], front[(i + 1) % 4], back[i]});
       Spinner(m, x, 0, l * 0.45, fw * 0.5, l * 0.08);
     }
@@ -197,6 +209,8 @@ Model FarModel(double s, double l, double h) {
   Model m;
   const UWord nose = m.Add(0, 0, l), tail = m.Add(0, 0, -l);
   const UWord top = m.Add(0, h * 0.5, 0), bottom = m.Add(0, -h * 0.5, 0);
+  // The skin image along the fuselage (u) and from top to bottom (v).
+  m.texels.push_back({nose, {{0, 32}, {64, 32}, {32, 0}, {32, 64}}});
   m.Poly(kSkinImage, {nose, top, tail, bottom});
   const UWord wl = m.Add(-s, 0, 0), wr = m.Add(s, 0, 0);
   const UWord wf = m.Add(0, 0, l * 0.3), wb = m.Add(0, 0, -l * 0.1);

@@ -564,7 +564,11 @@ void DoSetBone(ShapeRegisters& r, const UByte*& cursor) {
   const int64_t c = r.AnimByte(blendAt);
   const int64_t n = r.motionFrame;
   BoneKey key{};
-  if (!ReadKey(r, r.motion, j, c, key)) return;
+  if (!ReadKey(r, r.motion, j, c, key)) {
+    // No key to build from: no transform either, rather than the last bone's for these points.
+    ClearBone(r);
+    return;
+  }
   if (n != c && r.motionBlend != 0) {
     const int previousBone = BoneOfSlot(r, r.previousMotion, slot);
     BoneKey towards{};

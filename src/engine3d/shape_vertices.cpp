@@ -636,6 +636,7 @@ void DoHingePoints(ShapeRegisters& r, const UByte*& cursor) {
                   static_cast<float>(out[2]));
     }
   }
+  // A hot spot whose position offset is 0 keeps its fixed centre: its record moves nothing.
   if (position > 0) {
     HingeMap(r, S16(rec), S16(rec + 2), S16(rec + 4), true, out);
     for (int j = 0; j < 3; ++j) r.SetAnimWord(position + 2 * j, static_cast<UWord>(out[j]));

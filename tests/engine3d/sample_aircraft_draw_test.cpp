@@ -1,7 +1,8 @@
 // The sample aircraft models drawn as the program draws them: loaded from their files in the tree
 // of the builtin shapes by the shape table and interpreted by Common3d::DrawShape at the near
 // level. Their gear legs swing with the leg bytes, their propellers turn only with the engine
-// words, every polygon carries a unit face normal and the wings carry their texel coordinates.
+// words, every polygon carries a unit face normal and every textured polygon (the wings and the
+// fuselage) carries its texel coordinates.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,10 @@ namespace bsf = builtin_shape_files;
 class DrawnLib3D : public RecordingLib3D {
  public:
   std::vector<std::vector<PolyVertex>> polygons;
+  std::vector<Material> materials;  // each polygon's material, in the same order
 
   PolyVertex* BeginPoly(const Material* material, const SLong* count) override {
+    materials.push_back(material != nullptr ? *material : Material{});
     open_ = RecordingLib3D::BeginPoly(material, count);
     openCount_ = count != nullptr ? *count : 0;
     return open_;
@@ -305,6 +308,53 @@ TEST_F(SampleAircraftDrawTest, TheWingsDrawWithTheRoundelImageAndTheirTexels) {
       }
     }
     EXPECT_EQ(wings, 2);
+  }
+}
+
+// Every polygon drawn with an image, near and far, has the texel coordinates the model gave its
+// corners: inside the skin or roundel image (64 texels at most each way) and spread over an
+// area of it, not the one texel that corners without coordinates would all share. The vertex
+// array starts with texels outside every image, so that none is left over from elsewhere.
+TEST_F(SampleAircraftDrawTest, EveryTexturedPolygonHasTheTexelsItsModelGaveIt) {
+  for (ShapeNum shape : Aircraft()) {
+    for (float distance : {0.0f, 100000.0f}) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << " distance " << distance);
+      std::vector<UByte> anim = Block();
+      DrawnLib3D lib;
+      ShapeRegisters r;
+      Common3d::InitRegisters(r, vertices_.data(), ShapeRegisters::kVertices);
+      for (ShapeVertex& v : vertices_) v.u = v.v = -1000;
+      r.lib = &lib;
+      ThreeDObject drawable;
+      drawable.shape = shape;
+      drawable.distance = distance;
+      drawable.animData = anim.data();
+      drawable.animSize = static_cast<SLong>(anim.size());
+      r.animData = anim.data();
+      r.animSize = drawable.animSize;
+      Common3d::DrawShape(r, drawable);
+      ASSERT_FALSE(r.failed);
+      ASSERT_EQ(lib.materials.size(), lib.polygons.size());
+      int textured = 0;
+      for (size_t i = 0; i < lib.polygons.size(); ++i) {
+        const Material& m = lib.materials[i];
+        if (m.colourWord == (Material::kPaletteColour | m.colourIndex)) continue;  // plain
+        ++textured;
+        const std::vector<PolyVertex>& p = lib.polygons[i];
+        double area = 0.0;
+        for (size_t k = 0; k < p.size(); ++k) {
+          EXPECT_GE(p[k].u, 0);
+          EXPECT_LE(p[k].u, 64);
+          EXPECT_GE(p[k].v, 0);
+          EXPECT_LE(p[k].v, 64);
+          const PolyVertex& n = p[(k + 1) % p.size()];
+          area += static_cast<double>(p[k].u) * n.v - static_cast<double>(n.u) * p[k].v;
+        }
+        EXPECT_NE(area, 0.0) << "polygon " << i;
+      }
+      // Near: the fuselage as well as the wings; far: the fuselage.
+      EXPECT_GE(textured, distance == 0.0f ? 3 : 1);
+    }
   }
 }
 

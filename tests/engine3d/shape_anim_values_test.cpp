@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -518,9 +520,9 @@ TEST_F(AnimValuesTest, MotionTableEntriesOutsideTheModelPartAreRefused) {
   }
 }
 
-// dosetboneno with slot s, the frame byte at 37.
-void SetBone(ShapeWriter& w, int slot) {
-  w.Op(op::dosetboneno).U8(slot).U8(0).U8(37).U8(0).U8(0);
+// dosetboneno with slot s, the frame byte at 37 (or at `frameAt`).
+void SetBone(ShapeWriter& w, int slot, int frameAt = 37) {
+  w.Op(op::dosetboneno).U8(slot).U8(0).U8(frameAt).U8(0).U8(0);
 }
 
 TEST_F(AnimValuesTest, BoneTransformFromTheKeys) {
@@ -556,18 +558,71 @@ TEST_F(AnimValuesTest, BoneTransformFromTheKeys) {
   for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(r.boneMatrix[i], m[i] / 32767.0);
   EXPECT_EQ(r.boneTranslation[1], -7.0);
 
-  // Slot 255 clears it; a frame beyond the motion leaves no transform.
+  // Slot 255 clears it.
   Run([](ShapeWriter& w) { SetBone(w, 255); }, model);
   EXPECT_FALSE(r.boneSet);
-  anim[37] = 10;
+  // A frame beyond the motion leaves no transform, not the one a bone before it set.
+  anim[37] = 3;
+  anim[38] = 10;
   r.motionBlend = 0;
   Run(
       [](ShapeWriter& w) {
         SetGlassRange(w);
         SetBone(w, 1);
+        SetBone(w, 1, 38);
       },
       model);
   EXPECT_FALSE(r.boneSet);
+}
+
+// The bone transform as the skinned-vertex instruction applies it: the key's rotation (a
+// heading and a pitch, so that a transposed matrix would show) times each point plus the key's
+// translation, and the rotation alone times each normal.
+TEST_F(AnimValuesTest, BonePointsMapThroughTheKeysRotationAndTranslation) {
+  Motion motion;
+  motion.frames = 1;
+  motion.loopEnd = 1;
+  motion.slots = {0, 1};
+  motion.bones = 1;
+  MotionKey key;
+  key.angle[0] = 0x1000;
+  key.angle[1] = 0x0800;
+  key.x = 5;
+  key.y = -6;
+  key.z = 2;
+  motion.keys.push_back({key});
+  anim[37] = 0;
+  r.lighting = true;
+  constexpr int kBonePoints = 143;
+  Run(
+      [](ShapeWriter& w) {
+        SetGlassRange(w);
+        SetBone(w, 1);
+        w.Op(kBonePoints).U8(1).U16(6).S16(1000).S16(200).S16(-300).S16(100).S16(0).S16(-50);
+      },
+      ModelPart({motion}));
+  ASSERT_TRUE(r.boneSet);
+  SWord m[9];
+  Math_Lib.RotationMatrixQ15(0x1000, 0x0800, 0, m);
+  const double p[3] = {1000, 200, -300}, n[3] = {100, 0, -50}, t[3] = {5, -6, 2};
+  double position[3], normal[3];
+  for (int i = 0; i < 3; ++i) {
+    position[i] = t[i];
+    normal[i] = 0;
+    for (int k = 0; k < 3; ++k) {
+      position[i] += m[3 * i + k] / 32767.0 * p[k];
+      normal[i] += m[3 * i + k] / 32767.0 * n[k];
+    }
+  }
+  const ShapeVertex& v = vertices[6];
+  EXPECT_NEAR(v.x, position[0], 1e-3);
+  EXPECT_NEAR(v.y, position[1], 1e-3);
+  EXPECT_NEAR(v.z, position[2], 1e-3);
+  EXPECT_NEAR(v.w, normal[0], 1e-3);
+  EXPECT_NEAR(std::bit_cast<float>(static_cast<ULong>(v.diffuse)), normal[1], 1e-3);
+  EXPECT_NEAR(std::bit_cast<float>(static_cast<ULong>(v.specular)), normal[2], 1e-3);
+  // The rotation keeps lengths: the point is as far from the translation as from the origin.
+  EXPECT_NEAR(std::hypot(v.x - t[0], v.y - t[1], v.z - t[2]), std::hypot(p[0], p[1], p[2]), 0.5);
 }
 
 TEST_F(AnimValuesTest, BoneBlendsTowardsThePreviousMotionsKey) {

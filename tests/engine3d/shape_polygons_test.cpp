@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,7 @@ using Kind = RecordingLib3D::Kind;
 // Opcodes of the family.
 enum : int {
   kLine = 5,
+  kSetPoints = 25,
   kDot = 17,
   kQuikPoly = 22,
   kRelPoly = 48,
@@ -43,7 +46,11 @@ enum : int {
   kTriZagFlat = 116,
   kBlobLine = 125,
   kTexturedTris = 142,
+  kSetTexels = 112,
 };
+
+// Vertices 0 to kGrid - 1 are placed at the start of every stream.
+constexpr int kGrid = 50;
 
 constexpr UWord kImageMapBase = 0x9700;  // directory 0's files
 constexpr int kTextures = 4;
@@ -119,8 +126,6 @@ class PolygonTest : public ShapeStreamTest {
       return words;
     };
     SetCampaignHooks(hooks);
-    // Vertex i lies at x = i (so a recorded polygon names its vertices), y = 10 i, z = 0.
-    for (int i = 0; i < 64; ++i) SetVertex(i, static_cast<float>(i), 10.0f * i, 0.0f);
   }
 
   void TearDown() override {
@@ -132,17 +137,28 @@ class PolygonTest : public ShapeStreamTest {
     ShapeStreamTest::TearDown();
   }
 
+  // Positions no instruction can give (int16 coordinates): written into the array directly.
   void SetVertex(int i, float x, float y, float z) {
     vertices[i].x = x;
     vertices[i].y = y;
     vertices[i].z = z;
   }
 
+  // Vertices by donpointsno: n positions of consecutive vertices from `first`.
+  static void Points(ShapeWriter& w, int first, std::initializer_list<std::array<int, 3>> points) {
+    w.Op(kSetPoints).U8(static_cast<int>(points.size())).U16(first);
+    for (const std::array<int, 3>& p : points) w.S16(p[0]).S16(p[1]).S16(p[2]);
+  }
+
   // A tree with shape 1 (the stream that `build` writes after StartDrawing, then doretno) and
-  // kTextures image maps in directory 0 (image numbers 0 to kTextures - 1).
+  // kTextures image maps in directory 0 (image numbers 0 to kTextures - 1). The stream starts by
+  // placing vertex i (0 to kGrid - 1) at x = i (so a recorded polygon names its vertices),
+  // y = 10 i, z = 0.
   void Build(const std::function<void(ShapeWriter&)>& build) {
     ShapeWriter w;
     StartDrawing(w);
+    w.Op(kSetPoints).U8(kGrid).U16(0);
+    for (int i = 0; i < kGrid; ++i) w.S16(i).S16(10 * i).S16(0);
     build(w);
     w.Op(op::doretno);
     const std::vector<UByte> file = w.Finish();
@@ -211,11 +227,15 @@ class PolygonTest : public ShapeStreamTest {
 
   static std::string PhraseLog() { return testsupport::ReadFile(SettingsPath("tlx_out.txt")); }
 
-  // The marker triangle (x 1.0, z 2.0 at each corner) at vertices 60-62, second y as given.
+  // The marker triangle (x 1.0, z 2.0 at each corner) at vertices 60-62, second y as given:
+  // written directly for the positions a shape cannot give (fractions), else by donpointsno.
   void PlaceMarker(float secondY, float firstX = 1.0f) {
     SetVertex(60, firstX, 0.0f, 2.0f);
     SetVertex(61, 1.0f, secondY, 2.0f);
     SetVertex(62, 1.0f, 7.0f, 2.0f);
+  }
+  static void MarkerPoints(ShapeWriter& w, int secondY) {
+    Points(w, 60, {{1, 0, 2}, {1, secondY, 2}, {1, 7, 2}});
   }
   static void MarkerPolygon(ShapeWriter& w) { w.Op(op::dopolygonno).U8(3).U16(60).U16(61).U16(62); }
 
@@ -336,10 +356,9 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
 // Copies are whole: the polygon vertex carries the shape vertex's texels, and dodrawrpoly
 // raises every v by 64 x its animation byte without changing the vertex array.
 TEST_F(PolygonTest, DrawRPolyRaisesTheCopiedVTexels) {
-  vertices[1].v = 5;
-  vertices[2].v = 6;
   anim[30] = 3;
   Draw([](ShapeWriter& w) {
+    w.Op(kSetTexels).U8(2).U16(1).S16(0).S16(5).S16(0).S16(6);
     w.Op(op::dopolygonno).U8(2).U16(1).U16(2);
     w.Op(kDrawRPoly).U16(30).U8(2).U16(1).U16(2);
   });
@@ -412,8 +431,10 @@ TEST_F(PolygonTest, TheMarkerTriangleDrawsASubMeshRun) {
 TEST_F(PolygonTest, ALastSubMeshWithGoOnWritesPhrase175) {
   probe.subMeshes = {{true, false}, {true, false}, {true, false}};
   r.colour = 30;
-  PlaceMarker(0.0f);
-  Draw(MarkerPolygon);
+  Draw([](ShapeWriter& w) {
+    MarkerPoints(w, 0);
+    MarkerPolygon(w);
+  });
   EXPECT_EQ(StaticDraws(probe), (Draws{{2, 0, 0}, {1, 1, 0}, {0, 2, 0}}));
   EXPECT_NE(PhraseLog().find("Warning: The last Sub Mesh has \"GoOn\" set to true.\n"),
             std::string::npos)
@@ -423,8 +444,10 @@ TEST_F(PolygonTest, ALastSubMeshWithGoOnWritesPhrase175) {
 TEST_F(PolygonTest, ARunEndingWithoutGoOnWritesNoPhrase) {
   probe.subMeshes = {{false, false}, {true, false}};
   r.colour = 30;
-  PlaceMarker(0.0f);
-  Draw(MarkerPolygon);
+  Draw([](ShapeWriter& w) {
+    MarkerPoints(w, 0);
+    MarkerPolygon(w);
+  });
   EXPECT_EQ(StaticDraws(probe), (Draws{{1, 0, 0}, {0, 1, 0}}));
   EXPECT_EQ(PhraseLog().find("GoOn"), std::string::npos) << PhraseLog();
 }
@@ -435,8 +458,8 @@ TEST_F(PolygonTest, AGunsightIsDrawnAgainInGunsightModeAtTheEndOfDrawShape) {
   // s = 1: sub-mesh 2 (GoOn), then sub-mesh 1, the gunsight (GoOn), s = 2.
   probe.subMeshes = {{false, false}, {true, true}, {true, false}, {false, false}};
   r.colour = 30;
-  PlaceMarker(1.0f);
   Build([](ShapeWriter& w) {
+    MarkerPoints(w, 1);
     MarkerPolygon(w);
     w.Op(kLine).U16(1).U16(2);
   });
@@ -453,11 +476,9 @@ TEST_F(PolygonTest, ASecondGunsightWritesPhrase175) {
   // The first marker (s = 0) finds sub-mesh 3; the second (s = 2) meets sub-mesh 1.
   probe.subMeshes = {{false, false}, {false, true}, {false, false}, {false, true}};
   r.colour = 30;
-  Draw([this](ShapeWriter& w) {
-    PlaceMarker(0.0f);
-    SetVertex(50, 1.0f, 0.0f, 2.0f);
-    SetVertex(51, 1.0f, 2.0f, 2.0f);
-    SetVertex(52, 1.0f, 0.0f, 2.0f);
+  Draw([](ShapeWriter& w) {
+    MarkerPoints(w, 0);
+    Points(w, 50, {{1, 0, 2}, {1, 2, 2}, {1, 0, 2}});
     MarkerPolygon(w);
     w.Op(op::dopolygonno).U8(3).U16(50).U16(51).U16(52);
   });
@@ -473,8 +494,10 @@ TEST_F(PolygonTest, ASecondGunsightWritesPhrase175) {
 TEST_F(PolygonTest, NoGunsightNoSecondPass) {
   probe.subMeshes = {{false, false}, {true, false}};
   r.colour = 30;
-  PlaceMarker(0.0f);
-  Build(MarkerPolygon);
+  Build([](ShapeWriter& w) {
+    MarkerPoints(w, 0);
+    MarkerPolygon(w);
+  });
   drawable.shape = 1;
   Common3d::DrawShape(r, drawable);
   EXPECT_EQ(StaticDraws(probe), (Draws{{1, 0, 0}, {0, 1, 0}}));

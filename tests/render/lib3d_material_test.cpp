@@ -390,6 +390,9 @@ struct Forwarded {
   float shapeValueSeen = 0.0f;
   SLong key = 0;
   SLong testValue = 0;
+  // The sub-mesh queries: shape, sub-mesh and model record as the library handed them on.
+  SLong queryShape = 0, querySubMesh = 0;
+  const void* queryRecord = nullptr;
 };
 Forwarded g_seen;
 
@@ -411,6 +414,17 @@ TEST_F(Lib3DStateTest, ForwardingSlotsReachTheirRenderers) {
     g_seen.testValue = value;
     return value * 2;
   };
+  hooks.subMeshCount = [](SLong shape, const void* record) -> SLong {
+    g_seen.queryShape = shape;
+    g_seen.queryRecord = record;
+    return 5;
+  };
+  hooks.subMeshGoOn = [](SLong shape, SLong subMesh, const void* record) {
+    g_seen.queryShape = shape;
+    g_seen.querySubMesh = subMesh;
+    g_seen.queryRecord = record;
+    return subMesh == 3;
+  };
   SetLib3DHooks(hooks);
 
   int record = 0;
@@ -421,6 +435,18 @@ TEST_F(Lib3DStateTest, ForwardingSlotsReachTheirRenderers) {
   EXPECT_EQ(g_seen.record, &record);
   EXPECT_EQ(g_seen.gunsight, 14);
   EXPECT_EQ(g_seen.lib, lib_);
+
+  // The sub-mesh queries answer with the model drawer's answers.
+  const int model = 0;
+  EXPECT_EQ(lib_->SubMeshCount(31, &model), 5);
+  EXPECT_EQ(g_seen.queryShape, 31);
+  EXPECT_EQ(g_seen.queryRecord, &model);
+  EXPECT_TRUE(lib_->SubMeshGoOn(32, 3, &record));
+  EXPECT_EQ(g_seen.queryShape, 32);
+  EXPECT_EQ(g_seen.querySubMesh, 3);
+  EXPECT_EQ(g_seen.queryRecord, &record);
+  EXPECT_FALSE(lib_->SubMeshGoOn(33, 4, &model));
+  EXPECT_EQ(g_seen.querySubMesh, 4);
 
   lib3d::g_subSkinIndex = 3;
   lib3d::g_forward.staticDrawCount = 40;
@@ -455,6 +481,8 @@ TEST_F(Lib3DStateTest, ForwardingSlotsReachTheirRenderers) {
 
 TEST_F(Lib3DStateTest, ForwardingSlotsDoNothingBeforeTheRenderersExist) {
   EXPECT_EQ(lib_->DrawStaticShape(1, 2, 3, nullptr, 0), 0);
+  EXPECT_EQ(lib_->SubMeshCount(1, nullptr), 0);
+  EXPECT_FALSE(lib_->SubMeshGoOn(1, 0, nullptr));
   EXPECT_EQ(lib_->StaticTest(5), 0);
   lib_->StaticKey(1);
   lib_->DrawStaticObject(nullptr, nullptr, 4);
