@@ -233,6 +233,11 @@ class ViewPoint {
   // The enemy and friendly sides of the viewed item.
   SLong EnemySide() const;
   SLong FriendlySide() const;
+  // The aircraft or group record of a side, measured from the tracked item: direction 0 the
+  // nearest (in front of the eye only when front is set), 1 the closest farther than from, -1
+  // the farthest nearer than from; null when none. distance2 is the squared distance.
+  item* FindAircraft(SLong side, SLong direction, const item* from, bool front,
+                     double& distance2) const;
 
   // --- view_events.cpp: event cameras and the impact view ------------------------------------
 

@@ -27,6 +27,9 @@ struct GameSettingsWords {
   SWord volumes[3] = {};
   // The graphics option flags (bit 16: mirrors).
   ULong graphicsOptions = 0;
+  // The player's option flags (bit 1: padlock only what is in front of the eye, bit 8: outside
+  // view on events, bit 15: restricted views).
+  ULong options = 0;
 };
 
 // The formation layouts that stand in for the campaign's: a vic, places alternating right and
