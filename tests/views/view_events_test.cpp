@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr SLong kGround = 3000;
+constexpr SLong kEventsGround = 3000;
 bool g_playback = false;
 
 class ViewEventsTest : public ::testing::Test {
@@ -31,7 +31,7 @@ class ViewEventsTest : public ::testing::Test {
     net.isPlayback = [] { return g_playback; };
     SetNetHooks(net);
     LandscapeHooks landscape = GetLandscapeHooks();
-    landscape.groundLevelAt = [](const Coords3D&) { return kGround; };
+    landscape.groundLevelAt = [](const Coords3D&) { return kEventsGround; };
     SetLandscapeHooks(landscape);
     player_.World = {0x2000000, 100000, 0x2000000};
     player_.fly.pModel = &model_;

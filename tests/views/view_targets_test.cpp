@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr SLong kGround = 3000;
+constexpr SLong kTargetsGround = 3000;
 constexpr SLong kHeight = 100000;
 constexpr SLong kCentre = 0x2000000;
 constexpr UByte kPlayerSide = 1;
@@ -39,7 +39,7 @@ class ViewTargetsTest : public ::testing::Test {
     savedSound_ = GetSoundHooks();
     mobile_lists::ResetForTests();
     LandscapeHooks landscape = GetLandscapeHooks();
-    landscape.groundLevelAt = [](const Coords3D&) { return kGround; };
+    landscape.groundLevelAt = [](const Coords3D&) { return kTargetsGround; };
     SetLandscapeHooks(landscape);
     g_options = 0;
     CampaignHooks campaign = savedCampaign_;
