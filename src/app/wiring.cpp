@@ -33,6 +33,7 @@
 #include "sim/transients/transient_item.h"
 #include "sim/transients/world_services.h"
 #include "views/gauge_texture_names.h"
+#include "views/views_hooks_install.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
@@ -173,6 +174,9 @@ void InstallHooks() {
   render.releaseLandscapeDeviceObjects = [] { GetLandscapeHooks().releaseDeviceObjects(); };
   render.restartRendering = &RestartRendering;
   SetRenderHooks(render);
+
+  // The view point's hooks: the world reaches the current view point through them.
+  views_hooks::Install();
 
   // Left at their defaults until their owners exist: the settings file's object adds and water
   // colours (the 3D engine, the water), the buoy question (the front end), the debug log's

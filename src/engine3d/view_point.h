@@ -83,6 +83,20 @@ enum ViewTargNumber : SLong {
   VIEWTARG_COUNT = 8
 };
 
+// What the cameras and target handlers leave for the overlay to show (status lines and the
+// padlock read-outs); the overlay reads and clears it.
+struct ViewReadouts {
+  // The status line asked for (kind, value); -1 for none.
+  SLong statusKind = -1;
+  SLong statusValue = 0;
+  // The padlock read-out: the padlocked item (cleared with the item), its range and its bearing
+  // and elevation from the eye.
+  item* padlockItem = nullptr;
+  SLong padlockRange = 0;
+  UWord padlockBearing = 0;
+  UWord padlockElevation = 0;
+};
+
 // The static camera records, built once by the first view point (settings read then).
 struct ViewCameraRecords {
   CameraRecord cockpit, padlock, outsideTarget, track, reversePadlock, satellite, nearSatellite,
@@ -354,4 +368,22 @@ class ViewPoint {
   MovingItem impactDummy;
   item* impact = nullptr;
   MovingItem groundTargetPoint;
+
+  // The status lines and padlock read-outs for the overlay (the cameras and target handlers
+  // write it; cleared each camera step).
+  ViewReadouts readouts;
+  // The player's view mode as the world sets it through the hooks: 0, or 2 once the pilot has
+  // bailed out (the event cameras then cut no more).
+  SLong playerViewMode = 0;
+  // Milliseconds since the last move tick and the frame drawer's drift vector (UpdateView carries
+  // the tracked item and the target to the frame with them; 0 when nothing draws).
+  SLong moveTickMilliseconds = 0;
+  Coords3D drift{};
+  // The tracked item and target whose positions UpdateView carried to the frame, and their
+  // positions to put back.
+  item* extrapolated[2] = {};
+  Coords3D extrapolatedFrom[2] = {};
+  // One frame of snapping asked for (RestoreAfterMap): the next camera step runs with smoothing
+  // off.
+  bool snapNextFrame = false;
 };

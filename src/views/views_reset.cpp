@@ -1,11 +1,14 @@
 #include "views/views_reset.h"
 
+#include "engine3d/view_point.h"
 #include "views/gauge_texture_names.h"
 
 namespace views {
 
 void ResetForTests() {
   GaugeTextureNames::ResetForTests();
+  // The camera records are built again by the next view point.
+  ViewPoint::Records() = ViewCameraRecords{};
 }
 
 }  // namespace views

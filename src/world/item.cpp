@@ -7,6 +7,8 @@ item::item() {
 }
 
 item::~item() {
+  // The view must not keep a pointer to an item that is gone.
+  GetViewsHooks().forgetItem(this);
   if (effects != nullptr) {
     // The particle system destroys the list it made.
     GetViewsHooks().releaseEffectList(effects);

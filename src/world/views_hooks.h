@@ -90,6 +90,9 @@ struct ViewsHooks {
   SLong (*instanceClock)(const ViewPoint* viewPoint) = [](const ViewPoint*) { return SLong{0}; };
   // Clears the view point's event target when it is the item (the item is going).
   void (*forgetEventItem)(ViewPoint* viewPoint, item* it) = [](ViewPoint*, item*) {};
+  // The item goes (deleted, or a transient killed): the current view point lets go of every
+  // pointer it keeps to it.
+  void (*forgetItem)(const item* it) = [](const item*) {};
   // The view point's event item (the item an event camera follows); null for none.
   item* (*eventItem)(ViewPoint* viewPoint) = [](ViewPoint*) -> item* { return nullptr; };
   // The hit effects' calls.

@@ -60,7 +60,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{{"--data", "d", "--seed", "4294967296"}, false, "--seed"},
                       ParseCase{{"--data", "d", "--seed", "12x"}, false, "--seed"},
                       ParseCase{{"--data", "d", "--seed=0x10"}, false, "--seed"},
+                      ParseCase{{"--data", "d", "--view"}, false, "--view"},
+                      ParseCase{{"--data", "d", "--view", "map"}, false, "--view"},
+                      ParseCase{{"--data", "d", "--view", "Track"}, false, "--view"},
                       ParseCase{{"--help"}, true, ""}));
+
+TEST(SimOptionsTest, ViewNamesTheModeOfThePlayersCamera) {
+  const struct {
+    const char* name;
+    long mode;
+  } views[] = {{"padlock", 0},   {"cockpit", 1}, {"track", 3},
+               {"satellite", 5}, {"chase", 8},   {"nocockpit", 9}};
+  for (const auto& v : views) {
+    const std::string joined = std::string("--view=") + v.name;
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--data", "d", "--view", v.name},
+          std::vector<const char*>{"--data", "d", joined.c_str()}}) {
+      simtool::SimOptions o;
+      std::string error;
+      ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(args.size()), args.data(), o, error))
+          << error;
+      EXPECT_EQ(o.viewMode, v.mode) << v.name;
+    }
+  }
+  simtool::SimOptions defaults;
+  EXPECT_EQ(defaults.viewMode, 1);
+}
 
 TEST(SimOptionsTest, DefaultsAndEveryOption) {
   simtool::SimOptions o;

@@ -68,6 +68,25 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.help = true;
     } else if (name == "--events" && value == nullptr) {
       out.events = true;
+    } else if (name == "--view") {
+      const char* v = takeValue();
+      static constexpr struct {
+        const char* name;
+        long mode;
+      } kViews[] = {{"padlock", 0},   {"cockpit", 1}, {"track", 3},
+                    {"satellite", 5}, {"chase", 8},   {"nocockpit", 9}};
+      bool known = false;
+      for (const auto& view : kViews) {
+        if (v != nullptr && std::strcmp(v, view.name) == 0) {
+          out.viewMode = view.mode;
+          known = true;
+        }
+      }
+      if (!known) {
+        error = std::string("--view takes cockpit, padlock, track, satellite, chase or nocockpit") +
+                (v != nullptr ? std::string(", not '") + v + "'" : std::string());
+        return false;
+      }
     } else if (name == "--realtime" && value == nullptr) {
       out.realtime = true;
     } else if (name == "--campaign" && value == nullptr) {
@@ -140,13 +159,15 @@ std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
          " --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
+         "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
          "                    then read the packages back with the flight's results\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
-         "  --events          print one line per world event\n"
+         "  --events          print one line per world event (and each cut of the player's view\n"
+         "                    to an event camera: camera UID KIND 0)\n"
          "  --realtime        one move cycle every 40 ms instead of as fast as possible\n"
          "  --by-hand         the player's aircraft is flown by hand, the controls left alone: "
          "its\n"
@@ -154,6 +175,8 @@ std::string SimUsage(const char* program) {
          "  --realistic       the \"Flight Model\" option \"Realistic\" (default \"Novice\")\n"
          "  --down UID:TICK   before move cycle TICK the aircraft UID (0x for hexadecimal) starts\n"
          "                    its death sequence; may be given more than once\n"
+         "  --view MODE       the view mode of the camera kept on the player's aircraft (default\n"
+         "                    cockpit): cockpit, padlock, track, satellite, chase or nocockpit\n"
          "  --seed N          start the shared random generator from a state made from N (0 to\n"
          "                    4294967295): the same N gives the same run; without it the run\n"
          "                    starts from the generator's built-in state, the same every time\n"

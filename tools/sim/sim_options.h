@@ -2,6 +2,7 @@
 // The command line of the headless battle runner:
 //   zarvenhold-sim --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
+//                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,8 @@ struct SimOptions {
   bool byHand = false;     // the player's aircraft flown by hand (stick centred) by its model
   bool realistic = false;  // the "Flight Model" option "Realistic" instead of "Novice"
   bool help = false;
+  // The view mode of the view point kept on the player's aircraft (1, the cockpit, by default).
+  long viewMode = 1;
   std::vector<DownRequest> downs;  // in the order given
   // The shared random generator's start state is made from this number; without it the run
   // starts from the generator's built-in table, as the game does.

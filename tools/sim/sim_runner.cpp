@@ -22,6 +22,7 @@
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "engine3d/view_point.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/os/periodic_timer.h"
@@ -47,7 +48,9 @@
 #include "world/target_damage.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
+#include "views/views_hooks_install.h"
 #include "world/vehicle_types.h"
+#include "world/views_hooks.h"
 #include "combat_lines.h"
 #include "fight_summary.h"
 #include "run_seed.h"
@@ -480,6 +483,15 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
         QuickText(static_cast<int>(CurrentQuickMission.Long(QuickMissionRecord::kName))).c_str());
   }
   PrintAccount(out, "start");
+  // The player's view: a view point kept on the player's aircraft, its cameras run once a move
+  // cycle although nothing draws; its cuts to the event cameras are told with the events.
+  views_hooks::SetCutNotes(options.events);
+  const ViewsHooks& views = GetViewsHooks();
+  ViewPoint* viewPoint = views.createViewPoint(Master_3d.g_lpLib3d, nullptr);
+  views.setViewedItem(viewPoint, Manual_Pilot.ControlledAC2, false);
+  if (viewPoint != nullptr && options.viewMode != VIEWMODE_COCKPIT) {
+    viewPoint->SetViewState(VIEWTARG_NONE, options.viewMode, 0, 50, 1);
+  }
   FightSummary summary;
   KnowAllAircraft(summary);
   g_summary = &summary;
@@ -499,6 +511,10 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     Master_3d.TimerTick();
     // Nothing draws here: the killed transients are freed once per tick, after the move.
     Transient_Manager.FlushDeadTransients();
+    if (viewPoint != nullptr) {
+      viewPoint->SetFrameTime(static_cast<ULong>(Mast3d::kTimerPeriodMs));
+      viewPoint->UpdateView();
+    }
     if (options.tickSeconds != nullptr) {
       options.tickSeconds->push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
@@ -519,6 +535,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   ai::combat_events::SetObserver(nullptr);
   g_out = nullptr;
   g_summary = nullptr;
+  views.destroyViewPoint(viewPoint);
+  views_hooks::SetCutNotes(false);
   // Closing the 3D world hands its results to the campaign, which reads its packages again.
   delete instance;
   if (options.campaign && !downsFailed) {

@@ -247,7 +247,9 @@ SLong TransientManager::KillTransient(TransientItem* it, bool immediate) {
   // has freed it.
   if (trailholdercount_ > 0) UnregisterTrailHolder(it);
 
+  // The view lets go of it too (the event camera's item, a padlocked or followed transient).
   GetViewsHooks().forgetEventItem(viewpoint_, it);
+  GetViewsHooks().forgetItem(it);
   GetSoundHooks().detachItemSounds(it);
 
   it->nextdead = nullptr;

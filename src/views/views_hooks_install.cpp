@@ -1,0 +1,103 @@
+#include "views/views_hooks_install.h"
+
+#include "engine3d/view_point.h"
+#include "sim/host/world_events.h"
+#include "world/item_air_struc.h"
+#include "world/views_hooks.h"
+
+namespace views_hooks {
+namespace {
+
+bool g_cutNotes = false;
+
+ViewPoint* Current() {
+  return ViewPoint::Current();
+}
+
+void EventCameraCut(SLong kind) {
+  ViewPoint* view = Current();
+  if (view == nullptr) return;
+  const SLong before = view->eventKind;
+  view->EventCameraCut(kind, 0, nullptr);
+  // A cut made (not one refused: already cut, playback, bailed out) is told.
+  if (g_cutNotes && view->eventKind == kind && before != kind) {
+    const item* shown = view->trackedItem != nullptr ? view->trackedItem : view->viewedItem;
+    world_events::Note("camera", shown != nullptr ? shown->UID() : UWord{0}, kind, 0);
+  }
+}
+
+}  // namespace
+
+void SetCutNotes(bool on) {
+  g_cutNotes = on;
+}
+
+void Install() {
+  ViewsHooks hooks = GetViewsHooks();
+  hooks.createViewPoint = [](CLib3D* lib, View3d* view) -> ViewPoint* {
+    return new ViewPoint(lib, view);
+  };
+  hooks.destroyViewPoint = [](ViewPoint* view) { delete view; };
+  hooks.addViewPointTime = [](ViewPoint* view, SLong milliseconds) {
+    if (view != nullptr) view->millisecondClock += milliseconds;
+  };
+  hooks.slowAcceleration = [](ViewPoint* view) {
+    return view != nullptr ? view->slowAcceleration : SLong{0};
+  };
+  hooks.setViewedItem = [](ViewPoint* view, AirStruc* aircraft, bool playback) {
+    if (view != nullptr) view->SetViewedItem(aircraft, playback);
+  };
+  hooks.withdrawExit = [](ViewPoint* view) {
+    if (view != nullptr) view->WithdrawExit();
+  };
+  hooks.viewAircraft = [](AirStruc* aircraft) {
+    if (ViewPoint* view = Current()) view->SetViewedItem(aircraft, false);
+  };
+  hooks.viewerPosition = []() -> const Coords3D* {
+    const ViewPoint* view = Current();
+    return view != nullptr ? &view->viewer.World : nullptr;
+  };
+  hooks.instanceClock = [](const ViewPoint* view) {
+    return view != nullptr ? view->GetInstanceClock() : SLong{0};
+  };
+  hooks.forgetEventItem = [](ViewPoint* view, item* it) {
+    if (view != nullptr && view->eventItem == it) view->eventItem = nullptr;
+  };
+  hooks.forgetItem = [](const item* it) {
+    if (ViewPoint* view = Current()) view->ForgetItem(it);
+  };
+  hooks.eventItem = [](ViewPoint* view) -> item* {
+    return view != nullptr ? view->eventItem : nullptr;
+  };
+  hooks.startImpactView = [](const Coords3D& point) {
+    if (ViewPoint* view = Current()) view->StartImpactView(point);
+  };
+  hooks.eventCameraCut = &EventCameraCut;
+  hooks.playerViewMode = [] {
+    const ViewPoint* view = Current();
+    return view != nullptr ? view->playerViewMode : SLong{0};
+  };
+  hooks.setPlayerViewMode = [](SLong mode) {
+    if (ViewPoint* view = Current()) view->playerViewMode = mode;
+  };
+  hooks.followItem = [](item* it) {
+    if (ViewPoint* view = Current()) view->FollowItem(it);
+  };
+  hooks.padlockView = [] {
+    const ViewPoint* view = Current();
+    return view != nullptr && view->state.mode == VIEWMODE_PADLOCK && view->target != nullptr;
+  };
+  hooks.viewTarget = []() -> item* {
+    const ViewPoint* view = Current();
+    return view != nullptr ? view->target : nullptr;
+  };
+  hooks.viewDirection = [](ViewPoint* view, Angles& hdg, Angles& pitch) {
+    if (view == nullptr) return false;
+    hdg = view->viewer.hdg;
+    pitch = view->viewer.pitch;
+    return true;
+  };
+  SetViewsHooks(hooks);
+}
+
+}  // namespace views_hooks
