@@ -26,6 +26,9 @@ struct GameSettingsWords {
   SLong zoom = 0;
   SWord volumes[3] = {};
   ULong graphicsOptions = 0;
+  // The preferences word: bit 1 "Padlock When Visible", bit 8 "Auto External", bit 15
+  // "Restricted Views".
+  ULong options = 0;
 };
 
 // The formation layouts that stand in for the campaign's: a vic, places alternating right and
