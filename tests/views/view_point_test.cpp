@@ -10,10 +10,15 @@
 
 #include "core/error_reporter.h"
 #include "core/tlx_values.h"
+#include "engine3d/builtin_shapes.h"
+#include "engine3d/shape_headers.h"
 #include "engine3d/view_point.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/view_3d.h"
 #include "views/views_hooks_install.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/net_hooks.h"
 #include "world/player_aircraft.h"
 #include "world/views_hooks.h"
 
@@ -24,6 +29,8 @@ constexpr SLong kGround = 3000;
 class ViewPointTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    _Error.ResetForTests();
+    savedSettings_ = TLX_Values;
     // Flat ground at a fixed height.
     LandscapeHooks landscape = GetLandscapeHooks();
     landscape.groundLevelAt = [](const Coords3D&) { return kGround; };
@@ -31,9 +38,14 @@ class ViewPointTest : public ::testing::Test {
     player_.World = {0x2000000, 100000, 0x2000000};
     Persons2::PlayerSeenAC = &player_;
   }
-  void TearDown() override { Persons2::PlayerSeenAC = nullptr; }
+  void TearDown() override {
+    Persons2::PlayerSeenAC = nullptr;
+    TLX_Values = savedSettings_;
+    _Error.ResetForTests();
+  }
 
   AirStruc player_;
+  TLXValues savedSettings_;
 };
 
 struct RecordCase {
@@ -241,6 +253,106 @@ TEST_F(ViewPointTest, FrameTimingAveragesEightFramesAndStopsWithTheClock) {
   EXPECT_EQ(steady.framesPerSecond, 50u);
   EXPECT_EQ(steady.averageCount, 1);
   EXPECT_EQ(steady.averageSum, 20u);
+}
+
+TEST_F(ViewPointTest, NoCentisecondsPassWhileTheViewsClockStands) {
+  auto* instance = new Inst3d;
+  auto* owner = new View3d(instance, nullptr, nullptr, false);
+  {
+    ViewPoint view(nullptr, owner);
+    instance->SetPaused(true);
+    view.SetFrameTime(40);
+    EXPECT_EQ(view.centiseconds, 0u);
+    EXPECT_EQ(view.runningMilliseconds, 0u);
+    EXPECT_EQ(view.frameMilliseconds, 40u);
+    instance->SetPaused(false);
+    view.SetFrameTime(40);
+    EXPECT_EQ(view.centiseconds, 4u);
+    EXPECT_EQ(view.centisecondSum, 4u);
+  }
+  delete owner;
+  delete instance;
+}
+
+TEST_F(ViewPointTest, TheRangeIsTheLargestTrackedRadiusSoFar) {
+  const SLong bomber = shape_headers::GetShapeData(builtin_shapes::BOMBER_SHAPE)->size * 16 * 32;
+  const SLong fighter = shape_headers::GetShapeData(builtin_shapes::BF109_SHAPE)->size * 16 * 32;
+  ASSERT_GT(bomber, fighter);
+  ASSERT_GT(fighter, 0);
+  ViewPoint view(nullptr, nullptr);
+  MobileItem tracked;
+  view.trackedItem = &tracked;
+  tracked.shape = builtin_shapes::BF109_SHAPE;
+  view.SetViewState(VIEWTARG_NONE, VIEWMODE_TRACK, 0, 50, 1);
+  ASSERT_NE(view.current, nullptr);
+  EXPECT_EQ(view.current->range, fighter);
+  tracked.shape = builtin_shapes::BOMBER_SHAPE;
+  view.SetViewState(VIEWTARG_NONE, VIEWMODE_TRACK, 0, 50, 1);
+  EXPECT_EQ(view.current->range, bomber);
+  tracked.shape = builtin_shapes::BF109_SHAPE;
+  view.SetViewState(VIEWTARG_NONE, VIEWMODE_SATELLITE, 0, 50, 1);
+  EXPECT_EQ(view.current->range, bomber);
+}
+
+TEST_F(ViewPointTest, ANewViewedItemStartsInTheCockpitWithNoEventCamera) {
+  ViewPoint view(nullptr, nullptr);
+  MobileItem other;
+  view.eventKind = 3;
+  view.eventItem = &other;
+  view.eventDivisor = 4;
+  view.eventLock = true;
+  view.target = &other;
+  view.axisPan = 100;
+  view.state = ViewState{VIEWTARG_ENEMY, VIEWMODE_SATELLITE, 1, 50, 1};
+  view.SetViewedItem(&player_, false);
+  EXPECT_EQ(view.eventKind, 0);
+  EXPECT_EQ(view.eventItem, nullptr);
+  EXPECT_EQ(view.eventDivisor, 0);
+  EXPECT_FALSE(view.eventLock);
+  EXPECT_EQ(view.target, nullptr);
+  EXPECT_EQ(view.axisPan, 0);
+  EXPECT_EQ(view.viewedItem, &player_);
+  EXPECT_EQ(view.state.target, VIEWTARG_NONE);
+  EXPECT_EQ(view.state.mode, VIEWMODE_COCKPIT);
+  EXPECT_EQ(view.state.flags, 0);
+  EXPECT_TRUE(view.IsInsideView());
+  EXPECT_TRUE(view.modeRoutine == &ViewPoint::SetupCockpit);
+}
+
+TEST_F(ViewPointTest, PlaybackStartsInTheNoCockpitViewAndFollowsNothing) {
+  NetHooks net = GetNetHooks();
+  net.isPlayback = [] { return true; };
+  SetNetHooks(net);
+  ViewPoint view(nullptr, nullptr);
+  view.SetViewedItem(&player_, false);
+  EXPECT_EQ(view.state.mode, VIEWMODE_NO_COCKPIT);
+  EXPECT_EQ(view.current, &ViewPoint::Records().noCockpit);
+  view.MarkReplaySession();
+  EXPECT_EQ(view.mapFlags, 2);
+  MobileItem pilot;
+  EXPECT_FALSE(view.FollowItem(&pilot));
+  EXPECT_EQ(view.viewedItem, &player_);
+}
+
+TEST_F(ViewPointTest, FollowingAnItemDropsTheEventCamera) {
+  ViewPoint view(nullptr, nullptr);
+  view.SetViewedItem(&player_, false);
+  view.eventKind = 3;
+  view.eventLock = true;
+  view.eventDivisor = 4;
+  MobileItem pilot;
+  EXPECT_TRUE(view.FollowItem(&pilot));
+  EXPECT_EQ(view.eventKind, 0);
+  EXPECT_FALSE(view.eventLock);
+  EXPECT_EQ(view.eventDivisor, 0);
+  EXPECT_EQ(view.viewedItem, &pilot);
+  EXPECT_EQ(view.trackedItem, &pilot);
+  EXPECT_EQ(view.state.mode, VIEWMODE_TRACK);
+  // The pilot goes (his transient is freed): the view returns to the player's aircraft.
+  view.ForgetItem(&pilot);
+  view.UpdateView();
+  EXPECT_EQ(view.viewedItem, &player_);
+  EXPECT_EQ(view.trackedItem, &player_);
 }
 
 TEST_F(ViewPointTest, FramesOfNoTimeLeaveAnAverageOfAtLeastOne) {
