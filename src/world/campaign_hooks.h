@@ -27,8 +27,8 @@ struct GameSettingsWords {
   SWord volumes[3] = {};
   // The graphics option flags (bit 16: mirrors).
   ULong graphicsOptions = 0;
-  // The player's option flags (bit 1: padlock only what is in front of the eye, bit 8: outside
-  // view on events, bit 15: restricted views).
+  // The preferences word: bit 1 "Padlock When Visible", bit 8 "Auto External", bit 15
+  // "Restricted Views".
   ULong options = 0;
 };
 
