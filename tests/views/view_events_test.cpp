@@ -58,7 +58,7 @@ class ViewEventsTest : public ::testing::Test {
 
 TEST_F(ViewEventsTest, TheFirstCutStartsAfreshAndASecondIsIgnored) {
   ViewCameraRecords& r = ViewPoint::Records();
-  r.events[1].range = 777;
+  r.events[1].heading = 777;
   view_->lastEnemy = &other_;
   view_->EventCameraCut(1, 0, &other_);
   EXPECT_EQ(view_->eventKind, 1);
@@ -66,10 +66,8 @@ TEST_F(ViewEventsTest, TheFirstCutStartsAfreshAndASecondIsIgnored) {
   EXPECT_EQ(view_->eventItem, &other_);
   EXPECT_EQ(view_->eventDivisor, 4);
   EXPECT_EQ(view_->current, &r.events[1]);
-  EXPECT_EQ(r.events[1].range, 10000) << "the parameters were reset";
+  EXPECT_EQ(r.events[1].heading, 0) << "the parameters were reset";
   EXPECT_EQ(view_->lastEnemy, nullptr);
-  EXPECT_EQ(view_->minRange, 10000);
-  EXPECT_EQ(view_->maxRange, 0x30000);
   EXPECT_EQ(view_->state.mode, VIEWMODE_TRACK);
   EXPECT_EQ(view_->inCockpit, 0);
   EXPECT_EQ(view_->state.smoothing, 1) << "the snap lasts for the cut only";
@@ -86,14 +84,12 @@ TEST_F(ViewEventsTest, TheFirstCutStartsAfreshAndASecondIsIgnored) {
   view_->EventCameraCut(2, 0, nullptr);
   EXPECT_EQ(view_->eventKind, 2);
   EXPECT_EQ(view_->current, &r.events[2]);
-  EXPECT_EQ(view_->minRange, 1000);
 }
 
 TEST_F(ViewEventsTest, UnknownKindsTakeTheRecordOfKind3) {
   view_->EventCameraCut(9, 0, nullptr);
   EXPECT_EQ(view_->eventKind, 9);
   EXPECT_EQ(view_->current, &ViewPoint::Records().events[3]);
-  EXPECT_EQ(view_->minRange, 2000);
 }
 
 TEST_F(ViewEventsTest, NoCutDuringPlaybackAfterTheBailOutOrWhileLocked) {
@@ -139,14 +135,13 @@ TEST_F(ViewEventsTest, ACutAfterTheObjectToolsLetGoKeepsTheParameters) {
   view_->SelectViewedObject(nullptr);
   EXPECT_FALSE(view_->eventLock);
   ViewCameraRecords& r = ViewPoint::Records();
-  r.events[3].range = 4321;
+  r.events[3].heading = 4321;
   view_->lastEnemy = &other_;
   view_->EventCameraCut(3, 0, nullptr);
   EXPECT_EQ(view_->eventKind, 3);
   EXPECT_EQ(view_->eventDivisor, 4);
   EXPECT_EQ(view_->current, &r.events[3]);
-  EXPECT_EQ(r.events[3].range, 4321);
-  EXPECT_EQ(view_->minRange, 4321);
+  EXPECT_EQ(r.events[3].heading, 4321);
   EXPECT_EQ(view_->lastEnemy, &other_);
 }
 

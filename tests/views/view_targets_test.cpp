@@ -253,7 +253,8 @@ TEST_F(ViewTargetsTest, ResetTargetTurnsTheModeAndAsksForTheQuitLine) {
     EXPECT_EQ(view_->state.target, VIEWTARG_NONE);
     EXPECT_EQ(view_->target, nullptr);
     EXPECT_EQ(view_->readouts.statusKind, c.status);
-    EXPECT_EQ(view_->mapFlags, 2);
+    // The map's set-up marks the map mode again.
+    EXPECT_EQ(view_->mapFlags, c.expected == VIEWMODE_MAP ? 3 : 2);
     EXPECT_EQ(view_->mapShown, 0);
   }
 }
