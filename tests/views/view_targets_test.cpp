@@ -18,6 +18,7 @@
 #include "world/player_aircraft.h"
 #include "world/sound_hooks.h"
 #include "world/unique_id.h"
+#include "world/waypoint.h"
 
 namespace {
 
@@ -374,6 +375,98 @@ TEST_F(ViewTargetsTest, CentrePadlockTakesTheEnemyInTheWindow) {
   view_->CentrePadlock();
   EXPECT_EQ(view_->target, nullptr);
   EXPECT_EQ(view_->state.mode, VIEWMODE_COCKPIT);
+}
+
+TEST_F(ViewTargetsTest, WaypointsFollowTheRouteOfTheViewedItem) {
+  WayPoint first;
+  WayPoint others;  // for other aircraft only
+  WayPoint last;
+  first.nextwp = &others;
+  others.prevwp = &first;
+  others.nextwp = &last;
+  last.prevwp = &others;
+  others.wpbandfirst = 0x2000;
+  others.wpbandlast = 0x2100;
+  player_.waypoint = &last;
+
+  EXPECT_TRUE(view_->SelectWaypoint(0));
+  EXPECT_EQ(view_->target, &view_->viewer) << "the ghost's current waypoint";
+  EXPECT_EQ(view_->lastWaypoint, nullptr);
+  EXPECT_EQ(view_->state.target, VIEWTARG_WAYPOINT);
+  const struct {
+    SLong direction;
+    item* expected;
+  } steps[] = {{1, &first}, {1, &last}, {1, &first}, {-1, &last}, {-1, &first}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(view_->SelectWaypoint(step.direction));
+    EXPECT_EQ(view_->target, step.expected);
+    EXPECT_EQ(view_->lastWaypoint, step.expected);
+  }
+  // A waypoint is never lost.
+  EXPECT_FALSE(view_->TargetLost());
+
+  player_.waypoint = nullptr;
+  EXPECT_FALSE(view_->SelectWaypoint(1));
+  EXPECT_TRUE(view_->viewNotAvailable);
+}
+
+TEST_F(ViewTargetsTest, GroundTargetsStepThroughTheTargetsGroupByDistance) {
+  ActivateUIDTable();
+  constexpr UWord kHead = 0x2a00;
+  item head, near, far, marker, dead, stranger;
+  const struct {
+    item* it;
+    UWord uid;
+    UWord group;
+    SLong dz;
+  } items[] = {{&head, kHead, 0, 5000},         {&near, kHead + 1, kHead, 1000},
+               {&far, kHead + 2, kHead, 3000},  {&marker, kHead + 3, kHead, 2000},
+               {&dead, kHead + 4, kHead, 2500}, {&stranger, kHead + 0x100, 0, 1500}};
+  for (const auto& i : items) {
+    i.it->uniqueID.count = i.uid;
+    i.it->SGT = i.group;
+    i.it->World = {kCentre, kTargetsGround, kCentre + i.dz};
+    ASSERT_TRUE(SetUIDEntry(i.it));
+  }
+  marker.shape = 513;
+  dead.Status.deaded = 1;
+
+  EXPECT_FALSE(view_->SelectGroundTarget(0)) << "no mission target";
+  EXPECT_TRUE(view_->viewNotAvailable);
+  player_.ai.unfriendly = &near;
+  EXPECT_TRUE(view_->SelectGroundTarget(0));
+  EXPECT_EQ(view_->target, &near);
+  EXPECT_EQ(view_->state.target, VIEWTARG_GROUND);
+  const struct {
+    SLong direction;
+    item* expected;
+  } steps[] = {{1, &far}, {1, &head}, {1, &near}, {-1, &head}, {-1, &far}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(view_->SelectGroundTarget(step.direction));
+    EXPECT_EQ(view_->target, step.expected);
+    EXPECT_EQ(view_->lastGroundTarget, step.expected);
+  }
+  player_.ai.unfriendly = nullptr;
+  for (const auto& i : items) ClearUIDEntry(i.uid);
+}
+
+TEST_F(ViewTargetsTest, OtherAircraftViewStepsThroughTheAircraftNearThePlayer) {
+  AirStruc& near = Aircraft(kPlayerSide, 0, 5000);
+  Aircraft(kEnemySide, 0, 2000000);                 // too far
+  Aircraft(kEnemySide, 0, 3000).Status.deaded = 1;  // dead
+  view_->current = &ViewPoint::Records().track;
+  view_->OtherAircraftView();
+  EXPECT_EQ(view_->trackedItem, &near);
+  EXPECT_EQ(view_->state.mode, VIEWMODE_TRACK);
+  view_->current = &ViewPoint::Records().track;
+  view_->OtherAircraftView();
+  EXPECT_EQ(view_->trackedItem, &player_);
+
+  // Outside the track view: the target, when it is an aircraft.
+  view_->current = &ViewPoint::Records().cockpit;
+  view_->target = &near;
+  view_->OtherAircraftView();
+  EXPECT_EQ(view_->trackedItem, &near);
 }
 
 }  // namespace
