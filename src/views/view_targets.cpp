@@ -453,7 +453,6 @@ bool ViewPoint::TargetLost() {
   target = nullptr;
   if (state.target == VIEWTARG_GROUND) {
     lastGroundTarget = gone;
-    targetKeyPressed = true;
     SelectGroundTarget(1);
     if (target == gone) target = nullptr;
     if (lastGroundTarget == gone) lastGroundTarget = nullptr;
