@@ -95,6 +95,8 @@ struct ViewReadouts {
   SLong padlockRange = 0;
   UWord padlockBearing = 0;
   UWord padlockElevation = 0;
+  // The height of the target above the viewed item (view cameras).
+  SLong padlockHeight = 0;
 };
 
 // The static camera records, built once by the first view point (settings read then).
@@ -184,6 +186,10 @@ class ViewPoint {
   UWord SmoothAngle(SWord difference, UWord angle) const;
   void CockpitHeadView();
   void Wobble();
+  // The padlock lets go: back to the cockpit view, the last eye angles cleared.
+  void BreakPadlock();
+  // The target's bearing and elevation relative to the tracked item's orientation.
+  void TargetBearing(UWord& bearing, UWord& elevation) const;
 
   // View-mode routines (set-ups), by mode.
   void SetupPadlock();
@@ -233,6 +239,11 @@ class ViewPoint {
   // The enemy and friendly sides of the viewed item.
   SLong EnemySide() const;
   SLong FriendlySide() const;
+  // The aircraft or group record of a side, measured from the tracked item: direction 0 the
+  // nearest (in front of the eye only when front is set), 1 the closest farther than from, -1
+  // the farthest nearer than from; null when none. distance2 is the squared distance.
+  item* FindAircraft(SLong side, SLong direction, const item* from, bool front,
+                     double& distance2) const;
 
   // --- view_events.cpp: event cameras and the impact view ------------------------------------
 
@@ -386,4 +397,13 @@ class ViewPoint {
   // One frame of snapping asked for (RestoreAfterMap): the next camera step runs with smoothing
   // off.
   bool snapNextFrame = false;
+
+  // The light 3D viewer's panel (view cameras): while the overlay shows it, the outside cameras
+  // stay below the ceiling height; a ceiling of 0 means none. The overlay sets both.
+  static inline bool viewerPanelShown = false;
+  static inline SLong viewerPanelCeiling = 0;
+  // The head factor the flight model computes each frame from the frame time and the head
+  // position (cockpit head view): from the cockpit's narrowing factor up to 1 the pan limit
+  // widens from the cockpit's maximum pan heading to 90 degrees.
+  float headFactor = 0.0f;
 };

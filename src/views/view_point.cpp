@@ -528,6 +528,7 @@ void ViewPoint::CameraStep() {
   readouts.padlockRange = 0;
   readouts.padlockBearing = 0;
   readouts.padlockElevation = 0;
+  readouts.padlockHeight = 0;
   // The view point's own item stands as the target only in the waypoint view.
   if (target == &viewer && state.target != VIEWTARG_WAYPOINT) target = nullptr;
   const SLong smoothing = state.smoothing;

@@ -9,6 +9,8 @@ void ResetForTests() {
   GaugeTextureNames::ResetForTests();
   // The camera records are built again by the next view point.
   ViewPoint::Records() = ViewCameraRecords{};
+  ViewPoint::viewerPanelShown = false;
+  ViewPoint::viewerPanelCeiling = 0;
 }
 
 }  // namespace views

@@ -27,6 +27,9 @@ struct GameSettingsWords {
   SWord volumes[3] = {};
   // The graphics option flags (bit 16: mirrors).
   ULong graphicsOptions = 0;
+  // The preferences word: bit 1 "Padlock When Visible", bit 8 "Auto External", bit 15
+  // "Restricted Views".
+  ULong options = 0;
 };
 
 // The formation layouts that stand in for the campaign's: a vic, places alternating right and

@@ -88,6 +88,9 @@ struct SoundHooks {
                             SLong speed) = [](AirStruc*, SLong, SLong, SLong) {};
   // QueueRadioMessage.
   void (*queueRadioMessage)(const RadioCall& call) = [](const RadioCall&) {};
+  // The item the radio message now shown or spoken is about (the view's message target); null
+  // for none.
+  item* (*currentMessageSubject)() = []() -> item* { return nullptr; };
 
   // The flight model's calls: a one-shot sample at a volume (0-128) from an aircraft (creaks,
   // control flutter, the stand-still warnings).
