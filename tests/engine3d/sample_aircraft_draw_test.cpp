@@ -68,7 +68,7 @@ bool IsTwin(ShapeNum shape) {
   return builtin_shapes::GetShapeData(shape)->halfX >= 70;
 }
 
-void SetWord(std::vector<UByte>& anim, int at, UWord value) {
+void SetEngineWord(std::vector<UByte>& anim, int at, UWord value) {
   anim[static_cast<size_t>(at)] = static_cast<UByte>(value & 0xFF);
   anim[static_cast<size_t>(at) + 1] = static_cast<UByte>(value >> 8);
 }
@@ -208,7 +208,7 @@ TEST_F(SampleAircraftDrawTest, PropellersTurnOnlyWithTheirEngineWords) {
     for (int word : words) {
       SCOPED_TRACE(testing::Message() << "engine word " << word);
       std::vector<UByte> block = Block();
-      SetWord(block, word, 300);
+      SetEngineWord(block, word, 300);
       const Drawing a = Draw(shape, block, 3);
       const Drawing b = Draw(shape, block, 7);
       ASSERT_FALSE(a.failed);
