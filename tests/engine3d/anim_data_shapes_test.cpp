@@ -141,6 +141,22 @@ TEST_F(AnimDataShapesTest, SizesFollowTheAnimationTypeAndAGroupsMembers) {
   EXPECT_FALSE(matches);
 }
 
+TEST(AnimTypeSizeTest, EveryAnimationTypeHasItsRecordSize) {
+  // Bytes by animation type 0-27; every type past them (and 16 and 23) takes 3.
+  const SLong bytes[] = {1,  159, 31, 6,  317, 7, 10, 21, 3, 41, 21, 21, 28, 1,
+                         8,  9,   3,  33, 12,  2, 37, 10, 6, 3,  8,  1,  1,  41};
+  for (SWord type = 0; type < 28; ++type) {
+    EXPECT_EQ(animation_data::AnimTypeSize(type), bytes[type]) << type;
+  }
+  for (SWord type : {SWord{28}, SWord{100}, SWord{0x7fff}}) {
+    EXPECT_EQ(animation_data::AnimTypeSize(type), 3) << type;
+  }
+  // A negative type -n: n bytes with no fixed fields.
+  for (SWord type : {SWord{-1}, SWord{-40}, SWord{-32768}}) {
+    EXPECT_EQ(animation_data::AnimTypeSize(type), -static_cast<SLong>(type)) << type;
+  }
+}
+
 TEST_F(AnimDataShapesTest, AGroupsSizeIsCachedInItsHeaderWithTheLauncherMarker) {
   EXPECT_EQ(static_cast<SWord>(HeaderWord(kYard, shape_header::kAnimType)), 0);
   EXPECT_EQ(animation_data::ShapeAnimSize(kYard), 33);
