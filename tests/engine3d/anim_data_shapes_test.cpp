@@ -143,8 +143,8 @@ TEST_F(AnimDataShapesTest, SizesFollowTheAnimationTypeAndAGroupsMembers) {
 
 TEST(AnimTypeSizeTest, EveryAnimationTypeHasItsRecordSize) {
   // Bytes by animation type 0-27; every type past them (and 16 and 23) takes 3.
-  const SLong bytes[] = {1,  159, 31, 6,  317, 7, 10, 21, 3, 41, 21, 21, 28, 1,
-                         8,  9,   3,  33, 12,  2, 37, 10, 6, 3,  8,  1,  1,  41};
+  const SLong bytes[] = {1, 159, 31, 6,  317, 7, 10, 21, 3, 41, 21, 21, 28, 1,
+                         8, 9,   3,  33, 12,  2, 37, 10, 6, 3,  8,  1,  1,  41};
   for (SWord type = 0; type < 28; ++type) {
     EXPECT_EQ(animation_data::AnimTypeSize(type), bytes[type]) << type;
   }
