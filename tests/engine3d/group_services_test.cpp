@@ -17,6 +17,7 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_group_shapes.h"
 #include "engine3d/builtin_shape_files.h"
+#include "engine3d/crew_exits.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/group_entries.h"
 #include "engine3d/group_members.h"
@@ -39,6 +40,9 @@ using builtin_group_shapes::TOWER_SHAPE;
 constexpr ShapeNum kFiveHuts = 300;
 constexpr ShapeNum kSixPlaces = 301;
 constexpr ShapeNum kTwoHuts = 302;
+// A hut and an aircraft (which seats a crew) as one group.
+constexpr ShapeNum kHutAndAircraft = 303;
+constexpr ShapeNum kAircraftShape = 25;
 // A shape number above 511, which a 10-bit field would lose; it answers a one-byte block.
 constexpr ShapeNum kHighShape = 700;
 
@@ -83,6 +87,7 @@ class GroupServicesTest : public ::testing::Test {
     std::vector<Placed> six(6, Placed{HUT_SHAPE, 0, 0, 0});
     files[kSixPlaces] = GroupFile(six);
     files[kTwoHuts] = GroupFile({{HUT_SHAPE, -500, 0, 0, 0x8123}, {HUT_SHAPE, 500, 0, 0}});
+    files[kHutAndAircraft] = GroupFile({{HUT_SHAPE, 0, 0, 0}, {kAircraftShape, 800, 0, 0}});
     files[kHighShape] = builtin_shape_files::PlainShapeFile();
     for (const auto& [shape, bytes] : files) {
       ASSERT_FALSE(bytes.empty()) << shape;
@@ -581,7 +586,25 @@ TEST_F(GroupServicesTest, FindGroupMemberGivesTheCrewOfTheMemberAtThePosition) {
   // Huts seat nobody; a position between records names no member.
   EXPECT_EQ(group_members::FindGroupMember(&row, 2), 0);
   EXPECT_EQ(group_members::FindGroupMember(&row, 3), 0);
-  item& fighter = Make(25, 0, 0);
+  // The aircraft's record starts at byte 2, after the hut's record and height byte.
+  item& mixed = Make(kHutAndAircraft, 0, 0);
+  const SLong crew = crew_exits::CrewCount(kAircraftShape);
+  ASSERT_GE(crew, 1);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 0), 0);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 2), crew);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 3), 0);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 5000), 0);
+  struct Case {
+    UByte head;
+    bool seated;
+  };
+  // Damaged still seats its crew; destroyed, absent or hidden does not.
+  for (const Case& c :
+       {Case{0x10, true}, Case{0x20, false}, Case{0x30, false}, Case{0x40, false}}) {
+    *mixed.Anim.At(2) = c.head;
+    EXPECT_EQ(group_members::FindGroupMember(&mixed, 2), c.seated ? crew : 0) << int{c.head};
+  }
+  item& fighter = Make(kAircraftShape, 0, 0);
   EXPECT_GE(group_members::FindGroupMember(&fighter, 0), 1);
   *fighter.Anim.At(0) = 0x20;
   EXPECT_EQ(group_members::FindGroupMember(&fighter, 0), 0);
