@@ -263,6 +263,24 @@ TEST_F(AnimDataShapesTest, RandomMembersOfAGroupAreAbsent) {
       EXPECT_EQ(*five.Anim.At(2 * i) & 0x70, c.absent[i] ? 0x70 : 0) << c.random << " " << i;
     }
   }
+  // Drawn: the first of two random numbers is the high half, so the members follow the second.
+  UByte state[MathLib::RND_STATE_BYTES];
+  ULong first = 0;
+  ULong second = 0;
+  do {
+    Math_Lib.StoreRndState(state);
+    first = Math_Lib.Rnd();
+    second = Math_Lib.Rnd();
+    Math_Lib.LoadRndState(state);
+    Math_Lib.Rnd();  // until the two differ in the bits of the five members
+  } while ((first & 31) == (second & 31));
+  Math_Lib.LoadRndState(state);
+  item& drawn = Make(kFive);
+  animation_data::AllocGroupAnimRandom(&drawn);
+  for (size_t i = 0; i < 5; ++i) {
+    const bool absent = ((second >> i) & 1) == 0;
+    EXPECT_EQ(*drawn.Anim.At(2 * i) & 0x70, absent ? 0x70 : 0) << second << " " << i;
+  }
   // A single shape is left alone.
   item& one = Make(kOneByte);
   *one.Anim.At(0) = 0x05;
