@@ -579,6 +579,37 @@ TEST_F(GroupServicesTest, ElementOffsetCountsLivingElements) {
   EXPECT_EQ(group_members::ElementOffset(0, &hut, offset), 1);
   hut.Status.deadtime = 3;
   EXPECT_EQ(group_members::ElementOffset(0, &hut, offset), 0);
+
+  // A formation: the leader and three followers, the second of them dead.
+  FormationItem leader, f1, f2, f3;
+  leader.World = Coords3D{10000, 500, 20000};
+  f1.World = Coords3D{10100, 500, 20000};
+  f2.World = Coords3D{10200, 500, 20000};
+  f3.World = Coords3D{10300, 400, 20050};
+  leader.follower = &f1;
+  f1.follower = &f2;
+  f2.follower = &f3;
+  f2.Status.deadtime = 1;
+  struct Case {
+    bool leaderDead;
+    SLong n;
+    SLong found;
+    SLong x;  // leader's X minus the element's
+  };
+  const Case cases[] = {
+      {false, 0, 1, 0},   {false, 1, 1, -100}, {false, 2, 1, -300}, {false, 3, 0, 0},
+      {true, 0, 1, -100}, {true, 1, 1, -300},  {true, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    leader.Status.deadtime = c.leaderDead ? 1 : 0;
+    EXPECT_EQ(group_members::ElementOffset(c.n, &leader, offset), c.found)
+        << c.leaderDead << " " << c.n;
+    EXPECT_EQ(offset.X, c.x) << c.leaderDead << " " << c.n;
+  }
+  leader.Status.deadtime = 0;
+  group_members::ElementOffset(2, &leader, offset);
+  EXPECT_EQ(offset.Y, 100);
+  EXPECT_EQ(offset.Z, -50);
 }
 
 TEST_F(GroupServicesTest, FindGroupMemberGivesTheCrewOfTheMemberAtThePosition) {
