@@ -422,6 +422,24 @@ SLong BlockSizeFor(const item& it) {
   return size;
 }
 
+// The block a shape change of one size initialises again: cleared for the shape's size and its
+// length in bytes. A block of another length (or none) is replaced by one of the shape's size,
+// except the cockpit block of the aircraft flown from the cockpit, which keeps the bytes past
+// the aircraft's.
+size_t ClearedForShape(item& it) {
+  const auto size = static_cast<size_t>(std::max<SLong>(BlockSizeFor(it), 0));
+  const bool cockpit = it.Status.size == AIRSTRUCSIZE &&
+                       it.Anim.Size() == static_cast<size_t>(animation_data::COCKPIT_ANIM_SIZE) &&
+                       size <= it.Anim.Size();
+  if (it.Anim.Size() != size && !cockpit) {
+    it.Anim.Release();
+    it.Anim = AnimDataPtr::Allocate(size);
+  } else if (size > 0) {
+    std::memset(it.Anim.Data(), 0, size);
+  }
+  return std::min(size, it.Anim.Size());
+}
+
 void Store32(UByte* p, ULong v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<UByte>((v >> (8 * i)) & 0xff);
 }
@@ -592,15 +610,8 @@ bool ChangeItemShape(item* it, ShapeNum shape, int variant, bool send) {
     if (net.isPlayback()) return true;
   }
   it->shape = shape;
-  const SLong size = BlockSizeFor(*it);
-  if (it->Anim.Size() != static_cast<size_t>(std::max<SLong>(size, 0))) {
-    // A block of another length (or none) is replaced by one of the shape's size.
-    it->Anim.Release();
-    it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
-  } else {
-    std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
-  }
-  InitAnimData(it, it->Anim.Data(), it->Anim.Size(), true, variant);
+  const size_t size = ClearedForShape(*it);
+  InitAnimData(it, it->Anim.Data(), size, true, variant);
   group_members::InitGroupHeights(*it);
   return true;
 }
@@ -615,14 +626,8 @@ bool ChangeShapeByUID(UniqueID uid, ShapeNum shape) {
   item* it = SafeItemFromUID(uid);
   if (it == nullptr) return false;
   it->shape = shape;
-  const SLong size = BlockSizeFor(*it);
-  if (it->Anim.Size() != static_cast<size_t>(std::max<SLong>(size, 0))) {
-    it->Anim.Release();
-    it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
-  } else if (size > 0) {
-    std::memset(it->Anim.Data(), 0, static_cast<size_t>(size));
-  }
-  InitAnimData(it, it->Anim.Data(), it->Anim.Size(), true, 0);
+  const size_t size = ClearedForShape(*it);
+  InitAnimData(it, it->Anim.Data(), size, true, 0);
   group_members::InitGroupHeights(*it);
   return true;
 }

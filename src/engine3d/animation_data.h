@@ -66,6 +66,8 @@ bool ChangeItemShape(item* it, ShapeNum shape);
 // A shape change from a packet: the item of the UID gets the shape and a block of its size,
 // initialised with variant 0 (a block of another size is replaced). False for a UID naming no
 // item or a shape outside 1-2046.
+// Both keep the cockpit block of the aircraft flown from the cockpit: its aircraft bytes are
+// cleared and initialised, the bytes past them stay.
 bool ChangeShapeByUID(UniqueID uid, ShapeNum shape);
 
 // The animation deltas: triples of a little-endian 16-bit offset step and the new byte value.

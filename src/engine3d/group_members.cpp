@@ -207,9 +207,11 @@ SLong ElementOffset(SLong n, item* it, Coords3D& offset) {
   auto alive = [](const item& i) { return i.Status.deadtime == 0; };
   if (it->Status.size == FORMATIONSIZE) {
     auto* leader = static_cast<FormationItem*>(it);
+    // The leader takes the first place even when dead (it then stands for one more); its
+    // followers count while they live.
     SLong left = n + (alive(*leader) ? 0 : 1);
     for (FormationItem* f = leader; f != nullptr; f = f->follower) {
-      if (!alive(*f)) continue;
+      if (f != leader && !alive(*f)) continue;
       if (left-- > 0) continue;
       offset = Coords3D{leader->World.X - f->World.X, leader->World.Y - f->World.Y,
                         leader->World.Z - f->World.Z};

@@ -19,6 +19,7 @@
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
 #include "world/persons2.h"
+#include "world/unique_id.h"
 
 namespace anim_data_setters {
 
@@ -190,6 +191,37 @@ TEST_F(AnimSettersTest, TheCockpitBlockKeepsTheAircraftsBytesAndItsCounts) {
   }
 }
 
+TEST_F(AnimSettersTest, AShapeChangeKeepsTheCockpitBlockOfTheFlownAircraft) {
+  ActivateUIDTable();
+  AirStruc& ac = Make<AirStruc>(kFighter);
+  ac.uniqueID.count = 0x240;
+  ASSERT_TRUE(SetUIDEntry(&ac));
+  animation_data::ExtendToCockpitAnim(&ac);
+  ASSERT_EQ(ac.Anim.Size(), 317u);
+  struct Change {
+    const char* name;
+    bool (*change)(AirStruc&, ShapeNum);
+  };
+  const Change changes[] = {
+      {"local", [](AirStruc& a, ShapeNum s) { return animation_data::ChangeItemShape(&a, s); }},
+      {"by UID", [](AirStruc&, ShapeNum s) { return animation_data::ChangeShapeByUID(0x240, s); }},
+  };
+  ShapeNum next = kBomber;
+  for (const Change& c : changes) {
+    aircraft_anim::SetByte(ac, 150, 99);
+    aircraft_anim::SetByte(ac, 200, 7);  // a clock hand of the cockpit's
+    ASSERT_TRUE(c.change(ac, next)) << c.name;
+    EXPECT_EQ(ac.shape, next) << c.name;
+    ASSERT_EQ(ac.Anim.Size(), 317u) << c.name;
+    EXPECT_EQ(B(ac, 150), 0) << c.name;  // the aircraft's bytes initialised again
+    EXPECT_EQ(B(ac, 200), 7) << c.name;
+    EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff) << c.name;
+    EXPECT_GT(B(ac, 0) & 7, 0) << c.name;
+    next = next == kBomber ? kFighter : kBomber;
+  }
+  ClearUIDEntry(0x240);
+}
+
 TEST_F(AnimSettersTest, AWrecksStateGoesBackToAnAircraft) {
   AirStruc& ac = Make<AirStruc>(kBomber);
   UByte* a = ac.Anim.Data();
@@ -212,12 +244,33 @@ TEST_F(AnimSettersTest, AWrecksStateGoesBackToAnAircraft) {
   a[141] = 0x02;
   for (int n = 0; n < 6; ++n) a[144 + n] = static_cast<UByte>(100 + n);
   a[158] = 77;
+  a[142] = 0x41;
+  // Record 1 a bomb station with nothing left.
+  a[1 + 20 + lr::TYPE] = 0x21;
+  lr::SetWord(a + 1 + 20, lr::ROUNDS, 0);
   item& wreck = Make(kWreck);
+  *wreck.Anim.At(5) = 0x05;  // the wreck shape's own launcher index
   dead_aircraft_anim::InitDeadAircraftAnim(&wreck, &ac);
+  const UByte* w = wreck.Anim.Data();
+  EXPECT_EQ(w[0] & 0x30, 0x20);
+  EXPECT_EQ(w[1], 7);
+  EXPECT_EQ(w[5], 0x25);  // the trail's barrel bits, the wreck's own index
+  EXPECT_EQ(w[6], 0x84);
+  EXPECT_EQ(w[21], 0x34);
+  EXPECT_EQ(w[22], 0x12);
+  // Part open, byte 141's bit 1, a bomb station empty, trails running from records 0 and 2.
+  EXPECT_EQ(w[23], 0x01 | 0x02 | 0x04 | 0x08 | 0x20);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(w[24 + n], 100 + n) << n;
+  EXPECT_EQ(w[30], 77);
+  // The trail belongs to the wreck now; the aircraft no longer slides.
+  for (int n = 81; n <= 84; ++n) EXPECT_EQ(a[n], 0) << n;
+  EXPECT_EQ(a[142], 0x01);
   // Another aircraft takes the wreck's state over.
   AirStruc& back = Make<AirStruc>(kBomber);
   UByte* b = back.Anim.Data();
   b[81 + lr::INDEX] = 0x02;
+  b[1 + 60 + lr::TYPE] = 0x22;  // record 3: a bomb station with stores left
+  lr::SetWord(b + 1 + 60, lr::ROUNDS, 5);
   dead_aircraft_anim::ApplyCompactAircraftState(wreck.Anim.Data(), wreck.Anim.Size(), &back);
   EXPECT_EQ(b[0] & 0x30, 0x20);
   EXPECT_EQ(b[81], 7);  // the trail's handle came with it
@@ -231,6 +284,7 @@ TEST_F(AnimSettersTest, AWrecksStateGoesBackToAnAircraft) {
     EXPECT_EQ(lr::Rounds(r), 0) << n;
     EXPECT_EQ(lr::Initial(r), 0) << n;
   }
+  EXPECT_EQ(lr::Rounds(b + 1 + 60), 0);  // the wreck's empty bomb station empties them all
   EXPECT_EQ(b[123], 255);
   EXPECT_EQ(b[127], 0x34);
   EXPECT_EQ(b[128], 0x12);
@@ -313,7 +367,7 @@ TEST(AnimPoolTest, ReleasedBytesComeBackAndALiveByteIsNeverHandedOut) {
       live.erase(live.begin());
     }
   }
-  EXPECT_EQ(AnimPool::LiveCount() + (held.size() > AnimPool::kSize ? 0 : 0), held.size());
+  EXPECT_EQ(AnimPool::LiveCount(), held.size());
   // Live bytes keep what their items wrote.
   for (const AnimDataPtr& p : live) EXPECT_EQ(*p.Data(), 0x5a);
   for (AnimDataPtr& p : live) p.Release();

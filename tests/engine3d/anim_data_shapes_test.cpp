@@ -141,6 +141,22 @@ TEST_F(AnimDataShapesTest, SizesFollowTheAnimationTypeAndAGroupsMembers) {
   EXPECT_FALSE(matches);
 }
 
+TEST(AnimTypeSizeTest, EveryAnimationTypeHasItsRecordSize) {
+  // Bytes by animation type 0-27; every type past them (and 16 and 23) takes 3.
+  const SLong bytes[] = {1, 159, 31, 6,  317, 7, 10, 21, 3, 41, 21, 21, 28, 1,
+                         8, 9,   3,  33, 12,  2, 37, 10, 6, 3,  8,  1,  1,  41};
+  for (SWord type = 0; type < 28; ++type) {
+    EXPECT_EQ(animation_data::AnimTypeSize(type), bytes[type]) << type;
+  }
+  for (SWord type : {SWord{28}, SWord{100}, SWord{0x7fff}}) {
+    EXPECT_EQ(animation_data::AnimTypeSize(type), 3) << type;
+  }
+  // A negative type -n: n bytes with no fixed fields.
+  for (SWord type : {SWord{-1}, SWord{-40}, SWord{-32768}}) {
+    EXPECT_EQ(animation_data::AnimTypeSize(type), -static_cast<SLong>(type)) << type;
+  }
+}
+
 TEST_F(AnimDataShapesTest, AGroupsSizeIsCachedInItsHeaderWithTheLauncherMarker) {
   EXPECT_EQ(static_cast<SWord>(HeaderWord(kYard, shape_header::kAnimType)), 0);
   EXPECT_EQ(animation_data::ShapeAnimSize(kYard), 33);
@@ -246,6 +262,24 @@ TEST_F(AnimDataShapesTest, RandomMembersOfAGroupAreAbsent) {
     for (size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(*five.Anim.At(2 * i) & 0x70, c.absent[i] ? 0x70 : 0) << c.random << " " << i;
     }
+  }
+  // Drawn: the first of two random numbers is the high half, so the members follow the second.
+  UByte state[MathLib::RND_STATE_BYTES];
+  ULong first = 0;
+  ULong second = 0;
+  do {
+    Math_Lib.StoreRndState(state);
+    first = Math_Lib.Rnd();
+    second = Math_Lib.Rnd();
+    Math_Lib.LoadRndState(state);
+    Math_Lib.Rnd();  // until the two differ in the bits of the five members
+  } while ((first & 31) == (second & 31));
+  Math_Lib.LoadRndState(state);
+  item& drawn = Make(kFive);
+  animation_data::AllocGroupAnimRandom(&drawn);
+  for (size_t i = 0; i < 5; ++i) {
+    const bool absent = ((second >> i) & 1) == 0;
+    EXPECT_EQ(*drawn.Anim.At(2 * i) & 0x70, absent ? 0x70 : 0) << second << " " << i;
   }
   // A single shape is left alone.
   item& one = Make(kOneByte);

@@ -17,6 +17,7 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_group_shapes.h"
 #include "engine3d/builtin_shape_files.h"
+#include "engine3d/crew_exits.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/group_entries.h"
 #include "engine3d/group_members.h"
@@ -39,6 +40,9 @@ using builtin_group_shapes::TOWER_SHAPE;
 constexpr ShapeNum kFiveHuts = 300;
 constexpr ShapeNum kSixPlaces = 301;
 constexpr ShapeNum kTwoHuts = 302;
+// A hut and an aircraft (which seats a crew) as one group.
+constexpr ShapeNum kHutAndAircraft = 303;
+constexpr ShapeNum kAircraftShape = 25;
 // A shape number above 511, which a 10-bit field would lose; it answers a one-byte block.
 constexpr ShapeNum kHighShape = 700;
 
@@ -83,6 +87,7 @@ class GroupServicesTest : public ::testing::Test {
     std::vector<Placed> six(6, Placed{HUT_SHAPE, 0, 0, 0});
     files[kSixPlaces] = GroupFile(six);
     files[kTwoHuts] = GroupFile({{HUT_SHAPE, -500, 0, 0, 0x8123}, {HUT_SHAPE, 500, 0, 0}});
+    files[kHutAndAircraft] = GroupFile({{HUT_SHAPE, 0, 0, 0}, {kAircraftShape, 800, 0, 0}});
     files[kHighShape] = builtin_shape_files::PlainShapeFile();
     for (const auto& [shape, bytes] : files) {
       ASSERT_FALSE(bytes.empty()) << shape;
@@ -574,6 +579,37 @@ TEST_F(GroupServicesTest, ElementOffsetCountsLivingElements) {
   EXPECT_EQ(group_members::ElementOffset(0, &hut, offset), 1);
   hut.Status.deadtime = 3;
   EXPECT_EQ(group_members::ElementOffset(0, &hut, offset), 0);
+
+  // A formation: the leader and three followers, the second of them dead.
+  FormationItem leader, f1, f2, f3;
+  leader.World = Coords3D{10000, 500, 20000};
+  f1.World = Coords3D{10100, 500, 20000};
+  f2.World = Coords3D{10200, 500, 20000};
+  f3.World = Coords3D{10300, 400, 20050};
+  leader.follower = &f1;
+  f1.follower = &f2;
+  f2.follower = &f3;
+  f2.Status.deadtime = 1;
+  struct Case {
+    bool leaderDead;
+    SLong n;
+    SLong found;
+    SLong x;  // leader's X minus the element's
+  };
+  const Case cases[] = {
+      {false, 0, 1, 0},   {false, 1, 1, -100}, {false, 2, 1, -300}, {false, 3, 0, 0},
+      {true, 0, 1, -100}, {true, 1, 1, -300},  {true, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    leader.Status.deadtime = c.leaderDead ? 1 : 0;
+    EXPECT_EQ(group_members::ElementOffset(c.n, &leader, offset), c.found)
+        << c.leaderDead << " " << c.n;
+    EXPECT_EQ(offset.X, c.x) << c.leaderDead << " " << c.n;
+  }
+  leader.Status.deadtime = 0;
+  group_members::ElementOffset(2, &leader, offset);
+  EXPECT_EQ(offset.Y, 100);
+  EXPECT_EQ(offset.Z, -50);
 }
 
 TEST_F(GroupServicesTest, FindGroupMemberGivesTheCrewOfTheMemberAtThePosition) {
@@ -581,7 +617,25 @@ TEST_F(GroupServicesTest, FindGroupMemberGivesTheCrewOfTheMemberAtThePosition) {
   // Huts seat nobody; a position between records names no member.
   EXPECT_EQ(group_members::FindGroupMember(&row, 2), 0);
   EXPECT_EQ(group_members::FindGroupMember(&row, 3), 0);
-  item& fighter = Make(25, 0, 0);
+  // The aircraft's record starts at byte 2, after the hut's record and height byte.
+  item& mixed = Make(kHutAndAircraft, 0, 0);
+  const SLong crew = crew_exits::CrewCount(kAircraftShape);
+  ASSERT_GE(crew, 1);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 0), 0);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 2), crew);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 3), 0);
+  EXPECT_EQ(group_members::FindGroupMember(&mixed, 5000), 0);
+  struct Case {
+    UByte head;
+    bool seated;
+  };
+  // Damaged still seats its crew; destroyed, absent or hidden does not.
+  for (const Case& c :
+       {Case{0x10, true}, Case{0x20, false}, Case{0x30, false}, Case{0x40, false}}) {
+    *mixed.Anim.At(2) = c.head;
+    EXPECT_EQ(group_members::FindGroupMember(&mixed, 2), c.seated ? crew : 0) << int{c.head};
+  }
+  item& fighter = Make(kAircraftShape, 0, 0);
   EXPECT_GE(group_members::FindGroupMember(&fighter, 0), 1);
   *fighter.Anim.At(0) = 0x20;
   EXPECT_EQ(group_members::FindGroupMember(&fighter, 0), 0);
