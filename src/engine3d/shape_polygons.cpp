@@ -195,6 +195,9 @@ void DoPolygon(ShapeRegisters& r, const UByte*& cursor) {
   cursor += length;
   const int n = p[0];
   VertexList list;
+  // The marker test reads the first three entries (the compiler cannot see that it does so only
+  // for a triangle, which fills them).
+  list[0] = list[1] = list[2] = nullptr;
   if (!WordVertices(r, p + 1, n, list)) return;
   DrawPolygon(r, PlainMaterial(r.colour), list, n, false);
   MarkerTest(r, list, n);
@@ -220,6 +223,7 @@ void DoRelPoly(ShapeRegisters& r, const UByte*& cursor) {
   cursor += length;
   const int n = p[0];
   VertexList list;
+  list[0] = list[1] = list[2] = nullptr;  // read by the marker test, as in DoPolygon
   if (!StepVertices(r, U16(p + 1), p + 3, 2, n, list)) return;
   DrawPolygon(r, PlainMaterial(r.colour), list, n, false);
   MarkerTest(r, list, n);
