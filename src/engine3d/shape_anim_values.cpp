@@ -27,22 +27,7 @@ namespace anim_values {
 namespace {
 
 // Opcodes of this family.
-namespace op {
-enum : UByte {
-  doscalesizeno = 18,
-  dofadeenvelopeno = 23,
-  doresetanimno = 53,
-  docaptureno = 54,
-  doanimationno = 105,
-  douserealtimeno = 123,
-  dolighttimerno = 129,
-  domorphsphereno = 134,
-  domorphnsphrsno = 138,
-  dosetglassrangeno = 140,
-  doplaymotionno = 141,
-  dosetboneno = 144,
-};
-}  // namespace op
+namespace op = shape_code;
 
 bool Holds(const ShapeRegisters& r, SLong at, SLong width) {
   return r.animData != nullptr && at >= 0 && r.animSize >= width && at <= r.animSize - width;

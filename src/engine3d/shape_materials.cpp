@@ -16,31 +16,7 @@ namespace materials {
 namespace {
 
 // Opcodes of this family.
-namespace op {
-enum : UByte {
-  dosetlcno = 3,
-  dosetcolourno = 4,
-  dosetcolour256no = 31,
-  dotransparentonno = 38,
-  dotransparentoffno = 39,
-  dosmokedonno = 41,
-  dosmokedoffno = 42,
-  dotransformlightno = 46,
-  dolshadeonno = 47,
-  docreateipolyno = 61,
-  dosetmipmapno = 70,
-  dosetaniipolyno = 80,
-  dodrawopoly = 98,
-  dosetluminosityno = 132,
-  dosetshademodeno = 146,
-  dosetlightcolourno = 156,
-  doresetlightno = 157,
-  dosetimageflagsno = 161,
-  dopushalphano = 162,
-  dopopalphano = 163,
-  dosetglobalno = 165,
-};
-}  // namespace op
+namespace op = shape_code;
 
 constexpr ULong kWhite = 0xFFFFFF;
 // The mirror option of the graphics options (reflections drawn).

@@ -19,28 +19,11 @@
 namespace shape_interp {
 namespace {
 
+namespace op = shape_code;
+
 // Vertex counts are bytes: a polygon has at most 255 vertices.
 constexpr int kMostVertices = 256;
 using VertexList = const ShapeVertex* [kMostVertices];
-
-// The opcodes of this family.
-enum PolygonOpcode : UByte {
-  dolineno = 5,
-  dodotno = 17,
-  doquikpolyno = 22,
-  dorelpolyno = 48,
-  dodrawreflectpolyno = 52,
-  dodrawipolyno = 63,
-  doquikrelpolyno = 66,
-  dodrawipolysno = 81,
-  dodrawrpoly = 97,
-  dotrifanno = 113,
-  dotrizagno = 114,
-  dotrifanflatno = 115,
-  dotrizagflatno = 116,
-  dobloblineno = 125,
-  dotexturedtrisno = 142,
-};
 
 constexpr SLong kMarkerColour = 30;
 constexpr ShapeNum kDotShape = 257;  // its points are always drawn in colour 130
@@ -437,21 +420,21 @@ void DoDot(ShapeRegisters& r, const UByte*& cursor) {
 
 void InstallPolygonHandlers(ShapeHandler* slots) {
   slots[shape_code::dopolygonno] = DoPolygon;
-  slots[doquikpolyno] = DoQuikPoly;
-  slots[dorelpolyno] = DoRelPoly;
-  slots[doquikrelpolyno] = DoQuikRelPoly;
-  slots[dodrawipolyno] = DoDrawIPoly;
-  slots[dodrawrpoly] = DoDrawRPoly;
-  slots[dodrawipolysno] = DoDrawIPolys;
-  slots[dodrawreflectpolyno] = DoDrawReflectPoly;
-  slots[dotrifanno] = DoTriFan;
-  slots[dotrifanflatno] = DoTriFanFlat;
-  slots[dotrizagno] = DoTriZag;
-  slots[dotrizagflatno] = DoTriZagFlat;
-  slots[dotexturedtrisno] = DoTexturedTris;
-  slots[dolineno] = DoLine;
-  slots[dobloblineno] = DoBlobLine;
-  slots[dodotno] = DoDot;
+  slots[op::doquikpolyno] = DoQuikPoly;
+  slots[op::dorelpolyno] = DoRelPoly;
+  slots[op::doquikrelpolyno] = DoQuikRelPoly;
+  slots[op::dodrawipolyno] = DoDrawIPoly;
+  slots[op::dodrawrpoly] = DoDrawRPoly;
+  slots[op::dodrawipolysno] = DoDrawIPolys;
+  slots[op::dodrawreflectpolyno] = DoDrawReflectPoly;
+  slots[op::dotrifanno] = DoTriFan;
+  slots[op::dotrifanflatno] = DoTriFanFlat;
+  slots[op::dotrizagno] = DoTriZag;
+  slots[op::dotrizagflatno] = DoTriZagFlat;
+  slots[op::dotexturedtrisno] = DoTexturedTris;
+  slots[op::dolineno] = DoLine;
+  slots[op::dobloblineno] = DoBlobLine;
+  slots[op::dodotno] = DoDot;
   // The gunsight run found by the marker, drawn again at the end of DrawShape.
   Common3d::gunsightHook = DrawGunsight;
 }

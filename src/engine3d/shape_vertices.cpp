@@ -27,34 +27,7 @@ namespace shape_interp {
 
 namespace {
 
-// The family's opcodes.
-enum VertexOpcode : UByte {
-  kPoint = 1,
-  kNPoints = 25,
-  kNDupVec = 28,
-  kNDeltaPoints = 29,
-  kPoint2x = 34,
-  kNormal = 43,
-  kVector = 45,
-  kCopyIVert = 64,
-  kNVec = 71,
-  kNPoint2x = 73,
-  kNTPoints = 86,
-  kNIVerts = 112,
-  kStretchPoint = 117,
-  kStretchMap = 118,
-  kFlipVector = 119,
-  kFlipNVec = 120,
-  kMorphPoint = 121,
-  kMorphNPoints = 122,
-  kNIAnimVerts = 131,
-  kBonePoints = 143,
-  kHingePoints = 147,
-  kMorphMap = 150,
-  kAimPoints = 152,
-  kHingeNormals = 155,
-  kSetAimMatrix = 158,
-};
+namespace op = shape_code;
 
 // Index words whose top bit (or top three bits) carry flags.
 constexpr UWord kIndexBit15 = 0x7FFF;
@@ -432,8 +405,8 @@ void DoNDeltaPoints(ShapeRegisters& r, const UByte*& cursor) {
   if (morph != nullptr) {
     size_t morphLength = 0;
     const bool whole =
-        r.InCode(morph - 1) && morph[-1] == kNDeltaPoints && r.InCode(morph) &&
-        shape_code::OperandLength(kNDeltaPoints, morph,
+        r.InCode(morph - 1) && morph[-1] == op::dondeltapointsno && r.InCode(morph) &&
+        shape_code::OperandLength(op::dondeltapointsno, morph,
                                   r.shape.codeSize - static_cast<size_t>(morph - r.shape.header),
                                   morphLength) &&
         morph[0] >= n;
@@ -736,31 +709,31 @@ void DoBonePoints(ShapeRegisters& r, const UByte*& cursor) {
 }  // namespace
 
 void InstallVertexHandlers(ShapeHandler* slots) {
-  slots[kPoint] = DoPoint;
-  slots[kNPoints] = DoNPoints;
-  slots[kPoint2x] = DoPoint2x;
-  slots[kNPoint2x] = DoNPoint2x;
-  slots[kNDupVec] = DoNDupVec;
-  slots[kVector] = DoVector;
-  slots[kNVec] = DoNVec;
-  slots[kNormal] = DoNormal;
-  slots[kFlipVector] = DoFlipVector;
-  slots[kFlipNVec] = DoFlipNVec;
-  slots[kCopyIVert] = DoCopyIVert;
-  slots[kNIVerts] = DoNIVerts;
-  slots[kNIAnimVerts] = DoNIAnimVerts;
-  slots[kStretchPoint] = DoStretchPoint;
-  slots[kStretchMap] = DoStretchMap;
-  slots[kMorphPoint] = DoMorphPoint;
-  slots[kMorphNPoints] = DoMorphNPoints;
-  slots[kMorphMap] = DoMorphMap;
-  slots[kNDeltaPoints] = DoNDeltaPoints;
-  slots[kNTPoints] = DoNTPoints;
-  slots[kHingePoints] = DoHingePoints;
-  slots[kHingeNormals] = DoHingeNormals;
-  slots[kSetAimMatrix] = DoSetAimMatrix;
-  slots[kAimPoints] = DoAimPoints;
-  slots[kBonePoints] = DoBonePoints;
+  slots[op::dopointno] = DoPoint;
+  slots[op::donpointsno] = DoNPoints;
+  slots[op::dopoint2xno] = DoPoint2x;
+  slots[op::donpoint2xno] = DoNPoint2x;
+  slots[op::dondupvecno] = DoNDupVec;
+  slots[op::dovectorno] = DoVector;
+  slots[op::donvecno] = DoNVec;
+  slots[op::donormalno] = DoNormal;
+  slots[op::doflipvectorno] = DoFlipVector;
+  slots[op::doflipnvecno] = DoFlipNVec;
+  slots[op::docopyivertno] = DoCopyIVert;
+  slots[op::donivertsno] = DoNIVerts;
+  slots[op::donianimvertsno] = DoNIAnimVerts;
+  slots[op::dostretchpointno] = DoStretchPoint;
+  slots[op::dostretchmapno] = DoStretchMap;
+  slots[op::domorphpointno] = DoMorphPoint;
+  slots[op::domorphnpointsno] = DoMorphNPoints;
+  slots[op::domorphmapno] = DoMorphMap;
+  slots[op::dondeltapointsno] = DoNDeltaPoints;
+  slots[op::dontpointsno] = DoNTPoints;
+  slots[op::dohingepointsno] = DoHingePoints;
+  slots[op::dohingenormalsno] = DoHingeNormals;
+  slots[op::dosetaimmatrixno] = DoSetAimMatrix;
+  slots[op::doaimpointsno] = DoAimPoints;
+  slots[op::dobonepointsno] = DoBonePoints;
 }
 
 }  // namespace shape_interp

@@ -17,24 +17,7 @@ namespace shape_anim_values_test {
 namespace {
 
 // Opcodes of this family.
-namespace op {
-using namespace shape_code;
-enum : UByte {
-  doscalesizeno = 18,
-  dofadeenvelopeno = 23,
-  doresetanimno = 53,
-  docaptureno = 54,
-  doanimationno = 105,
-  douserealtimeno = 123,
-  dolighttimerno = 129,
-  domorphsphereno = 134,
-  domorphnsphrsno = 138,
-  dosetglassrangeno = 140,
-  doplaymotionno = 141,
-  dosetboneno = 144,
-  dosmokedonno = 41,
-};
-}  // namespace op
+namespace op = shape_code;
 
 // A motion of a model part: frame count, loop start and end, the bone-slot bytes and, per
 // frame, the keys of the animated bones (three angles and a translation).

@@ -16,32 +16,7 @@ namespace shape_materials_test {
 namespace {
 
 // Opcodes of this family.
-namespace op {
-using namespace shape_code;
-enum : UByte {
-  dosetlcno = 3,
-  dosetcolourno = 4,
-  dosetcolour256no = 31,
-  dotransparentonno = 38,
-  dotransparentoffno = 39,
-  dosmokedonno = 41,
-  dosmokedoffno = 42,
-  dotransformlightno = 46,
-  dolshadeonno = 47,
-  docreateipolyno = 61,
-  dosetmipmapno = 70,
-  dosetaniipolyno = 80,
-  dodrawopoly = 98,
-  dosetluminosityno = 132,
-  dosetshademodeno = 146,
-  dosetlightcolourno = 156,
-  doresetlightno = 157,
-  dosetimageflagsno = 161,
-  dopushalphano = 162,
-  dopopalphano = 163,
-  dosetglobalno = 165,
-};
-}  // namespace op
+namespace op = shape_code;
 
 // The recording library, with the lighting calls, shade modes and renderer values recorded too.
 class StateLib3D : public RecordingLib3D {

@@ -28,27 +28,6 @@ namespace {
 namespace op = shape_code;
 using Kind = RecordingLib3D::Kind;
 
-// Opcodes of the family.
-enum : int {
-  kLine = 5,
-  kSetPoints = 25,
-  kDot = 17,
-  kQuikPoly = 22,
-  kRelPoly = 48,
-  kReflectPoly = 52,
-  kDrawIPoly = 63,
-  kQuikRelPoly = 66,
-  kDrawIPolys = 81,
-  kDrawRPoly = 97,
-  kTriFan = 113,
-  kTriZag = 114,
-  kTriFanFlat = 115,
-  kTriZagFlat = 116,
-  kBlobLine = 125,
-  kTexturedTris = 142,
-  kSetTexels = 112,
-};
-
 // Vertices 0 to kGrid - 1 are placed at the start of every stream.
 constexpr int kGrid = 50;
 
@@ -146,7 +125,7 @@ class PolygonTest : public ShapeStreamTest {
 
   // Vertices by donpointsno: n positions of consecutive vertices from `first`.
   static void Points(ShapeWriter& w, int first, std::initializer_list<std::array<int, 3>> points) {
-    w.Op(kSetPoints).U8(static_cast<int>(points.size())).U16(first);
+    w.Op(op::donpointsno).U8(static_cast<int>(points.size())).U16(first);
     for (const std::array<int, 3>& p : points) w.S16(p[0]).S16(p[1]).S16(p[2]);
   }
 
@@ -157,7 +136,7 @@ class PolygonTest : public ShapeStreamTest {
   void Build(const std::function<void(ShapeWriter&)>& build) {
     ShapeWriter w;
     StartDrawing(w);
-    w.Op(kSetPoints).U8(kGrid).U16(0);
+    w.Op(op::donpointsno).U8(kGrid).U16(0);
     for (int i = 0; i < kGrid; ++i) w.S16(i).S16(10 * i).S16(0);
     build(w);
     w.Op(op::doretno);
@@ -272,27 +251,29 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
        {4, 5, 6},
        false},
       {"doquikpolyno",
-       [](ShapeWriter& w) { w.Op(kQuikPoly).U8(4).S32(-1).U16(1).U16(2).U16(3).U16(9); },
+       [](ShapeWriter& w) { w.Op(op::doquikpolyno).U8(4).S32(-1).U16(1).U16(2).U16(3).U16(9); },
        Kind::kPoly,
        {1, 2, 3, 9},
        false},
       {"dorelpolyno",
-       [](ShapeWriter& w) { w.Op(kRelPoly).U8(3).U16(10).S16(5).S16(-7); },
+       [](ShapeWriter& w) { w.Op(op::dorelpolyno).U8(3).U16(10).S16(5).S16(-7); },
        Kind::kPoly,
        {10, 15, 8},
        false},
       {"doquikrelpolyno",
-       [](ShapeWriter& w) { w.Op(kQuikRelPoly).U8(3).U16(20).S32(0).U8(2).U8(0xFD).U8(0x7F); },
+       [](ShapeWriter& w) {
+         w.Op(op::doquikrelpolyno).U8(3).U16(20).S32(0).U8(2).U8(0xFD).U8(0x7F);
+       },
        Kind::kPoly,
        {20, 22, 19},
        false},
       {"dodrawipolyno",
-       [](ShapeWriter& w) { w.Op(kDrawIPoly).U8(3).U16(7).U16(8).U16(9); },
+       [](ShapeWriter& w) { w.Op(op::dodrawipolyno).U8(3).U16(7).U16(8).U16(9); },
        Kind::kPoly,
        {7, 8, 9},
        true},
       {"dodrawrpoly",
-       [](ShapeWriter& w) { w.Op(kDrawRPoly).U16(30).U8(3).U16(1).U16(2).U16(3); },
+       [](ShapeWriter& w) { w.Op(op::dodrawrpoly).U16(30).U8(3).U16(1).U16(2).U16(3); },
        Kind::kPoly,
        {1, 2, 3},
        true},
@@ -302,18 +283,22 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
        {},
        false},
       {"relative step outside the array",
-       [](ShapeWriter& w) { w.Op(kRelPoly).U8(2).U16(3).S16(-4); },
+       [](ShapeWriter& w) { w.Op(op::dorelpolyno).U8(2).U16(3).S16(-4); },
        Kind::kPoly,
        {},
        false},
-      {"dolineno", [](ShapeWriter& w) { w.Op(kLine).U16(3).U16(7); }, Kind::kLine, {3, 7}, false},
+      {"dolineno",
+       [](ShapeWriter& w) { w.Op(op::dolineno).U16(3).U16(7); },
+       Kind::kLine,
+       {3, 7},
+       false},
       {"dobloblineno",
-       [](ShapeWriter& w) { w.Op(kBlobLine).S16(11).S16(2).U16(0xFFFF); },
+       [](ShapeWriter& w) { w.Op(op::dobloblineno).S16(11).S16(2).U16(0xFFFF); },
        Kind::kLine,
        {11, 2},
        false},
       {"dobloblineno of a negative vertex",
-       [](ShapeWriter& w) { w.Op(kBlobLine).S16(-1).S16(2).U16(0); },
+       [](ShapeWriter& w) { w.Op(op::dobloblineno).S16(-1).S16(2).U16(0); },
        Kind::kLine,
        {},
        false},
@@ -328,7 +313,7 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
     r.material.colourWord = 0x1234;  // stands for an image's material
     Draw([&](ShapeWriter& w) {
       c.build(w);
-      w.Op(kLine).U16(40).U16(41);
+      w.Op(op::dolineno).U16(40).U16(41);
     });
     EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
     std::vector<std::vector<float>> drawn = Xs(c.kind);
@@ -358,9 +343,9 @@ TEST_F(PolygonTest, EachInstructionDrawsItsVerticesWithItsMaterial) {
 TEST_F(PolygonTest, DrawRPolyRaisesTheCopiedVTexels) {
   anim[30] = 3;
   Draw([](ShapeWriter& w) {
-    w.Op(kSetTexels).U8(2).U16(1).S16(0).S16(5).S16(0).S16(6);
+    w.Op(op::donivertsno).U8(2).U16(1).S16(0).S16(5).S16(0).S16(6);
     w.Op(op::dopolygonno).U8(2).U16(1).U16(2);
-    w.Op(kDrawRPoly).U16(30).U8(2).U16(1).U16(2);
+    w.Op(op::dodrawrpoly).U16(30).U8(2).U16(1).U16(2);
   });
   EXPECT_EQ(probe.vs, (std::vector<std::vector<SLong>>{{5, 6}, {5 + 192, 6 + 192}}));
   EXPECT_EQ(SLong{vertices[1].v}, 5);  // a copy: the record is packed
@@ -369,8 +354,8 @@ TEST_F(PolygonTest, DrawRPolyRaisesTheCopiedVTexels) {
 // dodrawipolysno closes a polygon in the library and steps over nothing.
 TEST_F(PolygonTest, DrawIPolysClosesAPolygonAndConsumesNoOperands) {
   Draw([](ShapeWriter& w) {
-    w.Op(kDrawIPolys);
-    w.Op(kLine).U16(1).U16(2);
+    w.Op(op::dodrawipolysno);
+    w.Op(op::dolineno).U16(1).U16(2);
   });
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_EQ(probe.vs.size(), 1u);
@@ -413,7 +398,7 @@ TEST_F(PolygonTest, TheMarkerTriangleDrawsASubMeshRun) {
     PlaceMarker(c.secondY, c.firstX);
     Draw([&](ShapeWriter& w) {
       if (c.relative) {
-        w.Op(kRelPoly).U8(3).U16(60).S16(1).S16(1);
+        w.Op(op::dorelpolyno).U8(3).U16(60).S16(1).S16(1);
       } else {
         MarkerPolygon(w);
       }
@@ -461,7 +446,7 @@ TEST_F(PolygonTest, AGunsightIsDrawnAgainInGunsightModeAtTheEndOfDrawShape) {
   Build([](ShapeWriter& w) {
     MarkerPoints(w, 1);
     MarkerPolygon(w);
-    w.Op(kLine).U16(1).U16(2);
+    w.Op(op::dolineno).U16(1).U16(2);
   });
   drawable.shape = 1;
   Common3d::DrawShape(r, drawable);
@@ -508,10 +493,10 @@ TEST_F(PolygonTest, NoGunsightNoSecondPass) {
 TEST_F(PolygonTest, ASecondFanOfOneImagePassesTheEmptyMaterial) {
   r.colour = 9;
   Draw([](ShapeWriter& w) {
-    w.Op(kTriFan).U8(1).S16(2).U8(4).U8(2).U8(3).U8(4);
-    w.Op(kTriFan).U8(5).S16(2).U8(3).U8(6).U8(7);
-    w.Op(kTriFanFlat).U8(8).S16(0).U8(0).U8(0).U8(0).U8(3).U8(9).U8(10);
-    w.Op(kTriFanFlat).U8(11).S16(2).U8(0).U8(0).U8(0).U8(3).U8(12).U8(13);
+    w.Op(op::dotrifanno).U8(1).S16(2).U8(4).U8(2).U8(3).U8(4);
+    w.Op(op::dotrifanno).U8(5).S16(2).U8(3).U8(6).U8(7);
+    w.Op(op::dotrifanflatno).U8(8).S16(0).U8(0).U8(0).U8(0).U8(3).U8(9).U8(10);
+    w.Op(op::dotrifanflatno).U8(11).S16(2).U8(0).U8(0).U8(0).U8(3).U8(12).U8(13);
   });
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_EQ(Xs(Kind::kPoly2),
@@ -537,8 +522,8 @@ TEST_F(PolygonTest, ASecondFanOfOneImagePassesTheEmptyMaterial) {
 TEST_F(PolygonTest, AFanNotDrawnLeavesTheMaterialCache) {
   r.vertexCount = 100;
   Draw([](ShapeWriter& w) {
-    w.Op(kTriFan).U8(1).S16(2).U8(3).U8(200).U8(3);
-    w.Op(kTriFan).U8(1).S16(2).U8(3).U8(2).U8(3);
+    w.Op(op::dotrifanno).U8(1).S16(2).U8(3).U8(200).U8(3);
+    w.Op(op::dotrifanno).U8(1).S16(2).U8(3).U8(2).U8(3);
   });
   const std::vector<RecordingLib3D::Call> fans = Calls(Kind::kPoly2);
   ASSERT_EQ(fans.size(), 1u);
@@ -554,10 +539,10 @@ struct StripCase {
 
 TEST_F(PolygonTest, AStripDrawsEachTriangleAsAFanWithAlternatingWinding) {
   const std::vector<StripCase> cases = {
-      {"5 vertices: A, B, A", kTriZag, 10, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
-      {"bit 0 set: B, A, B", kTriZag, 11, {{1, 0, 2}, {1, 2, 3}, {3, 2, 4}}},
-      {"flat form", kTriZagFlat, 8, {{0, 1, 2}, {2, 1, 3}}},
-      {"two vertices draw nothing", kTriZag, 4, {}},
+      {"5 vertices: A, B, A", op::dotrizagno, 10, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
+      {"bit 0 set: B, A, B", op::dotrizagno, 11, {{1, 0, 2}, {1, 2, 3}, {3, 2, 4}}},
+      {"flat form", op::dotrizagflatno, 8, {{0, 1, 2}, {2, 1, 3}}},
+      {"two vertices draw nothing", op::dotrizagno, 4, {}},
   };
   for (const StripCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -566,10 +551,10 @@ TEST_F(PolygonTest, AStripDrawsEachTriangleAsAFanWithAlternatingWinding) {
     r.lib = &probe;
     Draw([&](ShapeWriter& w) {
       w.Op(c.opcode).S16(1);
-      if (c.opcode == kTriZagFlat) w.U8(0).U8(0).U8(0);
+      if (c.opcode == op::dotrizagflatno) w.U8(0).U8(0).U8(0);
       w.U8(c.m);
       for (int i = 0; i < c.m / 2; ++i) w.U8(i);
-      w.Op(kLine).U16(1).U16(2);
+      w.Op(op::dolineno).U16(1).U16(2);
     });
     EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
     EXPECT_EQ(Xs(Kind::kPoly2), c.triangles);
@@ -583,10 +568,10 @@ TEST_F(PolygonTest, AStripDrawsEachTriangleAsAFanWithAlternatingWinding) {
 TEST_F(PolygonTest, TexturedTrianglesWriteTheirTexelsAndChooseTheirImage) {
   anim[10] = 5;
   Draw([](ShapeWriter& w) {
-    w.Op(kTexturedTris).U8(0).U8(10).U8(2).S16(1).U16(2);
+    w.Op(op::dotexturedtrisno).U8(0).U8(10).U8(2).S16(1).U16(2);
     w.U8(1).U8(2).U8(3).U8(11).U8(12).U8(13).U8(21).U8(22).U8(23).U8(0);
     w.U8(4).U8(5).U8(6).U8(14).U8(15).U8(16).U8(24).U8(25).U8(26).U8(0);
-    w.Op(kLine).U16(1).U16(2);
+    w.Op(op::dolineno).U16(1).U16(2);
   });
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_EQ(Xs(Kind::kPoly), (std::vector<std::vector<float>>{{1, 2, 3}, {4, 5, 6}}));
@@ -604,7 +589,7 @@ TEST_F(PolygonTest, TexturedTrianglesWriteTheirTexelsAndChooseTheirImage) {
 TEST_F(PolygonTest, TexturedTrianglesWithDivisorZeroUseTheBaseImage) {
   anim[10] = 5;
   Draw([](ShapeWriter& w) {
-    w.Op(kTexturedTris).U8(0).U8(10).U8(0).S16(1).U16(1);
+    w.Op(op::dotexturedtrisno).U8(0).U8(10).U8(0).S16(1).U16(1);
     w.U8(1).U8(2).U8(3).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0);
   });
   const std::vector<RecordingLib3D::Call> tris = Calls(Kind::kPoly);
@@ -617,8 +602,8 @@ TEST_F(PolygonTest, TexturedTrianglesWithDivisorZeroUseTheBaseImage) {
 TEST_F(PolygonTest, TheMirrorPolygonWithTheOptionOffDrawsNothingAndMovesOn) {
   g_graphicsOptions = ~(ULong{1} << 16);
   Draw([](ShapeWriter& w) {
-    w.Op(kReflectPoly).U8(3).U16(1).U16(2).U16(3);
-    w.Op(kLine).U16(4).U16(5);
+    w.Op(op::dodrawreflectpolyno).U8(3).U16(1).U16(2).U16(3);
+    w.Op(op::dolineno).U16(4).U16(5);
   });
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_TRUE(Calls(Kind::kPoly).empty());
@@ -631,8 +616,8 @@ TEST_F(PolygonTest, TheMirrorPolygonWithTheOptionOnDrawsInShadeModeZero) {
   r.material = Material{};
   r.material.colourWord = 0x4321;
   Draw([](ShapeWriter& w) {
-    w.Op(kReflectPoly).U8(3).U16(1).U16(2).U16(3);
-    w.Op(kLine).U16(4).U16(5);
+    w.Op(op::dodrawreflectpolyno).U8(3).U16(1).U16(2).U16(3);
+    w.Op(op::dolineno).U16(4).U16(5);
   });
   EXPECT_EQ(Xs(Kind::kPoly), (std::vector<std::vector<float>>{{1, 2, 3}}));
   EXPECT_EQ(Calls(Kind::kPoly)[0].material.colourWord, 0x4321);
@@ -665,9 +650,9 @@ TEST_F(PolygonTest, APointTakesItsColourOr130OnShape257) {
     r.vertexCount = 100;
     Draw(
         [](ShapeWriter& w) {
-          w.Op(kDot).U8(7).S16(77).S32(0);
-          w.Op(kDot).U8(200).S16(77).S32(0);  // outside the array: not drawn
-          w.Op(kLine).U16(4).U16(5);
+          w.Op(op::dodotno).U8(7).S16(77).S32(0);
+          w.Op(op::dodotno).U8(200).S16(77).S32(0);  // outside the array: not drawn
+          w.Op(op::dolineno).U16(4).U16(5);
         },
         c.shape);
     const std::vector<RecordingLib3D::Call> points = Calls(Kind::kPoint);

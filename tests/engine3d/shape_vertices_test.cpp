@@ -21,33 +21,6 @@ namespace {
 using Label = ShapeWriter::Label;
 namespace op = shape_code;
 
-enum : int {
-  kNPoints = 25,
-  kNDupVec = 28,
-  kNDeltaPoints = 29,
-  kPoint2x = 34,
-  kNormal = 43,
-  kVector = 45,
-  kCopyIVert = 64,
-  kNVec = 71,
-  kNPoint2x = 73,
-  kNTPoints = 86,
-  kNIVerts = 112,
-  kStretchPoint = 117,
-  kStretchMap = 118,
-  kFlipVector = 119,
-  kFlipNVec = 120,
-  kMorphPoint = 121,
-  kMorphNPoints = 122,
-  kNIAnimVerts = 131,
-  kBonePoints = 143,
-  kHingePoints = 147,
-  kMorphMap = 150,
-  kAimPoints = 152,
-  kHingeNormals = 155,
-  kSetAimMatrix = 158,
-};
-
 // The end of every stream: a marker (id 1) that shows the instructions before it were stepped
 // over whole.
 constexpr int kEndMark = 1;
@@ -118,13 +91,13 @@ constexpr CubeFace kCube[6] = {
 constexpr int kCubeSize = 100;
 
 void WriteCube(ShapeWriter& w) {
-  w.Op(kNPoints).U8(24).U16(0);
+  w.Op(op::donpointsno).U8(24).U16(0);
   for (const CubeFace& f : kCube) {
     for (const auto& c : f.corners)
       w.S16(c[0] * kCubeSize).S16(c[1] * kCubeSize).S16(c[2] * kCubeSize);
   }
   for (int face = 0; face < 6; ++face) {
-    w.Op(kNormal).U8(4);
+    w.Op(op::donormalno).U8(4);
     for (int k = 0; k < 4; ++k) w.U16(face * 4 + k);
   }
 }
@@ -221,13 +194,13 @@ void ExpectTurnedAboutY(ShapeVerticesTest& t, int angle) {
       static_cast<float>(-10 * std::sin(radians)));
 }
 void WriteTurn(ShapeWriter& w, int control, int offset, int axis, int value) {
-  w.Op(kNTPoints).U8(1).U16(control).U16(offset).S16(10).S16(0).S16(0).U8(axis).U8(value);
+  w.Op(op::dontpointsno).U8(1).U16(control).U16(offset).S16(10).S16(0).S16(0).U8(axis).U8(value);
   w.S16(20).S16(0).S16(0).Bytes({0, 0, 0, 0, 0, 0});
 }
 
 // donianimvertsno of two vertices from 6 at texels (10, 20) and (30, 40), control word given.
 void WriteAnimVerts(ShapeWriter& w, int control, int divisor, int modulus) {
-  w.Op(kNIAnimVerts).U8(2).U16(6).U16(control).U8(divisor).U8(16).U8(32).U8(modulus);
+  w.Op(op::donianimvertsno).U8(2).U16(6).U16(control).U8(divisor).U8(16).U8(32).U8(modulus);
   w.S16(10).S16(20).S16(30).S16(40);
 }
 void ExpectFrame(ShapeVerticesTest& t, int column, int row) {
@@ -262,29 +235,29 @@ void WriteStretch(ShapeWriter& w, int opcode) {
 }
 
 void WriteMorphN(ShapeWriter& w, int range) {
-  w.Op(kMorphNPoints).U8(1).U16(0x8000 | 4).U16(range).U16(30);
+  w.Op(op::domorphnpointsno).U8(1).U16(0x8000 | 4).U16(range).U16(30);
   w.S16(100).S16(200).S16(300).S16(-100).S16(-200).S16(-300);
 }
 void WriteMorphMap(ShapeWriter& w, int range) {
-  w.Op(kMorphMap).U8(1).U16(5).U16(range).U16(30).U8(0).U8(100).U8(64).U8(0);
+  w.Op(op::domorphmapno).U8(1).U16(5).U16(range).U16(30).U8(0).U8(100).U8(64).U8(0);
 }
 
 const VertexCase kVertexCases[] = {
     {"dopoint2xno with x 0 gives two equal vertices", Nothing,
-     [](ShapeWriter& w) { w.Op(kPoint2x).U16(3).U16(8).S16(0).S16(5).S16(-7); },
+     [](ShapeWriter& w) { w.Op(op::dopoint2xno).U16(3).U16(8).S16(0).S16(5).S16(-7); },
      [](ShapeVerticesTest& t) {
        Pos(t, 3, 0, 5, -7);
        Pos(t, 8, 0, 5, -7);
      }},
     {"dopoint2xno mirrors x", Nothing,
-     [](ShapeWriter& w) { w.Op(kPoint2x).U16(3).U16(8).S16(12).S16(5).S16(-7); },
+     [](ShapeWriter& w) { w.Op(op::dopoint2xno).U16(3).U16(8).S16(12).S16(5).S16(-7); },
      [](ShapeVerticesTest& t) {
        Pos(t, 3, 12, 5, -7);
        Pos(t, 8, -12, 5, -7);
      }},
     {"donpoint2xno puts each mirror d vertices on", Nothing,
      [](ShapeWriter& w) {
-       w.Op(kNPoint2x).U8(2).U16(10).S16(5).S16(1).S16(2).S16(3).S16(5).S16(4).S16(5).S16(6);
+       w.Op(op::donpoint2xno).U8(2).U16(10).S16(5).S16(1).S16(2).S16(3).S16(5).S16(4).S16(5).S16(6);
      },
      [](ShapeVerticesTest& t) {
        Pos(t, 10, 1, 2, 3);
@@ -294,29 +267,31 @@ const VertexCase kVertexCases[] = {
      }},
     {"an index outside the vertex array writes nothing", Nothing,
      [](ShapeWriter& w) {
-       w.Op(kNPoints).U8(2).U16(1023).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
+       w.Op(op::donpointsno).U8(2).U16(1023).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
      },
      [](ShapeVerticesTest& t) { Pos(t, 1023, 1, 2, 3); }},
     {"dondupvecno gives n (bits 0-6) vertices the unit normal", Lit,
-     [](ShapeWriter& w) { w.Op(kNDupVec).U8(0x80 | 2).U16(4).U8(0).U8(0).U8(-100 & 0xFF).U8(0); },
+     [](ShapeWriter& w) {
+       w.Op(op::dondupvecno).U8(0x80 | 2).U16(4).U8(0).U8(0).U8(-100 & 0xFF).U8(0);
+     },
      [](ShapeVerticesTest& t) {
        ExpectNormal(t, 4, 0, 0, -1);
        ExpectNormal(t, 5, 0, 0, -1);
        EXPECT_EQ(Val(V(t, 6).diffuse), 0xFFFFFFFFu);
      }},
     {"dovectorno ignores bit 15 of the index", Lit,
-     [](ShapeWriter& w) { w.Op(kVector).U8(30).U16(0x8000 | 7).U8(40).U8(0); },
+     [](ShapeWriter& w) { w.Op(op::dovectorno).U8(30).U16(0x8000 | 7).U8(40).U8(0); },
      [](ShapeVerticesTest& t) { ExpectNormal(t, 7, 0.6f, 0.8f, 0); }},
     {"donvecno without lighting is stepped over", Nothing,
      [](ShapeWriter& w) {
-       w.Op(kNVec).U8(2).U16(0).Bytes({1, 2, 3, 4, 5, 6});
+       w.Op(op::donvecno).U8(2).U16(0).Bytes({1, 2, 3, 4, 5, 6});
      },
      [](ShapeVerticesTest& t) { EXPECT_EQ(Val(V(t, 0).diffuse), 0xFFFFFFFFu); }},
     {"doflipvectorno negates, doflipnvecno copies", Lit,
      [](ShapeWriter& w) {
-       w.Op(kNVec).U8(1).U16(2).Bytes({0, 50, 0});
-       w.Op(kFlipVector).S16(2);
-       w.Op(kFlipNVec).U8(9).S16(2);
+       w.Op(op::donvecno).U8(1).U16(2).Bytes({0, 50, 0});
+       w.Op(op::doflipvectorno).S16(2);
+       w.Op(op::doflipnvecno).U8(9).S16(2);
      },
      [](ShapeVerticesTest& t) {
        ExpectNormal(t, 2, 0, -1, 0);
@@ -324,8 +299,8 @@ const VertexCase kVertexCases[] = {
      }},
     {"docopyivertno and donivertsno store 16-bit texels", Nothing,
      [](ShapeWriter& w) {
-       w.Op(kCopyIVert).U8(0).U16(1).S16(-5).S16(300);
-       w.Op(kNIVerts).U8(2).U16(2).S16(7).S16(8).S16(9).S16(10);
+       w.Op(op::docopyivertno).U8(0).U16(1).S16(-5).S16(300);
+       w.Op(op::donivertsno).U8(2).U16(2).S16(7).S16(8).S16(9).S16(10);
      },
      [](ShapeVerticesTest& t) {
        ExpectTexel(t, 1, -5, 300);
@@ -363,7 +338,7 @@ const VertexCase kVertexCases[] = {
      },
      [](ShapeWriter& w) { WriteAnimVerts(w, 40 | (2 << 9), 0, 0); }, ExpectPresetTexels},
     {"dostretchpointno byte 0 copies vertex a but not its tag", PrepareStretch,
-     [](ShapeWriter& w) { WriteStretch(w, kStretchPoint); },
+     [](ShapeWriter& w) { WriteStretch(w, op::dostretchpointno); },
      [](ShapeVerticesTest& t) {
        Pos(t, 9, 0, 0, 0);
        EXPECT_EQ(V(t, 9).tag, 77);
@@ -373,25 +348,33 @@ const VertexCase kVertexCases[] = {
        PrepareStretch(t);
        Byte(t, 20, 0xFF);
      },
-     [](ShapeWriter& w) { WriteStretch(w, kStretchPoint); },
+     [](ShapeWriter& w) { WriteStretch(w, op::dostretchpointno); },
      [](ShapeVerticesTest& t) { Pos(t, 9, 160, 320, 480); }},
     {"dostretchpointno moves x, z by the low nibble and y by the high one",
      [](ShapeVerticesTest& t) {
        PrepareStretch(t);
        Byte(t, 20, 0x37);
      },
-     [](ShapeWriter& w) { WriteStretch(w, kStretchPoint); },
+     [](ShapeWriter& w) { WriteStretch(w, op::dostretchpointno); },
      [](ShapeVerticesTest& t) { Pos(t, 9, 80, 80, 240); }},
     {"dostretchmapno moves u by the low nibble and v by the high one",
      [](ShapeVerticesTest& t) {
        PrepareStretch(t);
        Byte(t, 20, 0x37);
      },
-     [](ShapeWriter& w) { WriteStretch(w, kStretchMap); },
+     [](ShapeWriter& w) { WriteStretch(w, op::dostretchmapno); },
      [](ShapeVerticesTest& t) { ExpectTexel(t, 9, 32, 32); }},
     {"domorphpointno is P0 + (P1 - P0) w / range", [](ShapeVerticesTest& t) { Word(t, 30, 1); },
      [](ShapeWriter& w) {
-       w.Op(kMorphPoint).U8(30).U16(0x8000 | 2).S16(0).S16(10).S16(-30).S16(100).S16(20).S16(30);
+       w.Op(op::domorphpointno)
+           .U8(30)
+           .U16(0x8000 | 2)
+           .S16(0)
+           .S16(10)
+           .S16(-30)
+           .S16(100)
+           .S16(20)
+           .S16(30);
        w.U16(4);
      },
      [](ShapeVerticesTest& t) { Pos(t, 2, 25, 12, -15); }},
@@ -401,7 +384,16 @@ const VertexCase kVertexCases[] = {
        Place(t, 2, 7, 8, 9);
      },
      [](ShapeWriter& w) {
-       w.Op(kMorphPoint).U8(30).U16(2).S16(0).S16(10).S16(-30).S16(100).S16(20).S16(30).U16(0);
+       w.Op(op::domorphpointno)
+           .U8(30)
+           .U16(2)
+           .S16(0)
+           .S16(10)
+           .S16(-30)
+           .S16(100)
+           .S16(20)
+           .S16(30)
+           .U16(0);
      },
      [](ShapeVerticesTest& t) { Pos(t, 2, 7, 8, 9); }},
     {"domorphnpointsno word 0 gives the second triple exactly", Nothing,
@@ -458,15 +450,15 @@ const VertexCase kVertexCases[] = {
      }},
     {"doaimpointsno without an aim matrix adds the translation", Nothing,
      [](ShapeWriter& w) {
-       w.Op(kAimPoints).U8(1).U16(3).S16(1).S16(2).S16(3).S16(10).S16(20).S16(30);
+       w.Op(op::doaimpointsno).U8(1).U16(3).S16(1).S16(2).S16(3).S16(10).S16(20).S16(30);
        w.Bytes({0, 0, 0, 0, 0, 0});
      },
      [](ShapeVerticesTest& t) { Pos(t, 3, 11, 22, 33); }},
     {"dosetaimmatrixno heading a quarter turn maps z onto x",
      [](ShapeVerticesTest& t) { Word(t, 40, 16384); },
      [](ShapeWriter& w) {
-       w.Op(kSetAimMatrix).U8(0).U8(42).U8(40).Bytes({0, 0, 0, 0, 0, 0, 0, 0});
-       w.Op(kAimPoints).U8(1).U16(3).S16(0).S16(0).S16(0).S16(0).S16(0).S16(100);
+       w.Op(op::dosetaimmatrixno).U8(0).U8(42).U8(40).Bytes({0, 0, 0, 0, 0, 0, 0, 0});
+       w.Op(op::doaimpointsno).U8(1).U16(3).S16(0).S16(0).S16(0).S16(0).S16(0).S16(100);
        w.Bytes({0, 0, 0, 0, 0, 0});
      },
      [](ShapeVerticesTest& t) {
@@ -489,7 +481,7 @@ const VertexCase kVertexCases[] = {
        reg.boneTranslation[2] = 3000;
      },
      [](ShapeWriter& w) {
-       w.Op(kBonePoints).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
+       w.Op(op::dobonepointsno).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
      },
      [](ShapeVerticesTest& t) {
        Pos(t, 6, 998, 2001, 3006);
@@ -498,7 +490,7 @@ const VertexCase kVertexCases[] = {
     {"dobonepointsno without a bone transform is stepped over",
      [](ShapeVerticesTest& t) { Place(t, 6, 7, 8, 9); },
      [](ShapeWriter& w) {
-       w.Op(kBonePoints).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
+       w.Op(op::dobonepointsno).U8(1).U16(6).S16(1).S16(2).S16(3).S16(4).S16(5).S16(6);
      },
      [](ShapeVerticesTest& t) { Pos(t, 6, 7, 8, 9); }},
 };
@@ -546,7 +538,7 @@ void BasePoint(ShapeWriter& w, Label base) {
 constexpr float kBase[3] = {100, 200, 300};
 
 void WriteDelta(ShapeWriter& w, Label base, int scale, int dx, int dy, int dz) {
-  w.Op(kNDeltaPoints).U8(1).U16(0xE000 | 3).U16(scale).OffsetPlus4(base);
+  w.Op(op::dondeltapointsno).U8(1).U16(0xE000 | 3).U16(scale).OffsetPlus4(base);
   w.U8(dx & 0xFF).U8(dy & 0xFF).U8(dz & 0xFF);
 }
 
@@ -628,7 +620,12 @@ TEST_F(ShapeVerticesTest, DeltaPointsWhoseBaseBlockRunsPastTheFileAreRefused) {
   ShapeWriter w;
   StartDrawing(w);
   const Label base = w.NewLabel();
-  w.Op(kNDeltaPoints).U8(2).U16(0xE000 | 3).U16(256).OffsetPlus4(base).Bytes({1, 2, 3, 4, 5, 6});
+  w.Op(op::dondeltapointsno)
+      .U8(2)
+      .U16(0xE000 | 3)
+      .U16(256)
+      .OffsetPlus4(base)
+      .Bytes({1, 2, 3, 4, 5, 6});
   Mark(w, kEndMark);
   w.Op(op::doretno);
   BasePoint(w, base);  // the last bytes of the file: one base point of the two
@@ -644,7 +641,7 @@ TEST_F(ShapeVerticesTest, DeltaPointsWhoseBaseBlockRunsPastTheFileAreRefused) {
 // A matrix that keeps every axis (Q14): x = m0 x, y = m5 y', z = m7 z'.
 void WriteHinge(ShapeWriter& w, int mode, int offset, int lo, int hi, int hotSpot,
                 const std::vector<std::array<int, 3>>& points, int embedded = op::doretno) {
-  w.Op(kHingePoints).U8(mode).U16(offset).U16(20).S16(lo).S16(hi);
+  w.Op(op::dohingepointsno).U8(mode).U16(offset).U16(20).S16(lo).S16(hi);
   const int m[9] = {16384, 0, 0, 0, 0, 16384, 0, 16384, 0};
   for (int v : m) w.S16(v);
   w.S16(1).S16(2).S16(3);  // t0, t1, t2: x + t0, y + t2, z + t1
@@ -739,7 +736,7 @@ TEST_F(ShapeVerticesTest, HingeNormalsTurnWithTheLastHinge) {
   SetWord(40, 16384);
   Run([](ShapeWriter& w) {
     WriteHinge(w, 16, 40, 0, 16384, -1, {});
-    w.Op(kHingeNormals).U8(1).U16(5).U8(0).U8(100).U8(0);
+    w.Op(op::dohingenormalsno).U8(1).U16(5).U8(0).U8(100).U8(0);
   });
   ExpectSteppedOver();
   const Normal n = NormalOf(vertices[5]);
