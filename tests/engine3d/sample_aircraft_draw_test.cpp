@@ -17,6 +17,7 @@
 #include "engine3d/shape_table.h"
 #include "render/lib3d_records.h"
 #include "support/recording_lib3d.h"
+#include "support/shape_draw.h"
 
 namespace {
 
@@ -82,18 +83,10 @@ class SampleAircraftDrawTest : public ::testing::Test {
   Drawing Draw(ShapeNum shape, const std::vector<UByte>& block, ULong engineClock) {
     std::vector<UByte> anim = block;
     DrawnLib3D lib;
-    ShapeRegisters r;
-    Common3d::InitRegisters(r, vertices_.data(), ShapeRegisters::kVertices);
-    r.lib = &lib;
-    r.engineClock = engineClock;
-    ThreeDObject drawable;
-    drawable.shape = shape;
-    drawable.distance = 0.0f;
-    drawable.animData = anim.data();
-    drawable.animSize = static_cast<SLong>(anim.size());
-    r.animData = anim.data();
-    r.animSize = drawable.animSize;
-    Common3d::DrawShape(r, drawable);
+    ShapeDraw draw(lib, vertices_.data(), shape, anim);
+    draw.r.engineClock = engineClock;
+    draw.Draw();
+    const ShapeRegisters& r = draw.r;
     Drawing d;
     d.failed = r.failed;
     d.lodCounter = r.lodCounter;
@@ -250,17 +243,9 @@ TEST_F(SampleAircraftDrawTest, EveryPolygonOfTheLitModelsHasItsUnitFaceNormal) {
       SCOPED_TRACE(testing::Message() << "shape " << shape << " distance " << distance);
       std::vector<UByte> anim = Block();
       DrawnLib3D lib;
-      ShapeRegisters r;
-      Common3d::InitRegisters(r, vertices_.data(), ShapeRegisters::kVertices);
-      r.lib = &lib;
-      ThreeDObject drawable;
-      drawable.shape = shape;
-      drawable.distance = distance;
-      drawable.animData = anim.data();
-      drawable.animSize = static_cast<SLong>(anim.size());
-      r.animData = anim.data();
-      r.animSize = drawable.animSize;
-      Common3d::DrawShape(r, drawable);
+      ShapeDraw draw(lib, vertices_.data(), shape, anim, distance);
+      draw.Draw();
+      const ShapeRegisters& r = draw.r;
       ASSERT_FALSE(r.failed);
       ASSERT_FALSE(lib.polygons.empty());
       for (const std::vector<PolyVertex>& p : lib.polygons) {
@@ -321,18 +306,10 @@ TEST_F(SampleAircraftDrawTest, EveryTexturedPolygonHasTheTexelsItsModelGaveIt) {
       SCOPED_TRACE(testing::Message() << "shape " << shape << " distance " << distance);
       std::vector<UByte> anim = Block();
       DrawnLib3D lib;
-      ShapeRegisters r;
-      Common3d::InitRegisters(r, vertices_.data(), ShapeRegisters::kVertices);
+      ShapeDraw draw(lib, vertices_.data(), shape, anim, distance);
       for (ShapeVertex& v : vertices_) v.u = v.v = -1000;
-      r.lib = &lib;
-      ThreeDObject drawable;
-      drawable.shape = shape;
-      drawable.distance = distance;
-      drawable.animData = anim.data();
-      drawable.animSize = static_cast<SLong>(anim.size());
-      r.animData = anim.data();
-      r.animSize = drawable.animSize;
-      Common3d::DrawShape(r, drawable);
+      draw.Draw();
+      const ShapeRegisters& r = draw.r;
       ASSERT_FALSE(r.failed);
       ASSERT_EQ(lib.materials.size(), lib.polygons.size());
       int textured = 0;

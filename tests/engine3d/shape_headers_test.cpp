@@ -17,6 +17,7 @@
 #include "engine3d/shape_writer.h"
 #include "support/builtin_shape_tree.h"
 #include "support/recording_lib3d.h"
+#include "support/shape_draw.h"
 #include "world/engine3d_hooks.h"
 #include "engine3d/engine3d_hooks_install.h"
 
@@ -83,17 +84,9 @@ TEST(ShapeHeadersFromFiles, AircraftModelsDrawAtBothLevels) {
     for (float distance : {0.0f, 100000.0f}) {
       SCOPED_TRACE(testing::Message() << "shape " << shape << " distance " << distance);
       RecordingLib3D lib;
-      ShapeRegisters r;
-      Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
-      r.lib = &lib;
-      ThreeDObject drawable;
-      drawable.shape = shape;
-      drawable.distance = distance;
-      drawable.animData = anim.data();
-      drawable.animSize = static_cast<SLong>(anim.size());
-      r.animData = anim.data();
-      r.animSize = drawable.animSize;
-      Common3d::DrawShape(r, drawable);
+      ShapeDraw draw(lib, vertices.data(), shape, anim, distance);
+      draw.Draw();
+      const ShapeRegisters& r = draw.r;
       EXPECT_FALSE(r.failed);
       EXPECT_EQ(r.lodCounter, distance == 0.0f ? 0 : 1);
     }

@@ -39,6 +39,7 @@
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "support/recording_lib3d.h"
+#include "support/shape_draw.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
 #include "flight/curves_file.h"
@@ -793,16 +794,9 @@ TEST_F(SampleShapesTest, EveryShapeOfTheTreeLoadsAndDrawsThroughTheShapeTable) {
     // shapes of their own).
     std::vector<UByte> anim(256, 0);
     RecordingLib3D lib;
-    ShapeRegisters r;
-    Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
-    r.lib = &lib;
-    ThreeDObject drawable;
-    drawable.shape = shape;
-    drawable.animData = anim.data();
-    drawable.animSize = static_cast<SLong>(anim.size());
-    r.animData = anim.data();
-    r.animSize = drawable.animSize;
-    Common3d::DrawShape(r, drawable);
+    ShapeDraw draw(lib, vertices.data(), shape, anim);
+    draw.Draw();
+    const ShapeRegisters& r = draw.r;
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(r.depth, 0);
     EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
@@ -832,18 +826,9 @@ TEST_F(SampleShapesTest, EveryAircraftShapeDrawsEveryStreamCleanly) {
           std::vector<UByte> anim(256, 0);
           anim[0] = head;
           RecordingLib3D lib;
-          ShapeRegisters r;
-          Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
-          r.lib = &lib;
-          ThreeDObject drawable;
-          drawable.shape = shape;
-          drawable.kind = kind;
-          drawable.distance = distance;
-          drawable.animData = anim.data();
-          drawable.animSize = static_cast<SLong>(anim.size());
-          r.animData = anim.data();
-          r.animSize = drawable.animSize;
-          Common3d::DrawShape(r, drawable);
+          ShapeDraw draw(lib, vertices.data(), shape, anim, distance, kind);
+          draw.Draw();
+          const ShapeRegisters& r = draw.r;
           EXPECT_FALSE(r.failed);
           EXPECT_EQ(r.depth, 0);
           // The drawing stream chooses its level by the distance: near, else far.
@@ -896,16 +881,9 @@ TEST_F(SampleShapesTest, AircraftWingsDrawWithTheRoundelTextureOfTheTree) {
     SCOPED_TRACE(shape);
     std::vector<UByte> anim(256, 0);
     RecordingLib3D lib;
-    ShapeRegisters r;
-    Common3d::InitRegisters(r, vertices.data(), ShapeRegisters::kVertices);
-    r.lib = &lib;
-    ThreeDObject drawable;
-    drawable.shape = shape;
-    drawable.animData = anim.data();
-    drawable.animSize = static_cast<SLong>(anim.size());
-    r.animData = anim.data();
-    r.animSize = drawable.animSize;
-    Common3d::DrawShape(r, drawable);
+    ShapeDraw draw(lib, vertices.data(), shape, anim);
+    draw.Draw();
+    const ShapeRegisters& r = draw.r;
     ASSERT_FALSE(r.failed);
     int wings = 0, others = 0;
     for (const RecordingLib3D::Call& c : lib.calls) {
