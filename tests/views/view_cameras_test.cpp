@@ -220,6 +220,31 @@ TEST_F(ViewCamerasTest, TheChaseRecordReturnsToItsDefaultsOverTheCountdown) {
   EXPECT_EQ(g_soundResets, 1);
 }
 
+TEST_F(ViewCamerasTest, TheChaseCameraFollowsTheFlightPathAboveTheGround) {
+  const struct {
+    const char* name;
+    SLong height;
+    UWord heading;
+  } cases[] = {{"flying", 100000, 0x4000}, {"on the ground", kGround + 100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewPoint view(nullptr, nullptr);
+    // Nose north, drifting east.
+    player_.World.Y = c.height;
+    player_.vel_x = 500000;
+    player_.vel_ = 500000;
+    view.viewer.hdg = static_cast<Angles>(0x4000);
+    Start(view, VIEWMODE_CHASE);
+    // The camera is given the item's speed along its own heading.
+    EXPECT_EQ(view.viewer.vel_x, 500000);
+    EXPECT_EQ(view.viewer.vel_z, 0);
+    EXPECT_EQ(view.viewer.vel_, 500000);
+    view.state.smoothing = 0;
+    view.CameraStep();
+    EXPECT_EQ(view.viewer.hdg, c.heading);
+  }
+}
+
 TEST_F(ViewCamerasTest, SmoothingStepsScaleNearTheGoalAndDoubleFarFromIt) {
   ViewPoint view(nullptr, nullptr);
   for (int i = 0; i < 8; ++i) view.SetFrameTime(10);
