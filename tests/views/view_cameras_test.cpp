@@ -71,8 +71,8 @@ class ViewCamerasTest : public ::testing::Test {
 
   // A view point on the player's aircraft in a mode, the frames 40 ms long.
   void Start(ViewPoint& view, SLong mode, item* target = nullptr) {
-    view.viewedItem = &player_;
-    view.trackedItem = &player_;
+    view.SetViewedItem(&player_, false);
+    // The target as the target keys would have chosen it.
     view.target = target;
     view.SetViewState(VIEWTARG_NONE, mode, 0, 50, 1);
     for (int i = 0; i < 8; ++i) view.SetFrameTime(40);
