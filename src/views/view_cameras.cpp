@@ -475,8 +475,8 @@ void ViewPoint::SetupChase() {
     speed = static_cast<const MovingItem*>(viewedItem)->vel_;
   }
   double sinH = 0, cosH = 0, sinP = 0, cosP = 0;
-  Math_Lib.SinCos(viewer.hdg, sinH, cosH);
-  Math_Lib.SinCos(viewer.pitch, sinP, cosP);
+  Math_Lib.SinCosF(viewer.hdg, sinH, cosH);
+  Math_Lib.SinCosF(static_cast<SWord>(viewer.pitch), sinP, cosP);
   const double horizontal = speed * cosP;
   viewer.vel_y = static_cast<SLong>(speed * sinP);
   viewer.vel_x = static_cast<SLong>(horizontal * sinH);

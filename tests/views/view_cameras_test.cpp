@@ -71,8 +71,8 @@ class ViewCamerasTest : public ::testing::Test {
 
   // A view point on the player's aircraft in a mode, the frames 40 ms long.
   void Start(ViewPoint& view, SLong mode, item* target = nullptr) {
-    view.viewedItem = &player_;
-    view.trackedItem = &player_;
+    view.SetViewedItem(&player_, false);
+    // The target as the target keys would have chosen it.
     view.target = target;
     view.SetViewState(VIEWTARG_NONE, mode, 0, 50, 1);
     for (int i = 0; i < 8; ++i) view.SetFrameTime(40);
@@ -218,6 +218,31 @@ TEST_F(ViewCamerasTest, TheChaseRecordReturnsToItsDefaultsOverTheCountdown) {
   view.CameraStep();
   EXPECT_EQ(rec.heading, 0x300);
   EXPECT_EQ(g_soundResets, 1);
+}
+
+TEST_F(ViewCamerasTest, TheChaseCameraFollowsTheFlightPathAboveTheGround) {
+  const struct {
+    const char* name;
+    SLong height;
+    UWord heading;
+  } cases[] = {{"flying", 100000, 0x4000}, {"on the ground", kGround + 100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewPoint view(nullptr, nullptr);
+    // Nose north, drifting east.
+    player_.World.Y = c.height;
+    player_.vel_x = 500000;
+    player_.vel_ = 500000;
+    view.viewer.hdg = static_cast<Angles>(0x4000);
+    Start(view, VIEWMODE_CHASE);
+    // The camera is given the item's speed along its own heading.
+    EXPECT_EQ(view.viewer.vel_x, 500000);
+    EXPECT_EQ(view.viewer.vel_z, 0);
+    EXPECT_EQ(view.viewer.vel_, 500000);
+    view.state.smoothing = 0;
+    view.CameraStep();
+    EXPECT_EQ(view.viewer.hdg, c.heading);
+  }
 }
 
 TEST_F(ViewCamerasTest, SmoothingStepsScaleNearTheGoalAndDoubleFarFromIt) {
