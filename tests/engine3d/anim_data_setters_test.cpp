@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -388,6 +389,33 @@ TEST(AnimPoolTest, AFullPoolHandsOutHeapBytes) {
   EXPECT_EQ(AnimPool::TakeByte(), first);
   EXPECT_EQ(AnimPool::TakeByte(), nullptr);
   AnimPool::ResetForTests();
+}
+
+TEST(AnimDataPtrTest, ShortOffsetFormsAndAdvanceStayInsideTheBlock) {
+  UByte bytes[300] = {};
+  for (size_t i = 0; i < 300; ++i) bytes[i] = static_cast<UByte>(i);
+  const AnimDataPtr block(bytes, 300);
+  EXPECT_EQ(block.At16(299), bytes + 299);
+  EXPECT_EQ(block.At16(300), nullptr);
+  EXPECT_EQ(block.At16(0xffff), nullptr);
+  EXPECT_EQ(block.At8(255), bytes + 255);
+  const AnimDataPtr small(bytes, 10);
+  EXPECT_EQ(small.At8(9), bytes + 9);
+  EXPECT_EQ(small.At8(10), nullptr);
+  EXPECT_EQ(small.At8(255), nullptr);
+
+  const AnimDataPtr member = block.Advance(159);
+  EXPECT_EQ(member.Data(), bytes + 159);
+  EXPECT_EQ(member.Size(), 141u);
+  EXPECT_EQ(*member.At16(140), 299 & 0xff);
+  EXPECT_EQ(member.At16(141), nullptr);
+  EXPECT_EQ(member.Advance(140).Size(), 1u);
+  EXPECT_TRUE(member.Advance(141).IsNull());
+  EXPECT_TRUE(block.Advance(300).IsNull());
+  EXPECT_TRUE(block.Advance(SIZE_MAX).IsNull());
+  const AnimDataPtr none;
+  EXPECT_EQ(none.At8(0), nullptr);
+  EXPECT_TRUE(none.Advance(0).IsNull());
 }
 
 }  // namespace anim_data_setters
