@@ -411,6 +411,11 @@ UWord Initialiser::randomCache_ = 0;
 void ResetWeaponSummary(AirStruc& ac, int variant) {
   ac.weap.state1 = static_cast<UByte>((ac.weap.state1 & 0x07) | ((variant & 31) << 3));
   ac.weap.flags = static_cast<UByte>((ac.weap.flags | 0x07) & ~AirStrucWeap::kEjectedBit);
+  // The three stores accumulators (left, centre, right) start empty: the launcher walk adds
+  // the variant's stores.
+  ac.stores.store.fill(AirStrucStore{});
+  // The last attacker's UID (the low 14 bits) is forgotten; the flag bits above stay.
+  ac.ai.lasthitter = static_cast<UWord>(ac.ai.lasthitter & ~0x3fffu);
   ac.weap.lowestgun = LT_CONTACT;
 }
 

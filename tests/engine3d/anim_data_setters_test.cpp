@@ -100,15 +100,29 @@ TEST_F(AnimSettersTest, AnAircraftsFirstInitialisationResetsItsWeaponSummary) {
     ac.weap.flags = AirStrucWeap::kEjectedBit;
     ac.weap.state1 = 0x05;
     ac.weap.lowestgun = 0;
+    ac.ai.lasthitter = 0xc123;
+    ac.stores.store[1].weight = 5000;
+    ac.stores.store[2].drag = 70;
+    ac.stores.store[0].state[3] = 9;
     animation_data::AllocAnimData(&ac, c.variant);
+    EXPECT_EQ(ac.ai.lasthitter, 0xc000);
+    for (const AirStrucStore& store : ac.stores.store) {
+      EXPECT_EQ(store.weight, 0);
+      EXPECT_EQ(store.drag, 0);
+      for (UByte b : store.state) EXPECT_EQ(b, 0);
+    }
     EXPECT_EQ(ac.weap.state1 >> 3, c.variant) << c.shape;
     EXPECT_EQ(ac.weap.state1 & 7, 5);
     EXPECT_EQ(ac.weap.flags, 0x07) << c.shape;  // firing flags set, not ejected
     EXPECT_EQ(ac.weap.lowestgun, c.lowest) << c.shape;
     // A re-initialisation leaves the summary alone.
     ac.weap.lowestgun = 77;
+    ac.ai.lasthitter = 0x0042;
+    ac.stores.store[1].weight = 1234;
     ASSERT_TRUE(animation_data::ChangeItemShape(&ac, c.shape, 3, false));
     EXPECT_EQ(ac.weap.lowestgun, 77);
+    EXPECT_EQ(ac.ai.lasthitter, 0x0042);
+    EXPECT_EQ(ac.stores.store[1].weight, 1234);
     EXPECT_EQ(ac.weap.state1 >> 3, c.variant);
   }
 }
