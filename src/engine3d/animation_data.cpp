@@ -569,7 +569,6 @@ SLong AllocAnimData(item* it, int variant) {
   it->Anim.Release();
   it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
   InitAnimData(it, it->Anim.Data(), it->Anim.Size(), false, variant);
-  group_members::InitGroupHeights(*it);
   return size;
 }
 
@@ -617,7 +616,6 @@ bool ChangeItemShape(item* it, ShapeNum shape, int variant, bool send) {
   it->shape = shape;
   const size_t size = ClearedForShape(*it);
   InitAnimData(it, it->Anim.Data(), size, true, variant);
-  group_members::InitGroupHeights(*it);
   return true;
 }
 
@@ -633,7 +631,6 @@ bool ChangeShapeByUID(UniqueID uid, ShapeNum shape) {
   it->shape = shape;
   const size_t size = ClearedForShape(*it);
   InitAnimData(it, it->Anim.Data(), size, true, 0);
-  group_members::InitGroupHeights(*it);
   return true;
 }
 
