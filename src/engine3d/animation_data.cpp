@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
@@ -40,6 +41,8 @@ constexpr ULong kCockpitMarkerValue = 492;
 constexpr UByte kGroupShapeType = 3;
 // Groups inside groups are counted this deep at most (a shape file may name itself).
 constexpr int kMaxGroupDepth = 4;
+// Where the launcher-count faults are reported from.
+constexpr const char* kSource = "3D\\3dcom";
 
 void PutAnimWord(UByte* p, UWord value) {
   p[0] = static_cast<UByte>(value & 0xff);
@@ -371,9 +374,40 @@ class Initialiser {
   }
 
   void Launchers(UByte* block, ShapeNum shape, SWord type, const ShapeHeader& header) {
-    (void)shape;
     WriteLauncherRecords(block, header);
-    (void)type;
+    ReportTooManyRecords(shape, type, header);
+  }
+
+  // The records the shape's launcher entries ask for (a paired entry two, its barrels none)
+  // beyond what the record type takes are a fault of the shape: reported, the block keeping
+  // the records that fit.
+  static void ReportTooManyRecords(ShapeNum shape, SWord type, const ShapeHeader& header) {
+    int wanted = 0;
+    for (size_t raw = 0; raw < header.launchers.size();) {
+      const ShapeLauncher& l = header.launchers[raw];
+      if (l.LauncherType < kFirstPointType) wanted += (l.barrels & 0x80) != 0 ? 2 : 1;
+      raw += 1 + static_cast<size_t>(l.barrels & 0x7f);
+    }
+    switch (type) {
+      case 7:
+      case 20:
+        if (wanted > 1)
+          _Error.SetErrorLocation(kSource, __LINE__).FatalError("Agh %i", static_cast<int>(shape));
+        break;
+      case 27:
+        if (wanted > 2)
+          _Error.SetErrorLocation(kSource, __LINE__).FatalError("Agh %i", static_cast<int>(shape));
+        break;
+      case 9:
+      case 10:
+        if (wanted > 2) {
+          _Error.SetErrorLocation(kSource, __LINE__)
+              .FatalError("Shape %x Num launchers %i !=1", static_cast<unsigned>(shape), wanted);
+        }
+        break;
+      default:
+        break;
+    }
   }
 
   void Man(UByte* block) {
