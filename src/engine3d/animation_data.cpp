@@ -11,6 +11,9 @@
 #include "engine3d/group_members.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/weapons_table.h"
+#include "flight/fm_maths.h"
+#include "flight/model_services.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/aircraft_helpers.h"
@@ -453,6 +456,29 @@ void ResetWeaponSummary(AirStruc& ac, int variant) {
   ac.weap.lowestgun = LT_CONTACT;
 }
 
+// At or above this speed (0.1 mm/s, 100 mph) an aircraft is taken to be airborne.
+constexpr SLong kFlyingSpeed = 447040;
+constexpr UByte kTakingOff = 4;
+constexpr UByte kLanding = 33;
+// The lowest-gun byte from which the model is told the aircraft's lowest gun is not a forward one.
+constexpr UByte kGunnerClasses = 16;
+
+// The model's attitude and position for the move: a model that flies the aircraft keeps its
+// own; any other takes the item's angles and its position (the item's origin plus the model's
+// offset to its reference point, turned into the world). The gunner flag is the model's to use
+// when it picks an eye point; the attitude does not depend on it.
+void RefreshModelAttitude(Model& model, bool gunner, AirStruc& aircraft) {
+  (void)gunner;
+  if (model.Controlled != 0 || model.bACM != 0) return;
+  MatrixFromAngles(model.Orient, AngleToRadians(aircraft.pitch), -AngleToRadians(aircraft.hdg),
+                   AngleToRadians(aircraft.roll));
+  FVec3 offset;
+  ToWorld(model.CGOffset, offset, model.Orient);
+  model.Pos = {aircraft.World.X + static_cast<double>(offset.x),
+               aircraft.World.Y + static_cast<double>(offset.y),
+               aircraft.World.Z + static_cast<double>(offset.z)};
+}
+
 SLong BlockSizeFor(const item& it) {
   const SLong size = animation_data::ShapeAnimSize(it.shape);
   // Aircraft records are read through the aircraft layout by the movement code, whatever
@@ -741,6 +767,34 @@ void SetGearDown(AirStruc* aircraft, bool down) {
   }
 }
 
+void RaiseGearOfFlyingAircraft() {
+  for (MobileItem* list : {MobileItem::ACList, MobileItem::SAGList}) {
+    for (MobileItem* m = list; m != nullptr; m = m->nextmobile) {
+      if (m->Status.size != AIRSTRUCSIZE) continue;
+      if (m->vel_ < kFlyingSpeed || m->MoveCode() == kTakingOff || m->MoveCode() == kLanding)
+        continue;
+      auto* ac = static_cast<AirStruc*>(m);
+      const bool seen = ac == Persons2::PlayerSeenAC;
+      if (!seen) {
+        SetGearDown(ac, false);
+        if (!IsGroupShape(ac->shape) && shape_headers::GetShapeData(ac->shape)->AnimType == 1 &&
+            ac->Anim.Holds(115, 21)) {
+          std::memset(ac->Anim.At(115), 255, 4);
+          *ac->Anim.At(135) = 1;
+        }
+      }
+      ResetDeviceStates(ac->fly.pModel, seen);
+    }
+  }
+}
+
+bool SyncModelAttitude(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->fly.pModel == nullptr) return false;
+  RefreshModelAttitude(*aircraft->fly.pModel, aircraft->weap.lowestgun >= kGunnerClasses,
+                       *aircraft);
+  return true;
+}
+
 void SetPartState(item* it, UByte value, bool set) {
   if (it == nullptr || (it->shape != 19 && it->shape != 20) || it->Anim.IsNull()) return;
   if (shape_headers::GetShapeData(it->shape)->AnimType == 1) {
@@ -772,6 +826,8 @@ void ExtendToCockpitAnim(AirStruc* aircraft) {
     PutAnimWord(cockpit.At(COCKPIT_COUNTS + 2 * static_cast<size_t>(i)),
                 static_cast<UWord>(launcher_record::Rounds(r)));
   }
+  // The gun class in use is chosen again over the new block.
+  SelectWeapon(*aircraft, SELECT_RECHECK, false);
 }
 
 }  // namespace animation_data
