@@ -198,9 +198,11 @@ TEST_F(AnimSettersTest, TheCockpitBlockKeepsTheAircraftsBytesAndItsCounts) {
   ASSERT_GT(records, 0);
   for (int n = 101; n < 159; ++n) aircraft_anim::SetByte(ac, n, static_cast<UByte>(n));
   lr::SetWord(lr::Record(ac, 0), lr::ROUNDS, 321);
-  const std::vector<UByte> before(ac.Anim.Data(), ac.Anim.Data() + 159);
+  std::vector<UByte> before(ac.Anim.Data(), ac.Anim.Data() + 159);
   animation_data::ExtendToCockpitAnim(&ac);
   ASSERT_EQ(ac.Anim.Size(), 317u);
+  // Choosing the gun class again stops the guns' firing animation (bits 0-1 of byte 143).
+  before[143] &= static_cast<UByte>(~0x03);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), ac.Anim.Data()));
   EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff);
   EXPECT_EQ(aircraft_anim::Word(ac, 254), 0xffff);
