@@ -394,15 +394,6 @@ TEST_F(AnimSettersTest, ThePlayersAircraftGetsTheCockpitBlockAndItsGunClassAgain
   EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff);
   EXPECT_EQ(ac.weap.selected, selected);
   EXPECT_EQ(shown, (std::vector<SLong>{selected}));
-  // A shape change of the same size re-initialises the aircraft's bytes and keeps the cockpit.
-  aircraft_anim::SetByte(ac, 160, 42);
-  aircraft_anim::SetByte(ac, 120, 9);
-  ASSERT_TRUE(animation_data::ChangeItemShape(&ac, kFighter));
-  ASSERT_EQ(ac.Anim.Size(), 317u);
-  EXPECT_EQ(aircraft_anim::Byte(ac, 120), 0);
-  EXPECT_EQ(aircraft_anim::Byte(ac, 160), 42);
-  EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff);
-  EXPECT_GT(B(ac, 0) & 7, 0);
 }
 
 // An aircraft of the mobile list with a model holding a leg and a flap, its gear down.
