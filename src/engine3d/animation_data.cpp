@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
@@ -10,6 +11,9 @@
 #include "engine3d/group_members.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/weapons_table.h"
+#include "flight/fm_maths.h"
+#include "flight/model_services.h"
+#include "sim/weapons/weapon_release.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/aircraft_helpers.h"
@@ -40,6 +44,8 @@ constexpr ULong kCockpitMarkerValue = 492;
 constexpr UByte kGroupShapeType = 3;
 // Groups inside groups are counted this deep at most (a shape file may name itself).
 constexpr int kMaxGroupDepth = 4;
+// Where the launcher-count faults are reported from.
+constexpr const char* kSource = "3D\\3dcom";
 
 void PutAnimWord(UByte* p, UWord value) {
   p[0] = static_cast<UByte>(value & 0xff);
@@ -371,9 +377,40 @@ class Initialiser {
   }
 
   void Launchers(UByte* block, ShapeNum shape, SWord type, const ShapeHeader& header) {
-    (void)shape;
     WriteLauncherRecords(block, header);
-    (void)type;
+    ReportTooManyRecords(shape, type, header);
+  }
+
+  // The records the shape's launcher entries ask for (a paired entry two, its barrels none)
+  // beyond what the record type takes are a fault of the shape: reported, the block keeping
+  // the records that fit.
+  static void ReportTooManyRecords(ShapeNum shape, SWord type, const ShapeHeader& header) {
+    int wanted = 0;
+    for (size_t raw = 0; raw < header.launchers.size();) {
+      const ShapeLauncher& l = header.launchers[raw];
+      if (l.LauncherType < kFirstPointType) wanted += (l.barrels & 0x80) != 0 ? 2 : 1;
+      raw += 1 + static_cast<size_t>(l.barrels & 0x7f);
+    }
+    switch (type) {
+      case 7:
+      case 20:
+        if (wanted > 1)
+          _Error.SetErrorLocation(kSource, __LINE__).FatalError("Agh %i", static_cast<int>(shape));
+        break;
+      case 27:
+        if (wanted > 2)
+          _Error.SetErrorLocation(kSource, __LINE__).FatalError("Agh %i", static_cast<int>(shape));
+        break;
+      case 9:
+      case 10:
+        if (wanted > 2) {
+          _Error.SetErrorLocation(kSource, __LINE__)
+              .FatalError("Shape %x Num launchers %i !=1", static_cast<unsigned>(shape), wanted);
+        }
+        break;
+      default:
+        break;
+    }
   }
 
   void Man(UByte* block) {
@@ -411,7 +448,35 @@ UWord Initialiser::randomCache_ = 0;
 void ResetWeaponSummary(AirStruc& ac, int variant) {
   ac.weap.state1 = static_cast<UByte>((ac.weap.state1 & 0x07) | ((variant & 31) << 3));
   ac.weap.flags = static_cast<UByte>((ac.weap.flags | 0x07) & ~AirStrucWeap::kEjectedBit);
+  // The three stores accumulators (left, centre, right) start empty: the launcher walk adds
+  // the variant's stores.
+  ac.stores.store.fill(AirStrucStore{});
+  // The last attacker's UID (the low 14 bits) is forgotten; the flag bits above stay.
+  ac.ai.lasthitter = static_cast<UWord>(ac.ai.lasthitter & ~0x3fffu);
   ac.weap.lowestgun = LT_CONTACT;
+}
+
+// At or above this speed (0.1 mm/s, 100 mph) an aircraft is taken to be airborne.
+constexpr SLong kFlyingSpeed = 447040;
+constexpr UByte kTakingOff = 4;
+constexpr UByte kLanding = 33;
+// The lowest-gun byte from which the model is told the aircraft's lowest gun is not a forward one.
+constexpr UByte kGunnerClasses = 16;
+
+// The model's attitude and position for the move: a model that flies the aircraft keeps its
+// own; any other takes the item's angles and its position (the item's origin plus the model's
+// offset to its reference point, turned into the world). The gunner flag is the model's to use
+// when it picks an eye point; the attitude does not depend on it.
+void RefreshModelAttitude(Model& model, bool gunner, AirStruc& aircraft) {
+  (void)gunner;
+  if (model.Controlled != 0 || model.bACM != 0) return;
+  MatrixFromAngles(model.Orient, AngleToRadians(aircraft.pitch), -AngleToRadians(aircraft.hdg),
+                   AngleToRadians(aircraft.roll));
+  FVec3 offset;
+  ToWorld(model.CGOffset, offset, model.Orient);
+  model.Pos = {aircraft.World.X + static_cast<double>(offset.x),
+               aircraft.World.Y + static_cast<double>(offset.y),
+               aircraft.World.Z + static_cast<double>(offset.z)};
 }
 
 SLong BlockSizeFor(const item& it) {
@@ -564,7 +629,6 @@ SLong AllocAnimData(item* it, int variant) {
   it->Anim.Release();
   it->Anim = AnimDataPtr::Allocate(static_cast<size_t>(size));
   InitAnimData(it, it->Anim.Data(), it->Anim.Size(), false, variant);
-  group_members::InitGroupHeights(*it);
   return size;
 }
 
@@ -612,7 +676,6 @@ bool ChangeItemShape(item* it, ShapeNum shape, int variant, bool send) {
   it->shape = shape;
   const size_t size = ClearedForShape(*it);
   InitAnimData(it, it->Anim.Data(), size, true, variant);
-  group_members::InitGroupHeights(*it);
   return true;
 }
 
@@ -628,7 +691,6 @@ bool ChangeShapeByUID(UniqueID uid, ShapeNum shape) {
   it->shape = shape;
   const size_t size = ClearedForShape(*it);
   InitAnimData(it, it->Anim.Data(), size, true, 0);
-  group_members::InitGroupHeights(*it);
   return true;
 }
 
@@ -705,6 +767,34 @@ void SetGearDown(AirStruc* aircraft, bool down) {
   }
 }
 
+void RaiseGearOfFlyingAircraft() {
+  for (MobileItem* list : {MobileItem::ACList, MobileItem::SAGList}) {
+    for (MobileItem* m = list; m != nullptr; m = m->nextmobile) {
+      if (m->Status.size != AIRSTRUCSIZE) continue;
+      if (m->vel_ < kFlyingSpeed || m->MoveCode() == kTakingOff || m->MoveCode() == kLanding)
+        continue;
+      auto* ac = static_cast<AirStruc*>(m);
+      const bool seen = ac == Persons2::PlayerSeenAC;
+      if (!seen) {
+        SetGearDown(ac, false);
+        if (!IsGroupShape(ac->shape) && shape_headers::GetShapeData(ac->shape)->AnimType == 1 &&
+            ac->Anim.Holds(115, 21)) {
+          std::memset(ac->Anim.At(115), 255, 4);
+          *ac->Anim.At(135) = 1;
+        }
+      }
+      ResetDeviceStates(ac->fly.pModel, seen);
+    }
+  }
+}
+
+bool SyncModelAttitude(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->fly.pModel == nullptr) return false;
+  RefreshModelAttitude(*aircraft->fly.pModel, aircraft->weap.lowestgun >= kGunnerClasses,
+                       *aircraft);
+  return true;
+}
+
 void SetPartState(item* it, UByte value, bool set) {
   if (it == nullptr || (it->shape != 19 && it->shape != 20) || it->Anim.IsNull()) return;
   if (shape_headers::GetShapeData(it->shape)->AnimType == 1) {
@@ -736,6 +826,8 @@ void ExtendToCockpitAnim(AirStruc* aircraft) {
     PutAnimWord(cockpit.At(COCKPIT_COUNTS + 2 * static_cast<size_t>(i)),
                 static_cast<UWord>(launcher_record::Rounds(r)));
   }
+  // The gun class in use is chosen again over the new block.
+  SelectWeapon(*aircraft, SELECT_RECHECK, false);
 }
 
 }  // namespace animation_data

@@ -85,10 +85,21 @@ SLong ApplyAnimChanges(item* it, const UByte* buffer, size_t bufferBytes, SLong 
 // aircraft the player sees): lowering sets bit 0 of byte 141 and bytes 139-140 to the tick's
 // length, raising clears them.
 void SetGearDown(AirStruc* aircraft, bool down);
+// The undercarriage of every airborne aircraft (speed 447040 or more, neither taking off nor
+// landing: movecodes 4 and 33) raised: the gear-down bit cleared and, for animation type 1, the
+// legs up (bytes 115-118 = 255) and the two-state part moving (byte 135 = 1), except on the
+// aircraft the player sees; then the flight model's devices reset, the player's keeping its legs.
+void RaiseGearOfFlyingAircraft();
+// The aircraft's flight model brings its attitude matrix and position up to date before the
+// movement code moves the aircraft: from the model's own state while the model flies it (the
+// player's or the control laws'), else from the item's angles and position. The gunner flag
+// (lowest-gun byte 16 or more) is passed on. False without a model.
+bool SyncModelAttitude(AirStruc* aircraft);
 // The two-state part of shapes 19 and 20 (nothing for other shapes).
 void SetPartState(item* it, UByte value, bool set);
 // The aircraft's block replaced by the cockpit block: bytes 0-158 kept, the word at 252 = -1 and
-// each launcher record's remaining count at 256 + 2i.
+// each launcher record's remaining count at 256 + 2i; the gun class in use is then chosen again.
+// A later shape change re-initialises bytes 0-158 and keeps the cockpit block.
 void ExtendToCockpitAnim(AirStruc* aircraft);
 
 }  // namespace animation_data

@@ -30,6 +30,9 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
     return animation_data::ChangeItemShape(it, shape);
   };
   hooks.setGearDown = &animation_data::SetGearDown;
+  hooks.raiseGearOfFlyingAircraft = &animation_data::RaiseGearOfFlyingAircraft;
+  // The aircraft the player flies gets the cockpit block.
+  hooks.registerPlayerAircraft = &animation_data::ExtendToCockpitAnim;
   hooks.stopItemTrails = &trail_calls::StopItemTrails;
   hooks.processTrailReleases = &trail_calls::ProcessTrailReleases;
   hooks.clearAllTrails = &trail_calls::ClearAllTrails;

@@ -1,5 +1,6 @@
 #include "engine3d/engine3d_reset.h"
 
+#include "engine3d/common3d_frame.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/trail_calls.h"
 
@@ -8,6 +9,7 @@ namespace engine3d {
 void ResetForTests() {
   Shape_Table.ResetForTests();
   trail_calls::ResetForTests();
+  common3d_frame::ResetForTests();
 }
 
 }  // namespace engine3d

@@ -242,12 +242,4 @@ void ApplyMemberLink(UWord link, UByte* block, size_t blockSize, UByte* cursor) 
   }
 }
 
-void InitGroupHeights(item& it) {
-  Walk(it, [&](const Member& m) {
-    const SLong size = animation_data::ShapeAnimSize(m.entry.shape);
-    *it.Anim.At(static_cast<size_t>(m.offset + size)) = static_cast<UByte>(m.entry.y);
-    return false;
-  });
-}
-
 }  // namespace group_members

@@ -63,7 +63,4 @@ bool NextGroupMemberEx(const UByte*& cursor, const UByte* end, group_entries::Gr
 // the block does nothing). The other modes do nothing. Only sets the hidden bit.
 void ApplyMemberLink(UWord link, UByte* block, size_t blockSize, UByte* cursor);
 
-// The height bytes of a new group block set from the shape's member list.
-void InitGroupHeights(item& it);
-
 }  // namespace group_members

@@ -49,6 +49,15 @@ class AnimDataPtr {
   }
   // Pointer to byte n of the block.
   UByte* At(size_t n) const { return data_ + n; }
+  // The forms for offsets that shape instructions and packets carry in 16 and 8 bits: null
+  // when the block does not hold byte n.
+  UByte* At16(UWord n) const { return Holds(n) ? data_ + n : nullptr; }
+  UByte* At8(UByte n) const { return Holds(n) ? data_ + n : nullptr; }
+  // The bytes from byte n on, as a view into this block (never released itself); a null
+  // pointer when the block does not hold byte n.
+  AnimDataPtr Advance(size_t n) const {
+    return Holds(n) ? AnimDataPtr(data_ + n, size_ - n) : AnimDataPtr();
+  }
   bool IsNull() const { return data_ == nullptr; }
 
   // Frees a heap block or hands a pool byte back, and clears the pointer either way.

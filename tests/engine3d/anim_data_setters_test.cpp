@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,14 +13,20 @@
 #include "engine3d/bloke_animation.h"
 #include "engine3d/builtin_shape_files.h"
 #include "engine3d/dead_aircraft_anim.h"
+#include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/shape_opcodes.h"
+#include "flight/device_aero.h"
 #include "shape_stream_fixture.h"
+#include "sim/player/manual_pilot.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
+#include "world/engine3d_hooks.h"
+#include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
+#include "world/views_hooks.h"
 
 namespace anim_data_setters {
 
@@ -99,15 +106,29 @@ TEST_F(AnimSettersTest, AnAircraftsFirstInitialisationResetsItsWeaponSummary) {
     ac.weap.flags = AirStrucWeap::kEjectedBit;
     ac.weap.state1 = 0x05;
     ac.weap.lowestgun = 0;
+    ac.ai.lasthitter = 0xc123;
+    ac.stores.store[1].weight = 5000;
+    ac.stores.store[2].drag = 70;
+    ac.stores.store[0].state[3] = 9;
     animation_data::AllocAnimData(&ac, c.variant);
+    EXPECT_EQ(ac.ai.lasthitter, 0xc000);
+    for (const AirStrucStore& store : ac.stores.store) {
+      EXPECT_EQ(store.weight, 0);
+      EXPECT_EQ(store.drag, 0);
+      for (UByte b : store.state) EXPECT_EQ(b, 0);
+    }
     EXPECT_EQ(ac.weap.state1 >> 3, c.variant) << c.shape;
     EXPECT_EQ(ac.weap.state1 & 7, 5);
     EXPECT_EQ(ac.weap.flags, 0x07) << c.shape;  // firing flags set, not ejected
     EXPECT_EQ(ac.weap.lowestgun, c.lowest) << c.shape;
     // A re-initialisation leaves the summary alone.
     ac.weap.lowestgun = 77;
+    ac.ai.lasthitter = 0x0042;
+    ac.stores.store[1].weight = 1234;
     ASSERT_TRUE(animation_data::ChangeItemShape(&ac, c.shape, 3, false));
     EXPECT_EQ(ac.weap.lowestgun, 77);
+    EXPECT_EQ(ac.ai.lasthitter, 0x0042);
+    EXPECT_EQ(ac.stores.store[1].weight, 1234);
     EXPECT_EQ(ac.weap.state1 >> 3, c.variant);
   }
 }
@@ -177,9 +198,11 @@ TEST_F(AnimSettersTest, TheCockpitBlockKeepsTheAircraftsBytesAndItsCounts) {
   ASSERT_GT(records, 0);
   for (int n = 101; n < 159; ++n) aircraft_anim::SetByte(ac, n, static_cast<UByte>(n));
   lr::SetWord(lr::Record(ac, 0), lr::ROUNDS, 321);
-  const std::vector<UByte> before(ac.Anim.Data(), ac.Anim.Data() + 159);
+  std::vector<UByte> before(ac.Anim.Data(), ac.Anim.Data() + 159);
   animation_data::ExtendToCockpitAnim(&ac);
   ASSERT_EQ(ac.Anim.Size(), 317u);
+  // Choosing the gun class again stops the guns' firing animation (bits 0-1 of byte 143).
+  before[143] &= static_cast<UByte>(~0x03);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), ac.Anim.Data()));
   EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff);
   EXPECT_EQ(aircraft_anim::Word(ac, 254), 0xffff);
@@ -350,6 +373,108 @@ TEST_F(AnimSettersTest, ASequenceThatPlaysOnceEndsAndALoopedOneRuns) {
   EXPECT_FALSE(bloke_animation::BlokeAnimationRunning(&man, 7));
 }
 
+TEST_F(AnimSettersTest, ThePlayersAircraftGetsTheCockpitBlockAndItsGunClassAgain) {
+  AirStruc& ac = Make<AirStruc>(kFighter);
+  ASSERT_EQ(ac.Anim.Size(), 159u);
+  const UByte selected = ac.weap.selected;
+  ASSERT_LT(selected, 32);
+  static std::vector<SLong> shown;
+  shown.clear();
+  ViewsHooks views = GetViewsHooks();
+  views.showWeaponSelection = [](SLong s) { shown.push_back(s); };
+  SetViewsHooks(views);
+  Manual_Pilot.ControlledAC2 = &ac;
+  // The loader registers the aircraft the player flies through the engine's hooks.
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  hooks.registerPlayerAircraft(&ac);
+  Manual_Pilot.ControlledAC2 = nullptr;
+  SetViewsHooks(ViewsHooks{});
+  ASSERT_EQ(ac.Anim.Size(), 317u);
+  EXPECT_EQ(aircraft_anim::Word(ac, 252), 0xffff);
+  EXPECT_EQ(ac.weap.selected, selected);
+  EXPECT_EQ(shown, (std::vector<SLong>{selected}));
+}
+
+// An aircraft of the mobile list with a model holding a leg and a flap, its gear down.
+struct GearCase {
+  const char* name;
+  SLong speed;
+  int movecode;
+  bool seen;
+  bool raised;
+};
+
+TEST_F(AnimSettersTest, TheGearOfAirborneAircraftIsRaisedExceptThePlayersOwn) {
+  const GearCase cases[] = {
+      {"flying", 447040, 0, false, true},    {"fast", 900000, 12, false, true},
+      {"slow", 447039, 0, false, false},     {"taking_off", 500000, 4, false, false},
+      {"landing", 500000, 33, false, false}, {"seen", 500000, 0, true, false},
+  };
+  std::vector<AirStruc*> made;
+  for (const GearCase& c : cases) {
+    AirStruc& ac = Make<AirStruc>(kFighter, c.speed);
+    ac.SetMoveCode(c.movecode);
+    animation_data::SetGearDown(&ac, true);
+    for (int n = 115; n <= 118; ++n) aircraft_anim::SetByte(ac, n, 0);
+    ASSERT_TRUE(CreateModel(ac));
+    for (SLong type : {SLong{AeroDevice::LEG}, SLong{AeroDevice::FLAPS}}) {
+      AeroDeviceParams p;
+      p.type = type;
+      AeroDevice* d = NewAeroDevice(ac, *ac.fly.pModel, p);
+      d->position = d->target = d->lastTarget = 0x3000;
+    }
+    if (c.seen) Persons2::PlayerSeenAC = &ac;
+    ac.nextmobile = MobileItem::ACList;
+    MobileItem::ACList = &ac;
+    made.push_back(&ac);
+  }
+  animation_data::RaiseGearOfFlyingAircraft();
+  for (size_t i = 0; i < made.size(); ++i) {
+    const GearCase& c = cases[i];
+    AirStruc& ac = *made[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(B(ac, 141) & 1, c.raised ? 0 : 1);
+    EXPECT_EQ(B(ac, 139), c.raised ? 0 : 4);
+    for (int n = 115; n <= 118; ++n) EXPECT_EQ(B(ac, n), c.raised ? 255 : 0) << n;
+    EXPECT_EQ(B(ac, 135), c.raised ? 1 : 0);
+    // The devices are reset on every airborne aircraft; the player's keeps its legs.
+    const bool airborne = c.raised || c.seen;
+    const AeroDevice* leg = FirstDevice(*ac.fly.pModel);
+    const AeroDevice* flaps = leg->Next();
+    EXPECT_EQ(leg->position, airborne && !c.seen ? 0 : 0x3000);
+    EXPECT_EQ(flaps->position, airborne ? 0 : 0x3000);
+    EXPECT_EQ(flaps->lastTarget, airborne ? 0 : 0x3000);
+  }
+  MobileItem::ACList = nullptr;
+  for (AirStruc* ac : made) DeleteModel(*ac);
+}
+
+TEST_F(AnimSettersTest, AModelNobodyFliesTakesTheItemsAttitudeAndPosition) {
+  AirStruc& ac = Make<AirStruc>(kFighter, 100000);
+  EXPECT_FALSE(animation_data::SyncModelAttitude(&ac));
+  EXPECT_FALSE(animation_data::SyncModelAttitude(nullptr));
+  ASSERT_TRUE(CreateModel(ac));
+  Model& model = *ac.fly.pModel;
+  ac.World = Coords3D{1000, 2000, 3000};
+  ac.hdg = static_cast<Angles>(0x4000);  // east: the nose along +x
+  model.CGOffset = FVec3{0, 0, 100};
+  ASSERT_TRUE(animation_data::SyncModelAttitude(&ac));
+  EXPECT_NEAR(model.Orient.m[2][0], 1.0f, 1e-5f);
+  EXPECT_NEAR(model.Orient.m[2][2], 0.0f, 1e-5f);
+  EXPECT_NEAR(model.Pos.x, 1100.0, 1e-3);
+  EXPECT_NEAR(model.Pos.y, 2000.0, 1e-3);
+  EXPECT_NEAR(model.Pos.z, 3000.0, 1e-3);
+  // The model the player flies keeps its own state.
+  model.Controlled = 1;
+  ac.hdg = static_cast<Angles>(0);
+  ac.World = Coords3D{};
+  EXPECT_TRUE(animation_data::SyncModelAttitude(&ac));
+  EXPECT_NEAR(model.Orient.m[2][0], 1.0f, 1e-5f);
+  EXPECT_NEAR(model.Pos.x, 1100.0, 1e-3);
+  DeleteModel(ac);
+}
+
 TEST(AnimPoolTest, ReleasedBytesComeBackAndALiveByteIsNeverHandedOut) {
   AnimPool::ResetForTests();
   std::vector<AnimDataPtr> live;
@@ -388,6 +513,33 @@ TEST(AnimPoolTest, AFullPoolHandsOutHeapBytes) {
   EXPECT_EQ(AnimPool::TakeByte(), first);
   EXPECT_EQ(AnimPool::TakeByte(), nullptr);
   AnimPool::ResetForTests();
+}
+
+TEST(AnimDataPtrTest, ShortOffsetFormsAndAdvanceStayInsideTheBlock) {
+  UByte bytes[300] = {};
+  for (size_t i = 0; i < 300; ++i) bytes[i] = static_cast<UByte>(i);
+  const AnimDataPtr block(bytes, 300);
+  EXPECT_EQ(block.At16(299), bytes + 299);
+  EXPECT_EQ(block.At16(300), nullptr);
+  EXPECT_EQ(block.At16(0xffff), nullptr);
+  EXPECT_EQ(block.At8(255), bytes + 255);
+  const AnimDataPtr small(bytes, 10);
+  EXPECT_EQ(small.At8(9), bytes + 9);
+  EXPECT_EQ(small.At8(10), nullptr);
+  EXPECT_EQ(small.At8(255), nullptr);
+
+  const AnimDataPtr member = block.Advance(159);
+  EXPECT_EQ(member.Data(), bytes + 159);
+  EXPECT_EQ(member.Size(), 141u);
+  EXPECT_EQ(*member.At16(140), 299 & 0xff);
+  EXPECT_EQ(member.At16(141), nullptr);
+  EXPECT_EQ(member.Advance(140).Size(), 1u);
+  EXPECT_TRUE(member.Advance(141).IsNull());
+  EXPECT_TRUE(block.Advance(300).IsNull());
+  EXPECT_TRUE(block.Advance(SIZE_MAX).IsNull());
+  const AnimDataPtr none;
+  EXPECT_EQ(none.At8(0), nullptr);
+  EXPECT_TRUE(none.Advance(0).IsNull());
 }
 
 }  // namespace anim_data_setters

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/error_reporter.h"
 #include "core/math_lib.h"
 #include "engine3d/animation_data.h"
 
@@ -35,6 +36,14 @@ constexpr ShapeNum kOneByte = 16;       // type 0
 constexpr ShapeNum kSixBytes = 17;      // type 3
 constexpr ShapeNum kGun = 30;           // type 7 with a gun launcher
 constexpr ShapeNum kAircraftTwin = 31;  // type 1
+// Launcher entries beyond what the type's block takes.
+constexpr ShapeNum kTwoGuns7 = 32;     // type 7, two guns
+constexpr ShapeNum kPairedGun20 = 33;  // type 20, one paired gun
+constexpr ShapeNum kThreeGuns9 = 34;   // type 9, three guns
+constexpr ShapeNum kTwoGuns27 = 35;    // type 27, two guns (room for both)
+constexpr ShapeNum kThreeGuns27 = 36;  // type 27, three guns
+constexpr ShapeNum kBarrels7 = 37;     // type 7, one gun of three barrels
+constexpr ShapeNum kTwoGuns10 = 38;    // type 10, two guns
 // Groups.
 constexpr ShapeNum kYard = 40;   // man, one byte, one byte
 constexpr ShapeNum kEmpty = 41;  // no members
@@ -42,18 +51,26 @@ constexpr ShapeNum kBig = 42;    // three cockpit blocks: 954 bytes
 constexpr ShapeNum kArmed = 43;  // one byte, the gun
 constexpr ShapeNum kFive = 44;   // five one-byte members
 
-std::vector<UByte> Single(SWord animType, UWord firstWord = 0, bool gun = false) {
+// A single shape; with guns, that many gun launcher entries, each with the barrels byte given
+// (bits 0-6 further entries that follow it, bit 7 a pair).
+std::vector<UByte> Single(SWord animType, UWord firstWord = 0, int guns = 0, UByte barrels = 0) {
   ShapeWriter w;
   w.HeaderWord(shape_header::kFirstWord, firstWord);
   w.HeaderWord(shape_header::kAnimType, static_cast<UWord>(animType));
   ShapeStreamTest::StartDrawing(w);
   w.Op(doretno);
-  if (gun) {
+  if (guns > 0) {
     const ShapeWriter::Label list = w.NewLabel();
     w.HeaderOffset(shape_header::kLauncherList, list);
     w.Bind(list);
-    w.Op(dolauncherno).U8(LT_BULLET).S16(0).S16(0).S16(0);
-    w.U8(0).U8(0).U16(0).U8(0).U8(0).S16(0).S16(0).S16(0);
+    auto entry = [&](UByte entryBarrels) {
+      w.Op(dolauncherno).U8(LT_BULLET).S16(0).S16(0).S16(0);
+      w.U8(0).U8(0).U16(0).U8(entryBarrels).U8(0).S16(0).S16(0).S16(0);
+    };
+    for (int g = 0; g < guns; ++g) {
+      entry(barrels);
+      for (int b = 0; b < (barrels & 0x7f); ++b) entry(0);
+    }
     w.Op(doretno);
   }
   return w.Finish();
@@ -87,6 +104,13 @@ class AnimDataShapesTest : public ShapeStreamTest {
              {kSixBytes, Single(3)},
              {kGun, Single(7, 0, true)},
              {kAircraftTwin, Single(1)},
+             {kTwoGuns7, Single(7, 0, 2)},
+             {kPairedGun20, Single(20, 0, 1, 0x80)},
+             {kThreeGuns9, Single(9, 0, 3)},
+             {kTwoGuns27, Single(27, 0, 2)},
+             {kThreeGuns27, Single(27, 0, 3)},
+             {kBarrels7, Single(7, 0, 1, 2)},
+             {kTwoGuns10, Single(10, 0, 2)},
              {kYard, Group({kMan, kOneByte, kOneByte})},
              {kEmpty, Group({})},
              {kBig, Group({kCockpit, kCockpit, kCockpit})},
@@ -221,6 +245,37 @@ TEST_F(AnimDataShapesTest, OneInFourType24ItemsIsInvisible) {
   }
   EXPECT_GT(invisible, 60);
   EXPECT_LT(invisible, 140);
+}
+
+TEST_F(AnimDataShapesTest, LauncherRecordsBeyondTheTypesRoomAreReportedAndWhatFitsIsKept) {
+  struct Case {
+    ShapeNum shape;
+    const char* report;  // null: none
+    int records;
+  };
+  const Case cases[] = {
+      {kGun, nullptr, 1},
+      {kTwoGuns7, "Agh 32", 1},
+      {kPairedGun20, "Agh 33", 1},
+      {kBarrels7, nullptr, 1},
+      {kTwoGuns27, nullptr, 2},
+      {kThreeGuns27, "Agh 36", 2},
+      {kThreeGuns9, "Shape 22 Num launchers 3 !=1", 2},
+      {kTwoGuns10, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    _Error.ResetForTests();
+    const item& it = Make(c.shape);
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(*it.Anim.At(0) & 7, c.records);
+    if (c.report == nullptr) {
+      EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    } else {
+      EXPECT_TRUE(_Error.FatalFlag());
+      EXPECT_NE(_Error.CollectedText().find(c.report), std::string::npos) << _Error.CollectedText();
+    }
+  }
+  _Error.ResetForTests();
 }
 
 TEST_F(AnimDataShapesTest, AGroupBlockIsEachMembersRecordAndAnUnmeasuredByte) {

@@ -22,6 +22,11 @@ using builtin_shapes::SAMPLE_GROUP_SHAPE;
 class GroupMembersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The ground rises northward from the yard's height: 32 higher under the boat (z + 4000),
+    // 4 (under one unit of 16) under the second piece (z + 500).
+    LandscapeHooks land = GetLandscapeHooks();
+    land.groundLevelAt = [](const Coords3D& p) { return 2000 + (p.Z - 3000000) / 125; };
+    SetLandscapeHooks(land);
     yard.shape = SAMPLE_GROUP_SHAPE;
     yard.World = {1000000, 2000, 3000000};
     yard.hdg = static_cast<Angles>(0x1000);
@@ -118,14 +123,22 @@ TEST_F(GroupMembersTest, WalkByIndexAndHide) {
   EXPECT_FALSE(group_members::GroupMember(&yard, 3, offset, shown));
 }
 
-TEST_F(GroupMembersTest, EachMemberRecordIsItsBlockThenItsHeightByteFromTheShape) {
-  // Member 2 (the boat, one byte) stands 2 x 16 up: its height byte follows its block.
-  EXPECT_EQ(*yard.Anim.At(3), 0);
-  EXPECT_EQ(*yard.Anim.At(9), 2);
-  *yard.Anim.At(9) = 0xfe;  // -2: below the item
+TEST_F(GroupMembersTest, EachMemberRecordIsItsBlockThenAHeightByteMeasuredWhenFirstAsked) {
+  // A new block: every height byte (after each member's block) not yet measured.
+  for (size_t n : {3u, 7u, 9u}) EXPECT_EQ(*yard.Anim.At(n), group_members::HEIGHT_FROM_GROUND) << n;
+  // Member 2 (the boat, one byte) stands on ground 32 higher: 2 x 16, kept in its height byte.
   GroupMemberInfo m;
   ASSERT_TRUE(group_members::FindGroupMember(&yard, 8, m));
+  EXPECT_EQ(m.position.Y, yard.World.Y + 32);
+  EXPECT_EQ(*yard.Anim.At(9), 2);
+  EXPECT_EQ(*yard.Anim.At(3), group_members::HEIGHT_FROM_GROUND);
+  // A measured height is used as it stands.
+  *yard.Anim.At(9) = 0xfe;  // -2: below the item
+  ASSERT_TRUE(group_members::FindGroupMember(&yard, 8, m));
   EXPECT_EQ(m.position.Y, yard.World.Y - 32);
+  // A shape change of the same size starts the heights again unmeasured.
+  ASSERT_TRUE(animation_data::ChangeItemShape(&yard, SAMPLE_GROUP_SHAPE));
+  EXPECT_EQ(*yard.Anim.At(9), group_members::HEIGHT_FROM_GROUND);
 }
 
 TEST_F(GroupMembersTest, TheIndexWalkFindsTheMemberByItsPlaceInTheList) {
@@ -146,6 +159,9 @@ TEST_F(GroupMembersTest, TheIndexWalkFindsTheMemberByItsPlaceInTheList) {
 }
 
 TEST_F(GroupMembersTest, TheTargetGroupWalksItsElementRecordsInTheSameLayout) {
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D&) { return SLong{50}; };
+  SetLandscapeHooks(land);
   HeadingItem works;
   works.shape = builtin_shapes::TARGET_GROUP_SHAPE;
   works.World = {100000, 50, 200000};
