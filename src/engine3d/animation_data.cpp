@@ -44,6 +44,8 @@ constexpr ULong kCockpitMarkerValue = 492;
 constexpr UByte kGroupShapeType = 3;
 // Groups inside groups are counted this deep at most (a shape file may name itself).
 constexpr int kMaxGroupDepth = 4;
+// The largest group block (the header's signed 16-bit cache).
+constexpr SLong kMostGroupBlock = 0x7fff;
 // Where the launcher-count faults are reported from.
 constexpr const char* kSource = "3D\\3dcom";
 
@@ -250,15 +252,18 @@ SLong GroupSize(ShapeNum shape, int depth) {
     while (group_entries::NextGroupMember(cursor, end, e)) {
       sum += SizeAt(e.shape, depth) + 1;
       if (shape_headers::GetShapeData(e.shape)->launcherList != 0) launchers = true;
+      // A block is at most what the 16-bit cache holds: nested groups of a crafted file could
+      // otherwise overflow the sum, and an uncached size would be walked again on every call.
+      if (sum >= kMostGroupBlock) {
+        sum = kMostGroupBlock;
+        break;
+      }
     }
   }
   if (sum == 0) sum = 2;
-  // The cache is a 16-bit field: a larger block is counted again each time.
   UByte* header = MutableHeader(data);
-  if (sum <= 0x7fff) {
-    header[shape_header::kAnimType] = static_cast<UByte>(sum & 0xff);
-    header[shape_header::kAnimType + 1] = static_cast<UByte>(sum >> 8);
-  }
+  header[shape_header::kAnimType] = static_cast<UByte>(sum & 0xff);
+  header[shape_header::kAnimType + 1] = static_cast<UByte>(sum >> 8);
   if (launchers && cursor != nullptr) {
     const auto marker = static_cast<UWord>(cursor - data.header);
     header[shape_header::kLauncherList] = static_cast<UByte>(marker & 0xff);

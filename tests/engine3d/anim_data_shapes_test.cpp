@@ -50,6 +50,10 @@ constexpr ShapeNum kEmpty = 41;  // no members
 constexpr ShapeNum kBig = 42;    // three cockpit blocks: 954 bytes
 constexpr ShapeNum kArmed = 43;  // one byte, the gun
 constexpr ShapeNum kFive = 44;   // five one-byte members
+// Groups of groups: 100 of the one below each (the big group at the bottom).
+constexpr ShapeNum kNested1 = 45;
+constexpr ShapeNum kNested2 = 46;
+constexpr ShapeNum kNested3 = 47;
 
 // A single shape; with guns, that many gun launcher entries, each with the barrels byte given
 // (bits 0-6 further entries that follow it, bit 7 a pair).
@@ -115,7 +119,10 @@ class AnimDataShapesTest : public ShapeStreamTest {
              {kEmpty, Group({})},
              {kBig, Group({kCockpit, kCockpit, kCockpit})},
              {kArmed, Group({kOneByte, kGun})},
-             {kFive, Group({kOneByte, kOneByte, kOneByte, kOneByte, kOneByte})}});
+             {kFive, Group({kOneByte, kOneByte, kOneByte, kOneByte, kOneByte})},
+             {kNested1, Group(std::vector<ShapeNum>(100, kBig))},
+             {kNested2, Group(std::vector<ShapeNum>(100, kNested1))},
+             {kNested3, Group(std::vector<ShapeNum>(100, kNested2))}});
   }
   void TearDown() override {
     for (item* it : made_) it->ReleaseAnim();
@@ -197,6 +204,16 @@ TEST_F(AnimDataShapesTest, AGroupsSizeIsCachedInItsHeaderWithTheLauncherMarker) 
   UByte* header = const_cast<UByte*>(Shape_Table.Get(kYard).header);
   header[shape_header::kAnimType] = 77;
   EXPECT_EQ(animation_data::ShapeAnimSize(kYard), 77);
+}
+
+// Groups nested in groups would give blocks of billions of bytes: a group's block is at most
+// 32767 bytes, and that size is cached like any other.
+TEST_F(AnimDataShapesTest, NestedGroupsStopAtTheLargestBlockAndAreCached) {
+  for (ShapeNum shape : {kNested3, kNested2, kNested1}) {
+    SCOPED_TRACE(shape);
+    EXPECT_EQ(animation_data::ShapeAnimSize(shape), 0x7fff);
+    EXPECT_EQ(HeaderWord(shape, shape_header::kAnimType), 0x7fff);
+  }
 }
 
 TEST_F(AnimDataShapesTest, ANewBlockHasTheFixedFieldsOfItsType) {
