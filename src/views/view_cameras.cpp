@@ -498,7 +498,7 @@ void ViewPoint::SetupMap() {
 }
 
 void ViewPoint::SetupRoving() {
-  // The roving camera comes with its own issue; until then the mode shows the track camera.
+  // The roving camera is not built yet; until then the mode shows the track camera.
   SetupTrack();
 }
 
@@ -802,7 +802,7 @@ void ViewPoint::FlyByCamera() {
 }
 
 void ViewPoint::RovingCamera() {
-  // The roving camera comes with its own issue; until then the track camera stands in.
+  // The roving camera is not built yet; until then the track camera stands in.
   TrackCamera();
 }
 
