@@ -399,6 +399,8 @@ void ViewPoint::BreakPadlock() {
 // --------------------------------------------------------------------------------------
 
 void ViewPoint::SetupPadlock() {
+  // An event camera holds the view: the views at the pilot's eye wait until it lets go.
+  if (eventLock) return;
   outsideState = 0;
   inCockpit = 1;
   if (target != nullptr && !TargetLost()) {
@@ -411,6 +413,7 @@ void ViewPoint::SetupPadlock() {
 }
 
 void ViewPoint::SetupCockpit() {
+  if (eventLock) return;
   if (GetNetHooks().isPlayback()) {
     state.mode = VIEWMODE_NO_COCKPIT;
     SetupNoCockpit();
@@ -485,6 +488,7 @@ void ViewPoint::SetupChase() {
 }
 
 void ViewPoint::SetupNoCockpit() {
+  if (eventLock) return;
   current = &Records().noCockpit;
   cameraRoutine = &ViewPoint::NoCockpitCamera;
   inCockpit = 0;
@@ -498,7 +502,7 @@ void ViewPoint::SetupMap() {
 }
 
 void ViewPoint::SetupRoving() {
-  // The roving camera comes with its own issue; until then the mode shows the track camera.
+  // The roving camera is not built yet; until then the mode shows the track camera.
   SetupTrack();
 }
 
@@ -802,7 +806,7 @@ void ViewPoint::FlyByCamera() {
 }
 
 void ViewPoint::RovingCamera() {
-  // The roving camera comes with its own issue; until then the track camera stands in.
+  // The roving camera is not built yet; until then the track camera stands in.
   TrackCamera();
 }
 

@@ -256,3 +256,22 @@ TEST_F(ViewEventsTest, ToggleImpactView) {
 }
 
 }  // namespace
+
+TEST_F(ViewEventsTest, WhileAnEventCameraHoldsTheViewTheViewsAtTheEyeAreNotSetUp) {
+  view_->EventCameraCut(3, 0, nullptr);
+  ASSERT_TRUE(view_->eventLock);
+  CameraRecord* const held = view_->current;
+  for (const SLong mode : {VIEWMODE_COCKPIT, VIEWMODE_PADLOCK, VIEWMODE_NO_COCKPIT}) {
+    SCOPED_TRACE(mode);
+    view_->SetViewState(VIEWTARG_NONE, mode, 0, 50, 1);
+    EXPECT_EQ(view_->current, held);
+    EXPECT_EQ(view_->inCockpit, 0);
+  }
+  // The outside views still can.
+  view_->SetViewState(VIEWTARG_NONE, VIEWMODE_SATELLITE, 0, 50, 1);
+  EXPECT_EQ(view_->current, &ViewPoint::Records().satellite);
+  // A new viewed item lets go of the lock and starts in the cockpit.
+  view_->SetViewedItem(&player_, false);
+  EXPECT_EQ(view_->current, &ViewPoint::Records().cockpit);
+  EXPECT_EQ(view_->inCockpit, 1);
+}

@@ -488,6 +488,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   views_hooks::SetCutNotes(options.events);
   const ViewsHooks& views = GetViewsHooks();
   ViewPoint* viewPoint = views.createViewPoint(Master_3d.g_lpLib3d, nullptr);
+  // The world's effects find the view point where the 3D view leaves it: the crash roll of the
+  // player's aircraft cuts to its event camera only when there is one.
+  Transient_Manager.SetViewPoint(viewPoint);
   views.setViewedItem(viewPoint, Manual_Pilot.ControlledAC2, false);
   if (viewPoint != nullptr && options.viewMode != VIEWMODE_COCKPIT) {
     viewPoint->SetViewState(VIEWTARG_NONE, options.viewMode, 0, 50, 1);
@@ -535,6 +538,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   ai::combat_events::SetObserver(nullptr);
   g_out = nullptr;
   g_summary = nullptr;
+  if (Transient_Manager.GetViewPoint() == viewPoint) Transient_Manager.SetViewPoint(nullptr);
   views.destroyViewPoint(viewPoint);
   views_hooks::SetCutNotes(false);
   // Closing the 3D world hands its results to the campaign, which reads its packages again.
