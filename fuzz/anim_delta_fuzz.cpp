@@ -46,15 +46,7 @@ UWord Word(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    fuzz::ResetCommonState();
-    WriteTree();
-    TLX_Values.AutomaticPreload = false;
-    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    File_Man.setup();
-    return true;
-  }();
-  (void)ready;
+  fuzz::ReadyFileTree(WriteTree);
   if (size < 7) return 0;
   const ShapeNum shape = kShapes[data[0] % std::size(kShapes)];
   const SLong count = static_cast<SWord>(Word(data + 1));

@@ -13,12 +13,14 @@
 
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
+#include "core/file_man.h"
 #include "core/settings_file.h"
 #include "core/tlx_values.h"
 #include "core/tlx_var.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "support/plenty_of_memory.h"
 
 namespace fuzz {
 
@@ -125,6 +127,20 @@ inline void ResetCommonState(FolderListings listings = FolderListings::kForget,
   platform::ui::message_box::ResetForTests();
   platform::ui::Headless().SetEcho(false);
   platform::ui::Headless().SetAnswer(platform::ui::MessageResult::kCancel);
+}
+
+// Once per run: the common state reset, a data tree written by `write` into the temporary folder,
+// and the file manager set up on it (no automatic preload, memory never short).
+inline void ReadyFileTree(void (*write)()) {
+  static const bool ready = [write] {
+    ResetCommonState();
+    write();
+    TLX_Values.AutomaticPreload = false;
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    File_Man.setup();
+    return true;
+  }();
+  (void)ready;
 }
 
 // With ZV_FUZZ_VERBOSE set, prints what the reader reported for the input (replaying one input

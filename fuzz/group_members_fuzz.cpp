@@ -43,15 +43,7 @@ void WriteTree() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    fuzz::ResetCommonState();
-    WriteTree();
-    TLX_Values.AutomaticPreload = false;
-    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    File_Man.setup();
-    return true;
-  }();
-  (void)ready;
+  fuzz::ReadyFileTree(WriteTree);
   if (size < 2) return 0;
   fuzz::ResetCommonState(fuzz::FolderListings::kKeep);
   TLX_Values.AutomaticPreload = false;

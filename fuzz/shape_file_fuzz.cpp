@@ -94,15 +94,7 @@ void DrawThroughTable(std::vector<UByte>& anim) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    fuzz::ResetCommonState();
-    WriteTree();
-    TLX_Values.AutomaticPreload = false;
-    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    File_Man.setup();
-    return true;
-  }();
-  (void)ready;
+  fuzz::ReadyFileTree(WriteTree);
   fuzz::ResetCommonState(fuzz::FolderListings::kKeep);
   TLX_Values.AutomaticPreload = false;
   Shape_Table.ResetForTests();
