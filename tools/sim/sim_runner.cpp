@@ -24,6 +24,7 @@
 #include "core/file_man.h"
 #include "engine3d/view_point.h"
 #include "platform/os/install_root.h"
+#include "platform/os/memory.h"
 #include "platform/os/paths.h"
 #include "platform/os/periodic_timer.h"
 #include "platform/ui/message_box.h"
@@ -430,6 +431,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   app::InstallHooks();
   Campaign::SetFlightOption(flight_options::REALISTIC, options.realistic);
   InitGlobalVarTable();
+  // The same battle on every host: the file cache sizes itself from a fixed machine, not from
+  // what the host has free at the moment (a busy host made the start-up report it short).
+  File_Man.SetMemoryQuery(platform::os::FixedMemoryStatus);
   File_Man.setup();
   Vehicle_Manager.LoadVehicleTypes(dataDir);
   // The flight models' named curves, as the program's start-up reads them.

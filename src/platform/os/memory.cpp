@@ -35,4 +35,13 @@ MemoryStatus QueryMemoryStatus() {
   return status;
 }
 
+MemoryStatus FixedMemoryStatus() {
+  MemoryStatus s;
+  s.totalPhysical = 1ull << 30;
+  s.availablePhysical = 900ull << 20;
+  s.totalPageFile = 2ull << 30;
+  s.availablePageFile = 1800ull << 20;
+  return s;
+}
+
 }  // namespace platform::os

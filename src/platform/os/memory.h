@@ -14,5 +14,8 @@ struct MemoryStatus {
 };
 
 MemoryStatus QueryMemoryStatus();
+// The figures of a fixed machine (1 GB, most of it free): for runs that must behave alike on
+// every host whatever its memory is doing at the moment (the headless runner, tests).
+MemoryStatus FixedMemoryStatus();
 
 }  // namespace platform::os
