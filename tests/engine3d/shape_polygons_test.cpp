@@ -153,7 +153,8 @@ class PolygonTest : public ShapeStreamTest {
     Write("data/shapes/" + Name(1), std::string(file.begin(), file.end()));
     std::string maps = "DIR.DIR";
     for (int i = 1; i < kTextures; ++i) {
-      const std::string name = "t" + std::to_string(i) + ".x8";
+      std::string name = std::to_string(i);
+      name = "t" + name + ".x8";
       maps += ' ' + name;
       render::SgiImage image;
       image.width = 2;
