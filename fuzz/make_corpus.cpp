@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -1023,9 +1024,7 @@ void InstructionShapes() {
 // list, a short one, one past the members, a cut one, one with shapes out of range.
 void GroupMemberLists() {
   auto record = [](std::vector<UByte>& out, UWord shape, UByte head, SWord y, SLong x, SLong z) {
-    const size_t at = out.size();
-    out.resize(at + group_services::MEMBER_RECORD_BYTES, 0);
-    UByte* p = out.data() + at;
+    std::array<UByte, group_services::MEMBER_RECORD_BYTES> p{};
     p[0] = static_cast<UByte>(shape & 0xff);
     p[1] = static_cast<UByte>(shape >> 8);
     p[2] = head;
@@ -1035,9 +1034,13 @@ void GroupMemberLists() {
       p[5 + k] = static_cast<UByte>((static_cast<ULong>(x) >> (8 * k)) & 0xff);
       p[9 + k] = static_cast<UByte>((static_cast<ULong>(z) >> (8 * k)) & 0xff);
     }
+    for (UByte b : p) out.push_back(b);
   };
   auto list = [&](UByte pick, UByte count, int records, UWord shape) {
-    std::vector<UByte> out{pick, count};
+    std::vector<UByte> out;
+    out.reserve(2 + group_services::MEMBER_RECORD_BYTES * static_cast<size_t>(records));
+    out.push_back(pick);
+    out.push_back(count);
     for (int i = 0; i < records; ++i) {
       record(out, shape, static_cast<UByte>(i * 0x11), static_cast<SWord>(i - 3), 2500 * i,
              -4000 * i);
