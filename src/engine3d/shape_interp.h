@@ -16,30 +16,12 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "engine3d/draw_list.h"
 #include "engine3d/shape_table.h"
 #include "render/lib3d_records.h"
 
 class CLib3D;
 class item;
-
-// One object the frame draws (its drawing fields; the frame drawer's list links come with it).
-struct ThreeDObject {
-  SLong kind = 1;         // placement kind; 5 always draws the drawing stream
-  float distance = 0.0f;  // from the camera, world units
-  float radius = 0.0f;
-  SLong clipped = 0;
-  item* it = nullptr;
-  UByte* animData = nullptr;  // the item's animation data
-  SLong animSize = 0;         // its bytes
-  float position[3] = {};     // camera-relative
-  ShapeNum shape = 0;
-  UWord heading = 0, pitch = 0, roll = 0;
-  UByte level = 0;
-  UWord pointIndex = 0;
-  // Whether the object is drawn as enabled (points pass it to the renderer); the frame drawer
-  // sets it for each object.
-  bool enabled = true;
-};
 
 struct ShapeRegisters;
 using ShapeHandler = void (*)(ShapeRegisters& r, const UByte*& cursor);

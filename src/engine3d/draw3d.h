@@ -1,0 +1,222 @@
+#pragma once
+// Draw3d, the one frame drawer: the state of the 3D frame (camera, timing, the pool of drawable
+// objects and the draw list, the mirror request, the session tables) and its operations. The
+// object-level operations (the pool adders, the in-front test, drawing one object) live in the
+// 3D engine (draw_objects.cpp); the passes of a frame in their fixed order (the frame variants,
+// the item passes, drawing the list, mirror, cockpit, the environment cube, session start and
+// end, timing) live in src/frame, above the landscape and the views whose per-frame work they
+// call.
+//
+// Threads: everything runs on the draw thread. The frame takes the instance lock around the steps
+// that read or change simulation state; the pooled objects hold copies, so the list is drawn
+// without it. The timing values (NoTickThisFrame, TimeSinceTick, InterpolationFactor) are read by
+// draw-thread code of the other folders.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/types.h"
+#include "engine3d/draw_list.h"
+#include "render/render_camera.h"
+#include "world/item.h"
+
+class CLib3D;
+class ViewPoint;
+class World;
+class AirStruc;
+
+// What the shape code's mirror instruction asks for this frame.
+struct MirrorRequest {
+  bool flag = false;
+  UWord zoom = 0;
+  SLong position[3] = {};
+  UWord heading = 0, pitch = 0, roll = 0;
+  SLong value = 0;
+};
+
+// A record drawn attached to a parent item (the aircraft shadows): its shape, world position and
+// angles.
+struct AttachedRecord {
+  ShapeNum shape = 0;
+  Coords3D position{};
+  UWord heading = 0, pitch = 0, roll = 0;
+};
+
+// The shape-number ranges of the four shape-file folders (0, 0 for an empty one).
+struct ShapeRange {
+  SLong low = 0;
+  SLong high = 0;
+};
+
+class Draw3d {
+ public:
+  static constexpr int POOL_SIZE = 32768;
+  static constexpr int NORMALS = 256;
+  static constexpr int COLOUR_RAMP_BYTES = 6144;
+  // The frame's dummy item (the session marker) has this shape.
+  static constexpr ShapeNum SESSION_MARKER_SHAPE = 268;
+  // The wreck shape whose half extents scale a destroyed object.
+  static constexpr ShapeNum WRECK_SHAPE = 71;
+
+  // --- construction (start-up) and the tests' reset ---------------------------------------
+  // The pool, the point table, the session buffers and the dummy item: made once; the camera
+  // zeroed, no view and no renderer.
+  void ConstructDraw3d();
+  // Everything back to the constructed state (tests): the pool kept, emptied.
+  void ResetForTests();
+
+  // --- the pool and the list (3D engine) --------------------------------------------------
+  // The next free pool object, cleared, or null when the pool is used up.
+  ThreeDObject* NextObject();
+  // Pushes a filled pool object while the list holds at most 32766; beyond, it is dropped and
+  // counted. True when pushed.
+  bool PushObject(ThreeDObject* object);
+  // Empties the list and the pool.
+  void ClearPool();
+  // The in-front test of a centre (camera-relative) at a distance with a radius.
+  bool InFront(const float centre[3], float distance, float radius) const;
+  // The object's angles from its item, by its level.
+  static void CopyItemAttitude(ThreeDObject& object);
+
+  // The pool adders. Each takes the next pool object, fills it and pushes it when the count
+  // allows; the pooled object, or null when none was pooled.
+  ThreeDObject* AddShapeObject(item* it, SLong radius, SLong distance);
+  ThreeDObject* AddAttachedObject(const AttachedRecord& record, item* parent);
+  ThreeDObject* AddObjectAt(item* it, SLong distance, const Coords3D& position, SLong kind);
+  ThreeDObject* ReAddObject(item* it, const ThreeDObject& object);
+  ThreeDObject* AddLocalShape(ShapeNum shape, const Coords3D& position, UWord heading, UWord pitch,
+                              UWord roll);
+  ThreeDObject* AddTransientObject(item* it, ULong flags);
+  ThreeDObject* AddMapMark(item* it, ShapeNum shape, SLong kind);
+  // An item record at its own position (also a temporary record with a parent to report).
+  ThreeDObject* AttachItemDrawData(item* record, SLong kind, item* parent);
+
+  // Draws one object: placement by kind on matrix stack 2, then the shape.
+  void DrawObject(ThreeDObject& object, float scale);
+
+  // --- the frame (src/frame) --------------------------------------------------------------
+  void StartSession(CLib3D* lib, ViewPoint* view);
+  void DrawFrame(CLib3D* lib, ViewPoint* view, World* world);
+  void DrawNormalView();
+  void DrawReplayView();
+  void DrawMapView();
+  void DrawMap3DView();
+  void EndFrameTiming();
+  bool NoTickThisFrame() const;
+  void RequestMirror(UWord zoom, const SLong position[3], UWord heading, UWord pitch, UWord roll,
+                     SLong value);
+  void DrawMirror();
+  void DrawCockpit(ViewPoint* view, UWord heading, UWord pitch, UWord roll);
+  void RenderEnvironmentCube(ViewPoint* view, World* world);
+  void ReleaseLandTextures();
+  void SetView(ViewPoint* v) { view = v; }
+  void SetViewContext(World* world, ViewPoint* view);
+  void BuildNormalTable();
+  void UpdateTimeOfDay(SLong instanceClock);
+  // Field of view and frame keys (the frame keys' own module).
+  void UpdateFieldOfView();
+  void DeveloperKeys();
+  void MusicPlayerKeys();
+  void FindMusicPlayer();
+  void SaveFarTiles();
+
+  // The item passes and the list (src/frame).
+  void DrawItems(World* world);
+  void DrawObjectList();
+  void DrawDrawList(bool cockpit);
+  ThreeDObject* AddGroupShape(item* it, SLong distance);
+  void AddListGroupShape(item* it, SLong distance);
+  void AddAircraftShadow(AirStruc* aircraft);
+  void FlyBySound(AirStruc* aircraft, SLong distance);
+  void AmbientSound(item* it, SLong distance);
+  void AddAircraftLabel(item* aircraft, const float centre[3]);
+  void DrawSessionMarker();
+  void CollectMapMarks(bool flag);
+  void DrawRouteMarks();
+  void PrepareMirrorObjects();
+
+  // --- the frame's state --------------------------------------------------------------------
+  float fieldOfView = 0.0f;  // radians
+  float aspect = 1.3333334f;
+  RenderCamera camera;
+  ViewPoint* view = nullptr;
+  CLib3D* renderer = nullptr;
+  SLong objectCount = 0;
+  std::unique_ptr<ThreeDObject[]> pool;
+  // One point per pool slot, for kind-5 objects.
+  std::unique_ptr<std::array<SLong, 3>[]> pointTable;
+  DrawList drawList;
+  // Objects dropped because the list was full (the landscape's debug line shows it).
+  SLong droppedObjects = 0;
+  // Set when an item pass pooled a visible object; the list draws nothing while clear.
+  bool objectsVisible = false;
+  ULong cameraPosition[3] = {};
+  World* world = nullptr;
+  SLong TimeSinceTick = 0;
+  SLong frameTime = 0;
+  ULong frameStart = 0;
+  SLong MinuteOfDay = -1;
+  bool inFrontBypass = false;
+  float interpolationOffset[3] = {};
+  float cameraForward[3] = {0.0f, 0.0f, 1.0f};
+  SLong bufferDepth = 24;
+  SLong renderMode = 0;
+  double InterpolationFactor = 0.0;
+  SLong wind[3] = {};
+  ULong clearColour = 0xFF000000u;
+  // Set while a frame or a scene render draws: ground queries never read landscape files then.
+  bool drawing = false;
+  MirrorRequest mirrorRequest;
+  bool mirrorActive = false;
+  // Hand aircraft (first) or all items (second) to the nearest-in-view note.
+  bool reportAircraft = false;
+  bool reportAll = false;
+  // Whether the player's own aircraft is drawn (not in the cockpit).
+  bool showOwnAircraft = true;
+
+  // Session block.
+  std::unique_ptr<std::array<float, 3>[]> normals;  // NORMALS unit vectors, or null
+  SLong normalCount = 0;
+  SLong darkness = 0;
+  std::unique_ptr<UByte[]> colourRamp;  // COLOUR_RAMP_BYTES
+  SLong landLight[3] = {};
+  bool fieldOfViewFixed = false;
+  ShapeRange shapeRanges[4];
+
+  // The frame's dummy item: the session marker.
+  MovingItem dummy;
+  // The zeroed animation data of local shapes.
+  UByte zeroBlock[64] = {};
+  // The remembered player object of this frame (the sub-views draw it).
+  ThreeDObject* playerObject = nullptr;
+};
+
+extern Draw3d Draw_3d;
+
+// Frames drawn since program start.
+extern ULong FrameCounter;
+// The input-enable mark of DelayFrameTiming; 0 for none.
+extern ULong InputEnableMark;
+// The last frame time in milliseconds.
+extern SLong LastFrameTime;
+// The screen for the shape code: width, height, their halves and a scale of 1.
+struct FrameScreen {
+  SLong width = 640, height = 480;
+  float halfWidth = 320.0f, halfHeight = 240.0f;
+  float scale = 1.0f;
+};
+extern FrameScreen Frame_Screen;
+// The three animation clocks of the shape code: the running centisecond total of the view's
+// frame times, and it / 10 and / 100.
+extern ULong AnimClock, AnimClock10, AnimClock100;
+// The near plane and its adjustment step.
+extern float NearPlane;
+extern float NearPlaneStep;
+// What a view draws (all bits but while a sub-view is drawn).
+extern UByte ShowMask;
+
+// Called by the view and instance destructors: keys act again ten frames on.
+void DelayFrameTiming();
+// The end of a session.
+void Done3D();

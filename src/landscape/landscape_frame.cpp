@@ -1,0 +1,54 @@
+#include "landscape/landscape_frame.h"
+
+namespace {
+
+// Without tiles or weather: a daylight sky and a horizon of 20 km; the cloud layer sits above
+// anything that flies.
+constexpr ULong kFixedSkyColour = 0x87A9D6;
+constexpr SLong kFixedHorizon = 2000000;
+constexpr SLong kNoCloudLayer = 0x7FFFFFFF;
+SLong horizonSetting = kFixedHorizon;
+
+}  // namespace
+
+void LandScape::SetUpVisibleCones(CLib3D*, ViewPoint*, const ULong*, UWord, bool) {}
+void LandScape::DrawLandscape() {}
+void LandScape::ApplyHorizonDistance() {}
+void LandScape::StartSessionView() {}
+void LandScape::FreeSessionBuffers() {}
+bool LandScape::RecentrePending() {
+  return false;
+}
+void LandScape::RecentreTiles() {}
+void LandScape::UpdateMapImage(SLong, SLong) {}
+void LandScape::DrawMarks() {}
+SLong LandScape::HorizonDistance() {
+  return kFixedHorizon;
+}
+bool LandScape::HasTileManager() {
+  return false;
+}
+void LandScape::ReleaseLandTextures() {}
+void LandScape::DeleteTileManager() {}
+
+void WeatherClass::FrameUpdate() {}
+ULong WeatherClass::SkyColour() {
+  return kFixedSkyColour;
+}
+float WeatherClass::DepthStart() {
+  return 0.0f;
+}
+float WeatherClass::DepthEnd() {
+  return 1.0f;
+}
+SLong WeatherClass::CloudAltitude() {
+  return kNoCloudLayer;
+}
+void WeatherClass::RainFrame() {}
+void WeatherClass::DrawNimbusPass() {}
+void WeatherClass::DrawCirrusPass() {}
+void WeatherClass::DrawCloudPass() {}
+SLong& WeatherClass::HorizonDistanceSetting() {
+  return horizonSetting;
+}
+void WeatherClass::WriteWeatherCfg() {}

@@ -1,0 +1,42 @@
+#pragma once
+// What the frame drawer asks of the overlay and the particle system each frame and at session
+// start and end. Until the overlay and the particles are built these draw nothing.
+
+#include "core/types.h"
+
+class CLib3D;
+class ViewPoint;
+class item;
+
+class OverLay {
+ public:
+  // The text queue and off-screen markers emptied; the view and the renderer received.
+  static void SetScreen(CLib3D* lib, ViewPoint* view);
+  // The in-flight menus' mouse-ownership step.
+  static void MouseOwnership();
+  static void LoaderScreen(SLong step);
+  static void SessionStart();
+  static void SessionEnd();
+  static void TargetingStep();
+  static void InWorldElements();
+  static void DrawHud();
+  static void DrawOverlay();
+  static void CloseMenus();
+  // The map's zoom byte: set while the map over the terrain shows.
+  static bool MapZoom();
+  // An off-screen aircraft label at a projected point, with the side flag.
+  static void AddLabel(item* aircraft, float x, float y, bool side);
+  // The info lines' cycle, the status message, the radio menu, the message screens and the
+  // player's radio commands of the frame keys.
+  static void CycleInfoLines();
+  static void ShowStatusMessage(SLong message, SLong value);
+  static void OpenRadioMenu();
+  static void OpenMessageScreen(SLong screen);
+  static void PlayerRadioCommand(SLong group, SLong command);
+};
+
+class ParticleManager {
+ public:
+  static void UpdateAndDraw();
+  static void ClearAll();
+};
