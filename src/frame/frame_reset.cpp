@@ -1,11 +1,17 @@
 #include "frame/frame_reset.h"
 
 #include "engine3d/draw3d.h"
+#include "frame/frame_internal.h"
 
 namespace frame {
 
+void ResetMirrorForTests();
+
 void ResetForTests() {
   Draw_3d.ResetForTests();
+  ResetFrameStateForTests();
+  ResetMapFrameForTests();
+  ResetMirrorForTests();
 }
 
 }  // namespace frame

@@ -1,5 +1,7 @@
 #include "sim/host/view_3d.h"
 
+#include "sim/transients/world_services.h"
+
 #include <chrono>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "sim/host/master_3d.h"
 #include "sim/host/stub3d_common.h"
 #include "sim/transients/transient_manager.h"
+#include "sim/transients/world_services.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
@@ -164,6 +167,8 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
   }
 
   ApplyRendererSettings(*lib, settings);
+  // The shapes' renderer models belong to the device just opened: they are built afresh.
+  ResetShapeModels();
 
   Trace("before NewInitTileManager", __LINE__);
   landscape.newInitTileManager();
