@@ -10,6 +10,11 @@
 #include "core/types.h"
 
 class AirStruc;
+class World;
+namespace gfx {
+class CubeTexture;
+class Surface;
+}  // namespace gfx
 class CLib3D;
 class Draw3d;
 class ViewPoint;
@@ -72,6 +77,20 @@ ULong NowMs();
 // after the scene. Nothing yet.
 void DrawModelSubViews();
 void DrawSubViews();
+
+// A scene drawn from a view into the current target (the sub-views' pass of a later issue;
+// the environment cube draws its faces with it). Nothing yet.
+void RenderSceneView(ViewPoint* view, World* world);
+
+// The environment cube's device objects, made on its first drawing, and the faces drawn.
+struct CubeTargets {
+  gfx::CubeTexture* texture = nullptr;
+  gfx::Surface* depth = nullptr;
+  ULong facesDrawn = 0;
+};
+const CubeTargets& EnvironmentCube();
+// The cube's targets released, the call count and the projection back to the start (tests).
+void ResetMirrorForTests();
 
 // The flat map's image as one quad around the camera (nothing while the overlay has no image).
 void DrawMapImage(Draw3d& d);

@@ -16,5 +16,6 @@ namespace frame {
 
 void DrawModelSubViews() {}
 void DrawSubViews() {}
+void RenderSceneView(ViewPoint*, World*) {}
 
 }  // namespace frame

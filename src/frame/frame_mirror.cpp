@@ -8,6 +8,9 @@
 #include "frame/frame_internal.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
+#include "core/error_reporter.h"
+#include "platform/gfx/d3d9_device.h"
+#include "render/render_camera.h"
 #include "render/renderer.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -24,15 +27,34 @@ constexpr float kCockpitFar = 3000.0f;
 constexpr float kCockpitScale = 1.0f;
 constexpr float kCockpitNearPlane = 10.0f;
 constexpr UWord kHalfTurn = 0x8000;
-// The cube map is drawn on every 64th call.
+// The cube map is drawn on every 64th call, 512 pixels a side, unless option bit 20 is set.
 constexpr ULong kCubeInterval = 64;
+constexpr gfx::UINT kCubeEdge = 512;
+constexpr int kOptionNoCube = 20;
+constexpr const char* kCubeSource = "3DENGINE\\frame_mirror";
+
+struct CubeFace {
+  UWord heading, pitch, roll;
+};
+// Heading, pitch and roll of the six faces in the device's face order.
+constexpr CubeFace kCubeFaces[6] = {{0, 0, 0x4000}, {0x8000, 0, 0xC000}, {0x4000, 0, 0x8000},
+                                    {0xC000, 0, 0}, {0, 0x4000, 0x4000}, {0, 0xC000, 0x4000}};
 
 ULong g_cubeCalls = 0;
+CubeTargets g_cube;
 
 }  // namespace
 
+const CubeTargets& EnvironmentCube() {
+  return g_cube;
+}
+
 void ResetMirrorForTests() {
   g_cubeCalls = 0;
+  if (g_cube.texture != nullptr) g_cube.texture->Release();
+  if (g_cube.depth != nullptr) g_cube.depth->Release();
+  g_cube = CubeTargets{};
+  g_projectionNoAdjust = 1;
 }
 
 }  // namespace frame
@@ -141,12 +163,73 @@ void Draw3d::DrawCockpit(ViewPoint* v, UWord heading, UWord pitch, UWord roll) {
   lib->PopMatrix(&stack1);
 }
 
-void Draw3d::RenderEnvironmentCube(ViewPoint* v, World*) {
-  if (v == nullptr) return;
-  if (Renderer* r = TheRenderer(); r != nullptr && r->Device() != nullptr) r->FlushRenderLists(1);
-  // Only every 64th call draws; the renderer has no cube render target to draw the six faces
-  // into yet, so the pass stops here.
+void Draw3d::RenderEnvironmentCube(ViewPoint* v, World* w) {
+  Renderer* r = TheRenderer();
+  if (v == nullptr || r == nullptr || r->Device() == nullptr) return;
+  r->FlushRenderLists(1);
   if (++frame::g_cubeCalls % frame::kCubeInterval != 0) return;
+  if (GetCampaignHooks().optionBit(frame::kOptionNoCube)) return;
+  gfx::Device* device = r->Device();
+  frame::CubeTargets& cube = frame::g_cube;
+  if (cube.texture == nullptr) {
+    if (gfx::Failed(device->CreateCubeTexture(frame::kCubeEdge, 1, gfx::D3DUSAGE_RENDERTARGET,
+                                              gfx::D3DFMT_X8R8G8B8, gfx::D3DPOOL_DEFAULT,
+                                              &cube.texture))) {
+      cube.texture = nullptr;
+      _Error.SetErrorLocation(frame::kCubeSource, __LINE__).FatalError("Direct3D error");
+      return;
+    }
+    if (gfx::Failed(device->CreateDepthStencilSurface(frame::kCubeEdge, frame::kCubeEdge,
+                                                      gfx::D3DFMT_D16, gfx::D3DMULTISAMPLE_NONE, 0,
+                                                      0, &cube.depth))) {
+      cube.depth = nullptr;
+      _Error.SetErrorLocation(frame::kCubeSource, __LINE__).FatalError("Direct3D error");
+      return;
+    }
+  }
+  gfx::Surface* oldTarget = nullptr;
+  gfx::Surface* oldDepth = nullptr;
+  device->GetRenderTarget(0, &oldTarget);
+  device->GetDepthStencilSurface(&oldDepth);
+  if (gfx::Failed(device->SetDepthStencilSurface(cube.depth))) {
+    _Error.SetErrorLocation(frame::kCubeSource, __LINE__).FatalError("Direct3D error");
+  }
+  // The faces are drawn from the view's own place with the view turned; the view gets its
+  // angles back afterwards.
+  const Angles heading = v->viewer.hdg;
+  const Angles pitch = v->viewer.pitch;
+  const Angles roll = v->viewer.roll;
+  for (gfx::DWORD face = 0; face < 6; ++face) {
+    const frame::CubeFace& f = frame::kCubeFaces[face];
+    v->viewer.hdg = static_cast<Angles>(f.heading);
+    v->viewer.pitch = static_cast<Angles>(f.pitch);
+    v->viewer.roll = static_cast<Angles>(f.roll);
+    // The cube's faces are seen from inside: the picture is mirrored left to right.
+    g_projectionAdjust = gfx::D3DMATRIX{};
+    g_projectionAdjust.m[0][0] = -1.0f;
+    g_projectionAdjust.m[1][1] = 1.0f;
+    g_projectionAdjust.m[2][2] = 1.0f;
+    g_projectionAdjust.m[3][3] = 1.0f;
+    g_projectionNoAdjust = 0;
+    gfx::Surface* surface = nullptr;
+    if (gfx::Failed(cube.texture->GetCubeMapSurface(static_cast<gfx::D3DCUBEMAP_FACES>(face), 0,
+                                                    &surface)) ||
+        gfx::Failed(device->SetRenderTarget(0, surface))) {
+      _Error.SetErrorLocation(frame::kCubeSource, __LINE__).FatalError("Direct3D error");
+    } else {
+      frame::RenderSceneView(v, w);
+      ++cube.facesDrawn;
+    }
+    if (surface != nullptr) surface->Release();
+  }
+  g_projectionNoAdjust = 1;
+  v->viewer.hdg = heading;
+  v->viewer.pitch = pitch;
+  v->viewer.roll = roll;
+  device->SetRenderTarget(0, oldTarget);
+  device->SetDepthStencilSurface(oldDepth);
+  if (oldTarget != nullptr) oldTarget->Release();
+  if (oldDepth != nullptr) oldDepth->Release();
 }
 
 void Draw3d::ReleaseLandTextures() {

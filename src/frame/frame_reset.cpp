@@ -5,8 +5,6 @@
 
 namespace frame {
 
-void ResetMirrorForTests();
-
 void ResetForTests() {
   Draw_3d.ResetForTests();
   ResetFrameStateForTests();
