@@ -54,6 +54,7 @@ constexpr SLong kMapViewerHeight = 65 << 17;
 // The map frames light the scene 2000 s after sunrise (centiseconds).
 constexpr SLong kMapLightOffset = 200000;
 constexpr UWord kDepthBitsForFullHorizon = 24;
+constexpr ULong kCaptureIntervalMs = 80;
 
 constexpr SLong kStack0 = CLib3D::kProjectionStack;
 constexpr SLong kStack1 = CLib3D::kViewerStack;
@@ -262,7 +263,12 @@ void Draw3d::DrawNormalView() {
   Trace("UpdateFieldOfView");
   common3d_frame::SetProjection(lib, frame::ViewFieldOfView(*v), 0);
   Trace("SetProjection");
-  // Capture pacing: only the capture object's interval (none while no capture runs).
+  // Capture pacing: a frame capture takes a picture every 80 ms; otherwise nothing waits.
+  if (TLX_Values.KAV_SCREENSHOT_MODE == 1) {
+    platform::os::Clock& clock = Master_3d.Clock();
+    while (clock.NowMs() - frameStart < frame::kCaptureIntervalMs) clock.SleepMs(1);
+  }
+  Trace("pacing");
   frame::LockView(v, true);
   Trace("lock");
   EndFrameTiming();

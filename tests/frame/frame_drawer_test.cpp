@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_test_support.h"
+#include "core/tlx_values.h"
 #include "input/key_state.h"
 #include "world/aircraft_helpers.h"
 
@@ -51,6 +52,7 @@ TEST_F(FrameDrawerTest, NormalFrameRunsItsStepsInOrderLockedOnlyWhereItReadsTheS
                                              "decel",
                                              "UpdateFieldOfView",
                                              "SetProjection",
+                                             "pacing",
                                              "lock",
                                              "EndFrameTiming",
                                              "UpdateView",
@@ -115,6 +117,19 @@ TEST_F(FrameDrawerTest, NormalFrameRunsItsStepsInOrderLockedOnlyWhereItReadsTheS
   EXPECT_TRUE(Draw_3d.drawing);
   // The sky colour clears the frame, opaque.
   EXPECT_EQ(Draw_3d.clearColour, 0xFF87A9D6u);
+}
+
+TEST_F(FrameDrawerTest, FrameCaptureHoldsEachFrameToEightyMilliseconds) {
+  Draw_3d.frameStart = clock_.NowMs();
+  clock_.AdvanceMs(30);
+  TLX_Values.KAV_SCREENSHOT_MODE = 1;
+  Draw();
+  TLX_Values.KAV_SCREENSHOT_MODE = 0;
+  EXPECT_EQ(Draw_3d.frameTime, 80);
+  // Without a capture nothing waits.
+  clock_.AdvanceMs(30);
+  Draw();
+  EXPECT_EQ(Draw_3d.frameTime, 30);
 }
 
 TEST_F(FrameDrawerTest, FrameClearsTheMirrorRequest) {
