@@ -259,6 +259,8 @@ SLong View3d::SetMode(SLong newMode, const Rect* newRect) {
   ViewPoint* old = viewPoint.exchange(nullptr);
   if (Transient_Manager.GetViewPoint() == old) Transient_Manager.SetViewPoint(nullptr);
   instance->Semaphore(false);
+  // The frame drawer forgets the view point before it goes (its tick test reads it).
+  if (old != nullptr) GetEngine3dHooks().setViewPoint(nullptr);
   if (old != nullptr) GetViewsHooks().destroyViewPoint(old);
   return 1;
 }
