@@ -1,11 +1,13 @@
 #include "frame/frame_reset.h"
 
 #include "engine3d/draw3d.h"
+#include "frame/item_pass.h"
 
 namespace frame {
 
 void ResetForTests() {
   Draw_3d.ResetForTests();
+  item_pass::ResetDrawRandom();
 }
 
 }  // namespace frame
