@@ -191,7 +191,8 @@ void Draw3d::AmbientSound(item* it, SLong distance) {
   const SLong state = (head >> 4) & 3;
   const bool damaged = state == 1 || state == 2;
   UWord subtype = 0;
-  if (it->Anim.Holds(4, 2)) subtype = static_cast<UWord>(it->Anim.At(4)[0] | it->Anim.At(4)[1] << 8);
+  if (it->Anim.Holds(4, 2))
+    subtype = static_cast<UWord>(it->Anim.At(4)[0] | it->Anim.At(4)[1] << 8);
   const SLong hour = view != nullptr ? view->GetInstanceClock() / 360000 : 0;
   const SLong sample = item_pass::AmbientSample(type, subtype, damaged, hour);
   if (sample != 0) GetSoundHooks().requestSound(sample, it, EFFECTS_VOLUME, 1, 0, 0);

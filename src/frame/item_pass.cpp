@@ -83,14 +83,14 @@ void ItemPassInterpolation(const Draw3d& d, const item* it, float out[3]) {
 
 // The camera-relative position (32-bit differences, so the repeating grid wraps) and distance.
 SLong ItemPassDistance(const Draw3d& d, const item* it, const float offset[3], float rel[3]) {
-  rel[0] = static_cast<float>(static_cast<SLong>(static_cast<ULong>(it->World.X) -
-                                                 d.cameraPosition[0])) +
+  rel[0] = static_cast<float>(
+               static_cast<SLong>(static_cast<ULong>(it->World.X) - d.cameraPosition[0])) +
            offset[0];
-  rel[1] = static_cast<float>(static_cast<SLong>(static_cast<ULong>(it->World.Y) -
-                                                 d.cameraPosition[1])) +
+  rel[1] = static_cast<float>(
+               static_cast<SLong>(static_cast<ULong>(it->World.Y) - d.cameraPosition[1])) +
            offset[1];
-  rel[2] = static_cast<float>(static_cast<SLong>(static_cast<ULong>(it->World.Z) -
-                                                 d.cameraPosition[2])) +
+  rel[2] = static_cast<float>(
+               static_cast<SLong>(static_cast<ULong>(it->World.Z) - d.cameraPosition[2])) +
            offset[2];
   const float sq = rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2];
   return static_cast<SLong>(std::lround(FastSqrt(sq)));
@@ -157,7 +157,8 @@ void Draw3d::DrawItems(World* w) {
   ClearPool();
   objectsVisible = false;
   const bool cockpit = InCockpit(view);
-  showOwnAircraft = !cockpit && (view == nullptr || (view->state.mode != 9 && view->state.mode != 1));
+  showOwnAircraft =
+      !cockpit && (view == nullptr || (view->state.mode != 9 && view->state.mode != 1));
 
   const SLong stack1 = 1, stack2 = 2;
   float matrix[16] = {};
@@ -165,12 +166,11 @@ void Draw3d::DrawItems(World* w) {
 
   if (w != nullptr) {
     SLong column = 0, row = 0;
-    item_pass::SectorWindowCentre(cameraPosition[0], cameraPosition[2], cameraForward, column,
-                                  row);
+    item_pass::SectorWindowCentre(cameraPosition[0], cameraPosition[2], cameraForward, column, row);
     for (SLong dz = -1; dz <= 1; ++dz) {
       for (SLong dx = -1; dx <= 1; ++dx) {
-        const UWord sector = World::SectorNumber(static_cast<UWord>(column + dx),
-                                                 static_cast<UWord>(row + dz));
+        const UWord sector =
+            World::SectorNumber(static_cast<UWord>(column + dx), static_cast<UWord>(row + dz));
         for (item* it = w->SectorHead(sector); it != nullptr; it = it->sectorlink)
           ItemPassConsider(*this, it);
       }
@@ -267,8 +267,8 @@ struct GroupMemberPlace {
 ThreeDObject* PoolGroupMember(Draw3d& d, item* it, const GroupMemberPlace& m, UByte level) {
   float centre[3];
   for (int a = 0; a < 3; ++a)
-    centre[a] = static_cast<float>(m.position[a] - static_cast<double>(static_cast<SLong>(
-                                                       d.cameraPosition[a])));
+    centre[a] = static_cast<float>(m.position[a] -
+                                   static_cast<double>(static_cast<SLong>(d.cameraPosition[a])));
   const float sq = centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2];
   const float distance = std::round(FastSqrt(sq));
   const float radius = static_cast<float>(m.header->size) * 16.0f;
@@ -288,8 +288,8 @@ ThreeDObject* PoolGroupMember(Draw3d& d, item* it, const GroupMemberPlace& m, UB
   o->heading = m.heading;
   o->pitch = m.pitch;
   o->roll = m.roll;
-  o->kind = (m.heading | m.pitch | m.roll) != 0 ? ThreeDObject::KIND_ROTATED
-                                                : ThreeDObject::KIND_PLAIN;
+  o->kind =
+      (m.heading | m.pitch | m.roll) != 0 ? ThreeDObject::KIND_ROTATED : ThreeDObject::KIND_PLAIN;
   // The member's angles are final here: no attitude is copied from the group item later.
   o->level = level;
   return d.PushObject(o) ? o : nullptr;
@@ -373,8 +373,7 @@ ThreeDObject* GroupWalk(Draw3d& d, item* it, SLong distance, bool full) {
     } else if (labels) {
       float centre[3];
       for (int a = 0; a < 3; ++a)
-        centre[a] =
-            static_cast<float>(m.position[a] - static_cast<SLong>(d.cameraPosition[a]));
+        centre[a] = static_cast<float>(m.position[a] - static_cast<SLong>(d.cameraPosition[a]));
       d.AddAircraftLabel(it, centre);
     }
   }

@@ -27,10 +27,10 @@ constexpr SLong MARKS_SUN_BRIGHTNESS = 8192;
 constexpr UByte MARKS_ROUTE_COLOUR = 252;
 
 bool MarksWithinRange(const Draw3d& d, const item* it, double rangeSq) {
-  const double dx =
-      static_cast<double>(static_cast<SLong>(static_cast<ULong>(it->World.X) - d.cameraPosition[0]));
-  const double dz =
-      static_cast<double>(static_cast<SLong>(static_cast<ULong>(it->World.Z) - d.cameraPosition[2]));
+  const double dx = static_cast<double>(
+      static_cast<SLong>(static_cast<ULong>(it->World.X) - d.cameraPosition[0]));
+  const double dz = static_cast<double>(
+      static_cast<SLong>(static_cast<ULong>(it->World.Z) - d.cameraPosition[2]));
   return dx * dx + dz * dz < rangeSq;
 }
 
