@@ -1,11 +1,22 @@
 // The item pass: the sector window, the aircraft range and the object list's level swap.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "engine3d/animation_data.h"
+#include "core/file_man.h"
+#include "engine3d/builtin_group_shapes.h"
+#include "engine3d/builtin_shape_files.h"
 #include "engine3d/draw3d.h"
 #include "frame/item_pass.h"
+#include "engine3d/shape_table.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
 #include "render/null_lib3d.h"
+#include "support/builtin_shape_tree.h"
+#include "support/temp_folder.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
@@ -136,6 +147,61 @@ TEST_F(ItemPassTest, ShadowsOnlyForAircraftNearerThanTheirRange) {
   EXPECT_LT(shadow->position[0], -30000.0f);
   EXPECT_EQ(shadowOf(&farther), nullptr);
   EXPECT_TRUE(Pooled(&farther));
+}
+
+// The shape tree with the sample airfield's group shape and its buildings beside the builtin
+// shapes.
+class GroupPassTest : public ItemPassTest {
+ protected:
+  void SetUp() override {
+    ItemPassTest::SetUp();
+    folder_ = std::make_unique<testsupport::TempFolder>("zv_frame_groups");
+    testsupport::WriteBuiltinShapes(*folder_);
+    for (ShapeNum s : builtin_group_shapes::Numbers()) {
+      const std::vector<UByte> bytes = builtin_group_shapes::ShapeFile(s);
+      folder_->Write(builtin_shape_files::ShapePath(s), std::string(bytes.begin(), bytes.end()));
+    }
+    Shape_Table.ResetForTests();
+    const std::string root = folder_->path() + "/";
+    platform::os::SetDataRoot(root);
+    platform::os::SetInstallRoot(root);
+    File_Man.setup();
+  }
+  std::unique_ptr<testsupport::TempFolder> folder_;
+};
+
+TEST_F(GroupPassTest, GroupMembersAreDrawnInTheirDistanceBands) {
+  const auto& members = builtin_group_shapes::AirfieldMembers();
+  ASSERT_FALSE(members.empty());
+  item field;
+  field.shape = builtin_group_shapes::AIRFIELD_SHAPE;
+  field.World = Coords3D{0x580000, 200000, 0x5C0000 + 200000};
+  animation_data::AllocAnimData(&field);
+  std::vector<SLong> distances = {0, 200000};
+  for (const auto& m : members) {
+    distances.push_back(m.nearEnd);
+    distances.push_back(m.farEnd - 1);
+    distances.push_back(m.farEnd);
+  }
+  for (SLong distance : distances) {
+    SCOPED_TRACE(distance);
+    Draw_3d.ClearPool();
+    field.Status.flags = 0;
+    Draw_3d.AddGroupShape(&field, distance);
+    SLong expected = 0;
+    for (const auto& m : members)
+      if (m.nearEnd <= distance && distance < m.farEnd) ++expected;
+    SLong drawn = 0;
+    for (SLong i = 0; i < Draw_3d.objectCount; ++i) {
+      if (Draw_3d.pool[i].it != &field) continue;
+      ++drawn;
+      EXPECT_NE(Draw_3d.pool[i].shape, builtin_group_shapes::AIRFIELD_SHAPE);
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(field.Status.flags & 4, expected > 0 ? 4 : 0);
+    EXPECT_EQ(field.shape, builtin_group_shapes::AIRFIELD_SHAPE);
+  }
+  field.ReleaseAnim();
 }
 
 TEST_F(ItemPassTest, TheObjectListDrawsItemsAsLevelTwoAndGivesTheirLevelBack) {
