@@ -206,7 +206,7 @@ TEST_F(GroupPassTest, GroupMembersAreDrawnInTheirDistanceBands) {
 
 TEST_F(ItemPassTest, TheObjectListDrawsItemsAsLevelTwoAndGivesTheirLevelBack) {
   OrientedItem building;
-  building.World = Coords3D{0x580000, 200000, 0x5C0000 + 50000};
+  building.World = Coords3D{0x580000, 200000, 0x5C0000 + 5000};
   building.hdg = static_cast<Angles>(0x4000);
   item* list[] = {&building};
   Draw_3d.objectList = list;
