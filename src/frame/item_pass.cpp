@@ -160,9 +160,8 @@ void Draw3d::DrawItems(World* w) {
   showOwnAircraft =
       !cockpit && (view == nullptr || (view->state.mode != 9 && view->state.mode != 1));
 
-  const SLong stack1 = 1, stack2 = 2;
-  float matrix[16] = {};
-  if (renderer != nullptr) renderer->GetMatrix(&stack1, matrix);
+  // The camera forward vector is the frame's, taken from stack 1 before the pass.
+  const SLong stack2 = 2;
 
   if (w != nullptr) {
     SLong column = 0, row = 0;
