@@ -174,6 +174,11 @@ class Draw3d {
   bool reportAll = false;
   // Whether the player's own aircraft is drawn (not in the cockpit).
   bool showOwnAircraft = true;
+  // The shape code's tick-frame flag: set by drawing the list when the instance ticked.
+  bool tickFrame = false;
+  // The session's object list, drawn when there is no player aircraft (its owner sets it).
+  item* const* objectList = nullptr;
+  SLong objectListCount = 0;
 
   // Session block.
   std::unique_ptr<std::array<float, 3>[]> normals;  // NORMALS unit vectors, or null

@@ -2,6 +2,7 @@
 
 #include "engine3d/draw3d.h"
 #include "frame/frame_internal.h"
+#include "frame/item_pass.h"
 
 namespace frame {
 
@@ -10,6 +11,7 @@ void ResetForTests() {
   ResetFrameStateForTests();
   ResetMapFrameForTests();
   ResetMirrorForTests();
+  item_pass::ResetDrawRandom();
 }
 
 }  // namespace frame
