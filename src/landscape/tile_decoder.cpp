@@ -1,6 +1,7 @@
 #include "landscape/tile_decoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/debug_log.h"
@@ -967,6 +968,103 @@ size_t TileDecoder::Build(const UByte* tileIn, size_t size, int level, SLong cel
   std::copy(work_.begin(), work_.end(), out_.begin());
   outSize_ = work_.size();
   return outSize_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Debug dump
+
+namespace {
+
+void DumpLine(std::string& out, const char* format, long value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, value);
+  out += buf;
+}
+
+}  // namespace
+
+std::string FormatTileDump(const UByte* tile, size_t size, SLong lastX, SLong lastZ,
+                           SLong lastRez) {
+  std::string out;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "lastX: %d lastZ: %d lastRez: %d\n\n", lastX, lastZ, lastRez);
+  out += buf;
+  AltPointsHdr h;
+  if (!tile || !h.Read(tile, size)) return out;
+  out += "struct AltPointsHdr\n";
+  DumpLine(out, "\tvertexCount: %ld\n", h.vertexCount);
+  DumpLine(out, "\ttopEdgePoints: %ld\n", h.topEdgePoints);
+  DumpLine(out, "\trightEdgePoints: %ld\n", h.rightEdgePoints);
+  DumpLine(out, "\tbottomEdgePoints: %ld\n", h.bottomEdgePoints);
+  DumpLine(out, "\tleftEdgePoints: %ld\n", h.leftEdgePoints);
+  DumpLine(out, "\tedgePointsStart: %ld\n", h.edgePointsStart);
+  DumpLine(out, "\tedgeListStart: %ld\n", h.edgeListStart);
+  DumpLine(out, "\tpolyDataStart: %ld\n", h.polyDataStart);
+  DumpLine(out, "\tedgeCount: %ld\n\n", h.edgeCount);
+  for (int i = 0; i < h.vertexCount; ++i) {
+    const size_t at = kAltPointsHdrSize + kPointDefSize * i;
+    if (at + kPointDefSize > size) return out;
+    const PointDef p = PointDef::Read(tile + at);
+    out += "struct PointDef\n";
+    DumpLine(out, "\tx: %ld\n", p.x);
+    DumpLine(out, "\tz: %ld\n", p.z);
+    DumpLine(out, "\talt: %ld\n", p.alt);
+    DumpLine(out, "\tshadeVal: %ld\n\n", p.shadeVal);
+  }
+  for (ULong i = 0; i < h.edgeCount; ++i) {
+    const size_t at = static_cast<size_t>(h.edgeListStart) + kEdgeDefSize * i;
+    if (h.edgeListStart > size || at + kEdgeDefSize > size) return out;
+    const EdgeDef e = EdgeDef::Read(tile + at);
+    out += "struct EdgeDef\n";
+    DumpLine(out, "\tstartPoint: %ld\n", e.startPoint);
+    DumpLine(out, "\tendPoint: %ld\n", e.endPoint);
+    DumpLine(out, "\tlength: %ld\n", e.length);
+    DumpLine(out, "\tnoOfPoints: %ld\n", e.noOfPoints);
+    DumpLine(out, "\tedgeOffset: %ld\n", e.edgeOffset);
+    out += "Edge points: ";
+    for (int k = 0; k < e.noOfPoints; ++k) {
+      const size_t pa = static_cast<size_t>(h.edgePointsStart) + e.edgeOffset + k;
+      if (pa >= size) break;
+      DumpLine(out, "%ld ", tile[pa]);
+    }
+    out += "\n\n";
+  }
+  size_t p = h.polyDataStart;
+  if (p > size || size - p < kDrawDataHdrSize) return out;
+  const int polys = tile[p] | (tile[p + 1] << 8);
+  const int lines = tile[p + 2] | (tile[p + 3] << 8);
+  out += "struct DrawDataHdr\n";
+  DumpLine(out, "\tnoOfPolys: %ld\n", polys);
+  DumpLine(out, "\tnoOfLines: %ld\n\n", lines);
+  out += "Poly draw data\n";
+  p += kDrawDataHdrSize;
+  for (int r = 0; r < polys; ++r) {
+    if (size - p < 2) return out;
+    const int n = tile[p + 1];
+    const size_t need = 2 + 2 * static_cast<size_t>(n) + (n + 7) / 8;
+    if (size - p < need) return out;
+    DumpLine(out, "Colour: %ld ", tile[p]);
+    DumpLine(out, "Edges: %ld EdgeList: ", n);
+    for (int k = 0; k < n; ++k)
+      DumpLine(out, "%ld ", tile[p + 2 + 2 * k] | (tile[p + 3 + 2 * k] << 8));
+    out += "DirList: ";
+    for (int k = 0; k < (n + 7) / 8; ++k) DumpLine(out, "%ld ", tile[p + 2 + 2 * n + k]);
+    out += "\n";
+    p += need;
+  }
+  return out;
+}
+
+bool WriteTileDump(const UByte* tile, size_t size, SLong lastX, SLong lastZ, SLong lastRez,
+                   const std::string& folder) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += "deb.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const std::string text = FormatTileDump(tile, size, lastX, lastZ, lastRez);
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace landtile

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -146,5 +147,13 @@ class TileDecoder {
   bool reported_ = false;
   SLong badCount_ = 0;
 };
+
+// The debug dump of a decoded tile as text: the last cell asked for, the header, the points, the
+// edges with their points, the draw header and each polygon's edges and direction bytes. A tile
+// whose areas run past `size` is dumped as far as it holds.
+std::string FormatTileDump(const UByte* tile, size_t size, SLong lastX, SLong lastZ, SLong lastRez);
+// Writes that dump to "deb.txt" in `folder` (empty: the working folder); false when it cannot.
+bool WriteTileDump(const UByte* tile, size_t size, SLong lastX, SLong lastZ, SLong lastRez,
+                   const std::string& folder);
 
 }  // namespace landtile

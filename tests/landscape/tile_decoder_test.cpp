@@ -625,4 +625,23 @@ TEST_F(TileDecoderTest, BuildRejectsDamagedDecodedTiles) {
   EXPECT_TRUE(dec->LastWasBad());
 }
 
+TEST_F(TileDecoderTest, DumpListsTheDecodedTile) {
+  const auto d = DecodeBytes(WriteFlatCell(42));
+  testsupport::TempFolder tmp;
+  ASSERT_TRUE(WriteTileDump(d.data(), d.size(), 3, 4, 5, tmp.path()));
+  std::ifstream in(tmp.path() + "/deb.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  EXPECT_EQ(s.rfind("lastX: 3 lastZ: 4 lastRez: 5\n\nstruct AltPointsHdr\n\tvertexCount: 4\n", 0),
+            0u);
+  EXPECT_NE(s.find("\tedgeCount: 4\n\n"), std::string::npos);
+  EXPECT_NE(s.find("struct PointDef\n\tx: 256\n\tz: 256\n"), std::string::npos);
+  EXPECT_NE(s.find("struct DrawDataHdr\n\tnoOfPolys: 1\n\tnoOfLines: 0\n\n"), std::string::npos);
+  EXPECT_NE(s.find("Poly draw data\nColour: 42 Edges: 4 EdgeList: 0 1 2 3 DirList: 0 \n"),
+            std::string::npos);
+  // A tile cut short is dumped as far as it goes.
+  EXPECT_EQ(FormatTileDump(d.data(), 40, 0, 0, 0).find("struct EdgeDef"), std::string::npos);
+}
+
 }  // namespace
