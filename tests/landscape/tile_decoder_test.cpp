@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/debug_log.h"
@@ -334,11 +335,14 @@ TEST_P(TilePartitionTest, FansCoverTheCellAndKeepVertexHeights) {
   ASSERT_EQ(dv.points.size(), desc.points.size());
   EXPECT_EQ(dv.hdr.signature, LandTileKey::Hash(dv.hdr));
   // Every outline comes back through its edges as written (as a cycle, in the writer's order).
+  // Each cycle as text from its lowest point, so that outlines compare as strings.
   auto canonical = [](std::vector<UByte> v) {
     std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
-    return v;
+    std::string text;
+    for (UByte p : v) text += std::to_string(p) + " ";
+    return text;
   };
-  std::multiset<std::vector<UByte>> want, got;
+  std::multiset<std::string> want, got;
   for (const auto& poly : desc.polygons) {
     std::vector<UByte> v;
     for (int in : poly.points) v.push_back(static_cast<UByte>(w.pointNumber[in]));
