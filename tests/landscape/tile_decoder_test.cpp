@@ -648,4 +648,24 @@ TEST_F(TileDecoderTest, DumpListsTheDecodedTile) {
   EXPECT_EQ(FormatTileDump(d.data(), 40, 0, 0, 0).find("struct EdgeDef"), std::string::npos);
 }
 
+TEST_F(TileDecoderTest, HedgeLinePointsFollowTheScatterOnce) {
+  CellDesc c = FieldCell(12, 2);
+  c.lines = {{150, {7, 6, 5}}, {151, {5, 9}}};
+  const WrittenCell w = WriteCell(c);
+  ASSERT_TRUE(w.ok) << w.error;
+  const auto p = BuildBytes(DecodeBytes(w.bytes), 0, true);
+  const auto pv = testsupport::ReadProcessedTile(p.data(), p.size());
+  EXPECT_EQ(pv.draw.lineGroups, 2);
+  size_t q = pv.draw.scatterOffset;
+  for (int g = 0; g < pv.draw.scatterGroups; ++g) q += 3 + 12 * (p[q + 1] | (p[q + 2] << 8));
+  ASSERT_EQ(p[q], 4) << "points 7, 6, 5 and 9, the shared 5 once";
+  const std::vector<UByte> want{
+      static_cast<UByte>(w.pointNumber[7]), static_cast<UByte>(w.pointNumber[6]),
+      static_cast<UByte>(w.pointNumber[5]), static_cast<UByte>(w.pointNumber[9])};
+  EXPECT_EQ(std::vector<UByte>(p.begin() + static_cast<long>(q) + 1,
+                               p.begin() + static_cast<long>(q) + 5),
+            want);
+  EXPECT_EQ(q + 5, pv.draw.pairEdgeOffset);
+}
+
 }  // namespace
