@@ -21,6 +21,7 @@
 #include "flight/model_controls.h"
 #include "flight/weather.h"
 #include "landscape/ground_query.h"
+#include "landscape/landscape_hooks_install.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/render_hooks.h"
@@ -99,6 +100,7 @@ void InstallHooks() {
   };
   // The ground under the lowest wheel and the aircraft's contact test.
   ground_query::Install(landscape);
+  landscape_startup::Install(landscape);
   // The image maps: read the directory list at the 3D master's start and after a renderer
   // rebuild, released by the view and the instance; textures edited on disk are reloaded on the
   // draw thread between frames.

@@ -104,6 +104,8 @@ void Draw3d::StartSession(CLib3D* lib, ViewPoint* v) {
   dummy.SGT = 0;
 
   BuildNormalTable();
+  // The tiles around the view point, loaded whole before the first frame.
+  Land_Scape.ResetTileManager(v);
 
   OverLay::LoaderScreen(656);
   const CampaignHooks& campaign = GetCampaignHooks();

@@ -11,26 +11,6 @@ SLong horizonSetting = kFixedHorizon;
 
 }  // namespace
 
-void LandScape::SetUpVisibleCones(CLib3D*, ViewPoint*, const ULong*, UWord, bool) {}
-void LandScape::DrawLandscape() {}
-void LandScape::ApplyHorizonDistance() {}
-void LandScape::StartSessionView() {}
-void LandScape::FreeSessionBuffers() {}
-bool LandScape::RecentrePending() {
-  return false;
-}
-void LandScape::RecentreTiles() {}
-void LandScape::UpdateMapImage(SLong, SLong) {}
-void LandScape::DrawMarks() {}
-SLong LandScape::HorizonDistance() {
-  return kFixedHorizon;
-}
-bool LandScape::HasTileManager() {
-  return false;
-}
-void LandScape::ReleaseLandTextures() {}
-void LandScape::DeleteTileManager() {}
-
 void WeatherClass::FrameUpdate() {}
 ULong WeatherClass::SkyColour() {
   return kFixedSkyColour;

@@ -1,9 +1,14 @@
 #include "landscape/landscape_reset.h"
 
+#include "landscape/land_texture_table.h"
+#include "landscape/landscape.h"
+
 namespace landscape {
 
-// The landscape keeps no state of its own yet (the image maps live in the render library, which
-// resets them): the tiles and the weather add theirs here.
-void ResetForTests() {}
+// The image maps live in the render library, which resets them; the weather adds its state here.
+void ResetForTests() {
+  Land_Scape.ResetForTests();
+  LandTextureTable::Instance().ResetForTests();
+}
 
 }  // namespace landscape

@@ -1,0 +1,185 @@
+#pragma once
+// The landscape object: the near grid of cells around the viewer with their textures, the tile
+// manager that holds the cells' data, and the session start-up. One instance, Land_Scape, lives
+// for the whole program and is set up again for every 3D session:
+//   Land_Scape.Init(lib)               the simulation instance's constructor
+//   Land_Scape.NewInitTileManager()    a view becoming interactive, a restored device
+//   Land_Scape.ResetTileManager(view)  the frame drawer's session start
+//   LandScape::FreeSessionBuffers()    the frame drawer's session end
+// The frame drawer's per-frame services are static members acting on Land_Scape.
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/types.h"
+#include "landscape/tile_data.h"
+#include "landscape/tile_manager.h"
+
+class CLib3D;
+class ViewPoint;
+class World;
+
+class LandScape {
+ public:
+  static constexpr SLong kGridWidth = 17;
+  static constexpr int kRings = 15;
+  static constexpr int kDetailRows = 5;
+  static constexpr int kDetailRings = 9;
+  static constexpr SLong kNoRecentre = -10000;
+  static constexpr int kRingMapWidth = 31;
+  static constexpr int kMapImageSide = 256;
+  static constexpr int kArgbFormat = 21;
+  static constexpr SLong kSaveFarTilesRez = 32;
+  static constexpr UWord kNoTexture = 0xFFFF;
+
+  // One cell of the near grid.
+  struct TileRecord {
+    TileRecord* next = nullptr;  // texture round-robin list
+    SLong index = 0;             // column + row x width
+    SLong ringDistance = 0;
+    UWord texture = kNoTexture;
+    SLong currentRez = 0;
+    SLong wantedRez = 0;
+    UByte detail = 0;
+    SLong cost = 0;
+    SLong visible = 0;
+    SLong dirty = 0;
+  };
+  // The texture composition's cache entry of a near cell.
+  struct TexCacheEntry {
+    UWord texture = kNoTexture;
+    UByte a = 255;
+    UByte b = 255;
+    UWord link = 0xFFFF;
+  };
+  // A processed tile handed to the frame drawer.
+  struct TileResult {
+    const UByte* data = nullptr;
+    size_t size = 0;
+  };
+
+  // Makes a square render texture of a size and format for a near cell; none by default (the
+  // texture composition installs the renderer's).
+  using TextureMaker = UWord (*)(CLib3D* lib, SLong size, int format);
+  using TextureReleaser = void (*)(CLib3D* lib, UWord texture);
+
+  LandScape();
+  ~LandScape();
+  LandScape(const LandScape&) = delete;
+  LandScape& operator=(const LandScape&) = delete;
+
+  // ---- Session start-up ----
+  void Init(CLib3D* lib);
+  void NewInitTileManager();
+  // The far grid (17 cells with no weather configuration).
+  void NewInitFarTileManager();
+  // Creates or resets the tile manager on the view point (the frame drawer's session start).
+  void ResetTileManager(ViewPoint* view);
+  void RecentreTiles(bool force);
+  void RefreshLandscape();
+  void SetViewer();
+  void SetRunning3D(bool on) { running3D_ = on; }
+
+  // ---- The frame drawer's services ----
+  static void SetUpVisibleCones(CLib3D* lib, ViewPoint* view, const ULong camera[3], UWord heading,
+                                bool map);
+  static void DrawLandscape();
+  static void ApplyHorizonDistance();
+  static void StartSessionView();
+  static void FreeSessionBuffers();
+  static bool RecentrePending();
+  static void RecentreTiles();
+  static void UpdateMapImage(SLong cellX, SLong cellZ);
+  static void DrawMarks();
+  static SLong HorizonDistance();
+  static bool HasTileManager();
+  static void ReleaseLandTextures();
+  static void DeleteTileManager();
+
+  // ---- State read by the tile passes and tests ----
+  landtile::TileManager* Tiles() { return tileManager_.get(); }
+  const SLong* ResolutionTable() const { return rezTable_; }
+  const UByte* DetailRow() const { return detailRow_; }
+  const TileRecord* TileGrid() const { return tileGrid_.get(); }
+  const TileRecord* RoundRobin() const { return roundRobin_; }
+  const TexCacheEntry* TextureCache() const { return texCache_.get(); }
+  SLong TextureSize() const { return textureSize_; }
+  SLong LastRecentreColumn() const { return lastRecentre_[0]; }
+  SLong LastRecentreRow() const { return lastRecentre_[1]; }
+  SLong FarGridWidth() const { return farWidth_; }
+  SLong Horizon() const { return horizon_; }
+  bool TextureGridChanged() const { return textureGridChanged_; }
+  void ClearTextureGridChanged() { textureGridChanged_ = false; }
+  SLong& SaveFarTiles() { return saveFarTiles_; }
+  UByte& AutoDetailLevel() { return autoDetail_; }
+  const landtile::SurfacePairList& SurfacePairs() const { return pairs_; }
+  const landtile::SurfaceTypeTable& Surfaces() const { return surfaces_; }
+  bool HasSessionBuffers() const { return nearVisible_ != nullptr; }
+  // The file layer the next tile manager uses (tests); null: the file manager's.
+  void SetTileSourceFactory(std::unique_ptr<landtile::TileFileSource> (*factory)());
+  void SetTextureMaker(TextureMaker make, TextureReleaser release);
+
+  // Back to the state of static start, the once-per-run scaling included (tests).
+  void ResetForTests();
+
+  static landtile::StreamView ViewOf(const ViewPoint* view);
+
+ private:
+  void FreeSession();
+  void FreeTileGrid();
+  void MarkAllDirty();
+
+  SLong gridWidth_ = kGridWidth;
+  float gridCentre_ = 8.0f;
+  float gridExtent_ = 17.0f * 131072.0f;
+  float gridHalfExtent_ = 17.0f * 65536.0f;
+  float textureBudget_ = 8.0f;
+  std::unique_ptr<TileRecord[]> tileGrid_;
+  std::unique_ptr<TileRecord[]> tileBuffer_;
+  TileRecord* roundRobin_ = nullptr;
+  SLong* rezTable_ = nullptr;
+  const UByte* detailRow_ = nullptr;
+  UByte autoDetail_ = 0;
+  std::unique_ptr<TexCacheEntry[]> texCache_;
+  std::unique_ptr<UByte[]> nearVisible_;
+  std::unique_ptr<UByte[]> ringMap_;
+  std::unique_ptr<TileResult[]> results_[2];
+  std::unique_ptr<UByte[]> mapImage_;
+  std::array<SLong, 8> originMarkers_{};
+  SLong textureSize_ = 2048;
+
+  SLong farWidth_ = 17;
+  float farCentre_ = 8.0f;
+  SLong saveFarTiles_ = 0;
+
+  CLib3D* lib_ = nullptr;
+  ViewPoint* view_ = nullptr;
+  SLong viewer_[3] = {};
+  SLong horizon_ = 0;
+  bool horizonSet_ = false;
+  UWord viewHeading_ = 0;
+  bool mapFlag_ = false;
+  SLong lastRecentre_[2] = {kNoRecentre, kNoRecentre};
+  bool textureGridChanged_ = false;
+  bool running3D_ = false;
+  SLong wallHeight_ = 1500;
+  SLong tint_[3] = {};
+  float tintColour_[3] = {};
+
+  landtile::SurfaceTypeTable surfaces_;
+  landtile::SurfacePairList pairs_;
+
+  std::unique_ptr<landtile::TileManager> tileManager_;
+  std::unique_ptr<landtile::TileFileSource> (*sourceFactory_)() = nullptr;
+  TextureMaker makeTexture_ = nullptr;
+  TextureReleaser releaseTexture_ = nullptr;
+};
+
+extern LandScape Land_Scape;
+
+// The resolution tables by ring distance as the program starts (texels per cell side).
+const std::array<SLong, LandScape::kRings>& StandardResolutions();
+const std::array<SLong, LandScape::kRings>& HighResolutions();
+// The mesh detail by automatic detail level and ring distance.
+const std::array<std::array<UByte, LandScape::kDetailRings>, LandScape::kDetailRows>& MeshDetail();

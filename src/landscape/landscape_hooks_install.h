@@ -1,0 +1,12 @@
+#pragma once
+// The landscape's start-up entries of the world's LandscapeHooks: Init, the 3D-running flag,
+// NewInitTileManager, RefreshLandscape and RecentreTiles, all on Land_Scape. The ground queries
+// fill their own entries (ground_query.h).
+
+struct LandscapeHooks;
+
+namespace landscape_startup {
+
+void Install(LandscapeHooks& hooks);
+
+}  // namespace landscape_startup

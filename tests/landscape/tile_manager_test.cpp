@@ -1,0 +1,456 @@
+#include "landscape/tile_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "core/debug_log.h"
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "landscape/tile_files.h"
+#include "support/file_test_tree.h"
+#include "support/tile_cells.h"
+
+namespace {
+
+using namespace landtile;
+
+constexpr SLong kCell = 0x20000;
+
+// Cells present over columns and rows 60..260 (so windows cross blocks of 64 both ways); a
+// few carry altitudes so that cells differ in length.
+std::vector<UByte> TmCell(SLong col, SLong row) {
+  if (col < 60 || col > 260 || row < 60 || row > 260) return {};
+  if ((col * 7 + row) % 11 == 0) {
+    WrittenCell w = WriteCell(testsupport::RandomPartitionCell(
+        static_cast<uint32_t>(col * 1000 + row), 5, AltMode::Word));
+    if (w.ok) return w.bytes;
+  }
+  return WriteFlatCell(static_cast<UByte>((col + 3 * row) % 19));
+}
+
+const TileFiles& TmFiles() {
+  static const TileFiles files = BuildTileFiles(TmCell);
+  return files;
+}
+
+// The tile files in memory, counting reads; it can fail the next reads or cut a file short.
+class CountingSource : public TileFileSource {
+ public:
+  explicit CountingSource(TileFiles files) : files_(std::move(files)) {}
+  std::vector<UByte> LoadDirectory(FileNum n) override {
+    return n == FIL_TILE_ROW_DIR ? files_.rowDirectory : files_.columnDirectory;
+  }
+  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
+    ++reads[n == FIL_TILE_ROWS ? 0 : 1];
+    if (failNext > 0) {
+      --failNext;
+      return ReadResult::Failed;
+    }
+    const std::vector<UByte>& f = n == FIL_TILE_ROWS ? files_.rowFile : files_.columnFile;
+    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
+    out.assign(f.begin() + offset, f.begin() + offset + size);
+    return ReadResult::Ok;
+  }
+  TileFiles files_;
+  int reads[2] = {0, 0};
+  int failNext = 0;
+};
+
+StreamView ViewAt(SLong col, SLong row, UWord heading) {
+  StreamView v;
+  v.x = col * kCell + 0x8000;
+  v.z = row * kCell + 0x8000;
+  v.heading = heading;
+  return v;
+}
+
+constexpr UWord kNorth = 0;
+constexpr UWord kEast = 0x4000;
+
+class TileManagerTest : public ::testing::Test {
+ protected:
+  void Make(TileFiles files = TmFiles()) {
+    auto src = std::make_unique<CountingSource>(std::move(files));
+    source_ = src.get();
+    tm_ = std::make_unique<TileManager>(std::move(src));
+  }
+  // Every cell of the window holds its stored bytes.
+  void ExpectWindowLoaded() {
+    const TileStreamer& s = tm_->Streamer();
+    const SLong c0 = s.WestEdge() >> 17;
+    const SLong r0 = s.NorthEdge() >> 17;
+    for (int r = 0; r < kWindowCells; ++r)
+      for (int c = 0; c < kWindowCells; ++c) {
+        const TileData d = s.Cell(c0 + c, r0 - r);
+        const std::vector<UByte> want = TmCell(c0 + c, r0 - r);
+        ASSERT_NE(d.data, nullptr) << "col " << c0 + c << " row " << r0 - r;
+        EXPECT_EQ(std::vector<UByte>(d.data, d.data + d.size), want)
+            << "col " << c0 + c << " row " << r0 - r;
+      }
+  }
+  void StreamUntilComplete(const StreamView& v) {
+    for (int i = 0; i < 200 && !tm_->Stream(v); ++i) {
+    }
+  }
+  CountingSource* source_ = nullptr;
+  std::unique_ptr<TileManager> tm_;
+};
+
+TEST_F(TileManagerTest, ResetCentresTheWindowAndLoadsItWhole) {
+  Make();
+  tm_->Reset(ViewAt(150, 140, kNorth));
+  const TileStreamer& s = tm_->Streamer();
+  EXPECT_EQ(s.WestEdge(), (150 - 18) * kCell);
+  EXPECT_EQ(s.NorthEdge(), (140 + 18) * kCell);
+  EXPECT_TRUE(s.Queue().empty());
+  // Columns 132..168 cross the block boundary at 128 + 64 = 192? No: at 128 only west of 132,
+  // so each row is one read of the row file.
+  EXPECT_EQ(source_->reads[0], 37);
+  EXPECT_EQ(source_->reads[1], 0);
+  ExpectWindowLoaded();
+  EXPECT_TRUE(tm_->Stream(ViewAt(150, 140, kNorth)));
+}
+
+TEST_F(TileManagerTest, AStraddlingWindowReadsTwoRunsARow) {
+  Make();
+  // Columns 110..146 lie across the block boundary at 128.
+  tm_->Reset(ViewAt(128, 100, kNorth));
+  EXPECT_EQ(source_->reads[0], 74);
+  ExpectWindowLoaded();
+}
+
+TEST_F(TileManagerTest, EastScrollsAColumnFromTheColumnFileAndTurningNorthRecentres) {
+  Make();
+  tm_->Reset(ViewAt(150, 100, kEast));
+  EXPECT_EQ(tm_->Streamer().Mode(), 1);
+  const int rowReads = source_->reads[0];
+  for (SLong col = 151; col <= 155; ++col) {
+    const int before = source_->reads[1];
+    const StreamView v = ViewAt(col, 100, kEast);
+    EXPECT_FALSE(tm_->Stream(v));                   // scrolls and queues the new column
+    ASSERT_EQ(tm_->Streamer().Queue().size(), 1u);  // rows 118..82 cross 64? no: 82..118 in 64..127
+    EXPECT_EQ(tm_->Streamer().Queue().front().file, FIL_TILE_COLUMNS);
+    EXPECT_TRUE(tm_->Stream(v));  // reads it
+    EXPECT_EQ(source_->reads[1], before + 1);
+    EXPECT_EQ(tm_->Streamer().WestEdge(), (col - 18) * kCell);
+  }
+  EXPECT_EQ(source_->reads[0], rowReads);
+  ExpectWindowLoaded();
+
+  // Turning north: one cell on the viewer is still in the window's centre; at the next the
+  // direction differs from the mode, so the window recentres and queues every row from the row
+  // file.
+  EXPECT_TRUE(tm_->Stream(ViewAt(155, 101, kNorth)));
+  const StreamView north = ViewAt(155, 102, kNorth);
+  EXPECT_FALSE(tm_->Stream(north));
+  EXPECT_EQ(tm_->Streamer().Mode(), 0);
+  EXPECT_EQ(tm_->Streamer().Queue().size(), 37u);
+  for (const auto& r : tm_->Streamer().Queue()) EXPECT_EQ(r.file, FIL_TILE_ROWS);
+  StreamUntilComplete(north);
+  ExpectWindowLoaded();
+}
+
+TEST_F(TileManagerTest, AColumnAcrossABlockOfRowsReadsBothRuns) {
+  Make();
+  tm_->Reset(ViewAt(150, 128, kEast));  // rows 146..110 cross the boundary at 128
+  EXPECT_FALSE(tm_->Stream(ViewAt(151, 128, kEast)));
+  ASSERT_EQ(tm_->Streamer().Queue().size(), 2u);
+  EXPECT_EQ(tm_->Streamer().Queue()[0].first, 63 - (146 & 63));
+  EXPECT_EQ(tm_->Streamer().Queue()[0].count, 146 - 128 + 1);
+  EXPECT_EQ(tm_->Streamer().Queue()[1].first, 0);
+  EXPECT_EQ(tm_->Streamer().Queue()[1].count, 37 - 19);
+  StreamUntilComplete(ViewAt(151, 128, kEast));
+  ExpectWindowLoaded();
+}
+
+TEST_F(TileManagerTest, AcceleratedMapRestsAndAcceleratedLoadsTheQueueAtOnce) {
+  Make();
+  tm_->Reset(ViewAt(150, 100, kEast));
+  StreamView v = ViewAt(152, 100, kEast);
+  v.accelerated = true;
+  v.mapMode = true;
+  const int reads = source_->reads[1];
+  EXPECT_TRUE(tm_->Stream(v));
+  EXPECT_EQ(source_->reads[1], reads);
+  v.mapMode = false;
+  EXPECT_TRUE(tm_->Stream(v));  // scrolls and reads in the same pass
+  EXPECT_EQ(source_->reads[1], reads + 1);
+}
+
+TEST_F(TileManagerTest, FailedReadsAreRetriedAndRunsPastTheEndDropped) {
+  Make();
+  tm_->Reset(ViewAt(150, 100, kEast));
+  source_->failNext = 3;
+  const StreamView v = ViewAt(151, 100, kEast);
+  EXPECT_FALSE(tm_->Stream(v));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(tm_->Stream(v));
+    EXPECT_EQ(tm_->Streamer().Queue().size(), 1u);
+  }
+  EXPECT_TRUE(tm_->Stream(v));
+  ExpectWindowLoaded();
+
+  // A column file cut short: the run past its end is given up at once, with one warning,
+  // instead of being read again on every pass.
+  TileFiles cut = TmFiles();
+  TileDirectory cols;
+  cols.Parse(cut.columnDirectory.data(), cut.columnDirectory.size());
+  const DirEntry& run = cols.Entry(ColumnDirIndex(231 + 18, 100));
+  ASSERT_TRUE(run.Present());
+  cut.columnFile.resize(static_cast<size_t>(run.offset) + 10);
+  Make(cut);
+  tm_->Reset(ViewAt(230, 100, kEast));
+  const StreamView far = ViewAt(231, 100, kEast);
+  EXPECT_FALSE(tm_->Stream(far));
+  EXPECT_TRUE(tm_->Stream(far));
+  EXPECT_EQ(tm_->Streamer().DroppedRuns(), 1);
+  EXPECT_NE(std::string(DebugLog::Text()).find("past its end"), std::string::npos);
+  EXPECT_EQ(tm_->Streamer().Warnings(), 1);
+  EXPECT_TRUE(tm_->Stream(far));
+  // The cells of the dropped column read as the empty tile.
+  const TileData d = tm_->GetDecodedTile((231 + 18) * kCell, 100 * kCell);
+  EXPECT_EQ(d.data, EmptyTile().data);
+}
+
+TEST_F(TileManagerTest, DecodedTilesComeFromTheWindowOrAreEmpty) {
+  Make();
+  tm_->Reset(ViewAt(150, 140, kNorth));
+  const SLong x = 147 * kCell + 5;
+  const SLong z = 143 * kCell + 5;
+  const TileData d = tm_->GetDecodedTile(x, z);
+  TileDecoder dec;
+  const std::vector<UByte> stored = TmCell(147, 143);
+  const size_t n = dec.Decode(stored.data(), stored.size());
+  EXPECT_EQ(std::vector<UByte>(d.data, d.data + d.size),
+            std::vector<UByte>(dec.Output(), dec.Output() + n));
+  EXPECT_EQ(tm_->GetDecodedTile(x + 100, z + 100).data, d.data);  // cached
+  EXPECT_EQ(tm_->DecodedCache().Entries(), 1);
+  // Outside the window.
+  const TileData out = tm_->GetDecodedTile((150 + 19) * kCell, z);
+  EXPECT_EQ(out.data, EmptyTile().data);
+  EXPECT_EQ(out.size, kAltPointsHdrSize);
+  EXPECT_EQ(tm_->GetDecodedTile(-5, z).data, EmptyTile().data);
+  EXPECT_EQ(tm_->DecodedCache().Entries(), 1);
+}
+
+TEST_F(TileManagerTest, ProcessedTilesBuildFiveAPassThenUseTheNearestLevel) {
+  Make();
+  tm_->Reset(ViewAt(150, 140, kNorth));
+  auto build = [&](SLong col, int level) {
+    const TileData src = tm_->GetDecodedTile(col * kCell, 140 * kCell);
+    return tm_->GetProcessedTile(col * kCell, 140 * kCell, level, false, src);
+  };
+  const TileData level1 = build(150, 1);
+  EXPECT_EQ(tm_->BuildCounter(), 1);
+  EXPECT_EQ(build(150, 1).data, level1.data);  // exact: no build
+  EXPECT_EQ(tm_->BuildCounter(), 1);
+  const TileData level3 = build(150, 3);  // fewer than 5 built: builds level 3
+  EXPECT_NE(level3.data, level1.data);
+  EXPECT_EQ(tm_->BuildCounter(), 2);
+  for (SLong col = 151; col <= 153; ++col) build(col, 0);
+  EXPECT_EQ(tm_->BuildCounter(), 5);
+  EXPECT_EQ(build(150, 2).data, level1.data);  // nearest, first found on a tie
+  EXPECT_EQ(build(150, 4).data, level3.data);
+  EXPECT_EQ(tm_->BuildCounter(), 5);
+  build(154, 2);  // no level of that cell: built whatever the counter
+  EXPECT_EQ(tm_->BuildCounter(), 6);
+  tm_->ResetBuildCounter();
+  EXPECT_NE(build(150, 2).data, level1.data);
+}
+
+TEST(TileCacheTest, AFullHeapEvictsTheOldestAndItsEntry) {
+  TileCache cache(100, 1024);
+  std::vector<UByte> tile(300);
+  for (int i = 0; i < 3; ++i) {
+    std::fill(tile.begin(), tile.end(), static_cast<UByte>(i + 1));
+    ASSERT_NE(cache.Insert(10 + i, 20, 0, tile.data(), tile.size()).data, nullptr);
+  }
+  std::fill(tile.begin(), tile.end(), 9);
+  const TileData fourth = cache.Insert(13, 20, 0, tile.data(), tile.size());
+  ASSERT_NE(fourth.data, nullptr);
+  int match = 0;
+  cache.Find(10, 20, 0, match);
+  EXPECT_EQ(match, 0);  // the oldest went
+  EXPECT_EQ(cache.Evictions(), 1);
+  for (int i = 1; i < 3; ++i) {
+    const TileData d = cache.Find(10 + i, 20, 0, match);
+    ASSERT_EQ(match, 2);
+    EXPECT_EQ(d.data[0], i + 1);
+    EXPECT_EQ(d.data[299], i + 1);
+  }
+  EXPECT_EQ(cache.Find(13, 20, 0, match).data[0], 9);
+  EXPECT_EQ(cache.Entries(), 3);
+}
+
+TEST(TileCacheTest, AFullPoolGivesUpTheOldestTile) {
+  TileCache cache(2, 1 << 20);
+  const UByte a[4] = {1, 1, 1, 1}, b[4] = {2, 2, 2, 2}, c[4] = {3, 3, 3, 3};
+  cache.Insert(1, 1, 0, a, 4);
+  cache.Insert(2, 1, 0, b, 4);
+  const TileData third = cache.Insert(3, 1, 0, c, 4);
+  ASSERT_NE(third.data, nullptr);
+  int match = 0;
+  cache.Find(1, 1, 0, match);
+  EXPECT_EQ(match, 0);
+  EXPECT_EQ(cache.Find(2, 1, 0, match).data[0], 2);
+  EXPECT_EQ(cache.Find(3, 1, 0, match).data[0], 3);
+  EXPECT_EQ(cache.Entries(), 2);
+}
+
+TEST(TileCacheTest, NearestLevelAndRingWrap) {
+  TileCache cache(64, 1000);
+  std::vector<UByte> t(200);
+  // Levels 1 and 5 of one cell; a tie at 3 goes to the first inserted.
+  t[0] = 1;
+  cache.Insert(7, 7, 1, t.data(), t.size());
+  t[0] = 5;
+  cache.Insert(7, 7, 5, t.data(), t.size());
+  int match = 0;
+  EXPECT_EQ(cache.Find(7, 7, 3, match).data[0], 1);
+  EXPECT_EQ(match, 1);
+  EXPECT_EQ(cache.Find(7, 7, 4, match).data[0], 5);
+  // Many more tiles than fit: the heap wraps and only the newest stay, each intact.
+  for (int i = 0; i < 40; ++i) {
+    std::fill(t.begin(), t.end(), static_cast<UByte>(i));
+    cache.Insert(i, 9, 0, t.data(), 150 + (i % 5) * 10);
+  }
+  for (int i = 36; i < 40; ++i) {
+    const TileData d = cache.Find(i, 9, 0, match);
+    ASSERT_EQ(match, 2) << i;
+    EXPECT_EQ(d.size, static_cast<size_t>(150 + (i % 5) * 10));
+    EXPECT_EQ(d.data[d.size - 1], i);
+  }
+  cache.Find(7, 7, 1, match);
+  EXPECT_EQ(match, 0);
+  EXPECT_LE(cache.Entries(), 5);
+  EXPECT_EQ(cache.Insert(1, 1, 0, t.data(), 2000).data, nullptr);  // never fits
+}
+
+TEST(TilePoolTest, TakesTheFirstFreeEntryFromTheLowWaterMark) {
+  TilePool pool(40);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(pool.Allocate(), i);
+  EXPECT_EQ(pool.Allocate(), -1);
+  pool.Release(33);
+  pool.Release(5);
+  EXPECT_EQ(pool.Allocate(), 5);
+  EXPECT_EQ(pool.Allocate(), 33);
+  EXPECT_EQ(pool.Allocate(), -1);
+  pool.Release(40);  // out of range: ignored
+  EXPECT_EQ(pool.Used(), 40);
+}
+
+// The draw thread streams and builds while the timer thread asks for tiles (a replay or map
+// frame): one lock keeps the caches, the window and the copies whole.
+TEST_F(TileManagerTest, TwoThreadsShareTheCaches) {
+  Make();
+  tm_->Reset(ViewAt(150, 140, kEast));
+  std::atomic<int> bad{0};
+  std::atomic<int> checked{0};
+  std::thread timer([&] {
+    TileDecoder dec;
+    for (int i = 0; i < 600; ++i) {
+      const SLong col = 150 + i % 25;
+      const SLong row = 130 + (i / 25) % 20;
+      const std::vector<UByte> got = tm_->DecodedTileCopy(col * kCell, row * kCell);
+      const std::vector<UByte> stored = TmCell(col, row);
+      const size_t n = dec.Decode(stored.data(), stored.size());
+      const std::vector<UByte> want(dec.Output(), dec.Output() + n);
+      const std::vector<UByte> empty(kAltPointsHdrSize, 0);
+      if (got == want)
+        ++checked;
+      else if (got != empty)  // not in the window (yet)
+        ++bad;
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const SLong col = 150 + i / 30;
+    StreamUntilComplete(ViewAt(col, 140, kEast));
+    const SLong x = (col + i % 9) * kCell;
+    const TileData src = tm_->GetDecodedTile(x, (131 + i % 17) * kCell);
+    tm_->GetProcessedTile(x, (131 + i % 17) * kCell, i % 4, i % 2 == 0, src);
+    tm_->ResetBuildCounter();
+  }
+  timer.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GT(checked.load(), 0);
+}
+
+// The file manager's layer: directories from file blocks, runs through the area files in
+// pieces the area buffer holds, and a run past the file's end told apart from a failed read.
+class FileManTileSourceTest : public FileTreeTest {
+ protected:
+  void SetUp() override {
+    FileTreeTest::SetUp();
+    Write("ROOTS.DIR", "7 7 .\n140 7 land\n");
+    Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
+    Write("land/DIR.DIR", "DIR.DIR ROWS.BIN COLS.BIN ROWDIR.BIN COLDIR.BIN\n");
+  }
+  void WriteFiles(const TileFiles& f) {
+    auto str = [](const std::vector<UByte>& v) { return std::string(v.begin(), v.end()); };
+    Write("land/ROWS.BIN", str(f.rowFile));
+    Write("land/COLS.BIN", str(f.columnFile));
+    Write("land/ROWDIR.BIN", str(f.rowDirectory));
+    Write("land/COLDIR.BIN", str(f.columnDirectory));
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  }
+};
+
+TEST_F(FileManTileSourceTest, StreamsTheWindowFromTheDataTree) {
+  const TileFiles f = BuildTileFiles(TmCell);
+  WriteFiles(f);
+
+  TileManager tm(MakeFileManTileSource());
+  tm.Reset(ViewAt(130, 100, kNorth));
+  const TileStreamer& s = tm.Streamer();
+  EXPECT_TRUE(s.Queue().empty());
+  for (SLong row = 82; row <= 118; row += 6)
+    for (SLong col = 112; col <= 148; col += 6) {
+      const TileData d = s.Cell(col, row);
+      ASSERT_NE(d.data, nullptr) << col << " " << row;
+      EXPECT_EQ(std::vector<UByte>(d.data, d.data + d.size), TmCell(col, row));
+    }
+}
+
+TEST_F(FileManTileSourceTest, ARunPastTheEndIsToldFromAFailedRead) {
+  TileFiles f = BuildTileFiles(TmCell);
+  f.rowFile.resize(100);
+  WriteFiles(f);
+  auto src = MakeFileManTileSource();
+  src->OpenTileFiles();
+  std::vector<UByte> out;
+  EXPECT_EQ(src->ReadRun(FIL_TILE_ROWS, 0, 64, out), TileFileSource::ReadResult::Ok);
+  EXPECT_EQ(std::memcmp(out.data(), f.rowFile.data(), 64), 0);
+  EXPECT_EQ(src->ReadRun(FIL_TILE_ROWS, 80, 64, out), TileFileSource::ReadResult::PastEnd);
+  src->CloseTileFiles();
+  EXPECT_EQ(src->ReadRun(FIL_TILE_ROWS, 0, 64, out), TileFileSource::ReadResult::Failed);
+}
+
+TEST_F(FileManTileSourceTest, ARunLongerThanOneAreaReadIsReadInPieces) {
+  TileFiles f = BuildTileFiles(TmCell);
+  f.rowFile.resize(200000);
+  for (size_t i = 0; i < f.rowFile.size(); ++i) f.rowFile[i] = static_cast<UByte>(i * 7 + i / 251);
+  WriteFiles(f);
+  auto src = MakeFileManTileSource();
+  src->OpenTileFiles();
+  std::vector<UByte> out;
+  ASSERT_EQ(src->ReadRun(FIL_TILE_ROWS, 1000, 150000, out), TileFileSource::ReadResult::Ok);
+  EXPECT_EQ(out, std::vector<UByte>(f.rowFile.begin() + 1000, f.rowFile.begin() + 151000));
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  src->CloseTileFiles();
+}
+
+TEST_F(FileManTileSourceTest, ATreeWithoutALandscapeStreamsNothing) {
+  Write("land/DIR.DIR", "DIR.DIR\n");
+  File_Man.setup();
+  TileManager tm(MakeFileManTileSource());
+  tm.Reset(ViewAt(130, 100, kNorth));
+  EXPECT_TRUE(tm.Streamer().Queue().empty());
+  EXPECT_EQ(tm.GetDecodedTile(130 * kCell, 100 * kCell).data, EmptyTile().data);
+  EXPECT_FALSE(_Error.FatalFlag());
+}
+
+}  // namespace
