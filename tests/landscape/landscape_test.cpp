@@ -8,6 +8,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
+#include "landscape/land_texture_table.h"
 #include "landscape/landscape_hooks_install.h"
 #include "support/temp_folder.h"
 #include "world/landscape_hooks.h"
@@ -221,6 +222,29 @@ TEST(LandScapeTest, RecentreTilesWaitsForTheViewerToLeaveItsCell) {
   EXPECT_EQ(landTestBuilds, 4);
   LandScape::DeleteTileManager();
   EXPECT_FALSE(LandScape::HasTileManager());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LandTextureTableTest, ReferencesIndexFromTheBaseAndLoadOnce) {
+  LandTextureNum ground(38455);
+  EXPECT_EQ(ground.Index(), 55);
+  LandTextureTable& t = LandTextureTable::Instance();
+  EXPECT_FALSE(t.Loaded(55));
+  // No data tree: the slot is marked loaded (empty) and its file is not asked for again.
+  const ImageMap& map = ground.ImageMap();
+  EXPECT_EQ(map.width, 0);
+  EXPECT_TRUE(t.Loaded(55));
+  EXPECT_EQ(&t.Get(55), &map);
+  EXPECT_EQ(t.Get(255).width, 0);  // out of range
+  EXPECT_FALSE(t.Loaded(255));
+  t.SetBase(1);
+  LandTextureNum other(38400);  // setting a reference puts the base back
+  EXPECT_EQ(t.Base(), LandTextureTable::kBase);
+  t.ReleaseAll(38400);
+  EXPECT_FALSE(t.Loaded(55));
 }
 
 }  // namespace
