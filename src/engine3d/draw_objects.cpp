@@ -37,7 +37,7 @@ constexpr UByte kHeadInvisible = 0x40;
 
 // The draw ranges taken from a shape's bounding radius: this many radii, within the bounds.
 constexpr SLong kRangePerRadius = 400;
-constexpr SLong kMinDrawRange = 160000;
+constexpr SLong kMinDrawRange = 400000;
 constexpr SLong kMaxDrawRange = 0x1E0000;
 
 const SLong kStack0 = 0, kStack1 = 1, kStack2 = 2;

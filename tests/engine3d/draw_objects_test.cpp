@@ -360,6 +360,18 @@ TEST_F(DrawObjectsTest, AttachedObjectsAreDrawnWithinTheirRangeOnly) {
   EXPECT_EQ(Draw_3d.AddAttachedObject(far, &parent), nullptr);
 }
 
+TEST_F(DrawObjectsTest, AddObjectAtPoolsWithinTheDrawRangeAndAnimatedModelsAlways) {
+  MobileItem it;
+  Place(it, kPlain, 0, 0, 1000);
+  const SLong range = Draw3d::ShapeDrawRange(kPlain);
+  const Coords3D at{0, 0, range};
+  EXPECT_EQ(Draw_3d.AddObjectAt(&it, range, at, 2), nullptr);
+  EXPECT_NE(Draw_3d.AddObjectAt(&it, range - 1, at, 2), nullptr);
+  EXPECT_NE(Draw_3d.AddObjectAt(&it, range + 100000, at, ThreeDObject::KIND_MODEL), nullptr);
+  EXPECT_EQ(Draw_3d.drawList.Count(), 2);
+  EXPECT_TRUE(Draw_3d.objectsVisible);
+}
+
 TEST_F(DrawObjectsTest, ADrawQueueNodeBecomesAPooledObject) {
   MobileItem it;
   Place(it, kPlain, 0, 0, 2000);
