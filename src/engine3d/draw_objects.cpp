@@ -118,15 +118,13 @@ void Draw3d::ConstructDraw3d() {
 }
 
 void Draw3d::ResetForTests() {
-  // Keep the big blocks; everything else as constructed.
+  // A fresh state assigned whole, with the pool, the point table and the colour ramp moved back
+  // and emptied, so that a reset allocates nothing. The normal table is the session's: freed.
   std::unique_ptr<ThreeDObject[]> keptPool = std::move(pool);
   std::unique_ptr<std::array<SLong, 3>[]> keptPoints = std::move(pointTable);
   std::unique_ptr<UByte[]> keptRamp = std::move(colourRamp);
-  std::unique_ptr<std::array<float, 3>[]> keptNormals = std::move(normals);
   const bool constructed = keptPool != nullptr;
   dummy.ReleaseAnim();
-  // Field by field through a fresh object would copy a multi-megabyte default: assign a new
-  // state and move the blocks back.
   *this = Draw3d();
   pool = std::move(keptPool);
   pointTable = std::move(keptPoints);
@@ -137,7 +135,6 @@ void Draw3d::ResetForTests() {
     std::fill(colourRamp.get(), colourRamp.get() + COLOUR_RAMP_BYTES, UByte{0});
     ConstructDraw3d();
   }
-  (void)keptNormals;  // the session allocates the normal table again
 }
 
 ThreeDObject* Draw3d::NextObject() {

@@ -145,7 +145,6 @@ class DrawObjectsTest : public FileTreeTest {
   }
 
   void TearDown() override {
-    for (item* it : made_) it->ReleaseAnim();
     Draw_3d.ResetForTests();
     Shape_Table.ResetForTests();
     Image_Map_Table.ResetForTests();
@@ -175,12 +174,10 @@ class DrawObjectsTest : public FileTreeTest {
                 static_cast<SLong>(Draw_3d.cameraPosition[1]) + dy,
                 static_cast<SLong>(Draw_3d.cameraPosition[2]) + dz};
     animation_data::AllocAnimData(&it);
-    made_.push_back(&it);
     return it;
   }
 
   PlacementLib lib;
-  std::vector<item*> made_;
 };
 
 // --- the pool --------------------------------------------------------------------------------
@@ -334,7 +331,6 @@ TEST_F(DrawObjectsTest, AttachItemDrawDataTakesTheGroundAndReportsTheParent) {
   MobileItem record, parent;
   record.shape = kPlain;
   record.World = {1000300, 0, 1000400};
-  made_.push_back(&record);
   ThreeDObject* object = Draw_3d.AttachItemDrawData(&record, 2, &parent);
   SetLandscapeHooks(LandscapeHooks{});
   ASSERT_NE(object, nullptr);
