@@ -189,7 +189,7 @@ class Draw3d {
   // The session's object list, drawn when there is no player aircraft (its owner sets it).
   item* const* objectList = nullptr;
   SLong objectListCount = 0;
-  // The ambient-sound step of every item AddShapeObject reaches; installed by the frame library,
+  // The ambient-sound step of every item AddShapeObject reaches; installed by the frame library
   // whose item pass owns the sounds (null: none).
   void (*ambientSoundStep)(item* it, SLong distance) = nullptr;
   // The renderer detail step of the 3D detail ladder: above 0 the shapes light per view.

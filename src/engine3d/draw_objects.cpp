@@ -124,8 +124,11 @@ void Draw3d::ResetForTests() {
   std::unique_ptr<std::array<SLong, 3>[]> keptPoints = std::move(pointTable);
   std::unique_ptr<UByte[]> keptRamp = std::move(colourRamp);
   const bool constructed = keptPool != nullptr;
+  // The steps installed by the library above stay, as its wiring does.
+  const auto keptAmbient = ambientSoundStep;
   dummy.ReleaseAnim();
   *this = Draw3d();
+  ambientSoundStep = keptAmbient;
   pool = std::move(keptPool);
   pointTable = std::move(keptPoints);
   colourRamp = std::move(keptRamp);
