@@ -268,7 +268,10 @@ ThreeDObject* PoolGroupMember(Draw3d& d, item* it, const GroupMemberPlace& m, UB
   const float radius = static_cast<float>(m.header->size) * 16.0f;
   if (!d.InFront(centre, distance, radius)) return nullptr;
   ThreeDObject* o = d.NextObject();
-  if (o == nullptr) return nullptr;
+  if (o == nullptr) {
+    ++d.droppedObjects;  // the pool is used up: dropped and counted like any other object
+    return nullptr;
+  }
   std::copy(centre, centre + 3, o->centre);
   std::copy(centre, centre + 3, o->position);
   o->key = static_cast<ULong>(distance);
