@@ -153,6 +153,9 @@ bool Draw3d::PushObject(ThreeDObject* object) {
   if (object == nullptr) return false;
   if (drawList.Count() > DrawList::MAX_NODES - 1) {
     ++droppedObjects;
+    // The slot goes back: the frame's count stays at what it draws, and the passes that walk
+    // the pool never meet an object that is not on the list.
+    if (pool && objectCount > 0 && object == &pool[objectCount - 1]) --objectCount;
     return false;
   }
   drawList.Push(object);

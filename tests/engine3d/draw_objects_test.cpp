@@ -191,9 +191,11 @@ TEST_F(DrawObjectsTest, ThePoolTakes32767AndDropsAndCountsTheRest) {
   EXPECT_EQ(Draw_3d.drawList.Count(), DrawList::MAX_NODES);
   EXPECT_EQ(Draw_3d.droppedObjects, 0);
   EXPECT_EQ(Draw_3d.AddLocalShape(kPlain, at, 0, 0, 0), nullptr);
-  EXPECT_EQ(Draw_3d.AddLocalShape(kPlain, at, 0, 0, 0), nullptr);  // the pool itself is used up
+  EXPECT_EQ(Draw_3d.AddLocalShape(kPlain, at, 0, 0, 0), nullptr);
   EXPECT_EQ(Draw_3d.drawList.Count(), DrawList::MAX_NODES);
   EXPECT_EQ(Draw_3d.droppedObjects, 2);
+  // The dropped objects give their slots back: the frame counts the objects it draws.
+  EXPECT_EQ(Draw_3d.objectCount, DrawList::MAX_NODES);
   Draw_3d.ClearPool();
   EXPECT_TRUE(Draw_3d.drawList.Empty());
   EXPECT_NE(Draw_3d.AddLocalShape(kPlain, at, 0, 0, 0), nullptr);
