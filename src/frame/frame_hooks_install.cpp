@@ -54,6 +54,14 @@ void FillFrameHooks(Engine3dHooks& hooks) {
     return visible;
   };
   hooks.noTickThisFrame = [] { return Draw_3d.NoTickThisFrame(); };
+  hooks.pushDrawNode = &Draw3d::PushDrawNode;
+  InstallFrameSteps();
+}
+
+void InstallFrameSteps() {
+  // The pool adders of the 3D engine run the item pass's ambient sound step (its sounds live
+  // here, above the engine).
+  Draw_3d.ambientSoundStep = [](item* it, SLong distance) { Draw_3d.AmbientSound(it, distance); };
 }
 
 }  // namespace frame

@@ -8,5 +8,7 @@ namespace frame {
 
 // Sets the drawer entries; the others are left as they are.
 void FillFrameHooks(Engine3dHooks& hooks);
+// The frame's steps that the 3D engine's pool adders call (part of FillFrameHooks).
+void InstallFrameSteps();
 
 }  // namespace frame

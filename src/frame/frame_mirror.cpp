@@ -139,8 +139,11 @@ void Draw3d::DrawCockpit(ViewPoint* v, UWord heading, UWord pitch, UWord roll) {
   const SLong stack0 = CLib3D::kProjectionStack;
   const SLong stack1 = CLib3D::kViewerStack;
   const SLong stack2 = CLib3D::kObjectStack;
+  // All three stacks are given back as found: the viewer stack too, which the cockpit's draw
+  // may turn.
   lib->PushMatrix(&stack2);
   lib->PushMatrix(&stack0);
+  lib->PushMatrix(&stack1);
   lib->LoadIdentity(&stack2);
   UWord fov = v->current != nullptr ? v->current->fieldOfView : v->frameCopy.fieldOfView;
   float nearZ = frame::kCockpitNearPlane;

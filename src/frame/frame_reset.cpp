@@ -1,6 +1,7 @@
 #include "frame/frame_reset.h"
 
 #include "engine3d/draw3d.h"
+#include "frame/frame_hooks_install.h"
 #include "frame/frame_internal.h"
 #include "frame/item_pass.h"
 
@@ -12,6 +13,7 @@ void ResetForTests() {
   ResetMapFrameForTests();
   ResetMirrorForTests();
   item_pass::ResetDrawRandom();
+  InstallFrameSteps();
 }
 
 }  // namespace frame

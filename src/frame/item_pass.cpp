@@ -40,12 +40,7 @@ void SectorWindowCentre(ULong cameraX, ULong cameraZ, const float forward[3], SL
   row = static_cast<SLong>(cameraZ >> SECTOR_SHIFT) + shift(cameraZ, forward[2]);
 }
 
-SLong ShapeDrawRange(const ShapeHeader*) {
-  return LandScape::HorizonDistance();
-}
-
 void PerFrameAnimation(item*) {}
-void AdvanceItemTrails(item*) {}
 
 }  // namespace item_pass
 
@@ -128,7 +123,7 @@ void ItemPassConsider(Draw3d& d, item* it) {
       if (d.reportAircraft && cockpit) common3d_frame::NoteNearestInView(it, distance);
     }
   } else {
-    range = item_pass::ShapeDrawRange(header);
+    range = Draw3d::ShapeDrawRange(it->shape);
     if (d.reportAll && level != TRANSIENTSIZE && cockpit)
       common3d_frame::NoteNearestInView(it, distance);
   }
@@ -191,7 +186,7 @@ void Draw3d::DrawItems(World* w) {
       item* it = o.it;
       if (o.clipped != 0) {
         if (it == nullptr) continue;
-        item_pass::AdvanceItemTrails(it);
+        Draw3d::AdvanceItemTrails(it);
         if (ItemLevel(it) == ITEM_PASS_LEVEL_AIRCRAFT && labels && o.distance < labelRange &&
             ((AnimHead(it) >> 4) & 3) < 2)
           AddAircraftLabel(it, o.centre);
@@ -204,7 +199,7 @@ void Draw3d::DrawItems(World* w) {
       }
     }
     if (cockpit && Persons2::PlayerSeenAC != nullptr)
-      item_pass::AdvanceItemTrails(Persons2::PlayerSeenAC);
+      Draw3d::AdvanceItemTrails(Persons2::PlayerSeenAC);
     renderer->PopMatrix(&stack2);
   }
 }
@@ -222,7 +217,7 @@ void Draw3d::DrawObjectList() {
     const ShapeHeader* header = shape_headers::GetShapeData(it->shape);
     float rel[3];
     const SLong distance = ItemPassDistance(*this, it, noOffset, rel);
-    if (distance > item_pass::ShapeDrawRange(header)) continue;
+    if (distance > Draw3d::ShapeDrawRange(it->shape)) continue;
     if (it->World.Y == 0) it->World.Y = GetLandscapeHooks().cachedGroundLevel(it->World);
     // Drawn as a level-2 item (no angles copied); its own level back afterwards.
     const ItemStatus saved = it->Status;
@@ -273,7 +268,10 @@ ThreeDObject* PoolGroupMember(Draw3d& d, item* it, const GroupMemberPlace& m, UB
   const float radius = static_cast<float>(m.header->size) * 16.0f;
   if (!d.InFront(centre, distance, radius)) return nullptr;
   ThreeDObject* o = d.NextObject();
-  if (o == nullptr) return nullptr;
+  if (o == nullptr) {
+    ++d.droppedObjects;  // the pool is used up: dropped and counted like any other object
+    return nullptr;
+  }
   std::copy(centre, centre + 3, o->centre);
   std::copy(centre, centre + 3, o->position);
   o->key = static_cast<ULong>(distance);

@@ -66,17 +66,13 @@ SLong AmbientSample(SWord animType, UWord subtype, bool damaged, SLong hour);
 UWord DrawRandom();
 void ResetDrawRandom();
 
-// How far a shape is drawn: out to the horizon.
-SLong ShapeDrawRange(const ShapeHeader* header);
-
 // The side bit of a mobile item's movecode byte: 0 RAF, 1 Luftwaffe.
 inline SLong SideBit(const MobileItem& m) {
   return m.movecodebyte >> 7;
 }
 
 // The per-frame work of an item that the frame drew or clipped; done by the per-frame
-// animation and the trail table once they exist (nothing yet).
+// animation once it exists (nothing yet). Its trails advance through Draw3d::AdvanceItemTrails.
 void PerFrameAnimation(item* it);
-void AdvanceItemTrails(item* it);
 
 }  // namespace item_pass

@@ -7,7 +7,9 @@
 #include "frame_test_support.h"
 #include "core/tlx_values.h"
 #include "input/key_state.h"
+#include "support/recording_lib3d.h"
 #include "world/aircraft_helpers.h"
+#include "world/item_air_struc.h"
 
 namespace {
 
@@ -208,6 +210,22 @@ TEST_F(FrameDrawerTest, FlatMapSeesNinetyDegreesAndGiveTheViewItsFieldOfViewBack
   ASSERT_FALSE(lib.seen.empty());
   for (const UWord fov : lib.seen) EXPECT_EQ(fov, 0x4000);
   EXPECT_EQ(view_.viewer.World.Y, 65 << 17);
+}
+
+TEST_F(FrameDrawerTest, CockpitGivesEveryMatrixStackBackAsItFoundIt) {
+  RecordingLib3D lib;
+  AirStruc player;
+  frame::SetPlayerAircraft(&player);
+  Draw_3d.renderer = &lib;
+  // The frame's viewer matrix lies under the cockpit's.
+  const SLong stack1 = 1;
+  lib.PushMatrix(&stack1);
+  Draw_3d.DrawCockpit(&view_, 0x100, 0x200, 0x300);
+  EXPECT_EQ(lib.StackTop(0), 0);
+  EXPECT_EQ(lib.StackTop(1), 1);
+  EXPECT_EQ(lib.StackTop(2), 0);
+  Draw_3d.renderer = nullptr;
+  frame::SetPlayerAircraft(nullptr);
 }
 
 }  // namespace

@@ -204,6 +204,29 @@ TEST_F(GroupPassTest, GroupMembersAreDrawnInTheirDistanceBands) {
   field.ReleaseAnim();
 }
 
+TEST_F(GroupPassTest, MembersPastAFullPoolAreDroppedAndCounted) {
+  const auto& members = builtin_group_shapes::AirfieldMembers();
+  ASSERT_FALSE(members.empty());
+  item field;
+  field.shape = builtin_group_shapes::AIRFIELD_SHAPE;
+  // Straight ahead and far beyond the marker shape's reach.
+  field.World = Coords3D{0x580000, 200000, 0x5C0000 + 200000};
+  animation_data::AllocAnimData(&field);
+  const SLong distance = members.front().nearEnd;
+  SLong inBand = 0;
+  for (const auto& m : members)
+    if (m.nearEnd <= distance && distance < m.farEnd) ++inBand;
+  ASSERT_GT(inBand, 0);
+  Draw_3d.ClearPool();
+  while (Draw_3d.NextObject() != nullptr) {
+  }
+  const SLong before = Draw_3d.droppedObjects;
+  Draw_3d.AddGroupShape(&field, distance);
+  EXPECT_EQ(Draw_3d.droppedObjects - before, inBand);
+  EXPECT_EQ(Draw_3d.objectCount, Draw3d::POOL_SIZE);
+  field.ReleaseAnim();
+}
+
 TEST_F(ItemPassTest, TheObjectListDrawsItemsAsLevelTwoAndGivesTheirLevelBack) {
   OrientedItem building;
   building.World = Coords3D{0x580000, 200000, 0x5C0000 + 5000};
