@@ -51,7 +51,7 @@ void TileFilesLayOut(const std::array<std::vector<UByte>, kDirectoryEntries>& ru
 bool DirEntry::Present() const {
   if (offset < 0 || size <= 0) return false;
   const SQuad end = static_cast<SQuad>(offset) + size;
-  return static_cast<ULong>(offset) < kAbsentOffset && end <= static_cast<SQuad>(kAbsentOffset);
+  return end < static_cast<SQuad>(kAbsentOffset);
 }
 
 int RowDirIndex(SLong col, SLong row) {

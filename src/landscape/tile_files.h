@@ -52,7 +52,7 @@ constexpr SLong CellRow(SLong z) {
 struct DirEntry {
   SLong offset = static_cast<SLong>(kAbsentOffset);
   SLong size = 0;
-  // Runs at or beyond 0x10000000 (or of no bytes) are absent.
+  // Runs that start or end at or beyond 0x10000000 (or hold no bytes) are absent.
   bool Present() const;
 };
 

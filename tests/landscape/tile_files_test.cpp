@@ -105,10 +105,11 @@ TEST(TileFiles, DamagedDirectoriesReadAsAbsent) {
   put(3, 0xFFFFFFF0, 10);    // negative
   put(4, 10, 0xFFFFFFFF);    // negative size
   put(5, 10, 0);             // empty
+  put(6, 0x0FFFFFF0, 0x10);  // ends at the mark
   TileDirectory d;
   d.Parse(dir.data(), dir.size());
   EXPECT_TRUE(d.Entry(0).Present());
-  for (int i = 1; i <= 5; ++i) EXPECT_FALSE(d.Entry(i).Present()) << i;
+  for (int i = 1; i <= 6; ++i) EXPECT_FALSE(d.Entry(i).Present()) << i;
   EXPECT_FALSE(d.Entry(-1).Present());
   EXPECT_FALSE(d.Entry(kDirectoryEntries).Present());
   // A short file: the entries it does not reach are absent.
