@@ -26,7 +26,7 @@ bool TmInWorld(SLong cell) {
   return cell >= 0 && cell < kWorldCells;
 }
 
-// The file manager's area files, read in pieces its read buffer can hold.
+// The file manager's area files, read in chunks its read buffer can hold.
 class FileManTileSource final : public TileFileSource {
  public:
   void OpenTileFiles() override {
@@ -67,10 +67,10 @@ class FileManTileSource final : public TileFileSource {
     out.resize(size);
     ULong done = 0;
     while (done < size) {
-      const ULong piece = std::min<ULong>(size - done, FileMan::kAreaRequestMax);
-      if (!ReadLandscapeTileData(which, offset + done, piece, out.data() + done))
+      const ULong chunk = std::min<ULong>(size - done, FileMan::kAreaRequestMax);
+      if (!ReadLandscapeTileData(which, offset + done, chunk, out.data() + done))
         return ReadResult::Failed;
-      done += piece;
+      done += chunk;
     }
     return ReadResult::Ok;
   }

@@ -106,8 +106,7 @@ TEST_F(TileManagerTest, ResetCentresTheWindowAndLoadsItWhole) {
   EXPECT_EQ(s.WestEdge(), (150 - 18) * kCell);
   EXPECT_EQ(s.NorthEdge(), (140 + 18) * kCell);
   EXPECT_TRUE(s.Queue().empty());
-  // Columns 132..168 cross the block boundary at 128 + 64 = 192? No: at 128 only west of 132,
-  // so each row is one read of the row file.
+  // Columns 132..168 lie within one block of 64 (128..191): one read of the row file a row.
   EXPECT_EQ(source_->reads[0], 37);
   EXPECT_EQ(source_->reads[1], 0);
   ExpectWindowLoaded();
@@ -131,7 +130,7 @@ TEST_F(TileManagerTest, EastScrollsAColumnFromTheColumnFileAndTurningNorthRecent
     const int before = source_->reads[1];
     const StreamView v = ViewAt(col, 100, kEast);
     EXPECT_FALSE(tm_->Stream(v));                   // scrolls and queues the new column
-    ASSERT_EQ(tm_->Streamer().Queue().size(), 1u);  // rows 118..82 cross 64? no: 82..118 in 64..127
+    ASSERT_EQ(tm_->Streamer().Queue().size(), 1u);  // rows 118..82 lie within 64..127
     EXPECT_EQ(tm_->Streamer().Queue().front().file, FIL_TILE_COLUMNS);
     EXPECT_TRUE(tm_->Stream(v));  // reads it
     EXPECT_EQ(source_->reads[1], before + 1);
@@ -379,7 +378,7 @@ TEST_F(TileManagerTest, TwoThreadsShareTheCaches) {
 }
 
 // The file manager's layer: directories from file blocks, runs through the area files in
-// pieces the area buffer holds, and a run past the file's end told apart from a failed read.
+// chunks the area buffer holds, and a run past the file's end told apart from a failed read.
 class FileManTileSourceTest : public FileTreeTest {
  protected:
   void SetUp() override {
@@ -429,7 +428,7 @@ TEST_F(FileManTileSourceTest, ARunPastTheEndIsToldFromAFailedRead) {
   EXPECT_EQ(src->ReadRun(FIL_TILE_ROWS, 0, 64, out), TileFileSource::ReadResult::Failed);
 }
 
-TEST_F(FileManTileSourceTest, ARunLongerThanOneAreaReadIsReadInPieces) {
+TEST_F(FileManTileSourceTest, ARunLongerThanOneAreaReadIsReadInChunks) {
   TileFiles f = BuildTileFiles(TmCell);
   f.rowFile.resize(200000);
   for (size_t i = 0; i < f.rowFile.size(); ++i) f.rowFile[i] = static_cast<UByte>(i * 7 + i / 251);
