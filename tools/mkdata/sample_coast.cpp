@@ -1,6 +1,6 @@
 // The sample landscape's geography in longitude and latitude (degrees, east and north positive),
 // traced by hand from the coasts of 1940 at a few kilometres' accuracy. Outlines that leave the
-// world run along its edge (4.14 W, 5.45 E, 47.45 N, 53.08 N) and a little beyond it.
+// world run along its edge (4.14 W, 5.45 E, 47.45 N, 53.49 N) and a little beyond it.
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ namespace mkdata {
 namespace {
 
 // Just outside the world, so that the land reaches its edges.
-constexpr double kWest = -4.3, kEast = 5.6, kSouth = 47.3, kNorth = 53.2;
+constexpr double kWest = -4.3, kEast = 5.6, kSouth = 47.3, kNorth = 53.6;
 
 }  // namespace
 
@@ -85,7 +85,16 @@ const std::vector<GeoOutline>& SampleCoastOutlines() {
            {0.40, 52.78},                                    // King's Lynn
            {0.16, 52.82},                                    // the Wash
            {0.33, 53.09},                                    // Gibraltar Point
-           {0.40, kNorth}, {kWest, kNorth}, {kWest, 51.68},  // Gower
+           {0.34, 53.14},                                    // Skegness
+           {0.26, 53.34},                                    // Mablethorpe
+           {0.15, 53.47},                                    // Donna Nook
+           {0.10, kNorth}, {-2.95, kNorth}, {-3.02, 53.45},  // Liverpool
+           {-3.18, 53.39},                                   // Hoylake
+           {-3.32, 53.35},                                   // Point of Ayr
+           {-3.49, 53.32},                                   // Rhyl
+           {-3.83, 53.33},                                   // Llandudno
+           {-4.13, 53.23},                                   // Bangor
+           {kWest, 53.22}, {kWest, 51.68},                   // Gower
            {-3.94, 51.61},                                   // Swansea
            {-3.70, 51.48},                                   // Porthcawl
            {-3.27, 51.39},                                   // Barry

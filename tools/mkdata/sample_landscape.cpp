@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "landscape/tile_files.h"
 #include "landscape/tile_writer.h"
 #include "sample_missions.h"
 
@@ -355,6 +356,30 @@ WorldPoint Project(GeoPoint p) {
 const SampleLandscape& TheSampleLandscape() {
   static const SampleLandscape land = BuildLandscape();
   return land;
+}
+
+std::vector<SampleTileFile> SampleTileFiles() {
+  const SampleLandscape& land = TheSampleLandscape();
+  landtile::TileFiles files = landtile::BuildTileFiles(
+      [&land](SLong col, SLong row) {
+        return land.Cell(static_cast<int>(col), static_cast<int>(row));
+      },
+      kSurfaceSea);
+  std::vector<SampleTileFile> out;
+  out.push_back({landtile::FIL_TILE_ROWS, "landscape/AREAROWS.DAT", std::move(files.rowFile)});
+  out.push_back(
+      {landtile::FIL_TILE_COLUMNS, "landscape/AREACOLS.DAT", std::move(files.columnFile)});
+  out.push_back(
+      {landtile::FIL_TILE_ROW_DIR, "landscape/TILES3.DAT", std::move(files.rowDirectory)});
+  out.push_back(
+      {landtile::FIL_TILE_COLUMN_DIR, "landscape/TILES4.DAT", std::move(files.columnDirectory)});
+  return out;
+}
+
+UWord SampleGridHeight(int gridRow, int gridColumn) {
+  const int col = gridRow - 64, row = gridColumn - 64;
+  if (col < 0 || col >= kCells || row < 0 || row >= kCells) return 0;
+  return TheSampleLandscape().Highest(col, row);
 }
 
 bool SampleIsLand(SLong x, SLong z) {

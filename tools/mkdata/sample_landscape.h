@@ -10,7 +10,7 @@
 //   x = 30,000,000 + (longitude - 0.15) x 6,998,000 cm
 //   z = 40,000,000 + (latitude - 51.05) x 11,120,000 cm
 //
-// The world so spans 4.14 W to 5.45 E and 47.45 N to 53.08 N. The anchor is chosen so that the
+// The world so spans 4.14 W to 5.45 E and 47.45 N to 53.49 N. The anchor is chosen so that the
 // sample airfields stand on land (Northfold in the Weald, Vauclin in the Pays de Caux), quick
 // mission 3 meets over the Channel, and the weather zones fall as they should: Dover in zone 1
 // (England), Calais in zone 4 (France).
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_num.h"
 #include "core/types.h"
 
 namespace mkdata {
@@ -108,6 +109,19 @@ struct SampleLandscape {
 
 // Built once per process (the tree is written often by the tests) and kept.
 const SampleLandscape& TheSampleLandscape();
+
+// The four tile files as the tree holds them (landscape/, directory 0x8C): the row and column
+// files and their directories.
+struct SampleTileFile {
+  FileNum file = FIL_NULL;
+  std::string path;  // relative to the tree, with '/'
+  std::vector<UByte> bytes;
+};
+std::vector<SampleTileFile> SampleTileFiles();
+
+// The height grid's value at grid (row, column): the highest altitude of landscape cell
+// (column row - 64, row column - 64), 0 off the landscape.
+UWord SampleGridHeight(int gridRow, int gridColumn);
 
 // Whether the sample ground at world (x, z) is land, by the square under it (the same test the
 // cells are built from).
