@@ -32,6 +32,7 @@ struct Segment {
   WorldPoint a, b;
   double ha, hb;  // metres at the crest
   double halfWidth;
+  double minX, maxX, minZ, maxZ;  // the reach of its slopes
 };
 
 struct Disc {
@@ -103,6 +104,7 @@ double DownsMetres(const Geography& g, WorldPoint p) {
   if (NearAirfield(g, p, kAirfieldClear)) return 0.0;
   double best = 0.0;
   for (const Segment& s : g.crests) {
+    if (p.x < s.minX || p.x > s.maxX || p.z < s.minZ || p.z > s.maxZ) continue;
     double t = 0.0;
     const double d = SegmentDistance(s, p, t);
     if (d >= s.halfWidth) continue;
@@ -189,8 +191,20 @@ Geography BuildGeography() {
   FillLand(g);
   for (const GeoRidge& r : SampleRidges()) {
     for (size_t k = 0; k + 1 < r.crest.size(); ++k) {
-      g.crests.push_back(Segment{Project(r.crest[k].at), Project(r.crest[k + 1].at),
-                                 r.crest[k].height, r.crest[k + 1].height, r.halfWidth * kKm});
+      Segment s{Project(r.crest[k].at),
+                Project(r.crest[k + 1].at),
+                r.crest[k].height,
+                r.crest[k + 1].height,
+                r.halfWidth * kKm,
+                0,
+                0,
+                0,
+                0};
+      s.minX = std::min(s.a.x, s.b.x) - s.halfWidth;
+      s.maxX = std::max(s.a.x, s.b.x) + s.halfWidth;
+      s.minZ = std::min(s.a.z, s.b.z) - s.halfWidth;
+      s.maxZ = std::max(s.a.z, s.b.z) + s.halfWidth;
+      g.crests.push_back(s);
     }
   }
   for (const GeoArea& a : SampleForests())
@@ -358,7 +372,9 @@ const SampleLandscape& TheSampleLandscape() {
   return land;
 }
 
-std::vector<SampleTileFile> SampleTileFiles() {
+namespace {
+
+std::vector<SampleTileFile> BuildSampleTileFiles() {
   const SampleLandscape& land = TheSampleLandscape();
   landtile::TileFiles files = landtile::BuildTileFiles(
       [&land](SLong col, SLong row) {
@@ -374,6 +390,13 @@ std::vector<SampleTileFile> SampleTileFiles() {
   out.push_back(
       {landtile::FIL_TILE_COLUMN_DIR, "landscape/TILES4.DAT", std::move(files.columnDirectory)});
   return out;
+}
+
+}  // namespace
+
+const std::vector<SampleTileFile>& SampleTileFiles() {
+  static const std::vector<SampleTileFile> files = BuildSampleTileFiles();
+  return files;
 }
 
 UWord SampleGridHeight(int gridRow, int gridColumn) {

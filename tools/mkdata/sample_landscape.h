@@ -117,7 +117,8 @@ struct SampleTileFile {
   std::string path;  // relative to the tree, with '/'
   std::vector<UByte> bytes;
 };
-std::vector<SampleTileFile> SampleTileFiles();
+// Built once per process, as the landscape.
+const std::vector<SampleTileFile>& SampleTileFiles();
 
 // The height grid's value at grid (row, column): the highest altitude of landscape cell
 // (column row - 64, row column - 64), 0 off the landscape.
