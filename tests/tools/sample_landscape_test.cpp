@@ -167,6 +167,13 @@ TEST_F(SampleLandscapeTest, RunwayMarkersStandOnTheirAirfieldsGrassAtItsHeight) 
       EXPECT_EQ(marker.surface, mkdata::kSurfaceAirfield) << f.name << " " << dz;
       EXPECT_EQ(marker.alt, field.alt) << f.name << " " << dz;
     }
+    // The circuits fly over flat ground: no cell within 10 km rises.
+    for (SLong dx = -1000000; dx <= 1000000; dx += 0x20000) {
+      for (SLong dz = -1000000; dz <= 1000000; dz += 0x20000) {
+        ASSERT_EQ(Grid_Base::GetAtWorld(*height_, f.x + dx, f.z + dz), 0u)
+            << f.name << " " << dx << "," << dz;
+      }
+    }
     // Land all round, kilometres from any coast.
     for (auto [dx, dz] : {std::pair{-400000, 0}, {400000, 0}, {0, -400000}, {0, 400000}}) {
       EXPECT_TRUE(mkdata::SampleIsLand(f.x + dx, f.z + dz)) << f.name << " " << dx << "," << dz;
