@@ -24,7 +24,7 @@ constexpr double kAirfieldHalfLength = kRunwayHalf + 20000.0;
 constexpr double kAirfieldClear = 3.0 * kKm;
 // Ground higher than this on the downs shows as downland rather than fields.
 constexpr double kDownsSurfaceMetres = 40.0;
-// One cell in this many (by a hash of its place) is woodland.
+// This many cells in a hundred (by a hash of their place) are woodland.
 constexpr uint32_t kWoodPerCent = 6;
 constexpr SLong kFlatShade = 128;
 
@@ -267,7 +267,6 @@ SLong PointAltitude(const Geography& g, int px, int pz) {
 struct BuiltCell {
   std::vector<UByte> bytes;
   UWord highest = 0;
-  bool mode2 = false;
   std::string error;
 };
 
@@ -312,8 +311,8 @@ BuiltCell BuildCell(const Geography& g, int col, int row) {
     p.x = i * (landtile::kCellSpan / n);
     p.z = j * (landtile::kCellSpan / n);
     p.alt = alt(i, j);
-    // Slopes facing south-west are lit, the others shaded.
-    const SLong lean = (alt(i - 1, j) - alt(i + 1, j) + alt(i, j + 1) - alt(i, j - 1)) / 16;
+    // The shade byte rises on slopes that face the south-west, falls on the others.
+    const SLong lean = (alt(i + 1, j) - alt(i - 1, j) + alt(i, j - 1) - alt(i, j + 1)) / 16;
     p.shade = static_cast<UByte>(std::clamp<SLong>(kFlatShade + lean, 1, 254));
     index[j][i] = static_cast<int>(desc.points.size());
     desc.points.push_back(p);
@@ -339,7 +338,6 @@ BuiltCell BuildCell(const Geography& g, int col, int row) {
   }
   out.bytes = std::move(w.bytes);
   out.highest = static_cast<UWord>(highest);
-  out.mode2 = true;
   return out;
 }
 
@@ -352,7 +350,6 @@ SampleLandscape BuildLandscape() {
     for (int col = 0; col < kCells; ++col) {
       BuiltCell c = BuildCell(g, col, row);
       if (!c.error.empty() && land.error.empty()) land.error = c.error;
-      land.mode2Cells += c.mode2 ? 1 : 0;
       land.highest[row * kCells + col] = c.highest;
       land.cells[row * kCells + col] = std::move(c.bytes);
     }

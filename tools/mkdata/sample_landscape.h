@@ -101,7 +101,6 @@ struct SampleLandscape {
   std::vector<std::vector<UByte>> cells;  // row * 512 + column
   std::vector<UWord> highest;
   std::string error;  // the first cell the writer refused; empty when all were written
-  size_t mode2Cells = 0;
 
   const std::vector<UByte>& Cell(int column, int row) const { return cells[row * 512 + column]; }
   UWord Highest(int column, int row) const { return highest[row * 512 + column]; }
