@@ -50,6 +50,27 @@ int WeatherZone(double x, double z) {
   return cz < 438 ? 2 : 3;
 }
 
+// The 64 stored cells of one run of a tile file, stepped over once; empty when the run is absent
+// or does not hold 64 cells.
+std::vector<std::vector<UByte>> RunCells(const std::vector<UByte>& file,
+                                         const landtile::DirEntry& entry,
+                                         landtile::TileDecoder& dec) {
+  std::vector<std::vector<UByte>> cells;
+  if (!entry.Present() || static_cast<size_t>(entry.offset) + entry.size > file.size()) {
+    return cells;
+  }
+  size_t at = static_cast<size_t>(entry.offset);
+  const size_t end = at + static_cast<size_t>(entry.size);
+  for (int k = 0; k < landtile::kRunCells; ++k) {
+    const size_t length = dec.CellLength(file.data() + at, end - at);
+    if (length == 0) return {};
+    cells.emplace_back(file.begin() + static_cast<long>(at),
+                       file.begin() + static_cast<long>(at + length));
+    at += length;
+  }
+  return cells;
+}
+
 // The ground of the stored cells under a world point: the first triangle of the level-0
 // processed tile that holds it, with its surface and its altitude there (units of 4 cm).
 struct CellGround {
@@ -217,15 +238,33 @@ TEST_F(SampleLandscapeTest, CoastCellsAreMode2WithSeaAndBeachAtSeaLevel) {
 TEST_F(SampleLandscapeTest, EveryCellDecodesAndTheHeightGridHoldsItsHighestAltitude) {
   ASSERT_NE(height_, nullptr);
   landtile::TileDecoder dec;
+  // Every cell from the row file, then the same cells from the column file.
+  std::vector<std::vector<UByte>> cells(landtile::kWorldCells * landtile::kWorldCells);
+  for (SLong row = 0; row < landtile::kWorldCells; ++row) {
+    for (SLong col0 = 0; col0 < landtile::kWorldCells; col0 += landtile::kRunCells) {
+      const auto run = RunCells(*rows_, rowDir_->Entry(landtile::RowDirIndex(col0, row)), dec);
+      ASSERT_EQ(run.size(), 64u) << "row " << row << " from column " << col0;
+      for (SLong col = col0; col < col0 + landtile::kRunCells; ++col) {
+        cells[row * landtile::kWorldCells + col] = run[landtile::RowRunPlace(col)];
+      }
+    }
+  }
+  for (SLong col = 0; col < landtile::kWorldCells; ++col) {
+    for (SLong row0 = 0; row0 < landtile::kWorldCells; row0 += landtile::kRunCells) {
+      const auto run =
+          RunCells(*columns_, columnDir_->Entry(landtile::ColumnDirIndex(col, row0)), dec);
+      ASSERT_EQ(run.size(), 64u) << "column " << col << " from row " << row0;
+      for (SLong row = row0; row < row0 + landtile::kRunCells; ++row) {
+        ASSERT_EQ(run[landtile::ColumnRunPlace(row)], cells[row * landtile::kWorldCells + col])
+            << col << "," << row;
+      }
+    }
+  }
   std::set<UByte> surfaces;
   ULong highest = 0;
   for (SLong row = 0; row < landtile::kWorldCells; ++row) {
     for (SLong col = 0; col < landtile::kWorldCells; ++col) {
-      const std::vector<UByte> cell = Stored(col, row);
-      ASSERT_FALSE(cell.empty()) << col << "," << row;
-      // Both files hold the same cell.
-      ASSERT_EQ(landtile::ReadStoredCell(*columns_, *columnDir_, true, col, row), cell)
-          << col << "," << row;
+      const std::vector<UByte>& cell = cells[row * landtile::kWorldCells + col];
       const size_t size = dec.Decode(cell.data(), cell.size());
       ASSERT_FALSE(dec.LastWasBad()) << col << "," << row;
       landtile::AltPointsHdr hdr;
