@@ -1,5 +1,8 @@
 #include "sample_tree.h"
 
+#include "sample_landscape.h"
+#include "sample_missions.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -131,16 +134,20 @@ TEST_F(MkdataTest, GridsLoadThroughTheGridTable) {
   const Grid_Base& height = GridOfSlot(GRID_SLOT_HEIGHT);
   ASSERT_NE(&height, &EmptyGrid());
   EXPECT_EQ(height.Kind(), 2);
-  EXPECT_EQ(height.Get(mkdata::kHillRow, mkdata::kHillColumn), mkdata::kHillTop);
-  for (int d : {5, 17, 39, 40, 60}) {
-    EXPECT_EQ(height.Get(mkdata::kHillRow + d, mkdata::kHillColumn),
-              mkdata::SampleHeight(mkdata::kHillRow + d, mkdata::kHillColumn))
-        << d;
+  // Each landscape cell's highest altitude, at grid row x + 64 and column z + 64: the downs
+  // rise, the airfields and the margin round the landscape stay 0.
+  int raised = 0;
+  for (int r = 0; r < GRID_CELLS; ++r) {
+    for (int c = 0; c < GRID_CELLS; ++c) {
+      ASSERT_EQ(height.Get(r, c), mkdata::SampleGridHeight(r, c)) << r << "," << c;
+      raised += height.Get(r, c) > 0 ? 1 : 0;
+    }
   }
-  EXPECT_EQ(height.Get(mkdata::kHillRow + mkdata::kHillRadius, mkdata::kHillColumn), 0u);
-  EXPECT_GT(height.Get(mkdata::kHillRow, mkdata::kHillColumn + 20), 0u);
-  // The flat land is one tile stored once.
-  EXPECT_LT(height.TileCount(), 100u);
+  EXPECT_GT(raised, 500);
+  EXPECT_EQ(Grid_Base::GetAtWorld(height, mkdata::kRafAirfieldX, mkdata::kRafAirfieldZ), 0u);
+  EXPECT_EQ(height.Get(10, 300), 0u);
+  // Equal tiles (the flat land and sea) are stored once.
+  EXPECT_LT(height.TileCount(), static_cast<size_t>(height.TilesPerSide() * height.TilesPerSide()));
 
   // The slots the tree has no file for stay empty.
   EXPECT_EQ(&GridOfSlot(GRID_SLOT_FINE), &EmptyGrid());

@@ -16,6 +16,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_landscape.h"
 #include "sample_missions.h"
 #include "sample_textures.h"
 #include "world/map_grid.h"
@@ -216,9 +217,9 @@ bool WriteGrids(TreeWriter& w) {
     }
   }
   Grid_Word height;
-  for (int r = kHillRow - kHillRadius; r <= kHillRow + kHillRadius; ++r) {
-    for (int c = kHillColumn - kHillRadius; c <= kHillColumn + kHillRadius; ++c) {
-      height.Set(r, c, SampleHeight(r, c));
+  for (int r = 0; r < GRID_CELLS; ++r) {
+    for (int c = 0; c < GRID_CELLS; ++c) {
+      if (const UWord h = SampleGridHeight(r, c)) height.Set(r, c, h);
     }
   }
   struct GridFile {
@@ -337,6 +338,16 @@ bool WriteLoadingPicture(TreeWriter& w) {
   return w.Bytes(kKindPicture, FIL_NULL, kLoadingPicture, render::WriteBmp(image));
 }
 
+// The landscape's tile files, after the landscape directory's list (WriteTextureFolders).
+bool WriteLandscape(TreeWriter& w) {
+  const SampleLandscape& land = TheSampleLandscape();
+  if (!land.error.empty()) return w.Refuse("landscape: " + land.error);
+  for (const SampleTileFile& f : SampleTileFiles()) {
+    if (!w.Bytes(kKindTiles, f.file, f.path, f.bytes)) return false;
+  }
+  return true;
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -380,15 +391,6 @@ bool ParseManifest(const std::string& text, std::vector<TreeFile>& out) {
   return true;
 }
 
-UWord SampleHeight(int row, int column) {
-  const int dr = row - kHillRow;
-  const int dc = column - kHillColumn;
-  const int d2 = dr * dr + dc * dc;
-  const int r2 = kHillRadius * kHillRadius;
-  if (d2 >= r2) return 0;
-  return static_cast<UWord>(static_cast<int>(kHillTop) * (r2 - d2) / r2);
-}
-
 TreeResult WriteSampleTree(const std::string& folder) {
   TreeResult refused;
   if (folder.empty()) {
@@ -411,7 +413,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
   TreeWriter w(root);
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
-                  WriteShapes(w) && WriteLoadingPicture(w) && WriteMissions(w) && WriteManifest(w);
+                  WriteLandscape(w) && WriteShapes(w) && WriteLoadingPicture(w) &&
+                  WriteMissions(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

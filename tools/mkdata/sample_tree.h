@@ -12,6 +12,9 @@
 //   <folder>/mapgrids/DIR.DIR         the grid slots 0x8F00 to 0x8F0B
 //   <folder>/mapgrids/AREA.GRD        0x8F04, target areas (byte grid)
 //   <folder>/mapgrids/HEIGHT.GRD      0x8F0B, a height per landscape cell (word grid)
+//   <folder>/landscape/AREAROWS.DAT   0x8C01-0x8C04, the landscape's tile files by rows and by
+//   ... AREACOLS.DAT, TILES3.DAT,     columns and their directories (sample_landscape.h)
+//       TILES4.DAT
 //   <folder>/tlx.txt                  every setting at its default
 //   <folder>/models/model.idx, *.acd  the built-in vehicle types (and their .acm models)
 //   <folder>/models/qavet_doc.txt     the plane-type flag documentation
@@ -41,12 +44,10 @@ constexpr FileNum FIL_SAMPLE_AREA_GRID = 0x8F04;
 constexpr FileNum FIL_SAMPLE_HEIGHT_GRID = 0x8F0B;
 
 // The grids' sample contents: every cell of the area grid is 1 (no target area) except one
-// block of low-level area 2; the height grid is one hill.
+// block of low-level area 2; the height grid holds each landscape cell's highest altitude
+// (sample_landscape.h).
 constexpr int kAreaBlockRow = 200, kAreaBlockColumn = 300, kAreaBlockSize = 16;
 constexpr ULong kAreaOutside = 1, kAreaInside = 2;
-constexpr int kHillRow = 400, kHillColumn = 320, kHillRadius = 40;
-constexpr UWord kHillTop = 2400;
-UWord SampleHeight(int row, int column);
 
 // Names the install root must hold: the dummy texture and the blank ground texture.
 constexpr const char* kDummyTexture = "TextureMap\\Dummy.dds";
@@ -77,6 +78,8 @@ constexpr const char* kKindBattlefield = "battlefield";
 constexpr const char* kKindPackages = "packages";
 constexpr const char* kKindManifest = "manifest";
 constexpr const char* kKindShape = "shape";
+// The landscape tile files and their directories, files 0x8C01 to 0x8C04.
+constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";
 
 struct TreeFile {
