@@ -52,3 +52,4 @@ SLong& WeatherClass::HorizonDistanceSetting() {
   return horizonSetting;
 }
 void WeatherClass::WriteWeatherCfg() {}
+void WeatherClass::ReleaseDeviceObjects() {}
