@@ -113,6 +113,8 @@ bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
     error = "no device or no view to draw";
     return false;
   }
+  // The image directories as the 3D master's set-up reads them (the runner skips it).
+  Image_Map_Table.LoadDirectories();
   // What a view's set-up loads: every item's shape (their members and images follow), then the
   // image maps they marked.
   for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
