@@ -98,13 +98,14 @@ TEST(FrameOffscreenThreads, OneAndTwoRasterThreadsDrawTheSamePicture) {
   testsupport::TempFolder folder("zv_frame_threads");
   std::string pictures[2];
   for (int threads = 1; threads <= 2; ++threads) {
-    const std::string file = folder.path() + "/picture" + std::to_string(threads) + ".txt";
-    const std::string command =
-        "LP_NUM_THREADS=" + std::to_string(threads) + " ZV_FRAME_PICTURE='" + file + "' '" +
-        std::string(self) +
-        "' --gtest_filter=FrameOffscreenTest.TheAircraftCoversTheCentreAndNotTheCorners "
-        ">'" +
-        file + ".log' 2>&1";
+    std::string file = folder.path();
+    file.append("/picture").append(std::to_string(threads)).append(".txt");
+    // Appended piece by piece: the release compiler misreads a long chain of concatenations.
+    std::string command = "LP_NUM_THREADS=";
+    command.append(std::to_string(threads)).append(" ZV_FRAME_PICTURE='").append(file);
+    command.append("' '").append(self).append("' --gtest_filter=");
+    command.append("FrameOffscreenTest.TheAircraftCoversTheCentreAndNotTheCorners >'");
+    command.append(file).append(".log' 2>&1");
     ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadFile(file + ".log");
     pictures[threads - 1] = testsupport::ReadFile(file);
     ASSERT_FALSE(pictures[threads - 1].empty());

@@ -31,9 +31,11 @@ class SimScreenshotTest : public ::testing::Test {
   // Runs quick mission 1 for 50 ticks with a picture after tick `at`; its exit status.
   int Shoot(const std::string& file, int at, std::string& account) {
     const std::string out = folder_.path() + "/out.txt";
-    const std::string command = std::string(ZV_SIM) + " --data '" + data_ +
-                                "' --mission 1 --ticks 50 --screenshot '" + file + "' --at " +
-                                std::to_string(at) + " >'" + out + "' 2>&1";
+    // Appended piece by piece: the release compiler misreads a long chain of concatenations.
+    std::string command = ZV_SIM;
+    command.append(" --data '").append(data_).append("' --mission 1 --ticks 50 --screenshot '");
+    command.append(file).append("' --at ").append(std::to_string(at));
+    command.append(" >'").append(out).append("' 2>&1");
     const int rc = std::system(command.c_str());
     account = testsupport::ReadFile(out);
     return rc;
