@@ -31,10 +31,12 @@
 #include "engine3d/shape_writer.h"
 #include "engine3d/group_services.h"
 #include "flight/builtin_models/builtin_models.h"
+#include "landscape/tile_writer.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
 #include "render/image_files.h"
 #include "sample_missions.h"
+#include "support/tile_cells.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
@@ -1077,6 +1079,39 @@ void AnimDeltas() {
   }
 }
 
+// Stored landscape cells from the cell writer: flat, each altitude mode over random partitions,
+// a field with a sea line and a raised surround, and a cell with an excluded field.
+void LandscapeCells() {
+  using landtile::AltMode;
+  Save("landscape_cell/flat.bin", landtile::WriteFlatCell(3));
+  const AltMode modes[] = {AltMode::None, AltMode::Byte, AltMode::Word};
+  for (int m = 0; m < 3; ++m) {
+    for (int steps : {8, 60, 200}) {
+      const auto made = testsupport::WriteRandomPartition(static_cast<uint32_t>(m * 1000 + steps),
+                                                          steps, modes[m]);
+      if (!made.written.ok) Fail("landscape cell: " + made.written.error);
+      Save("landscape_cell/mode" + std::to_string(m) + "_" + std::to_string(steps) + ".bin",
+           made.written.bytes);
+    }
+  }
+  landtile::CellDesc field;
+  field.mode = AltMode::Word;
+  field.points = {{0, 0, 100, 9},   {256, 0, 100, 9},  {256, 256, 100, 9}, {0, 256, 100, 9},
+                  {64, 64, 200, 9}, {192, 64, 200, 9}, {192, 192, 200, 9}, {64, 192, 200, 9},
+                  {128, 0, 100, 9}, {128, 64, 200, 9}};
+  field.polygons = {
+      {25, {0, 8, 9, 4, 7, 6, 2, 3}}, {12, {8, 1, 2, 6, 5, 9}}, {20, {4, 9, 5, 6, 7}}};
+  field.lines = {{21, {4, 9, 5}}, {150, {7, 6}}};
+  const auto lined = landtile::WriteCell(field);
+  if (!lined.ok) Fail("landscape cell: " + lined.error);
+  Save("landscape_cell/field_lines.bin", lined.bytes);
+  field.lines.clear();
+  field.polygons[2].surface = 0x80 | 2;
+  const auto excluded = landtile::WriteCell(field);
+  if (!excluded.ok) Fail("landscape cell: " + excluded.error);
+  Save("landscape_cell/field_excluded.bin", excluded.bytes);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1110,6 +1145,7 @@ int main(int argc, char** argv) {
   InstructionShapes();
   GroupMemberLists();
   AnimDeltas();
+  LandscapeCells();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

@@ -10,6 +10,7 @@
 #include "sim/host/instance_3d.h"
 #include "sim/host/master_3d.h"
 #include "sim/host/view_3d.h"
+#include "sim/transients/world_services.h"
 
 namespace app {
 
@@ -48,6 +49,8 @@ void DeviceLossStep(Renderer& renderer, DeviceLossState& state) {
   }
   DebugLog::Write("DeviceLost: We can reset it!", kLoopSource, __LINE__);
   renderer.HandleDeviceLost();
+  // The shapes' renderer models went with the old device.
+  ResetShapeModels();
   state.released = false;
   DeviceLostFlag = false;
 }

@@ -11,6 +11,7 @@
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/shape_table.h"
 #include "flight/device_aero.h"
+#include "frame/frame_hooks_install.h"
 #include "flight/device_canopy.h"
 #include "flight/device_flaps.h"
 #include "flight/device_leg.h"
@@ -149,6 +150,7 @@ void InstallHooks() {
   // are read from files and the trail table is built).
   Engine3dHooks engine = GetEngine3dHooks();
   engine3d::FillEngine3dHooks(engine);
+  frame::FillFrameHooks(engine);
   // The flight model's engine-start sound is the simulation's impact sound of the aircraft.
   engine.playItemImpactSound = [](AirStruc* aircraft) {
     PlayItemImpactSound(aircraft, nullptr, false);

@@ -19,6 +19,7 @@
 #include "core/types.h"
 #include "engine3d/draw_list.h"
 #include "render/render_camera.h"
+#include "world/engine3d_hooks.h"
 #include "world/item.h"
 
 class CLib3D;
@@ -94,6 +95,15 @@ class Draw3d {
 
   // Draws one object: placement by kind on matrix stack 2, then the shape.
   void DrawObject(ThreeDObject& object, float scale);
+
+  // The simulation's draw queue hands its nodes here (installed as Engine3dHooks::pushDrawNode):
+  // each becomes a pooled object through AddObjectAt with the node's shape and block.
+  static void PushDrawNode(const DrawNode& node);
+  // How far a shape is drawn (world units), from its bounding radius.
+  static SLong ShapeDrawRange(ShapeNum shape);
+  // The item's particle trails advanced for a frame in which it is not drawn. Nothing until the
+  // trail table advances trails per item.
+  static void AdvanceItemTrails(item* it);
 
   // --- the frame (src/frame) --------------------------------------------------------------
   void StartSession(CLib3D* lib, ViewPoint* view);
@@ -174,6 +184,28 @@ class Draw3d {
   bool reportAll = false;
   // Whether the player's own aircraft is drawn (not in the cockpit).
   bool showOwnAircraft = true;
+  // The shape code's tick-frame flag: set by drawing the list when the instance ticked.
+  bool tickFrame = false;
+  // The session's object list, drawn when there is no player aircraft (its owner sets it).
+  item* const* objectList = nullptr;
+  SLong objectListCount = 0;
+  // The ambient-sound step of every item AddShapeObject reaches; installed by the frame library
+  // whose item pass owns the sounds (null: none).
+  void (*ambientSoundStep)(item* it, SLong distance) = nullptr;
+  // The renderer detail step of the 3D detail ladder: above 0 the shapes light per view.
+  SLong renderDetailStep = 1;
+  // The shapes' light colours (sun, ambient, shade) and sky colour, 0xRRGGBB: daylight until the
+  // time-of-day lighting writes them.
+  ULong lightColours[3] = {0xFFFFFF, 0xB4B4B4, 0x606060};
+  ULong skyColour = 0x87A9D6;
+  // A group shape reached ThreeDObject::Draw: reported once per run.
+  bool groupShapeReported = false;
+  // The frame camera moved to the origin, for drawing objects, and the key it was built from.
+  RenderCamera objectCamera;
+  RenderCamera objectCameraKey;
+  bool objectCameraBuilt = false;
+  // The in-front cone's cosine, cached for the field of view and aspect it was taken from.
+  mutable float inFrontFov = -1.0f, inFrontAspect = -1.0f, inFrontCos = 0.5f;
 
   // Session block.
   std::unique_ptr<std::array<float, 3>[]> normals;  // NORMALS unit vectors, or null

@@ -9,6 +9,7 @@
 // live blocks.
 
 #include <cstddef>
+#include <memory>
 
 #include "core/types.h"
 #include "world/item.h"
@@ -84,10 +85,19 @@ class DrawList {
   bool Empty() const { return head_ == nullptr; }
   void Push(DrawableObject* node);
   void Clear();
-  // Sort by key: descending (far to near, the draw order) when ascending is false.
+  // Sort by key: descending (far to near, the draw order) when ascending is false. Stable:
+  // nodes of equal keys keep their order. A radix sort over (key, node) pairs in scratch arrays
+  // made on the first sort and kept, then the list relinked.
   void Sort(bool ascending);
+
+  struct SortEntry {
+    ULong key;
+    DrawableObject* node;
+  };
 
  private:
   DrawableObject* head_ = nullptr;
   SLong count_ = 0;
+  std::unique_ptr<SortEntry[]> scratch_;
+  size_t scratchSize_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "engine3d/engine3d_reset.h"
 
 #include "engine3d/common3d_frame.h"
+#include "engine3d/draw3d.h"
+#include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/trail_calls.h"
 
@@ -10,6 +12,8 @@ void ResetForTests() {
   Shape_Table.ResetForTests();
   trail_calls::ResetForTests();
   common3d_frame::ResetForTests();
+  Draw_3d.ResetForTests();
+  Common3d::ClearModelSlots();
 }
 
 }  // namespace engine3d

@@ -21,6 +21,7 @@
 #include "render/lib3d_records.h"
 
 class CLib3D;
+class ViewPoint;
 class item;
 
 struct ShapeRegisters;
@@ -52,6 +53,8 @@ struct ShapeRegisters {
   SLong materialImage = -1;  // image number of the current material; -1: from a colour
 
   bool lighting = false;
+  // The view lights shapes itself (the renderer detail step is above 0); set per object.
+  bool viewLighting = false;
   SLong savedAlpha = -1;
   SLong alphaStack[kAlphaStack] = {};
   int alphaDepth = 0;
@@ -162,6 +165,26 @@ class Common3d {
 
   // The draw thread's registers and vertex array.
   ShapeRegisters& DrawRegisters() { return draw_; }
+
+  // Draws a pooled object's shape with the draw thread's registers: the renderer's skin
+  // context, the shape's static model (built once, again when its slot asks for a rebuild),
+  // the per-object registers, then DrawShape with the shade mode 5 and the previous mode back.
+  // The frame passes no instrument matrix and nested false; the cockpit and sub-shapes pass
+  // theirs.
+  void DrawObjectShape(CLib3D* lib, ViewPoint* view, const ThreeDObject& object,
+                       const double* instrumentMatrix, bool nested);
+
+  // The renderer's model slot of a shape with a model part: 34 bytes, the renderer's record in
+  // bytes 0-31, then the rebuild byte (set: build it again at the next draw) and the built byte.
+  struct ModelSlot {
+    static constexpr int kRebuild = 32;
+    static constexpr int kBuilt = 33;
+    UByte bytes[34] = {};
+  };
+  // The slot of a shape number (null outside the shape table's range).
+  static ModelSlot* ModelSlotOf(ShapeNum shape);
+  // Every slot empty again (the session's end, tests).
+  static void ClearModelSlots();
 
   // Draws the gunsight sub-mesh that the polygon marker found (r.gunsightSubMesh) again in
   // gunsight mode at the end of DrawShape; set by the polygon instructions, none until then.

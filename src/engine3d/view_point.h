@@ -160,6 +160,8 @@ class ViewPoint {
   void WithdrawExit();
   // The instance clock of the view's instance, centiseconds of the day.
   SLong GetInstanceClock() const;
+  // Takes (true) or lets go of (false) the lock of the view's instance; nothing without one.
+  void LockInstance(bool acquire);
   // The item goes: every pointer the view keeps to it is cleared.
   void ForgetItem(const item* it);
   // Steps of UpdateView.
@@ -394,6 +396,8 @@ class ViewPoint {
   // positions to put back.
   item* extrapolated[2] = {};
   Coords3D extrapolatedFrom[2] = {};
+  // The millisecond clock at the last move tick; the frame drawer interpolates from it.
+  ULong tickStamp = 0;
   // One frame of snapping asked for (RestoreAfterMap): the next camera step runs with smoothing
   // off.
   bool snapNextFrame = false;

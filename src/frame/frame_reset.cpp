@@ -1,11 +1,19 @@
 #include "frame/frame_reset.h"
 
 #include "engine3d/draw3d.h"
+#include "frame/frame_hooks_install.h"
+#include "frame/frame_internal.h"
+#include "frame/item_pass.h"
 
 namespace frame {
 
 void ResetForTests() {
   Draw_3d.ResetForTests();
+  ResetFrameStateForTests();
+  ResetMapFrameForTests();
+  ResetMirrorForTests();
+  item_pass::ResetDrawRandom();
+  InstallFrameSteps();
 }
 
 }  // namespace frame

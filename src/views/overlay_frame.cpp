@@ -13,6 +13,9 @@ void OverLay::CloseMenus() {}
 bool OverLay::MapZoom() {
   return false;
 }
+ImageMap* OverLay::MapImage() {
+  return nullptr;
+}
 void OverLay::AddLabel(item*, float, float, bool) {}
 void OverLay::CycleInfoLines() {}
 void OverLay::ShowStatusMessage(SLong, SLong) {}

@@ -7,6 +7,7 @@
 class CLib3D;
 class ViewPoint;
 class item;
+struct ImageMap;
 
 class OverLay {
  public:
@@ -24,6 +25,8 @@ class OverLay {
   static void CloseMenus();
   // The map's zoom byte: set while the map over the terrain shows.
   static bool MapZoom();
+  // The flat map's image map; null until the map is built.
+  static ImageMap* MapImage();
   // An off-screen aircraft label at a projected point, with the side flag.
   static void AddLabel(item* aircraft, float x, float y, bool side);
   // The info lines' cycle, the status message, the radio menu, the message screens and the

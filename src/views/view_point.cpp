@@ -497,6 +497,10 @@ SLong ViewPoint::GetInstanceClock() const {
   return View3d::GetInstanceClock(owner);
 }
 
+void ViewPoint::LockInstance(bool acquire) {
+  View3d::LockInstance(owner, acquire);
+}
+
 void ViewPoint::ForgetItem(const item* it) {
   if (it == nullptr) return;
   for (item** slot : {&viewedItem, &trackedItem, &target, &lastEnemy, &lastFriend,

@@ -1,6 +1,8 @@
 #include "views/views_hooks_install.h"
 
 #include "engine3d/view_point.h"
+#include "platform/os/clock.h"
+#include "sim/host/master_3d.h"
 #include "sim/host/world_events.h"
 #include "world/item_air_struc.h"
 #include "world/views_hooks.h"
@@ -39,7 +41,10 @@ void Install() {
   };
   hooks.destroyViewPoint = [](ViewPoint* view) { delete view; };
   hooks.addViewPointTime = [](ViewPoint* view, SLong milliseconds) {
-    if (view != nullptr) view->millisecondClock += milliseconds;
+    if (view == nullptr) return;
+    view->millisecondClock += milliseconds;
+    // The frame draws the items this far past the tick.
+    view->tickStamp = Master_3d.Clock().NowMs();
   };
   hooks.slowAcceleration = [](ViewPoint* view) {
     return view != nullptr ? view->slowAcceleration : SLong{0};

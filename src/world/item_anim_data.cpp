@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include "world/deferred_frees.h"
+
 namespace {
 
 UByte pool[AnimPool::kSize];
@@ -77,10 +79,11 @@ AnimDataPtr AnimDataPtr::Allocate(size_t size) {
 
 void AnimDataPtr::Release() {
   if (data_ != nullptr) {
+    // A frame drawing meanwhile may still read the block: it goes back after the frame.
     if (AnimPool::Contains(data_)) {
-      AnimPool::GiveByte(data_);
+      deferred_frees::Free([](void* p) { AnimPool::GiveByte(static_cast<UByte*>(p)); }, data_);
     } else {
-      delete[] data_;
+      deferred_frees::Free([](void* p) { delete[] static_cast<UByte*>(p); }, data_);
     }
   }
   data_ = nullptr;

@@ -94,6 +94,9 @@ struct NetHooks {
   void (*advanceFrame)() = [] {};
   bool (*postFrameFlag)() = [] { return false; };
   void (*postFrame)() = [] {};
+  // Keys act again ten frames after a view or instance went: the multiplayer code sets its own
+  // input flag too when its game-mode word is 8 and its sub-mode word 1.
+  void (*enableMultiplayerInput)() = [] {};
 
   // The frame loop of a multiplayer game.
   // This machine plays as a guest of another's session.

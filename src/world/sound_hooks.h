@@ -135,6 +135,10 @@ struct SoundHooks {
   // the frame drawer met, with its position relative to the viewer and its distance.
   void (*ambientSound)(item* it, const Coords3D& relative,
                        SLong distance) = [](item*, const Coords3D&, SLong) {};
+  // RequestSound: one pending request for an item (volume 0-128; the first further value 1 for
+  // a looped sample), played by the sound engine's next frame.
+  void (*requestSound)(SLong sample, item* it, SLong volume, SLong flag, SLong a,
+                       SLong b) = [](SLong, item*, SLong, SLong, SLong, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -1,6 +1,7 @@
 #include "world/world_reset.h"
 
 #include "world/aircraft_helpers.h"
+#include "world/deferred_frees.h"
 #include "world/flight_model_record.h"
 #include "world/global_vars.h"
 #include "world/ground_marks.h"
@@ -19,6 +20,7 @@
 namespace world {
 
 void ResetForTests() {
+  deferred_frees::ResetForTests();
   unique_id::ResetForTests();
   map_grid::ResetForTests();
   mobile_lists::ResetForTests();

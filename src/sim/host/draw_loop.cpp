@@ -18,6 +18,7 @@
 #include "sim/movement/movecode.h"
 #include "sim/transients/session_steps.h"
 #include "sim/host/view_3d.h"
+#include "world/deferred_frees.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -60,6 +61,8 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
   GetLandscapeHooks().runPendingTextureReload();
 
   if (running) {
+    // From here to the post-frame update a tick's frees of blocks the frame reads wait.
+    deferred_frees::SetFrameDrawing(true);
     engine.drawFrame(lib, viewPoint, instance.world);
     if (TLX_Values.EnvironmentCube) engine.renderEnvironmentCube(viewPoint, instance.world);
   } else if (net.waitingBoxWanted()) {
@@ -95,6 +98,7 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
   }
 
   instance.Semaphore(true);
+  deferred_frees::RunPending();
   if (!running) {
     if (net.startSyncReady()) instance.SetPaused(false);
   } else {

@@ -1,5 +1,7 @@
 #include "sim/host/view_3d.h"
 
+#include "sim/transients/world_services.h"
+
 #include <chrono>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "sim/host/master_3d.h"
 #include "sim/host/stub3d_common.h"
 #include "sim/transients/transient_manager.h"
+#include "sim/transients/world_services.h"
 #include "world/ai_hooks.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
@@ -164,6 +167,8 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
   }
 
   ApplyRendererSettings(*lib, settings);
+  // The shapes' renderer models belong to the device just opened: they are built afresh.
+  ResetShapeModels();
 
   Trace("before NewInitTileManager", __LINE__);
   landscape.newInitTileManager();
@@ -254,6 +259,8 @@ SLong View3d::SetMode(SLong newMode, const Rect* newRect) {
   ViewPoint* old = viewPoint.exchange(nullptr);
   if (Transient_Manager.GetViewPoint() == old) Transient_Manager.SetViewPoint(nullptr);
   instance->Semaphore(false);
+  // The frame drawer forgets the view point before it goes (its tick test reads it).
+  if (old != nullptr) GetEngine3dHooks().setViewPoint(nullptr);
   if (old != nullptr) GetViewsHooks().destroyViewPoint(old);
   return 1;
 }

@@ -6,7 +6,9 @@
 #include "sim/host/draw_loop.h"
 #include "sim/movement/movecode.h"
 #include "view_hooks_support.h"
+#include "world/deferred_frees.h"
 #include "world/engine3d_hooks.h"
+#include "world/item_anim_data.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 
@@ -279,6 +281,57 @@ TEST_F(DrawLoopTest, JoiningMultiplayerGameShowsTheWaitingBoxUntilAllCanStart) {
   ready = true;
   EXPECT_TRUE(Pass());
   EXPECT_FALSE(Inst3d::IsPaused(instance_));
+}
+
+}  // namespace
+
+namespace {
+
+// A block a tick hands back while the frame draws: the frame may still read it.
+AnimDataPtr g_tickBlock;
+size_t g_liveDuringFrame = 0;
+size_t g_liveAtPresent = 0;
+size_t g_liveInUpdate = 0;
+bool g_lockedInUpdate = false;
+
+TEST_F(DrawLoopTest, BlockFreedByATickDuringTheFrameGoesBackAtThePostFrameUpdate) {
+  const size_t before = AnimPool::LiveCount();
+  g_tickBlock = AnimDataPtr::Allocate(1);
+  UByte* heap = new UByte[8]();
+  static UByte* heapBlock = nullptr;
+  heapBlock = heap;
+  Engine3dHooks engine;
+  engine.drawFrame = [](CLib3D*, ViewPoint*, World*) {
+    // The move tick frees while the frame draws.
+    g_tickBlock.Release();
+    g_liveDuringFrame = AnimPool::LiveCount();
+    AnimDataPtr(heapBlock, 8).Release();
+    heapBlock[7] = 42;  // still the frame's to read
+  };
+  engine.postPresent = [] { g_liveAtPresent = AnimPool::LiveCount(); };
+  engine.processTrailReleases = [] {
+    g_liveInUpdate = AnimPool::LiveCount();
+    g_lockedInUpdate = g_drawInstance->lockWord.load() == 1;
+  };
+  SetEngine3dHooks(engine);
+  StartDrawing();
+  EXPECT_TRUE(Pass());
+  EXPECT_TRUE(g_tickBlock.IsNull());
+  EXPECT_EQ(g_liveDuringFrame, before + 1);
+  EXPECT_EQ(g_liveAtPresent, before + 1);
+  EXPECT_EQ(g_liveInUpdate, before);
+  EXPECT_TRUE(g_lockedInUpdate);
+  EXPECT_EQ(deferred_frees::PendingCount(), 0u);
+  EXPECT_FALSE(deferred_frees::FrameDrawing());
+}
+
+TEST_F(DrawLoopTest, BlockFreedOutsideAFrameGoesBackAtOnce) {
+  const size_t before = AnimPool::LiveCount();
+  AnimDataPtr block = AnimDataPtr::Allocate(1);
+  EXPECT_EQ(AnimPool::LiveCount(), before + 1);
+  block.Release();
+  EXPECT_EQ(AnimPool::LiveCount(), before);
+  EXPECT_EQ(deferred_frees::PendingCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// Stored landscape cells as the tile files hold them: decoded, and a cell that decodes is built
+// at a fine and a coarse level, with scatter and in full. A decoded tile carries its signature
+// and builds without complaint; a processed tile names only its own points and keeps its
+// offsets inside itself. Stepping over a cell ends where decoding ended. The same bytes taken as
+// a decoded tile (a damaged cache entry) build into a sound processed tile or the empty one.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "landscape/tile_data.h"
+#include "landscape/tile_decoder.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void CheckProcessed(const UByte* t, size_t size) {
+  using namespace landtile;
+  AltPointsHdr h;
+  Check(h.Read(t, size));
+  Check(h.signature == LandTileKey::Hash(h));
+  const size_t m = h.vertexCount;
+  const size_t drawAt = kAltPointsHdrSize + kPointDefSize * m;
+  Check(drawAt + kProcessedDrawHdrSize <= size);
+  const ProcessedDrawHdr dh = ProcessedDrawHdr::Read(t + drawAt);
+  Check(dh.seaFlagOffset < size);
+  Check(dh.pairEdgeOffset < size && dh.scatterOffset <= size && dh.lineOffset <= size);
+  size_t p = drawAt + kProcessedDrawHdrSize;
+  int triangles = 0;
+  for (int g = 0; g < dh.polyGroups; ++g) {
+    Check(p + 2 <= size);
+    const int fans = t[p + 1];
+    p += 2;
+    for (int f = 0; f < fans; ++f) {
+      Check(p + 2 <= size);
+      const int n = t[p];
+      Check(n >= 1 && p + 3 + n <= size);
+      for (int k = 1; k < 3 + n; ++k) Check(t[p + k] < m);
+      triangles += n;
+      p += 3 + n;
+    }
+  }
+  Check(p == dh.lineOffset);
+  Check(triangles == dh.triangleCount);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace landtile;
+  // One decoder for the run: a damaged cell is reported once.
+  static auto dec = std::make_unique<TileDecoder>();
+  {
+    const size_t pn = dec->Build(data, size, size > 0 ? data[0] % 8 : 0, 1, 2, true, false);
+    CheckProcessed(dec->Output(), pn);
+  }
+  const size_t n = dec->Decode(data, size);
+  Check(n <= kOutputSize && n >= kAltPointsHdrSize);
+  const std::vector<UByte> decoded(dec->Output(), dec->Output() + n);
+  AltPointsHdr h;
+  Check(h.Read(decoded.data(), decoded.size()));
+  Check(h.signature == LandTileKey::Hash(h));
+  if (dec->LastWasBad()) {
+    Check(h.vertexCount == 0);
+    return 0;
+  }
+  const size_t length = dec->CellLength(data, size);
+  Check(length > 0 && length <= size && length <= kStoredCellMax);
+  const int level = size > 4 ? data[size - 1] % 8 : 3;
+  for (const auto& [lvl, scatter, full] :
+       {std::tuple{0, true, false}, std::tuple{level, false, false}, std::tuple{4, false, true}}) {
+    const size_t pn = dec->Build(decoded.data(), decoded.size(), lvl, 100, 200, scatter, full);
+    Check(!dec->LastWasBad());
+    CheckProcessed(dec->Output(), pn);
+  }
+  return 0;
+}

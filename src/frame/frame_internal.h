@@ -1,0 +1,102 @@
+#pragma once
+// What the frame drawer's files share: the frame's step trace (for the tests that check the
+// order of a frame), the lock it holds on the view's instance, the instance values it reads,
+// and the player's aircraft it follows.
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+class AirStruc;
+class World;
+namespace gfx {
+class CubeTexture;
+class Surface;
+}  // namespace gfx
+class CLib3D;
+class Draw3d;
+class ViewPoint;
+
+namespace frame {
+
+// The time step (centiseconds) of the normal speed; below it time runs slowed.
+constexpr SLong kNormalTimeStep = 4;
+constexpr double kAngleToRadians = 2.0 * std::numbers::pi / 65536.0;
+
+// A 16-bit angle in radians, from -pi to pi.
+inline float Radians(UWord angle) {
+  return static_cast<float>(static_cast<SWord>(angle) * kAngleToRadians);
+}
+// Rotates a matrix stack of the library about an axis.
+void RotateStack(CLib3D* lib, SLong stack, SLong axis, UWord angle);
+
+// The instance behind a view as the frame reads it: by default through the view's View3d (a
+// view point without one has no instance: no tick, no acceleration, no lock). Tests give their
+// own.
+struct InstanceCalls {
+  SLong (*moveCycleTime)(const ViewPoint* view);
+  bool (*accelerated)(const ViewPoint* view);
+  void (*lock)(ViewPoint* view, bool acquire);
+};
+void SetInstanceCalls(const InstanceCalls& calls);
+const InstanceCalls& Instance();
+
+// Takes or lets go of the view's instance lock, keeping note of it.
+void LockView(ViewPoint* view, bool acquire);
+bool ViewLocked();
+
+// The frame's steps as they run, with whether the instance lock was held. Off (nothing kept)
+// unless a test turns it on.
+struct TraceEntry {
+  std::string step;
+  bool locked = false;
+};
+void SetTraceOn(bool on);
+void Trace(const char* step);
+const std::vector<TraceEntry>& TraceEntries();
+
+// The aircraft the drawer follows (the player's), or null.
+void SetPlayerAircraft(AirStruc* aircraft);
+AirStruc* PlayerAircraft();
+
+// The frame-time histogram: 100 buckets of one millisecond (the last holds 99 and above), the
+// frames counted and their total time.
+struct FrameHistogram {
+  ULong buckets[100] = {};
+  ULong count = 0;
+  ULong total = 0;
+};
+extern FrameHistogram FrameTimeHistogram;
+
+// The millisecond clock of the frame (the master's clock).
+ULong NowMs();
+
+// The sub-views of a later issue: the model sub-views inside the overlay pass and the sub-views
+// after the scene. Nothing yet.
+void DrawModelSubViews();
+void DrawSubViews();
+
+// A scene drawn from a view into the current target (the sub-views' pass of a later issue;
+// the environment cube draws its faces with it). Nothing yet.
+void RenderSceneView(ViewPoint* view, World* world);
+
+// The environment cube's device objects, made on its first drawing, and the faces drawn.
+struct CubeTargets {
+  gfx::CubeTexture* texture = nullptr;
+  gfx::Surface* depth = nullptr;
+  ULong facesDrawn = 0;
+};
+const CubeTargets& EnvironmentCube();
+// The cube's targets released, the call count and the projection back to the start (tests).
+void ResetMirrorForTests();
+
+// The flat map's image as one quad around the camera (nothing while the overlay has no image).
+void DrawMapImage(Draw3d& d);
+void ResetMapFrameForTests();
+
+// Everything here back to the start (tests).
+void ResetFrameStateForTests();
+
+}  // namespace frame
