@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "app/wiring.h"
@@ -16,9 +17,16 @@
 #include "core/tlx_var.h"
 #include "core/tlx_values.h"
 #include "core/version.h"
+#include "engine3d/bloke_animation.h"
+#include "engine3d/draw3d.h"
+#include "engine3d/maths3d.h"
+#include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
-#include "render/image_map_table.h"
 #include "flight/curves_file.h"
+#include "landscape/landscape_frame.h"
+#include "render/image_map_table.h"
+#include "sim/transients/transient_manager.h"
+#include "views/overlay_frame.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "render/renderer.h"
@@ -53,6 +61,88 @@ void DeleteModelsFolderContents() {
   }
 }
 
+// The 3D block, in the order of the program's static start. Not here, since nothing of this
+// program holds them yet: the time-step float and its square, the landscape texture table, the
+// two objects with only a destructor, the 256 object adds and their grid, the transient-item
+// object, the landscape's 16-byte record, the overlay's six constants, the in-cloud drawable,
+// the particle system's matrices, lock and node lists, and the weather's sky constants.
+struct SingletonStep {
+  const char* name;
+  void (*make)();  // null: the object needs nothing at start-up
+  void (*end)();   // null: nothing to hand back at exit
+};
+
+void MakeDraw3d() {
+  Draw_3d.ConstructDraw3d();
+}
+// The pool and the session buffers go; a later start-up constructs them again.
+void EndDraw3d() {
+  Draw_3d.ClearPool();
+  Draw_3d.playerObject = nullptr;
+  Draw_3d.pool.reset();
+  Draw_3d.pointTable.reset();
+  Draw_3d.normals.reset();
+  Draw_3d.colourRamp.reset();
+}
+// The handler table is built on first use; built here, before any thread draws.
+void MakeCommon3d() {
+  Common3d::Handler(0);
+}
+void EndLandScape() {
+  LandScape::DeleteTileManager();
+}
+void EndImageMaps() {
+  Image_Map_Table.ReleaseUsed();
+}
+void EndShapes() {
+  Shape_Table.UnloadAll();
+}
+void MakeTransients() {
+  Transient_Manager.Init();
+}
+void MakeBlokeSequences() {
+  bloke_animation::BlokeSequenceTable();
+}
+void EndParticles() {
+  ParticleManager::ClearAll();
+}
+void EndWeather() {
+  WeatherClass::ReleaseDeviceObjects();
+}
+
+constexpr SingletonStep kThreeDBlock[] = {
+    {"Draw3d", MakeDraw3d, EndDraw3d},
+    {"sqrt tables", BuildSqrtTables, nullptr},
+    {"Common3d", MakeCommon3d, nullptr},
+    {"LandScape", nullptr, EndLandScape},
+    {"ImageMapTable", nullptr, EndImageMaps},
+    {"ShapeTable", nullptr, EndShapes},
+    {"TransientManager", MakeTransients, nullptr},
+    {"BlokeSequenceTable", MakeBlokeSequences, nullptr},
+    {"OverLay", nullptr, nullptr},
+    {"ParticleManager", nullptr, EndParticles},
+    {"WeatherClass", nullptr, EndWeather},
+};
+
+std::vector<std::string>& StepLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+void MakeThreeDBlock() {
+  for (const SingletonStep& step : kThreeDBlock) {
+    if (step.make) step.make();
+    StepLog().push_back(std::string("make ") + step.name);
+  }
+}
+
+void EndThreeDBlock() {
+  for (auto it = std::rbegin(kThreeDBlock); it != std::rend(kThreeDBlock); ++it) {
+    if (it->end) it->end();
+    StepLog().push_back(std::string("end ") + it->name);
+  }
+}
+
 // The global singletons follow the order of the program's static start: the 3D master, the
 // image maps, the campaign tables, the file manager, the 3D singletons and the log objects.
 // Each is a global whose constructor does no work (C++ leaves the order of static construction
@@ -61,7 +151,9 @@ void DeleteModelsFolderContents() {
 void StartSingletons() {
   // The renderer: no adapter object and no device until the 3D library opens it.
   CreateTheRenderer();
-  // The 3D singletons: the unique-ID allocator is ready before any loader runs.
+  StepLog().clear();
+  MakeThreeDBlock();
+  // The unique-ID allocator is ready before any loader runs.
   ResetUIDBands();
 }
 
@@ -71,10 +163,10 @@ void StartSingletons() {
 // process reports on its way out.
 void StopSingletons() {
   GaugeTextureNames::Clear();
-  Shape_Table.UnloadAll();
   FreeGrids();
   Vehicle_Manager.Clear();
-  Image_Map_Table.ReleaseUsed();
+  // The shapes before the image maps they use, the frame drawer last.
+  EndThreeDBlock();
 }
 
 int LoadedGridCount() {
@@ -175,6 +267,10 @@ int Shutdown() {
   // Last: the file manager's allocation-failure handler stays until nothing more is loaded.
   File_Man.ShutDown();
   return exitCode;
+}
+
+const std::vector<std::string>& SingletonSteps() {
+  return StepLog();
 }
 
 std::string StartupSummary(const StartupResult& result) {

@@ -10,6 +10,7 @@
 //   int code = app::Shutdown();          // 0, or kFatalExitCode after a fatal error
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -49,6 +50,12 @@ StartupResult Startup(const StartupConfig& config);
 // The exit steps, in order, then the singletons end in the reverse order of their start;
 // returns the exit code.
 int Shutdown();
+
+// The 3D block of singletons (the frame drawer, the square-root tables, the shape interpreter,
+// the landscape, the image maps, the shapes, the transients, the person animations, the overlay,
+// the particles, the weather) is made in that order by start-up and ended in the reverse order
+// by shut-down. Each step run is noted, "make <name>" or "end <name>", from the last start-up on.
+const std::vector<std::string>& SingletonSteps();
 
 // The short text the program prints once started.
 std::string StartupSummary(const StartupResult& result);

@@ -1,6 +1,7 @@
 #include "engine3d/builtin_shape_files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <cstdio>
 #include <array>
@@ -286,6 +287,99 @@ void WriteModel(ShapeWriter& w, const Model& m) {
   w.Op(doretno);
 }
 
+// Palette colours of the flat shapes: shadows near black, the wreck a burnt grey, the marks a
+// bright one that stands out on the map.
+constexpr int kShadowColour = 0;
+constexpr int kWreckColour = 8;
+constexpr int kMarkColour = 15;
+
+using Outline = std::vector<std::array<double, 2>>;
+
+// A flat piece at height y: its outline in (x, z), with both faces, so that it shows from above
+// and below.
+void FlatPiece(Model& m, const Outline& outline, double y) {
+  std::vector<UWord> corners;
+  for (const auto& p : outline) corners.push_back(m.Add(p[0], y, p[1]));
+  m.polygons.push_back(Model::Polygon{0, corners});
+  m.polygons.push_back(Model::Polygon{0, std::vector<UWord>(corners.rbegin(), corners.rend())});
+}
+
+// Flat pieces in one palette colour (dosetcolour256no takes twice the index).
+void WriteFlatModel(ShapeWriter& w, int colour, const Model& m) {
+  w.Op(dosetcolour256no).U16(colour * 2);
+  WriteModel(w, m);
+}
+
+// A regular outline of n corners of radius r, the first on +z.
+Outline Regular(int n, double r) {
+  Outline out;
+  for (int i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    out.push_back({r * std::sin(a), r * std::cos(a)});
+  }
+  return out;
+}
+
+// An aircraft's shadow: its fuselage and its wings as flat outlines of its span and length.
+Model ShadowModel(double s, double l) {
+  Model m;
+  const double fw = s * 0.09;
+  FlatPiece(m, {{0, l}, {fw, 0}, {0, -l}, {-fw, 0}}, 0);
+  FlatPiece(m, {{0, l * 0.3}, {s, l * 0.12}, {s, -l * 0.02}, {0, -l * 0.1}}, 1);
+  FlatPiece(m, {{0, l * 0.3}, {0, -l * 0.1}, {-s, -l * 0.02}, {-s, l * 0.12}}, 1);
+  FlatPiece(m, {{0, -l * 0.72}, {s * 0.35, -l * 0.9}, {0, -l * 0.98}, {-s * 0.35, -l * 0.9}}, 1);
+  return m;
+}
+
+// The wreck: a flat heap with two broken plates standing up out of it.
+Model WreckModel(double x, double z, double y) {
+  Model m;
+  FlatPiece(m, Regular(6, std::min(x, z)), 0);
+  const UWord a = m.Add(-x, 0, z * 0.2), b = m.Add(x * 0.6, 0, -z * 0.3);
+  const UWord c = m.Add(x * 0.2, y, 0), d = m.Add(0, 0, -z), e = m.Add(0, 0, z * 0.8);
+  const UWord f = m.Add(x * 0.1, y * 0.7, -z * 0.2);
+  m.Poly(0, {a, b, c});
+  m.Poly(0, {c, b, a});
+  m.Poly(0, {d, e, f});
+  m.Poly(0, {f, e, d});
+  return m;
+}
+
+// The map marks and the other small symbols, r their half size.
+Model SymbolModel(ShapeNum shape, double r) {
+  Model m;
+  const double t = r * 0.25;
+  switch (shape) {
+    case 167:
+    case builtin_shapes::SESSION_MARKER_SHAPE:
+      FlatPiece(m, Regular(3, r), 0);
+      break;
+    case 179:
+      FlatPiece(m, {{-r, r}, {r, r}, {r, -r}, {-r, -r}}, 0);
+      break;
+    case 186:
+      FlatPiece(m, {{-t, r}, {t, r}, {t, -r}, {-t, -r}}, 0);
+      FlatPiece(m, {{-r, t}, {r, t}, {r, -t}, {-r, -t}}, 1);
+      break;
+    case builtin_shapes::SHADOW_BLOB_SHAPE:
+      FlatPiece(m, Regular(8, r), 0);
+      break;
+    default:  // 181 and 185: a diamond
+      FlatPiece(m, Regular(4, r), 0);
+      break;
+  }
+  return m;
+}
+
+bool IsSymbol(ShapeNum shape) {
+  for (ShapeNum mark : builtin_shapes::MAP_MARK_SHAPES) {
+    if (mark == shape) return true;
+  }
+  return shape == builtin_shapes::SHADOW_BLOB_SHAPE ||
+         shape == builtin_shapes::LANDSCAPE_MARK_SHAPE ||
+         shape == builtin_shapes::SESSION_MARKER_SHAPE;
+}
+
 void WriteLauncher(ShapeWriter& w, const ShapeLauncher& l) {
   w.Op(dolauncherno).U8(l.LauncherType).S16(l.x).S16(l.y).S16(l.z);
   w.U8(l.trailRule).U8(l.damageThreshold).U16(l.damageByte).U8(l.barrels).U8(l.fuelTank);
@@ -345,6 +439,13 @@ std::vector<UByte> ShapeFile(ShapeNum shape) {
     WriteModel(w, NearModel(s, l, height, twin));
     w.Bind(far);
     WriteModel(w, FarModel(s, l, height));
+  } else if (builtin_shapes::AircraftOfShadow(shape) != 0) {
+    WriteFlatModel(w, kShadowColour, ShadowModel(h.halfX * 16.0, h.halfZ * 16.0));
+  } else if (shape == builtin_shapes::WRECK_SHAPE) {
+    WriteFlatModel(w, kWreckColour, WreckModel(h.halfX * 16.0, h.halfZ * 16.0, h.halfY * 16.0));
+  } else if (IsSymbol(shape)) {
+    WriteFlatModel(w, shape == builtin_shapes::SHADOW_BLOB_SHAPE ? kShadowColour : kMarkColour,
+                   SymbolModel(shape, h.halfX * 16.0));
   } else if (shape == ShapeTable::kEmptyShape) {
     w.Op(doretno);
   } else {

@@ -70,7 +70,14 @@ struct Row {
 // The shapes of the transient items, by number. Sizes are in the header's units of 16 cm.
 constexpr Row kRows[] = {
     {15, kOneLauncher, 16, 16, 0, kTrailFuel},          // SMKSHP: a handed-over smoke trail
+    {71, kSprite, 60, 40, 0, 0},                        // the wreck, 13 m across
+    {145, kSprite, 40, 40, 0, 0},                       // a group member's shadow blob
+    {167, kSprite, 16, 16, 0, 0},                       // map mark: a triangle
     {170, kSprite, 120, 120, 0, 0},                     // BFLAK
+    {179, kSprite, 16, 16, 0, 0},                       // map mark: a square
+    {181, kSprite, 30, 30, 0, 0},                       // the landscape's mark
+    {185, kSprite, 16, 16, 0, 0},                       // map mark: a diamond
+    {186, kSprite, 16, 16, 0, 0},                       // map mark: a cross
     {194, kSprite, 120, 120, 0, 0},                     // BFLAK, second look
     {195, kSprite, 120, 120, 0, 0},                     // BFLAK, third look
     {249, kSprite, 1, 1, kBullet50Hit, 0},              // BULLET50
@@ -85,6 +92,7 @@ constexpr Row kRows[] = {
     {265, kVariant, 10, 10, 0, 0},                      // DEB5
     {266, kVariant, 10, 10, 0, 0},                      //
     {267, kVariant, 10, 10, 0, 0},                      //
+    {268, kSprite, 4, 4, 0, 0},                         // the session marker
     {271, kSprite, 4, 4, kBombHit, 0},                  // BOMB
     {274, kSprite, 400, 400, 0, 0},                     // BDUST
     {275, kSprite, 160, 160, 0, 0},                     // BEXP
@@ -398,6 +406,27 @@ constexpr AircraftRow kAircraftRows[] = {
     {32, &DiveBomber}, {44, &EightGunFighter}, {393, &DiveBomber},
 };
 
+// Each aircraft shape's shadow: a flat silhouette of the same span and length.
+struct ShadowRow {
+  ShapeNum shadow;
+  ShapeNum aircraft;
+};
+
+constexpr ShadowRow kShadowRows[] = {
+    {80, 19}, {81, 20}, {82, 22}, {83, 23}, {84, 24}, {85, 25}, {86, 32}, {87, 44}, {88, 393},
+};
+
+ShapeHeader ShadowHeader(const ShapeHeader& aircraft) {
+  ShapeHeader h;
+  h.size = aircraft.size;
+  h.AnimType = kSprite;
+  h.halfX = aircraft.halfX;
+  h.halfY = 1;
+  h.halfZ = aircraft.halfZ;
+  h.drawStream = 2;
+  return h;
+}
+
 struct RackRow {
   ShapeNum shape;
   ShapeNum bomb;
@@ -442,6 +471,7 @@ struct Table {
   std::array<ShapeHeader, std::size(kRows)> headers;
   std::array<ShapeHeader, std::size(kAircraftRows)> aircraft;
   std::array<ShapeHeader, std::size(kRackRows)> racks;
+  std::array<ShapeHeader, std::size(kShadowRows)> shadows;
   ShapeHeader group;
   ShapeHeader target;
   ShapeHeader plain;
@@ -458,6 +488,13 @@ const Table& TheTable() {
     for (size_t i = 0; i < std::size(kAircraftRows); ++i) t.aircraft[i] = kAircraftRows[i].make();
     for (size_t i = 0; i < std::size(kRackRows); ++i) {
       t.racks[i] = Rack(kRackRows[i].bomb, kRackRows[i].bombs);
+    }
+    for (size_t i = 0; i < std::size(kShadowRows); ++i) {
+      for (size_t a = 0; a < std::size(kAircraftRows); ++a) {
+        if (kAircraftRows[a].shape == kShadowRows[i].aircraft) {
+          t.shadows[i] = ShadowHeader(t.aircraft[a]);
+        }
+      }
     }
     SLong bytes = 0;
     for (const auto& member : kSampleGroup) bytes += BlockBytesOf(member.shape) + 1;
@@ -477,6 +514,9 @@ const ShapeHeader* Lookup(ShapeNum shape) {
   }
   for (size_t i = 0; i < std::size(kRackRows); ++i) {
     if (kRackRows[i].shape == shape) return &t.racks[i];
+  }
+  for (size_t i = 0; i < std::size(kShadowRows); ++i) {
+    if (kShadowRows[i].shadow == shape) return &t.shadows[i];
   }
   if (shape == builtin_shapes::SAMPLE_GROUP_SHAPE) return &t.group;
   const auto at = std::lower_bound(t.numbers.begin(), t.numbers.end(), shape);
@@ -511,6 +551,7 @@ std::vector<ShapeNum> Numbers() {
   for (const Row& row : kRows) out.push_back(row.shape);
   for (const AircraftRow& row : kAircraftRows) out.push_back(row.shape);
   for (const RackRow& row : kRackRows) out.push_back(row.shape);
+  for (const ShadowRow& row : kShadowRows) out.push_back(row.shadow);
   out.push_back(SAMPLE_GROUP_SHAPE);
   out.push_back(TARGET_GROUP_SHAPE);
   std::sort(out.begin(), out.end());
@@ -522,6 +563,20 @@ bool IsAircraft(ShapeNum shape) {
     if (row.shape == shape) return true;
   }
   return false;
+}
+
+ShapeNum ShadowOf(ShapeNum aircraft) {
+  for (const ShadowRow& row : kShadowRows) {
+    if (row.aircraft == aircraft) return row.shadow;
+  }
+  return 0;
+}
+
+ShapeNum AircraftOfShadow(ShapeNum shadow) {
+  for (const ShadowRow& row : kShadowRows) {
+    if (row.shadow == shadow) return row.aircraft;
+  }
+  return 0;
 }
 
 bool HasBombDoors(ShapeNum shape) {

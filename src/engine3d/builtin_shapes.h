@@ -41,6 +41,19 @@ constexpr int BOMB_DOOR_BYTE = 123;
 // True for the aircraft shapes that carry their bombs in a bay behind doors.
 bool HasBombDoors(ShapeNum shape);
 
+// The frame's own shapes: the wreck whose half extents scale a destroyed object, the shadow blob
+// under group members, the landscape's mark, the session marker and the in-flight map's marks
+// (small flat symbols).
+constexpr ShapeNum WRECK_SHAPE = 71;
+constexpr ShapeNum SHADOW_BLOB_SHAPE = 145;
+constexpr ShapeNum LANDSCAPE_MARK_SHAPE = 181;
+constexpr ShapeNum SESSION_MARKER_SHAPE = 268;
+constexpr ShapeNum MAP_MARK_SHAPES[] = {167, 179, 185, 186};
+// The shadow shape of an aircraft shape (a flat silhouette of its span and length, 80-88), 0 for
+// a shape that is no aircraft; and the other way round.
+ShapeNum ShadowOf(ShapeNum aircraft);
+ShapeNum AircraftOfShadow(ShapeNum shadow);
+
 // A member of a group shape as its drawing stream lists it: its shape, its offset from the
 // item (x and z in world units, y in units of 16) and its heading.
 struct GroupMemberEntry {

@@ -32,3 +32,4 @@ SLong& WeatherClass::HorizonDistanceSetting() {
   return horizonSetting;
 }
 void WeatherClass::WriteWeatherCfg() {}
+void WeatherClass::ReleaseDeviceObjects() {}

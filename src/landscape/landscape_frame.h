@@ -28,4 +28,6 @@ class WeatherClass {
   // The horizon distance setting of Weather.cfg; rewriting the file.
   static SLong& HorizonDistanceSetting();
   static void WriteWeatherCfg();
+  // At exit: the sky's and the clouds' device objects and textures go.
+  static void ReleaseDeviceObjects();
 };

@@ -269,6 +269,30 @@ SLong AircraftShape(ReferenceType index) {
   }
 }
 
+// The flat silhouette drawn on the ground under an aircraft shape (the sample shapes' 80-88).
+SLong AircraftShadowShape(SLong shape) {
+  switch (shape) {
+    case 19:
+      return 80;
+    case 20:
+      return 81;
+    case 22:
+      return 82;
+    case 23:
+      return 83;
+    case 24:
+      return 84;
+    case 25:
+      return 85;
+    case 32:
+      return 86;
+    case 44:
+      return 87;
+    default:
+      return 0;
+  }
+}
+
 void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   r.aircraft = true;
   VehicleInitFields& v = r.vehicle;
@@ -295,6 +319,7 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   v.Statbin = f.statbin;
 
   w.Visible = AircraftShape(f.index);
+  w.ShadowShpNo = AircraftShadowShape(w.Visible);
   w.Maxvel = world::KmhToVel(f.max_kmh);
   w.Minvel = world::KmhToVel(f.stall_kmh);
   w.Cruisevel = world::KmhToVel(f.cruise_kmh);

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/crash_report.h"
+#include "core/math_lib_fast_sqrt.h"
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
@@ -18,6 +21,9 @@
 #include "core/settings_file.h"
 #include "core/tlx_var.h"
 #include "core/tlx_values.h"
+#include "engine3d/draw3d.h"
+#include "engine3d/maths3d.h"
+#include "engine3d/shape_table.h"
 #include "flight/curve.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/os/install_root.h"
@@ -129,6 +135,40 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_EQ(platform::ui::Headless().ShownCount(), 0) << platform::ui::Headless().LastText();
   EXPECT_FALSE(fs::exists(install_ / "kav_err.txt"));
   EXPECT_FALSE(fs::exists(install_ / "tmp_err.txt"));
+}
+
+TEST_F(StartupTest, MakesTheThreeDBlockInOrderAndEndsItInReverse) {
+  WriteTree();
+  app::Startup(Config());
+  const std::vector<std::string> made = {
+      "make Draw3d",           "make sqrt tables",        "make Common3d",
+      "make LandScape",        "make ImageMapTable",      "make ShapeTable",
+      "make TransientManager", "make BlokeSequenceTable", "make OverLay",
+      "make ParticleManager",  "make WeatherClass"};
+  EXPECT_EQ(app::SingletonSteps(), made);
+  // The frame drawer is the first made: its pool exists before anything else runs.
+  EXPECT_NE(Draw_3d.pool, nullptr);
+
+  // Code that runs after start-up gets right square roots from the tables built second.
+  for (const float v : {1.0f, 2.0f, 9.0f, 0.25f, 12345.0f, 4.0e6f}) {
+    EXPECT_NEAR(FastSqrt(v), std::sqrt(v), std::sqrt(v) * 1.0e-4f) << v;
+  }
+  EXPECT_EQ(FastSqrt(0.0f), 0.0f);
+  EXPECT_EQ(hypot_tables::Grid()[4 * hypot_tables::kGridSide + 3], 5);
+  EXPECT_EQ(hypot_tables::ToSide256()[0], 256);
+
+  EXPECT_EQ(app::Shutdown(), 0);
+  const std::vector<std::string>& steps = app::SingletonSteps();
+  ASSERT_EQ(steps.size(), 2 * made.size());
+  // Ended in the reverse order: the weather first, the frame drawer last.
+  EXPECT_EQ(steps[made.size()], "end WeatherClass");
+  EXPECT_EQ(steps.back(), "end Draw3d");
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(steps[steps.size() - 1 - i], "end " + made[i].substr(5)) << i;
+  }
+  EXPECT_EQ(Draw_3d.pool, nullptr);
+  // The shapes went back with their block.
+  EXPECT_EQ(Shape_Table.LoadedCount(), 0);
 }
 
 TEST_F(StartupTest, AMissingDataTreeTakesTheFatalPath) {

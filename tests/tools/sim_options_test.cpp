@@ -33,37 +33,71 @@ TEST_P(SimOptionsErrorTest, UsageErrorsAreRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimOptionsErrorTest,
-    ::testing::Values(ParseCase{{}, false, "--data"}, ParseCase{{"--data"}, false, "--data"},
-                      ParseCase{{"--data", "d", "--mission", "0"}, false, "--mission"},
-                      ParseCase{{"--data", "d", "--mission", "x"}, false, "--mission"},
-                      ParseCase{{"--data", "d", "--ticks", "-5"}, false, "--ticks"},
-                      ParseCase{{"--data", "d", "--ticks"}, false, "--ticks"},
-                      ParseCase{{"--data", "d", "--report-every", "3x"}, false, "--report-every"},
-                      ParseCase{{"--data", "d", "--fast"}, false, "--fast"},
-                      ParseCase{{"--data", "d", "--events=1"}, false, "--events"},
-                      ParseCase{{"--data", "d", "--down"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "4865"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "4865:"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", ":10"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "0:10"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "16383:10"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "0x3fff:10"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "0x:10"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "0x12g4:10"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "4865:0"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "4865:-3"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down", "4865:10:2"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--down=x:y"}, false, "--down"},
-                      ParseCase{{"--data", "d", "--seed"}, false, "--seed"},
-                      ParseCase{{"--data", "d", "--seed", ""}, false, "--seed"},
-                      ParseCase{{"--data", "d", "--seed", "-1"}, false, "--seed"},
-                      ParseCase{{"--data", "d", "--seed", "4294967296"}, false, "--seed"},
-                      ParseCase{{"--data", "d", "--seed", "12x"}, false, "--seed"},
-                      ParseCase{{"--data", "d", "--seed=0x10"}, false, "--seed"},
-                      ParseCase{{"--data", "d", "--view"}, false, "--view"},
-                      ParseCase{{"--data", "d", "--view", "map"}, false, "--view"},
-                      ParseCase{{"--data", "d", "--view", "Track"}, false, "--view"},
-                      ParseCase{{"--help"}, true, ""}));
+    ::testing::Values(
+        ParseCase{{}, false, "--data"}, ParseCase{{"--data"}, false, "--data"},
+        ParseCase{{"--data", "d", "--mission", "0"}, false, "--mission"},
+        ParseCase{{"--data", "d", "--mission", "x"}, false, "--mission"},
+        ParseCase{{"--data", "d", "--ticks", "-5"}, false, "--ticks"},
+        ParseCase{{"--data", "d", "--ticks"}, false, "--ticks"},
+        ParseCase{{"--data", "d", "--report-every", "3x"}, false, "--report-every"},
+        ParseCase{{"--data", "d", "--fast"}, false, "--fast"},
+        ParseCase{{"--data", "d", "--events=1"}, false, "--events"},
+        ParseCase{{"--data", "d", "--down"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "4865"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "4865:"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", ":10"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "0:10"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "16383:10"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "0x3fff:10"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "0x:10"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "0x12g4:10"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "4865:0"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "4865:-3"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down", "4865:10:2"}, false, "--down"},
+        ParseCase{{"--data", "d", "--down=x:y"}, false, "--down"},
+        ParseCase{{"--data", "d", "--seed"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--seed", ""}, false, "--seed"},
+        ParseCase{{"--data", "d", "--seed", "-1"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--seed", "4294967296"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--seed", "12x"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--seed=0x10"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--view"}, false, "--view"},
+        ParseCase{{"--data", "d", "--view", "map"}, false, "--view"},
+        ParseCase{{"--data", "d", "--view", "Track"}, false, "--view"},
+        ParseCase{{"--data", "d", "--screenshot", "a.png"}, false, "--at"},
+        ParseCase{{"--data", "d", "--at", "5"}, false, "--screenshot"},
+        ParseCase{{"--data", "d", "--screenshot"}, false, "--screenshot"},
+        ParseCase{{"--data", "d", "--screenshot=", "--at", "1"}, false, "--screenshot"},
+        ParseCase{{"--data", "d", "--screenshot", "a.png", "--at", "-1"}, false, "--at"},
+        ParseCase{{"--data", "d", "--ticks", "10", "--screenshot", "a.png", "--at", "11"},
+                  false,
+                  "past the run"},
+        ParseCase{{"--help"}, true, ""}));
+
+TEST(SimOptionsTest, ScreenshotTakesAFileAndATickAndShowsTheChaseView) {
+  const std::vector<const char*> args = {"--data", "d",  "--ticks",      "10",
+                                         "--at",   "10", "--screenshot", "shot.png"};
+  simtool::SimOptions o;
+  std::string error;
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(args.size()), args.data(), o, error))
+      << error;
+  EXPECT_EQ(o.screenshot, "shot.png");
+  EXPECT_EQ(o.screenshotAt, 10);
+  EXPECT_EQ(o.viewMode, 8);  // chase
+  // A view named on the command line stands, before or after the screenshot.
+  const std::vector<const char*> named = {"--data", "d", "--view", "track", "--screenshot=s.png",
+                                          "--at=0"};
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(named.size()), named.data(), o, error))
+      << error;
+  EXPECT_EQ(o.viewMode, 3);
+  EXPECT_EQ(o.screenshotAt, 0);
+  // Without a screenshot nothing changes: the cockpit, no file.
+  const std::vector<const char*> plain = {"--data", "d"};
+  ASSERT_TRUE(simtool::ParseSimOptions(2, plain.data(), o, error)) << error;
+  EXPECT_EQ(o.viewMode, 1);
+  EXPECT_TRUE(o.screenshot.empty());
+  EXPECT_EQ(o.screenshotAt, -1);
+}
 
 TEST(SimOptionsTest, ViewNamesTheModeOfThePlayersCamera) {
   const struct {

@@ -7,6 +7,9 @@
 namespace simtool {
 namespace {
 
+// The chase view's mode.
+constexpr long kChaseView = 8;
+
 // A seed is any 32-bit unsigned number.
 constexpr long kMaxSeed = 4294967295L;
 
@@ -79,6 +82,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       for (const auto& view : kViews) {
         if (v != nullptr && std::strcmp(v, view.name) == 0) {
           out.viewMode = view.mode;
+          out.viewGiven = true;
           known = true;
         }
       }
@@ -111,6 +115,20 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.seed = static_cast<uint32_t>(n);
+    } else if (name == "--screenshot") {
+      const char* v = takeValue();
+      if (v == nullptr || *v == '\0') {
+        error = "--screenshot needs a file";
+        return false;
+      }
+      out.screenshot = v;
+    } else if (name == "--at") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 0, 100000000, n)) {
+        error = "--at needs a tick from 0 to 100000000";
+        return false;
+      }
+      out.screenshotAt = n;
     } else if (name == "--data") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -148,6 +166,17 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--realistic chooses the flight model of the aircraft flown --by-hand: give both";
     return false;
   }
+  if (out.screenshot.empty() != (out.screenshotAt < 0)) {
+    error = "--screenshot FILE and --at TICK go together";
+    return false;
+  }
+  if (!out.screenshot.empty() && out.screenshotAt > out.ticks) {
+    error = "--at " + std::to_string(out.screenshotAt) + " lies past the run's " +
+            std::to_string(out.ticks) + " ticks";
+    return false;
+  }
+  // The picture shows the player's aircraft from behind unless the view is named.
+  if (!out.screenshot.empty() && !out.viewGiven) out.viewMode = kChaseView;
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -160,6 +189,7 @@ std::string SimUsage(const char* program) {
          " --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
+         "       [--screenshot FILE --at TICK]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
@@ -177,6 +207,9 @@ std::string SimUsage(const char* program) {
          "                    its death sequence; may be given more than once\n"
          "  --view MODE       the view mode of the camera kept on the player's aircraft (default\n"
          "                    cockpit): cockpit, padlock, track, satellite, chase or nocockpit\n"
+         "  --screenshot FILE draw the frame after move cycle TICK of --at TICK (0: before the\n"
+         "                    first) on a headless 640 x 480 device, in the view's mode (chase\n"
+         "                    unless --view names one), and write it to FILE as a PNG\n"
          "  --seed N          start the shared random generator from a state made from N (0 to\n"
          "                    4294967295): the same N gives the same run; without it the run\n"
          "                    starts from the generator's built-in state, the same every time\n"

@@ -3,6 +3,7 @@
 //   zarvenhold-sim --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
+//                  [--screenshot FILE --at TICK]
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,12 @@ struct SimOptions {
   bool help = false;
   // The view mode of the view point kept on the player's aircraft (1, the cockpit, by default).
   long viewMode = 1;
+  bool viewGiven = false;  // --view named the mode
+  // With a file: the frame after move cycle screenshotAt (0: before the first) is drawn on a
+  // headless 640 x 480 device in the view's mode (chase unless --view says otherwise) and
+  // written there as a PNG.
+  std::string screenshot;
+  long screenshotAt = -1;
   std::vector<DownRequest> downs;  // in the order given
   // The shared random generator's start state is made from this number; without it the run
   // starts from the generator's built-in table, as the game does.

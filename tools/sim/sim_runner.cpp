@@ -55,6 +55,7 @@
 #include "combat_lines.h"
 #include "fight_summary.h"
 #include "run_seed.h"
+#include "screenshot.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -469,8 +470,19 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   ai::combat_events::SetObserver(&PrintCombat);
 
   SilentTimer timer;
+  // A picture needs a real library on a headless device; the world runs the same either way.
+  ScreenshotDevice device;
+  CLib3D* lib = nullptr;
+  if (!options.screenshot.empty()) {
+    std::string problem;
+    if (!device.Open(problem)) {
+      std::fprintf(err, "zarvenhold-sim: --screenshot: %s\n", problem.c_str());
+      return 1;
+    }
+    lib = device.TakeLib();
+  }
   // The master releases the library when it is destroyed.
-  Master_3d.Create(Mast3dParts{&timer, new NullLib3D, nullptr});
+  Master_3d.Create(Mast3dParts{&timer, lib != nullptr ? lib : new NullLib3D, nullptr});
   auto* instance = new Inst3d();
   instance->SetPaused(false);
   // Nobody is at the controls: the player's aircraft flies by its movecode, or, by hand, with
@@ -503,6 +515,17 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   KnowAllAircraft(summary);
   g_summary = &summary;
 
+  bool shotFailed = false;
+  auto shoot = [&] {
+    std::string problem;
+    if (!TakeScreenshot(device, viewPoint, instance->world, options.screenshot, problem)) {
+      std::fprintf(err, "zarvenhold-sim: --screenshot %s: %s\n", options.screenshot.c_str(),
+                   problem.c_str());
+      shotFailed = true;
+    }
+  };
+  if (!options.screenshot.empty() && options.screenshotAt == 0) shoot();
+
   auto next = std::chrono::steady_clock::now();
   bool downsFailed = false;
   for (g_tick = 1; g_tick <= options.ticks; ++g_tick) {
@@ -522,6 +545,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       viewPoint->SetFrameTime(static_cast<ULong>(Mast3d::kTimerPeriodMs));
       viewPoint->UpdateView();
     }
+    if (!options.screenshot.empty() && g_tick == options.screenshotAt) shoot();
     if (options.tickSeconds != nullptr) {
       options.tickSeconds->push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
@@ -554,9 +578,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     ClearUIDTable();
   }
   Master_3d.Destroy();
+  device.Close();
   // And what the flight and the shut-down reported.
   PrintCollected(err);
   if (downsFailed) return kUsageExit;
+  if (shotFailed) return 1;
   return loadFailed ? 1 : 0;
 }
 

@@ -1,0 +1,138 @@
+#include "screenshot.h"
+
+#include <cstring>
+
+#include "core/math_lib_fast_sqrt.h"
+#include "engine3d/draw3d.h"
+#include "engine3d/shape_table.h"
+#include "platform/gfx/gl_display.h"
+#include "render/image_map_table.h"
+#include "render/lib3d.h"
+#include "render/renderer.h"
+#include "world/item.h"
+#include "world/unique_id.h"
+
+namespace simtool {
+
+ScreenshotDevice::ScreenshotDevice() = default;
+
+ScreenshotDevice::~ScreenshotDevice() {
+  Close();
+}
+
+bool ScreenshotDevice::Open(std::string& error) {
+  Close();
+  window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
+  if (!window_) {
+    error = "no headless OpenGL window";
+    return false;
+  }
+  CreateTheRenderer();
+  open_ = true;
+  lib_ = CreateLib3D(IID_ILib3D);
+  if (lib_ == nullptr || lib_->Initialise(window_.get(), fast_sqrt::MantissaTable()) != 0) {
+    error = "the 3D library found no OpenGL device (is EGL_PLATFORM=surfaceless set?)";
+    Close();
+    return false;
+  }
+  // The window's own size in 32-bit colour, which ReadBackBuffer reads.
+  const AdapterRecord* adapters = TheRenderer()->Adapters();
+  SLong mode = -1;
+  if (adapters != nullptr) {
+    const DeviceRecord& device = adapters[0].devices[0];
+    for (int m = 0; m < device.modeCount && m < DeviceRecord::kMaxModes; ++m) {
+      const DisplayModeRecord& r = device.modes[m];
+      if (r.format == gfx::D3DFMT_X8R8G8B8 && r.width == kWidth && r.height == kHeight) {
+        mode = m;
+        break;
+      }
+    }
+  }
+  const SLong driver = 0;
+  void* window = window_.get();
+  if (mode < 0 || lib_->SetDriverAndMode(&driver, &mode, &window, 1) != 0 ||
+      lib_->CreateRenderTexture() != 0) {
+    error = "the 3D library could not open a 640 x 480 32-bit device";
+    Close();
+    return false;
+  }
+  return true;
+}
+
+CLib3D* ScreenshotDevice::TakeLib() {
+  libTaken_ = lib_ != nullptr;
+  return lib_;
+}
+
+bool ScreenshotDevice::ReadBackBuffer(platform::image::RgbImage& out) const {
+  Renderer* r = TheRenderer();
+  if (!open_ || r == nullptr || r->BackBuffer() == nullptr) return false;
+  int width = 0, height = 0, bits = 0;
+  r->GetBackBufferInfo(&width, &height, &bits);
+  if (width != kWidth || height != kHeight || bits != 32) return false;
+  int pitch = 0;
+  void* pixels = nullptr;
+  if (r->LockBackBuffer(&pitch, &pixels) != 0 || pixels == nullptr) return false;
+  if (pitch < kWidth * 4) {
+    r->UnlockBackBuffer();
+    return false;
+  }
+  out.width = kWidth;
+  out.height = kHeight;
+  out.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    const auto* row = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch;
+    uint8_t* to = out.pixels.data() + static_cast<size_t>(y) * kWidth * 3;
+    for (int x = 0; x < kWidth; ++x) {
+      // X8R8G8B8 in memory: blue, green, red, unused.
+      to[x * 3 + 0] = row[x * 4 + 2];
+      to[x * 3 + 1] = row[x * 4 + 1];
+      to[x * 3 + 2] = row[x * 4 + 0];
+    }
+  }
+  r->UnlockBackBuffer();
+  return true;
+}
+
+void ScreenshotDevice::Close() {
+  if (lib_ != nullptr && !libTaken_) {
+    lib_->RestoreDisplayMode();
+    lib_->Release();
+  }
+  lib_ = nullptr;
+  libTaken_ = false;
+  if (open_) DestroyTheRenderer();
+  open_ = false;
+  window_.reset();
+}
+
+bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
+                    const std::string& file, std::string& error) {
+  CLib3D* lib = device.Lib();
+  if (lib == nullptr || view == nullptr) {
+    error = "no device or no view to draw";
+    return false;
+  }
+  // The image directories as the 3D master's set-up reads them (the runner skips it).
+  Image_Map_Table.LoadDirectories();
+  // What a view's set-up loads: every item's shape (their members and images follow), then the
+  // image maps they marked.
+  for (UniqueID uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(uid);
+    if (it != nullptr && it->shape != 0) Shape_Table.Mark(it->shape);
+  }
+  Shape_Table.LoadMarkedShapes();
+  Image_Map_Table.LoadMarked();
+  // The runner skips the program's start-up: the frame drawer is made here, once.
+  if (!Draw_3d.pool) Draw_3d.ConstructDraw3d();
+  Draw_3d.StartSession(lib, view);
+  Draw_3d.DrawFrame(lib, view, world);
+  platform::image::RgbImage image;
+  if (!device.ReadBackBuffer(image)) {
+    error = "the back buffer could not be read";
+    return false;
+  }
+  return platform::image::WritePng(file, image, &error);
+}
+
+}  // namespace simtool
