@@ -72,11 +72,10 @@ void ScaleStack(CLib3D* lib, SLong stack, float factor) {
   lib->ScaleUniform(&stack, &factor);
 }
 
-// The view rotations on the viewer stack: heading, then -pitch and -roll.
-void ViewRotations(CLib3D* lib, const ViewPoint& view) {
-  RotateStack(lib, kStack1, 1, static_cast<UWord>(view.viewer.hdg));
-  RotateStack(lib, kStack1, 0, static_cast<UWord>(-static_cast<UWord>(view.viewer.pitch)));
-  RotateStack(lib, kStack1, 2, static_cast<UWord>(-static_cast<UWord>(view.viewer.roll)));
+// The view rotations on the viewer stack.
+void ViewerStackRotations(CLib3D* lib, const ViewPoint& view) {
+  ViewRotations(lib, kStack1, static_cast<UWord>(view.viewer.hdg),
+                static_cast<UWord>(view.viewer.pitch), static_cast<UWord>(view.viewer.roll));
 }
 
 void SetViewer(CLib3D* lib, UWord fieldOfView, float farZ, SLong keepFog) {
@@ -116,9 +115,9 @@ void SetUpCamera(Draw3d& d) {
   const gfx::D3DVECTOR eye{static_cast<float>(d.cameraPosition[0]),
                            static_cast<float>(d.cameraPosition[1]),
                            static_cast<float>(d.cameraPosition[2])};
-  d.camera.SetFromAngles(Radians(static_cast<UWord>(view.viewer.hdg)),
-                         -Radians(static_cast<UWord>(view.viewer.pitch)),
-                         -Radians(static_cast<UWord>(view.viewer.roll)), eye);
+  CameraFromAngles(d.camera, static_cast<UWord>(view.viewer.hdg),
+                   static_cast<UWord>(view.viewer.pitch), static_cast<UWord>(view.viewer.roll),
+                   eye);
   d.camera.SetPerspective(d.fieldOfView, d.aspect, NearPlane,
                           static_cast<float>(LandScape::HorizonDistance()));
   d.camera.SetDepthRange(WeatherClass::DepthStart(), WeatherClass::DepthEnd());
@@ -189,6 +188,17 @@ SLong g_lastMapCellZ = -1;
 
 void RotateStack(CLib3D* lib, SLong stack, SLong axis, UWord angle) {
   lib->Rotate(&stack, &axis, &angle);
+}
+
+void ViewRotations(CLib3D* lib, SLong stack, UWord heading, UWord pitch, UWord roll) {
+  RotateStack(lib, stack, 1, static_cast<UWord>(-heading));
+  RotateStack(lib, stack, 0, pitch);
+  RotateStack(lib, stack, 2, roll);
+}
+
+void CameraFromAngles(RenderCamera& camera, UWord heading, UWord pitch, UWord roll,
+                      const gfx::D3DVECTOR& eye) {
+  camera.SetFromAngles(-Radians(heading), Radians(pitch), Radians(roll), eye);
 }
 
 void DrawMapImage(Draw3d& d) {
@@ -291,7 +301,7 @@ void Draw3d::DrawNormalView() {
   Trace("SetUpVisibleCones");
   frame::BeginScene(lib);
   frame::Identity(lib, frame::kStack1);
-  frame::ViewRotations(lib, *v);
+  frame::ViewerStackRotations(lib, *v);
   Trace("BeginScene");
   frame::TakeCameraForward(*this);
   Trace("forward");
@@ -385,7 +395,7 @@ void Draw3d::DrawReplayView() {
   const UWord fov = frame::ViewFieldOfView(*v);
   frame::SetViewer(lib, fov, horizon, 0);
   frame::Identity(lib, frame::kStack1);
-  frame::ViewRotations(lib, *v);
+  frame::ViewerStackRotations(lib, *v);
   frame::TakeCameraForward(*this);
   GetSoundHooks().setListener(v);
   AirStruc* player = frame::PlayerAircraft();
@@ -434,7 +444,7 @@ void Draw3d::DrawMapView() {
   frame::BeginScene(lib);
   frame::Identity(lib, frame::kStack1);
   frame::Identity(lib, frame::kStack2);
-  frame::ViewRotations(lib, *v);
+  frame::ViewerStackRotations(lib, *v);
   drawList.Clear();
   CollectMapMarks(false);
   frame::LockView(v, false);
@@ -469,7 +479,7 @@ void Draw3d::DrawMap3DView() {
   frame::Identity(lib, frame::kStack2);
   frame::SetViewer(lib, fov, static_cast<float>(LandScape::HorizonDistance()), 0);
   lib->SetFlag(0);
-  frame::ViewRotations(lib, *v);
+  frame::ViewerStackRotations(lib, *v);
   SLong shade = 1;
   lib->SetShadeMode(&shade);
   frame::LockView(v, false);

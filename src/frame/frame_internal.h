@@ -12,11 +12,13 @@
 class AirStruc;
 class World;
 namespace gfx {
+struct D3DVECTOR;
 class CubeTexture;
 class Surface;
 }  // namespace gfx
 class CLib3D;
 class Draw3d;
+class RenderCamera;
 class ViewPoint;
 
 namespace frame {
@@ -31,6 +33,15 @@ inline float Radians(UWord angle) {
 }
 // Rotates a matrix stack of the library about an axis.
 void RotateStack(CLib3D* lib, SLong stack, SLong axis, UWord angle);
+// A camera's angles turn the world into its view the inverse way an object's angles turn the
+// object into the world (roll about z, then pitch about x, then heading about y, as DrawObject
+// turns a shape): heading about y by minus the heading, then pitch about x and roll about z by the
+// angles themselves. The view's line of sight then lies along the view's heading and pitch, and a
+// cockpit turned by the view's angles sits still in the view.
+void ViewRotations(CLib3D* lib, SLong stack, UWord heading, UWord pitch, UWord roll);
+// The frame camera at the eye, looking along the angles, turned the same way.
+void CameraFromAngles(RenderCamera& camera, UWord heading, UWord pitch, UWord roll,
+                      const gfx::D3DVECTOR& eye);
 
 // The instance behind a view as the frame reads it: by default through the view's View3d (a
 // view point without one has no instance: no tick, no acceleration, no lock). Tests give their

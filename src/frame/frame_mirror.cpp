@@ -84,14 +84,14 @@ void Draw3d::DrawMirror() {
     const SLong stack2 = CLib3D::kObjectStack;
     lib->LoadIdentity(&stack2);
     lib->LoadIdentity(&stack1);
-    // The view behind the aircraft.
+    // The view behind the aircraft: a camera fixed to it, facing its tail.
     const UWord heading = static_cast<UWord>(
-        frame::kHalfTurn - (player != nullptr ? static_cast<UWord>(player->hdg) : 0));
-    const UWord pitch = player != nullptr ? static_cast<UWord>(player->pitch) : 0;
-    const UWord roll = player != nullptr ? static_cast<UWord>(player->roll) : 0;
-    frame::RotateStack(lib, stack1, 1, heading);
-    frame::RotateStack(lib, stack1, 0, static_cast<UWord>(-pitch));
-    frame::RotateStack(lib, stack1, 2, static_cast<UWord>(-roll));
+        frame::kHalfTurn + (player != nullptr ? static_cast<UWord>(player->hdg) : 0));
+    const UWord pitch =
+        static_cast<UWord>(-(player != nullptr ? static_cast<UWord>(player->pitch) : 0));
+    const UWord roll =
+        static_cast<UWord>(-(player != nullptr ? static_cast<UWord>(player->roll) : 0));
+    frame::ViewRotations(lib, stack1, heading, pitch, roll);
     UWord zoom = mirrorRequest.zoom;
     float aspectRatio = frame::kMirrorAspect;
     float farZ = frame::kMirrorFar;
@@ -105,8 +105,7 @@ void Draw3d::DrawMirror() {
     const gfx::D3DVECTOR eye{static_cast<float>(cameraPosition[0]),
                              static_cast<float>(cameraPosition[1]),
                              static_cast<float>(cameraPosition[2])};
-    camera.SetFromAngles(frame::Radians(heading), -frame::Radians(pitch), -frame::Radians(roll),
-                         eye);
+    frame::CameraFromAngles(camera, heading, pitch, roll, eye);
     camera.SetPerspective(fieldOfView, frame::kMirrorAspect, NearPlane,
                           static_cast<float>(LandScape::HorizonDistance()));
     camera.SetDepthRange(WeatherClass::DepthStart(), WeatherClass::DepthEnd());
@@ -156,8 +155,7 @@ void Draw3d::DrawCockpit(ViewPoint* v, UWord heading, UWord pitch, UWord roll) {
   frame::RotateStack(lib, stack2, 2, static_cast<UWord>(-roll));
   frame::RotateStack(lib, stack2, 0, static_cast<UWord>(-pitch));
   frame::RotateStack(lib, stack2, 1, heading);
-  camera.SetFromAngles(frame::Radians(heading), -frame::Radians(pitch), -frame::Radians(roll),
-                       gfx::D3DVECTOR{0.0f, 0.0f, 0.0f});
+  frame::CameraFromAngles(camera, heading, pitch, roll, gfx::D3DVECTOR{0.0f, 0.0f, 0.0f});
   camera.SetPerspective(fieldOfView, aspect, nearZ, farZ);
   camera.SetDepthRange(WeatherClass::DepthStart(), WeatherClass::DepthEnd());
   if (Renderer* r = TheRenderer(); r != nullptr && r->Device() != nullptr) r->SetCamera(&camera);

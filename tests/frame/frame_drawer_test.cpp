@@ -229,3 +229,46 @@ TEST_F(FrameDrawerTest, CockpitGivesEveryMatrixStackBackAsItFoundIt) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LookCase {
+  UWord heading, pitch;
+  float x, y, z;  // the line of sight in world axes (x east, y up, z north)
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) {
+  *os << "heading " << c.heading << " pitch " << c.pitch;
+}
+
+class ViewRotationTest : public ::testing::TestWithParam<LookCase> {};
+
+// The view's line of sight lies along its heading and pitch as the world measures them (heading
+// clockwise from north towards east, pitch up positive): on the viewer stack (the third column of
+// its matrix, the frame's camera forward vector) and in the frame camera alike.
+TEST_P(ViewRotationTest, TheLineOfSightFollowsTheViewsAngles) {
+  const LookCase& c = GetParam();
+  RecordingLib3D lib;
+  const SLong stack = CLib3D::kViewerStack;
+  lib.LoadIdentity(&stack);
+  frame::ViewRotations(&lib, stack, c.heading, c.pitch, 0);
+  float m[16] = {};
+  lib.GetMatrix(&stack, m);
+  EXPECT_NEAR(m[2], c.x, 1e-3f);
+  EXPECT_NEAR(m[6], c.y, 1e-3f);
+  EXPECT_NEAR(m[10], c.z, 1e-3f);
+  RenderCamera camera;
+  frame::CameraFromAngles(camera, c.heading, c.pitch, 0, gfx::D3DVECTOR{0.0f, 0.0f, 0.0f});
+  EXPECT_NEAR(camera.forward.x, c.x, 1e-3f);
+  EXPECT_NEAR(camera.forward.y, c.y, 1e-3f);
+  EXPECT_NEAR(camera.forward.z, c.z, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewRotationTest,
+                         ::testing::Values(LookCase{0, 0, 0.0f, 0.0f, 1.0f},
+                                           LookCase{0x4000, 0, 1.0f, 0.0f, 0.0f},
+                                           LookCase{0xC000, 0, -1.0f, 0.0f, 0.0f},
+                                           LookCase{0, 0x2000, 0.0f, 0.70711f, 0.70711f},
+                                           LookCase{0x4000, 0xE000, 0.70711f, -0.70711f, 0.0f}));
+
+}  // namespace

@@ -69,6 +69,12 @@ class RecordingLib3D : public NullLib3D {
     lib3d_matrix::LoadIdentity(Top(s));
     return 0;
   }
+  SLong GetMatrix(const SLong* stack, float* matrix) override {
+    const int s = StackOf(stack);
+    if (s < 0 || matrix == nullptr) return -1;
+    std::memcpy(matrix, Top(s), sizeof(float) * 16);
+    return 0;
+  }
   SLong Rotate(const SLong* stack, const SLong* axis, const UWord* angle) override {
     const int s = StackOf(stack);
     if (s < 0 || !lib3d_matrix::Rotate(Top(s), *axis, *angle)) return -1;
