@@ -1,5 +1,6 @@
 #include "screenshot.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "core/math_lib_fast_sqrt.h"
@@ -133,6 +134,20 @@ bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
     return false;
   }
   return platform::image::WritePng(file, image, &error);
+}
+
+void TimeFrames(ScreenshotDevice& device, ViewPoint* view, World* world, int count,
+                std::vector<double>& seconds) {
+  CLib3D* lib = device.Lib();
+  if (lib == nullptr || view == nullptr) return;
+  platform::image::RgbImage image;
+  for (int i = 0; i < count; ++i) {
+    const auto began = std::chrono::steady_clock::now();
+    Draw_3d.DrawFrame(lib, view, world);
+    device.ReadBackBuffer(image);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  }
 }
 
 }  // namespace simtool

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image/png_file.h"
 
@@ -57,6 +58,11 @@ class ScreenshotDevice {
 // Loads what the world's items draw with (their shapes and the image maps those name), starts
 // the frame drawer's session on the view, draws one frame and writes the back buffer to file.
 // False with the reason when the file cannot be written or the buffer read.
+// After TakeScreenshot: the same frame drawn `count` times more, each drawn and read back (so
+// that the renderer's work is done), its seconds appended to `seconds`.
+void TimeFrames(ScreenshotDevice& device, ViewPoint* view, World* world, int count,
+                std::vector<double>& seconds);
+
 bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
                     const std::string& file, std::string& error);
 

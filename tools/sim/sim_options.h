@@ -47,6 +47,10 @@ struct SimOptions {
   // Not on the command line: when set, the run appends the seconds each move cycle took (the
   // benchmark of the battle reads them).
   std::vector<double>* tickSeconds = nullptr;
+  // Not on the command line: with a screenshot, the frame of its tick is drawn this many times
+  // more and the seconds of each (drawn and read back) appended here (the frame's benchmark).
+  std::vector<double>* frameSeconds = nullptr;
+  int frameRepeats = 0;
 };
 
 // Parses the arguments (after the program name). False with the reason in error on a usage

@@ -522,6 +522,10 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       std::fprintf(err, "zarvenhold-sim: --screenshot %s: %s\n", options.screenshot.c_str(),
                    problem.c_str());
       shotFailed = true;
+      return;
+    }
+    if (options.frameSeconds != nullptr) {
+      TimeFrames(device, viewPoint, instance->world, options.frameRepeats, *options.frameSeconds);
     }
   };
   if (!options.screenshot.empty() && options.screenshotAt == 0) shoot();

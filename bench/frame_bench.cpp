@@ -1,0 +1,126 @@
+// The 3D frame: the item pass over many aircraft, and quick mission 1's whole frame drawn on
+// Mesa's software renderer (640 x 480, two raster threads) as zarvenhold-sim's screenshot draws
+// it. The frame's budget is one move cycle (40 ms).
+//
+// The item pass places the aircraft over the 3 x 3 sectors around the camera (nearer than the
+// aircraft range) with a library that finds every sphere in view, so that each one is pooled,
+// its attitude copied and its shadow considered.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "engine3d/builtin_shapes.h"
+#include "engine3d/draw3d.h"
+#include "render/null_lib3d.h"
+#include "sample_tree.h"
+#include "sim_options.h"
+#include "sim_runner.h"
+#include "support/builtin_shape_tree.h"
+#include "support/temp_folder.h"
+#include "world/item_air_struc.h"
+#include "world/world_sectors.h"
+
+namespace {
+
+// A library that finds every sphere in view.
+class AllVisibleLib : public NullLib3D {
+ public:
+  SLong SphereVisible(const float*, float, SLong* code) override {
+    *code = 0;
+    return 0;
+  }
+};
+
+void BM_ItemPassAircraft(benchmark::State& state) {
+  testsupport::UseBuiltinShapeTree();
+  if (!Draw_3d.pool) Draw_3d.ConstructDraw3d();
+  AllVisibleLib lib;
+  World world;
+  Draw_3d.renderer = &lib;
+  Draw_3d.world = &world;
+  constexpr ULong kCentre = 0x1580000;
+  Draw_3d.cameraPosition[0] = kCentre;
+  Draw_3d.cameraPosition[1] = 300000;
+  Draw_3d.cameraPosition[2] = kCentre;
+  Draw_3d.cameraForward[0] = 0.0f;
+  Draw_3d.cameraForward[1] = 0.0f;
+  Draw_3d.cameraForward[2] = 1.0f;
+  // A 60-degree view of 4:3, after any session the mission left.
+  Draw_3d.inFrontBypass = false;
+  Draw_3d.fieldOfView = 1.0471976f;
+  Draw_3d.aspect = 4.0f / 3.0f;
+  const auto count = static_cast<size_t>(state.range(0));
+  std::vector<std::unique_ptr<AirStruc>> aircraft(count);
+  // Spread over a square of 24 km ahead and beside the camera, at 500 m to 5 km.
+  uint32_t seed = 12345;
+  auto next = [&seed](SLong span) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<SLong>((seed >> 8) % static_cast<uint32_t>(span));
+  };
+  for (auto& a : aircraft) {
+    a = std::make_unique<AirStruc>();
+    a->shape = builtin_shapes::FIGHTER_SHAPE;
+    a->World = Coords3D{static_cast<SLong>(kCentre) - 1200000 + next(2400000), 50000 + next(450000),
+                        static_cast<SLong>(kCentre) + next(1200000)};
+    a->hdg = static_cast<Angles>(next(65536));
+    world.AddToSector(a.get());
+  }
+  for (auto _ : state) {
+    Draw_3d.DrawItems(&world);
+    benchmark::DoNotOptimize(Draw_3d.objectCount);
+  }
+  state.counters["pooled"] = static_cast<double>(Draw_3d.objectCount);
+  for (auto& a : aircraft) world.RemoveFromSector(a.get(), SectorOfItem(a.get()));
+  Draw_3d.ClearPool();
+  Draw_3d.renderer = nullptr;
+  Draw_3d.world = nullptr;
+}
+
+// Quick mission 1 after its first 25 move cycles, the chase view on the player's aircraft: the
+// whole frame (view, item pass, draw list, shapes through the polygon pipeline, read back).
+void BM_QuickMission1Frame(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 1);
+  testsupport::TempFolder dir("zv_frame_bench_tree");
+  const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
+  if (!tree.ok) {
+    state.SkipWithError("the sample tree could not be written");
+    return;
+  }
+  testsupport::TempFolder shots("zv_frame_bench_shot");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::vector<double> frames;
+  const int repeats = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    simtool::SimOptions options;
+    options.dataDir = dir.path();
+    options.mission = 1;
+    options.ticks = 26;
+    options.reportEvery = 0;
+    options.screenshot = shots.path() + "/frame.png";
+    options.screenshotAt = 25;
+    options.frameSeconds = &frames;
+    options.frameRepeats = repeats;
+    if (simtool::RunSim(options, sink, sink) != 0) {
+      state.SkipWithError("the mission did not run");
+      break;
+    }
+  }
+  std::fclose(sink);
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  state.counters["frame_ms_median"] = frames[frames.size() / 2] * 1000.0;
+  state.counters["frame_ms_max"] = frames.back() * 1000.0;
+  state.counters["frame_ms_mean"] = std::accumulate(frames.begin(), frames.end(), 0.0) /
+                                    static_cast<double>(frames.size()) * 1000.0;
+}
+BENCHMARK(BM_QuickMission1Frame)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+// After the mission: the item pass sets the data tree to the builtin shapes' own.
+BENCHMARK(BM_ItemPassAircraft)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
