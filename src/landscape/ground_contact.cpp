@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/debug_trace.h"
 #include "engine3d/contact_points.h"
 #include "flight/flight_model.h"
 #include "landscape/ground_query.h"
@@ -45,6 +46,22 @@ SLong WingResult(SLong type) {
   return type == LT_CONTACT_LEFT_TIP ? LEFT_WING_TOUCH : RIGHT_WING_TOUCH;
 }
 
+constexpr SLong kTouchChannel = 29;
+constexpr const char* kTouchLines[] = {
+    "TouchedGround pos NOTTOUCHED ac= %x\n",
+    "TouchedGround pos LANDED_OK  ac= %x\n",
+    "TouchedGround pos WHEEL_AND_WING_TOUCH  ac= %x\n",
+    "TouchedGround pos LANDED_BELLY  ac= %x\n",
+    "TouchedGround pos PROP_TOUCH  ac= %x\n",
+    "TouchedGround pos NOSE_TOUCH  ac= %x\n",
+    "TouchedGround pos LEFT_WING_TOUCH  ac= %x\n",
+    "TouchedGround pos RIGHT_WING_TOUCH  ac= %x\n",
+    "TouchedGround pos TAIL_TOUCH  ac= %x\n",
+};
+
+bool ClassifyTouch(AirStruc& aircraft, Angles groundPitch, Angles groundRoll, SLong& result,
+                   SLong groundLevel, bool ownHeight);
+
 }  // namespace
 
 SLong GroundQuery::ContactGroundLevel(const AirStruc& aircraft, Angles groundPitch,
@@ -82,6 +99,18 @@ void GroundQuery::SetOnGround(AirStruc& aircraft, Angles& pitch, Angles& roll) {
 }
 
 bool TouchedGround(AirStruc& aircraft, Angles groundPitch, Angles groundRoll, SLong& result,
+                   SLong groundLevel, bool ownHeight) {
+  const bool touched =
+      ClassifyTouch(aircraft, groundPitch, groundRoll, result, groundLevel, ownHeight);
+  if (debug_trace::ChannelOn(kTouchChannel) && result >= NOTTOUCHED && result <= TAIL_TOUCH) {
+    debug_trace::Append("test7.txt", kTouchLines[result], static_cast<unsigned>(aircraft.UID()));
+  }
+  return touched;
+}
+
+namespace {
+
+bool ClassifyTouch(AirStruc& aircraft, Angles groundPitch, Angles groundRoll, SLong& result,
                    SLong groundLevel, bool ownHeight) {
   Model* model = aircraft.fly.pModel;
   if (model != nullptr) model->ContactGroundLevel = groundLevel;
@@ -134,6 +163,8 @@ bool TouchedGround(AirStruc& aircraft, Angles groundPitch, Angles groundRoll, SL
   result = NOTTOUCHED;
   return false;
 }
+
+}  // namespace
 
 SLong GroundQuery::GroundContact(AirStruc& aircraft, bool ownHeight) {
   if (aircraft.World.Y >= kHighestContact) return NOTTOUCHED;
