@@ -1,7 +1,6 @@
 // Heights in a processed tile: the triangle test, the walk of the fans, the high-ground scans.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "landscape/ground_query.h"
@@ -18,10 +17,11 @@ bool IsSeaLevelSurface(UByte s) {
   return type == 20 || type == 28 || type == 29;
 }
 
-// The parts of a processed tile that the height walk reads, bounded by the tile's size.
+// The parts of a processed tile that the height walk reads, bounded by the tile's size; points
+// are read where they lie.
 struct TileParts {
   int count = 0;
-  std::array<PointDef, 256> points{};
+  const UByte* pointsAt = nullptr;
   const UByte* seaFlags = nullptr;  // one byte per point, or null
   size_t groupsAt = 0;
   int groups = 0;
@@ -29,12 +29,9 @@ struct TileParts {
   bool Read(const UByte* tile, size_t size) {
     if (tile == nullptr || size < kAltPointsHdrSize) return false;
     count = tile[0];
+    pointsAt = tile + kAltPointsHdrSize;
     const size_t drawAt = kAltPointsHdrSize + kPointDefSize * static_cast<size_t>(count);
     if (drawAt + kProcessedDrawHdrSize > size) return false;
-    for (int i = 0; i < count; ++i) {
-      points[static_cast<size_t>(i)] =
-          PointDef::Read(tile + kAltPointsHdrSize + kPointDefSize * static_cast<size_t>(i));
-    }
     const ProcessedDrawHdr draw = ProcessedDrawHdr::Read(tile + drawAt);
     groups = draw.polyGroups;
     groupsAt = drawAt + kProcessedDrawHdrSize;
@@ -44,6 +41,16 @@ struct TileParts {
       seaFlags = tile + seaAt + 1;
     }
     return true;
+  }
+  UWord Alt(int i) const {
+    const UByte* p = pointsAt + kPointDefSize * static_cast<size_t>(i) + 4;
+    return static_cast<UWord>(p[0] | (p[1] << 8));
+  }
+  // The point, at altitude 0 when it is a sea-level point and `sea` asks for those.
+  PointDef Point(int i, bool sea) const {
+    PointDef p = PointDef::Read(pointsAt + kPointDefSize * static_cast<size_t>(i));
+    if (sea && seaFlags[i] != 0) p.alt = 0;
+    return p;
   }
 };
 
@@ -96,7 +103,7 @@ SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UB
   UWord highest = 0;
   bool reached = false;
   for (int i = 0; i < parts.count; ++i) {
-    const UWord alt = parts.points[static_cast<size_t>(i)].alt;
+    const UWord alt = parts.Alt(i);
     highest = std::max(highest, alt);
     if (alt >= q) reached = true;
   }
@@ -104,13 +111,6 @@ SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UB
 
   const SLong u = x & (kCellWorldSize - 1);
   const SLong v = (kCellWorldSize - 1) - (z & (kCellWorldSize - 1));
-  // Sea triangles stand on the sea-level points at altitude 0.
-  std::array<PointDef, 256> seaPoints = parts.points;
-  if (parts.seaFlags != nullptr) {
-    for (int i = 0; i < parts.count; ++i) {
-      if (parts.seaFlags[i] != 0) seaPoints[static_cast<size_t>(i)].alt = 0;
-    }
-  }
   size_t p = parts.groupsAt;
   for (int g = 0; g < parts.groups; ++g) {
     if (p + 2 > size) return 0;
@@ -118,8 +118,8 @@ SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UB
     const int fans = tile[p + 1];
     p += 2;
     surface = groupSurface;
-    const std::array<PointDef, 256>& pts =
-        parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface) ? seaPoints : parts.points;
+    // Sea triangles stand on the sea-level points at altitude 0.
+    const bool sea = parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface);
     for (int f = 0; f < fans; ++f) {
       if (p + 3 > size) return 0;
       const int n = tile[p];
@@ -129,10 +129,11 @@ SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UB
       bool valid = true;
       for (int k = 0; k < n + 2; ++k) valid = valid && fan[k] < parts.count;
       if (!valid) continue;
-      const PointDef& c = pts[fan[0]];
+      const PointDef c = parts.Point(fan[0], sea);
+      PointDef b = parts.Point(fan[1], sea);
       for (int k = 0; k < n; ++k) {
-        const PointDef& a = pts[fan[1 + k]];
-        const PointDef& b = pts[fan[2 + k]];
+        const PointDef a = b;
+        b = parts.Point(fan[2 + k], sea);
         const SLong loX = std::min({c.x, a.x, b.x}) * kCellUnit;
         const SLong hiX = std::max({c.x, a.x, b.x}) * kCellUnit;
         const SLong loZ = std::min({c.z, a.z, b.z}) * kCellUnit;
@@ -153,7 +154,7 @@ SLong MaxPointAltitude(const UByte* tile, size_t size) {
   if (!parts.Read(tile, size)) return 0;
   SLong highest = 0;
   for (int i = 0; i < parts.count; ++i) {
-    highest = std::max<SLong>(highest, parts.points[static_cast<size_t>(i)].alt);
+    highest = std::max<SLong>(highest, parts.Alt(i));
   }
   return highest;
 }
@@ -164,7 +165,7 @@ SLong MaxTileAltitude(const UByte* tile, size_t size, SLong y) {
   constexpr SLong kHighGround = 15240;  // 2000 ft in altitude units
   SLong highest = 0;
   for (int i = 0; i < parts.count; ++i) {
-    const SLong alt = parts.points[static_cast<size_t>(i)].alt;
+    const SLong alt = parts.Alt(i);
     if (alt <= highest) continue;
     highest = alt;
     if (alt + kHighGround < y / 4) break;
