@@ -128,6 +128,15 @@ void BM_GroundLevelAtCached(benchmark::State& state) {
   }
   if (found == 0) state.SkipWithError("no query found ground");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+  // The walk's length: the tile's triangles.
+  landtile::AltPointsHdr hdr;
+  if (hdr.Read(tile.data(), tile.size())) {
+    const size_t drawAt = landtile::kAltPointsHdrSize + landtile::kPointDefSize * hdr.vertexCount;
+    if (drawAt + landtile::kProcessedDrawHdrSize <= tile.size()) {
+      state.counters["triangles"] =
+          landtile::ProcessedDrawHdr::Read(tile.data() + drawAt).triangleCount;
+    }
+  }
   SetGroundTileSource(GroundTileSource{});
   bench_tile = nullptr;
 }

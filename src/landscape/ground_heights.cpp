@@ -48,8 +48,13 @@ struct TileParts {
   }
   // The point, at altitude 0 when it is a sea-level point and `sea` asks for those.
   PointDef Point(int i, bool sea) const {
-    PointDef p = PointDef::Read(pointsAt + kPointDefSize * static_cast<size_t>(i));
-    if (sea && seaFlags[i] != 0) p.alt = 0;
+    // Read in place: this runs for every triangle the walk passes.
+    const UByte* b = pointsAt + kPointDefSize * static_cast<size_t>(i);
+    PointDef p;
+    p.x = static_cast<UWord>(b[0] | (b[1] << 8));
+    p.z = static_cast<UWord>(b[2] | (b[3] << 8));
+    p.alt = sea && seaFlags[i] != 0 ? UWord{0} : static_cast<UWord>(b[4] | (b[5] << 8));
+    p.shadeVal = b[6];
     return p;
   }
 };
