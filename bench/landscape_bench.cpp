@@ -1,11 +1,14 @@
 // The landscape tiles: decoding a stored mode-2 cell of many fields, and building its processed
-// tile (points, fans, scatter and rim edges) at the finest level and a coarse one.
+// tile (points, fans, scatter and rim edges) at the finest level and a coarse one; and ground
+// heights from cached processed tiles, a thousand queries at a time, against the 333 us of a
+// move sub-cycle.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "landscape/ground_query.h"
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_files.h"
 #include "landscape/tile_manager.h"
@@ -89,5 +92,54 @@ void BM_RecentreThirtySevenRows(benchmark::State& state) {
   if (!tm.Streamer().Queue().empty()) state.SkipWithError("the window did not load");
 }
 BENCHMARK(BM_RecentreThirtySevenRows)->Unit(benchmark::kMillisecond);
+
+// A cache of one cell's processed tile, level 0, as the tile manager serves it.
+std::vector<UByte>* bench_tile = nullptr;
+constexpr SLong kBenchColumn = 200, kBenchRow = 300;
+
+bool BenchVisit(SLong column, SLong row, bool, GroundTileVisitor visit, void* context) {
+  if (column != kBenchColumn || row != kBenchRow) return false;
+  visit(bench_tile->data(), bench_tile->size(), context);
+  return true;
+}
+
+void BM_GroundLevelAtCached(benchmark::State& state) {
+  const std::vector<UByte> cell = BenchCell();
+  auto dec = std::make_unique<landtile::TileDecoder>();
+  const size_t n = dec->Decode(cell.data(), cell.size());
+  const std::vector<UByte> decoded(dec->Output(), dec->Output() + n);
+  const size_t m =
+      dec->Build(decoded.data(), decoded.size(), 0, kBenchColumn, kBenchRow, false, false);
+  std::vector<UByte> tile(dec->Output(), dec->Output() + m);
+  bench_tile = &tile;
+  GroundTileSource source;
+  source.visitTile = &BenchVisit;
+  SetGroundTileSource(source);
+  // A thousand points spread over the cell, low askers (every query walks the triangles).
+  std::vector<Coords3D> points;
+  for (SLong i = 0; i < 1000; ++i) {
+    points.push_back({(kBenchColumn << 17) + (i * 7919) % 0x20000, 500,
+                      (kBenchRow << 17) + (i * 104729) % 0x20000});
+  }
+  SLong found = 0;
+  for (auto _ : state) {
+    for (const Coords3D& p : points) found += GroundLevelAt(p, nullptr, false) != 0 ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+  }
+  if (found == 0) state.SkipWithError("no query found ground");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+  // The walk's length: the tile's triangles.
+  landtile::AltPointsHdr hdr;
+  if (hdr.Read(tile.data(), tile.size())) {
+    const size_t drawAt = landtile::kAltPointsHdrSize + landtile::kPointDefSize * hdr.vertexCount;
+    if (drawAt + landtile::kProcessedDrawHdrSize <= tile.size()) {
+      state.counters["triangles"] =
+          landtile::ProcessedDrawHdr::Read(tile.data() + drawAt).triangleCount;
+    }
+  }
+  SetGroundTileSource(GroundTileSource{});
+  bench_tile = nullptr;
+}
+BENCHMARK(BM_GroundLevelAtCached);
 
 }  // namespace

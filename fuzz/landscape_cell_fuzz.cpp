@@ -3,6 +3,8 @@
 // and builds without complaint; a processed tile names only its own points and keeps its
 // offsets inside itself. Stepping over a cell ends where decoding ended. The same bytes taken as
 // a decoded tile (a damaged cache entry) build into a sound processed tile or the empty one.
+// Ground heights read from a processed tile, and from the raw bytes taken as one, stay within
+// its altitudes (or are 0) and never read past it.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "landscape/ground_query.h"
 #include "landscape/tile_data.h"
 #include "landscape/tile_decoder.h"
 
@@ -49,6 +52,27 @@ void CheckProcessed(const UByte* t, size_t size) {
   Check(triangles == dh.triangleCount);
 }
 
+// Heights at a spread of points, from the bytes' own numbers: 0 (no triangle), or within the
+// vertex altitudes and the largest raise.
+void CheckHeights(const UByte* t, size_t size, const uint8_t* data, size_t n) {
+  using namespace landtile;
+  const SLong top = MaxPointAltitude(t, size) * 4;
+  constexpr SLong kLargestRaise = 2500;
+  for (size_t k = 0; k < 8; ++k) {
+    const uint8_t a = n > 0 ? data[k % n] : 0, b = n > 0 ? data[(k * 7 + 3) % n] : 0;
+    const SLong x = 0x20000 * 3 + a * 513 + static_cast<SLong>(k) * 61;
+    const SLong z = 0x20000 * 5 + b * 511 + static_cast<SLong>(k) * 97;
+    UByte surface = 0;
+    const SLong h = HeightInTile(t, size, x, 0, z, surface, (k & 1) != 0);
+    Check(h >= 0 && h <= top + kLargestRaise);
+    // An asker 500 ft above the highest vertex gets it.
+    const SLong peak = top / 4;
+    if (peak < 0xffff)
+      Check(HeightInTile(t, size, x, 15240 + 4 * (peak + 1), z, surface, false) == top);
+  }
+  Check(MaxTileAltitude(t, size, n > 0 ? data[0] * 4000 : 0) <= top);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const size_t pn = dec->Build(data, size, size > 0 ? data[0] % 8 : 0, 1, 2, true, false);
     CheckProcessed(dec->Output(), pn);
+    CheckHeights(dec->Output(), pn, data, size);
+  }
+  // The raw bytes taken as a processed tile (a damaged cache entry).
+  {
+    const std::vector<UByte> raw(data, data + size);
+    UByte surface = 0;
+    const SLong h = landtile::HeightInTile(raw.data(), raw.size(), 0x20000 + 777, 0, 0x40000 + 333,
+                                           surface, true);
+    Check(h >= 0 && h <= 0xffff * 4 + 2500);
   }
   const size_t n = dec->Decode(data, size);
   Check(n <= kOutputSize && n >= kAltPointsHdrSize);
@@ -77,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t pn = dec->Build(decoded.data(), decoded.size(), lvl, 100, 200, scatter, full);
     Check(!dec->LastWasBad());
     CheckProcessed(dec->Output(), pn);
+    CheckHeights(dec->Output(), pn, data, size);
   }
   return 0;
 }

@@ -20,7 +20,7 @@
 #include "flight/model_generator.h"
 #include "flight/model_controls.h"
 #include "flight/weather.h"
-#include "landscape/ground_query.h"
+#include "landscape/ground_hooks_install.h"
 #include "landscape/landscape_hooks_install.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
@@ -98,8 +98,6 @@ void InstallHooks() {
   landscape.getWindHdgSpeed = [](SLong height, Angles& heading, SLong& speed) {
     CurrentWeather().GetWindLayer(height, heading, speed);
   };
-  // The ground under the lowest wheel and the aircraft's contact test.
-  ground_query::Install(landscape);
   landscape_startup::Install(landscape);
   // The image maps: read the directory list at the 3D master's start and after a renderer
   // rebuild, released by the view and the instance; textures edited on disk are reloaded on the
@@ -160,6 +158,9 @@ void InstallHooks() {
   // The arcs of the gun launchers come from the AI's anti-aircraft table.
   engine.getAAAAngles = &GetAAAAngles;
   SetEngine3dHooks(engine);
+
+  // The ground's heights, surfaces and attitude, and the aircraft's contact with it.
+  ground_hooks::Install();
 
   // A transient deleted as a world item is destroyed as the record it is.
   ItemDeleterHooks deleters = GetItemDeleterHooks();

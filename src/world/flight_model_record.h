@@ -440,6 +440,13 @@ class Model {
   SLong GroundBrakesHeld = 0;  // a ground start holds both brakes until the player uses one
   SLong RollingSound = 0;      // the wheels' rolling sound plays
   SLong GroundCrashKind = 0;   // the last contact kind handed to the movement code as a crash
+  // The ground queries' levels (cm): the ground under the aircraft now and at the previous
+  // contact test, the level its contact points were judged against, and where it was last put
+  // on the ground.
+  SLong GroundLevel = 0;
+  SLong PrevGroundLevel = 0;
+  SLong ContactGroundLevel = 0;
+  double GroundHeight = 0.0;
   // Nose or tail wheel steering, radians per unit of rudder deflection (about 19 degrees at
   // full rudder).
   float SteeringFactor = 0.00001f;

@@ -1,0 +1,181 @@
+// Heights in a processed tile: the triangle test, the walk of the fans, the high-ground scans.
+
+#include <algorithm>
+#include <cmath>
+
+#include "landscape/ground_query.h"
+
+namespace landtile {
+
+namespace {
+
+constexpr SLong kHighAsker = 15240;  // 500 ft: above every vertex by this, no triangle walk
+constexpr double kEdgeTolerance = 1e-8;
+
+bool IsSeaLevelSurface(UByte s) {
+  const UByte type = SurfaceType(s);
+  return type == 20 || type == 28 || type == 29;
+}
+
+// The parts of a processed tile that the height walk reads, bounded by the tile's size; points
+// are read where they lie.
+struct TileParts {
+  int count = 0;
+  const UByte* pointsAt = nullptr;
+  const UByte* seaFlags = nullptr;  // one byte per point, or null
+  size_t groupsAt = 0;
+  int groups = 0;
+
+  bool Read(const UByte* tile, size_t size) {
+    if (tile == nullptr || size < kAltPointsHdrSize) return false;
+    count = tile[0];
+    pointsAt = tile + kAltPointsHdrSize;
+    const size_t drawAt = kAltPointsHdrSize + kPointDefSize * static_cast<size_t>(count);
+    if (drawAt + kProcessedDrawHdrSize > size) return false;
+    const ProcessedDrawHdr draw = ProcessedDrawHdr::Read(tile + drawAt);
+    groups = draw.polyGroups;
+    groupsAt = drawAt + kProcessedDrawHdrSize;
+    const size_t seaAt = draw.seaFlagOffset;
+    // A flag area that does not fit counts as none.
+    if (seaAt < size && tile[seaAt] != 0 && seaAt + 1 + static_cast<size_t>(count) <= size) {
+      seaFlags = tile + seaAt + 1;
+    }
+    return true;
+  }
+  UWord Alt(int i) const {
+    const UByte* p = pointsAt + kPointDefSize * static_cast<size_t>(i) + 4;
+    return static_cast<UWord>(p[0] | (p[1] << 8));
+  }
+  // The point, at altitude 0 when it is a sea-level point and `sea` asks for those.
+  PointDef Point(int i, bool sea) const {
+    // Read in place: this runs for every triangle the walk passes.
+    const UByte* b = pointsAt + kPointDefSize * static_cast<size_t>(i);
+    PointDef p;
+    p.x = static_cast<UWord>(b[0] | (b[1] << 8));
+    p.z = static_cast<UWord>(b[2] | (b[3] << 8));
+    p.alt = sea && seaFlags[i] != 0 ? UWord{0} : static_cast<UWord>(b[4] | (b[5] << 8));
+    p.shadeVal = b[6];
+    return p;
+  }
+};
+
+}  // namespace
+
+bool TriangleHeight(const PointDef& p0, const PointDef& p1, const PointDef& p2, SLong u, SLong v,
+                    SLong& height) {
+  const PointDef* p[3] = {&p0, &p1, &p2};
+  for (const PointDef* q : p) {
+    if (u == static_cast<SLong>(q->x) * kCellUnit && v == static_cast<SLong>(q->z) * kCellUnit) {
+      height = static_cast<SLong>(q->alt) * 4;
+      return true;
+    }
+  }
+  static constexpr int kRotations[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+  for (const auto& r : kRotations) {
+    const PointDef& k = *p[r[0]];
+    const PointDef& l = *p[r[1]];
+    const PointDef& m = *p[r[2]];
+    const double kx = static_cast<double>(k.x) * kCellUnit,
+                 kz = static_cast<double>(k.z) * kCellUnit;
+    const double lx = static_cast<double>(l.x) * kCellUnit - kx,
+                 mx = static_cast<double>(m.x) * kCellUnit - kx;
+    const double dz1 = static_cast<double>(l.z) * kCellUnit - kz;
+    const double dz2 = static_cast<double>(m.z) * kCellUnit - kz;
+    if (dz2 == 0.0 || dz1 == 0.0 || dz2 * lx == dz1 * mx) continue;
+    const double du = static_cast<double>(u) - kx;
+    const double dv = static_cast<double>(v) - kz;
+    const double s = (dz2 * du - mx * dv) / (dz2 * lx - dz1 * mx);
+    const double t = (dv - dz1 * s) / dz2;
+    constexpr double kHigh = 1.0 + kEdgeTolerance;
+    if (s < -kEdgeTolerance || s > kHigh || t < -kEdgeTolerance || t > kHigh || s + t > kHigh) {
+      return false;
+    }
+    const double alt = static_cast<double>(k.alt) +
+                       s * (static_cast<double>(l.alt) - static_cast<double>(k.alt)) +
+                       t * (static_cast<double>(m.alt) - static_cast<double>(k.alt));
+    height = static_cast<SLong>(alt * 4.0);
+    return true;
+  }
+  return false;
+}
+
+SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UByte& surface,
+                   bool raises, const SurfaceTypeTable& table) {
+  TileParts parts;
+  if (!parts.Read(tile, size)) return 0;
+  const SLong above = y - kHighAsker;
+  const UWord q = static_cast<UWord>(above < 0 ? 0 : above / 4);
+  UWord highest = 0;
+  bool reached = false;
+  for (int i = 0; i < parts.count; ++i) {
+    const UWord alt = parts.Alt(i);
+    highest = std::max(highest, alt);
+    if (alt >= q) reached = true;
+  }
+  if (!reached) return SLong{highest} * 4;
+
+  const SLong u = x & (kCellWorldSize - 1);
+  const SLong v = (kCellWorldSize - 1) - (z & (kCellWorldSize - 1));
+  size_t p = parts.groupsAt;
+  for (int g = 0; g < parts.groups; ++g) {
+    if (p + 2 > size) return 0;
+    const UByte groupSurface = tile[p];
+    const int fans = tile[p + 1];
+    p += 2;
+    surface = groupSurface;
+    // Sea triangles stand on the sea-level points at altitude 0.
+    const bool sea = parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface);
+    for (int f = 0; f < fans; ++f) {
+      if (p + 3 > size) return 0;
+      const int n = tile[p];
+      if (p + 3 + static_cast<size_t>(n) > size) return 0;
+      const UByte* fan = tile + p + 1;  // centre, then n + 1 rim points
+      p += 3 + static_cast<size_t>(n);
+      bool valid = true;
+      for (int k = 0; k < n + 2; ++k) valid = valid && fan[k] < parts.count;
+      if (!valid) continue;
+      const PointDef c = parts.Point(fan[0], sea);
+      PointDef b = parts.Point(fan[1], sea);
+      for (int k = 0; k < n; ++k) {
+        const PointDef a = b;
+        b = parts.Point(fan[2 + k], sea);
+        const SLong loX = std::min({c.x, a.x, b.x}) * kCellUnit;
+        const SLong hiX = std::max({c.x, a.x, b.x}) * kCellUnit;
+        const SLong loZ = std::min({c.z, a.z, b.z}) * kCellUnit;
+        const SLong hiZ = std::max({c.z, a.z, b.z}) * kCellUnit;
+        if (u < loX || u > hiX || v < loZ || v > hiZ) continue;
+        SLong h = 0;
+        if (!TriangleHeight(c, a, b, u, v, h)) continue;
+        if (raises) h += SurfaceRaise(table, groupSurface);
+        return h == 0 ? 1 : h;
+      }
+    }
+  }
+  return 0;
+}
+
+SLong MaxPointAltitude(const UByte* tile, size_t size) {
+  TileParts parts;
+  if (!parts.Read(tile, size)) return 0;
+  SLong highest = 0;
+  for (int i = 0; i < parts.count; ++i) {
+    highest = std::max<SLong>(highest, parts.Alt(i));
+  }
+  return highest;
+}
+
+SLong MaxTileAltitude(const UByte* tile, size_t size, SLong y) {
+  TileParts parts;
+  if (!parts.Read(tile, size)) return 0;
+  constexpr SLong kHighGround = 15240;  // 2000 ft in altitude units
+  SLong highest = 0;
+  for (int i = 0; i < parts.count; ++i) {
+    const SLong alt = parts.Alt(i);
+    if (alt <= highest) continue;
+    highest = alt;
+    if (alt + kHighGround < y / 4) break;
+  }
+  return highest * 4;
+}
+
+}  // namespace landtile
