@@ -10,6 +10,7 @@
 #include "engine3d/view_point.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape_frame.h"
+#include "platform/os/clock.h"
 #include "render/lib3d.h"
 #include "sim/host/view_3d.h"
 
@@ -219,6 +220,14 @@ void LandScape::RecentreTiles(bool force) {
 }
 
 void LandScape::RefreshLandscape() {
+  // Everything is built again: a slow frame follows, and the log says why.
+  if (TLX_Values.DebugOutput != 0) {
+    DebugOutputPhrase(DebugPhrase::kFreeText,
+                      "**** LandScape::RefreshLandscape() called! ****\nIf this frame is *REALLY* "
+                      "slow, then this is the reason!!!!! \n");
+  }
+  platform::os::Clock& clock = platform::os::SystemClock();
+  const uint32_t start = clock.NowMs();
   if (texCache_) {
     for (SLong i = 0; i < gridWidth_ * gridWidth_; ++i) {
       TexCacheEntry& e = texCache_[static_cast<size_t>(i)];
@@ -226,8 +235,16 @@ void LandScape::RefreshLandscape() {
       e = TexCacheEntry{};
     }
   }
+  const uint32_t released = clock.NowMs();
   ResetTileManager(view_);
+  const uint32_t reset = clock.NowMs();
+  // The texture grid recentres in its own pass, on the raised flag.
   textureGridChanged_ = true;
+  const uint32_t end = clock.NowMs();
+  if (DebugBitSet(DebugBit::kTimings)) {
+    DebugOutputPhrase(83, static_cast<long>(end - start), static_cast<long>(released - start),
+                      static_cast<long>(reset - released), static_cast<long>(end - reset), 0L);
+  }
 }
 
 void LandScape::SetViewer() {

@@ -224,6 +224,36 @@ TEST(LandScapeTest, RecentreTilesWaitsForTheViewerToLeaveItsCell) {
   EXPECT_FALSE(LandScape::HasTileManager());
 }
 
+// A refresh rebuilds every tile and texture: with debug output on, the log says so, and with the
+// timing group it gives the times.
+TEST(LandScapeTest, RefreshLandscapeTellsTheLog) {
+  testsupport::TempFolder folder;
+  SetSettingsFolder(folder.path() + "/");
+  Land_Scape.SetTileSourceFactory(
+      []() -> std::unique_ptr<landtile::TileFileSource> { return std::make_unique<NoFiles>(); });
+  Land_Scape.Init(nullptr);
+  Land_Scape.RefreshLandscape();
+  EXPECT_EQ(testsupport::ReadFile(folder.File("tlx_out.txt")), "");
+  EXPECT_TRUE(Land_Scape.TextureGridChanged());
+  EXPECT_TRUE(LandScape::HasTileManager());
+
+  TLX_Values.DebugOutput = 0x40;
+  Land_Scape.RefreshLandscape();
+  const std::string log = testsupport::ReadFile(folder.File("tlx_out.txt"));
+  EXPECT_NE(log.find("**** LandScape::RefreshLandscape() called! ****\nIf this frame is *REALLY* "
+                     "slow, then this is the reason!!!!! \n"),
+            std::string::npos);
+  EXPECT_NE(log.find(" ? in LandScape::RefreshLandscape. dw1..dw4: "), std::string::npos);
+
+  // Another group only: the warning without the times.
+  const size_t before = log.size();
+  TLX_Values.DebugOutput = 0x8;
+  Land_Scape.RefreshLandscape();
+  const std::string more = testsupport::ReadFile(folder.File("tlx_out.txt")).substr(before);
+  EXPECT_NE(more.find("RefreshLandscape() called!"), std::string::npos);
+  EXPECT_EQ(more.find("dw1..dw4"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
