@@ -1,6 +1,7 @@
 #include "landscape/tile_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,24 +32,28 @@ class FileManTileSource final : public TileFileSource {
  public:
   void OpenTileFiles() override {
     const FileNum files[2] = {FIL_TILE_ROWS, FIL_TILE_COLUMNS};
-    open_ = true;
+    opened_ = true;
+    areas_ = false;
     for (int i = 0; i < 2; ++i) {
-      length_[i] = -1;
-      if (!File_Man.existnumberedfile(files[i])) {
-        open_ = false;
-        continue;
-      }
+      // A tile file that is missing or cannot be opened holds no run: every run of it lies past
+      // its end and is dropped, instead of being asked for again on every pass.
+      length_[i] = 0;
+      if (!File_Man.existnumberedfile(files[i])) continue;
       std::string name;
       File_Man.namenumberedfile(files[i], name);
       const platform::os::File f = platform::os::File::OpenForRead(name);
-      if (f.IsOpen()) length_[i] = f.Length();
+      if (!f.IsOpen()) continue;
+      const int64_t length = f.Length();
+      length_[i] = length >= 0 ? length : INT64_MAX;  // unknown: let the read tell
+      areas_ = true;
     }
     // A data tree without a landscape streams nothing (its directories are missing too).
-    if (open_) OpenLandscapeAreaFiles();
+    if (areas_) OpenLandscapeAreaFiles();
   }
   void CloseTileFiles() override {
-    if (open_) CloseLandscapeAreaFiles();
-    open_ = false;
+    if (areas_) CloseLandscapeAreaFiles();
+    areas_ = false;
+    opened_ = false;
   }
 
   std::vector<UByte> LoadDirectory(FileNum n) override {
@@ -60,10 +65,9 @@ class FileManTileSource final : public TileFileSource {
   }
 
   ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    if (!open_) return ReadResult::Failed;
+    if (!opened_) return ReadResult::Failed;
     const int which = n == FIL_TILE_ROWS ? 0 : 1;
-    if (length_[which] >= 0 && static_cast<int64_t>(offset) + size > length_[which])
-      return ReadResult::PastEnd;
+    if (static_cast<int64_t>(offset) + size > length_[which]) return ReadResult::PastEnd;
     out.resize(size);
     ULong done = 0;
     while (done < size) {
@@ -76,8 +80,9 @@ class FileManTileSource final : public TileFileSource {
   }
 
  private:
-  int64_t length_[2] = {-1, -1};
-  bool open_ = false;
+  int64_t length_[2] = {0, 0};
+  bool opened_ = false;  // between OpenTileFiles and CloseTileFiles
+  bool areas_ = false;   // the area files are declared
 };
 
 }  // namespace

@@ -442,6 +442,36 @@ TEST_F(FileManTileSourceTest, ARunLongerThanOneAreaReadIsReadInChunks) {
   src->CloseTileFiles();
 }
 
+// A tile file missing from the tree never comes: its runs are dropped with a warning each and the
+// other file's runs still stream, where a read retried on every pass would hold the queue up.
+TEST_F(FileManTileSourceTest, AMissingTileFileIsDroppedNotRetried) {
+  const TileFiles f = BuildTileFiles(TmCell);
+  auto str = [](const std::vector<UByte>& v) { return std::string(v.begin(), v.end()); };
+  Write("land/DIR.DIR", "DIR.DIR ROWS.BIN COLS.BIN ROWDIR.BIN COLDIR.BIN\n");
+  Write("land/ROWS.BIN", str(f.rowFile));
+  Write("land/ROWDIR.BIN", str(f.rowDirectory));
+  Write("land/COLDIR.BIN", str(f.columnDirectory));
+  File_Man.setup();
+  ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+
+  TileManager tm(MakeFileManTileSource());
+  tm.Reset(ViewAt(130, 100, kEast));
+  EXPECT_TRUE(tm.Streamer().Queue().empty());
+  const TileData d = tm.Streamer().Cell(130, 100);
+  ASSERT_NE(d.data, nullptr);
+  EXPECT_EQ(std::vector<UByte>(d.data, d.data + d.size), TmCell(130, 100));
+  // Going east asks for a column of the missing file: given up at once, and streaming goes on.
+  EXPECT_FALSE(tm.Stream(ViewAt(131, 100, kEast)));  // scrolls and queues the column
+  EXPECT_TRUE(tm.Stream(ViewAt(131, 100, kEast)));
+  EXPECT_EQ(tm.Streamer().DroppedRuns(), 1);
+  EXPECT_TRUE(tm.Streamer().Queue().empty());
+  EXPECT_FALSE(tm.Stream(ViewAt(132, 100, kEast)));
+  EXPECT_TRUE(tm.Stream(ViewAt(132, 100, kEast)));
+  EXPECT_EQ(tm.Streamer().DroppedRuns(), 2);
+  EXPECT_EQ(tm.Streamer().Warnings(), 2);
+  EXPECT_FALSE(_Error.FatalFlag());
+}
+
 TEST_F(FileManTileSourceTest, ATreeWithoutALandscapeStreamsNothing) {
   Write("land/DIR.DIR", "DIR.DIR\n");
   File_Man.setup();
