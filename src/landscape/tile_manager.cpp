@@ -153,7 +153,8 @@ void TileStreamer::QueueRun(FileNum file, const DirEntry& e, int first, int coun
   Request r;
   r.file = file;
   r.offset = static_cast<ULong>(e.offset);
-  r.size = static_cast<ULong>(e.size);
+  // A run holds 64 cells of at most 4096 bytes; a directory that says more is not believed.
+  r.size = std::min<ULong>(static_cast<ULong>(e.size), kRunCells * kStoredCellMax);
   r.first = first;
   r.count = count;
   std::copy(slots, slots + count, r.slots.begin());

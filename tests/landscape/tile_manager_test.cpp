@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -45,6 +46,7 @@ class CountingSource : public TileFileSource {
   }
   ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
     ++reads[n == FIL_TILE_ROWS ? 0 : 1];
+    largestRead = std::max<size_t>(largestRead, size);
     if (failNext > 0) {
       --failNext;
       return ReadResult::Failed;
@@ -56,6 +58,7 @@ class CountingSource : public TileFileSource {
   }
   TileFiles files_;
   int reads[2] = {0, 0};
+  size_t largestRead = 0;
   int failNext = 0;
 };
 
@@ -212,6 +215,26 @@ TEST_F(TileManagerTest, FailedReadsAreRetriedAndRunsPastTheEndDropped) {
   // The cells of the dropped column read as the empty tile.
   const TileData d = tm_->GetDecodedTile((231 + 18) * kCell, 100 * kCell);
   EXPECT_EQ(d.data, EmptyTile().data);
+}
+
+// A damaged directory may give a run any size below 0x10000000 inside a large file: no more than
+// a run can hold (64 cells of 4096 bytes) is read.
+TEST_F(TileManagerTest, ARunIsReadNoLongerThanItsCellsCanBe) {
+  TileFiles files = TmFiles();
+  const int entry = RowDirIndex(150, 100);
+  const size_t at = static_cast<size_t>(entry) * kDirectoryEntrySize;
+  const ULong offset = static_cast<ULong>(files.rowDirectory[at]) |
+                       static_cast<ULong>(files.rowDirectory[at + 1]) << 8 |
+                       static_cast<ULong>(files.rowDirectory[at + 2]) << 16 |
+                       static_cast<ULong>(files.rowDirectory[at + 3]) << 24;
+  constexpr ULong kClaimed = 8 << 20;
+  for (int i = 0; i < 4; ++i)
+    files.rowDirectory[at + 4 + i] = static_cast<UByte>(kClaimed >> (8 * i));
+  files.rowFile.resize(std::max<size_t>(files.rowFile.size(), offset + kClaimed));
+  Make(files);
+  tm_->Reset(ViewAt(150, 100, kNorth));
+  EXPECT_LE(source_->largestRead, static_cast<size_t>(kRunCells * kStoredCellMax));
+  ExpectWindowLoaded();
 }
 
 TEST_F(TileManagerTest, DecodedTilesComeFromTheWindowOrAreEmpty) {
