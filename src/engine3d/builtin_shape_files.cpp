@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/dir_table.h"
 #include "core/file_num.h"
@@ -89,6 +90,13 @@ struct Model {
   void Poly(UWord image, std::initializer_list<UWord> corners) {
     polygons.push_back(Polygon{image, std::vector<UWord>(corners)});
   }
+  // A thin plate (a wing, a tailplane, a fin): the renderer culls a polygon seen from behind, so
+  // it gets a face each way, else it vanishes from one side.
+  void Plate(UWord image, std::initializer_list<UWord> corners) {
+    Poly(image, corners);
+    polygons.push_back(
+        Polygon{image, std::vector<UWord>(std::rbegin(corners), std::rend(corners))});
+  }
 };
 
 // A ring of four vertices around the z axis at (cx, cy), z: top, right, bottom, left.
@@ -164,18 +172,18 @@ Model NearModel(double s, double l, double h, bool twin) {
   const UWord leftLead = m.Add(-s, 0, l * 0.12), leftTrail = m.Add(-s, 0, -l * 0.02);
   const UWord rightLead = m.Add(s, 0, l * 0.12), rightTrail = m.Add(s, 0, -l * 0.02);
   m.texels.push_back({rootLead, {{16, 0}, {16, 32}, {0, 0}, {0, 32}, {32, 0}, {32, 32}}});
-  m.Poly(kRoundelImage, {rootLead, leftLead, leftTrail, rootTrail});
-  m.Poly(kRoundelImage, {rootLead, rootTrail, rightTrail, rightLead});
+  m.Plate(kRoundelImage, {rootLead, leftLead, leftTrail, rootTrail});
+  m.Plate(kRoundelImage, {rootLead, rootTrail, rightTrail, rightLead});
   // Tailplane.
   const double ts = s * 0.35;
   const UWord tpLead = m.Add(0, h * 0.1, -l * 0.72);
   const UWord tpLeft = m.Add(-ts, h * 0.1, -l * 0.9), tpRight = m.Add(ts, h * 0.1, -l * 0.9);
   const UWord tpTrail = m.Add(0, h * 0.1, -l * 0.98);
-  m.Poly(0, {tpLead, tpLeft, tpTrail, tpRight});
+  m.Plate(0, {tpLead, tpLeft, tpTrail, tpRight});
   // Fin.
   const UWord finFoot = m.Add(0, h * 0.2, -l * 0.7), finTop = m.Add(0, h * 1.4, -l * 0.92);
   const UWord finBack = m.Add(0, h * 0.2, -l * 0.98);
-  m.Poly(0, {finFoot, finTop, finBack});
+  m.Plate(0, {finFoot, finTop, finBack});
   const double legX = twin ? s * 0.35 : s * 0.2;
   const double legLength = std::min(h * 0.9, legX * 0.9);
   if (twin) {
@@ -205,21 +213,22 @@ Model NearModel(double s, double l, double h, bool twin) {
 }
 
 // The far model: a flat cross for the fuselage, one plane for the wings, the tailplane and the
-// fin.
+// fin, each a two-faced plate.
 Model FarModel(double s, double l, double h) {
   Model m;
   const UWord nose = m.Add(0, 0, l), tail = m.Add(0, 0, -l);
   const UWord top = m.Add(0, h * 0.5, 0), bottom = m.Add(0, -h * 0.5, 0);
   // The skin image along the fuselage (u) and from top to bottom (v).
   m.texels.push_back({nose, {{0, 32}, {64, 32}, {32, 0}, {32, 64}}});
-  m.Poly(kSkinImage, {nose, top, tail, bottom});
+  m.Plate(kSkinImage, {nose, top, tail, bottom});
   const UWord wl = m.Add(-s, 0, 0), wr = m.Add(s, 0, 0);
   const UWord wf = m.Add(0, 0, l * 0.3), wb = m.Add(0, 0, -l * 0.1);
-  m.Poly(0, {wf, wl, wb, wr});
+  m.Plate(0, {wf, wl, wb, wr});
   const UWord tl = m.Add(-s * 0.35, 0, -l * 0.9), tr = m.Add(s * 0.35, 0, -l * 0.9);
-  m.Poly(0, {tl, tail, tr});
+  m.Plate(0, {tl, tail, tr});
   const UWord fin = m.Add(0, h * 1.4, -l * 0.92);
-  m.Poly(0, {tail, fin, m.Add(0, 0, -l * 0.7)});
+  const UWord finFoot = m.Add(0, 0, -l * 0.7);
+  m.Plate(0, {tail, fin, finFoot});
   return m;
 }
 
@@ -304,9 +313,10 @@ void FlatPiece(Model& m, const Outline& outline, double y) {
   m.polygons.push_back(Model::Polygon{0, std::vector<UWord>(corners.rbegin(), corners.rend())});
 }
 
-// Flat pieces in one palette colour (dosetcolour256no takes twice the index).
+// Flat pieces in one palette colour. dosetcolour256no takes twice the index and two state bytes:
+// without them the interpreter would take the next instruction (the lighting) as its operands.
 void WriteFlatModel(ShapeWriter& w, int colour, const Model& m) {
-  w.Op(dosetcolour256no).U16(colour * 2);
+  w.Op(dosetcolour256no).U16(colour * 2).U8(0).U8(255);
   WriteModel(w, m);
 }
 

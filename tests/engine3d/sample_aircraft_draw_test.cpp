@@ -268,14 +268,15 @@ TEST_F(SampleAircraftDrawTest, EveryPolygonOfTheLitModelsHasItsUnitFaceNormal) {
 }
 
 // The wings are the textured part: drawn with the roundel image's material and the texel
-// coordinates the stream gave their corners, the image spread over the span and the chord.
+// coordinates the stream gave their corners, the image spread over the span and the chord. Each
+// half is a plate with a face up and a face down, so that it shows from above and from below.
 TEST_F(SampleAircraftDrawTest, TheWingsDrawWithTheRoundelImageAndTheirTexels) {
   for (ShapeNum shape : Aircraft()) {
     SCOPED_TRACE(testing::Message() << "shape " << shape);
     const Drawing d = Draw(shape, Block(), 0);
     ASSERT_FALSE(d.failed);
     const float span = builtin_shapes::GetShapeData(shape)->halfX * 16.0f;
-    int wings = 0;
+    int wings = 0, up = 0;
     for (const std::vector<PolyVertex>& p : d.polygons) {
       // A wing half: four corners in the plane y = 0 reaching a wing tip.
       bool tip = false, flat = true;
@@ -285,6 +286,10 @@ TEST_F(SampleAircraftDrawTest, TheWingsDrawWithTheRoundelImageAndTheirTexels) {
       }
       if (!flat || !tip || p.size() != 4) continue;
       ++wings;
+      // The face's normal, (P0 - P1) x (P2 - P1), has y = az bx - ax bz.
+      const float ax = p[0].x - p[1].x, az = p[0].z - p[1].z;
+      const float bx = p[2].x - p[1].x, bz = p[2].z - p[1].z;
+      if (az * bx - ax * bz > 0.0f) ++up;
       for (const PolyVertex& v : p) {
         // u runs over the image's 32 texels from the left tip (0) through the root (16) to the
         // right tip (32); v from the leading (0) to the trailing edge (32).
@@ -292,7 +297,8 @@ TEST_F(SampleAircraftDrawTest, TheWingsDrawWithTheRoundelImageAndTheirTexels) {
         EXPECT_TRUE(v.v == 0 || v.v == 32) << v.v;
       }
     }
-    EXPECT_EQ(wings, 2);
+    EXPECT_EQ(wings, 4);
+    EXPECT_EQ(up, 2);
   }
 }
 

@@ -863,9 +863,9 @@ TEST_F(SampleShapesTest, EveryBuiltinShapeHeaderFromTheTreeIsTheBuiltinOne) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
-// The aircraft models' textured part: at the near level both wing halves draw with the material
-// of the roundel image, which the tree's image-map table loads from its texture file; the other
-// polygons of the model keep their own materials.
+// The aircraft models' textured part: at the near level both wing halves, each a face up and a
+// face down, draw with the material of the roundel image, which the tree's image-map table loads
+// from its texture file; the other polygons of the model keep their own materials.
 TEST_F(SampleShapesTest, AircraftWingsDrawWithTheRoundelTextureOfTheTree) {
   Image_Map_Table.LoadDirectories();
   ImageMap* roundel = Image_Map_Table.GetImageMap(builtin_shape_files::kRoundelImage);
@@ -897,7 +897,7 @@ TEST_F(SampleShapesTest, AircraftWingsDrawWithTheRoundelTextureOfTheTree) {
       // A wing half lies in the plane y = 0.
       for (size_t i = 1; i < c.points.size(); i += 3) EXPECT_EQ(c.points[i], 0.0f);
     }
-    EXPECT_EQ(wings, 2);
+    EXPECT_EQ(wings, 4);
     EXPECT_GT(others, 0);
   }
   Image_Map_Table.UnLoadImageMaps();

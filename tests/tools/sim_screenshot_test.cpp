@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/image/png_file.h"
 #include "support/temp_folder.h"
@@ -45,6 +47,11 @@ class SimScreenshotTest : public ::testing::Test {
   testsupport::TempFolder folder_{"zv_sim_shot"};
 };
 
+// The chase camera sits 20480 units (the aircraft's radius x 16 x the starting distance) behind
+// the Bf 109 and 10 degrees above it, with a 60-degree field of view: its 1120-unit span covers
+// 1120 / 20480 x 320 / tan(30 degrees) = 30.3 columns in the middle of the picture. Seen from
+// 10 degrees above, the wing tips are under half a pixel high and may lose a few columns to the
+// rasteriser, never gain any. The aircraft is lit: its pixels are neither sky nor black.
 TEST_F(SimScreenshotTest, TheChaseViewShowsThePlayersAircraftInTheMiddle) {
   const std::string file = folder_.path() + "/shot.png";
   std::string account;
@@ -59,22 +66,34 @@ TEST_F(SimScreenshotTest, TheChaseViewShowsThePlayersAircraftInTheMiddle) {
   EXPECT_EQ(image.At(639, 0), kSky);
   EXPECT_EQ(image.At(0, 479), kSky);
   EXPECT_EQ(image.At(639, 479), kSky);
-  // Whatever is not sky is the aircraft, and the chase view keeps it near the middle.
-  int count = 0, minX = 640, maxX = -1, minY = 480, maxY = -1;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      if (image.At(x, y) == kSky) continue;
-      ++count;
+  // The player's aircraft: what is not sky in the middle of the picture (other aircraft of the
+  // mission are farther out).
+  constexpr int kWindow = 60;
+  int minX = 640, maxX = -1, minY = 480, maxY = -1, black = 0;
+  std::vector<int> perRow(480, 0);
+  for (int y = 240 - kWindow; y < 240 + kWindow; ++y) {
+    for (int x = 320 - kWindow; x < 320 + kWindow; ++x) {
+      const uint32_t pixel = image.At(x, y);
+      if (pixel == kSky) continue;
+      if (pixel == 0) ++black;
+      ++perRow[static_cast<size_t>(y)];
       minX = std::min(minX, x);
       maxX = std::max(maxX, x);
       minY = std::min(minY, y);
       maxY = std::max(maxY, y);
     }
   }
-  ASSERT_GT(count, 100) << "no aircraft drawn";
-  EXPECT_NEAR((minX + maxX) / 2, 320, 100);
-  EXPECT_NEAR((minY + maxY) / 2, 240, 100);
-  EXPECT_LT(count, 640 * 480 / 2);
+  ASSERT_GE(maxX, 0) << "no aircraft drawn";
+  EXPECT_NEAR((minX + maxX) / 2.0, 320.0, 8.0);
+  EXPECT_NEAR((minY + maxY) / 2.0, 240.0, 8.0);
+  const double span = 1120.0 / 20480.0 * 320.0 / std::tan(3.14159265358979 / 6.0);
+  const int width = maxX - minX + 1;
+  EXPECT_LE(width, span + 2.0);
+  EXPECT_GE(width, span - 6.0);
+  // From just above, the aircraft is far wider than it is high, the wings a row of their own.
+  EXPECT_LT(maxY - minY + 1, width / 2);
+  EXPECT_GE(*std::max_element(perRow.begin(), perRow.end()), span - 6.0);
+  EXPECT_EQ(black, 0);
 }
 
 TEST_F(SimScreenshotTest, TwoRunsWriteTheSameFileAndTheSameAccount) {
