@@ -75,6 +75,9 @@ class Draw3d {
   bool PushObject(ThreeDObject* object);
   // Empties the list and the pool.
   void ClearPool();
+  // The next pool object placed at a camera-relative point with its key and distance and its
+  // radius; null (the drop counted) when the pool is used up.
+  ThreeDObject* TakeObject(const float at[3], SLong distance, float radius);
   // The in-front test of a centre (camera-relative) at a distance with a radius.
   bool InFront(const float centre[3], float distance, float radius) const;
   // The object's angles from its item, by its level.

@@ -149,6 +149,20 @@ ThreeDObject* Draw3d::NextObject() {
   return object;
 }
 
+ThreeDObject* Draw3d::TakeObject(const float at[3], SLong distance, float radius) {
+  ThreeDObject* object = NextObject();
+  if (object == nullptr) {
+    ++droppedObjects;
+    return nullptr;
+  }
+  std::copy(at, at + 3, object->centre);
+  std::copy(at, at + 3, object->position);
+  object->key = static_cast<ULong>(distance);
+  object->distance = static_cast<float>(distance);
+  object->radius = radius;
+  return object;
+}
+
 bool Draw3d::PushObject(ThreeDObject* object) {
   if (object == nullptr) return false;
   if (drawList.Count() > DrawList::MAX_NODES - 1) {
@@ -223,16 +237,8 @@ ThreeDObject* Draw3d::AddShapeObject(item* it, SLong radius, SLong distance) {
     AdvanceItemTrails(it);
     return nullptr;
   }
-  ThreeDObject* object = NextObject();
-  if (object == nullptr) {
-    ++droppedObjects;
-    return nullptr;
-  }
-  std::copy(centre, centre + 3, object->centre);
-  std::copy(centre, centre + 3, object->position);
-  object->key = static_cast<ULong>(distance);
-  object->distance = static_cast<float>(distance);
-  object->radius = static_cast<float>(radius);
+  ThreeDObject* object = TakeObject(centre, distance, static_cast<float>(radius));
+  if (object == nullptr) return nullptr;
   object->it = it;
   object->shape = it->shape;
   object->animData = it->Anim.Data();
@@ -251,16 +257,8 @@ ThreeDObject* Draw3d::AddAttachedObject(const AttachedRecord& record, item* pare
   const float centre[3] = {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz)};
   const float radius = dobj::RadiusOf(record.shape);
   if (!InFront(centre, static_cast<float>(distance), radius)) return nullptr;
-  ThreeDObject* object = NextObject();
-  if (object == nullptr) {
-    ++droppedObjects;
-    return nullptr;
-  }
-  std::copy(centre, centre + 3, object->centre);
-  std::copy(centre, centre + 3, object->position);
-  object->key = static_cast<ULong>(distance);
-  object->distance = static_cast<float>(distance);
-  object->radius = radius;
+  ThreeDObject* object = TakeObject(centre, distance, radius);
+  if (object == nullptr) return nullptr;
   object->kind = ThreeDObject::KIND_ATTACHED;
   object->it = parent;
   object->shape = record.shape;
@@ -282,18 +280,10 @@ ThreeDObject* Draw3d::AddAttachedObject(const AttachedRecord& record, item* pare
 ThreeDObject* Draw3d::AddObjectAt(item* it, SLong distance, const Coords3D& position, SLong kind) {
   if (it == nullptr) return nullptr;
   if (kind != ThreeDObject::KIND_MODEL && distance >= ShapeDrawRange(it->shape)) return nullptr;
-  ThreeDObject* object = NextObject();
-  if (object == nullptr) {
-    ++droppedObjects;
-    return nullptr;
-  }
   const float at[3] = {static_cast<float>(position.X), static_cast<float>(position.Y),
                        static_cast<float>(position.Z)};
-  std::copy(at, at + 3, object->centre);
-  std::copy(at, at + 3, object->position);
-  object->key = static_cast<ULong>(distance);
-  object->distance = static_cast<float>(distance);
-  object->radius = dobj::RadiusOf(it->shape);
+  ThreeDObject* object = TakeObject(at, distance, dobj::RadiusOf(it->shape));
+  if (object == nullptr) return nullptr;
   object->kind = kind;
   object->it = it;
   object->shape = it->shape;
@@ -327,17 +317,9 @@ ThreeDObject* Draw3d::AddLocalShape(ShapeNum shape, const Coords3D& position, UW
     renderer->ClipCodesVec(at, 1, &code);
     if (code != 0) return nullptr;
   }
-  ThreeDObject* object = NextObject();
-  if (object == nullptr) {
-    ++droppedObjects;
-    return nullptr;
-  }
   const SLong distance = FastDistance(position.X, position.Y, position.Z);
-  std::copy(at, at + 3, object->centre);
-  std::copy(at, at + 3, object->position);
-  object->key = static_cast<ULong>(distance);
-  object->distance = static_cast<float>(distance);
-  object->radius = dobj::RadiusOf(shape);
+  ThreeDObject* object = TakeObject(at, distance, dobj::RadiusOf(shape));
+  if (object == nullptr) return nullptr;
   object->kind =
       (heading | pitch | roll) != 0 ? ThreeDObject::KIND_ROTATED : ThreeDObject::KIND_PLAIN;
   object->shape = shape;
@@ -375,18 +357,10 @@ ThreeDObject* Draw3d::AddMapMark(item* it, ShapeNum shape, SLong kind) {
   const double u = (px - static_cast<double>(cameraPosition[0])) / (b + dobj::kMapPlane);
   const double v = (pz - static_cast<double>(cameraPosition[2])) / (b + dobj::kMapPlane);
   if (u < -1.0 || u > 1.0 || v < -1.0 || v > 1.0) return nullptr;
-  ThreeDObject* object = NextObject();
-  if (object == nullptr) {
-    ++droppedObjects;
-    return nullptr;
-  }
   const float at[3] = {static_cast<float>(u * 320.0), -static_cast<float>(dobj::kMapPlane),
                        static_cast<float>(v * 240.0)};
-  std::copy(at, at + 3, object->centre);
-  std::copy(at, at + 3, object->position);
-  object->key = dobj::kMapPlane;
-  object->distance = static_cast<float>(dobj::kMapPlane);
-  object->radius = dobj::RadiusOf(shape);
+  ThreeDObject* object = TakeObject(at, dobj::kMapPlane, dobj::RadiusOf(shape));
+  if (object == nullptr) return nullptr;
   object->kind = kind;
   object->it = it;
   object->shape = shape;

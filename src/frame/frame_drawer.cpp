@@ -418,6 +418,22 @@ void Draw3d::DrawReplayView() {
   lib->EndScene();
 }
 
+namespace frame {
+
+// The end of both map frames: route marks, the list, the overlay under the lock, the scene
+// ended and the view's field of view put back.
+void EndMapFrame(Draw3d& d, UWord& fov, UWord savedFov) {
+  d.DrawRouteMarks();
+  d.DrawDrawList(false);
+  LockView(d.view, true);
+  OverLay::DrawOverlay();
+  LockView(d.view, false);
+  d.renderer->EndScene();
+  fov = savedFov;
+}
+
+}  // namespace frame
+
 void Draw3d::DrawMapView() {
   CLib3D* lib = renderer;
   ViewPoint* v = view;
@@ -455,13 +471,7 @@ void Draw3d::DrawMapView() {
   frame::ScaleStack(lib, frame::kStack2, 0.0625f);
   frame::DrawMapImage(*this);
   frame::ScaleStack(lib, frame::kStack2, 0.9f);
-  DrawRouteMarks();
-  DrawDrawList(false);
-  frame::LockView(v, true);
-  OverLay::DrawOverlay();
-  frame::LockView(v, false);
-  lib->EndScene();
-  fov = savedFov;
+  frame::EndMapFrame(*this, fov, savedFov);
 }
 
 void Draw3d::DrawMap3DView() {
@@ -486,11 +496,5 @@ void Draw3d::DrawMap3DView() {
   frame::SetUpCamera(*this);
   LandScape::DrawLandscape();
   frame::ScaleStack(lib, frame::kStack2, 0.3f);
-  DrawRouteMarks();
-  DrawDrawList(false);
-  frame::LockView(v, true);
-  OverLay::DrawOverlay();
-  frame::LockView(v, false);
-  lib->EndScene();
-  fov = savedFov;
+  frame::EndMapFrame(*this, fov, savedFov);
 }
