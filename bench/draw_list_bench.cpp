@@ -1,4 +1,4 @@
-// Sorting a full frame's draw list: 32767 nodes with distances as keys, far to near, the way
+// Sorting a frame's draw list: up to 32767 nodes with distances as keys, far to near, the way
 // the frame drawer sorts before drawing. The nodes are pushed again in pool order before each
 // sort (outside the timing), as the item pass pushes them, so every sort starts from the same
 // unsorted list.
@@ -14,7 +14,7 @@ namespace {
 
 void BM_DrawListSort(benchmark::State& state) {
   const bool ascending = state.range(0) != 0;
-  std::vector<ThreeDObject> objects(DrawList::MAX_NODES);
+  std::vector<ThreeDObject> objects(static_cast<size_t>(state.range(1)));
   ULong x = 2024;
   for (ThreeDObject& o : objects) {
     x = x * 1664525u + 1013904223u;
@@ -31,8 +31,11 @@ void BM_DrawListSort(benchmark::State& state) {
     list.Sort(ascending);
     benchmark::DoNotOptimize(list.Head());
   }
-  state.SetItemsProcessed(state.iterations() * DrawList::MAX_NODES);
+  state.SetItemsProcessed(state.iterations() * state.range(1));
 }
-BENCHMARK(BM_DrawListSort)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Far to near (0) and near to far (1), over 1000, 8000 and a full 32767 nodes.
+BENCHMARK(BM_DrawListSort)
+    ->ArgsProduct({{0, 1}, {1000, 8000, DrawList::MAX_NODES}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
