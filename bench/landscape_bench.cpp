@@ -1,7 +1,8 @@
 // The landscape tiles: decoding a stored mode-2 cell of many fields, and building its processed
 // tile (points, fans, scatter and rim edges) at the finest level and a coarse one; and ground
 // heights from cached processed tiles, a thousand queries at a time, against the 333 us of a
-// move sub-cycle.
+// move sub-cycle: on a dense random tile, and on a cell of the sample landscape served by the
+// tile manager as the simulation asks.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_files.h"
 #include "landscape/tile_manager.h"
+#include "sample_landscape.h"
 #include "support/tile_cells.h"
 
 namespace {
@@ -141,5 +143,57 @@ void BM_GroundLevelAtCached(benchmark::State& state) {
   bench_tile = nullptr;
 }
 BENCHMARK(BM_GroundLevelAtCached);
+
+// The sample tree's tile files in memory.
+class BenchSampleSource : public landtile::TileFileSource {
+ public:
+  std::vector<UByte> LoadDirectory(FileNum n) override { return File(n); }
+  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
+    const std::vector<UByte>& f = File(n);
+    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
+    out.assign(f.begin() + offset, f.begin() + offset + size);
+    return ReadResult::Ok;
+  }
+
+ private:
+  static const std::vector<UByte>& File(FileNum n) {
+    static const std::vector<UByte> none;
+    for (const mkdata::SampleTileFile& f : mkdata::SampleTileFiles())
+      if (f.file == n) return f.bytes;
+    return none;
+  }
+};
+
+// The South Downs cell under their highest crest: a mode-2 cell of fields, forest and downland
+// with rising ground. The tile manager reads it once, then answers from its cache.
+void BM_GroundLevelAtSampleCell(benchmark::State& state) {
+  landtile::TileManager tm(std::make_unique<BenchSampleSource>());
+  const mkdata::WorldPoint crest = mkdata::Project(mkdata::GeoPoint{-0.60, 50.92});
+  const SLong column = static_cast<SLong>(crest.x) >> 17;
+  const SLong row = static_cast<SLong>(crest.z) >> 17;
+  std::vector<Coords3D> points;
+  for (SLong i = 0; i < 1000; ++i) {
+    points.push_back(
+        {(column << 17) + (i * 7919) % 0x20000, 500, (row << 17) + (i * 104729) % 0x20000});
+  }
+  SLong found = 0;
+  for (auto _ : state) {
+    for (const Coords3D& p : points) found += GroundLevelAt(p, nullptr, true) > 1 ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+  }
+  if (found == 0) state.SkipWithError("no query found raised ground");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+  int match = 0;
+  const landtile::TileData tile = tm.ProcessedCache().Find(column, row, 0, match);
+  landtile::AltPointsHdr hdr;
+  if (match == 2 && hdr.Read(tile.data, tile.size)) {
+    const size_t drawAt = landtile::kAltPointsHdrSize + landtile::kPointDefSize * hdr.vertexCount;
+    if (drawAt + landtile::kProcessedDrawHdrSize <= tile.size) {
+      state.counters["triangles"] =
+          landtile::ProcessedDrawHdr::Read(tile.data + drawAt).triangleCount;
+    }
+  }
+}
+BENCHMARK(BM_GroundLevelAtSampleCell);
 
 }  // namespace

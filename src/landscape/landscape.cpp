@@ -122,6 +122,13 @@ void LandScape::Init(CLib3D* lib) {
   ApplyHorizonDistance();
   originMarkers_.fill(-1);
   if (!mapImage_) mapImage_ = std::make_unique<UByte[]>(kMapImageSide * kMapImageSide);
+
+  // The ground queries read their cells through the tile manager, with or without a view: a
+  // run with no frame (the simulation alone, a replay) feels the ground too. Made afresh, so
+  // that it reads the session's tile files; the frame's session start recentres it on the view.
+  tileManager_.reset();
+  tileManager_ =
+      std::make_unique<landtile::TileManager>(sourceFactory_ ? sourceFactory_() : nullptr);
 }
 
 void LandScape::NewInitTileManager() {

@@ -9,6 +9,7 @@
 #include "core/debug_log.h"
 #include "core/file_block.h"
 #include "core/file_man.h"
+#include "landscape/ground_query.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape_area_files.h"
 #include "platform/os/file.h"
@@ -25,6 +26,17 @@ const std::array<UByte, kAltPointsHdrSize> kTmEmptyTile{};
 
 bool TmInWorld(SLong cell) {
   return cell >= 0 && cell < kWorldCells;
+}
+
+// The manager answering the ground queries. Its lock is held through a whole visit, so that a
+// manager being destroyed waits for the query in hand (the timer thread asks).
+std::mutex tm_query_lock;
+TileManager* tm_query_manager = nullptr;
+
+bool TmVisitGround(SLong column, SLong row, bool load, GroundTileVisitor visit, void* context) {
+  const std::lock_guard<std::mutex> guard(tm_query_lock);
+  return tm_query_manager != nullptr &&
+         tm_query_manager->VisitGroundTile(column, row, load, visit, context);
 }
 
 // The file manager's area files, read in chunks its read buffer can hold.
@@ -433,9 +445,21 @@ TileData TileCache::Insert(SLong col, SLong row, int level, const UByte* data, s
 TileManager::TileManager(std::unique_ptr<TileFileSource> files) : files_(std::move(files)) {
   if (!files_) files_ = std::make_unique<FileManTileSource>();
   Create();
+  const std::lock_guard<std::mutex> guard(tm_query_lock);
+  tm_query_manager = this;
+  GroundTileSource source;
+  source.visitTile = &TmVisitGround;
+  SetGroundTileSource(source);
 }
 
 TileManager::~TileManager() {
+  {
+    const std::lock_guard<std::mutex> guard(tm_query_lock);
+    if (tm_query_manager == this) {
+      tm_query_manager = nullptr;
+      SetGroundTileSource(GroundTileSource{});
+    }
+  }
   Destroy();
   LandTextureTable::Instance().ReleaseAll(LandTextureTable::kBase);
 }
@@ -461,6 +485,8 @@ void TileManager::Destroy() {
   processed_.reset();
   if (filesOpen_) files_->CloseTileFiles();
   filesOpen_ = false;
+  queryRunHeld_ = false;
+  queryRun_.clear();
 }
 
 void TileManager::Reset(const StreamView& view) {
@@ -524,6 +550,75 @@ TileData TileManager::GetProcessedTile(SLong x, SLong z, int level, bool scatter
   if (kept.data != nullptr) return kept;
   unkept_.assign(decoder_->Output(), decoder_->Output() + n);
   return TileData{unkept_.data(), unkept_.size()};
+}
+
+// ---- Ground queries ----
+
+bool TileManager::VisitGroundTile(SLong column, SLong row, bool load,
+                                  void (*visit)(const UByte* tile, size_t size, void* context),
+                                  void* context) {
+  if (!TmInWorld(column) || !TmInWorld(row) || visit == nullptr) return false;
+  const std::lock_guard<std::mutex> guard(lock_);
+  int match = 0;
+  TileData tile = processed_->Find(column, row, 0, match);
+  if (match != 2 && load) {
+    const TileData loaded = LoadTileForQuery(column, row);
+    if (loaded.data != nullptr) {
+      tile = loaded;
+      match = 2;
+    }
+  }
+  if (match == 0 || tile.data == nullptr) return false;
+  visit(tile.data, tile.size, context);
+  return true;
+}
+
+bool TileManager::ReadQueryCell(SLong column, SLong row) {
+  const DirEntry& e = rowDir_.Entry(RowDirIndex(column, row));
+  if (!e.Present()) return false;
+  const auto offset = static_cast<ULong>(e.offset);
+  const auto size = static_cast<ULong>(e.size);
+  if (!queryRunHeld_ || queryRunOffset_ != offset || queryRun_.size() != size) {
+    queryRunHeld_ = false;
+    ++queryRunReads_;
+    const TileFileSource::ReadResult got = files_->ReadRun(FIL_TILE_ROWS, offset, size, queryRun_);
+    if (got == TileFileSource::ReadResult::PastEnd && queryWarned_.insert(offset).second) {
+      char text[128];
+      std::snprintf(text, sizeof text, "Tile file %x: run of %u bytes at %u lies past its end\n",
+                    static_cast<unsigned>(FIL_TILE_ROWS), static_cast<unsigned>(size),
+                    static_cast<unsigned>(offset));
+      DebugLog::Write(text, __FILE__, __LINE__);
+    }
+    if (got != TileFileSource::ReadResult::Ok) return false;
+    queryRunHeld_ = true;
+    queryRunOffset_ = offset;
+  }
+  CellCursor cur{queryRun_.data(), std::min<size_t>(queryRun_.size(), size), 0};
+  for (int i = 0; i < RowRunPlace(column); ++i)
+    if (!decoder_->SkipCell(cur)) return false;
+  queryCell_.resize(kStoredCellMax);
+  size_t copied = 0;
+  if (!decoder_->CopyCell(cur, queryCell_.data(), queryCell_.size(), &copied)) return false;
+  queryCell_.resize(copied);
+  return copied > 0;
+}
+
+TileData TileManager::LoadTileForQuery(SLong column, SLong row) {
+  if (!TmInWorld(column) || !TmInWorld(row)) return {};
+  int match = 0;
+  TileData decoded = decoded_->Find(column, row, 0, match);
+  if (match == 0) {
+    TileData cell = streamer_->Cell(column, row);
+    if (cell.data == nullptr) {
+      if (!ReadQueryCell(column, row)) return {};
+      cell = TileData{queryCell_.data(), queryCell_.size()};
+    }
+    const size_t n = decoder_->Decode(cell.data, cell.size);
+    decoded = decoded_->Insert(column, row, 0, decoder_->Output(), n);
+    if (decoded.data == nullptr) return {};
+  }
+  const size_t n = decoder_->Build(decoded.data, decoded.size, 0, column, row, false, false);
+  return processed_->Insert(column, row, 0, decoder_->Output(), n);
 }
 
 }  // namespace landtile

@@ -234,6 +234,20 @@ class TileManager {
   SLong BuildCounter() const { return buildCounter_; }
   UByte& SurfaceByte() { return surfaceByte_; }
 
+  // The ground queries' tile: calls `visit` with the processed tile of the cell (column, row)
+  // under CacheLock, level 0 when cached or (with `load`) built from the cell's stored data, the
+  // streaming window's or else read from the row file; otherwise the cached level nearest 0.
+  // False when there is none. The last manager created answers the queries
+  // (GroundTileSource) until it is destroyed.
+  bool VisitGroundTile(SLong column, SLong row, bool load,
+                       void (*visit)(const UByte* tile, size_t size, void* context), void* context);
+  // Reads, decodes and builds the level-0 tile of a cell for a query and caches both; null data
+  // when the cell has no stored data (or its read failed: a later query tries again). The
+  // caller holds CacheLock.
+  TileData LoadTileForQuery(SLong column, SLong row);
+  // Row-file runs read for queries (tests).
+  int QueryRunReads() const { return queryRunReads_; }
+
   std::mutex& CacheLock() { return lock_; }
   const TileStreamer& Streamer() const { return *streamer_; }
   const TileCache& DecodedCache() const { return *decoded_; }
@@ -244,6 +258,8 @@ class TileManager {
   void Create();
   void Destroy();
   TileData DecodedLocked(SLong x, SLong z);
+  // The stored bytes of a cell from its row run into queryCell_; false when there are none.
+  bool ReadQueryCell(SLong column, SLong row);
 
   std::unique_ptr<TileFileSource> files_;
   std::mutex lock_;
@@ -257,6 +273,13 @@ class TileManager {
   std::unique_ptr<TileCache> processed_;
   bool filesOpen_ = false;
   std::vector<UByte> unkept_;
+  // The last row run read for a query: neighbouring cells share it.
+  std::vector<UByte> queryRun_;
+  ULong queryRunOffset_ = 0;
+  bool queryRunHeld_ = false;
+  std::vector<UByte> queryCell_;
+  std::set<ULong> queryWarned_;
+  int queryRunReads_ = 0;
 };
 
 }  // namespace landtile

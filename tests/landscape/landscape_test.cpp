@@ -171,9 +171,12 @@ TEST(LandScapeTest, StartUpHooksReachTheLandscape) {
   EXPECT_EQ(Land_Scape.TextureSize(), 1024);
   GetLandscapeHooks().newInitTileManager();
   EXPECT_NE(Land_Scape.TileGrid(), nullptr);
-  // Without a view point there is nothing to recentre on.
+  // The queries' tile manager comes with the start-up; without a view point there is nothing
+  // to recentre it on.
+  ASSERT_TRUE(LandScape::HasTileManager());
+  const landtile::TileManager* made = Land_Scape.Tiles();
   GetLandscapeHooks().recentreTiles(true);
-  EXPECT_FALSE(LandScape::HasTileManager());
+  EXPECT_EQ(Land_Scape.Tiles(), made);
   SetLandscapeHooks(saved);
 }
 

@@ -10,6 +10,9 @@
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
+#include "core/tlx_values.h"
+#include "engine3d/draw3d.h"
+#include "landscape/ground_query.h"
 #include "landscape/tile_files.h"
 #include "support/file_test_tree.h"
 #include "support/tile_cells.h"
@@ -72,6 +75,30 @@ StreamView ViewAt(SLong col, SLong row, UWord heading) {
 
 constexpr UWord kNorth = 0;
 constexpr UWord kEast = 0x4000;
+
+// The ground of cell (col, row) of TmCell at a point, worked out from the stored cell alone.
+struct TmGround {
+  SLong height = 0;
+  UByte surface = 0;
+};
+TmGround TmGroundAt(SLong x, SLong y, SLong z) {
+  const SLong col = x >> 17, row = z >> 17;
+  const std::vector<UByte> stored = TmCell(col, row);
+  TileDecoder dec;
+  const size_t n = dec.Decode(stored.data(), stored.size());
+  const std::vector<UByte> decoded(dec.Output(), dec.Output() + n);
+  const size_t p = dec.Build(decoded.data(), decoded.size(), 0, col, row, false, false);
+  TmGround g;
+  g.height =
+      HeightInTile(dec.Output(), p, x, y, z, g.surface, TLX_Values.ENABLE_TOWN_AND_FOREST_RAISES);
+  return g;
+}
+
+// The frame's drawing flag, set for one scope.
+struct TmDrawing {
+  TmDrawing() { Draw_3d.drawing = true; }
+  ~TmDrawing() { Draw_3d.drawing = false; }
+};
 
 class TileManagerTest : public ::testing::Test {
  protected:
@@ -400,6 +427,126 @@ TEST_F(TileManagerTest, TwoThreadsShareTheCaches) {
   EXPECT_GT(checked.load(), 0);
 }
 
+// ---- The ground queries' tiles ----
+
+TEST_F(TileManagerTest, AQueryOutsideTheWindowReadsItsCellFromTheRowFile) {
+  Make();
+  tm_->Reset(ViewAt(100, 100, kNorth));
+  const int rowReads = source_->reads[0];
+  // Cells far outside the window: (200, 140) holds altitudes, (200, 146) is flat.
+  const SLong cx = 200 * kCell + 0x5123, cz = 140 * kCell + 0x1A07;
+  for (const SLong z : {cz, 146 * kCell + 0x1A07}) {
+    const TmGround want = TmGroundAt(cx, 0, z);
+    ASSERT_NE(want.height, 0) << z;
+    UByte surface = 0xEE;
+    EXPECT_EQ(GroundLevelAt({cx, 0, z}, &surface, true), want.height) << z;
+    EXPECT_EQ(surface, want.surface) << z;
+  }
+  EXPECT_EQ(source_->reads[0], rowReads + 2);
+  // A neighbour in the run read last comes from the bytes held; the cells stay cached at
+  // level 0 and answer without loading.
+  const SLong x = 201 * kCell + 0x100, z = 146 * kCell + 0x100;
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), TmGroundAt(x, 0, z).height);
+  EXPECT_EQ(source_->reads[0], rowReads + 2);
+  int match = 0;
+  tm_->ProcessedCache().Find(200, 140, 0, match);
+  EXPECT_EQ(match, 2);
+  EXPECT_EQ(GroundQuery::CachedGroundLevel({cx, 0, cz}), TmGroundAt(cx, 0, cz).height);
+  EXPECT_EQ(GroundLevelAt({cx + 0x40, 0, cz}, nullptr, true), TmGroundAt(cx + 0x40, 0, cz).height);
+  EXPECT_EQ(source_->reads[0], rowReads + 2);
+
+  // Without load an uncached cell has no ground, and keeps the caller's surface.
+  UByte surface = 0xEE;
+  EXPECT_EQ(GroundLevelAt({230 * kCell, 0, 230 * kCell}, &surface, false), 0);
+  EXPECT_EQ(surface, 0xEE);
+  // A cell the files do not hold: no read, no ground.
+  EXPECT_EQ(GroundLevelAt({300 * kCell, 0, 300 * kCell}, &surface, true), 0);
+  EXPECT_EQ(surface, 0xEE);
+  EXPECT_EQ(source_->reads[0], rowReads + 2);
+  // A failed read is tried again by the next query.
+  source_->failNext = 1;
+  const SLong fx = 240 * kCell + 99, fz = 250 * kCell + 99;
+  EXPECT_EQ(GroundLevelAt({fx, 0, fz}, nullptr, true), 0);
+  EXPECT_EQ(GroundLevelAt({fx, 0, fz}, nullptr, true), TmGroundAt(fx, 0, fz).height);
+  EXPECT_EQ(source_->reads[0], rowReads + 4);
+}
+
+TEST_F(TileManagerTest, AQueryInsideTheWindowBuildsFromTheStreamedCell) {
+  Make();
+  tm_->Reset(ViewAt(150, 140, kNorth));
+  const int reads = source_->reads[0] + source_->reads[1];
+  const SLong x = 147 * kCell + 0x7777, z = 143 * kCell + 0x3333;
+  // Not built yet: nothing without load.
+  EXPECT_EQ(GroundQuery::CachedGroundLevel({x, 0, z}), 0);
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), TmGroundAt(x, 0, z).height);
+  EXPECT_EQ(source_->reads[0] + source_->reads[1], reads);
+  // The decoded tile it made is the frame's too.
+  EXPECT_EQ(tm_->DecodedCache().Entries(), 1);
+  EXPECT_EQ(tm_->GetDecodedTile(x, z).data, tm_->GetDecodedTile(x + 1, z + 1).data);
+  EXPECT_EQ(tm_->DecodedCache().Entries(), 1);
+}
+
+TEST_F(TileManagerTest, WhileAFrameDrawsQueriesDoNotLoad) {
+  Make();
+  tm_->Reset(ViewAt(100, 100, kNorth));
+  const SLong x = 200 * kCell + 0x5123, z = 140 * kCell + 0x1A07;
+  const SLong y = 201 * kCell, w = 141 * kCell;
+  const int reads = source_->reads[0];
+  GroundLevelAt({y, 0, w}, nullptr, true);  // cached before the frame
+  {
+    const TmDrawing drawing;
+    EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), 0);
+    EXPECT_EQ(source_->reads[0], reads + 1);
+    EXPECT_EQ(GroundLevelAt({y, 0, w}, nullptr, true), TmGroundAt(y, 0, w).height);
+  }
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), TmGroundAt(x, 0, z).height);
+}
+
+TEST_F(TileManagerTest, TheLastManagerAnswersUntilItGoes) {
+  Make();
+  const SLong x = 200 * kCell + 0x5123, z = 140 * kCell + 0x1A07;
+  const SLong want = TmGroundAt(x, 0, z).height;
+  // No window at all: the query reads the cell itself.
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), want);
+  {
+    TileManager other(std::make_unique<CountingSource>(TileFiles{}));
+    EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), 0);
+  }
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), 0);
+  Make();
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), want);
+  tm_.reset();
+  EXPECT_EQ(GroundLevelAt({x, 0, z}, nullptr, true), 0);
+}
+
+TEST_F(TileManagerTest, TheTimerThreadQueriesWhileTheFrameStreams) {
+  Make();
+  tm_->Reset(ViewAt(150, 140, kEast));
+  std::atomic<int> wrong{0};
+  std::thread timer([&] {
+    for (int i = 0; i < 400; ++i) {
+      const SLong x = (140 + i % 40) * kCell + 0x1234 * (i % 7);
+      const SLong z = (120 + (i / 40) % 30) * kCell + 0x777 * (i % 5);
+      if (i % 3 == 0) {
+        // From the cache only: whatever level the frame left there.
+        GroundQuery::CachedGroundLevel({x, 0, z});
+      } else if (GroundLevelAt({x, 0, z}, nullptr, true) != TmGroundAt(x, 0, z).height) {
+        ++wrong;
+      }
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const SLong col = 150 + i / 30;
+    StreamUntilComplete(ViewAt(col, 140, kEast));
+    const SLong x = (col + i % 9) * kCell;
+    const TileData src = tm_->GetDecodedTile(x, (131 + i % 17) * kCell);
+    tm_->GetProcessedTile(x, (131 + i % 17) * kCell, i % 4, i % 2 == 0, src);
+    tm_->ResetBuildCounter();
+  }
+  timer.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 // The file manager's layer: directories from file blocks, runs through the area files in
 // chunks the area buffer holds, and a run past the file's end told apart from a failed read.
 class FileManTileSourceTest : public FileTreeTest {
@@ -435,6 +582,19 @@ TEST_F(FileManTileSourceTest, StreamsTheWindowFromTheDataTree) {
       ASSERT_NE(d.data, nullptr) << col << " " << row;
       EXPECT_EQ(std::vector<UByte>(d.data, d.data + d.size), TmCell(col, row));
     }
+}
+
+TEST_F(FileManTileSourceTest, QueriesReadCellsFromTheDataTreeWithoutAWindow) {
+  WriteFiles(BuildTileFiles(TmCell));
+  const TileManager tm(MakeFileManTileSource());
+  for (const auto& [col, row] : {std::pair{SLong{80}, SLong{70}}, {SLong{250}, SLong{257}}}) {
+    const SLong x = col * kCell + 0x9999, z = row * kCell + 0x4444;
+    const TmGround want = TmGroundAt(x, 0, z);
+    UByte surface = 0;
+    EXPECT_EQ(GroundLevelAt({x, 0, z}, &surface, true), want.height) << col << "," << row;
+    EXPECT_EQ(surface, want.surface);
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
 TEST_F(FileManTileSourceTest, ARunPastTheEndIsToldFromAFailedRead) {

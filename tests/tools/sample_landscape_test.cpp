@@ -5,18 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "core/settings_file.h"
+#include "landscape/ground_query.h"
+#include "landscape/landscape.h"
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_files.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
 #include "sample_missions.h"
 #include "sample_tree.h"
 #include "world/map_grid.h"
 
+#include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 #include "support/tile_cells.h"
 
@@ -305,3 +316,69 @@ TEST_F(SampleLandscapeTest, EveryCellDecodesAndTheHeightGridHoldsItsHighestAltit
 }
 
 }  // namespace
+
+// The ground queries on the tree's tiles, set up as a simulation instance does: the file manager
+// on the tree, then the landscape's start-up, with no view and no frame.
+class SampleGroundQueryTest : public SampleLandscapeTest {
+ protected:
+  void SetUp() override {
+    platform::ui::Headless().SetEcho(false);
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    platform::os::SetDataRoot(LandscapeTree().string());
+    platform::os::SetInstallRoot(scratch_.path());
+    SetSettingsFolder(scratch_.path());
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    Land_Scape.Init(nullptr);
+    ASSERT_TRUE(LandScape::HasTileManager());
+  }
+  void TearDown() override {
+    LandScape::DeleteTileManager();
+    File_Man.SetMemoryQuery(nullptr);
+  }
+  testsupport::TempFolder scratch_{"zv_sample_ground"};
+};
+
+TEST_F(SampleGroundQueryTest, RunwayMarkersStandOnTheirAirfieldsGround) {
+  for (const auto& [name, x, z] :
+       {std::tuple{"Northfold", mkdata::kRafAirfieldX, mkdata::kRafAirfieldZ},
+        {"Vauclin", mkdata::kLwAirfieldX, mkdata::kLwAirfieldZ}}) {
+    for (SLong dz : {SLong{0}, -mkdata::kRunwayHalf, mkdata::kRunwayHalf}) {
+      UByte surface = 0;
+      // Ground at sea level answers 1: found, and not "no ground".
+      EXPECT_EQ(GroundLevelAt({x, 0, z + dz}, &surface, true), 1) << name << " " << dz;
+      EXPECT_EQ(surface, mkdata::kSurfaceAirfield) << name << " " << dz;
+    }
+  }
+}
+
+TEST_F(SampleGroundQueryTest, TheQueriesAnswerTheWrittenCells) {
+  // A South Downs crest, the Weald's fields, a harbour mouth and mid-Channel.
+  const mkdata::WorldPoint crest = mkdata::Project(mkdata::GeoPoint{-0.60, 50.92});
+  const mkdata::WorldPoint dover = mkdata::Project(mkdata::GeoPoint{1.32, 51.12});
+  struct Place {
+    const char* name;
+    SLong x, z;
+  };
+  for (const Place& p : {Place{"crest", static_cast<SLong>(crest.x), static_cast<SLong>(crest.z)},
+                         Place{"works", mkdata::kWorksX, mkdata::kWorksZ},
+                         Place{"Dover", static_cast<SLong>(dover.x), static_cast<SLong>(dover.z)},
+                         Place{"Channel", mkdata::kChannelMeetX, mkdata::kChannelMeetZ}}) {
+    for (SLong d = 0; d < 4 * mkdata::kSquareSize; d += mkdata::kSquareSize / 3) {
+      const SLong x = p.x + d, z = p.z - d / 2;
+      const CellGround want = GroundAt(x, z);
+      ASSERT_TRUE(want.found) << p.name << " " << d;
+      UByte surface = 0;
+      const SLong got = GroundLevelAt({x, 0, z}, &surface, true);
+      EXPECT_NEAR(got, std::max(want.alt * 4, 1.0), 4) << p.name << " " << d;
+      EXPECT_EQ(surface, want.surface) << p.name << " " << d;
+    }
+  }
+  // The crest is chalk downland some 230 m up.
+  UByte surface = 0;
+  const SLong top =
+      GroundLevelAt({static_cast<SLong>(crest.x), 0, static_cast<SLong>(crest.z)}, &surface, true);
+  EXPECT_EQ(surface, mkdata::kSurfaceDowns);
+  EXPECT_GT(top, 20000);
+  EXPECT_LE(top, 23000);
+}
