@@ -6,6 +6,7 @@
 #include "core/error_reporter.h"
 #include "core/tlx_values.h"
 #include "engine3d/animation_data.h"
+#include "engine3d/draw3d.h"
 #include "engine3d/shape_headers.h"
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
@@ -104,6 +105,8 @@ ViewPoint::ViewPoint(CLib3D* lib_, View3d* owner_) : owner(owner_), lib(lib_) {
 
 ViewPoint::~ViewPoint() {
   if (g_current == this) g_current = nullptr;
+  // The frame drawer keeps the view of its last frame; it must not draw with a deleted one.
+  if (Draw_3d.view == this) Draw_3d.view = nullptr;
 }
 
 ViewPoint* ViewPoint::Current() {

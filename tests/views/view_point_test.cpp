@@ -12,6 +12,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
+#include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
 #include "sim/host/instance_3d.h"
 #include "sim/host/view_3d.h"
@@ -110,8 +111,11 @@ TEST_F(ViewPointTest, TheCurrentViewPointGoesWithItsDestruction) {
   {
     ViewPoint view(nullptr, nullptr);
     EXPECT_EQ(ViewPoint::Current(), &view);
+    // The frame drawer drew its last frame with it.
+    Draw_3d.SetView(&view);
   }
   EXPECT_EQ(ViewPoint::Current(), nullptr);
+  EXPECT_EQ(Draw_3d.view, nullptr);
 }
 
 TEST_F(ViewPointTest, ResetPutsTheModeAndEventRecordsBackButKeepsImpactMapAndObject) {
