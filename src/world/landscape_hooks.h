@@ -94,6 +94,15 @@ struct LandscapeHooks {
   // whether or not it moved two cells).
   void (*recentreTiles)(bool forced) = [](bool) {};
 
+  // LandScape::AddGroundShape: a shape drawn in this frame on the ground at (x, z) (the cached
+  // ground level when the height is 0, else the height kept), turned by a heading in degrees;
+  // the flag is handed on. AddGroundModel: an animated model at the ground level plus the height.
+  // Nothing is drawn until the landscape answers.
+  void (*addGroundShape)(ULong x, ULong height, ULong z, float degrees, SLong shape,
+                         SLong flag) = [](ULong, ULong, ULong, float, SLong, SLong) {};
+  void (*addGroundModel)(ULong x, ULong height, ULong z, float degrees, SLong model,
+                         SLong flag) = [](ULong, ULong, ULong, float, SLong, SLong) {};
+
   // ---- Ground contact ----
   // GroundQuery's contact test of an aircraft over the point whose wheels reach down to the
   // height `wheels` and its airframe to `airframe` (world cm): 0 none, 1 touching, else the

@@ -22,6 +22,11 @@ struct ShellHooks {
   void (*postHostCommand)(void* host, SLong command) = [](void*, SLong) {};
   // The main window after a 3D session: no thick frame, maximised when windowed.
   void (*restoreMainWindow)() = [] {};
+  // Asks the player for a line of text (at most `size` - 1 characters) under a prompt; false
+  // when cancelled. Cancelled until the shell exists.
+  bool (*promptText)(const char* prompt, char* text, int size) = [](const char*, char*, int) {
+    return false;
+  };
 };
 
 void SetShellHooks(const ShellHooks& hooks);
