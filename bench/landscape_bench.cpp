@@ -97,11 +97,12 @@ BENCHMARK(BM_RecentreThirtySevenRows)->Unit(benchmark::kMillisecond);
 
 // A cache of one cell's processed tile, level 0, as the tile manager serves it.
 std::vector<UByte>* bench_tile = nullptr;
+const landtile::GroundIndex* bench_index = nullptr;
 constexpr SLong kBenchColumn = 200, kBenchRow = 300;
 
 bool BenchVisit(SLong column, SLong row, bool, GroundTileVisitor visit, void* context) {
   if (column != kBenchColumn || row != kBenchRow) return false;
-  visit(bench_tile->data(), bench_tile->size(), context);
+  visit(bench_tile->data(), bench_tile->size(), bench_index, context);
   return true;
 }
 
@@ -114,6 +115,13 @@ void BM_GroundLevelAtCached(benchmark::State& state) {
       dec->Build(decoded.data(), decoded.size(), 0, kBenchColumn, kBenchRow, false, false);
   std::vector<UByte> tile(dec->Output(), dec->Output() + m);
   bench_tile = &tile;
+  // Argument 1: the tile's ground index, as the tile cache keeps it; 0: the whole walk.
+  landtile::GroundIndex index;
+  if (state.range(0) != 0 && !landtile::BuildGroundIndex(tile.data(), tile.size(), index)) {
+    state.SkipWithError("the tile has no index");
+    return;
+  }
+  bench_index = state.range(0) != 0 ? &index : nullptr;
   GroundTileSource source;
   source.visitTile = &BenchVisit;
   SetGroundTileSource(source);
@@ -141,8 +149,9 @@ void BM_GroundLevelAtCached(benchmark::State& state) {
   }
   SetGroundTileSource(GroundTileSource{});
   bench_tile = nullptr;
+  bench_index = nullptr;
 }
-BENCHMARK(BM_GroundLevelAtCached);
+BENCHMARK(BM_GroundLevelAtCached)->Arg(0)->Arg(1);
 
 // The sample tree's tile files in memory.
 class BenchSampleSource : public landtile::TileFileSource {

@@ -58,6 +58,9 @@ void CheckHeights(const UByte* t, size_t size, const uint8_t* data, size_t n) {
   using namespace landtile;
   const SLong top = MaxPointAltitude(t, size) * 4;
   constexpr SLong kLargestRaise = 2500;
+  // The tile's ground index, where it has one, answers exactly as the whole walk.
+  GroundIndex index;
+  const bool indexed = BuildGroundIndex(t, size, index);
   for (size_t k = 0; k < 8; ++k) {
     const uint8_t a = n > 0 ? data[k % n] : 0, b = n > 0 ? data[(k * 7 + 3) % n] : 0;
     const SLong x = 0x20000 * 3 + a * 513 + static_cast<SLong>(k) * 61;
@@ -65,6 +68,11 @@ void CheckHeights(const UByte* t, size_t size, const uint8_t* data, size_t n) {
     UByte surface = 0;
     const SLong h = HeightInTile(t, size, x, 0, z, surface, (k & 1) != 0);
     Check(h >= 0 && h <= top + kLargestRaise);
+    if (indexed) {
+      UByte indexedSurface = 0;
+      Check(HeightInIndexedTile(t, size, index, x, 0, z, indexedSurface, (k & 1) != 0) == h);
+      Check(indexedSurface == surface);
+    }
     // An asker 500 ft above the highest vertex gets it.
     const SLong peak = top / 4;
     if (peak < 0xffff)

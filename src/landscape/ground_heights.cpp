@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "landscape/ground_index.h"
 #include "landscape/ground_query.h"
 
 namespace landtile {
@@ -151,6 +152,115 @@ SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UB
       }
     }
   }
+  return 0;
+}
+
+bool BuildGroundIndex(const UByte* tile, size_t size, GroundIndex& index) {
+  index = GroundIndex{};
+  TileParts parts;
+  if (!parts.Read(tile, size)) return false;
+  for (int i = 0; i < parts.count; ++i) index.highest = std::max(index.highest, parts.Alt(i));
+  // Each triangle's span of parts, in walk order.
+  struct Span {
+    UByte x0, x1, z0, z1;
+  };
+  std::vector<Span> spans;
+  auto part = [](SLong units) {
+    return static_cast<UByte>(std::clamp<SLong>((units * kCellUnit) >> GroundIndex::kPartShift, 0,
+                                                GroundIndex::kSide - 1));
+  };
+  size_t p = parts.groupsAt;
+  for (int g = 0; g < parts.groups; ++g) {
+    if (p + 2 > size) return false;
+    const UByte groupSurface = tile[p];
+    const int fans = tile[p + 1];
+    p += 2;
+    index.groupSurfaces.push_back(groupSurface);
+    index.groupSea.push_back(parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface) ? 1 : 0);
+    for (int f = 0; f < fans; ++f) {
+      if (p + 3 > size) return false;
+      const int n = tile[p];
+      if (p + 3 + static_cast<size_t>(n) > size) return false;
+      const UByte* fan = tile + p + 1;
+      p += 3 + static_cast<size_t>(n);
+      bool valid = true;
+      for (int k = 0; k < n + 2; ++k) valid = valid && fan[k] < parts.count;
+      if (!valid) continue;
+      const PointDef c = parts.Point(fan[0], false);
+      PointDef b = parts.Point(fan[1], false);
+      for (int k = 0; k < n; ++k) {
+        const PointDef a = b;
+        b = parts.Point(fan[2 + k], false);
+        if (index.triangles.size() >= 0xFFFF) return false;
+        index.triangles.push_back(
+            GroundIndex::Triangle{fan[0], fan[1 + k], fan[2 + k], static_cast<UWord>(g)});
+        spans.push_back(Span{part(std::min({c.x, a.x, b.x})), part(std::max({c.x, a.x, b.x})),
+                             part(std::min({c.z, a.z, b.z})), part(std::max({c.z, a.z, b.z}))});
+      }
+    }
+  }
+  // Count, then fill, each part's run.
+  std::array<UWord, GroundIndex::kSide * GroundIndex::kSide> counts{};
+  for (const Span& s : spans) {
+    for (int zp = s.z0; zp <= s.z1; ++zp) {
+      for (int xp = s.x0; xp <= s.x1; ++xp)
+        ++counts[static_cast<size_t>(zp * GroundIndex::kSide + xp)];
+    }
+  }
+  size_t total = 0;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    index.start[i] = static_cast<UWord>(total);
+    total += counts[i];
+    if (total > 0xFFFF) return false;
+  }
+  index.start[counts.size()] = static_cast<UWord>(total);
+  index.parts.resize(total);
+  std::array<UWord, GroundIndex::kSide * GroundIndex::kSide> fill{};
+  for (size_t t = 0; t < spans.size(); ++t) {
+    const Span& s = spans[t];
+    for (int zp = s.z0; zp <= s.z1; ++zp) {
+      for (int xp = s.x0; xp <= s.x1; ++xp) {
+        const auto cell = static_cast<size_t>(zp * GroundIndex::kSide + xp);
+        index.parts[index.start[cell] + fill[cell]++] = static_cast<UWord>(t);
+      }
+    }
+  }
+  return true;
+}
+
+SLong HeightInIndexedTile(const UByte* tile, size_t size, const GroundIndex& index, SLong x,
+                          SLong y, SLong z, UByte& surface, bool raises,
+                          const SurfaceTypeTable& table) {
+  TileParts parts;
+  if (!parts.Read(tile, size)) return 0;
+  const SLong above = y - kHighAsker;
+  const UWord q = static_cast<UWord>(above < 0 ? 0 : above / 4);
+  if (index.highest < q) return SLong{index.highest} * 4;
+
+  const SLong u = x & (kCellWorldSize - 1);
+  const SLong v = (kCellWorldSize - 1) - (z & (kCellWorldSize - 1));
+  const auto cell = static_cast<size_t>((v >> GroundIndex::kPartShift) * GroundIndex::kSide +
+                                        (u >> GroundIndex::kPartShift));
+  for (UWord i = index.start[cell]; i < index.start[cell + 1]; ++i) {
+    const GroundIndex::Triangle& t = index.triangles[index.parts[i]];
+    const bool sea = index.groupSea[t.group] != 0;
+    const PointDef c = parts.Point(t.centre, sea);
+    const PointDef a = parts.Point(t.a, sea);
+    const PointDef b = parts.Point(t.b, sea);
+    const SLong loX = std::min({c.x, a.x, b.x}) * kCellUnit;
+    const SLong hiX = std::max({c.x, a.x, b.x}) * kCellUnit;
+    const SLong loZ = std::min({c.z, a.z, b.z}) * kCellUnit;
+    const SLong hiZ = std::max({c.z, a.z, b.z}) * kCellUnit;
+    if (u < loX || u > hiX || v < loZ || v > hiZ) continue;
+    SLong h = 0;
+    if (!TriangleHeight(c, a, b, u, v, h)) continue;
+    const UByte groupSurface = index.groupSurfaces[t.group];
+    surface = groupSurface;
+    if (raises) h += SurfaceRaise(table, groupSurface);
+    return h == 0 ? 1 : h;
+  }
+  // As the whole walk leaves it: the last group's byte.
+  if (!index.groupSurfaces.empty()) surface = index.groupSurfaces.back();
   return 0;
 }
 

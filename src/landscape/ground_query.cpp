@@ -32,10 +32,14 @@ struct HeightAsk {
   SLong height;
 };
 
-void HeightVisit(const UByte* tile, size_t size, void* context) {
+void HeightVisit(const UByte* tile, size_t size, const landtile::GroundIndex* index,
+                 void* context) {
   auto& ask = *static_cast<HeightAsk*>(context);
-  ask.height = landtile::HeightInTile(tile, size, ask.x, ask.y, ask.z, ask.surface,
-                                      TLX_Values.ENABLE_TOWN_AND_FOREST_RAISES);
+  const bool raises = TLX_Values.ENABLE_TOWN_AND_FOREST_RAISES;
+  ask.height = index != nullptr
+                   ? landtile::HeightInIndexedTile(tile, size, *index, ask.x, ask.y, ask.z,
+                                                   ask.surface, raises)
+                   : landtile::HeightInTile(tile, size, ask.x, ask.y, ask.z, ask.surface, raises);
 }
 
 struct MaxAsk {
@@ -43,7 +47,7 @@ struct MaxAsk {
   SLong result;
 };
 
-void MaxVisit(const UByte* tile, size_t size, void* context) {
+void MaxVisit(const UByte* tile, size_t size, const landtile::GroundIndex*, void* context) {
   auto& ask = *static_cast<MaxAsk*>(context);
   ask.result = landtile::MaxTileAltitude(tile, size, ask.y);
 }

@@ -10,6 +10,7 @@
 
 #include "core/angles.h"
 #include "core/types.h"
+#include "landscape/ground_index.h"
 #include "landscape/tile_data.h"
 #include "world/item.h"
 
@@ -46,8 +47,10 @@ SLong MaxTileAltitude(const UByte* tile, size_t size, SLong y);
 
 // ---- Where the tiles come from ----
 
-// Called with a processed tile while its cache holds it steady.
-using GroundTileVisitor = void (*)(const UByte* tile, size_t size, void* context);
+// Called with a processed tile while its cache holds it steady, and the tile's ground index
+// (ground_index.h) when its cache keeps one (null: walk the whole tile).
+using GroundTileVisitor = void (*)(const UByte* tile, size_t size,
+                                   const landtile::GroundIndex* index, void* context);
 
 // The tile manager's side of the queries. `visitTile` calls `visit` with the processed tile of
 // the cell (column, row) at the level nearest 0, under the caches' lock; with `load` it may read

@@ -385,10 +385,10 @@ UByte* TileRingHeap::Allocate(size_t size, int owner, Evict&& evict) {
 TileCache::TileCache(int entries, size_t heapBytes)
     : pool_(entries), heap_(heapBytes), entries_(static_cast<size_t>(entries)) {}
 
-TileData TileCache::Find(SLong col, SLong row, int level, int& match) const {
+int TileCache::FindEntry(SLong col, SLong row, int level, int& match) const {
   match = 0;
   const auto it = index_.find({static_cast<UWord>(row), static_cast<UWord>(col)});
-  if (it == index_.end()) return {};
+  if (it == index_.end()) return -1;
   int best = -1;
   int bestDist = 0;
   for (int e : it->second) {
@@ -398,10 +398,33 @@ TileData TileCache::Find(SLong col, SLong row, int level, int& match) const {
       bestDist = dist;
     }
   }
-  if (best < 0) return {};
-  match = bestDist == 0 ? 2 : 1;
-  const Entry& e = entries_[static_cast<size_t>(best)];
+  if (best >= 0) match = bestDist == 0 ? 2 : 1;
+  return best;
+}
+
+TileData TileCache::EntryData(int entry) const {
+  if (entry < 0 || entry >= static_cast<int>(entries_.size())) return {};
+  const Entry& e = entries_[static_cast<size_t>(entry)];
   return TileData{e.data, e.size};
+}
+
+TileData TileCache::Find(SLong col, SLong row, int level, int& match) const {
+  return EntryData(FindEntry(col, row, level, match));
+}
+
+const GroundIndex* TileCache::GroundIndexOf(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(entries_.size())) return nullptr;
+  const auto i = static_cast<size_t>(entry);
+  if (ground_.size() != entries_.size()) {
+    ground_.resize(entries_.size());
+    groundTried_.assign(entries_.size(), 0);
+  }
+  if (groundTried_[i] == 0) {
+    groundTried_[i] = 1;
+    auto index = std::make_unique<GroundIndex>();
+    if (BuildGroundIndex(entries_[i].data, entries_[i].size, *index)) ground_[i] = std::move(index);
+  }
+  return ground_[i].get();
 }
 
 void TileCache::Evict(int entry) {
@@ -414,6 +437,10 @@ void TileCache::Evict(int entry) {
     if (v.empty()) index_.erase(it);
   }
   e = Entry{};
+  if (static_cast<size_t>(entry) < ground_.size()) {
+    ground_[static_cast<size_t>(entry)].reset();
+    groundTried_[static_cast<size_t>(entry)] = 0;
+  }
   pool_.Release(entry);
   ++evictions_;
 }
@@ -430,6 +457,10 @@ TileData TileCache::Insert(SLong col, SLong row, int level, const UByte* data, s
     return {};
   }
   if (size > 0) std::memcpy(dest, data, size);
+  if (static_cast<size_t>(idx) < ground_.size()) {
+    ground_[static_cast<size_t>(idx)].reset();
+    groundTried_[static_cast<size_t>(idx)] = 0;
+  }
   Entry& e = entries_[static_cast<size_t>(idx)];
   e.col = static_cast<UWord>(col);
   e.row = static_cast<UWord>(row);
@@ -555,21 +586,19 @@ TileData TileManager::GetProcessedTile(SLong x, SLong z, int level, bool scatter
 // ---- Ground queries ----
 
 bool TileManager::VisitGroundTile(SLong column, SLong row, bool load,
-                                  void (*visit)(const UByte* tile, size_t size, void* context),
+                                  void (*visit)(const UByte* tile, size_t size,
+                                                const GroundIndex* index, void* context),
                                   void* context) {
   if (!TmInWorld(column) || !TmInWorld(row) || visit == nullptr) return false;
   const std::lock_guard<std::mutex> guard(lock_);
   int match = 0;
-  TileData tile = processed_->Find(column, row, 0, match);
-  if (match != 2 && load) {
-    const TileData loaded = LoadTileForQuery(column, row);
-    if (loaded.data != nullptr) {
-      tile = loaded;
-      match = 2;
-    }
+  int entry = processed_->FindEntry(column, row, 0, match);
+  if (match != 2 && load && LoadTileForQuery(column, row).data != nullptr) {
+    entry = processed_->FindEntry(column, row, 0, match);
   }
+  const TileData tile = processed_->EntryData(entry);
   if (match == 0 || tile.data == nullptr) return false;
-  visit(tile.data, tile.size, context);
+  visit(tile.data, tile.size, processed_->GroundIndexOf(entry), context);
   return true;
 }
 

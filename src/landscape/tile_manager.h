@@ -26,6 +26,7 @@
 
 #include "core/file_num.h"
 #include "core/types.h"
+#include "landscape/ground_index.h"
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_files.h"
 
@@ -185,6 +186,12 @@ class TileCache {
   // The entry of the cell nearest in level to `level` (first found wins ties); `match` 2 for
   // an exact level, 1 for another, 0 for none.
   TileData Find(SLong col, SLong row, int level, int& match) const;
+  // The same search giving the entry (-1 for none) and an entry's tile.
+  int FindEntry(SLong col, SLong row, int level, int& match) const;
+  TileData EntryData(int entry) const;
+  // The entry's ground index (ground_index.h), filed on first use and dropped with the tile;
+  // null for a tile that cannot have one.
+  const GroundIndex* GroundIndexOf(int entry);
   // Copies the tile in, evicting the oldest blocks (and their entries) as needed; a full pool
   // also gives up the oldest block. Returns the cached copy (null data when it cannot fit).
   TileData Insert(SLong col, SLong row, int level, const UByte* data, size_t size);
@@ -207,6 +214,8 @@ class TileCache {
   // Rows in increasing order, each with its cells in increasing column order; a cell's entries
   // in insertion order.
   std::map<std::pair<UWord, UWord>, std::vector<int>> index_;
+  std::vector<std::unique_ptr<GroundIndex>> ground_;
+  std::vector<UByte> groundTried_;
   int evictions_ = 0;
 };
 
@@ -240,7 +249,9 @@ class TileManager {
   // False when there is none. The last manager created answers the queries
   // (GroundTileSource) until it is destroyed.
   bool VisitGroundTile(SLong column, SLong row, bool load,
-                       void (*visit)(const UByte* tile, size_t size, void* context), void* context);
+                       void (*visit)(const UByte* tile, size_t size, const GroundIndex* index,
+                                     void* context),
+                       void* context);
   // Reads, decodes and builds the level-0 tile of a cell for a query and caches both; null data
   // when the cell has no stored data (or its read failed: a later query tries again). The
   // caller holds CacheLock.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -59,7 +60,10 @@ bool FakeVisit(SLong column, SLong row, bool load, GroundTileVisitor visit, void
   fake_tiles->lastLoad = load;
   const auto it = fake_tiles->tiles.find({column, row});
   if (it == fake_tiles->tiles.end()) return false;
-  visit(it->second.data(), it->second.size(), context);
+  // As the tile cache serves a tile: with its ground index when it can have one.
+  landtile::GroundIndex index;
+  const bool indexed = landtile::BuildGroundIndex(it->second.data(), it->second.size(), index);
+  visit(it->second.data(), it->second.size(), indexed ? &index : nullptr, context);
   return true;
 }
 
@@ -243,6 +247,54 @@ TEST_F(GroundQueryTest, APlanarCellAnswersItsPlaneEverywhere) {
       }
     }
   }
+}
+
+// The ground index files each triangle under every part of the cell its box touches, so the
+// indexed walk finds the same first triangle as the whole walk: the same height and surface at
+// every point, on the parts' borders too, with and without raises, over sea-level points as well.
+TEST_F(GroundQueryTest, TheIndexedWalkAnswersAsTheWholeWalk) {
+  int compared = 0;
+  for (uint32_t seed : {3u, 17u, 44u, 90u, 123u}) {
+    SCOPED_TRACE(seed);
+    CellDesc cell = testsupport::RandomPartitionCell(seed, 60, AltMode::Word);
+    if (seed % 2 == 1) {
+      // Sea in some polygons, with a sea-level line round the rim.
+      for (size_t i = 0; i < cell.polygons.size(); i += 3) cell.polygons[i].surface = 20;
+      cell.lines.push_back({21, {0, 1, 2, 3}});
+    }
+    if (!landtile::WriteCell(cell).ok) continue;
+    const std::vector<UByte> tile = Processed(cell);
+    landtile::GroundIndex index;
+    ASSERT_TRUE(landtile::BuildGroundIndex(tile.data(), tile.size(), index));
+    std::vector<SLong> us;
+    for (SLong k = 0; k <= 8; ++k) {
+      for (SLong d : {-1, 0, 1}) us.push_back(std::clamp<SLong>(k * 0x4000 + d, 0, 0x1ffff));
+    }
+    for (SLong u = 37; u < 0x20000; u += 0x0b11) us.push_back(u);
+    for (bool raises : {false, true}) {
+      for (SLong u : us) {
+        for (SLong v : us) {
+          const Coords3D p = At(u, v);
+          UByte whole = 0, indexed = 0;
+          const SLong h =
+              landtile::HeightInTile(tile.data(), tile.size(), p.X, 0, p.Z, whole, raises);
+          ASSERT_EQ(landtile::HeightInIndexedTile(tile.data(), tile.size(), index, p.X, 0, p.Z,
+                                                  indexed, raises),
+                    h)
+              << "u " << u << " v " << v;
+          ASSERT_EQ(indexed, whole) << "u " << u << " v " << v;
+          ++compared;
+        }
+      }
+    }
+    // The high shortcut answers from the index's highest vertex.
+    UByte a = 0, b = 0;
+    const Coords3D p = At(5000, 5000, 1000000);
+    EXPECT_EQ(
+        landtile::HeightInIndexedTile(tile.data(), tile.size(), index, p.X, p.Y, p.Z, a, false),
+        landtile::HeightInTile(tile.data(), tile.size(), p.X, p.Y, p.Z, b, false));
+  }
+  EXPECT_GT(compared, 0);
 }
 
 TEST_F(GroundQueryTest, AVertexGivesItsAltitudeTimesFour) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "core/debug_log.h"
@@ -347,6 +348,43 @@ TEST(TileCacheTest, AFullPoolGivesUpTheOldestTile) {
   EXPECT_EQ(cache.Find(2, 1, 0, match).data[0], 2);
   EXPECT_EQ(cache.Find(3, 1, 0, match).data[0], 3);
   EXPECT_EQ(cache.Entries(), 2);
+}
+
+// A tile's ground index lives with its entry: a tile that takes over the entry of an evicted one
+// is filed afresh, never answered from the old tile's index.
+TEST(TileCacheTest, AGroundIndexGoesWithItsTile) {
+  auto processed = [](uint32_t seed, int steps) {
+    const testsupport::WrittenPartition w =
+        testsupport::WriteRandomPartition(seed, steps, AltMode::Word);
+    EXPECT_TRUE(w.written.ok);
+    auto dec = std::make_unique<TileDecoder>();
+    const size_t n = dec->Decode(w.written.bytes.data(), w.written.bytes.size());
+    const std::vector<UByte> decoded(dec->Output(), dec->Output() + n);
+    const size_t m = dec->Build(decoded.data(), decoded.size(), 0, 1, 1, false, false);
+    return std::vector<UByte>(dec->Output(), dec->Output() + m);
+  };
+  const std::vector<UByte> a = processed(5, 2), b = processed(77, 40);
+  TileCache cache(1, 1 << 20);
+  cache.Insert(1, 1, 0, a.data(), a.size());
+  int match = 0;
+  const int first = cache.FindEntry(1, 1, 0, match);
+  const GroundIndex* ia = cache.GroundIndexOf(first);
+  ASSERT_NE(ia, nullptr);
+  const size_t aTriangles = ia->triangles.size();
+  EXPECT_EQ(cache.GroundIndexOf(first), ia);  // filed once
+  cache.Insert(2, 1, 0, b.data(), b.size());
+  const int second = cache.FindEntry(2, 1, 0, match);
+  ASSERT_EQ(second, first);
+  const GroundIndex* ib = cache.GroundIndexOf(second);
+  ASSERT_NE(ib, nullptr);
+  GroundIndex fresh;
+  ASSERT_TRUE(BuildGroundIndex(b.data(), b.size(), fresh));
+  EXPECT_EQ(ib->triangles.size(), fresh.triangles.size());
+  EXPECT_NE(ib->triangles.size(), aTriangles);
+  // A damaged tile has no index; its queries walk the whole tile.
+  const UByte damaged[8] = {200, 0, 0, 0, 0, 0, 0, 0};
+  cache.Insert(3, 1, 0, damaged, sizeof damaged);
+  EXPECT_EQ(cache.GroundIndexOf(cache.FindEntry(3, 1, 0, match)), nullptr);
 }
 
 TEST(TileCacheTest, NearestLevelAndRingWrap) {
