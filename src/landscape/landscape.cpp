@@ -8,6 +8,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape_frame.h"
 #include "platform/os/clock.h"
@@ -106,6 +107,10 @@ void LandScape::Init(CLib3D* lib) {
   roundRobin_ = nullptr;
   lastRecentre_[0] = lastRecentre_[1] = kNoRecentre;
   lib_ = lib;
+  // The near cells' textures are the renderer's render targets, unless a test set its own.
+  if (makeTexture_ == nullptr) {
+    SetTextureMaker(&land_textures::MakeRenderTexture, &land_textures::ReleaseRenderTexture);
+  }
   LandTextureTable::Instance().SetLib(lib);
   const size_t cells = static_cast<size_t>(gridWidth_ * gridWidth_);
   if (!nearVisible_) nearVisible_ = std::make_unique<UByte[]>(cells);

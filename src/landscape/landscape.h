@@ -120,6 +120,13 @@ class LandScape {
   void SetTileSourceFactory(std::unique_ptr<landtile::TileFileSource> (*factory)());
   void SetTextureMaker(TextureMaker make, TextureReleaser release);
 
+  // ---- Tile textures (land_textures.cpp) ----
+  // Composes grid cell `cell` (row x 17 + column of the texture grid) into the render texture
+  // `texture` at a detail level (0 finest); `kind` (2 or 3) is the render-target kind.
+  static void RenderToSurface(SLong kind, UWord texture, SLong detail, SLong cell);
+  // The composite landscape textures of the session start (the loader screen's first stage).
+  void InitTextures(CLib3D* lib);
+
   // Back to the state of static start, the once-per-run scaling included (tests).
   void ResetForTests();
 

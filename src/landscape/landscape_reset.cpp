@@ -1,6 +1,7 @@
 #include "landscape/landscape_reset.h"
 
 #include "landscape/ground_query.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
 
@@ -11,6 +12,7 @@ void ResetForTests() {
   ground_query::ResetForTests();
   Land_Scape.ResetForTests();
   LandTextureTable::Instance().ResetForTests();
+  land_textures::ResetForTests();
 }
 
 }  // namespace landscape
