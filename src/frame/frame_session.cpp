@@ -10,6 +10,7 @@
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
 #include "views/overlay_frame.h"
@@ -106,6 +107,9 @@ void Draw3d::StartSession(CLib3D* lib, ViewPoint* v) {
   BuildNormalTable();
   // The tiles around the view point, loaded whole before the first frame.
   Land_Scape.ResetTileManager(v);
+  if (v != nullptr) {
+    InitLandscapeTextures(v->viewer.World.X, v->viewer.World.Z, lib, &OverLay::LoaderScreen);
+  }
 
   OverLay::LoaderScreen(656);
   const CampaignHooks& campaign = GetCampaignHooks();
@@ -156,6 +160,7 @@ void Done3D() {
   LandScape::DeleteTileManager();
   OverLay::SessionEnd();
   Draw_3d.ClearPool();
+  LandTextureGrid::ReleaseCache();
   LandScape::FreeSessionBuffers();
   Draw_3d.drawing = false;
   Draw_3d.normals.reset();

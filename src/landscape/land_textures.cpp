@@ -84,12 +84,13 @@ void LandTexLoadTable() {
     }
     ImageMap* use = map.get();
     if (!loaded) {
+      // The shared stand-in: its record is the image maps', left as it is.
       use = ImageMapTable::FallbackMap();
     } else {
+      // No use counted yet, and not a one-bit-alpha texture.
+      map->flags = static_cast<UByte>(map->flags & ~0x10);
       landTexSurfaces.owned[static_cast<size_t>(t)] = std::move(map);
     }
-    // No use counted yet, and not a special-kind texture.
-    use->flags = static_cast<UByte>(use->flags & ~0x10);
     if (lib != nullptr) lib->LoadObjectTexture(use);
     landTexSurfaces.maps[static_cast<size_t>(t)] = use;
     landTexSurfaces.handles[static_cast<size_t>(t)] = use->textureHandle;
@@ -488,11 +489,15 @@ void ReloadSurfaceTextures() {
 }
 
 void FreeSurfaceTextures() {
-  CLib3D* lib = LandTextureGrid::Lib();
+  // Through the renderer itself: at the session's end the 3D library may have gone with its view.
+  Renderer* renderer = TheRenderer();
   for (int t = 0; t < kLandTexSurfaces; ++t) {
     std::unique_ptr<ImageMap>& map = landTexSurfaces.owned[static_cast<size_t>(t)];
     if (map) {
-      if (lib != nullptr && map->textureHandle != 0) lib->ReleaseTexture(map.get());
+      if (renderer != nullptr && map->textureHandle != 0) {
+        renderer->ReleaseTexture(static_cast<int>(map->textureHandle));
+      }
+      map->textureHandle = 0;
       ReleaseImageData(*map);
       map.reset();
     }

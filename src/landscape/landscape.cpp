@@ -225,6 +225,8 @@ void LandScape::RecentreTiles(bool force) {
   if (!force && std::abs(col - lastRecentre_[0]) <= 1 && std::abs(row - lastRecentre_[1]) <= 1)
     return;
   ResetTileManager(view_);
+  // The texture grid takes the new manager's tiles.
+  LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z, lib_);
   // The texture grid is recentred by its own pass; every cell's texture is composed again and
   // the far tiles reloaded.
   MarkAllDirty();
@@ -249,6 +251,8 @@ void LandScape::RefreshLandscape() {
   }
   const uint32_t released = clock.NowMs();
   ResetTileManager(view_);
+  if (view_ != nullptr)
+    LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z, lib_);
   const uint32_t reset = clock.NowMs();
   // The texture grid recentres in its own pass, on the raised flag.
   textureGridChanged_ = true;

@@ -17,8 +17,10 @@
 
 #include "core/dir_table.h"
 #include "core/file_man.h"
+#include "core/settings_file.h"
 #include "engine3d/view_point.h"
 #include "landscape/land_texture_grid.h"
+#include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_files.h"
 #include "landscape/tile_writer.h"
@@ -26,6 +28,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "render/image_map_table.h"
+#include "render/null_lib3d.h"
 #include "render/support/lib3d_gl_fixture.h"
 #include "support/plenty_of_memory.h"
 #include "world/campaign_hooks.h"
@@ -270,6 +273,144 @@ TEST_F(LandscapeIniTest, AMissingFileOrKeyGivesZero) {
   ReadLandscapeIni();
   EXPECT_EQ(SeaLandStrip().Alpha, 0);
   EXPECT_FLOAT_EQ(SeaLandStrip().ExtendLength, 0.0f);
+}
+
+// ---- the composite landscape textures ----
+
+// Records the texture calls of the session start's composite textures.
+class TextureCallLib : public NullLib3D {
+ public:
+  struct Upload {
+    const ImageMap* holder;
+    const ImageMap* image;
+    SLong level;
+    UWord width;  // the image's width as it was uploaded
+  };
+  SLong LoadObjectTexture(ImageMap* image) override {
+    loads.push_back(image);
+    image->textureHandle = 1;
+    return 0;
+  }
+  SLong UploadTexture(ImageMap* holder, const ImageMap* image, SLong level) override {
+    uploads.push_back({holder, image, level, image->width});
+    return 0;
+  }
+  SLong SetMaterial(const Material* material, SLong) override {
+    materials.push_back(material->maps[0]);
+    return 0;
+  }
+  SLong ReleaseTexture(ImageMap* image) override {
+    released.push_back(image);
+    return 0;
+  }
+  std::vector<const ImageMap*> loads;
+  std::vector<Upload> uploads;
+  std::vector<const ImageMap*> materials;
+  std::vector<const ImageMap*> released;
+};
+
+class LandInitTexturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string root = dir_.path() + "/";
+    platform::os::SetDataRoot(root);
+    platform::os::SetInstallRoot(root);
+    SetSettingsFolder(root);
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    dir_.Write("ROOTS.DIR", MakeRootsLine(0x96, 0, "landtex"));
+    Write("DIR.DIR", MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"}));
+    // Texture 38481 (slot 81) 64 texels wide; 38477 (slot 77) 128.
+    std::vector<std::string> names(82);
+    names[0] = "DIR.DIR";
+    names[77] = "T77.dds";
+    names[81] = "T81.dds";
+    Write("landtex/DIR.DIR", MakeBinaryDirList(names));
+    Write("landtex/T77.dds", Dds(128));
+    Write("landtex/T81.dds", Dds(64));
+    File_Man.setup();
+    saved_ = GetCampaignHooks();
+  }
+  void TearDown() override { SetCampaignHooks(saved_); }
+
+  void Filtering(SLong filtering) {
+    CampaignHooks hooks = saved_;
+    static SLong chosen = 0;
+    chosen = filtering;
+    hooks.gameSettings = [] {
+      GameSettingsWords w;
+      w.filtering = chosen;
+      return w;
+    };
+    SetCampaignHooks(hooks);
+  }
+
+  void Write(const std::string& rel, const std::vector<UByte>& bytes) {
+    dir_.Write(rel, std::string(bytes.begin(), bytes.end()));
+  }
+  static std::vector<UByte> Dds(UWord side);
+
+  static const ImageMap* Map(SLong number) { return &LandTextureNum(number).ImageMap(); }
+
+  testsupport::TempFolder dir_;
+  CampaignHooks saved_;
+};
+
+std::vector<UByte> LandInitTexturesTest::Dds(UWord side) {
+  render::DecodedImage image;
+  image.kind = render::ImageFileKind::Dds;
+  image.format = gfx::D3DFMT_A8R8G8B8;
+  image.width = image.height = side;
+  render::ImageLevel level;
+  level.width = level.height = side;
+  level.pitch = side * 4u;
+  level.slicePitch = level.pitch * side;
+  level.bits.assign(level.slicePitch, 0x80);
+  image.levels.push_back(std::move(level));
+  return render::WriteDds(image);
+}
+
+// With trilinear filtering the ten sets are built, set 5 before set 4 so that 38477 has set
+// 5's size when set 4 copies it; 38477 ends current, sixteen times that size.
+TEST_F(LandInitTexturesTest, TrilinearFilteringBuildsTheTenSetsWithSetFiveFirst) {
+  Filtering(2);
+  TextureCallLib lib;
+  Land_Scape.InitTextures(&lib);
+  const int order[10] = {0, 1, 2, 3, 5, 4, 6, 7, 8, 9};
+  ASSERT_EQ(lib.loads.size(), 10u);
+  ASSERT_EQ(lib.uploads.size(), 40u);
+  for (int i = 0; i < 10; ++i) {
+    const int k = order[i];
+    SCOPED_TRACE(testing::Message() << "set " << k);
+    EXPECT_EQ(lib.loads[static_cast<size_t>(i)], Map(38448 + k));
+    for (int j = 0; j < 4; ++j) {
+      const TextureCallLib::Upload& u = lib.uploads[static_cast<size_t>(4 * i + j)];
+      EXPECT_EQ(u.holder, Map(38448 + k));
+      EXPECT_EQ(u.image, Map(38458 + 4 * k + j));
+      EXPECT_EQ(u.level, j + 1);
+    }
+  }
+  // Set 4 (the sixth built) copies 38477 at 38481's width.
+  EXPECT_EQ(lib.uploads[5 * 4 + 3].image, Map(38477));
+  EXPECT_EQ(lib.uploads[5 * 4 + 3].width, 64);
+  ASSERT_EQ(lib.materials.size(), 2u);
+  EXPECT_EQ(lib.materials.back(), Map(38477));
+  EXPECT_EQ(Map(38477)->width, 16 * 64);
+  EXPECT_EQ(Map(38477)->height, 16 * 64);
+
+  // The next session start releases it first.
+  Land_Scape.InitTextures(&lib);
+  ASSERT_EQ(lib.released.size(), 1u);
+  EXPECT_EQ(lib.released[0], Map(38477));
+}
+
+TEST_F(LandInitTexturesTest, BelowTrilinearFilteringNoSetIsBuilt) {
+  Filtering(1);
+  TextureCallLib lib;
+  Land_Scape.InitTextures(&lib);
+  EXPECT_TRUE(lib.loads.empty());
+  EXPECT_TRUE(lib.uploads.empty());
+  EXPECT_EQ(lib.materials.size(), 1u) << "the ground markers' material only";
+  EXPECT_EQ(Map(38477)->width, 128);
 }
 
 // ---- the composition, drawn for real ----
