@@ -329,9 +329,9 @@ class LandTexComposer {
     }
   }
 
-  void Edges() {
+  // Far-tile generation draws no sea edges.
+  void Edges(bool seaEdges) {
     lib_->SetGlobalValue(kGlobalScreenDepth, 3);
-    const bool seaEdges = Land_Scape.SaveFarTiles() == 0;
     for (const LandTexGroup& g : tile_.groups) {
       const ULong p = g.bit;
       const bool sea = p == (1u << 20);
@@ -519,10 +519,10 @@ bool SurfaceTexturesLoaded() {
   return landTexSurfaces.loaded;
 }
 
-void LandScape::RenderToSurface(SLong kind, UWord texture, SLong detail, SLong cell) {
+void LandScape::RenderToSurface(int kind, UWord texture, SLong detail, SLong cell) {
   CLib3D* lib = LandTextureGrid::Lib();
   const LandTextureCell* record = LandTextureGrid::CellAt(cell);
-  landtile::TileManager* tm = Land_Scape.Tiles();
+  landtile::TileManager* tm = Tiles();
   if (lib == nullptr || record == nullptr || tm == nullptr) return;
 
   // Every point of the cell, polygons and lines only.
@@ -567,7 +567,7 @@ void LandScape::RenderToSurface(SLong kind, UWord texture, SLong detail, SLong c
   composer.Polygons(detail <= 3);
   if (detail <= 3) {
     if ((GetCampaignHooks().gameSettings().detail & kLandTexLineDetail) != 0) composer.Lines();
-    composer.Edges();
+    composer.Edges(saveFarTiles_ == 0);
   }
   // Ground imprints are not drawn onto the tile textures.
   lib->EndScene();

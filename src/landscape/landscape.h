@@ -123,7 +123,7 @@ class LandScape {
   // ---- Tile textures (land_textures.cpp) ----
   // Composes grid cell `cell` (row x 17 + column of the texture grid) into the render texture
   // `texture` at a detail level (0 finest); `kind` (2 or 3) is the render-target kind.
-  static void RenderToSurface(SLong kind, UWord texture, SLong detail, SLong cell);
+  void RenderToSurface(int kind, UWord texture, SLong detail, SLong cell);
   // The composite landscape textures of the session start (the loader screen's first stage).
   void InitTextures(CLib3D* lib);
 

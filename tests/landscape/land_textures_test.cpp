@@ -530,7 +530,7 @@ class LandComposeTest : public testsupport::Lib3DGlTest {
       texture_ = land_textures::MakeRenderTexture(lib_, kSize, LandScape::kArgbFormat);
     }
     ASSERT_NE(texture_, LandScape::kNoTexture);
-    LandScape::RenderToSurface(RenderTarget::kTexture, texture_, detail, 8 * 17 + 8);
+    Land_Scape.RenderToSurface(RenderTarget::kTexture, texture_, detail, 8 * 17 + 8);
   }
 
   // The composed texel under tile point (x, z) (0..256), 0xRRGGBB.
@@ -617,6 +617,16 @@ TEST_F(LandComposeTest, SeaEdgesGetTheirStripAtTheEdgesTexels) {
     FreeSurfaceTextures();
     Land_Scape.ResetForTests();
   }
+}
+
+// While far tiles are generated the sea's edges are left bare.
+TEST_F(LandComposeTest, FarTileGenerationDrawsNoSeaEdges) {
+  Land_Scape.SaveFarTiles() = 1;
+  Compose(SplitCell(20, 28), 3);
+  const uint32_t at = Texel(128.0, 128.0);
+  EXPECT_TRUE(Near(at, SurfaceColour(20) & 0xFFFFFF) || Near(at, SurfaceColour(28) & 0xFFFFFF))
+      << std::hex << at;
+  EXPECT_FALSE(Near(at, kBand88 & 0xFFFFFF));
 }
 
 // Detail 3 draws the border strip between two land surfaces; detail 5 the polygons only.
