@@ -226,7 +226,8 @@ void LandScape::RecentreTiles(bool force) {
     return;
   ResetTileManager(view_);
   // The texture grid takes the new manager's tiles.
-  LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z, lib_);
+  LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z,
+                           lib_ != nullptr ? lib_ : LandTextureGrid::Lib());
   // The texture grid is recentred by its own pass; every cell's texture is composed again and
   // the far tiles reloaded.
   MarkAllDirty();
@@ -251,8 +252,10 @@ void LandScape::RefreshLandscape() {
   }
   const uint32_t released = clock.NowMs();
   ResetTileManager(view_);
-  if (view_ != nullptr)
-    LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z, lib_);
+  if (view_ != nullptr) {
+    LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z,
+                             lib_ != nullptr ? lib_ : LandTextureGrid::Lib());
+  }
   const uint32_t reset = clock.NowMs();
   // The texture grid recentres in its own pass, on the raised flag.
   textureGridChanged_ = true;
