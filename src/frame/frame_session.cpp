@@ -10,6 +10,7 @@
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
+#include "frame/frame_keys.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
 #include "views/overlay_frame.h"
@@ -160,4 +161,5 @@ void Done3D() {
   Draw_3d.drawing = false;
   Draw_3d.normals.reset();
   Draw_3d.normalCount = 0;
+  frame_keys::FadeOutMusicPlayer();
 }
