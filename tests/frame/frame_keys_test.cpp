@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/music/music_player.h"
 #include "views/overlay_frame.h"
 #include "world/campaign_hooks.h"
+#include "world/shell_hooks.h"
 
 namespace {
 
@@ -421,6 +423,65 @@ TEST_F(PlacementTest, TheAccelerationKeysEditTheNextAndThePreviousObject) {
   EXPECT_EQ(CurrentObjectAdd(), nullptr);
   Frame(RPM_20);
   EXPECT_EQ(a->x, x + 900);
+}
+
+TEST_F(PlacementTest, ASelectedGroupFollowsTheCurrentObjectUntilFireDeselectsIt) {
+  // A group read at the view point: every object selected, the last one current.
+  ObjectAdd* a =
+      AddObjectAdd(100 * kCell, 100 * kCell, 0.0f, 40, nullptr, object_adds::ORIGIN_NEW, true);
+  if (a == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ObjectAdd* b = AddObjectAdd(100 * kCell + 1000, 100 * kCell, 0.0f, 40, nullptr,
+                              object_adds::ORIGIN_NEW, true);
+  ASSERT_EQ(CurrentObjectAdd(), b);
+  Frame(RPM_40);
+  EXPECT_EQ(a->z, 100 * kCell + 900);
+  EXPECT_EQ(b->z, 100 * kCell + 900);
+  // A half turn about the current object swings the other one round it.
+  Frame(RPM_70);  // step 3600: 180 degrees
+  Frame(RPM_90);
+  EXPECT_NEAR(static_cast<double>(a->x), 100.0 * kCell + 2000, 2.0);
+  EXPECT_EQ(b->x, 100 * kCell + 1000);
+
+  Frame(SHOOT);
+  EXPECT_FALSE(a->Selected());
+  EXPECT_FALSE(b->Selected());
+  Frame(ACCELKEY2);  // before nothing current: the last object
+  ObjectAdd* current = CurrentObjectAdd();
+  ASSERT_NE(current, nullptr);
+  ObjectAdd* other = current == a ? b : a;
+  const ULong otherX = other->x, currentX = current->x;
+  Frame(RPM_60);  // step 900 again
+  Frame(RPM_20);
+  EXPECT_EQ(current->x, currentX + 900);
+  EXPECT_EQ(other->x, otherX);
+}
+
+TEST_F(PlacementTest, ANewObjectEndsTheEditAndBecomesTheOneEdited) {
+  ObjectAdd* old = Place(100 * kCell, 100 * kCell);
+  if (old == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  // Looking down at the ground from 100 m.
+  view_.viewer.World.X = 100 * kCell;
+  view_.viewer.World.Y = 10000;
+  view_.viewer.World.Z = 100 * kCell;
+  view_.viewer.pitch = ANGLES(0x1000);
+  // The player cancels the prompt: the edit has ended all the same, nothing is added.
+  Frame(RPM_10);
+  EXPECT_EQ(CurrentObjectAdd(), nullptr);
+  ShellHooks shell = GetShellHooks();
+  shell.promptText = [](const char*, char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "%s", "41");
+    return true;
+  };
+  SetShellHooks(shell);
+  Frame(RPM_10);
+  ObjectAdd* added = CurrentObjectAdd();
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added, old);
+  EXPECT_EQ(added->shape, 41u);
+  const ULong x = added->x;
+  Frame(RPM_20);
+  EXPECT_EQ(added->x, x + 900);
+  EXPECT_EQ(old->x, 100 * kCell);
 }
 
 TEST_F(PlacementTest, ThePointerMovesTheObjectTurnedByTheViewHeading) {
