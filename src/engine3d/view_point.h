@@ -411,3 +411,8 @@ class ViewPoint {
   // widens from the cockpit's maximum pan heading to 90 degrees.
   float headFactor = 0.0f;
 };
+
+// The camera path's playback: the video-making key starts it (the playing flag and the tick
+// count it started at, in milliseconds); the roving camera stops it when the path has run.
+inline bool CameraPathPlaying = false;
+inline ULong CameraPathStartMs = 0;

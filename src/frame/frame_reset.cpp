@@ -3,6 +3,7 @@
 #include "engine3d/draw3d.h"
 #include "frame/frame_hooks_install.h"
 #include "frame/frame_internal.h"
+#include "frame/frame_keys.h"
 #include "frame/item_pass.h"
 
 namespace frame {
@@ -13,6 +14,7 @@ void ResetForTests() {
   ResetMapFrameForTests();
   ResetMirrorForTests();
   item_pass::ResetDrawRandom();
+  frame_keys::ResetForTests();
   InstallFrameSteps();
 }
 

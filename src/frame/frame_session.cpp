@@ -10,6 +10,7 @@
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
+#include "frame/frame_keys.h"
 #include "landscape/land_texture_grid.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
@@ -165,4 +166,5 @@ void Done3D() {
   Draw_3d.drawing = false;
   Draw_3d.normals.reset();
   Draw_3d.normalCount = 0;
+  frame_keys::FadeOutMusicPlayer();
 }
