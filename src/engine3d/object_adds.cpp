@@ -134,6 +134,22 @@ std::string_view TrimView(std::string_view s) {
   return s;
 }
 
+// The next line, cut to its first kLineLength characters (the rest of it is dropped, never read
+// as a line of its own) and at a NUL; false at the end of the file.
+bool ReadLine(std::FILE* file, std::string& line) {
+  line.clear();
+  int c = std::fgetc(file);
+  if (c == EOF) return false;
+  bool cut = false;
+  for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+    if (c == '\0') cut = true;
+    if (!cut && line.size() < static_cast<size_t>(object_adds::kLineLength)) {
+      line.push_back(static_cast<char>(c));
+    }
+  }
+  return true;
+}
+
 void SkipBlanks(const char*& p) {
   while (*p == ' ' || *p == '\t') ++p;
 }
@@ -473,16 +489,9 @@ void ReadObjectAddFile(const std::string& path, SLong origin, bool selected, con
   }
   bool first = true;
   int64_t offsetX = 0, offsetZ = 0;
-  char buffer[object_adds::kLineLength + 1];
-  while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-    const size_t length = std::strlen(buffer);
-    if (length > 0 && buffer[length - 1] != '\n' && !std::feof(file)) {
-      // A longer line is cut: the rest of it is dropped, never read as a line of its own.
-      int c;
-      while ((c = std::fgetc(file)) != EOF && c != '\n') {
-      }
-    }
-    std::string_view line = oa::TrimView(std::string_view(buffer, length));
+  std::string raw;
+  while (oa::ReadLine(file, raw)) {
+    std::string_view line = oa::TrimView(raw);
     if (line.empty() || line.front() == '#') continue;
     std::string comment;
     bool hasComment = false;
