@@ -20,6 +20,7 @@
 #include "engine3d/bloke_animation.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/maths3d.h"
+#include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "flight/curves_file.h"
@@ -234,6 +235,8 @@ StartupResult Startup(const StartupConfig& config) {
   result.vehicleTypes = static_cast<int>(Vehicle_Manager.Count());
   // The flight models' named curves, written from the built-in ones when the file is missing.
   LoadCurves();
+  // After the settings file, whose object adds are in the grid already.
+  LoadAllObjectAddFiles();
 
   // The 3D master's set-up reads the roots, opens the 3D library on the main window (none yet)
   // and loads the grids.
@@ -252,6 +255,8 @@ int Shutdown() {
     CloseDataFileMapping();
   }
   WritePreloadAdditions();
+  // The objects placed in this session and, in placement mode, the edited files; then freed.
+  WriteObjectAddFiles();
   const bool fatal = _Error.FatalFlag();
   // After a fatal error the cache may hold the cause half-written; it stays unflushed.
   if (!fatal) FlushPhraseCache();

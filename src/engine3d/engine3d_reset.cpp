@@ -2,6 +2,7 @@
 
 #include "engine3d/common3d_frame.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/trail_calls.h"
@@ -14,6 +15,7 @@ void ResetForTests() {
   common3d_frame::ResetForTests();
   Draw_3d.ResetForTests();
   Common3d::ClearModelSlots();
+  object_adds::ResetForTests();
 }
 
 }  // namespace engine3d

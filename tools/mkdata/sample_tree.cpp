@@ -18,6 +18,7 @@
 #include "sample_campaign.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
+#include "sample_object_adds.h"
 #include "sample_textures.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -164,6 +165,10 @@ bool WriteShapes(TreeWriter& w) {
     if (!w.Bytes(kKindShape, file, builtin_shape_files::ShapePath(shape), bytes)) return false;
   }
   return true;
+}
+
+bool WriteObjectAdds(TreeWriter& w) {
+  return w.Text(kKindObjectAdds, FIL_NULL, "ObjectAdds/airfield.txt", SampleObjectAddsText());
 }
 
 // The landscape directory's list and the texture directory list, then each texture folder's
@@ -414,7 +419,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandscape(w) && WriteShapes(w) && WriteLoadingPicture(w) &&
-                  WriteMissions(w) && WriteManifest(w);
+                  WriteMissions(w) && WriteObjectAdds(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -23,6 +23,7 @@
 //   <folder>/landscape/...            the texture directory list (0x8C05), and the eight
 //   <folder>/imagemap/ ... cockpm16/  texture folders 0x97-0x9E with their lists and textures
 //                                     (sample_textures.h)
+//   <folder>/ObjectAdds/airfield.txt  huts beside Northfold (sample_object_adds.h)
 //   <folder>/manifest.txt             what was written, one file a line (below)
 //
 // The manifest lists every other file in the order written, one line each: its kind, its file
@@ -78,6 +79,7 @@ constexpr const char* kKindBattlefield = "battlefield";
 constexpr const char* kKindPackages = "packages";
 constexpr const char* kKindManifest = "manifest";
 constexpr const char* kKindShape = "shape";
+constexpr const char* kKindObjectAdds = "objectadds";
 // The landscape tile files and their directories, files 0x8C01 to 0x8C04.
 constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";
