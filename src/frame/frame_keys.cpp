@@ -31,11 +31,3 @@ void Draw3d::UpdateTimeOfDay(SLong) {
   }
 }
 void Draw3d::SaveFarTiles() {}
-
-namespace frame {
-
-void DrawModelSubViews() {}
-void DrawSubViews() {}
-void RenderSceneView(ViewPoint*, World*) {}
-
-}  // namespace frame

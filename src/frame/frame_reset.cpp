@@ -4,6 +4,7 @@
 #include "frame/frame_hooks_install.h"
 #include "frame/frame_internal.h"
 #include "frame/item_pass.h"
+#include "frame/sub_views.h"
 
 namespace frame {
 
@@ -12,6 +13,7 @@ void ResetForTests() {
   ResetFrameStateForTests();
   ResetMapFrameForTests();
   ResetMirrorForTests();
+  sub_views::ResetSubViewsForTests();
   item_pass::ResetDrawRandom();
   InstallFrameSteps();
 }
