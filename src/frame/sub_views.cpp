@@ -199,23 +199,38 @@ void FlushLists() {
   if (Renderer* r = TheRenderer(); r != nullptr && r->Device() != nullptr) r->FlushRenderLists(1);
 }
 
-bool EmptyViewport(const SubViewRecord& record) {
-  return !(record.w > 0.0f) || !(record.h > 0.0f);
+// The record's rectangle held inside the window (the file may say anything, not-a-number too);
+// false when nothing of it is left.
+struct Fractions {
+  float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+};
+float InsideUnit(float value) {
+  if (!(value >= 0.0f)) return 0.0f;
+  return value > 1.0f ? 1.0f : value;
+}
+bool ViewportOf(const SubViewRecord& record, Fractions& f) {
+  f.x = InsideUnit(record.x);
+  f.y = InsideUnit(record.y);
+  // The part of the rectangle right of and below the window's edges.
+  const float right = InsideUnit(record.x + record.w);
+  const float bottom = InsideUnit(record.y + record.h);
+  f.w = right - f.x;
+  f.h = bottom - f.y;
+  return f.w > 0.0f && f.h > 0.0f;
 }
 
-void SetFractions(const SubViewRecord& record, float angle) {
-  g_subView.x = record.x;
-  g_subView.y = record.y;
-  g_subView.width = record.w;
-  g_subView.height = record.h;
+void SetFractions(const Fractions& f, float angle, SLong axis) {
+  g_subView.x = f.x;
+  g_subView.y = f.y;
+  g_subView.width = f.w;
+  g_subView.height = f.h;
   g_subView.angle = angle;
-  g_subView.axis = record.axis;
+  g_subView.axis = static_cast<int32_t>(axis);
 }
 
-// The renderer draws into the record's rectangle only, and keeps it until the sub-view is done.
-void EnterViewport(const SubViewRecord& record) {
-  if (Renderer* r = TheRenderer(); r != nullptr)
-    r->SetViewport(record.x, record.y, record.w, record.h);
+// The renderer draws into the rectangle only, and keeps it until the sub-view is done.
+void EnterViewport(const Fractions& f) {
+  if (Renderer* r = TheRenderer(); r != nullptr) r->SetViewport(f.x, f.y, f.w, f.h);
   g_viewportLocked = true;
 }
 
@@ -224,10 +239,10 @@ void LeaveViewport() {
   if (Renderer* r = TheRenderer(); r != nullptr) r->SetFullViewport();
 }
 
-void DrawSubView(ViewPoint* view, World* world, const SubViewRecord& record) {
+void DrawSubView(ViewPoint* view, World* world, const Fractions& f) {
   Draw3d& d = Draw_3d;
   FlushLists();
-  EnterViewport(record);
+  EnterViewport(f);
   {
     SubViewPoint copy(*view);
     frame::RenderSceneView(&copy, world);
@@ -283,10 +298,11 @@ void DrawSubViews(ViewPoint* view, World* world) {
   g_subView.active = true;
   for (int i = 0; i < table.count; ++i) {
     const SubViewRecord& record = table.records[i];
-    if (record.scene != 1 || EmptyViewport(record)) continue;
+    Fractions f;
+    if (record.scene != 1 || !ViewportOf(record, f)) continue;
     ShowMask = static_cast<UByte>(record.showMask);
-    SetFractions(record, 0.0f);
-    DrawSubView(view, world, record);
+    SetFractions(f, 0.0f, record.axis);
+    DrawSubView(view, world, f);
   }
   ShowMask = 0xFF;
   g_subView.active = false;
@@ -300,11 +316,12 @@ void DrawModelSubViews() {
   g_subView.modelActive = true;
   for (int i = 0; i < table.count; ++i) {
     const SubViewRecord& record = table.records[i];
-    if (record.scene != 0 || EmptyViewport(record)) continue;
-    SetFractions(record, record.angle);
+    Fractions f;
+    if (record.scene != 0 || !ViewportOf(record, f)) continue;
+    SetFractions(f, record.angle, record.axis);
     if (d.playerObject == nullptr) continue;
     FlushLists();
-    EnterViewport(record);
+    EnterViewport(f);
     // The model is seen whole, whatever of the scene lies in front of it.
     if (Renderer* r = TheRenderer(); r != nullptr && r->Device() != nullptr) {
       r->Clear(gfx::D3DCLEAR_ZBUFFER, 0);

@@ -376,6 +376,29 @@ TEST_F(SubViewsGlTest, SceneSubViewChangesOnlyItsViewportsPixels) {
   EXPECT_EQ(Pixel(kWidth - 1, 0), 0x102030u);
 }
 
+TEST_F(SubViewsGlTest, RectangleBeyondTheWindowIsHeldInsideIt) {
+  // From left of the window to far beyond its right and bottom edges: the bottom half, whole.
+  // A rectangle of not-a-number draws nothing.
+  SubViewFile file(
+      "ViewFromPlanePosition: x=-0.5, y=0.5, w=9, h=1e30, show=E\n"
+      "ViewFromPlanePosition: x=nan, y=0, w=nan, h=0.5, show=E\n");
+  ASSERT_EQ(SubViews().count, 2);
+  DrawMainFrame();
+  const std::vector<uint32_t> before = Picture();
+  frame::DrawSubViews(&view_, nullptr);
+  const std::vector<uint32_t> after = Picture();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t i = static_cast<size_t>(y * kWidth + x);
+      if (y >= kHeight / 2) {
+        EXPECT_NE(after[i], before[i]) << x << "," << y;
+      } else {
+        EXPECT_EQ(after[i], before[i]) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(SubViewsGlTest, SceneSubViewWithoutTheLandscapeLeavesTheFrameAsItWas) {
   // No objects in the list and no landscape letter: nothing is drawn over the frame.
   SubViewFile file("ViewToPadlock: x=0, y=0, w=1, h=1, show=a\n");
