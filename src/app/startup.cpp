@@ -24,6 +24,7 @@
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "flight/curves_file.h"
+#include "frame/sub_views.h"
 #include "landscape/landscape_frame.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
@@ -216,6 +217,9 @@ StartupResult Startup(const StartupConfig& config) {
     return result;
   }
   SetPreloadStartDirectory(result.dataRoot);
+
+  // The sub-view windows, read once; without the file there are none.
+  LoadSubViews();
 
   // Read and written back at once, so that a new or old file gains every key.
   LoadTLXValues();

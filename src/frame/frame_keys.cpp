@@ -1,7 +1,6 @@
 // The frame's key handlers: the field of view (head tracker, zoom axis, keys), the developer
 // modes (video making, 3D modelling, object placement) and the music player's remote control.
-// The far-tile file and the sub-views' drawing follow. The lighting blend of the time of day is a
-// fixed daylight for now.
+// The far-tile file and the time-of-day lighting still stand here until the landscape takes them.
 
 #include "frame/frame_keys.h"
 
@@ -361,11 +360,3 @@ void Draw3d::UpdateTimeOfDay(SLong) {
   }
 }
 void Draw3d::SaveFarTiles() {}
-
-namespace frame {
-
-void DrawModelSubViews() {}
-void DrawSubViews() {}
-void RenderSceneView(ViewPoint*, World*) {}
-
-}  // namespace frame

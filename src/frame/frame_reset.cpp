@@ -5,6 +5,7 @@
 #include "frame/frame_internal.h"
 #include "frame/frame_keys.h"
 #include "frame/item_pass.h"
+#include "frame/sub_views.h"
 
 namespace frame {
 
@@ -13,6 +14,7 @@ void ResetForTests() {
   ResetFrameStateForTests();
   ResetMapFrameForTests();
   ResetMirrorForTests();
+  sub_views::ResetSubViewsForTests();
   item_pass::ResetDrawRandom();
   frame_keys::ResetForTests();
   InstallFrameSteps();
