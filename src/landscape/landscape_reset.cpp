@@ -3,6 +3,7 @@
 #include "landscape/ground_query.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
+#include "landscape/tile_objects.h"
 
 namespace landscape {
 
@@ -11,6 +12,7 @@ void ResetForTests() {
   ground_query::ResetForTests();
   Land_Scape.ResetForTests();
   LandTextureTable::Instance().ResetForTests();
+  tile_objects::ResetForTests();
 }
 
 }  // namespace landscape
