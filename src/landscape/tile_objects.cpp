@@ -176,34 +176,33 @@ void ResetForTests() {
 
 }  // namespace tile_objects
 
-using namespace tile_objects;
-
 void LandScape::DrawTileObjectAdds(ULong tileX, ULong tileZ, SLong context) {
   if (TLX_Values.PERFORMANCE_TEST_MODE == 1) {
     speed_test::SpeedTestTile(tileX, tileZ, context);
     return;
   }
-  DrawObjectAddList(ObjectAddsAt(tileX, tileZ), context);
+  tile_objects::DrawObjectAddList(ObjectAddsAt(tileX, tileZ), context);
 }
 
-void LandScape::AddTilePoints(const TilePointList* lists, size_t count) {
+void LandScape::AddTilePoints(const tile_objects::TilePointList* lists, size_t count) {
   if (lists == nullptr) return;
   for (size_t l = 0; l < count; ++l) {
-    const TilePointList& list = lists[l];
+    const tile_objects::TilePointList& list = lists[l];
     if (list.points == nullptr) continue;
-    const SLong shape = list.type == 0   ? kPointShapeType0
-                        : list.type == 1 ? kPointShapeType1
-                                         : kPointShapeOther;
+    const SLong shape = list.type == 0   ? tile_objects::kPointShapeType0
+                        : list.type == 1 ? tile_objects::kPointShapeType1
+                                         : tile_objects::kPointShapeOther;
     for (size_t i = 0; i < list.count; ++i) {
-      const TilePoint& p = list.points[i];
-      const ULong y = p.y != 0 ? p.y : GroundAt(p.x, p.z);
-      PoolAt(shape, p.x, y, p.z, 0, ThreeDObject::KIND_PLAIN);
+      const tile_objects::TilePoint& p = list.points[i];
+      const ULong y = p.y != 0 ? p.y : tile_objects::GroundAt(p.x, p.z);
+      tile_objects::PoolAt(shape, p.x, y, p.z, 0, ThreeDObject::KIND_PLAIN);
     }
     for (size_t i = 0; i < list.count; ++i) {
-      const TilePoint& p = list.points[i];
-      const ULong y = p.y != 0 ? p.y : GroundAt(p.x, p.z);
-      const SLong marker = ((p.a + p.b) & 1) != 0 ? kVertexShapeOdd : kVertexShapeEven;
-      PoolAt(marker, p.x, y, p.z, 0, ThreeDObject::KIND_PLAIN);
+      const tile_objects::TilePoint& p = list.points[i];
+      const ULong y = p.y != 0 ? p.y : tile_objects::GroundAt(p.x, p.z);
+      const SLong marker =
+          ((p.a + p.b) & 1) != 0 ? tile_objects::kVertexShapeOdd : tile_objects::kVertexShapeEven;
+      tile_objects::PoolAt(marker, p.x, y, p.z, 0, ThreeDObject::KIND_PLAIN);
     }
   }
 }
@@ -211,22 +210,22 @@ void LandScape::AddTilePoints(const TilePointList* lists, size_t count) {
 void LandScape::AddRimTrees(SLong x0, SLong z0, SLong x1, SLong z1, SLong tile) {
   const float spacing = TLX_Values.RIM_TREE_DIST_TO_NEXT_TREE;
   if (!(spacing > 0.0f)) return;
-  EnsureRimShapes();
+  tile_objects::EnsureRimShapes();
   const double dx = static_cast<double>(x1) - x0;
   const double dz = static_cast<double>(z1) - z0;
   const double length = std::sqrt(dx * dx + dz * dz);
-  double at = g_rimTrees.carry;
+  double at = tile_objects::g_rimTrees.carry;
   for (; at < length; at += spacing) {
-    const SLong count = g_rimTrees.count++;
+    const SLong count = tile_objects::g_rimTrees.count++;
     const int entry = count % 64 == 0 ? 0 : count % 16 == 0 ? 1 : 2;
-    const SLong shape = g_rimTrees.shapes[entry];
+    const SLong shape = tile_objects::g_rimTrees.shapes[entry];
     if (shape == 0) continue;
     const double f = length > 0.0 ? at / length : 0.0;
     const ULong x = static_cast<ULong>(x0 + static_cast<SLong>(std::lround(dx * f)));
     const ULong z = static_cast<ULong>(z0 + static_cast<SLong>(std::lround(dz * f)));
     AddGroundShape(x, 0, z, 0.0f, shape, tile);
   }
-  g_rimTrees.carry = static_cast<float>(at - length);
+  tile_objects::g_rimTrees.carry = static_cast<float>(at - length);
 }
 
 void LandScape::AddGroundShape(ULong x, ULong height, ULong z, float degrees, SLong shape,
@@ -234,36 +233,44 @@ void LandScape::AddGroundShape(ULong x, ULong height, ULong z, float degrees, SL
   // The flag would be the object's parent item; an integer is never taken for an item, so the
   // ground shape stands alone whatever FIX_OBJECTADDS says.
   (void)flag;
-  const ULong y = height != 0 ? height : GroundAt(x, z);
-  PoolAt(shape, x, y, z, AngleOf(degrees), ThreeDObject::KIND_ROTATED);
+  const ULong y = height != 0 ? height : tile_objects::GroundAt(x, z);
+  tile_objects::PoolAt(shape, x, y, z, tile_objects::AngleOf(degrees), ThreeDObject::KIND_ROTATED);
 }
 
 void LandScape::AddGroundModel(ULong x, ULong height, ULong z, float degrees, SLong model,
                                SLong flag) {
   (void)flag;
-  const ULong y = GroundAt(x, z) + height;
-  PoolAt(model, x, y, z, AngleOf(degrees), ThreeDObject::KIND_MODEL);
+  const ULong y = tile_objects::GroundAt(x, z) + height;
+  tile_objects::PoolAt(model, x, y, z, tile_objects::AngleOf(degrees), ThreeDObject::KIND_MODEL);
 }
 
 void LandScape::DrawTestMarkers(ULong tileX, ULong tileZ) {
   const SLong mode = TLX_Values.ZEMT_TEST_MODE;
   if (mode == 0) return;
   size_t count = 0;
-  const MarkerCell* cells = (mode & 1) != 0 ? SmallMarkerTable(count) : LargeMarkerTable(count);
-  if (g_testPick.requested) {
-    g_testPick.requested = false;
-    const ULong entry = g_testPick.Next() % count;
-    g_testPick.picked = g_testPick.Next() > kPickChance ? -1 : static_cast<SLong>(entry);
+  const tile_objects::MarkerCell* cells = (mode & 1) != 0 ? tile_objects::SmallMarkerTable(count)
+                                                          : tile_objects::LargeMarkerTable(count);
+  if (tile_objects::g_testPick.requested) {
+    tile_objects::g_testPick.requested = false;
+    const ULong entry = tile_objects::g_testPick.Next() % count;
+    tile_objects::g_testPick.picked = tile_objects::g_testPick.Next() > tile_objects::kPickChance
+                                          ? -1
+                                          : static_cast<SLong>(entry);
   }
   const SLong cellX = static_cast<SLong>(tileX >> 17);
   const SLong cellZ = static_cast<SLong>(tileZ >> 17);
   for (size_t i = 0; i < count; ++i) {
     if (cells[i].x != cellX || cells[i].z != cellZ) continue;
-    const ULong x = static_cast<ULong>(cells[i].x) * kCellSize + kCellHalf;
-    const ULong z = static_cast<ULong>(cells[i].z) * kCellSize + kCellHalf;
-    const SLong shape =
-        static_cast<SLong>(i) == g_testPick.picked ? kPickedMarkerShape : kMarkerShape;
+    const ULong x =
+        static_cast<ULong>(cells[i].x) * tile_objects::kCellSize + tile_objects::kCellHalf;
+    const ULong z =
+        static_cast<ULong>(cells[i].z) * tile_objects::kCellSize + tile_objects::kCellHalf;
+    const SLong shape = static_cast<SLong>(i) == tile_objects::g_testPick.picked
+                            ? tile_objects::kPickedMarkerShape
+                            : tile_objects::kMarkerShape;
     AddGroundShape(x, 0, z, 0.0f, shape, 0);
-    if ((mode & 2) != 0) AddGroundShape(x + kMarkerExtraOffset, 0, z, 0.0f, kMarkerExtraShape, 0);
+    if ((mode & 2) != 0)
+      AddGroundShape(x + tile_objects::kMarkerExtraOffset, 0, z, 0.0f,
+                     tile_objects::kMarkerExtraShape, 0);
   }
 }
