@@ -8,18 +8,54 @@
 #include <memory>
 #include <vector>
 
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "engine3d/builtin_shape_files.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/object_adds.h"
 #include "engine3d/speed_test.h"
 #include "landscape/landscape_hooks_install.h"
 #include "landscape/tile_objects.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+#include "sample_test_shapes.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 #include "world/landscape_hooks.h"
 
 namespace {
 
 constexpr ULong kTileX = speed_test::kTestTileX;
 constexpr ULong kTileZ = speed_test::kTestTileZ;
+
+// The builtin shapes' tree with the four test objects, as the sample tree writes them: their
+// headers give the draw ranges.
+bool SetUpShapes() {
+  static const testsupport::TempFolder folder("zv_object_adds_bench");
+  static const bool written = [] {
+    for (const builtin_shape_files::TreeFile& t : builtin_shape_files::BuiltinShapeTree()) {
+      folder.Write(t.path, std::string(t.bytes.begin(), t.bytes.end()));
+    }
+    for (int shape = 200; shape <= 203; ++shape) {
+      const std::vector<UByte> bytes = mkdata::SpeedTestShapeFile(shape);
+      folder.Write(builtin_shape_files::ShapePath(static_cast<ShapeNum>(shape)),
+                   std::string(bytes.begin(), bytes.end()));
+    }
+    return true;
+  }();
+  const std::string root = folder.path() + "/";
+  platform::os::SetDataRoot(root);
+  platform::os::SetInstallRoot(root);
+  SetSettingsFolder(root);
+  TLX_Values.AutomaticPreload = false;
+  platform::ui::Headless().SetEcho(false);
+  File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+  File_Man.setup();
+  return written && !_Error.FatalFlag();
+}
 
 void SetUpFrame() {
   Draw_3d.ConstructDraw3d();
@@ -33,6 +69,10 @@ void SetUpFrame() {
 }
 
 void BM_TileOfObjectAdds(benchmark::State& state) {
+  if (!SetUpShapes()) {
+    state.SkipWithError(_Error.CollectedText().c_str());
+    return;
+  }
   SetUpFrame();
   TLX_Values.OBJECT_DENSITY = 4;
   // 80 x 80 objects over the tile, chained as a grid cell chains them.
@@ -55,6 +95,10 @@ void BM_TileOfObjectAdds(benchmark::State& state) {
 BENCHMARK(BM_TileOfObjectAdds)->Unit(benchmark::kMicrosecond);
 
 void BM_AddSpeedTestObjects(benchmark::State& state) {
+  if (!SetUpShapes()) {
+    state.SkipWithError(_Error.CollectedText().c_str());
+    return;
+  }
   SetUpFrame();
   const speed_test::TestObject& o = speed_test::TestObjectAt(static_cast<int>(state.range(0)));
   int placed = 0;

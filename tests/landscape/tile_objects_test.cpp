@@ -11,13 +11,21 @@
 #include <memory>
 #include <vector>
 
+#include "core/error_reporter.h"
+#include "core/file_man.h"
+#include "core/settings_file.h"
 #include "core/tlx_values.h"
+#include "engine3d/builtin_shape_files.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/object_adds.h"
+#include "engine3d/shape_table.h"
 #include "engine3d/speed_test.h"
 #include "landscape/landscape.h"
 #include "landscape/landscape_hooks_install.h"
 #include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+#include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 #include "world/landscape_hooks.h"
 #include "world/world_hooks.h"
@@ -44,9 +52,38 @@ class NotedAdd : public ObjectAdd {
   std::vector<int>& drawn_;
 };
 
+// The shapes' files, as the sample tree holds them: the builtin shapes, and a plain shape in
+// every other slot. Written once for the process.
+const std::string& ShapeTree() {
+  static const std::unique_ptr<testsupport::TempFolder> folder = [] {
+    auto f = std::make_unique<testsupport::TempFolder>("zv_tile_shapes");
+    for (const builtin_shape_files::TreeFile& t : builtin_shape_files::BuiltinShapeTree()) {
+      f->Write(t.path, std::string(t.bytes.begin(), t.bytes.end()));
+    }
+    const std::vector<UByte> plain = builtin_shape_files::PlainShapeFile();
+    for (int n = 1; n < 1024; ++n) {
+      const auto shape = static_cast<ShapeNum>(n);
+      if (n % 256 == 0 || !builtin_shape_files::ShapeFile(shape).empty()) continue;
+      f->Write(builtin_shape_files::ShapePath(shape), std::string(plain.begin(), plain.end()));
+    }
+    return f;
+  }();
+  static const std::string root = folder->path() + "/";
+  return root;
+}
+
 class TileObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The draw ranges come from the shapes' headers, read from their files.
+    platform::os::SetDataRoot(ShapeTree());
+    platform::os::SetInstallRoot(scratch_.path() + "/");
+    SetSettingsFolder(scratch_.path() + "/");
+    TLX_Values.AutomaticPreload = false;
+    platform::ui::Headless().SetEcho(false);
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
     Draw_3d.ConstructDraw3d();
     // The camera a little above the tile's middle.
     Draw_3d.cameraPosition[0] = kTileX + 0x10000;
@@ -69,6 +106,9 @@ class TileObjectsTest : public ::testing::Test {
     speed_test::ResetForTests();
     world_hooks::ResetForTests();
     FrameCounter = 0;
+    EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    Shape_Table.ResetForTests();
+    File_Man.SetMemoryQuery(nullptr);
   }
 
   // A tile's list of n object adds, chained as the grid chains them.
@@ -98,6 +138,7 @@ class TileObjectsTest : public ::testing::Test {
     return o.position[2] + static_cast<float>(Draw_3d.cameraPosition[2]);
   }
 
+  testsupport::TempFolder scratch_{"zv_tile_objects"};
   ObjectAdd* list_ = nullptr;
   std::vector<int> drawn_;
 };
@@ -336,8 +377,6 @@ TEST_F(TileObjectsTest, TestMarkersShowOnTheirCellsAndThePickedOneDiffers) {
 }
 
 TEST_F(TileObjectsTest, TheSpeedTestTakesOverTheTileObjectAddsInItsMode) {
-  testsupport::TempFolder folder("zv_tiles");
-  platform::os::SetInstallRoot(folder.path() + "/");
   TLX_Values.PERFORMANCE_TEST_MODE = 1;
   speed_test::Start(0);
   speed_test::EndFrame(0, 50);
