@@ -23,8 +23,10 @@
 #include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/speed_test.h"
 #include "flight/curves_file.h"
 #include "frame/sub_views.h"
+#include "frame/frame_internal.h"
 #include "landscape/landscape_frame.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
@@ -253,6 +255,19 @@ StartupResult Startup(const StartupConfig& config) {
   return result;
 }
 
+// The frame-time histogram of the speed test or of DEBUG_STUTTER bit 0, to the standard output
+// with the other exit reports; the speed test's files closed.
+namespace {
+void ReportFrameTimes() {
+  speed_test::Close();
+  if (TLX_Values.PERFORMANCE_TEST_MODE == 0 && (TLX_Values.DebugOutput & 1) == 0) return;
+  const frame::FrameHistogram& h = frame::FrameTimeHistogram;
+  const std::string report = speed_test::HistogramReport(
+      h.buckets, static_cast<int>(std::size(h.buckets)), h.count, h.total);
+  std::fputs(report.c_str(), stdout);
+}
+}  // namespace
+
 int Shutdown() {
   {
     CrashGuard guard(CRASH_PLACE_EXIT);
@@ -261,6 +276,7 @@ int Shutdown() {
   WritePreloadAdditions();
   // The objects placed in this session and, in placement mode, the edited files; then freed.
   WriteObjectAddFiles();
+  ReportFrameTimes();
   const bool fatal = _Error.FatalFlag();
   // After a fatal error the cache may hold the cause half-written; it stays unflushed.
   if (!fatal) FlushPhraseCache();

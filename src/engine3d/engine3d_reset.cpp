@@ -5,6 +5,7 @@
 #include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/speed_test.h"
 #include "engine3d/trail_calls.h"
 
 namespace engine3d {
@@ -16,6 +17,7 @@ void ResetForTests() {
   Draw_3d.ResetForTests();
   Common3d::ClearModelSlots();
   object_adds::ResetForTests();
+  speed_test::ResetForTests();
 }
 
 }  // namespace engine3d

@@ -4,6 +4,7 @@
 #include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
+#include "landscape/tile_objects.h"
 
 namespace landscape {
 
@@ -13,6 +14,7 @@ void ResetForTests() {
   Land_Scape.ResetForTests();
   LandTextureTable::Instance().ResetForTests();
   land_textures::ResetForTests();
+  tile_objects::ResetForTests();
 }
 
 }  // namespace landscape

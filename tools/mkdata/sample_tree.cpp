@@ -19,6 +19,7 @@
 #include "sample_landscape.h"
 #include "sample_missions.h"
 #include "sample_object_adds.h"
+#include "sample_test_shapes.h"
 #include "sample_textures.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -160,6 +161,7 @@ bool WriteShapes(TreeWriter& w) {
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
     std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
     if (bytes.empty()) return w.Refuse("shape " + std::to_string(shape) + ": not written");
     if (!w.Bytes(kKindShape, file, builtin_shape_files::ShapePath(shape), bytes)) return false;
