@@ -309,6 +309,7 @@ void LandScape::ResetForTests() {
   sourceFactory_ = nullptr;
   makeTexture_ = nullptr;
   releaseTexture_ = nullptr;
+  ResetFrameSteps();
 }
 
 // ---- The frame drawer's services ----
@@ -332,8 +333,6 @@ void LandScape::SetUpVisibleCones(CLib3D* lib, ViewPoint* view, const ULong came
     if (!l.tileManager_->Stream(s)) return;
   }
 }
-
-void LandScape::DrawLandscape() {}
 
 void LandScape::ApplyHorizonDistance() {
   LandScape& l = Land_Scape;
@@ -367,7 +366,6 @@ void LandScape::RecentreTiles() {
 }
 
 void LandScape::UpdateMapImage(SLong, SLong) {}
-void LandScape::DrawMarks() {}
 
 SLong LandScape::HorizonDistance() {
   return Land_Scape.horizonSet_ ? Land_Scape.horizon_ : kLandFixedHorizon;

@@ -11,6 +11,12 @@ void Install(LandscapeHooks& hooks) {
   hooks.newInitTileManager = [] { Land_Scape.NewInitTileManager(); };
   hooks.refreshLandscape = [] { Land_Scape.RefreshLandscape(); };
   hooks.recentreTiles = [](bool forced) { Land_Scape.RecentreTiles(forced); };
+  // Ground marks: the landscape's table (the world's, which the transient walk ages).
+  hooks.addMarkPoint = [](const Coords3D& point, SLong intensity) {
+    LandScape::AddMarkPoint(point, intensity);
+  };
+  // Bomb imprints are not drawn: an impact leaves its mark through addMarkPoint only.
+  hooks.addImpactMark = [](const Coords3D&, SLong) {};
 }
 
 }  // namespace landscape_startup

@@ -596,6 +596,21 @@ TEST_F(ObjectMoversTest, CraterSettlesOnTheGroundAndFragmentsEndThere) {
   EXPECT_TRUE(spark->IsDead());
 }
 
+// The crater asks the ground every tick: on the ticks the other movers skip it too.
+TEST_F(ObjectMoversTest, CraterFollowsTheGroundOnEveryTick) {
+  S().ground = kAloft.Y - 1000;
+  TransientItem* crater = Make(MOBILE_CRATER, 100, kAloft);
+  for (SLong rise : {100, 200, 300}) {
+    S().ground = kAloft.Y + rise;
+    Tick(1);  // timers 96, 92, 88
+    EXPECT_EQ(crater->World.Y, kAloft.Y + rise) << "timer " << crater->timer;
+  }
+  // Above the ground it stays where it is.
+  S().ground = 0;
+  Tick(1);
+  EXPECT_EQ(crater->World.Y, kAloft.Y + 300);
+}
+
 TEST_F(ObjectMoversTest, BirdBelowTheGroundOrDivingTooFastClimbsAgain) {
   S().ground = kAloft.Y + 1000;
   TransientItem* bird = Make(MOBILE_BIRD, 1004, kAloft);
