@@ -18,6 +18,7 @@
 #include "world/item.h"
 
 class CLib3D;
+struct ImageMap;
 class ViewPoint;
 class World;
 
@@ -176,6 +177,9 @@ class LandScape {
   bool Bright() const { return bright_; }
   // The live table's colour as 0xRRGGBB.
   ULong LightingRgb(int slot) const;
+  // The colour ramp (8 rows of 256 entries of 3 bytes) from the top-left corner of the ramp
+  // image; false, the ramp untouched, for an image under 256 x 8 or of a form it cannot read.
+  static bool ColourRampFrom(const ImageMap& map, UByte* ramp);
   // The landscape pass of a frame (on the given library, or the frame's).
   static void DrawLandscape(CLib3D* lib);
   static void DetailKeys();

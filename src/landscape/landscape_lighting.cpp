@@ -248,26 +248,31 @@ void Draw3d::UpdateTimeOfDay(SLong instanceClock) {
   if (!landscape_lighting::rampLoaded) LoadColourRamp(renderer);
 }
 
-void Draw3d::LoadColourRamp(CLib3D*) {
-  if (landscape_lighting::rampLoaded || !colourRamp) return;
-  LandTextureNum number(LandScape::kColourRampTexture);
-  const ImageMap& map = number.ImageMap();
-  // A missing or small image leaves the ramp alone; the next minute tries again.
+bool LandScape::ColourRampFrom(const ImageMap& map, UByte* ramp) {
+  // A small image gives no ramp.
   if (map.width < landscape_lighting::kRampWidth || map.height < landscape_lighting::kRampRows)
-    return;
-  UByte ramp[COLOUR_RAMP_BYTES];
+    return false;
+  UByte copy[Draw3d::COLOUR_RAMP_BYTES];
   for (int y = 0; y < landscape_lighting::kRampRows; ++y) {
     for (int x = 0; x < landscape_lighting::kRampWidth; ++x) {
       UByte px[3] = {};
-      if (!landscape_lighting::RampPixel(map, x, y, px)) return;
-      UByte* out = ramp + (y * landscape_lighting::kRampWidth + x) * 3;
+      if (!landscape_lighting::RampPixel(map, x, y, px)) return false;
+      UByte* out = copy + (y * landscape_lighting::kRampWidth + x) * 3;
       out[0] = px[1];
       out[1] = px[2];
       out[2] = px[0];
     }
   }
-  // The renderer reads the ramp from the frame's session table.
-  std::memcpy(colourRamp.get(), ramp, sizeof ramp);
+  std::memcpy(ramp, copy, sizeof copy);
+  return true;
+}
+
+void Draw3d::LoadColourRamp(CLib3D*) {
+  if (landscape_lighting::rampLoaded || !colourRamp) return;
+  LandTextureNum number(LandScape::kColourRampTexture);
+  // A missing or unusable image leaves the ramp alone; the next minute tries again. The
+  // renderer reads the ramp from the frame's session table.
+  if (!LandScape::ColourRampFrom(number.ImageMap(), colourRamp.get())) return;
   landscape_lighting::rampLoaded = true;
 }
 

@@ -16,7 +16,10 @@
 #include "landscape/landscape.h"
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_writer.h"
+#include "render/image_files.h"
+#include "render/lib3d_records.h"
 #include "render/null_lib3d.h"
+#include "render/texture_files.h"
 #include "world/campaign_hooks.h"
 #include "world/world_reset.h"
 
@@ -208,6 +211,72 @@ TEST_F(LightingTest, AMissingRampImageLeavesTheRampAndIsTriedAgain) {
   for (int i = 0; i < Draw3d::COLOUR_RAMP_BYTES; ++i) ASSERT_EQ(Draw_3d.colourRamp[i], 0) << i;
   Draw_3d.LoadColourRamp(nullptr);
   EXPECT_FALSE(Draw3d::ColourRampLoaded());
+}
+
+// A palette ramp image as the texture loader reads it: 8 rows, entry (x, y) of colour
+// red x, green y, blue 255 - x.
+ImageMap RampImage(uint32_t width, uint32_t height, std::vector<UByte>& file) {
+  render::DecodedImage image;
+  image.kind = render::ImageFileKind::Pcx;
+  image.format = gfx::D3DFMT_P8;
+  image.width = width;
+  image.height = height;
+  image.filePalette = true;
+  image.pcxVersion = 5;
+  render::ImageLevel level;
+  level.width = width;
+  level.height = height;
+  level.pitch = width;
+  level.bits.resize(static_cast<size_t>(width) * height);
+  image.palette.resize(256);
+  for (uint32_t i = 0; i < 256; ++i)
+    image.palette[i] = 0xFF000000u | i << 16 | (i & 7) << 8 | (255 - i);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      level.bits[static_cast<size_t>(y) * width + x] = static_cast<UByte>((x & ~7u) | (y & 7u));
+  image.levels.push_back(level);
+  std::string error;
+  file = render::WritePcx(image, &error);
+  EXPECT_FALSE(file.empty()) << error;
+  ImageMap map;
+  EXPECT_TRUE(LoadImageFile(map, file.data(), file.size(), "", "", 38438));
+  return map;
+}
+
+TEST_F(LightingTest, TheRampTakesItsBytesFromTheImagesCorner) {
+  std::vector<UByte> file;
+  ImageMap map = RampImage(300, 10, file);
+  ASSERT_EQ(map.width, 300);
+  std::vector<UByte> ramp(Draw3d::COLOUR_RAMP_BYTES, 0);
+  ASSERT_TRUE(LandScape::ColourRampFrom(map, ramp.data()));
+  for (int y : {0, 3, 7}) {
+    for (int x : {0, 9, 255}) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const int index = (x & ~7) | (y & 7);
+      const UByte* e = &ramp[static_cast<size_t>((y * 256 + x) * 3)];
+      // Stored blue, green, red; bytes 1, 2, 0 of it: green, red, blue.
+      EXPECT_EQ(e[0], index & 7);
+      EXPECT_EQ(e[1], index);
+      EXPECT_EQ(e[2], 255 - index);
+    }
+  }
+  ReleaseImageData(map);
+}
+
+TEST_F(LightingTest, ARampImageUnder256By8GivesNoRamp) {
+  for (const auto& [w, h] : {std::pair{255u, 8u}, std::pair{256u, 7u}}) {
+    std::vector<UByte> file;
+    ImageMap map = RampImage(w, h, file);
+    std::vector<UByte> ramp(Draw3d::COLOUR_RAMP_BYTES, 0x5A);
+    EXPECT_FALSE(LandScape::ColourRampFrom(map, ramp.data())) << w << " x " << h;
+    EXPECT_EQ(ramp, std::vector<UByte>(Draw3d::COLOUR_RAMP_BYTES, 0x5A));
+    ReleaseImageData(map);
+  }
+  std::vector<UByte> file;
+  ImageMap sized = RampImage(256, 8, file);
+  std::vector<UByte> ramp(Draw3d::COLOUR_RAMP_BYTES, 0);
+  EXPECT_TRUE(LandScape::ColourRampFrom(sized, ramp.data()));
+  ReleaseImageData(sized);
 }
 
 // ---- The tree rings ----
