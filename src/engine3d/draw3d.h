@@ -127,6 +127,10 @@ class Draw3d {
   void SetViewContext(World* world, ViewPoint* view);
   void BuildNormalTable();
   void UpdateTimeOfDay(SLong instanceClock);
+  // The loader screen's call: the colour ramp loaded and handed over when this session has none
+  // yet (the landscape's lighting, landscape_lighting.cpp).
+  void LoadColourRamp(CLib3D* lib);
+  static bool ColourRampLoaded();
   // Field of view and frame keys (the frame keys' own module).
   void UpdateFieldOfView();
   void DeveloperKeys();

@@ -1,6 +1,6 @@
 // The frame's key handlers: the field of view (head tracker, zoom axis, keys), the developer
 // modes (video making, 3D modelling, object placement) and the music player's remote control.
-// The far-tile file and the time-of-day lighting still stand here until the landscape takes them.
+// The far-tile file still stands here until the landscape takes it.
 
 #include "frame/frame_keys.h"
 
@@ -23,9 +23,6 @@
 
 namespace frame_keys {
 namespace {
-
-// Full daylight: the lit ramp from white to light grey, a mid grey base.
-constexpr ULong kDaylight[3] = {0xFFFFFF, 0xB4B4B4, 0x606060};
 
 // 2 degrees: what the sweep and the held widen and narrow keys move a frame.
 constexpr SLong kFovStep = 364;
@@ -350,13 +347,4 @@ void Draw3d::FindMusicPlayer() {
   frame_keys::g_keys.musicPlayer = platform::music::Find();
 }
 
-// Until the time of day blends the light, every frame is lit by the same daylight. The library's
-// lighting is set here as well as by the shapes' own lighting instruction: a shape without one
-// draws with the base colour of the last lighting set, which in a new library is black.
-void Draw3d::UpdateTimeOfDay(SLong) {
-  std::copy(frame_keys::kDaylight, frame_keys::kDaylight + 3, lightColours);
-  if (renderer != nullptr) {
-    renderer->SetLighting(lightColours[0], lightColours[1], lightColours[2], skyColour, 0.0f, 1.0f);
-  }
-}
 void Draw3d::SaveFarTiles() {}

@@ -321,6 +321,7 @@ void LandScape::ResetForTests() {
   sourceFactory_ = nullptr;
   makeTexture_ = nullptr;
   releaseTexture_ = nullptr;
+  ResetFrameSteps();
 }
 
 // ---- The frame drawer's services ----
@@ -344,8 +345,6 @@ void LandScape::SetUpVisibleCones(CLib3D* lib, ViewPoint* view, const ULong came
     if (!l.tileManager_->Stream(s)) return;
   }
 }
-
-void LandScape::DrawLandscape() {}
 
 void LandScape::ApplyHorizonDistance() {
   LandScape& l = Land_Scape;
@@ -379,7 +378,6 @@ void LandScape::RecentreTiles() {
 }
 
 void LandScape::UpdateMapImage(SLong, SLong) {}
-void LandScape::DrawMarks() {}
 
 SLong LandScape::HorizonDistance() {
   return Land_Scape.horizonSet_ ? Land_Scape.horizon_ : kLandFixedHorizon;

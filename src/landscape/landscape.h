@@ -15,12 +15,14 @@
 #include "core/types.h"
 #include "landscape/tile_data.h"
 #include "landscape/tile_manager.h"
+#include "world/item.h"
 
 namespace tile_objects {
 struct TilePointList;
 }
 
 class CLib3D;
+struct ImageMap;
 class ViewPoint;
 class World;
 
@@ -152,6 +154,122 @@ class LandScape {
 
   static landtile::StreamView ViewOf(const ViewPoint* view);
 
+  // ---- Time-of-day lighting and the landscape pass's frame steps (landscape_lighting.cpp) ----
+  // One lighting colour: three 16-bit components (0-0xFFFF).
+  struct LightColour {
+    UWord r = 0, g = 0, b = 0;
+  };
+  static constexpr int kLightColours = 20;
+  using LightingSet = std::array<LightColour, kLightColours>;
+  enum LightingSetIndex : int { kNightSet = 0, kDawnSet = 1, kDaySet = 2, kDuskSet = 3 };
+  // The slots of a lighting set and of the live table.
+  enum LightSlot : int {
+    kFogNear = 0,
+    kFogMiddle = 1,
+    kFogFar = 2,
+    kFogGround = 3,
+    kSunToward = 4,  // the light colours, each a pair: facing the light, facing away
+    kSunAway = 5,
+    kAmbientToward = 6,
+    kAmbientAway = 7,
+    kShadeToward = 8,
+    kShadeAway = 9,
+    kSkyColour = 10,
+    kSpecularToward = 11,  // 11-16: the two interleaved runs (toward, away)
+    kSpecularAway = 12,
+    kWaterToward = 13,
+    kWaterAway = 14,
+    kCloudToward = 15,
+    kCloudAway = 16,
+    kHorizonGlow = 17,
+    kSunDisc = 18,
+    kOverlay = 19
+  };
+  // Above this camera height the scene is split after the tiles (1000 ft).
+  static constexpr SLong kSceneSplitHeight = 30480;
+  // Above this camera height the tile objects are switched off (10000 ft).
+  static constexpr SLong kTileObjectsHeight = 304800;
+  // The ground-object texture frames and the ramp image.
+  static constexpr SLong kTreeRingTexture = 38448;
+  static constexpr SLong kColourRampTexture = 38438;
+  static constexpr int kTileObjectRows = 9;
+
+  // The four built-in sets: night, dawn, day and dusk.
+  static const std::array<LightingSet, 4>& LightingSets();
+  // Blends the sets for the time of day (seconds); 1 dark, 0 light. View mode 11 changes
+  // nothing and answers 0.
+  SLong BlendLighting(SLong seconds);
+  const LightingSet& LightingTable() const { return lighting_; }
+  bool SunUp() const { return sunUp_; }
+  bool Bright() const { return bright_; }
+  // The live table's colour as 0xRRGGBB.
+  ULong LightingRgb(int slot) const;
+  // The colour ramp (8 rows of 256 entries of 3 bytes) from the top-left corner of the ramp
+  // image; false, the ramp untouched, for an image under 256 x 8 or of a form it cannot read.
+  static bool ColourRampFrom(const ImageMap& map, UByte* ramp);
+  // The landscape pass of a frame (on the given library, or the frame's).
+  static void DrawLandscape(CLib3D* lib);
+  static void DetailKeys();
+  static void SetViewLight(UWord heading, UWord pitch, SLong flag);
+  static void DrawTreeRings();
+  // Tile objects off (every row cleared) or the high-detail rows back.
+  void SwitchTileObjects(bool on);
+  bool TileObjectsOn() const { return tileObjectsOn_; }
+  const std::array<UByte, kTileObjectRows>& TileObjectRows() const { return tileObjectRows_; }
+  // The ground-object texture number of this frame.
+  SLong TreeRingTexture() const { return treeRingTexture_; }
+  // The landscape detail flags (bit 4: ground marks drawn).
+  ULong& DetailFlags() { return detailFlags_; }
+  static constexpr ULong kDefaultDetailFlags = 0x1F6;
+  // The frame's counters of the debug line: tiles and generated ground objects.
+  SLong& TileCount() { return tileCount_; }
+  SLong& AutoGenObjects() { return autoGenCount_; }
+  // The sunrise and sunset the blend uses (seconds of the day): the campaign's, or a summer day
+  // when it gives none.
+  static void SunTimes(SLong& sunrise, SLong& sunset);
+  // Steps owned by the tile pass and the far tiles.
+  static void DetailUp();
+  static void DetailDown();
+  static void AutoDetail();
+  static void DrawFarTilesView();
+
+  // ---- Ground marks (landscape_marks.cpp) ----
+  // The replay file's raw record interface the mark table is written to and read from.
+  class MarkStream {
+   public:
+    virtual ~MarkStream() = default;
+    virtual bool Write(const void* data, size_t size) = 0;
+    virtual bool Read(void* data, size_t size) = 0;
+  };
+  // A mark record in memory (tests, the fuzz target, a replay held in memory).
+  class MarkBuffer : public MarkStream {
+   public:
+    bool Write(const void* data, size_t size) override;
+    bool Read(void* data, size_t size) override;
+    std::vector<UByte> bytes;
+    size_t cursor = 0;
+  };
+  static constexpr int kMarkSlots = 48;
+  static constexpr ShapeNum kMarkShape = 181;
+  static constexpr ULong kMarksDetailBit = 1u << 4;
+  // A mark of an intensity at the point; the intensity becomes the mark's.
+  static void AddMarkPoint(const Coords3D& point, SLong& intensity);
+  static bool SaveMarks(MarkStream& file);
+  // Reads the marks; unless skip, they replace the slots they name. False on a short read, a
+  // count above 48 or a slot outside 0-47.
+  static bool LoadMarks(MarkStream& file, bool skip);
+  static void ClearMarks();
+
+  // ---- Forest rim trees (rim_trees.cpp) ----
+  // Trees along one forest-rim edge of direction (dx, dz) from the rim point (x, z); the trees
+  // placed.
+  SLong PlaceRimTrees(float dx, float dz, float x, float z);
+  SLong TreeCounter() const { return treeCounter_; }
+  // Where the trees go: object adds, or a test's recorder.
+  using TreePlacer = void (*)(ULong x, ULong z, ULong shape, const char* comment);
+  void SetTreePlacer(TreePlacer placer) { treePlacer_ = placer; }
+  const char* TreeCounterText() const { return treeText_; }
+
  private:
   void FreeSession();
   void FreeTileGrid();
@@ -201,6 +319,25 @@ class LandScape {
   std::unique_ptr<landtile::TileFileSource> (*sourceFactory_)() = nullptr;
   TextureMaker makeTexture_ = nullptr;
   TextureReleaser releaseTexture_ = nullptr;
+
+  // ---- Time-of-day lighting, tree rings, rim trees ----
+  LightingSet lighting_ = LightingSets()[kDaySet];
+  bool sunUp_ = true;
+  bool bright_ = true;
+  bool tileObjectsOn_ = true;
+  std::array<UByte, kTileObjectRows> tileObjectRows_{1, 1, 1, 1, 1, 1, 1, 1, 1};
+  SLong treeRingClock_ = 0;
+  SLong treeRingTexture_ = kTreeRingTexture;
+  ULong detailFlags_ = kDefaultDetailFlags;
+  SLong tileCount_ = 0;
+  SLong autoGenCount_ = 0;
+  TreePlacer treePlacer_ = nullptr;
+  // Back to the state of static start (ResetForTests).
+  void ResetFrameSteps();
+  static void ResetMarkRecords();
+  float lightDirection_[2] = {0.0f, 1.0f};
+  SLong treeCounter_ = 0;
+  char treeText_[24] = {};
 };
 
 extern LandScape Land_Scape;

@@ -28,6 +28,10 @@ void WeatherClass::RainFrame() {}
 void WeatherClass::DrawNimbusPass() {}
 void WeatherClass::DrawCirrusPass() {}
 void WeatherClass::DrawCloudPass() {}
+void WeatherClass::DrawSkyPass() {}
+void WeatherClass::DrawGlowPass() {}
+void WeatherClass::DrawWaterBase() {}
+void WeatherClass::DrawWater() {}
 SLong& WeatherClass::HorizonDistanceSetting() {
   return horizonSetting;
 }

@@ -25,6 +25,11 @@ class WeatherClass {
   static void DrawNimbusPass();
   static void DrawCirrusPass();
   static void DrawCloudPass();
+  // The landscape pass's weather steps: sky dome and sun, glow, the water's base and surface.
+  static void DrawSkyPass();
+  static void DrawGlowPass();
+  static void DrawWaterBase();
+  static void DrawWater();
   // The horizon distance setting of Weather.cfg; rewriting the file.
   static SLong& HorizonDistanceSetting();
   static void WriteWeatherCfg();

@@ -13,6 +13,12 @@ void Install(LandscapeHooks& hooks) {
   hooks.recentreTiles = [](bool forced) { Land_Scape.RecentreTiles(forced); };
   hooks.addGroundShape = &LandScape::AddGroundShape;
   hooks.addGroundModel = &LandScape::AddGroundModel;
+  // Ground marks: the landscape's table (the world's, which the transient walk ages).
+  hooks.addMarkPoint = [](const Coords3D& point, SLong intensity) {
+    LandScape::AddMarkPoint(point, intensity);
+  };
+  // Bomb imprints are not drawn: an impact leaves its mark through addMarkPoint only.
+  hooks.addImpactMark = [](const Coords3D&, SLong) {};
 }
 
 }  // namespace landscape_startup

@@ -67,6 +67,16 @@ void GroundMarkTable::Age(SLong dt) {
   }
 }
 
+void GroundMarkTable::Restore(int slot, const Coords3D& point, SLong age, SLong intensity) {
+  if (slot < 0 || slot >= SLOTS) return;
+  GroundMark& mark = marks_[static_cast<size_t>(slot)];
+  ResetMark(mark);
+  mark.point = point;
+  mark.age = age;
+  mark.intensity = intensity;
+  mark.kept = 1;
+}
+
 void GroundMarkTable::Clear() {
   for (GroundMark& mark : marks_) ResetMark(mark);
 }

@@ -39,6 +39,8 @@ class GroundMarkTable {
   void Age(SLong dt);
   // Every slot free.
   void Clear();
+  // A slot (0-47) set as a replay's mark record gives it: fresh, kept, at the point and age.
+  void Restore(int slot, const Coords3D& point, SLong age, SLong intensity);
 
   const GroundMark& At(int slot) const { return marks_[static_cast<size_t>(slot)]; }
   int InUse() const;

@@ -167,7 +167,7 @@ TEST_F(FrameOffscreenTest, TheFramesDaylightLightsPolygonsOfShapesWithoutLightin
   BeginFrame();
   Draw_3d.ConstructDraw3d();
   Draw_3d.renderer = lib_;
-  Draw_3d.UpdateTimeOfDay(0);
+  Draw_3d.UpdateTimeOfDay(12 * 3600 * 100);  // noon: the day set's light
   SLong mode = 5;
   lib_->SetShadeMode(&mode);
   Material material;

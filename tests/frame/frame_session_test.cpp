@@ -80,7 +80,8 @@ TEST_F(FrameTest, SessionStartStampsTheClockAndSetsUpTheFrame) {
   EXPECT_EQ(view_.tickStamp, clock_.NowMs());
   EXPECT_EQ(Draw_3d.frameStart, clock_.NowMs());
   EXPECT_EQ(view_.frameCopy.fieldOfView, 10923);
-  EXPECT_EQ(Draw_3d.MinuteOfDay, -1);
+  // Forgotten, then blended again for the session's clock.
+  EXPECT_EQ(Draw_3d.MinuteOfDay, view_.GetInstanceClock() / 6000);
   EXPECT_TRUE(Draw_3d.inFrontBypass);
   EXPECT_FALSE(Draw_3d.mirrorActive);
   EXPECT_EQ(Draw_3d.normalCount, Draw3d::NORMALS);

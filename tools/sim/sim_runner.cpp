@@ -463,6 +463,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     InstallQuickMissionHooks();
   }
   world_digest::RegisterPart("transients", &DigestTransients);
+  world_digest::RegisterPart("marks", &DigestMarks);
   g_out = out;
   g_printEvents = options.events;
   g_tick = 0;

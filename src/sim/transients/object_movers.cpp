@@ -1,5 +1,6 @@
 // The falling and object movers. Each ends with the tick that finds its timer at 0 (its life
-// plus one tick), counts its timer down otherwise and asks the ground only on alternate ticks.
+// plus one tick), counts its timer down otherwise and asks the ground only on alternate ticks
+// (the crater every tick).
 
 #include "sim/transients/object_movers.h"
 
@@ -136,7 +137,8 @@ void MobileCrater(TransientItem& it, World&) {
     return;
   }
   MoveByVelocity(it);
-  if (!GroundTestTick(it)) return;
+  // A crater sits on the ground every tick, not on alternate ones: the ground under a moving
+  // crater changes between ticks.
   const SLong ground = GroundBelow(it);
   if (it.World.Y < ground) {
     it.World.Y = ground;

@@ -253,9 +253,9 @@ TEST_P(GroundTestTickTest, AsksTheGroundOnAlternateTicksOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Movers, GroundTestTickTest,
-    ::testing::Values(EndCase{MOBILE_CRATER, "crater"}, EndCase{MOBILE_PAC, "pac"},
-                      EndCase{MOBILE_GANDF, "gandf"}, EndCase{MOBILE_DEBRIS, "debris"},
-                      EndCase{MOBILE_BIRD, "bird"}, EndCase{MOBILE_MUSHROOM, "mushroom"},
+    ::testing::Values(EndCase{MOBILE_PAC, "pac"}, EndCase{MOBILE_GANDF, "gandf"},
+                      EndCase{MOBILE_DEBRIS, "debris"}, EndCase{MOBILE_BIRD, "bird"},
+                      EndCase{MOBILE_MUSHROOM, "mushroom"},
                       EndCase{MOBILE_DEADBRIDGE, "deadbridge"},
                       EndCase{MOBILE_COLLAPSE, "collapse"}, EndCase{MOBILE_FLARE, "flare"},
                       EndCase{MOBILE_DEADBALLOON, "deadballoon"}));
@@ -594,6 +594,22 @@ TEST_F(ObjectMoversTest, CraterSettlesOnTheGroundAndFragmentsEndThere) {
   EXPECT_EQ(spark->timer, 0);
   Tick(1);
   EXPECT_TRUE(spark->IsDead());
+}
+
+// The crater asks the ground every tick: on the ticks the other movers skip it too.
+TEST_F(ObjectMoversTest, CraterFollowsTheGroundOnEveryTick) {
+  S().ground = kAloft.Y - 1000;
+  TransientItem* crater = Make(MOBILE_CRATER, 100, kAloft);
+  for (SLong rise : {100, 200, 300}) {
+    S().ground = kAloft.Y + rise;
+    Tick(1);  // timers 96, 92, 88
+    EXPECT_EQ(crater->World.Y, kAloft.Y + rise) << "timer " << crater->timer;
+  }
+  EXPECT_EQ(S().groundQueries, 3);
+  // Above the ground it stays where it is.
+  S().ground = 0;
+  Tick(1);
+  EXPECT_EQ(crater->World.Y, kAloft.Y + 300);
 }
 
 TEST_F(ObjectMoversTest, BirdBelowTheGroundOrDivingTooFastClimbsAgain) {
