@@ -365,7 +365,7 @@ constexpr ULong kCell = 1u << 17;
 
 TEST_F(PlacementTest, TheMoveKeysMoveTheCurrentObjectByTheStep) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   ASSERT_EQ(CurrentObjectAdd(), object);
   const ULong x = object->x, z = object->z;
   Frame(RPM_20);
@@ -383,7 +383,7 @@ TEST_F(PlacementTest, TheMoveKeysMoveTheCurrentObjectByTheStep) {
 
 TEST_F(PlacementTest, TheTurnKeysTurnByATwentiethOfTheStepInDegrees) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   const ULong x = object->x, z = object->z;
   Frame(RPM_90);
   const float turned = std::fmod(object->heading + 360.0f, 360.0f);
@@ -397,14 +397,14 @@ TEST_F(PlacementTest, TheTurnKeysTurnByATwentiethOfTheStepInDegrees) {
 
 TEST_F(PlacementTest, RemovalMarksTheCurrentObject) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   Frame(RUDDER_RIGHT);
   EXPECT_EQ(object->origin, object_adds::ORIGIN_DELETED);
 }
 
 TEST_F(PlacementTest, TheAccelerationKeysEditTheNextAndThePreviousObject) {
   ObjectAdd* a = Place(100 * kCell, 100 * kCell);
-  if (a == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(a, nullptr);
   ObjectAdd* b = Place(101 * kCell, 100 * kCell);
   ObjectAdd* c = Place(102 * kCell, 100 * kCell);
   ASSERT_EQ(CurrentObjectAdd(), c);
@@ -429,7 +429,7 @@ TEST_F(PlacementTest, ASelectedGroupFollowsTheCurrentObjectUntilFireDeselectsIt)
   // A group read at the view point: every object selected, the last one current.
   ObjectAdd* a =
       AddObjectAdd(100 * kCell, 100 * kCell, 0.0f, 40, nullptr, object_adds::ORIGIN_NEW, true);
-  if (a == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(a, nullptr);
   ObjectAdd* b = AddObjectAdd(100 * kCell + 1000, 100 * kCell, 0.0f, 40, nullptr,
                               object_adds::ORIGIN_NEW, true);
   ASSERT_EQ(CurrentObjectAdd(), b);
@@ -458,12 +458,12 @@ TEST_F(PlacementTest, ASelectedGroupFollowsTheCurrentObjectUntilFireDeselectsIt)
 
 TEST_F(PlacementTest, ANewObjectEndsTheEditAndBecomesTheOneEdited) {
   ObjectAdd* old = Place(100 * kCell, 100 * kCell);
-  if (old == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(old, nullptr);
   // Looking down at the ground from 100 m.
   view_.viewer.World.X = 100 * kCell;
   view_.viewer.World.Y = 10000;
   view_.viewer.World.Z = 100 * kCell;
-  view_.viewer.pitch = ANGLES(0x1000);
+  view_.viewer.pitch = ANGLES(-0x1000);
   // The player cancels the prompt: the edit has ended all the same, nothing is added.
   Frame(RPM_10);
   EXPECT_EQ(CurrentObjectAdd(), nullptr);
@@ -486,7 +486,7 @@ TEST_F(PlacementTest, ANewObjectEndsTheEditAndBecomesTheOneEdited) {
 
 TEST_F(PlacementTest, ThePointerMovesTheObjectTurnedByTheViewHeading) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   const ULong x = object->x, z = object->z;
   // 0x640000 pointer units move by one placement step.
   frame_keys::SetPlacementMouseMove(0x640000, 0);
@@ -496,12 +496,16 @@ TEST_F(PlacementTest, ThePointerMovesTheObjectTurnedByTheViewHeading) {
   // Taken once.
   Draw_3d.DeveloperKeys();
   EXPECT_EQ(object->x, x + 900);
-  // Facing a quarter turn round, the pointer's sideways movement runs along z.
+  // Facing east (heading 90, x = sin), the screen's right is south and ahead is east.
   view_.viewer.hdg = ANGLES(0x4000);
   frame_keys::SetPlacementMouseMove(0x640000, 0);
   Draw_3d.DeveloperKeys();
   EXPECT_EQ(object->x, x + 900);
-  EXPECT_EQ(object->z, z + 900);
+  EXPECT_EQ(object->z, z - 900);
+  frame_keys::SetPlacementMouseMove(0, 0x640000);
+  Draw_3d.DeveloperKeys();
+  EXPECT_EQ(object->x, x + 1800);
+  EXPECT_EQ(object->z, z - 900);
 }
 
 // --- music player -----------------------------------------------------------------------------
