@@ -18,8 +18,11 @@
 #include "input/input_reset.h"
 #include "input/key_state.h"
 #include "platform/music/music_player.h"
+#include "render/render_camera.h"
+#include "render/render_math.h"
 #include "views/overlay_frame.h"
 #include "world/campaign_hooks.h"
+#include "world/landscape_hooks.h"
 #include "world/shell_hooks.h"
 
 namespace {
@@ -482,6 +485,55 @@ TEST_F(PlacementTest, ANewObjectEndsTheEditAndBecomesTheOneEdited) {
   Frame(RPM_20);
   EXPECT_EQ(added->x, x + 900);
   EXPECT_EQ(old->x, 100 * kCell);
+}
+
+// A new object lands on the frame camera's line of sight: the ground point, seen through the
+// camera the frame builds from the same view angles, lies at the middle of the picture.
+TEST_F(PlacementTest, ANewObjectLandsWhereTheFramesCameraLooks) {
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D&) { return SLong{0}; };
+  SetLandscapeHooks(land);
+  ShellHooks shell = GetShellHooks();
+  shell.promptText = [](const char*, char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "%s", "41");
+    return true;
+  };
+  SetShellHooks(shell);
+  struct Case {
+    SLong heading, pitch;
+  };
+  for (const Case& c :
+       {Case{0, -0x2000}, Case{0x4000, -0x2000}, Case{0x2000, -0x1000}, Case{0xA000, -0x3000}}) {
+    SCOPED_TRACE(c.heading);
+    object_adds::ResetForTests();
+    view_.viewer.World.X = 100 * kCell;
+    view_.viewer.World.Y = 10000;
+    view_.viewer.World.Z = 100 * kCell;
+    view_.viewer.hdg = ANGLES(c.heading);
+    view_.viewer.pitch = ANGLES(c.pitch);
+    Frame(RPM_10);
+    ObjectAdd* added = CurrentObjectAdd();
+    ASSERT_NE(added, nullptr);
+    RenderCamera camera;
+    // Relative to the eye, so that floats keep the metres.
+    frame::CameraFromAngles(camera, static_cast<UWord>(c.heading), static_cast<UWord>(c.pitch), 0,
+                            gfx::D3DVECTOR{0.0f, 10000.0f, 0.0f});
+    const gfx::D3DVECTOR seen = render::TransformCoord(
+        gfx::D3DVECTOR{static_cast<float>(static_cast<double>(added->x) - 100.0 * kCell), 0.0f,
+                       static_cast<float>(static_cast<double>(added->z) - 100.0 * kCell)},
+        camera.view);
+    EXPECT_GT(seen.z, 0.0f);
+    EXPECT_NEAR(seen.x / seen.z, 0.0, 1e-3);
+    EXPECT_NEAR(seen.y / seen.z, 0.0, 1e-3);
+  }
+  // Along heading 90 and 45 degrees down, the point lies the camera's height east.
+  object_adds::ResetForTests();
+  view_.viewer.hdg = ANGLES(0x4000);
+  view_.viewer.pitch = ANGLES(-0x2000);
+  Frame(RPM_10);
+  ASSERT_NE(CurrentObjectAdd(), nullptr);
+  EXPECT_NEAR(static_cast<double>(CurrentObjectAdd()->x), 100.0 * kCell + 10000.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(CurrentObjectAdd()->z), 100.0 * kCell, 2.0);
 }
 
 TEST_F(PlacementTest, ThePointerMovesTheObjectTurnedByTheViewHeading) {
