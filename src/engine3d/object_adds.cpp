@@ -120,6 +120,39 @@ void Append(ObjectAdd** head, ObjectAdd* object) {
   *head = object;
 }
 
+// Files again every object that an edit moved out of its cell, at the end of its new cell's
+// list, so that the cell lists (which the tile pass draws from) hold what lies in them.
+void Regrid() {
+  std::vector<ObjectAdd*> moved;
+  for (size_t sector = 0; sector < S().sectors.size(); ++sector) {
+    std::unique_ptr<Block>& block = S().sectors[sector];
+    if (!block) continue;
+    for (size_t cell = 0; cell < block->size(); ++cell) {
+      for (ObjectAdd** link = &(*block)[cell]; *link != nullptr;) {
+        ObjectAdd* o = *link;
+        if (static_cast<size_t>(SectorIndex(o->x, o->z)) == sector &&
+            static_cast<size_t>(CellIndex(o->x, o->z)) == cell) {
+          link = &o->next;
+          continue;
+        }
+        *link = o->next;
+        o->next = nullptr;
+        moved.push_back(o);
+      }
+    }
+  }
+  for (ObjectAdd* o : moved) {
+    // The edits keep objects inside the grid, so every one has a cell.
+    ObjectAdd** head = CellHead(o->x, o->z, true);
+    if (head != nullptr) {
+      Append(head, o);
+    } else {
+      if (S().current == o) S().current = nullptr;
+      delete o;
+    }
+  }
+}
+
 void NoteAdded(ObjectAdd* object, bool selected) {
   if (selected) S().selectionActive = true;
   if (object->origin == object_adds::ORIGIN_NEW) {
@@ -229,11 +262,15 @@ void ShowBox(const char* text, const std::string& title) {
 }
 
 // The ground point where the view looks; false (after telling the player) when the view does
-// not look down.
+// not look down. The line of sight runs along the view's heading (x = sin, z = cos) and pitch
+// (a negative pitch looks down, as the frame's camera turns): the point lies (height above the
+// ground) / tan(down angle) ahead. The ground there is looked up and the point found again, five
+// times, so it settles on hilly ground.
 bool GroundPointUnderView(const MovingItem& eye, int64_t& outX, int64_t& outZ) {
-  const SLong pitch = AngleSigned(eye.pitch);
-  // A level view never meets the ground (and would divide by a tangent of 0).
-  if (pitch <= 0) {
+  const SLong down = -static_cast<SLong>(AngleSigned(eye.pitch));
+  // A level (or raised) view never meets the ground, and a level one would divide by tan 0; a
+  // half turn down is level again, looking back.
+  if (down <= 0 || down >= 32768) {
     ShowBox(
         "You need to look down before trying to add an object. Only then will Kav be able to "
         "calculate the intersection of your view direction with the lanscape to get an initial "
@@ -241,17 +278,22 @@ bool GroundPointUnderView(const MovingItem& eye, int64_t& outX, int64_t& outZ) {
         "");
     return false;
   }
-  double sinP = 0.0, cosP = 0.0;
-  Math_Lib.SinCosF(pitch, sinP, cosP);
-  const double tanP = sinP / cosP;
+  double sinD = 0.0, cosD = 0.0;
+  Math_Lib.SinCosF(down, sinD, cosD);
+  const double tanD = sinD / cosD;
   SWord sinH = 0, cosH = 0;
   Math_Lib.SinCosQ15(static_cast<UWord>(eye.hdg), sinH, cosH);
   double ground = 0.0;
   int64_t x = eye.World.X, z = eye.World.Z;
   for (int i = 0; i < 5; ++i) {
-    const double distance = (static_cast<double>(eye.World.Y) - ground) / tanP;
-    x = eye.World.X - static_cast<int64_t>(sinH * distance / 32768.0);
-    z = eye.World.Z + static_cast<int64_t>(cosH * distance / 32768.0);
+    const double distance = (static_cast<double>(eye.World.Y) - ground) / tanD;
+    // Nearly level: the point lies far off the map.
+    if (!(std::fabs(distance) < static_cast<double>(kGridLimit) * 2.0)) {
+      x = -1;
+      break;
+    }
+    x = eye.World.X + std::llround(sinH * distance / 32768.0);
+    z = eye.World.Z + std::llround(cosH * distance / 32768.0);
     if (!InGrid(x, z)) break;
     Coords3D point{};
     point.X = static_cast<SLong>(x);
@@ -529,15 +571,16 @@ void ReadObjectAddFile(const std::string& path, SLong origin, bool selected, con
     int64_t x = ints[0], z = ints[1];
     // The shape of an OBJECT_ADD, the height of a CHAR_ANIM_ADD.
     const ULong shapeOrHeight = ints[2];
+    // The first object that is read moves to the anchor; the others keep their offsets from it.
     if (anchor != nullptr && !negative) {
       if (first) {
         offsetX = static_cast<int64_t>(anchor[0]) - x;
         offsetZ = static_cast<int64_t>(anchor[1]) - z;
+        first = false;
       }
       x += offsetX;
       z += offsetZ;
     }
-    first = false;
     // A point off the grid (a negative number among them) has no cell to go in.
     if (negative || !oa::InGrid(x, z)) {
       TLXWarning(warning, oa::TrimView(rest).data());
@@ -635,10 +678,13 @@ void ForEachSelectedObjectAdd(void (*function)(ObjectAdd& object, void* user), v
     function(o, user);
   };
   if (s.current != nullptr) apply(*s.current);
-  if (!s.selectionActive) return;
-  oa::ForEachObject([&](ObjectAdd& o) {
-    if (&o != s.current && o.Selected()) apply(o);
-  });
+  if (s.selectionActive) {
+    oa::ForEachObject([&](ObjectAdd& o) {
+      if (&o != s.current && o.Selected()) apply(o);
+    });
+  }
+  // Moved only after the walk: an object filed ahead of it would be met twice.
+  oa::Regrid();
 }
 
 void ClearObjectAddSelection() {
@@ -679,7 +725,8 @@ void WriteObjectAddFiles() {
       std::tm local{};
       char date[64] = "";
       if (localtime_r(&now, &local) != nullptr) {
-        std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", &local);
+        // The standard text form of a time, as asctime writes it.
+        std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", &local);
       }
       std::fprintf(file, "# Objects added on %s\n", date);
       oa::ForEachObject([&](ObjectAdd& o) {

@@ -192,7 +192,9 @@ void EditKeys() {
   }
 }
 
-// The pointer's movement on the screen, turned by the view's heading into the map.
+// The pointer's movement on the screen (x to the right, y ahead), turned by the view's heading
+// into the map: headings turn clockwise seen from above (x = sin, z = cos), so the screen's right
+// is (cos, -sin) and ahead is (sin, cos).
 void PointerMove(const ViewPoint* view) {
   const SLong mx = g_keys.mouseDx, my = g_keys.mouseDy;
   g_keys.mouseDx = g_keys.mouseDy = 0;
@@ -201,7 +203,7 @@ void PointerMove(const ViewPoint* view) {
       view != nullptr ? static_cast<UWord>(view->viewer.hdg) * frame::kAngleToRadians : 0.0;
   const double c = std::cos(heading), s = std::sin(heading);
   const double scale = static_cast<double>(g_keys.placementStep) / kPointerDivisor;
-  MoveSelected(std::lround((mx * c - my * s) * scale), std::lround((mx * s + my * c) * scale));
+  MoveSelected(std::lround((mx * c + my * s) * scale), std::lround((my * c - mx * s) * scale));
 }
 
 // Ends the edit and edits the next (or the previous) object in grid order instead.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -284,6 +286,10 @@ TEST_F(ObjectAddsTest, ExitAppendsNewObjectsToNewTxt) {
   const std::string header = "# earlier\n# Objects added on ";
   ASSERT_EQ(text.compare(0, header.size(), header), 0) << text;
   const size_t body = text.find('\n', header.size()) + 1;
+  // The date as asctime writes it: "Thu Dec  3 09:04:05 2026".
+  const std::string date = text.substr(header.size(), body - 1 - header.size());
+  EXPECT_EQ(date.size(), 24u) << date;
+  EXPECT_NE(date[8], '0') << date;
   EXPECT_EQ(text.substr(body),
             "OBJECT_ADD 300,400,0.000000,12 \n"
             "OBJECT_ADD 100,200,45.000000,11 #placed\n");
@@ -323,6 +329,26 @@ TEST_F(ObjectAddsTest, PlacementModeWritesEditedFilesBack) {
   EXPECT_EQ(tmp_.Read("ObjectAdds/new_a.txt"), "OBJECT_ADD 920,20,0.000000,2 \n");
   EXPECT_EQ(tmp_.Read("ObjectAdds/new_b.txt"), "OBJECT_ADD 1000900,1000,0.000000,3 \n");
   EXPECT_FALSE(tmp_.Exists("ObjectAdds/new.txt"));
+}
+
+// An edit that carries objects over a cell or sector border files them in their new cell, where
+// the tile pass and the point query look for them; the objects are the same, and each moved once.
+TEST_F(ObjectAddsTest, EditedObjectsFollowTheirCell) {
+  constexpr ULong kCell = 1u << 17;
+  ObjectAdd* a = AddObjectAdd(kCell - 500, 7, 0.0f, 1, nullptr, ORIGIN_NEW, true);
+  ObjectAdd* b = AddObjectAdd((8 * kCell) - 100, 7, 0.0f, 2, nullptr, ORIGIN_NEW, true);
+  ObjectAdd* stay = AddObjectAdd(kCell - 500, 9, 0.0f, 3, nullptr, 0, false);
+  ASSERT_EQ(CurrentObjectAdd(), b);
+  ForEachSelectedObjectAdd(&MoveRight, nullptr);
+  EXPECT_EQ(a->x, kCell + 400);
+  EXPECT_EQ(b->x, 8 * kCell + 800);  // into the next sector
+  EXPECT_EQ(ObjectAddsAt(kCell, 0), a);
+  EXPECT_EQ(a->next, nullptr);
+  EXPECT_EQ(ObjectAddsAt(8 * kCell, 0), b);
+  EXPECT_EQ(ObjectAddsAt(0, 0), stay);
+  EXPECT_EQ(stay->next, nullptr);
+  EXPECT_EQ(CurrentObjectAdd(), b);
+  EXPECT_EQ(object_adds::CountObjectAdds(), 3);
 }
 
 TEST_F(ObjectAddsTest, FilesPastTheKeptListAreSkipped) {
@@ -369,13 +395,14 @@ TEST_F(ObjectAddsTest, TurnAboutSwingsAroundTheCentre) {
   EXPECT_EQ(o->z, 99500u);
 }
 
-// The camera of the placement tests: at (x, 10000 up, z), heading 0, the given pitch.
-MovingItem Camera(SLong pitch) {
+// The camera of the placement tests: at (x, 10000 up, z), the given pitch (negative looks down,
+// as the frame's camera turns) and heading.
+MovingItem Camera(SLong pitch, SLong heading = 0) {
   MovingItem eye;
   eye.World.X = 2000000;
   eye.World.Y = 10000;
   eye.World.Z = 3000000;
-  eye.hdg = ANGLES(0);
+  eye.hdg = ANGLES(heading);
   eye.pitch = ANGLES(pitch);
   return eye;
 }
@@ -408,13 +435,70 @@ class PlacementTest : public ObjectAddsTest {
 };
 
 TEST_F(PlacementTest, LevelOrRaisedViewAsksToLookDown) {
-  for (SLong pitch : {0, -4000}) {
+  // Level, raised, and level again looking back over the top.
+  for (SLong pitch : {0, 4000, 8192, -32768}) {
     PromptAnswer::answer = "55";
     AddObjectAtCamera(Camera(pitch));
     EXPECT_NE(platform::ui::Headless().LastText().find("You need to look down"), std::string::npos);
     EXPECT_EQ(PromptAnswer::asked, 0);
     EXPECT_EQ(object_adds::CountObjectAdds(), 0);
   }
+}
+
+// The object lands where the player looks: along the heading (x = sin, z = cos) and down the
+// pitch, the camera's height ahead when it looks 45 degrees down onto flat ground at 0.
+TEST_F(PlacementTest, ObjectLandsWhereTheViewLooks) {
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D&) { return SLong{0}; };
+  SetLandscapeHooks(land);
+  struct Case {
+    SLong heading;
+    double dx, dz;
+  };
+  const Case cases[] = {
+      {0, 0.0, 10000.0},       // north
+      {0x4000, 10000.0, 0.0},  // east
+      {0x8000, 0.0, -10000.0},
+      {0xC000, -10000.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    object_adds::ResetForTests();
+    PromptAnswer::answer = "55";
+    AddObjectAtCamera(Camera(-8192, c.heading));
+    ObjectAdd* o = CurrentObjectAdd();
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(static_cast<double>(o->x), 2000000.0 + c.dx, 2.0);
+    EXPECT_NEAR(static_cast<double>(o->z), 3000000.0 + c.dz, 2.0);
+  }
+  // Steeper, nearer: 60 degrees down lands 10000 / tan 60 ahead.
+  object_adds::ResetForTests();
+  AddObjectAtCamera(Camera(-10923, 0x4000));
+  ObjectAdd* o = CurrentObjectAdd();
+  ASSERT_NE(o, nullptr);
+  EXPECT_NEAR(static_cast<double>(o->x), 2000000.0 + 10000.0 / std::sqrt(3.0), 3.0);
+  // Nearly level: the point lies off the map and nothing is added.
+  object_adds::ResetForTests();
+  AddObjectAtCamera(Camera(-1, 0x4000));
+  EXPECT_EQ(object_adds::CountObjectAdds(), 0);
+}
+
+// On rising ground the point is found again from the ground met: it settles where the line of
+// sight meets the slope.
+TEST_F(PlacementTest, GroundPointSettlesOnASlope) {
+  LandscapeHooks land = GetLandscapeHooks();
+  // Ground rising 1 in 4 to the east of the camera.
+  land.groundLevelAt = [](const Coords3D& p) {
+    return static_cast<SLong>(std::max<SLong>(0, (p.X - 2000000) / 4));
+  };
+  SetLandscapeHooks(land);
+  PromptAnswer::answer = "55";
+  AddObjectAtCamera(Camera(-8192, 0x4000));
+  ObjectAdd* o = CurrentObjectAdd();
+  ASSERT_NE(o, nullptr);
+  // The line y = 10000 - d meets y = d / 4 at d = 8000.
+  EXPECT_NEAR(static_cast<double>(o->x), 2008000.0, 40.0);
+  EXPECT_NEAR(static_cast<double>(o->z), 3000000.0, 2.0);
 }
 
 TEST_F(PlacementTest, AnswersToTheShapePrompt) {
@@ -435,7 +519,7 @@ TEST_F(PlacementTest, AnswersToTheShapePrompt) {
     object_adds::ResetForTests();
     PromptAnswer::answer = c.answer;
     // 45 degrees down from 10000 up onto ground at 2000: 8000 along the heading's axis.
-    AddObjectAtCamera(Camera(8192));
+    AddObjectAtCamera(Camera(-8192));
     ASSERT_EQ(object_adds::CountObjectAdds(), c.added ? 1 : 0);
     if (!c.added) continue;
     ObjectAdd* o = CurrentObjectAdd();
@@ -451,7 +535,7 @@ TEST_F(PlacementTest, AnswersToTheShapePrompt) {
     }
   }
   PromptAnswer::answer = "191";
-  AddObjectAtCamera(Camera(8192));
+  AddObjectAtCamera(Camera(-8192));
   EXPECT_EQ(platform::ui::Headless().LastText(), "This number is not allowed.");
 }
 
@@ -460,7 +544,7 @@ TEST_F(PlacementTest, GroupFileKeepsItsShapeAroundTheGroundPoint) {
         "OBJECT_ADD 500000,600000,0,1\n"
         "OBJECT_ADD 501000,599000,0,2\n");
   PromptAnswer::answer = "7";
-  AddObjectGroupAtCamera(Camera(8192));
+  AddObjectGroupAtCamera(Camera(-8192));
   ASSERT_EQ(object_adds::CountObjectAdds(), 2);
   ObjectAdd* first = CurrentObjectAdd();
   std::vector<ObjectAdd*> all = All();
@@ -477,12 +561,31 @@ TEST_F(PlacementTest, GroupFileKeepsItsShapeAroundTheGroundPoint) {
   EXPECT_EQ(one->origin, ORIGIN_NEW);
 }
 
+// A refused first line moves nothing: the first object read goes to the ground point.
+TEST_F(PlacementTest, GroupAnchorsOnTheFirstObjectRead) {
+  Write("8.txt",
+        "OBJECT_ADD -5,600000,0,9\n"
+        "OBJECT_ADD 500000,600000,0,1\n"
+        "OBJECT_ADD 501000,599000,0,2\n");
+  PromptAnswer::answer = "8";
+  AddObjectGroupAtCamera(Camera(-8192));
+  EXPECT_TRUE(Warned("'OBJECT_ADD': '-5,600000,0,9'"));
+  std::vector<ObjectAdd*> all = All();
+  ASSERT_EQ(all.size(), 2u);
+  ObjectAdd* one = all[0]->shape == 1 ? all[0] : all[1];
+  ObjectAdd* two = all[0]->shape == 2 ? all[0] : all[1];
+  EXPECT_EQ(one->x, 2000000u);
+  EXPECT_NEAR(static_cast<double>(one->z), 3008000.0, 2.0);
+  EXPECT_EQ(two->x, one->x + 1000);
+  EXPECT_EQ(two->z, one->z - 1000);
+}
+
 TEST_F(PlacementTest, GroupNumberMustBeDigits) {
   Write("7.txt", "OBJECT_ADD 500000,600000,0,1\n");
   Write("ObjectAdds/x.txt", "OBJECT_ADD 500000,600000,0,1\n");
   for (const char* answer : {"../7", "ObjectAdds/x", "-7", "7 "}) {
     PromptAnswer::answer = answer;
-    AddObjectGroupAtCamera(Camera(8192));
+    AddObjectGroupAtCamera(Camera(-8192));
     EXPECT_EQ(object_adds::CountObjectAdds(), 0) << answer;
   }
 }

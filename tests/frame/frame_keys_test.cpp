@@ -18,8 +18,11 @@
 #include "input/input_reset.h"
 #include "input/key_state.h"
 #include "platform/music/music_player.h"
+#include "render/render_camera.h"
+#include "render/render_math.h"
 #include "views/overlay_frame.h"
 #include "world/campaign_hooks.h"
+#include "world/landscape_hooks.h"
 #include "world/shell_hooks.h"
 
 namespace {
@@ -365,7 +368,7 @@ constexpr ULong kCell = 1u << 17;
 
 TEST_F(PlacementTest, TheMoveKeysMoveTheCurrentObjectByTheStep) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   ASSERT_EQ(CurrentObjectAdd(), object);
   const ULong x = object->x, z = object->z;
   Frame(RPM_20);
@@ -383,7 +386,7 @@ TEST_F(PlacementTest, TheMoveKeysMoveTheCurrentObjectByTheStep) {
 
 TEST_F(PlacementTest, TheTurnKeysTurnByATwentiethOfTheStepInDegrees) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   const ULong x = object->x, z = object->z;
   Frame(RPM_90);
   const float turned = std::fmod(object->heading + 360.0f, 360.0f);
@@ -397,14 +400,14 @@ TEST_F(PlacementTest, TheTurnKeysTurnByATwentiethOfTheStepInDegrees) {
 
 TEST_F(PlacementTest, RemovalMarksTheCurrentObject) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   Frame(RUDDER_RIGHT);
   EXPECT_EQ(object->origin, object_adds::ORIGIN_DELETED);
 }
 
 TEST_F(PlacementTest, TheAccelerationKeysEditTheNextAndThePreviousObject) {
   ObjectAdd* a = Place(100 * kCell, 100 * kCell);
-  if (a == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(a, nullptr);
   ObjectAdd* b = Place(101 * kCell, 100 * kCell);
   ObjectAdd* c = Place(102 * kCell, 100 * kCell);
   ASSERT_EQ(CurrentObjectAdd(), c);
@@ -429,7 +432,7 @@ TEST_F(PlacementTest, ASelectedGroupFollowsTheCurrentObjectUntilFireDeselectsIt)
   // A group read at the view point: every object selected, the last one current.
   ObjectAdd* a =
       AddObjectAdd(100 * kCell, 100 * kCell, 0.0f, 40, nullptr, object_adds::ORIGIN_NEW, true);
-  if (a == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(a, nullptr);
   ObjectAdd* b = AddObjectAdd(100 * kCell + 1000, 100 * kCell, 0.0f, 40, nullptr,
                               object_adds::ORIGIN_NEW, true);
   ASSERT_EQ(CurrentObjectAdd(), b);
@@ -458,12 +461,12 @@ TEST_F(PlacementTest, ASelectedGroupFollowsTheCurrentObjectUntilFireDeselectsIt)
 
 TEST_F(PlacementTest, ANewObjectEndsTheEditAndBecomesTheOneEdited) {
   ObjectAdd* old = Place(100 * kCell, 100 * kCell);
-  if (old == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(old, nullptr);
   // Looking down at the ground from 100 m.
   view_.viewer.World.X = 100 * kCell;
   view_.viewer.World.Y = 10000;
   view_.viewer.World.Z = 100 * kCell;
-  view_.viewer.pitch = ANGLES(0x1000);
+  view_.viewer.pitch = ANGLES(-0x1000);
   // The player cancels the prompt: the edit has ended all the same, nothing is added.
   Frame(RPM_10);
   EXPECT_EQ(CurrentObjectAdd(), nullptr);
@@ -484,9 +487,58 @@ TEST_F(PlacementTest, ANewObjectEndsTheEditAndBecomesTheOneEdited) {
   EXPECT_EQ(old->x, 100 * kCell);
 }
 
+// A new object lands on the frame camera's line of sight: the ground point, seen through the
+// camera the frame builds from the same view angles, lies at the middle of the picture.
+TEST_F(PlacementTest, ANewObjectLandsWhereTheFramesCameraLooks) {
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D&) { return SLong{0}; };
+  SetLandscapeHooks(land);
+  ShellHooks shell = GetShellHooks();
+  shell.promptText = [](const char*, char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "%s", "41");
+    return true;
+  };
+  SetShellHooks(shell);
+  struct Case {
+    SLong heading, pitch;
+  };
+  for (const Case& c :
+       {Case{0, -0x2000}, Case{0x4000, -0x2000}, Case{0x2000, -0x1000}, Case{0xA000, -0x3000}}) {
+    SCOPED_TRACE(c.heading);
+    object_adds::ResetForTests();
+    view_.viewer.World.X = 100 * kCell;
+    view_.viewer.World.Y = 10000;
+    view_.viewer.World.Z = 100 * kCell;
+    view_.viewer.hdg = ANGLES(c.heading);
+    view_.viewer.pitch = ANGLES(c.pitch);
+    Frame(RPM_10);
+    ObjectAdd* added = CurrentObjectAdd();
+    ASSERT_NE(added, nullptr);
+    RenderCamera camera;
+    // Relative to the eye, so that floats keep the metres.
+    frame::CameraFromAngles(camera, static_cast<UWord>(c.heading), static_cast<UWord>(c.pitch), 0,
+                            gfx::D3DVECTOR{0.0f, 10000.0f, 0.0f});
+    const gfx::D3DVECTOR seen = render::TransformCoord(
+        gfx::D3DVECTOR{static_cast<float>(static_cast<double>(added->x) - 100.0 * kCell), 0.0f,
+                       static_cast<float>(static_cast<double>(added->z) - 100.0 * kCell)},
+        camera.view);
+    EXPECT_GT(seen.z, 0.0f);
+    EXPECT_NEAR(seen.x / seen.z, 0.0, 1e-3);
+    EXPECT_NEAR(seen.y / seen.z, 0.0, 1e-3);
+  }
+  // Along heading 90 and 45 degrees down, the point lies the camera's height east.
+  object_adds::ResetForTests();
+  view_.viewer.hdg = ANGLES(0x4000);
+  view_.viewer.pitch = ANGLES(-0x2000);
+  Frame(RPM_10);
+  ASSERT_NE(CurrentObjectAdd(), nullptr);
+  EXPECT_NEAR(static_cast<double>(CurrentObjectAdd()->x), 100.0 * kCell + 10000.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(CurrentObjectAdd()->z), 100.0 * kCell, 2.0);
+}
+
 TEST_F(PlacementTest, ThePointerMovesTheObjectTurnedByTheViewHeading) {
   ObjectAdd* object = Place(100 * kCell, 100 * kCell);
-  if (object == nullptr) GTEST_SKIP() << "the object-add grid adds no objects";
+  ASSERT_NE(object, nullptr);
   const ULong x = object->x, z = object->z;
   // 0x640000 pointer units move by one placement step.
   frame_keys::SetPlacementMouseMove(0x640000, 0);
@@ -496,12 +548,16 @@ TEST_F(PlacementTest, ThePointerMovesTheObjectTurnedByTheViewHeading) {
   // Taken once.
   Draw_3d.DeveloperKeys();
   EXPECT_EQ(object->x, x + 900);
-  // Facing a quarter turn round, the pointer's sideways movement runs along z.
+  // Facing east (heading 90, x = sin), the screen's right is south and ahead is east.
   view_.viewer.hdg = ANGLES(0x4000);
   frame_keys::SetPlacementMouseMove(0x640000, 0);
   Draw_3d.DeveloperKeys();
   EXPECT_EQ(object->x, x + 900);
-  EXPECT_EQ(object->z, z + 900);
+  EXPECT_EQ(object->z, z - 900);
+  frame_keys::SetPlacementMouseMove(0, 0x640000);
+  Draw_3d.DeveloperKeys();
+  EXPECT_EQ(object->x, x + 1800);
+  EXPECT_EQ(object->z, z - 900);
 }
 
 // --- music player -----------------------------------------------------------------------------
