@@ -387,6 +387,14 @@ int CountObjectAdds() {
 }
 
 ObjectAdd* AddFromSettings(const ObjectAddLine& add) {
+  // The per-session settings file is read again at every session start: a line already added
+  // from the settings stays one object.
+  for (ObjectAdd* o = ObjectAddsAt(add.x, add.z); o != nullptr; o = o->next) {
+    if (o->origin == ORIGIN_SETTINGS && o->x == add.x && o->z == add.z && o->shape == add.shape &&
+        o->heading == add.heading && dynamic_cast<CharAnimObjectAdd*>(o) == nullptr) {
+      return o;
+    }
+  }
   ObjectAdd* object =
       AddObjectAdd(add.x, add.z, add.heading, add.shape,
                    add.comment.empty() ? nullptr : add.comment.c_str(), ORIGIN_SETTINGS, false);
@@ -400,6 +408,13 @@ ObjectAdd* AddFromSettings(const ObjectAddLine& add) {
 }
 
 CharAnimObjectAdd* AddCharAnimFromSettings(const CharAnimAddLine& add) {
+  for (ObjectAdd* o = ObjectAddsAt(add.x, add.z); o != nullptr; o = o->next) {
+    auto* c = dynamic_cast<CharAnimObjectAdd*>(o);
+    if (c != nullptr && c->origin == ORIGIN_SETTINGS && c->x == add.x && c->z == add.z &&
+        c->height == add.height && c->heading == add.heading && c->model == add.model) {
+      return c;
+    }
+  }
   CharAnimObjectAdd* object = AddCharAnimObjectAdd(
       add.x, add.z, add.height, add.heading, add.model.c_str(),
       add.comment.empty() ? nullptr : add.comment.c_str(), ORIGIN_SETTINGS, false);

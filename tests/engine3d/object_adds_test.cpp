@@ -377,6 +377,17 @@ TEST_F(ObjectAddsTest, SettingsLinesBecomeSettingsObjects) {
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->origin, object_adds::ORIGIN_SETTINGS);
   EXPECT_EQ(o->comment, "# from tlx");
+  // The per-session settings file read again at the next session start adds nothing new.
+  EXPECT_EQ(object_adds::AddFromSettings(line), o);
+  EXPECT_EQ(o->next, nullptr);
+  CharAnimAddLine bloke;
+  bloke.x = 4000;
+  bloke.z = 5000;
+  bloke.model = "mechanic";
+  CharAnimObjectAdd* c = object_adds::AddCharAnimFromSettings(bloke);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(object_adds::AddCharAnimFromSettings(bloke), c);
+  EXPECT_EQ(c->next, nullptr);
   line.x = static_cast<ULong>(-5);
   EXPECT_EQ(object_adds::AddFromSettings(line), nullptr);
   EXPECT_TRUE(Warned("Error in the parameters of the following 'OBJECT_ADD'"));
