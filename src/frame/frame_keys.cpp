@@ -30,7 +30,6 @@ void Draw3d::UpdateTimeOfDay(SLong) {
     renderer->SetLighting(lightColours[0], lightColours[1], lightColours[2], skyColour, 0.0f, 1.0f);
   }
 }
-void Draw3d::SaveFarTiles() {}
 
 namespace frame {
 
