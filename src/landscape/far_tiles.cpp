@@ -384,14 +384,21 @@ const UByte* LandScape::WorldFarTile(SLong column, SLong row) const {
 
 bool LandScape::WriteFarTileFile() {
   LandScape& l = Land_Scape;
-  if (l.worldFarTiles_.empty()) l.worldFarTiles_.assign(kFarWorldBytes, 0);
   // The reading handle would see a half-written file.
   l.farTileFP_.Close();
   const std::string path = platform::os::ResolveDataPath(kFarTileFile);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  const bool ok = std::fwrite(l.worldFarTiles_.data(), 1, l.worldFarTiles_.size(), f) ==
-                  l.worldFarTiles_.size();
+  bool ok = true;
+  if (!l.worldFarTiles_.empty()) {
+    ok = std::fwrite(l.worldFarTiles_.data(), 1, l.worldFarTiles_.size(), f) ==
+         l.worldFarTiles_.size();
+  } else {
+    // No cell was composed: every record is an empty picture.
+    const std::vector<UByte> row(static_cast<size_t>(kWorldCells * kFarRecordBytes), 0);
+    for (SLong r = 0; r < kWorldCells && ok; ++r)
+      ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
   const bool closed = std::fclose(f) == 0;
   platform::os::ForgetFolderCache();
   return ok && closed;
@@ -403,7 +410,8 @@ void Draw3d::SaveFarTiles() {
   const ULong keptX = cameraPosition[0];
   const ULong keptZ = cameraPosition[2];
   const UWord heading = view != nullptr ? static_cast<UWord>(view->viewer.hdg) : UWord{0};
-  for (SLong k = 1; k <= far_tiles::kFarSaveSteps; ++k)
+  // Without a library nothing can be composed: the file gets empty pictures.
+  for (SLong k = 1; renderer != nullptr && k <= far_tiles::kFarSaveSteps; ++k)
     for (SLong j = 1; j <= far_tiles::kFarSaveSteps; ++j) {
       cameraPosition[0] = static_cast<ULong>(far_tiles::kFarSaveStep * j);
       cameraPosition[2] = static_cast<ULong>(far_tiles::kFarSaveStep * k);

@@ -385,6 +385,7 @@ bool LandScape::HasTileManager() {
 
 void LandScape::ReleaseLandTextures() {
   Land_Scape.FreeTileGrid();
+  CloseFarTiles();
 }
 
 void LandScape::DeleteTileManager() {

@@ -418,4 +418,21 @@ TEST_F(FarTilesTest, GeneratingStoresEachCellsPictureAsDxt3AndReadsNothing) {
   EXPECT_EQ(Land_Scape.WorldFarTile(512, 3), nullptr);
 }
 
+TEST_F(FarTilesTest, GeneratingWithoutAWritableFolderWritesNothingAndEnds) {
+  std::filesystem::remove_all(folder_.path() + "/Landscap");
+  Land_Scape.SaveFarTiles() = 1;
+  Init(0, 0);
+  Draw_3d.cameraPosition[0] = 1234;
+  Draw_3d.cameraPosition[2] = 5678;
+  Draw_3d.SaveFarTiles();
+  EXPECT_EQ(Land_Scape.SaveFarTiles(), 0);
+  EXPECT_EQ(Draw_3d.cameraPosition[0], 1234u);
+  EXPECT_EQ(Draw_3d.cameraPosition[2], 5678u);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/Landscap"));
+  Draw_3d.cameraPosition[0] = Draw_3d.cameraPosition[2] = 0;
+  // Once generated, nothing more happens.
+  Draw_3d.SaveFarTiles();
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/Landscap"));
+}
+
 }  // namespace
