@@ -211,6 +211,9 @@ void LandScape::UpdateFarTiles(SLong originColumn, SLong originRow) {
     camera.SetPerspective(d.fieldOfView * 1.1f, d.aspect, NearPlane,
                           l.farExtent_ * WeatherClass::DepthEnd());
   }
+  // Drawing places the quads from the grid's corner as last updated.
+  l.farOrigin_[0] = originColumn;
+  l.farOrigin_[1] = originRow;
   bool triedOpen = l.farTileFP_.IsOpen();
   const SLong width = l.farWidth_;
   const SLong centre = (width - 1) / 2;

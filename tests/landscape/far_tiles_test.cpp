@@ -380,6 +380,9 @@ TEST_F(FarTilesTest, ClosingReleasesEveryTextureAndTheFile) {
   Init(0, 0);
   LandScape::UpdateFarTiles(0, 0);
   ASSERT_TRUE(Land_Scape.FarTileFileOpen());
+  LandScape::DrawFarTiles(true);
+  ASSERT_EQ(fake.quads.size(), 17u * 17u);
+  fake.quads.clear();
   LandScape::CloseFarTiles();
   EXPECT_TRUE(fake.live.empty());
   EXPECT_FALSE(Land_Scape.FarTileFileOpen());
