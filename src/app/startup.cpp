@@ -20,9 +20,13 @@
 #include "engine3d/bloke_animation.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/maths3d.h"
+#include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/speed_test.h"
 #include "flight/curves_file.h"
+#include "frame/sub_views.h"
+#include "frame/frame_internal.h"
 #include "landscape/landscape_frame.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
@@ -216,6 +220,9 @@ StartupResult Startup(const StartupConfig& config) {
   }
   SetPreloadStartDirectory(result.dataRoot);
 
+  // The sub-view windows, read once; without the file there are none.
+  LoadSubViews();
+
   // Read and written back at once, so that a new or old file gains every key.
   LoadTLXValues();
   result.settingsFileRead = FailedSettingsPath().empty();
@@ -234,6 +241,8 @@ StartupResult Startup(const StartupConfig& config) {
   result.vehicleTypes = static_cast<int>(Vehicle_Manager.Count());
   // The flight models' named curves, written from the built-in ones when the file is missing.
   LoadCurves();
+  // After the settings file, whose object adds are in the grid already.
+  LoadAllObjectAddFiles();
 
   // The 3D master's set-up reads the roots, opens the 3D library on the main window (none yet)
   // and loads the grids.
@@ -246,12 +255,28 @@ StartupResult Startup(const StartupConfig& config) {
   return result;
 }
 
+// The frame-time histogram of the speed test or of DEBUG_STUTTER bit 0, to the standard output
+// with the other exit reports; the speed test's files closed.
+namespace {
+void ReportFrameTimes() {
+  speed_test::Close();
+  if (TLX_Values.PERFORMANCE_TEST_MODE == 0 && (TLX_Values.DebugOutput & 1) == 0) return;
+  const frame::FrameHistogram& h = frame::FrameTimeHistogram;
+  const std::string report = speed_test::HistogramReport(
+      h.buckets, static_cast<int>(std::size(h.buckets)), h.count, h.total);
+  std::fputs(report.c_str(), stdout);
+}
+}  // namespace
+
 int Shutdown() {
   {
     CrashGuard guard(CRASH_PLACE_EXIT);
     CloseDataFileMapping();
   }
   WritePreloadAdditions();
+  // The objects placed in this session and, in placement mode, the edited files; then freed.
+  WriteObjectAddFiles();
+  ReportFrameTimes();
   const bool fatal = _Error.FatalFlag();
   // After a fatal error the cache may hold the cause half-written; it stays unflushed.
   if (!fatal) FlushPhraseCache();

@@ -8,7 +8,9 @@
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
+#include "core/settings_file.h"
 #include "engine3d/engine3d_hooks_install.h"
+#include "engine3d/object_adds.h"
 #include "engine3d/shape_table.h"
 #include "flight/device_aero.h"
 #include "frame/frame_hooks_install.h"
@@ -183,8 +185,18 @@ void InstallHooks() {
   // The view point's hooks: the world reaches the current view point through them.
   views_hooks::Install();
 
-  // Left at their defaults until their owners exist: the settings file's object adds and water
-  // colours (the 3D engine, the water), the buoy question (the front end), the debug log's
+  // The settings file's object adds join the 3D engine's (origin -2, the file's).
+  SettingsFileHooks settings = GetSettingsFileHooks();
+  settings.objectAdd = [](const ObjectAddLine& add, SLong, SLong) {
+    object_adds::AddFromSettings(add);
+  };
+  settings.charAnimAdd = [](const CharAnimAddLine& add, SLong, SLong) {
+    object_adds::AddCharAnimFromSettings(add);
+  };
+  SetSettingsFileHooks(settings);
+
+  // Left at their defaults until their owners exist: the settings file's water colours (the
+  // water), the buoy question (the front end), the debug log's
   // sink and window, the world's other hooks into the AI, the 3D engine, landscape, views, sound,
   // net, shell, simulation host and front end, and the deleters of waypoints and info records.
 }

@@ -11,6 +11,7 @@
 #include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/fuel_exhaust_launchers.h"
 #include "engine3d/launchers.h"
+#include "engine3d/object_adds.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/trail_calls.h"
@@ -67,6 +68,8 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.blokeAnimationDiffers = &bloke_animation::BlokeAnimationDiffers;
   hooks.crewCount = &crew_exits::CrewCount;
   hooks.crewExitPoint = &crew_exits::CrewExitPoint;
+  // The simulation's generated objects join the object adds.
+  hooks.addObjectAdd = &object_adds::AddGenerated;
 }
 
 }  // namespace engine3d

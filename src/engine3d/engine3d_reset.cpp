@@ -2,8 +2,10 @@
 
 #include "engine3d/common3d_frame.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/speed_test.h"
 #include "engine3d/trail_calls.h"
 
 namespace engine3d {
@@ -14,6 +16,8 @@ void ResetForTests() {
   common3d_frame::ResetForTests();
   Draw_3d.ResetForTests();
   Common3d::ClearModelSlots();
+  object_adds::ResetForTests();
+  speed_test::ResetForTests();
 }
 
 }  // namespace engine3d

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -115,7 +116,32 @@ void WriteObjectAddFiles();
 void AddObjectAtView(ViewPoint* view);
 void AddObjectGroupAtView(ViewPoint* view);
 
+struct ObjectAddLine;
+class MovingItem;
+struct CharAnimAddLine;
+
 namespace object_adds {
+// The settings file's object adds (origin -2); null, after the line's warning, for a point
+// outside the grid.
+ObjectAdd* AddFromSettings(const ObjectAddLine& add);
+CharAnimObjectAdd* AddCharAnimFromSettings(const CharAnimAddLine& add);
+// A generated object (the simulation's placements): negative values are refused.
+void AddGenerated(SLong x, SLong z, float heading, SLong shape, const char* comment, SLong origin);
+// AddObjectAtView and AddObjectGroupAtView for the view's camera.
+void AddObjectAtCamera(const MovingItem& eye);
+void AddObjectGroupAtCamera(const MovingItem& eye);
+// Reads one file of the "ObjectAdds" folder by name as the next file (LoadAllObjectAddFiles'
+// step); false, after a warning, when no more names can be kept for the write-back.
+bool LoadObjectAddFile(const std::string& name);
+// The per-shape counter of the shape's low byte (zeroed whenever a file is opened).
+SLong ShapeCount(ULong shape);
+// Whether objects were placed in this session, and whether objects read from files were edited.
+bool NewObjectsAdded();
+bool FileObjectsChanged();
+// The names of the files read, kept in placement mode for the write-back.
+const std::vector<std::string>& KeptFileNames();
+// How many objects the grid holds.
+int CountObjectAdds();
 // Everything freed and forgotten (tests).
 void ResetForTests();
 }  // namespace object_adds

@@ -126,7 +126,6 @@ class ViewPoint {
 
   ViewPoint(CLib3D* lib, View3d* owner);
   ~ViewPoint();
-  ViewPoint(const ViewPoint&) = delete;
   ViewPoint& operator=(const ViewPoint&) = delete;
 
   // The current view point of the program (null when none): set by the constructor, cleared by
@@ -410,4 +409,14 @@ class ViewPoint {
   // position (cockpit head view): from the cockpit's narrowing factor up to 1 the pan limit
   // widens from the cockpit's maximum pan heading to 90 degrees.
   float headFactor = 0.0f;
+
+ protected:
+  // A shallow copy sharing the items and camera records (the sub-views draw from one); only a
+  // derived private copy may make it.
+  ViewPoint(const ViewPoint&) = default;
 };
+
+// The camera path's playback: the video-making key starts it (the playing flag and the tick
+// count it started at, in milliseconds); the roving camera stops it when the path has run.
+inline bool CameraPathPlaying = false;
+inline ULong CameraPathStartMs = 0;

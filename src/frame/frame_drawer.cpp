@@ -60,26 +60,12 @@ constexpr SLong kStack0 = CLib3D::kProjectionStack;
 constexpr SLong kStack1 = CLib3D::kViewerStack;
 constexpr SLong kStack2 = CLib3D::kObjectStack;
 
-UWord& ViewFieldOfView(ViewPoint& view) {
-  return view.current != nullptr ? view.current->fieldOfView : view.frameCopy.fieldOfView;
-}
-
 void Identity(CLib3D* lib, SLong stack) {
   lib->LoadIdentity(&stack);
 }
 
 void ScaleStack(CLib3D* lib, SLong stack, float factor) {
   lib->ScaleUniform(&stack, &factor);
-}
-
-// The view rotations on the viewer stack.
-void ViewerStackRotations(CLib3D* lib, const ViewPoint& view) {
-  ViewRotations(lib, kStack1, static_cast<UWord>(view.viewer.hdg),
-                static_cast<UWord>(view.viewer.pitch), static_cast<UWord>(view.viewer.roll));
-}
-
-void SetViewer(CLib3D* lib, UWord fieldOfView, float farZ, SLong keepFog) {
-  lib->SetViewer(&fieldOfView, &NearPlane, &farZ, keepFog);
 }
 
 void BeginScene(CLib3D* lib) {
@@ -96,16 +82,6 @@ void RefreshScreen(CLib3D* lib) {
   Frame_Screen.halfWidth = static_cast<float>(size.width) / 2.0f;
   Frame_Screen.halfHeight = static_cast<float>(size.height) / 2.0f;
   Frame_Screen.scale = 1.0f;
-}
-
-// The camera forward vector: the third column of the viewer stack's matrix.
-void TakeCameraForward(Draw3d& d) {
-  float m[16] = {};
-  const SLong stack = kStack1;
-  d.renderer->GetMatrix(&stack, m);
-  d.cameraForward[0] = m[2];
-  d.cameraForward[1] = m[6];
-  d.cameraForward[2] = m[10];
 }
 
 // The frame's camera from the view: position, angles, perspective and depth range.
@@ -186,6 +162,30 @@ SLong g_lastMapCellZ = -1;
 
 }  // namespace
 
+UWord& ViewFieldOfView(ViewPoint& view) {
+  return view.current != nullptr ? view.current->fieldOfView : view.frameCopy.fieldOfView;
+}
+
+// The view rotations on the viewer stack.
+void ViewerStackRotations(CLib3D* lib, const ViewPoint& view) {
+  ViewRotations(lib, kStack1, static_cast<UWord>(view.viewer.hdg),
+                static_cast<UWord>(view.viewer.pitch), static_cast<UWord>(view.viewer.roll));
+}
+
+void SetViewer(CLib3D* lib, UWord fieldOfView, float farZ, SLong keepFog) {
+  lib->SetViewer(&fieldOfView, &NearPlane, &farZ, keepFog);
+}
+
+// The camera forward vector: the third column of the viewer stack's matrix.
+void TakeCameraForward(Draw3d& d) {
+  float m[16] = {};
+  const SLong stack = kStack1;
+  d.renderer->GetMatrix(&stack, m);
+  d.cameraForward[0] = m[2];
+  d.cameraForward[1] = m[6];
+  d.cameraForward[2] = m[10];
+}
+
 void RotateStack(CLib3D* lib, SLong stack, SLong axis, UWord angle) {
   lib->Rotate(&stack, &axis, &angle);
 }
@@ -241,6 +241,9 @@ void Draw3d::DrawFrame(CLib3D* lib, ViewPoint* v, World* w) {
   renderer = lib;
   mirrorRequest.flag = false;
   if (lib == nullptr || v == nullptr) return;
+  // The player's object is remembered by the drawing of this frame only: a pool slot named by an
+  // earlier frame may hold another object by now.
+  playerObject = nullptr;
   view = v;
   world = w;
   const SLong mode = v->mapFlags;
@@ -371,7 +374,7 @@ void Draw3d::DrawNormalView() {
   frame::LockView(v, false);
   lib->EndScene();
   Trace("EndScene");
-  frame::DrawSubViews();
+  frame::DrawSubViews(v, world);
   if (bufferDepth < frame::kDepthBitsForFullHorizon) LandScape::ApplyHorizonDistance();
   Trace("DrawSubViews");
 }

@@ -84,14 +84,25 @@ extern FrameHistogram FrameTimeHistogram;
 // The millisecond clock of the frame (the master's clock).
 ULong NowMs();
 
-// The sub-views of a later issue: the model sub-views inside the overlay pass and the sub-views
-// after the scene. Nothing yet.
+// The sub-views (sub_views.h): the model sub-views inside the overlay pass, the scene sub-views
+// after the scene.
 void DrawModelSubViews();
-void DrawSubViews();
+void DrawSubViews(ViewPoint* view, World* world);
 
-// A scene drawn from a view into the current target (the sub-views' pass of a later issue;
-// the environment cube draws its faces with it). Nothing yet.
+// A reduced frame drawn from a view into the current target and viewport, its choices from
+// ShowMask (the scene sub-views and the environment cube's faces). The view's field of view is
+// given back as found.
 void RenderSceneView(ViewPoint* view, World* world);
+
+// The normal frame's steps the scene renderer shares.
+// The field of view of the view's current camera record (of its frame copy without one).
+UWord& ViewFieldOfView(ViewPoint& view);
+// The view rotations on the viewer stack.
+void ViewerStackRotations(CLib3D* lib, const ViewPoint& view);
+// The library's viewer: field of view, the near plane, far distance and the fog flag.
+void SetViewer(CLib3D* lib, UWord fieldOfView, float farZ, SLong keepFog);
+// The camera forward vector: the third column of the viewer stack's matrix.
+void TakeCameraForward(Draw3d& d);
 
 // The environment cube's device objects, made on its first drawing, and the faces drawn.
 struct CubeTargets {

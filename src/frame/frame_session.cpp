@@ -10,6 +10,8 @@
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
+#include "frame/frame_keys.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
 #include "views/overlay_frame.h"
@@ -106,6 +108,9 @@ void Draw3d::StartSession(CLib3D* lib, ViewPoint* v) {
   BuildNormalTable();
   // The tiles around the view point, loaded whole before the first frame.
   Land_Scape.ResetTileManager(v);
+  if (v != nullptr) {
+    InitLandscapeTextures(v->viewer.World.X, v->viewer.World.Z, lib, &OverLay::LoaderScreen);
+  }
 
   OverLay::LoaderScreen(656);
   const CampaignHooks& campaign = GetCampaignHooks();
@@ -156,8 +161,10 @@ void Done3D() {
   LandScape::DeleteTileManager();
   OverLay::SessionEnd();
   Draw_3d.ClearPool();
+  LandTextureGrid::ReleaseCache();
   LandScape::FreeSessionBuffers();
   Draw_3d.drawing = false;
   Draw_3d.normals.reset();
   Draw_3d.normalCount = 0;
+  frame_keys::FadeOutMusicPlayer();
 }

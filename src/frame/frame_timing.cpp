@@ -7,6 +7,7 @@
 #include "core/debug_phrases.h"
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/speed_test.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
 #include "input/key_state.h"
@@ -163,6 +164,8 @@ void Draw3d::EndFrameTiming() {
       ++h.count;
     }
   }
+  // The speed test's files take every frame time; its steps count the histogram's frames.
+  speed_test::EndFrame(frameTime, frame::FrameTimeHistogram.count);
 
   const SLong step = FrameTime();
   frameTime = frame::Slowed(frameTime, step);

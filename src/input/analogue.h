@@ -26,6 +26,14 @@ class Analogue {
   void SetEffectDirection(int slot, SLong direction);
   void StartEffect(int slot);
 
+  // The view-zoom axis that the field of view follows: -32767 to 32767, or ZOOM_AXIS_NONE when
+  // no device drives it. The polling sets it; a value out of range is brought into it.
+  static constexpr SLong ZOOM_AXIS_NONE = -32768;
+  SLong ZoomAxis() const { return zoomAxis_; }
+  void SetZoomAxis(SLong value) {
+    zoomAxis_ = value <= ZOOM_AXIS_NONE ? ZOOM_AXIS_NONE : (value > 32767 ? 32767 : value);
+  }
+
   void* Window() const { return window_; }
   bool InitialisedFlag() const { return initialised_; }
   bool In3d() const { return in3d_; }
@@ -42,6 +50,7 @@ class Analogue {
   bool in3d_ = false;
   bool forceFeedbackPaused_ = false;
   bool forceFeedback_ = false;
+  SLong zoomAxis_ = ZOOM_AXIS_NONE;
   std::array<SLong, EFFECT_SLOTS> effectDirection_{};
   std::array<SLong, EFFECT_SLOTS> effectStarts_{};
 };

@@ -14,6 +14,13 @@
 // Command ids of the key-command table that the 3D host and the player's controls read.
 enum KeyCommandId : int {
   RPM_10 = 16,  // RPM_10 to RPM_90 follow one another: throttle presets 10 % to 90 %
+  RPM_20 = 17,
+  RPM_30 = 18,
+  RPM_40 = 19,
+  RPM_50 = 20,
+  RPM_60 = 21,
+  RPM_70 = 22,
+  RPM_80 = 23,
   RPM_90 = 24,
   RPM_00 = 25,
   RPM_UP = 26,
@@ -33,6 +40,8 @@ enum KeyCommandId : int {
   ACCELKEY = 130,
   CHEATLIFTKEY = 132,
   DROPBOMB = 140,
+  NEXTSHAPEUP = 144,  // held: the field of view narrows
+  NEXTSHAPEDN = 145,  // held: the field of view widens
   ELEVTRIMUP = 146,
   ELEVTRIMDOWN = 147,
   AILTRIMUP = 148,
@@ -54,6 +63,7 @@ enum KeyCommandId : int {
   SPINRECOVERY = 226,  // held: the player's wing damping lowered to help out of a spin
   RECORDTOGGLE = 232,
   RESETRECORD = 233,
+  ACCELKEY2 = 234,
   CYCLETHROUGHWEAPONS = 246,
   MENUSELECT = 257,
   EMERGENCYGEAR = 261,
@@ -67,6 +77,13 @@ enum KeyCommandId : int {
   SENS_UP = 269,
   SENS_DOWN = 270,
   MOUSEMODETOGGLE = 271,
+  // The music player's remote control.
+  WINAMP_PREV = 273,
+  WINAMP_START = 274,
+  WINAMP_STOP = 275,
+  WINAMP_NEXT = 276,
+  WINAMP_VOLUP = 277,
+  WINAMP_VOLDOWN = 278,
   // Has no name in the table: toggles the profiler's display.
   PROFILER_TOGGLE = 290,
   FK_THROTTLE0 = 300,
@@ -87,6 +104,11 @@ enum KeyCommandId : int {
   FK_MAGS1 = 322,
   FK_MAGS2 = 323,
   RPM_ZERO = 324,
+  FOV_SMALL = 326,
+  FOV_MEDIUM = 327,
+  FOV_LARGE = 328,
+  FOV_TOGGLE = 329,
+  FOV_JIB01 = 331,  // held: the field of view sweeps between its limits
   CHEATDOWNKEY = 332,
   // No names in the table: the cockpit's two mixture-like levers.
   FK_MIXTURE0 = 347,

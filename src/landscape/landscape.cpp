@@ -8,6 +8,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape_frame.h"
 #include "platform/os/clock.h"
@@ -106,6 +107,10 @@ void LandScape::Init(CLib3D* lib) {
   roundRobin_ = nullptr;
   lastRecentre_[0] = lastRecentre_[1] = kNoRecentre;
   lib_ = lib;
+  // The near cells' textures are the renderer's render targets, unless a test set its own.
+  if (makeTexture_ == nullptr) {
+    SetTextureMaker(&land_textures::MakeRenderTexture, &land_textures::ReleaseRenderTexture);
+  }
   LandTextureTable::Instance().SetLib(lib);
   const size_t cells = static_cast<size_t>(gridWidth_ * gridWidth_);
   if (!nearVisible_) nearVisible_ = std::make_unique<UByte[]>(cells);
@@ -213,6 +218,9 @@ void LandScape::RecentreTiles(bool force) {
   if (!force && std::abs(col - lastRecentre_[0]) <= 1 && std::abs(row - lastRecentre_[1]) <= 1)
     return;
   ResetTileManager(view_);
+  // The texture grid takes the new manager's tiles.
+  LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z,
+                           lib_ != nullptr ? lib_ : LandTextureGrid::Lib());
   // The texture grid is recentred by its own pass; every cell's texture is composed again and
   // the far tiles reloaded.
   MarkAllDirty();
@@ -237,6 +245,10 @@ void LandScape::RefreshLandscape() {
   }
   const uint32_t released = clock.NowMs();
   ResetTileManager(view_);
+  if (view_ != nullptr) {
+    LandTextureGrid::Rebuild(view_->viewer.World.X, view_->viewer.World.Z,
+                             lib_ != nullptr ? lib_ : LandTextureGrid::Lib());
+  }
   const uint32_t reset = clock.NowMs();
   // The texture grid recentres in its own pass, on the raised flag.
   textureGridChanged_ = true;

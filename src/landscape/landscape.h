@@ -17,6 +17,10 @@
 #include "platform/os/file.h"
 #include "landscape/tile_manager.h"
 
+namespace tile_objects {
+struct TilePointList;
+}
+
 class CLib3D;
 class ViewPoint;
 class World;
@@ -98,6 +102,22 @@ class LandScape {
   static void ReleaseLandTextures();
   static void DeleteTileManager();
 
+  // ---- The tile objects (tile_objects.cpp); a tile is named by its corner ----
+  // The tile's object adds, or the speed test's step while PERFORMANCE_TEST_MODE is 1.
+  static void DrawTileObjectAdds(ULong tileX, ULong tileZ, SLong context);
+  static void AddTilePoints(const tile_objects::TilePointList* lists, size_t count);
+  // Rim trees along a line, the spacing's remainder carried on to the next line; the tile is
+  // handed on to the ground shapes as their flag.
+  static void AddRimTrees(SLong x0, SLong z0, SLong x1, SLong z1, SLong tile);
+  // A shape on the ground (height 0: the cached ground level) turned by degrees, kind 2; a model
+  // at the ground level plus the height, kind 9. Installed as LandscapeHooks entries.
+  static void AddGroundShape(ULong x, ULong height, ULong z, float degrees, SLong shape,
+                             SLong flag);
+  static void AddGroundModel(ULong x, ULong height, ULong z, float degrees, SLong model,
+                             SLong flag);
+  // With ZEMT_TEST_MODE: the markers of the listed cells that fall on this tile.
+  static void DrawTestMarkers(ULong tileX, ULong tileZ);
+
   // ---- State read by the tile passes and tests ----
   landtile::TileManager* Tiles() { return tileManager_.get(); }
   const SLong* ResolutionTable() const { return rezTable_; }
@@ -176,6 +196,13 @@ class LandScape {
     farColour_[1] = g;
     farColour_[2] = b;
   }
+
+  // ---- Tile textures (land_textures.cpp) ----
+  // Composes grid cell `cell` (row x 17 + column of the texture grid) into the render texture
+  // `texture` at a detail level (0 finest); `kind` (2 or 3) is the render-target kind.
+  void RenderToSurface(int kind, UWord texture, SLong detail, SLong cell);
+  // The composite landscape textures of the session start (the loader screen's first stage).
+  void InitTextures(CLib3D* lib);
 
   // Back to the state of static start, the once-per-run scaling included (tests).
   void ResetForTests();

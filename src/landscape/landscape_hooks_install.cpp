@@ -11,6 +11,8 @@ void Install(LandscapeHooks& hooks) {
   hooks.newInitTileManager = [] { Land_Scape.NewInitTileManager(); };
   hooks.refreshLandscape = [] { Land_Scape.RefreshLandscape(); };
   hooks.recentreTiles = [](bool forced) { Land_Scape.RecentreTiles(forced); };
+  hooks.addGroundShape = &LandScape::AddGroundShape;
+  hooks.addGroundModel = &LandScape::AddGroundModel;
 }
 
 }  // namespace landscape_startup

@@ -1,8 +1,10 @@
 #include "landscape/landscape_reset.h"
 
 #include "landscape/ground_query.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
+#include "landscape/tile_objects.h"
 
 namespace landscape {
 
@@ -11,6 +13,8 @@ void ResetForTests() {
   ground_query::ResetForTests();
   Land_Scape.ResetForTests();
   LandTextureTable::Instance().ResetForTests();
+  land_textures::ResetForTests();
+  tile_objects::ResetForTests();
 }
 
 }  // namespace landscape

@@ -23,6 +23,7 @@ void ResetForTests() {
   g_vertexProcessing = 0;
   g_viewportChanged = false;
   g_viewportLocked = false;
+  g_subView = SubViewState{};
   DeviceLostFlag = false;
   g_maxVertexIndex = 0;
   g_staticVertexLimit = kStaticVertexLimitAtStart;

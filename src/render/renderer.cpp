@@ -23,6 +23,7 @@ gfx::VertexDeclaration* g_vertexDeclarations[kDeclarationCount] = {};
 std::atomic<gfx::DWORD> g_vertexProcessing{0};
 std::atomic<bool> g_viewportChanged{false};
 std::atomic<bool> g_viewportLocked{false};
+SubViewState g_subView;
 std::atomic<bool> DeviceLostFlag{false};
 gfx::DWORD g_maxVertexIndex = 0;
 gfx::DWORD g_staticVertexLimit = kStaticVertexLimitAtStart;

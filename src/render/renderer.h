@@ -143,6 +143,16 @@ extern std::atomic<gfx::DWORD> g_vertexProcessing;
 extern std::atomic<bool> g_viewportChanged;
 // While set (by the frame drawer) the viewport operations do nothing.
 extern std::atomic<bool> g_viewportLocked;
+// What the frame drawer's sub-view passes hand the renderer: a sub-view is drawn, it shows a
+// model alone, its viewport as fractions of the target, and a model sub-view's angle and axis.
+struct SubViewState {
+  bool active = false;
+  bool modelActive = false;
+  float x = 0.0f, y = 0.0f, width = 1.0f, height = 1.0f;
+  float angle = 0.0f;
+  int32_t axis = 0;
+};
+extern SubViewState g_subView;
 // Raised when presenting finds the device lost; the main loop recovers the device and clears it.
 extern std::atomic<bool> DeviceLostFlag;
 // The device's maximum vertex index (SetMaxVertexIndex).

@@ -18,7 +18,27 @@ ImageMap* OverLay::MapImage() {
 }
 void OverLay::AddLabel(item*, float, float, bool) {}
 void OverLay::CycleInfoLines() {}
-void OverLay::ShowStatusMessage(SLong, SLong) {}
+namespace overlay_frame {
+namespace {
+OverLay::StatusMessage g_lastStatus;
+ULong g_statusCount = 0;
+}  // namespace
+}  // namespace overlay_frame
+
+void OverLay::ShowStatusMessage(SLong message, SLong value) {
+  overlay_frame::g_lastStatus = StatusMessage{message, value};
+  ++overlay_frame::g_statusCount;
+}
+OverLay::StatusMessage OverLay::LastStatusMessage() {
+  return overlay_frame::g_lastStatus;
+}
+ULong OverLay::StatusMessageCount() {
+  return overlay_frame::g_statusCount;
+}
+void OverLay::ResetStatusMessagesForTests() {
+  overlay_frame::g_lastStatus = StatusMessage{};
+  overlay_frame::g_statusCount = 0;
+}
 void OverLay::OpenRadioMenu() {}
 void OverLay::OpenMessageScreen(SLong) {}
 void OverLay::PlayerRadioCommand(SLong, SLong) {}

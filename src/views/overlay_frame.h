@@ -33,6 +33,15 @@ class OverLay {
   // player's radio commands of the frame keys.
   static void CycleInfoLines();
   static void ShowStatusMessage(SLong message, SLong value);
+  // The last status message asked for and how many were asked for since the start (the
+  // overlay's display of them is still to come; the frame's key tests read these).
+  struct StatusMessage {
+    SLong message = 0;
+    SLong value = 0;
+  };
+  static StatusMessage LastStatusMessage();
+  static ULong StatusMessageCount();
+  static void ResetStatusMessagesForTests();
   static void OpenRadioMenu();
   static void OpenMessageScreen(SLong screen);
   static void PlayerRadioCommand(SLong group, SLong command);

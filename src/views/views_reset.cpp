@@ -2,6 +2,7 @@
 
 #include "engine3d/view_point.h"
 #include "views/gauge_texture_names.h"
+#include "views/overlay_frame.h"
 
 namespace views {
 
@@ -11,6 +12,7 @@ void ResetForTests() {
   ViewPoint::Records() = ViewCameraRecords{};
   ViewPoint::viewerPanelShown = false;
   ViewPoint::viewerPanelCeiling = 0;
+  OverLay::ResetStatusMessagesForTests();
 }
 
 }  // namespace views

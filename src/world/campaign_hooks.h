@@ -30,6 +30,9 @@ struct GameSettingsWords {
   // The preferences word: bit 1 "Padlock When Visible", bit 8 "Auto External", bit 15
   // "Restricted Views".
   ULong options = 0;
+  // A 16-bit angle that the overlay reads; the field-of-view sweep key advances it while the
+  // view widens (advanceJibAngle).
+  UWord jibAngle = 0;
 };
 
 // The formation layouts that stand in for the campaign's: a vic, places alternating right and
@@ -77,6 +80,8 @@ struct CampaignHooks {
   // Sets or clears a bit of the first option array (the group tactics clear bit 19).
   void (*setOptionBit)(int bit, bool on) = [](int, bool) {};
   void (*setSoundVolumes)(const SWord (&volumes)[3]) = [](const SWord (&)[3]) {};
+  // Advances the game settings' jibAngle (modulo a turn).
+  void (*advanceJibAngle)(UWord step) = [](UWord) {};
   // The flight options (1 realistic flight model, 2 manual engine management, 3 manual
   // propeller pitch, 4 power boost, 5 wind effects, 6 wind gusts, 7 airframe stress,
   // 8 torque and slipstream, 9 realistic 109 fuel capacity): read, and set by the first step.

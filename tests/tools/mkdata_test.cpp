@@ -2,6 +2,7 @@
 
 #include "sample_landscape.h"
 #include "sample_missions.h"
+#include "sample_object_adds.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -24,6 +25,8 @@
 #include "core/settings_file.h"
 #include "core/texture_open.h"
 #include "core/tlx_values.h"
+#include "engine3d/builtin_shape_files.h"
+#include "engine3d/object_adds.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
@@ -328,6 +331,25 @@ TEST_F(MkdataTest, TheManifestListsWhatWasWrittenAndReadsBack) {
   EXPECT_EQ(find("bfields/quick.dat")->kind, mkdata::kKindQuickMissions);
   ASSERT_NE(find("tlx.txt"), listed.end());
   EXPECT_EQ(find("tlx.txt")->file, FIL_NULL);
+}
+
+TEST_F(MkdataTest, TheAirfieldObjectAddsLoadBesideNorthfold) {
+  WriteTree();
+  LoadAllObjectAddFiles();
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  EXPECT_EQ(object_adds::CountObjectAdds(), mkdata::kSampleHutCount);
+  const ULong x = static_cast<ULong>(mkdata::kRafAirfieldX + mkdata::kSampleHutsEast);
+  for (int i = 0; i < mkdata::kSampleHutCount; ++i) {
+    const ULong z = static_cast<ULong>(mkdata::kRafAirfieldZ - 20000 + i * 10000);
+    ObjectAdd* hut = ObjectAddsAt(x, z);
+    while (hut != nullptr && hut->z != z) hut = hut->next;
+    ASSERT_NE(hut, nullptr) << i;
+    EXPECT_EQ(hut->shape, mkdata::kSampleHutShape);
+    EXPECT_FLOAT_EQ(hut->heading, 270.0f);
+  }
+  // The hut's shape is one the tree holds.
+  EXPECT_TRUE(fs::exists(root_ / builtin_shape_files::ShapePath(mkdata::kSampleHutShape)));
+  object_adds::ResetForTests();
 }
 
 TEST(ManifestTest, LinesThatAreNoManifestLinesAreRefused) {

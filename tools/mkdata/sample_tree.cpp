@@ -19,6 +19,8 @@
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
+#include "sample_object_adds.h"
+#include "sample_test_shapes.h"
 #include "sample_textures.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -160,11 +162,16 @@ bool WriteShapes(TreeWriter& w) {
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
     std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
     if (bytes.empty()) return w.Refuse("shape " + std::to_string(shape) + ": not written");
     if (!w.Bytes(kKindShape, file, builtin_shape_files::ShapePath(shape), bytes)) return false;
   }
   return true;
+}
+
+bool WriteObjectAdds(TreeWriter& w) {
+  return w.Text(kKindObjectAdds, FIL_NULL, "ObjectAdds/airfield.txt", SampleObjectAddsText());
 }
 
 // The landscape directory's list and the texture directory list, then each texture folder's
@@ -433,7 +440,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
-                  WriteLoadingPicture(w) && WriteMissions(w) && WriteManifest(w);
+                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
+                  WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

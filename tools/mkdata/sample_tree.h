@@ -25,6 +25,7 @@
 //                                     (sample_textures.h)
 //   <folder>/landmap/ landmap2/       the ground textures, directories 0x96 and 0xA0, and
 //   <folder>/landscap/landscape.ini   the sea strips' settings (sample_land_textures.h)
+//   <folder>/ObjectAdds/airfield.txt  huts beside Northfold (sample_object_adds.h)
 //   <folder>/manifest.txt             what was written, one file a line (below)
 //
 // The manifest lists every other file in the order written, one line each: its kind, its file
@@ -83,6 +84,7 @@ constexpr const char* kKindBattlefield = "battlefield";
 constexpr const char* kKindPackages = "packages";
 constexpr const char* kKindManifest = "manifest";
 constexpr const char* kKindShape = "shape";
+constexpr const char* kKindObjectAdds = "objectadds";
 // The landscape tile files and their directories, files 0x8C01 to 0x8C04.
 constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";
