@@ -1,6 +1,5 @@
 // The frame's key handlers: the field of view (head tracker, zoom axis, keys), the developer
 // modes (video making, 3D modelling, object placement) and the music player's remote control.
-// The far-tile file still stands here until the landscape takes it.
 
 #include "frame/frame_keys.h"
 
@@ -348,5 +347,3 @@ void Draw3d::MusicPlayerKeys() {
 void Draw3d::FindMusicPlayer() {
   frame_keys::g_keys.musicPlayer = platform::music::Find();
 }
-
-void Draw3d::SaveFarTiles() {}

@@ -174,13 +174,6 @@ void LandScape::NewInitTileManager() {
   NewInitFarTileManager();
 }
 
-void LandScape::NewInitFarTileManager() {
-  // The far tiles' pictures come later; the grid's width sets the horizon.
-  farWidth_ = 17;
-  farCentre_ = static_cast<float>((farWidth_ - 1) / 2);
-  ApplyHorizonDistance();
-}
-
 void LandScape::FreeTileGrid() {
   if (!tileGrid_) return;
   for (SLong i = 0; i < gridWidth_ * gridWidth_; ++i) {
@@ -295,6 +288,10 @@ void LandScape::FreeSession() {
   results_[1].reset();
   texCache_.reset();
   mapImage_.reset();
+  ReleaseFarTextures();
+  farGrid_.clear();
+  farRow_.clear();
+  farOrigin_[0] = farOrigin_[1] = kNoRecentre;
 }
 
 void LandScape::ResetForTests() {
@@ -310,6 +307,15 @@ void LandScape::ResetForTests() {
   farWidth_ = 17;
   farCentre_ = 8.0f;
   saveFarTiles_ = 0;
+  farWidthSet_ = false;
+  farExtent_ = 17.0f * 131072.0f;
+  farHalfExtent_ = 17.0f * 65536.0f;
+  farReload_ = 0;
+  farTileFP_.Close();
+  farOps_ = RendererFarTileOps();
+  worldFarTiles_.clear();
+  worldFarTiles_.shrink_to_fit();
+  farColour_[0] = farColour_[1] = farColour_[2] = 255;
   lib_ = nullptr;
   view_ = nullptr;
   horizon_ = 0;
@@ -389,6 +395,7 @@ bool LandScape::HasTileManager() {
 
 void LandScape::ReleaseLandTextures() {
   Land_Scape.FreeTileGrid();
+  CloseFarTiles();
 }
 
 void LandScape::DeleteTileManager() {

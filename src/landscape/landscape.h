@@ -14,6 +14,7 @@
 
 #include "core/types.h"
 #include "landscape/tile_data.h"
+#include "platform/os/file.h"
 #include "landscape/tile_manager.h"
 #include "world/item.h"
 
@@ -142,6 +143,62 @@ class LandScape {
   void SetTileSourceFactory(std::unique_ptr<landtile::TileFileSource> (*factory)());
   void SetTextureMaker(TextureMaker make, TextureReleaser release);
 
+  // ---- Far tiles: flat pictured cells from the near grid out to the horizon ----
+  static constexpr SLong kFarTileRez = 32;
+  static constexpr SLong kFarRecordBytes = 1024;  // one 32 x 32 DXT3 picture
+  static constexpr SLong kWorldCells = 512;
+  static constexpr SLong kPlaceholderTextures = 128;
+  static constexpr const char* kFarTileFile = "Landscap\\FarTiles.bin";
+  struct FarTileRecord {
+    ULong spare0 = 0;
+    SLong texture = 0;  // renderer handle, 0: none
+    SLong ringDistance = 0;
+    ULong spare1 = 0;
+    SLong visible = 0;
+    SLong reload = 0;
+  };
+  // How far-tile textures are made, filled and drawn: the renderer's unless a test installs its
+  // own. lock gives the top level's bytes (a DXT3 picture: 1024) or null.
+  struct FarTileOps {
+    SLong (*make)(SLong size, ULong format) = nullptr;
+    void (*release)(SLong texture) = nullptr;
+    UByte* (*lock)(SLong texture) = nullptr;
+    void (*unlock)(SLong texture) = nullptr;
+    void (*drawQuad)(SLong texture, const float corners[4][3], const float uv[4][2],
+                     const float colour[3]) = nullptr;
+  };
+  static FarTileOps RendererFarTileOps();
+  void SetFarTileOps(const FarTileOps& ops) { farOps_ = ops; }
+  // The weather's detail values the far grid's width comes from.
+  static SLong FarGridWidthFor(SLong waterDetail, SLong horizonDistance);
+  // Visibility and pictures of the far grid whose south-west cell is (column, row); nothing
+  // while far tiles are being generated.
+  static void UpdateFarTiles(SLong originColumn, SLong originRow);
+  static void UpdateFarTilesAtViewer();
+  // The same for a viewer at world x, z.
+  static void UpdateFarTilesAt(SLong x, SLong z);
+  static void DrawFarTiles(bool all);
+  static void DrawFarTilesView();
+  static void MarkFarTilesForReload();
+  // Moves the far grid by whole cells with the viewer (dx east, dz north).
+  static void ScrollFarGrid(SLong dx, SLong dz);
+  static void CloseFarTiles();
+  // With SaveFarTiles: a cell's 32 x 32 ARGB picture (rows top first) into the world table.
+  static void StoreWorldFarTile(SLong column, SLong row, const ULong* argb);
+  // Writes the world table as the far-tile file; false when it cannot be created.
+  static bool WriteFarTileFile();
+  const FarTileRecord* FarGrid() const { return farGrid_.empty() ? nullptr : farGrid_.data(); }
+  SLong FarOriginColumn() const { return farOrigin_[0]; }
+  SLong FarOriginRow() const { return farOrigin_[1]; }
+  bool FarReloadPending() const { return farReload_ != 0; }
+  bool FarTileFileOpen() const { return farTileFP_.IsOpen(); }
+  const UByte* WorldFarTile(SLong column, SLong row) const;
+  void SetFarColour(UByte r, UByte g, UByte b) {
+    farColour_[0] = r;
+    farColour_[1] = g;
+    farColour_[2] = b;
+  }
+
   // ---- Tile textures (land_textures.cpp) ----
   // Composes grid cell `cell` (row x 17 + column of the texture grid) into the render texture
   // `texture` at a detail level (0 finest); `kind` (2 or 3) is the render-target kind.
@@ -231,7 +288,6 @@ class LandScape {
   static void DetailUp();
   static void DetailDown();
   static void AutoDetail();
-  static void DrawFarTilesView();
 
   // ---- Ground marks (landscape_marks.cpp) ----
   // The replay file's raw record interface the mark table is written to and read from.
@@ -297,6 +353,21 @@ class LandScape {
   SLong farWidth_ = 17;
   float farCentre_ = 8.0f;
   SLong saveFarTiles_ = 0;
+
+  // ---- Far tiles ----
+  void ReleaseFarTextures();
+  void ReadFarTile(FarTileRecord& record, SLong column, SLong row);
+  bool farWidthSet_ = false;
+  float farExtent_ = 17.0f * 131072.0f;
+  float farHalfExtent_ = 17.0f * 65536.0f;
+  std::vector<FarTileRecord> farGrid_;
+  std::vector<FarTileRecord> farRow_;
+  SLong farReload_ = 0;
+  SLong farOrigin_[2] = {kNoRecentre, kNoRecentre};
+  platform::os::File farTileFP_;
+  FarTileOps farOps_ = RendererFarTileOps();
+  std::vector<UByte> worldFarTiles_;  // kWorldCells squared pictures while generating
+  UByte farColour_[3] = {255, 255, 255};
 
   CLib3D* lib_ = nullptr;
   ViewPoint* view_ = nullptr;

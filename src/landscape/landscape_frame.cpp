@@ -8,6 +8,8 @@ constexpr ULong kFixedSkyColour = 0x87A9D6;
 constexpr SLong kFixedHorizon = 2000000;
 constexpr SLong kNoCloudLayer = 0x7FFFFFFF;
 SLong horizonSetting = kFixedHorizon;
+// No water surface until the weather draws one.
+SLong waterDetailSetting = 0;
 
 }  // namespace
 
@@ -34,6 +36,9 @@ void WeatherClass::DrawWaterBase() {}
 void WeatherClass::DrawWater() {}
 SLong& WeatherClass::HorizonDistanceSetting() {
   return horizonSetting;
+}
+SLong& WeatherClass::WaterDetailSetting() {
+  return waterDetailSetting;
 }
 void WeatherClass::WriteWeatherCfg() {}
 void WeatherClass::ReleaseDeviceObjects() {}

@@ -33,6 +33,8 @@ class WeatherClass {
   // The horizon distance setting of Weather.cfg; rewriting the file.
   static SLong& HorizonDistanceSetting();
   static void WriteWeatherCfg();
+  // The water detail setting of Weather.cfg (0: no shader water; the far grid stays 17 wide).
+  static SLong& WaterDetailSetting();
   // At exit: the sky's and the clouds' device objects and textures go.
   static void ReleaseDeviceObjects();
 };

@@ -455,4 +455,3 @@ void LandScape::DrawLandscape(CLib3D* given) {
 void LandScape::DetailUp() {}
 void LandScape::DetailDown() {}
 void LandScape::AutoDetail() {}
-void LandScape::DrawFarTilesView() {}

@@ -383,8 +383,10 @@ std::vector<uint8_t> EncodeDxt(gfx::D3DFORMAT format, const uint32_t* argb, uint
       }
       uint8_t* block = out.data() + (static_cast<size_t>(by) * across + bx) * blockBytes;
       if (format == gfx::D3DFMT_DXT2 || format == gfx::D3DFMT_DXT3) {
+        // Each alpha to its nearest of the 16 levels (n x 17).
         for (int i = 0; i < 16; ++i) {
-          block[i / 2] = static_cast<uint8_t>(block[i / 2] | ((px[i] >> 28) << (4 * (i & 1))));
+          const uint32_t level = ((px[i] >> 24) * 15 + 127) / 255;
+          block[i / 2] = static_cast<uint8_t>(block[i / 2] | (level << (4 * (i & 1))));
         }
       } else if (!dxt1) {
         EncodeAlpha5(px, block);

@@ -5,6 +5,7 @@
 
 #include "render/image_files.h"
 #include "render/image_map_table.h"
+#include "sample_land_textures.h"
 
 namespace mkdata {
 namespace {
@@ -97,20 +98,29 @@ const TextureFolder* TextureFolderOf(UByte dir) {
 
 const std::vector<SampleTexture>& SampleTextures() {
   using F = TextureForm;
-  static const std::vector<SampleTexture> textures = {
-      {0x9701, "PARA", F::kPcx, 64, 64},            // stripes
-      {0x9702, "ROUNDEL", F::kChunk, 32, 32},       // rings
-      {0x9703, "TPIPE", F::kDdsDxt1, 64, 64},       // red and white checker
-      {0x9704, "CLOUDS", F::kSgi, 32, 32},          // diagonal gradient
-      {0x9801, "TCAMO", F::kPcxWithMask, 64, 64},   // camouflage, striped mask
-      {0x9901, "CPT1NW", F::kPcx, 64, 32},          // panel: gradient with a frame
-      {0x9A03, "TPIPE", F::kDdsR5G6B5, 64, 64},     // blue and yellow checker
-      {0x9B01, "TCAMO", F::kDdsArgb, 64, 64},       // camouflage, striped alpha
-      {0x9C01, "CPT1SIGH", F::kSgi, 16, 16},        // gun sight cross and ring
-      {0x9C02, "CPT1GUN", F::kChunkAlfa, 32, 64},   // bands, alpha across
-      {0x9C03, "FADEPROP", F::kDdsArgb, 32, 32},    // disc fading outwards
-      {0x9E03, "FADEPROP", F::kDdsR5G6B5, 32, 32},  // grey disc darkening outwards
-  };
+  static const std::vector<SampleTexture> textures = [] {
+    std::vector<SampleTexture> all = {
+        {0x9701, "PARA", F::kPcx, 64, 64},            // stripes
+        {0x9702, "ROUNDEL", F::kChunk, 32, 32},       // rings
+        {0x9703, "TPIPE", F::kDdsDxt1, 64, 64},       // red and white checker
+        {0x9704, "CLOUDS", F::kSgi, 32, 32},          // diagonal gradient
+        {0x9801, "TCAMO", F::kPcxWithMask, 64, 64},   // camouflage, striped mask
+        {0x9901, "CPT1NW", F::kPcx, 64, 32},          // panel: gradient with a frame
+        {0x9A03, "TPIPE", F::kDdsR5G6B5, 64, 64},     // blue and yellow checker
+        {0x9B01, "TCAMO", F::kDdsArgb, 64, 64},       // camouflage, striped alpha
+        {0x9C01, "CPT1SIGH", F::kSgi, 16, 16},        // gun sight cross and ring
+        {0x9C02, "CPT1GUN", F::kChunkAlfa, 32, 64},   // bands, alpha across
+        {0x9C03, "FADEPROP", F::kDdsArgb, 32, 32},    // disc fading outwards
+        {0x9E03, "FADEPROP", F::kDdsR5G6B5, 32, 32},  // grey disc darkening outwards
+    };
+    // The ground pass's image maps join them in file-number order.
+    const std::vector<SampleTexture>& land = LandImageTextures();
+    all.insert(all.end(), land.begin(), land.end());
+    std::stable_sort(all.begin(), all.end(), [](const SampleTexture& a, const SampleTexture& b) {
+      return a.file < b.file;
+    });
+    return all;
+  }();
   return textures;
 }
 
@@ -208,6 +218,8 @@ TexturePicture SamplePicture(const SampleTexture& t) {
       const int level = std::max(0, 31 - static_cast<int>(r * 31));
       return Rgb565(level, level * 2, level);
     });
+  } else {
+    return LandImagePicture(t);
   }
   return p;
 }

@@ -16,6 +16,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
 #include "sample_object_adds.h"
@@ -126,7 +127,7 @@ bool WriteDirectoryTables(TreeWriter& w) {
   const std::string roots =
       MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
-      TextureRootsLines() + ShapeRootsLines();
+      TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines();
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -195,6 +196,24 @@ bool WriteTextureFolders(TreeWriter& w) {
     if (!w.Bytes(f.mask ? kKindTextureMask : kKindTexture, f.file, f.path, f.bytes)) return false;
   }
   return true;
+}
+
+// The ground textures' two folders with their lists, and the strips' settings.
+bool WriteLandTextures(TreeWriter& w) {
+  for (UByte dir : {kLandMapDir, kLandMap2Dir}) {
+    const char* folder = dir == kLandMapDir ? kLandMapFolder : kLandMap2Folder;
+    if (!w.Bytes(kKindDirList, filenum::Make(dir, 0), std::string(folder) + "/DIR.DIR",
+                 MakeBinaryDirList(LandTextureDirList(dir)))) {
+      return false;
+    }
+  }
+  std::vector<TextureFile> files;
+  std::string error;
+  if (!SampleLandTextureFiles(files, error)) return w.Refuse(error);
+  for (const TextureFile& f : files) {
+    if (!w.Bytes(kKindLandTexture, f.file, f.path, f.bytes)) return false;
+  }
+  return w.Text(kKindSettings, FIL_NULL, kLandscapeIni, LandscapeIniText());
 }
 
 bool WriteMissions(TreeWriter& w) {
@@ -420,8 +439,9 @@ TreeResult WriteSampleTree(const std::string& folder) {
   TreeWriter w(root);
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
-                  WriteLandscape(w) && WriteShapes(w) && WriteLoadingPicture(w) &&
-                  WriteMissions(w) && WriteObjectAdds(w) && WriteManifest(w);
+                  WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
+                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
+                  WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -23,6 +23,8 @@
 //   <folder>/landscape/...            the texture directory list (0x8C05), and the eight
 //   <folder>/imagemap/ ... cockpm16/  texture folders 0x97-0x9E with their lists and textures
 //                                     (sample_textures.h)
+//   <folder>/landmap/ landmap2/       the ground textures, directories 0x96 and 0xA0, and
+//   <folder>/landscap/landscape.ini   the sea strips' settings (sample_land_textures.h)
 //   <folder>/ObjectAdds/airfield.txt  huts beside Northfold (sample_object_adds.h)
 //   <folder>/manifest.txt             what was written, one file a line (below)
 //
@@ -69,6 +71,9 @@ constexpr const char* kKindFlightModel = "flightmodel";
 constexpr const char* kKindCurves = "curves";
 constexpr const char* kKindDoc = "doc";
 constexpr const char* kKindTexture = "texture";
+// A ground texture of directories 0x96 and 0xA0 (sample_land_textures.h): by number, but no
+// image map.
+constexpr const char* kKindLandTexture = "landtexture";
 // A PCX texture's "<name>_trans.pcx" transparency, found by name beside its texture.
 constexpr const char* kKindTextureMask = "texturemask";
 // The texture directory list, file 0x8C05.
