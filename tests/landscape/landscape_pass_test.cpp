@@ -91,6 +91,11 @@ class LandscapePassTest : public ::testing::Test {
     Land_Scape.Init(&lib_);
     Land_Scape.NewInitTileManager();
     Land_Scape.Detail().seeded = true;  // the standard variant unless a test asks
+    // The session start loads the streaming window around the viewer.
+    landtile::StreamView view;
+    view.x = 100 * kPassCellSize + 0x10000;
+    view.z = 100 * kPassCellSize + 0x10000;
+    Land_Scape.Tiles()->Reset(view);
   }
 
   void Frame(SLong col, SLong row) {
@@ -118,7 +123,9 @@ TEST_F(LandscapePassTest, TheFirstFrameComposesEveryCellAndAStillFrameNone) {
   // Every visible cell got its processed tile.
   const LandScape::TileResult* results = Land_Scape.TileResults(0);
   ASSERT_NE(results, nullptr);
-  EXPECT_NE(results[kCentre + kCentre * kW].data, nullptr);
+  ASSERT_NE(results[kCentre + kCentre * kW].data, nullptr);
+  // A flat cell's processed tile: its four corners.
+  EXPECT_EQ(results[kCentre + kCentre * kW].data[0], 4);
 }
 
 TEST_F(LandscapePassTest, CrossingACellBorderEastScrollsAColumnAndComposesOnlyTheNewOne) {
