@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/tlx_values.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_files.h"
 #include "render/lib3d_records.h"
@@ -97,6 +98,7 @@ struct PassSession {
     view.x = column * 0x20000 + 0x10000;
     view.z = row * 0x20000 + 0x10000;
     Land_Scape.Tiles()->Reset(view);
+    LandTextureGrid::Rebuild(view.x, view.z, &lib);
     Frame(column);
   }
   ~PassSession() { Land_Scape.ResetForTests(); }

@@ -11,6 +11,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/landscape.h"
 #include "landscape/landscape_frame.h"
 #include "platform/os/clock.h"
@@ -245,6 +246,11 @@ bool LandScape::UpdateTileTextures(SLong x0, SLong z0) {
         visible = all == 0;
       }
       t.visible = visible ? 1 : 0;
+    }
+  // Composing draws through the library's own scene and stacks: only after every frustum test.
+  for (SLong r = 0; r < w; ++r)
+    for (SLong c = 0; c < w; ++c) {
+      TileRecord& t = tileGrid_[static_cast<size_t>(c + r * w)];
       if (t.dirty != 0) {
         ComposeCell(t, c + r * w, sum);
       } else if (t.currentRez != t.wantedRez) {
@@ -580,13 +586,17 @@ void LandScape::DrawScreenTint() {
   }
 }
 
+bool LandScape::UpdateTextureGridAtViewer(SLong x, SLong z) {
+  // The grid is made by the session start; without it there is nothing to compose from.
+  if (!LandTextureGrid::Created()) return false;
+  LandTextureGrid::Recentre(x, z);
+  return true;
+}
+
 // ---- Calls into parts built elsewhere ----
-// Not built yet: the texture composition, the far tiles and the rim trees replace these.
+// Not built yet: the far tiles and the rim trees replace these.
 
 void LandScape::ScrollFarGrid(SLong, SLong) {}
 void LandScape::UpdateFarTilesAtViewer() {}
 void LandScape::MarkFarTilesForReload() {}
 void LandScape::PlaceRimTrees(float, float, float, float) {}
-bool LandScape::UpdateTextureGridAtViewer(SLong, SLong) {
-  return true;
-}

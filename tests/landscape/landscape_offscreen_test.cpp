@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "landscape/land_texture_grid.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_files.h"
 #include "landscape/tile_writer.h"
@@ -70,6 +71,7 @@ TEST_F(LandscapeOffscreenTest, AFlatLandscapeShowsItsTextureBelowTheHorizonAndSk
   view.x = 100 * kOffCell + 0x10000;
   view.z = 100 * kOffCell + 0x10000;
   Land_Scape.Tiles()->Reset(view);
+  LandTextureGrid::Rebuild(view.x, view.z, lib_);
 
   std::vector<UByte> palettes(768 * 8, 0x80);
   ASSERT_EQ(lib_->SetPalettes(palettes.data()), CLib3D::kOk);

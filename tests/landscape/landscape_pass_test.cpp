@@ -7,6 +7,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "landscape/land_texture_table.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_files.h"
@@ -96,6 +97,7 @@ class LandscapePassTest : public ::testing::Test {
     view.x = 100 * kPassCellSize + 0x10000;
     view.z = 100 * kPassCellSize + 0x10000;
     Land_Scape.Tiles()->Reset(view);
+    LandTextureGrid::Rebuild(view.x, view.z, &lib_);
   }
 
   void Frame(SLong col, SLong row) {
