@@ -205,7 +205,8 @@ void LandScape::ComposeCell(TileRecord& t, SLong cell, float& sum) {
     t.texture = makeTexture_ ? makeTexture_(lib_, t.wantedRez, kArgbFormat) : kNoTexture;
     t.currentRez = t.wantedRez;
   }
-  RenderToSurface(kPassComposeKind, t.texture, t.detail, cell);
+  // Without a render texture (no maker installed) there is nothing to compose into.
+  if (t.texture != kNoTexture) RenderToSurface(kPassComposeKind, t.texture, t.detail, cell);
   composed_.push_back(cell);
   t.cost = 0;
   t.dirty = 0;
