@@ -152,6 +152,9 @@ void LandScape::NewInitTileManager() {
   LandTracef(__LINE__, "pTileBuffer = %lx",
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(tileBuffer_.get())));
   roundRobin_ = nullptr;
+  // A new grid starts away from any origin: the next pass composes every cell.
+  gridOrigin_[0] = gridOrigin_[1] = kNoRecentre;
+  rimTreesPlaced_.clear();
   const SLong centre = static_cast<SLong>(gridCentre_);
   for (SLong i = 0; i < gridWidth_; ++i)
     for (SLong j = 0; j < gridWidth_; ++j) {
@@ -328,29 +331,25 @@ void LandScape::ResetForTests() {
   makeTexture_ = nullptr;
   releaseTexture_ = nullptr;
   ResetFrameSteps();
+  detail_ = DetailSettings{};
+  coarseHeight_ = nullptr;
+  gridOrigin_[0] = gridOrigin_[1] = kNoRecentre;
+  mapCentre_[0] = mapCentre_[1] = kNoRecentre;
+  corners_.clear();
+  highCorners_.clear();
+  rimTreesPlaced_.clear();
+  frameSamples_.fill(0);
+  frameSum_ = 0;
+  frameSlot_ = 0;
+  autoCalls_ = 0;
+  samplesSeeded_ = false;
+  tintAircraft_ = wounded_ = oil_ = false;
+  loadFactor_ = 1.0f;
+  oilLevel_ = 0;
 }
 
 // ---- The frame drawer's services ----
 
-void LandScape::SetUpVisibleCones(CLib3D* lib, ViewPoint* view, const ULong camera[3],
-                                  UWord heading, bool map) {
-  LandScape& l = Land_Scape;
-  l.lib_ = lib;
-  if (view != nullptr) l.view_ = view;
-  for (int i = 0; i < 3; ++i) l.viewer_[i] = camera != nullptr ? static_cast<SLong>(camera[i]) : 0;
-  l.viewHeading_ = heading;
-  l.mapFlag_ = map;
-  // The streaming step of the pass; the visibility and the tile textures come with the
-  // per-frame pass.
-  if (l.tileManager_) {
-    landtile::StreamView s = ViewOf(l.view_);
-    if (camera != nullptr) {
-      s.x = l.viewer_[0];
-      s.z = l.viewer_[2];
-    }
-    if (!l.tileManager_->Stream(s)) return;
-  }
-}
 
 void LandScape::ApplyHorizonDistance() {
   LandScape& l = Land_Scape;
@@ -383,7 +382,6 @@ void LandScape::RecentreTiles() {
   Land_Scape.RecentreTiles(true);
 }
 
-void LandScape::UpdateMapImage(SLong, SLong) {}
 
 SLong LandScape::HorizonDistance() {
   return Land_Scape.horizonSet_ ? Land_Scape.horizon_ : kLandFixedHorizon;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/types.h"
@@ -205,6 +206,72 @@ class LandScape {
   void RenderToSurface(int kind, UWord texture, SLong detail, SLong cell);
   // The composite landscape textures of the session start (the loader screen's first stage).
   void InitTextures(CLib3D* lib);
+  // ---- The per-frame pass (landscape_pass.cpp, tile_draw.cpp) ----
+  // The detail and effect option bits of the game settings record, the automatic detail
+  // level's companions and the target frame rate. Seeded from the game settings at the first
+  // pass of a session; the automatic detail ladder changes them frame by frame.
+  struct DetailSettings {
+    ULong bits = 0;     // bit 1 high-detail visibility, bit 3 automatic detail, 5-8 detail steps
+    ULong bits2 = 0;    // bit 16 follows the automatic detail level
+    ULong effects = 0;  // bits 5, 6, 7: the screen tints
+    UWord rendererStep = 1;
+    UWord targetFrameRate = 25;
+    SWord textureDetail = 0;  // 3 or more: a second texture stage on near tiles
+    bool seeded = false;
+  };
+  // The coarse height (world units / 4) of a half cell of the world's map grid.
+  using CoarseHeight = SLong (*)(SLong column, SLong row);
+  // The screen tint of a load factor: red and black levels 0-255.
+  struct TintLevels {
+    SLong red = 0;
+    SLong black = 0;
+  };
+  static constexpr int kCornerSide = 18;
+  static constexpr int kHighCornerSide = 32;
+  static constexpr float kTextureBudget = 8.0f;
+
+  DetailSettings& Detail() { return detail_; }
+  void SetCoarseHeight(CoarseHeight height) { coarseHeight_ = height; }
+  // Moves the near grid, its texture cache entries and the far grid by whole cells.
+  void ScrollTileGrid(SLong dx, SLong dz);
+  // Visibility and ring distance of every near cell, and the textures within the budget; true
+  // when no texture is pending.
+  bool UpdateTileTextures(SLong x0, SLong z0);
+  // One streaming step, the textures and the visible tiles; true when every tile is current.
+  bool TileUpdate();
+  // The visible cells' processed tiles into the variant's result table; true when all current.
+  bool BuildVisibleTiles(SLong x0, SLong z0, int variant);
+  void UpdateCornerMesh(SLong column, SLong row);
+  // Draws one processed tile of the near cell (column, row) of the grid.
+  void DrawTile(const TileResult& tile, SLong column, SLong row, bool raisedApart,
+                bool secondStage);
+  void DrawWallQuad(const UByte* tile, size_t size, int a, int b);
+  // The ground-type image map of a surface byte for the second texture stage.
+  static ImageMap* GroundTypeImage(UByte surface);
+  static void DrawItemSprite(const SLong position[3], SLong viewerX, SLong viewerY, SLong viewerZ,
+                             int variant);
+  static TintLevels LoadFactorTint(float loadFactor);
+  static void DrawScreenTint();
+  static void AutoDetail();
+  static void DetailDown();
+  static void DetailUp();
+  const TileResult* TileResults(int variant) const { return results_[variant & 1].get(); }
+  const UByte* NearVisible() const { return nearVisible_.get(); }
+  const UByte* RingMap() const { return ringMap_.get(); }
+  const UByte* MapImage() const { return mapImage_.get(); }
+  SLong GridOriginColumn() const { return gridOrigin_[0]; }
+  SLong GridOriginRow() const { return gridOrigin_[1]; }
+  // The cells (row x width + column) composed by the last UpdateTileTextures, in order.
+  const std::vector<SLong>& ComposedCells() const { return composed_; }
+  // The tint inputs the frame hands over: load factor, wound flag, oil indicator.
+  void SetTintInputs(bool aircraft, float loadFactor, bool wounded, bool oil);
+  const SLong* TintLevelsNow() const { return tint_; }
+  // Rim walls and trees seen by the last DrawTile (tests and the debug line).
+  SLong RimTreeEdges() const { return rimTreeEdges_; }
+
+  // Recentres the texture grid on the viewer; true when it is ready to compose from.
+  bool UpdateTextureGridAtViewer(SLong x, SLong z);
+  // ---- end of the per-frame pass ----
 
   // Back to the state of static start, the once-per-run scaling included (tests).
   void ResetForTests();
@@ -284,10 +351,6 @@ class LandScape {
   // The sunrise and sunset the blend uses (seconds of the day): the campaign's, or a summer day
   // when it gives none.
   static void SunTimes(SLong& sunrise, SLong& sunset);
-  // Steps owned by the tile pass and the far tiles.
-  static void DetailUp();
-  static void DetailDown();
-  static void AutoDetail();
 
   // ---- Ground marks (landscape_marks.cpp) ----
   // The replay file's raw record interface the mark table is written to and read from.
@@ -409,6 +472,33 @@ class LandScape {
   float lightDirection_[2] = {0.0f, 1.0f};
   SLong treeCounter_ = 0;
   char treeText_[24] = {};
+  // ---- The per-frame pass ----
+  void ComposeCell(TileRecord& t, SLong cell, float& sum);
+  void CornerClipCodes();
+  void StandardVisibility();
+  void HighDetailVisibility(SLong column, SLong row);
+  void FillHighCorners(SLong column, SLong row);
+  DetailSettings detail_;
+  CoarseHeight coarseHeight_ = nullptr;
+  SLong gridOrigin_[2] = {kNoRecentre, kNoRecentre};
+  SLong mapCentre_[2] = {kNoRecentre, kNoRecentre};
+  std::vector<float> corners_;      // the standard mesh: 18 x 18 points
+  std::vector<float> highCorners_;  // the high-detail mesh: 32 x 32 points
+  std::vector<SLong> cornerCodes_;
+  std::vector<SLong> composed_;
+  SLong lastVisibility_[2] = {kNoRecentre, kNoRecentre};
+  SLong rimTreeEdges_ = 0;
+  std::set<SLong> rimTreesPlaced_;  // world cells (column + row x 1024) given trees this session
+  std::array<SLong, 20> frameSamples_{};
+  SLong frameSum_ = 0;
+  int frameSlot_ = 0;
+  ULong autoCalls_ = 0;
+  bool samplesSeeded_ = false;
+  bool tintAircraft_ = false;
+  float loadFactor_ = 1.0f;
+  bool wounded_ = false;
+  bool oil_ = false;
+  SLong oilLevel_ = 0;
 };
 
 extern LandScape Land_Scape;

@@ -449,9 +449,3 @@ void LandScape::DrawLandscape(CLib3D* given) {
   // 5.
   lib->PopMatrix(&stack2);
 }
-
-// ---- Steps of the tile pass, the far tiles and the tile objects ----
-// not built yet: their owners' bodies replace these.
-void LandScape::DetailUp() {}
-void LandScape::DetailDown() {}
-void LandScape::AutoDetail() {}
