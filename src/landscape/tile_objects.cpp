@@ -19,6 +19,8 @@ namespace {
 constexpr float kAngleUnitsPerDegree = 183.0f;
 constexpr ULong kCellSize = 0x20000;
 constexpr ULong kCellHalf = 0x10000;
+// The most rim trees one line places: the pool's size, beyond which the pool drops them.
+constexpr long kMaxRimTreesPerLine = Draw3d::POOL_SIZE;
 
 struct RimTrees {
   SLong shapes[4] = {};
@@ -214,9 +216,17 @@ void LandScape::AddRimTrees(SLong x0, SLong z0, SLong x1, SLong z1, SLong tile) 
   const double dx = static_cast<double>(x1) - x0;
   const double dz = static_cast<double>(z1) - z0;
   const double length = std::sqrt(dx * dx + dz * dz);
-  double at = tile_objects::g_rimTrees.carry;
-  for (; at < length; at += spacing) {
-    const SLong count = tile_objects::g_rimTrees.count++;
+  const double carry = tile_objects::g_rimTrees.carry;
+  // Each tree's place counted from the line's start, never summed, so a spacing far below the
+  // line's length still moves on; the spacing comes from the settings file, and a line stops
+  // at a pool's worth of trees (the pool would drop the rest).
+  long trees = 0;
+  for (; trees < tile_objects::kMaxRimTreesPerLine; ++trees) {
+    const double at = carry + static_cast<double>(trees) * spacing;
+    if (!(at < length)) break;
+    // Unsigned, so the running counter wraps instead of overflowing in a long session.
+    const ULong count = static_cast<ULong>(tile_objects::g_rimTrees.count);
+    tile_objects::g_rimTrees.count = static_cast<SLong>(count + 1);
     const int entry = count % 64 == 0 ? 0 : count % 16 == 0 ? 1 : 2;
     const SLong shape = tile_objects::g_rimTrees.shapes[entry];
     if (shape == 0) continue;
@@ -225,13 +235,17 @@ void LandScape::AddRimTrees(SLong x0, SLong z0, SLong x1, SLong z1, SLong tile) 
     const ULong z = static_cast<ULong>(z0 + static_cast<SLong>(std::lround(dz * f)));
     AddGroundShape(x, 0, z, 0.0f, shape, tile);
   }
-  tile_objects::g_rimTrees.carry = static_cast<float>(at - length);
+  const double next = carry + static_cast<double>(trees) * spacing;
+  // A line cut short carries no debt to the next one.
+  tile_objects::g_rimTrees.carry = next > length ? static_cast<float>(next - length) : 0.0f;
 }
 
 void LandScape::AddGroundShape(ULong x, ULong height, ULong z, float degrees, SLong shape,
                                SLong flag) {
-  // The flag would be the object's parent item; an integer is never taken for an item, so the
-  // ground shape stands alone whatever FIX_OBJECTADDS says.
+  // With FIX_OBJECTADDS off the flag would become the pooled object's item, the only field that
+  // could take it: the drawer would then read a tile or a context number as an item (the player
+  // test, the view's target, the drawn shape). The setting's fix is kept either way, and the
+  // ground shape stands alone with no item.
   (void)flag;
   const ULong y = height != 0 ? height : tile_objects::GroundAt(x, z);
   tile_objects::PoolAt(shape, x, y, z, tile_objects::AngleOf(degrees), ThreeDObject::KIND_ROTATED);
@@ -239,6 +253,7 @@ void LandScape::AddGroundShape(ULong x, ULong height, ULong z, float degrees, SL
 
 void LandScape::AddGroundModel(ULong x, ULong height, ULong z, float degrees, SLong model,
                                SLong flag) {
+  // As for a ground shape: a number is never taken for the model's item.
   (void)flag;
   const ULong y = tile_objects::GroundAt(x, z) + height;
   tile_objects::PoolAt(model, x, y, z, tile_objects::AngleOf(degrees), ThreeDObject::KIND_MODEL);

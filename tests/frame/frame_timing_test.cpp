@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
 #include "core/tlx_values.h"
+#include "engine3d/speed_test.h"
 #include "frame_test_support.h"
 #include "input/key_state.h"
+#include "platform/os/install_root.h"
+#include "support/temp_folder.h"
 #include "world/aircraft_helpers.h"
 #include "world/net_hooks.h"
 
@@ -102,6 +110,43 @@ TEST_F(FrameTimingTest, HistogramSkipsTheFirstTwentyFramesAndTheLastBucketTakesT
 TEST_F(FrameTimingTest, HistogramStaysOffWithoutItsSetting) {
   for (int i = 0; i < 25; ++i) Frame(5);
   EXPECT_EQ(frame::FrameTimeHistogram.count, 0u);
+}
+
+// The speed test's logging mode: each frame's time goes to both spreadsheet files, and the exit
+// report has no times until the 21st frame.
+TEST_F(FrameTimingTest, SpeedTestFilesTakeEveryFrameTimeAndTheReportWaitsForFrame21) {
+  testsupport::TempFolder folder("zv_frame_speed");
+  platform::os::SetInstallRoot(folder.path() + "/");
+  TLX_Values.PERFORMANCE_TEST_MODE = 2;
+  speed_test::Start(frame::FrameTimeHistogram.count);
+  const frame::FrameHistogram& h = frame::FrameTimeHistogram;
+  const auto report = [&h] {
+    return speed_test::HistogramReport(h.buckets, static_cast<int>(std::size(h.buckets)), h.count,
+                                       h.total);
+  };
+  std::string times;
+  for (int i = 0; i < 20; ++i) {
+    Frame(5 + i % 2);
+    times += i % 2 != 0 ? "6;" : "5;";
+  }
+  EXPECT_EQ(report(),
+            "No times for a histogramm recorded. I need *at least* 20 frames for that.\n");
+  Frame(8);
+  times += "8;";
+  EXPECT_EQ(report(),
+            "8 ms: 1 times\n\n\n\nAverage framerate: 125.000000 fps, \ncorresponding to an "
+            "average frametime of 8.000000 ms\n");
+  speed_test::Close();
+  TLX_Values.PERFORMANCE_TEST_MODE = 0;
+  for (const char* name : {"/English.xls", "/German.xls"}) {
+    std::ifstream in(folder.path() + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string written = text.str();
+    ASSERT_GE(written.size(), times.size()) << name;
+    EXPECT_EQ(written.substr(written.size() - times.size()), times) << name;
+    EXPECT_EQ(written.find(';'), written.size() - times.size() + 1) << name;
+  }
 }
 
 int g_multiplayerInput = 0;

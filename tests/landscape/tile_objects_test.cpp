@@ -209,16 +209,16 @@ TEST_F(TileObjectsTest, TheEditedObjectBlinksByBitTwo) {
   // The edited object is the grid's current one: one added in this session.
   ObjectAdd* edited =
       AddObjectAdd(kTileX + 500, kTileZ + 500, 0.0f, 10, nullptr, object_adds::ORIGIN_NEW, false);
-  if (edited == nullptr || CurrentObjectAdd() != edited) {
-    GTEST_SKIP() << "the object-add grid keeps no current object";
-  }
-  const SLong before = Draw_3d.objectCount;
+  ASSERT_NE(edited, nullptr);
+  ASSERT_EQ(CurrentObjectAdd(), edited);
   FrameCounter = 4;
   tile_objects::DrawObjectAddList(ObjectAddsAt(kTileX, kTileZ), 0);
-  EXPECT_EQ(Draw_3d.objectCount, before);
+  EXPECT_EQ(Draw_3d.objectCount, 0);
+  // Bit 3 is the selected ones' blink, not the edited one's: it shows.
   FrameCounter = 8;
   tile_objects::DrawObjectAddList(ObjectAddsAt(kTileX, kTileZ), 0);
-  EXPECT_EQ(Draw_3d.objectCount, before + 1);
+  ASSERT_EQ(Draw_3d.objectCount, 1);
+  EXPECT_EQ(Draw_3d.pool[0].shape, 10);
 }
 
 TEST_F(TileObjectsTest, AGroundShapeStandsOnTheCachedGroundTurnedByItsDegrees) {
@@ -285,6 +285,17 @@ TEST_F(TileObjectsTest, RimTreesStandEverySpacingWithTheRemainderCarriedToTheNex
   }
   EXPECT_EQ(tile_objects::RimTreeCount(), 5);
   // The second line ends a whole spacing after its last tree: the next line starts with one.
+  EXPECT_FLOAT_EQ(tile_objects::RimTreeCarry(), 0.0f);
+}
+
+TEST_F(TileObjectsTest, ASpacingFarBelowTheLineStopsAtAPoolOfTrees) {
+  // From the settings file: a spacing a summed position could never step past.
+  TLX_Values.RIM_TREE_DIST_TO_NEXT_TREE = 1e-12f;
+  const SLong x0 = static_cast<SLong>(kTileX), z0 = static_cast<SLong>(kTileZ);
+  LandScape::AddRimTrees(x0, z0, x0 + 100000, z0, 0);
+  EXPECT_EQ(tile_objects::RimTreeCount(), Draw3d::POOL_SIZE);
+  EXPECT_EQ(Draw_3d.objectCount, DrawList::MAX_NODES);
+  // The line cut short leaves nothing owed: the next line starts with a tree.
   EXPECT_FLOAT_EQ(tile_objects::RimTreeCarry(), 0.0f);
 }
 
@@ -374,6 +385,36 @@ TEST_F(TileObjectsTest, TestMarkersShowOnTheirCellsAndThePickedOneDiffers) {
   LandScape::DrawTestMarkers(static_cast<ULong>(large[0].x) << 17, static_cast<ULong>(large[0].z)
                                                                        << 17);
   EXPECT_EQ(Draw_3d.objectCount, 2);
+}
+
+TEST_F(TileObjectsTest, InTheSpeedTestEveryTileDrawsItsOwnObjectAddsWhateverTheDensity) {
+  TLX_Values.PERFORMANCE_TEST_MODE = 1;
+  TLX_Values.OBJECT_DENSITY = 1;  // a mask of 0: the normal drawing would show none
+  const ULong x = kTileX + 100, z = kTileZ + 100;
+  ASSERT_NE(AddObjectAdd(x, z, 0.0f, 20, nullptr, 0, false), nullptr);
+  ObjectAdd* removed = AddObjectAdd(x + 100, z, 0.0f, 21, nullptr, 0, false);
+  ASSERT_NE(removed, nullptr);
+  removed->MarkForRemoval();
+  ASSERT_NE(AddObjectAdd(x + 200, z, 0.0f, 22, nullptr, 0, false), nullptr);
+  ObjectAdd* edited = AddObjectAdd(x + 300, z, 0.0f, 23, nullptr, object_adds::ORIGIN_NEW, false);
+  ASSERT_EQ(CurrentObjectAdd(), edited);
+  std::vector<SLong> shapes;
+  for (ULong frame : {0u, 4u}) {
+    FrameCounter = frame;
+    Draw_3d.ClearPool();
+    LandScape::DrawTileObjectAdds(kTileX, kTileZ, 0);
+    shapes.clear();
+    for (const ThreeDObject* o : Pooled()) shapes.push_back(o->shape);
+    // The edited one blinks by bit 2; the one marked for removal never shows.
+    EXPECT_EQ(shapes, frame == 0 ? (std::vector<SLong>{20, 22, 23}) : (std::vector<SLong>{20, 22}))
+        << frame;
+  }
+  TLX_Values.PERFORMANCE_TEST_MODE = 0;
+  FrameCounter = 0;
+  Draw_3d.ClearPool();
+  LandScape::DrawTileObjectAdds(kTileX, kTileZ, 0);
+  ASSERT_EQ(Draw_3d.objectCount, 1);  // back to the mask: only the edited one
+  EXPECT_EQ(Draw_3d.pool[0].shape, 23);
 }
 
 TEST_F(TileObjectsTest, TheSpeedTestTakesOverTheTileObjectAddsInItsMode) {
