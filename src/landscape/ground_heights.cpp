@@ -60,6 +60,50 @@ struct TileParts {
   }
 };
 
+// The height (cm) of the triangle of tile points (c the fan centre) at (u, v) when it holds the
+// point; the box test first spares most triangles the plane arithmetic.
+bool TriangleAt(const TileParts& parts, UByte ci, UByte ai, UByte bi, bool sea, SLong u, SLong v,
+                SLong& height) {
+  const PointDef c = parts.Point(ci, sea), a = parts.Point(ai, sea), b = parts.Point(bi, sea);
+  const SLong loX = std::min({c.x, a.x, b.x}) * kCellUnit;
+  const SLong hiX = std::max({c.x, a.x, b.x}) * kCellUnit;
+  const SLong loZ = std::min({c.z, a.z, b.z}) * kCellUnit;
+  const SLong hiZ = std::max({c.z, a.z, b.z}) * kCellUnit;
+  if (u < loX || u > hiX || v < loZ || v > hiZ) return false;
+  return TriangleHeight(c, a, b, u, v, height);
+}
+
+// The walk of a tile's fans in group and fan order. `group(surface, sea)` starts each group (sea:
+// its triangles stand on the sea-level points); `triangle(g, c, a, b)` gets each triangle of a
+// fan whose points are all defined (c the centre), and a true answer stops the walk. The walk's
+// result: 1 stopped by a triangle, 0 walked to the end, -1 the tile ended before its groups did.
+template <typename Group, typename Triangle>
+int WalkFans(const UByte* tile, size_t size, const TileParts& parts, Group&& group,
+             Triangle&& triangle) {
+  size_t p = parts.groupsAt;
+  for (int g = 0; g < parts.groups; ++g) {
+    if (p + 2 > size) return -1;
+    const UByte groupSurface = tile[p];
+    const int fans = tile[p + 1];
+    p += 2;
+    group(groupSurface, parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface));
+    for (int f = 0; f < fans; ++f) {
+      if (p + 3 > size) return -1;
+      const int n = tile[p];
+      if (p + 3 + static_cast<size_t>(n) > size) return -1;
+      const UByte* fan = tile + p + 1;  // centre, then n + 1 rim points
+      p += 3 + static_cast<size_t>(n);
+      bool valid = true;
+      for (int k = 0; k < n + 2; ++k) valid = valid && fan[k] < parts.count;
+      if (!valid) continue;
+      for (int k = 0; k < n; ++k) {
+        if (triangle(g, fan[0], fan[1 + k], fan[2 + k])) return 1;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool TriangleHeight(const PointDef& p0, const PointDef& p1, const PointDef& p2, SLong u, SLong v,
@@ -117,42 +161,22 @@ SLong HeightInTile(const UByte* tile, size_t size, SLong x, SLong y, SLong z, UB
 
   const SLong u = x & (kCellWorldSize - 1);
   const SLong v = (kCellWorldSize - 1) - (z & (kCellWorldSize - 1));
-  size_t p = parts.groupsAt;
-  for (int g = 0; g < parts.groups; ++g) {
-    if (p + 2 > size) return 0;
-    const UByte groupSurface = tile[p];
-    const int fans = tile[p + 1];
-    p += 2;
-    surface = groupSurface;
-    // Sea triangles stand on the sea-level points at altitude 0.
-    const bool sea = parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface);
-    for (int f = 0; f < fans; ++f) {
-      if (p + 3 > size) return 0;
-      const int n = tile[p];
-      if (p + 3 + static_cast<size_t>(n) > size) return 0;
-      const UByte* fan = tile + p + 1;  // centre, then n + 1 rim points
-      p += 3 + static_cast<size_t>(n);
-      bool valid = true;
-      for (int k = 0; k < n + 2; ++k) valid = valid && fan[k] < parts.count;
-      if (!valid) continue;
-      const PointDef c = parts.Point(fan[0], sea);
-      PointDef b = parts.Point(fan[1], sea);
-      for (int k = 0; k < n; ++k) {
-        const PointDef a = b;
-        b = parts.Point(fan[2 + k], sea);
-        const SLong loX = std::min({c.x, a.x, b.x}) * kCellUnit;
-        const SLong hiX = std::max({c.x, a.x, b.x}) * kCellUnit;
-        const SLong loZ = std::min({c.z, a.z, b.z}) * kCellUnit;
-        const SLong hiZ = std::max({c.z, a.z, b.z}) * kCellUnit;
-        if (u < loX || u > hiX || v < loZ || v > hiZ) continue;
-        SLong h = 0;
-        if (!TriangleHeight(c, a, b, u, v, h)) continue;
-        if (raises) h += SurfaceRaise(table, groupSurface);
-        return h == 0 ? 1 : h;
-      }
-    }
-  }
-  return 0;
+  UByte groupSurface = 0;
+  bool sea = false;
+  SLong height = 0;
+  const int walked = WalkFans(
+      tile, size, parts,
+      [&](UByte s, bool seaLevel) {
+        surface = groupSurface = s;
+        sea = seaLevel;
+      },
+      [&](int, UByte ci, UByte ai, UByte bi) {
+        if (!TriangleAt(parts, ci, ai, bi, sea, u, v, height)) return false;
+        if (raises) height += SurfaceRaise(table, groupSurface);
+        return true;
+      });
+  if (walked != 1) return 0;
+  return height == 0 ? 1 : height;
 }
 
 bool BuildGroundIndex(const UByte* tile, size_t size, GroundIndex& index) {
@@ -169,36 +193,23 @@ bool BuildGroundIndex(const UByte* tile, size_t size, GroundIndex& index) {
     return static_cast<UByte>(std::clamp<SLong>((units * kCellUnit) >> GroundIndex::kPartShift, 0,
                                                 GroundIndex::kSide - 1));
   };
-  size_t p = parts.groupsAt;
-  for (int g = 0; g < parts.groups; ++g) {
-    if (p + 2 > size) return false;
-    const UByte groupSurface = tile[p];
-    const int fans = tile[p + 1];
-    p += 2;
-    index.groupSurfaces.push_back(groupSurface);
-    index.groupSea.push_back(parts.seaFlags != nullptr && IsSeaLevelSurface(groupSurface) ? 1 : 0);
-    for (int f = 0; f < fans; ++f) {
-      if (p + 3 > size) return false;
-      const int n = tile[p];
-      if (p + 3 + static_cast<size_t>(n) > size) return false;
-      const UByte* fan = tile + p + 1;
-      p += 3 + static_cast<size_t>(n);
-      bool valid = true;
-      for (int k = 0; k < n + 2; ++k) valid = valid && fan[k] < parts.count;
-      if (!valid) continue;
-      const PointDef c = parts.Point(fan[0], false);
-      PointDef b = parts.Point(fan[1], false);
-      for (int k = 0; k < n; ++k) {
-        const PointDef a = b;
-        b = parts.Point(fan[2 + k], false);
-        if (index.triangles.size() >= 0xFFFF) return false;
-        index.triangles.push_back(
-            GroundIndex::Triangle{fan[0], fan[1 + k], fan[2 + k], static_cast<UWord>(g)});
+  bool full = false;
+  const int walked = WalkFans(
+      tile, size, parts,
+      [&](UByte s, bool sea) {
+        index.groupSurfaces.push_back(s);
+        index.groupSea.push_back(sea ? 1 : 0);
+      },
+      [&](int g, UByte ci, UByte ai, UByte bi) {
+        if (index.triangles.size() >= 0xFFFF) return full = true;
+        const PointDef c = parts.Point(ci, false), a = parts.Point(ai, false),
+                       b = parts.Point(bi, false);
+        index.triangles.push_back(GroundIndex::Triangle{ci, ai, bi, static_cast<UWord>(g)});
         spans.push_back(Span{part(std::min({c.x, a.x, b.x})), part(std::max({c.x, a.x, b.x})),
                              part(std::min({c.z, a.z, b.z})), part(std::max({c.z, a.z, b.z}))});
-      }
-    }
-  }
+        return false;
+      });
+  if (walked != 0 || full) return false;
   // Count, then fill, each part's run.
   std::array<UWord, GroundIndex::kSide * GroundIndex::kSide> counts{};
   for (const Span& s : spans) {
@@ -243,17 +254,8 @@ SLong HeightInIndexedTile(const UByte* tile, size_t size, const GroundIndex& ind
                                         (u >> GroundIndex::kPartShift));
   for (UWord i = index.start[cell]; i < index.start[cell + 1]; ++i) {
     const GroundIndex::Triangle& t = index.triangles[index.parts[i]];
-    const bool sea = index.groupSea[t.group] != 0;
-    const PointDef c = parts.Point(t.centre, sea);
-    const PointDef a = parts.Point(t.a, sea);
-    const PointDef b = parts.Point(t.b, sea);
-    const SLong loX = std::min({c.x, a.x, b.x}) * kCellUnit;
-    const SLong hiX = std::max({c.x, a.x, b.x}) * kCellUnit;
-    const SLong loZ = std::min({c.z, a.z, b.z}) * kCellUnit;
-    const SLong hiZ = std::max({c.z, a.z, b.z}) * kCellUnit;
-    if (u < loX || u > hiX || v < loZ || v > hiZ) continue;
     SLong h = 0;
-    if (!TriangleHeight(c, a, b, u, v, h)) continue;
+    if (!TriangleAt(parts, t.centre, t.a, t.b, index.groupSea[t.group] != 0, u, v, h)) continue;
     const UByte groupSurface = index.groupSurfaces[t.group];
     surface = groupSurface;
     if (raises) h += SurfaceRaise(table, groupSurface);
