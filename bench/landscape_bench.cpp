@@ -153,30 +153,10 @@ void BM_GroundLevelAtCached(benchmark::State& state) {
 }
 BENCHMARK(BM_GroundLevelAtCached)->Arg(0)->Arg(1);
 
-// The sample tree's tile files in memory.
-class BenchSampleSource : public landtile::TileFileSource {
- public:
-  std::vector<UByte> LoadDirectory(FileNum n) override { return File(n); }
-  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    const std::vector<UByte>& f = File(n);
-    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
-    out.assign(f.begin() + offset, f.begin() + offset + size);
-    return ReadResult::Ok;
-  }
-
- private:
-  static const std::vector<UByte>& File(FileNum n) {
-    static const std::vector<UByte> none;
-    for (const mkdata::SampleTileFile& f : mkdata::SampleTileFiles())
-      if (f.file == n) return f.bytes;
-    return none;
-  }
-};
-
 // The South Downs cell under their highest crest: a mode-2 cell of fields, forest and downland
 // with rising ground. The tile manager reads it once, then answers from its cache.
 void BM_GroundLevelAtSampleCell(benchmark::State& state) {
-  landtile::TileManager tm(std::make_unique<BenchSampleSource>());
+  landtile::TileManager tm(mkdata::SampleTileSource());
   const mkdata::WorldPoint crest = mkdata::Project(mkdata::GeoPoint{-0.60, 50.92});
   const SLong column = static_cast<SLong>(crest.x) >> 17;
   const SLong row = static_cast<SLong>(crest.z) >> 17;

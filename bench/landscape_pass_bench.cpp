@@ -38,27 +38,8 @@ class PassBenchLib : public NullLib3D {
   std::vector<PolyVertex> vertices_;
 };
 
-class PassSampleSource : public landtile::TileFileSource {
- public:
-  std::vector<UByte> LoadDirectory(FileNum n) override { return File(n); }
-  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    const std::vector<UByte>& f = File(n);
-    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
-    out.assign(f.begin() + offset, f.begin() + offset + size);
-    return ReadResult::Ok;
-  }
-
- private:
-  static const std::vector<UByte>& File(FileNum n) {
-    static const std::vector<UByte> none;
-    for (const mkdata::SampleTileFile& f : mkdata::SampleTileFiles())
-      if (f.file == n) return f.bytes;
-    return none;
-  }
-};
-
 std::unique_ptr<landtile::TileFileSource> PassBenchSource() {
-  return std::make_unique<PassSampleSource>();
+  return mkdata::SampleTileSource();
 }
 
 UWord passBenchTexture = 1;

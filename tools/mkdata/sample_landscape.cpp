@@ -396,6 +396,33 @@ const std::vector<SampleTileFile>& SampleTileFiles() {
   return files;
 }
 
+namespace {
+
+class MemoryTileSource final : public landtile::TileFileSource {
+ public:
+  std::vector<UByte> LoadDirectory(FileNum n) override { return File(n); }
+  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
+    const std::vector<UByte>& f = File(n);
+    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
+    out.assign(f.begin() + offset, f.begin() + offset + size);
+    return ReadResult::Ok;
+  }
+
+ private:
+  static const std::vector<UByte>& File(FileNum n) {
+    static const std::vector<UByte> none;
+    for (const SampleTileFile& f : SampleTileFiles())
+      if (f.file == n) return f.bytes;
+    return none;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<landtile::TileFileSource> SampleTileSource() {
+  return std::make_unique<MemoryTileSource>();
+}
+
 UWord SampleGridHeight(int gridRow, int gridColumn) {
   const int col = gridRow - 64, row = gridColumn - 64;
   if (col < 0 || col >= kCells || row < 0 || row >= kCells) return 0;

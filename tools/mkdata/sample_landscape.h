@@ -22,11 +22,13 @@
 // downs' ridges and are 0 on every point that touches sea, beach or airfield, so that the coasts
 // stand at sea level and the neighbouring cells meet without gaps.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/file_num.h"
 #include "core/types.h"
+#include "landscape/tile_manager.h"
 
 namespace mkdata {
 
@@ -118,6 +120,9 @@ struct SampleTileFile {
 };
 // Built once per process, as the landscape.
 const std::vector<SampleTileFile>& SampleTileFiles();
+// The tile manager's file layer over those files in memory (benchmarks and tests): no data tree
+// to write or read.
+std::unique_ptr<landtile::TileFileSource> SampleTileSource();
 
 // The height grid's value at grid (row, column): the highest altitude of landscape cell
 // (column row - 64, row column - 64), 0 off the landscape.
