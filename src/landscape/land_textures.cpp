@@ -566,7 +566,12 @@ void LandScape::RenderToSurface(int kind, UWord texture, SLong detail, SLong cel
   LandTexComposer composer(lib, tile);
   composer.Polygons(detail <= 3);
   if (detail <= 3) {
-    if ((GetCampaignHooks().gameSettings().detail & kLandTexLineDetail) != 0) composer.Lines();
+    // The pass's detail bits once it has taken them from the settings: the detail ladder
+    // switches the line features off and on there.
+    const SLong bits = detail_.seeded
+                           ? static_cast<SLong>(detail_.bits)
+                           : static_cast<SLong>(GetCampaignHooks().gameSettings().detail);
+    if ((bits & kLandTexLineDetail) != 0) composer.Lines();
     composer.Edges(saveFarTiles_ == 0);
   }
   // Ground imprints are not drawn onto the tile textures.
