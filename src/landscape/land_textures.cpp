@@ -546,6 +546,10 @@ void LandScape::RenderToSurface(int kind, UWord texture, SLong detail, SLong cel
   target.handle = texture;
   // A scene already open (another target) is left alone: nothing is composed.
   if (lib->BeginScene(target) != CLib3D::kOk) return;
+  // The caller's camera is kept: the landscape pass tests the frustum again after composing.
+  const SLong kept[3] = {CLib3D::kProjectionStack, CLib3D::kViewerStack, CLib3D::kObjectStack};
+  bool pushed[3] = {};
+  for (int i = 0; i < 3; ++i) pushed[i] = lib->PushMatrix(&kept[i]) == CLib3D::kOk;
   SLong stack = CLib3D::kObjectStack;
   lib->LoadIdentity(&stack);
   lib->Translate(&stack, offset);
@@ -576,6 +580,9 @@ void LandScape::RenderToSurface(int kind, UWord texture, SLong detail, SLong cel
   }
   // Ground imprints are not drawn onto the tile textures.
   lib->EndScene();
+  for (int i = 2; i >= 0; --i) {
+    if (pushed[i]) lib->PopMatrix(&kept[i]);
+  }
 }
 
 void LandScape::InitTextures(CLib3D* lib) {

@@ -139,6 +139,25 @@ TEST_F(LandscapePassTest, TheFirstFrameComposesEveryCellAndAStillFrameNone) {
   EXPECT_EQ(results[kCentre + kCentre * kW].data[0], 4);
 }
 
+// Composing draws with matrices of its own: the pass's camera is there again afterwards, so that
+// a tile update run again in the same frame tests the frustum from the viewer.
+TEST_F(LandscapePassTest, ComposingLeavesThePassCameraAsItWas) {
+  Frame(100, 100);
+  ASSERT_EQ(Land_Scape.ComposedCells().size(), static_cast<size_t>(kW * kW));
+  float p[3] = {static_cast<float>(camera_[0]), static_cast<float>(camera_[1]),
+                static_cast<float>(camera_[2])};
+  lib3d_matrix::TransformPoint(lib_.TopMatrix(2), p);
+  EXPECT_FLOAT_EQ(p[0], 0.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.0f);
+  EXPECT_FLOAT_EQ(p[2], 0.0f);
+  // Run again now, the visibility is the same as the first frame's.
+  const SLong x0 = (100 - kCentre) * kPassCellSize;
+  const SLong z0 = (100 - kCentre) * kPassCellSize;
+  Land_Scape.UpdateTileTextures(x0, z0);
+  EXPECT_EQ(Cell(kCentre, kCentre + 4).visible, 1);
+  EXPECT_EQ(Cell(kCentre, 0).visible, 0);
+}
+
 TEST_F(LandscapePassTest, CrossingACellBorderEastScrollsAColumnAndComposesOnlyTheNewOne) {
   Frame(100, 100);
   std::vector<UWord> before(static_cast<size_t>(kW * kW));
