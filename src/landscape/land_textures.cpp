@@ -546,6 +546,10 @@ void LandScape::RenderToSurface(int kind, UWord texture, SLong detail, SLong cel
   target.handle = texture;
   // A scene already open (another target) is left alone: nothing is composed.
   if (lib->BeginScene(target) != CLib3D::kOk) return;
+  // The caller's camera is kept: the landscape pass tests the frustum again after composing.
+  const SLong kept[3] = {CLib3D::kProjectionStack, CLib3D::kViewerStack, CLib3D::kObjectStack};
+  bool pushed[3] = {};
+  for (int i = 0; i < 3; ++i) pushed[i] = lib->PushMatrix(&kept[i]) == CLib3D::kOk;
   SLong stack = CLib3D::kObjectStack;
   lib->LoadIdentity(&stack);
   lib->Translate(&stack, offset);
@@ -566,11 +570,19 @@ void LandScape::RenderToSurface(int kind, UWord texture, SLong detail, SLong cel
   LandTexComposer composer(lib, tile);
   composer.Polygons(detail <= 3);
   if (detail <= 3) {
-    if ((GetCampaignHooks().gameSettings().detail & kLandTexLineDetail) != 0) composer.Lines();
+    // The pass's detail bits once it has taken them from the settings: the detail ladder
+    // switches the line features off and on there.
+    const SLong bits = detail_.seeded
+                           ? static_cast<SLong>(detail_.bits)
+                           : static_cast<SLong>(GetCampaignHooks().gameSettings().detail);
+    if ((bits & kLandTexLineDetail) != 0) composer.Lines();
     composer.Edges(saveFarTiles_ == 0);
   }
   // Ground imprints are not drawn onto the tile textures.
   lib->EndScene();
+  for (int i = 2; i >= 0; --i) {
+    if (pushed[i]) lib->PopMatrix(&kept[i]);
+  }
 }
 
 void LandScape::InitTextures(CLib3D* lib) {

@@ -473,7 +473,7 @@ class LandScape {
   SLong treeCounter_ = 0;
   char treeText_[24] = {};
   // ---- The per-frame pass ----
-  void ComposeCell(TileRecord& t, SLong cell, float& sum);
+  void ComposeCell(TileRecord& t, SLong cell, SLong x0, SLong z0, float& sum);
   void CornerClipCodes();
   void StandardVisibility();
   void HighDetailVisibility(SLong column, SLong row);

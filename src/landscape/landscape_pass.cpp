@@ -3,6 +3,7 @@
 // the frame-rate driven detail ladder and the screen tint.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "landscape/landscape_frame.h"
 #include "platform/os/clock.h"
 #include "render/lib3d.h"
+#include "render/renderer.h"
 #include "sim/host/view_3d.h"
 #include "world/campaign_hooks.h"
 
@@ -52,6 +54,33 @@ bool PassQuadOut(SLong a, SLong b, SLong c, SLong d) {
 
 SLong PassLevel(float fraction) {
   return std::clamp(static_cast<SLong>(fraction * 255.0f), SLong{0}, SLong{255});
+}
+
+// A composed cell texture read back as its 32 x 32 ARGB picture (rows top first) for the
+// far-tile file; false when the renderer has no such texture of that size.
+bool PassReadFarPicture(UWord texture, ULong* argb) {
+  Renderer* r = TheRenderer();
+  if (r == nullptr || texture == LandScape::kNoTexture) return false;
+  constexpr int side = static_cast<int>(LandScape::kFarTileRez);
+  int width = 0, height = 0;
+  if (r->GetTextureWidth(texture, 0, &width) != 0 || r->GetTextureHeight(texture, 0, &height) != 0)
+    return false;
+  if (width != side || height != side) return false;
+  void* bits = nullptr;
+  int pitch = 0;
+  if (r->LockTexture(texture, &bits, &pitch, 0) != gfx::D3D_OK) return false;
+  const bool ok = bits != nullptr && pitch >= side * 4;
+  if (ok) {
+    for (int y = 0; y < side; ++y) {
+      const auto* row = static_cast<const UByte*>(bits) + static_cast<size_t>(y) * pitch;
+      for (int x = 0; x < side; ++x) {
+        const UByte* p = row + x * 4;
+        argb[y * side + x] = ULong{p[0]} | ULong{p[1]} << 8 | ULong{p[2]} << 16 | ULong{p[3]} << 24;
+      }
+    }
+  }
+  r->UnlockTexture(texture);
+  return ok;
 }
 
 }  // namespace
@@ -199,7 +228,7 @@ void LandScape::ScrollTileGrid(SLong dx, SLong dz) {
   for (SLong s = 0; s < std::abs(dz); ++s) shift(false, dz > 0 ? 1 : -1);
 }
 
-void LandScape::ComposeCell(TileRecord& t, SLong cell, float& sum) {
+void LandScape::ComposeCell(TileRecord& t, SLong cell, SLong x0, SLong z0, float& sum) {
   if (t.texture == kNoTexture || t.currentRez != t.wantedRez) {
     if (t.texture != kNoTexture && releaseTexture_) releaseTexture_(lib_, t.texture);
     t.texture = makeTexture_ ? makeTexture_(lib_, t.wantedRez, kArgbFormat) : kNoTexture;
@@ -207,6 +236,15 @@ void LandScape::ComposeCell(TileRecord& t, SLong cell, float& sum) {
   }
   // Without a render texture (no maker installed) there is nothing to compose into.
   if (t.texture != kNoTexture) RenderToSurface(kPassComposeKind, t.texture, t.detail, cell);
+  if (saveFarTiles_ != 0) {
+    // Far-tile generation keeps every composed cell's picture for the file.
+    std::array<ULong, kFarTileRez * kFarTileRez> picture{};
+    if (PassReadFarPicture(t.texture, picture.data())) {
+      const SLong w = gridWidth_;
+      StoreWorldFarTile((x0 >> kPassCellShift) + cell % w, (z0 >> kPassCellShift) + cell / w,
+                        picture.data());
+    }
+  }
   composed_.push_back(cell);
   t.cost = 0;
   t.dirty = 0;
@@ -253,7 +291,7 @@ bool LandScape::UpdateTileTextures(SLong x0, SLong z0) {
     for (SLong c = 0; c < w; ++c) {
       TileRecord& t = tileGrid_[static_cast<size_t>(c + r * w)];
       if (t.dirty != 0) {
-        ComposeCell(t, c + r * w, sum);
+        ComposeCell(t, c + r * w, x0, z0, sum);
       } else if (t.currentRez != t.wantedRez) {
         t.cost = t.visible * kPassVisibleCost + std::abs(t.wantedRez - t.currentRez);
         ++pending;
@@ -273,7 +311,7 @@ bool LandScape::UpdateTileTextures(SLong x0, SLong z0) {
     for (TileRecord* t : list) {
       if (sum >= textureBudget_) break;
       if (t->cost <= 0) continue;
-      ComposeCell(*t, t->index, sum);
+      ComposeCell(*t, t->index, x0, z0, sum);
       --pending;
     }
   }

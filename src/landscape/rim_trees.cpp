@@ -1,10 +1,12 @@
 // Forest rim trees: a line of trees just outside the forest along one rim edge, placed as object
 // adds of the rim-tree origin.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/tlx_values.h"
+#include "engine3d/draw3d.h"
 #include "engine3d/object_adds.h"
 #include "landscape/ground_query.h"
 #include "landscape/landscape.h"
@@ -87,8 +89,11 @@ SLong LandScape::PlaceRimTrees(float dx, float dz, float x, float z) {
   const Vec b = rim_trees::LineEnd(end, d1, away);
   const float lx = b.x - a.x, lz = b.z - a.z;
   const float line = std::sqrt(lx * lx + lz * lz);
-  const auto count = static_cast<SLong>(line / spacing);
-  if (count <= 0) return 0;
+  // A tiny spacing from the settings would ask for millions of trees on one spot (and a count
+  // past any integer): one line places at most a pool's worth, more than the pool could draw.
+  const double wanted = std::floor(static_cast<double>(line) / static_cast<double>(spacing));
+  if (!(wanted >= 1.0)) return 0;
+  const auto count = static_cast<SLong>(std::min<double>(wanted, Draw3d::POOL_SIZE));
   const TreePlacer place = treePlacer_ != nullptr ? treePlacer_ : &rim_trees::PlaceAsObjectAdd;
   const auto shape = static_cast<ULong>(TLX_Values.SHAPE_NUM_OF_FOREST_RIM_TREES);
   SLong placed = 0;

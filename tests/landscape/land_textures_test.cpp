@@ -668,6 +668,21 @@ TEST_F(LandComposeTest, ALineOverAPolygonEdgeDrawsItsStripNotTheBorderStrip) {
   EXPECT_TRUE(Near(Texel(128.5, 100.0), kBand64 & 0xFFFFFF)) << std::hex << Texel(128.5, 100.0);
 }
 
+// The detail ladder switches the line features: once the pass holds the detail bits, its bit 8
+// decides, whatever the settings record still says.
+TEST_F(LandComposeTest, TheDetailLaddersBitSwitchesTheLineFeatures) {
+  for (bool lines : {false, true}) {
+    SCOPED_TRACE(lines);
+    Land_Scape.Detail().seeded = true;
+    Land_Scape.Detail().bits = lines ? 1u << 8 : 0u;
+    Compose(SplitCell(5, 6, 0x80), 3, !lines);
+    const uint32_t want = lines ? kBand52 : kBand64;
+    EXPECT_TRUE(Near(Texel(128.5, 100.0), want & 0xFFFFFF)) << std::hex << Texel(128.5, 100.0);
+    FreeSurfaceTextures();
+    Land_Scape.ResetForTests();
+  }
+}
+
 // With the water pass on, the sea strips take "landscape.ini"'s values: length 1 and width 1 is
 // the plain strip, a wider one reaches further from the edge.
 TEST_F(LandComposeTest, SeaStripsOfTheWaterPassTakeTheirWidthFromTheStripSettings) {

@@ -472,4 +472,17 @@ TEST_F(RimTreeTest, NoSpacingOrNoBoundaryPlacesNone) {
   EXPECT_EQ(Land_Scape.TreeCounter(), 0);
 }
 
+TEST_F(RimTreeTest, ATinySpacingPlacesAtMostAPoolsWorth) {
+  const float rimX = static_cast<float>(kForestColumn << 17);
+  const float z = static_cast<float>((kRow << 17) + 20000);
+  // 4.5 million and 4.5e15 trees asked for: the line stops at the pool's size.
+  for (float spacing : {1e-3f, 1e-12f}) {
+    SCOPED_TRACE(spacing);
+    trees_.clear();
+    TLX_Values.RIM_TREE_DIST_TO_NEXT_TREE = spacing;
+    EXPECT_EQ(Land_Scape.PlaceRimTrees(0.0f, 4500.0f, rimX, z), Draw3d::POOL_SIZE);
+    EXPECT_EQ(trees_.size(), static_cast<size_t>(Draw3d::POOL_SIZE));
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "landscape/landscape.h"
 #include "landscape/tile_files.h"
 #include "landscape/tile_writer.h"
+#include "render/image_files.h"
 #include "render/support/lib3d_gl_fixture.h"
 
 namespace {
@@ -57,21 +60,57 @@ UWord OffscreenTexture(CLib3D*, SLong, int) {
   return static_cast<UWord>(handle);
 }
 
-class LandscapeOffscreenTest : public testsupport::Lib3DGlTest {};
+// Cell textures of the size asked, each of its own colour, so that a picture read back for the
+// far-tile file shows which cell it came from.
+UWord OffscreenSizedTexture(CLib3D*, SLong size, int) {
+  auto side = static_cast<gfx::UINT>(size);
+  gfx::UINT w = side, h = side, levels = 1;
+  const int handle =
+      offscreenRenderer->NewTexture(gfx::D3DFMT_A8R8G8B8, &w, &h, &levels, gfx::D3DPOOL_MANAGED, 1);
+  const auto k = static_cast<uint32_t>(handle);
+  std::vector<uint32_t> pixels(
+      static_cast<size_t>(side) * side,
+      0xFF000000u | ((k * 37u) & 0xFF) << 16 | ((k * 91u) & 0xFF) << 8 | ((k * 53u) & 0xFF));
+  offscreenRenderer->UploadTexture(handle, gfx::D3DFMT_A8R8G8B8, 0, pixels.data(), side, side);
+  return static_cast<UWord>(handle);
+}
+
+class LandscapeOffscreenTest : public testsupport::Lib3DGlTest {
+ protected:
+  void StartLandscape(LandScape::TextureMaker maker) {
+    offscreenRenderer = r_;
+    TLX_Values.LANDSCAPE_TEXTURE_SIZE = 512;
+    Land_Scape.SetTileSourceFactory(&MakeOffscreenSource);
+    Land_Scape.SetTextureMaker(maker, nullptr);
+    Land_Scape.Init(lib_);
+    Land_Scape.NewInitTileManager();
+    Land_Scape.Detail().seeded = true;
+    view_.x = 100 * kOffCell + 0x10000;
+    view_.z = 100 * kOffCell + 0x10000;
+    Land_Scape.Tiles()->Reset(view_);
+    LandTextureGrid::Rebuild(view_.x, view_.z, lib_);
+  }
+
+  // The texture's texels, 0xAARRGGBB, rows top first.
+  std::vector<uint32_t> Texels(UWord texture, int side) {
+    std::vector<uint32_t> out(static_cast<size_t>(side) * side);
+    void* bits = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(r_->LockTexture(texture, &bits, &pitch, 0), gfx::D3D_OK);
+    if (bits == nullptr) return {};
+    for (int y = 0; y < side; ++y)
+      std::memcpy(&out[static_cast<size_t>(y * side)], static_cast<const UByte*>(bits) + y * pitch,
+                  static_cast<size_t>(side) * 4);
+    r_->UnlockTexture(texture);
+    return out;
+  }
+
+  landtile::StreamView view_;
+};
 
 TEST_F(LandscapeOffscreenTest, AFlatLandscapeShowsItsTextureBelowTheHorizonAndSkyAbove) {
-  offscreenRenderer = r_;
-  TLX_Values.LANDSCAPE_TEXTURE_SIZE = 512;
-  Land_Scape.SetTileSourceFactory(&MakeOffscreenSource);
-  Land_Scape.SetTextureMaker(&OffscreenTexture, nullptr);
-  Land_Scape.Init(lib_);
-  Land_Scape.NewInitTileManager();
-  Land_Scape.Detail().seeded = true;
-  landtile::StreamView view;
-  view.x = 100 * kOffCell + 0x10000;
-  view.z = 100 * kOffCell + 0x10000;
-  Land_Scape.Tiles()->Reset(view);
-  LandTextureGrid::Rebuild(view.x, view.z, lib_);
+  StartLandscape(&OffscreenTexture);
+  const landtile::StreamView& view = view_;
 
   std::vector<UByte> palettes(768 * 8, 0x80);
   ASSERT_EQ(lib_->SetPalettes(palettes.data()), CLib3D::kOk);
@@ -104,6 +143,43 @@ TEST_F(LandscapeOffscreenTest, AFlatLandscapeShowsItsTextureBelowTheHorizonAndSk
   EXPECT_EQ(Pixel(0, kHeight / 4), kOffClear);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight - 1), kOffGround);
   EXPECT_EQ(Pixel(kWidth / 4, kHeight * 3 / 4), kOffGround);
+}
+
+// Far-tile generation: every cell the pass composes is kept, as its 32 x 32 picture, in the world
+// table the far-tile file is written from, at the cell's own world position.
+TEST_F(LandscapeOffscreenTest, FarTileGenerationKeepsEachComposedCellsPicture) {
+  StartLandscape(&OffscreenSizedTexture);
+  Land_Scape.SaveFarTiles() = 1;
+  const ULong camera[3] = {static_cast<ULong>(view_.x), 2000, static_cast<ULong>(view_.z)};
+  LandScape::SetUpVisibleCones(lib_, nullptr, camera, 0, false);
+  ASSERT_EQ(Land_Scape.ComposedCells().size(), static_cast<size_t>(17 * 17));
+
+  const SLong w = LandScape::kGridWidth;
+  for (SLong r = 0; r < w; r += 4)
+    for (SLong c = 0; c < w; c += 4) {
+      SCOPED_TRACE(testing::Message() << "cell " << c << ", " << r);
+      const LandScape::TileRecord& t = Land_Scape.TileGrid()[c + r * w];
+      ASSERT_EQ(t.currentRez, 32);
+      const UByte* record = Land_Scape.WorldFarTile(100 - 8 + c, 100 - 8 + r);
+      ASSERT_NE(record, nullptr);
+      const std::vector<uint32_t> picture = render::DecodeDxt(gfx::D3DFMT_DXT3, record, 32, 32);
+      const std::vector<uint32_t> texels = Texels(t.texture, 32);
+      ASSERT_EQ(picture.size(), texels.size());
+      for (size_t i = 0; i < texels.size(); i += 33) {
+        EXPECT_EQ(picture[i] >> 24, texels[i] >> 24) << i;
+        for (int shift : {0, 8, 16}) {
+          const int want = static_cast<int>((texels[i] >> shift) & 0xFF);
+          const int got = static_cast<int>((picture[i] >> shift) & 0xFF);
+          EXPECT_LE(std::abs(want - got), shift == 8 ? 4 : 8) << i;
+        }
+      }
+    }
+  // A cell beyond the near grid was not composed: its record stays empty.
+  const UByte* outside = Land_Scape.WorldFarTile(100 + 9, 100);
+  ASSERT_NE(outside, nullptr);
+  const std::vector<UByte> zero(LandScape::kFarRecordBytes, 0);
+  EXPECT_EQ(std::memcmp(outside, zero.data(), zero.size()), 0);
+  Land_Scape.SaveFarTiles() = 0;
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ UWord PassMakeTexture(CLib3D*, SLong, int) {
   return passNextTexture++;
 }
 void PassReleaseTexture(CLib3D*, UWord) {}
+// Far-tile textures numbered the same way, from 1000 on.
+SLong passNextFarTexture = 1000;
+SLong PassMakeFarTexture(SLong, ULong) {
+  return passNextFarTexture++;
+}
 
 // A recording library that also computes clip codes: the points go through stacks 2 and 1;
 // the view looks along +z with a 90-degree field; bit 1 behind the near plane, bits 2 and 4
@@ -89,6 +94,10 @@ class LandscapePassTest : public ::testing::Test {
     passMade = 0;
     Land_Scape.SetTileSourceFactory(&MakePassSource);
     Land_Scape.SetTextureMaker(&PassMakeTexture, &PassReleaseTexture);
+    passNextFarTexture = 1000;
+    LandScape::FarTileOps far;
+    far.make = &PassMakeFarTexture;
+    Land_Scape.SetFarTileOps(far);
     Land_Scape.Init(&lib_);
     Land_Scape.NewInitTileManager();
     Land_Scape.Detail().seeded = true;  // the standard variant unless a test asks
@@ -130,13 +139,51 @@ TEST_F(LandscapePassTest, TheFirstFrameComposesEveryCellAndAStillFrameNone) {
   EXPECT_EQ(results[kCentre + kCentre * kW].data[0], 4);
 }
 
+// Composing draws with matrices of its own: the pass's camera is there again afterwards, so that
+// a tile update run again in the same frame tests the frustum from the viewer.
+TEST_F(LandscapePassTest, ComposingLeavesThePassCameraAsItWas) {
+  Frame(100, 100);
+  ASSERT_EQ(Land_Scape.ComposedCells().size(), static_cast<size_t>(kW * kW));
+  float p[3] = {static_cast<float>(camera_[0]), static_cast<float>(camera_[1]),
+                static_cast<float>(camera_[2])};
+  lib3d_matrix::TransformPoint(lib_.TopMatrix(2), p);
+  EXPECT_FLOAT_EQ(p[0], 0.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.0f);
+  EXPECT_FLOAT_EQ(p[2], 0.0f);
+  // Run again now, the visibility is the same as the first frame's.
+  const SLong x0 = (100 - kCentre) * kPassCellSize;
+  const SLong z0 = (100 - kCentre) * kPassCellSize;
+  Land_Scape.UpdateTileTextures(x0, z0);
+  EXPECT_EQ(Cell(kCentre, kCentre + 4).visible, 1);
+  EXPECT_EQ(Cell(kCentre, 0).visible, 0);
+}
+
 TEST_F(LandscapePassTest, CrossingACellBorderEastScrollsAColumnAndComposesOnlyTheNewOne) {
   Frame(100, 100);
   std::vector<UWord> before(static_cast<size_t>(kW * kW));
   for (SLong i = 0; i < kW * kW; ++i)
     before[static_cast<size_t>(i)] = Land_Scape.TileGrid()[i].texture;
+  const SLong fw = Land_Scape.FarGridWidth();
+  ASSERT_NE(Land_Scape.FarGrid(), nullptr);
+  const SLong farColumn = Land_Scape.FarOriginColumn();
+  const SLong farRow = Land_Scape.FarOriginRow();
+  std::vector<SLong> farBefore(static_cast<size_t>(fw * fw));
+  for (SLong i = 0; i < fw * fw; ++i)
+    farBefore[static_cast<size_t>(i)] = Land_Scape.FarGrid()[i].texture;
   Frame(101, 100);
   EXPECT_EQ(Land_Scape.GridOriginColumn(), 101);
+  // The far grid moved a column with it: each picture one to the west, the west column's
+  // textures re-used for the new east column.
+  EXPECT_EQ(Land_Scape.FarOriginColumn(), farColumn + 1);
+  EXPECT_EQ(Land_Scape.FarOriginRow(), farRow);
+  for (SLong r = 0; r < fw; ++r) {
+    for (SLong c = 0; c + 1 < fw; ++c)
+      EXPECT_EQ(Land_Scape.FarGrid()[c + r * fw].texture,
+                farBefore[static_cast<size_t>(c + 1 + r * fw)])
+          << "far " << c << "," << r;
+    EXPECT_EQ(Land_Scape.FarGrid()[fw - 1 + r * fw].texture,
+              farBefore[static_cast<size_t>(r * fw)]);
+  }
   std::vector<SLong> composed = Land_Scape.ComposedCells();
   std::sort(composed.begin(), composed.end());
   std::vector<SLong> eastColumn;
