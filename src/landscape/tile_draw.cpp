@@ -29,6 +29,7 @@ constexpr SLong kDrawGroundTypeBase = 38452;
 constexpr SLong kDrawGroundExcluded = 38455;
 constexpr SLong kDrawGroundNone = 38477;
 constexpr float kDrawRimTexelsPerUnit = 0.025f;
+constexpr SLong kDrawTileShade = 6;
 
 // A processed tile read with every offset and count bounded by its size.
 struct DrawTileView {
@@ -286,6 +287,39 @@ void LandScape::DrawTile(const TileResult& tile, SLong column, SLong row, bool r
     }
   }
   lib->PopMatrix(&kDrawStack2);
+}
+
+void LandScape::DrawVisibleTiles() {
+  LandScape& l = Land_Scape;
+  if (l.lib_ == nullptr || !l.tileGrid_) return;
+  // The table the last tile update filled: the high-detail test fills the second.
+  const int variant = (l.detail_.bits & (1u << 1)) != 0 ? 1 : 0;
+  const TileResult* results = l.TileResults(variant);
+  if (results == nullptr) return;
+  // Lit from the ramp the view light set up (sun to ambient); the tree rings left their own
+  // mode, which is put back after.
+  SLong shade = kDrawTileShade;
+  l.lib_->SetShadeMode(&shade);
+  const SLong w = l.gridWidth_;
+  const SLong centre = static_cast<SLong>(l.gridCentre_);
+  const SLong column0 = (l.viewer_[0] >> 17) - centre;
+  const SLong row0 = (l.viewer_[2] >> 17) - centre;
+  for (SLong r = 0; r < w; ++r)
+    for (SLong c = 0; c < w; ++c) {
+      const TileResult& tile = results[static_cast<size_t>(c + r * w)];
+      if (tile.data == nullptr) continue;
+      const TileRecord& rec = l.tileGrid_[static_cast<size_t>(c + r * w)];
+      // The ground-type detail texture only on the nearest cells, and only when asked for.
+      const bool secondStage = rec.detail <= 1 && l.detail_.textureDetail >= 3;
+      l.DrawTile(tile, c, r, false, secondStage);
+      // The tile's object adds are drawn by the tree rings for every cached tile; the test
+      // markers follow here, once a drawn tile.
+      const SLong column = column0 + c, row = row0 + r;
+      if (column < 0 || row < 0) continue;
+      DrawTestMarkers(static_cast<ULong>(column) * static_cast<ULong>(kDrawCell),
+                      static_cast<ULong>(row) * static_cast<ULong>(kDrawCell));
+    }
+  l.lib_->SetShadeMode(&shade);
 }
 
 void LandScape::DrawWallQuad(const UByte* tile, size_t size, int a, int b) {
