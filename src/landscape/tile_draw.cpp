@@ -7,6 +7,7 @@
 
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_data.h"
@@ -21,7 +22,6 @@ constexpr SLong kDrawStack2 = CLib3D::kObjectStack;
 constexpr UByte kDrawWater = 20;
 constexpr UByte kDrawForest = 15;
 constexpr SLong kDrawRaisedAbove = 5;
-constexpr ImageNumber kDrawSurfaceImageBase = 0xA006;
 constexpr ImageNumber kDrawWallImage = 164;
 constexpr ImageNumber kDrawLineWallImage = 616;
 constexpr ImageNumber kDrawMarkerImage = 523;
@@ -127,10 +127,11 @@ void LandScape::DrawTile(const TileResult& tile, SLong column, SLong row, bool r
   cellMap.width = cellMap.height = static_cast<UWord>(std::max<SLong>(rec.currentRez, 1));
   Material cellMaterial;
   cellMaterial.SetImageMaps(&cellMap, nullptr, nullptr);
+  // The sea's texture is the surface table's (file 0xA006 + 20), which the image maps do not
+  // hold.
   Material waterMaterial;
-  waterMaterial.SetImageMaps(
-      Image_Map_Table.GetImageMap(static_cast<ImageNumber>(kDrawSurfaceImageBase + kDrawWater)),
-      nullptr, nullptr);
+  ImageMap* sea = SurfaceTexture(kDrawWater);
+  waterMaterial.SetImageMaps(sea != nullptr ? sea : ImageMapTable::FallbackMap(), nullptr, nullptr);
   const int shift = secondStage ? (rec.detail == 0 ? 7 : 6) : 0;
 
   std::vector<PolyVertex> fan;
