@@ -258,6 +258,9 @@ class ViewPoint {
   // The camera: position and angles that the frame drawer, the shape code and the landscape use.
   MovingItem viewer;
   View3d* owner = nullptr;
+  // A view point without a 3D view (the headless runner's) answers this as its instance clock
+  // while it is 0 or more; the runner sets it only while it draws a picture.
+  SLong drawClock = -1;
   CLib3D* lib = nullptr;
 
   SLong impactCountdown = 0;  // centiseconds

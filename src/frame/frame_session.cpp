@@ -106,10 +106,16 @@ void Draw3d::StartSession(CLib3D* lib, ViewPoint* v) {
   dummy.SGT = 0;
 
   BuildNormalTable();
+  // The loader screen's first stage sets the composite landscape textures up; it draws nothing
+  // yet, so the session start does it for it.
+  Land_Scape.InitTextures(lib);
   // The tiles around the view point, loaded whole before the first frame.
   Land_Scape.ResetTileManager(v);
   if (v != nullptr) {
     InitLandscapeTextures(v->viewer.World.X, v->viewer.World.Z, lib, &OverLay::LoaderScreen);
+    // The far grid's pictures around the viewer; the first frame draws them. (Not at the view
+    // set-up of every mirror frame.)
+    LandScape::UpdateFarTilesAt(v->viewer.World.X, v->viewer.World.Z);
   }
 
   OverLay::LoaderScreen(656);

@@ -6,6 +6,7 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
 #include "frame/item_pass.h"
+#include "landscape/landscape.h"
 #include "render/lib3d.h"
 #include "render/lib3d_records.h"
 #include "world/campaign_hooks.h"
@@ -25,6 +26,11 @@ constexpr double MARKS_FAR_RANGE_SQ = 3.4297558e16;
 // The sun brightness until the world keeps one (the value it has without a view).
 constexpr SLong MARKS_SUN_BRIGHTNESS = 8192;
 constexpr UByte MARKS_ROUTE_COLOUR = 252;
+// The ground markers' kinds: a waypoint, the current one, the aircraft (its current waypoint is
+// not the overlay's selected one: the overlay selects none yet).
+constexpr int MARKS_SPRITE_WAYPOINT = 0;
+constexpr int MARKS_SPRITE_AIRCRAFT = 1;
+constexpr int MARKS_SPRITE_CURRENT = 2;
 
 bool MarksWithinRange(const Draw3d& d, const item* it, double rangeSq) {
   const double dx = static_cast<double>(
@@ -80,26 +86,39 @@ void Draw3d::CollectMapMarks(bool flag) {
   }
 }
 
-// The player's route over the map: from the aircraft's current waypoint on, each waypoint joined
-// to the next by a line, and a line from the aircraft to its next waypoint. The waypoint and
-// aircraft sprites and the target table's marks wait for the landscape's item sprites.
+// The player's route over the map: from the aircraft's current waypoint on, each waypoint's
+// ground marker joined to the next by a line, then the aircraft's own marker and a line from it
+// to its next waypoint. The target table's marks wait for the target table.
 void Draw3d::DrawRouteMarks() {
   AirStruc* aircraft = Persons2::PlayerSeenAC;
   if (aircraft == nullptr || renderer == nullptr) return;
   Material material{};
   material.SetColour(MARKS_ROUTE_COLOUR);
+  const SLong camera[3] = {static_cast<SLong>(cameraPosition[0]),
+                           static_cast<SLong>(cameraPosition[1]),
+                           static_cast<SLong>(cameraPosition[2])};
+  const auto sprite = [&](const Coords3D& at, int kind) {
+    const SLong position[3] = {at.X, at.Y, at.Z};
+    LandScape::DrawItemSprite(position, camera[0], camera[1], camera[2], kind);
+  };
   const ShapeVertex self = MarksVertex(*this, aircraft->World);
   item* next = aircraft->waypoint;
   if (next != nullptr && next->Status.size == WAYPOINTSIZE) {
     const auto* wp = static_cast<const WayPoint*>(next);
+    sprite(wp->World, MARKS_SPRITE_CURRENT);
     ShapeVertex a = MarksVertex(*this, wp->World);
-    renderer->DrawLine(&material, &self, &a);
     // Bounded: a route is never longer than the waypoints the world can hold.
     SLong steps = 0;
     for (const WayPoint* n = wp->nextwp; n != nullptr && steps < 4096; n = n->nextwp, ++steps) {
+      sprite(n->World, MARKS_SPRITE_WAYPOINT);
       ShapeVertex b = MarksVertex(*this, n->World);
       renderer->DrawLine(&material, &a, &b);
       a = b;
     }
+  }
+  sprite(aircraft->World, MARKS_SPRITE_AIRCRAFT);
+  if (next != nullptr && next->Status.size == WAYPOINTSIZE) {
+    const ShapeVertex first = MarksVertex(*this, next->World);
+    renderer->DrawLine(&material, &self, &first);
   }
 }

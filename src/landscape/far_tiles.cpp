@@ -353,6 +353,8 @@ void LandScape::DrawFarTiles(bool all) {
 
 void LandScape::DrawFarTilesView() {
   DrawFarTiles(false);
+  // The near grid over them.
+  DrawVisibleTiles();
 }
 
 void LandScape::CloseFarTiles() {

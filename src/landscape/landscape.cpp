@@ -350,7 +350,6 @@ void LandScape::ResetForTests() {
 
 // ---- The frame drawer's services ----
 
-
 void LandScape::ApplyHorizonDistance() {
   LandScape& l = Land_Scape;
   l.horizon_ = static_cast<SLong>(l.farCentre_ * 131072.0f);
@@ -381,7 +380,6 @@ bool LandScape::RecentrePending() {
 void LandScape::RecentreTiles() {
   Land_Scape.RecentreTiles(true);
 }
-
 
 SLong LandScape::HorizonDistance() {
   return Land_Scape.horizonSet_ ? Land_Scape.horizon_ : kLandFixedHorizon;

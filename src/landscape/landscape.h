@@ -246,6 +246,9 @@ class LandScape {
   void DrawTile(const TileResult& tile, SLong column, SLong row, bool raisedApart,
                 bool secondStage);
   void DrawWallQuad(const UByte* tile, size_t size, int a, int b);
+  // Every visible near cell's processed tile of the last tile update, drawn with DrawTile, and
+  // each drawn tile's test markers (the far-tile view draws them after the far tiles).
+  static void DrawVisibleTiles();
   // The ground-type image map of a surface byte for the second texture stage.
   static ImageMap* GroundTypeImage(UByte surface);
   static void DrawItemSprite(const SLong position[3], SLong viewerX, SLong viewerY, SLong viewerZ,

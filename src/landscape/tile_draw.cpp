@@ -7,6 +7,7 @@
 
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
+#include "landscape/land_texture_grid.h"
 #include "landscape/land_texture_table.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_data.h"
@@ -21,7 +22,6 @@ constexpr SLong kDrawStack2 = CLib3D::kObjectStack;
 constexpr UByte kDrawWater = 20;
 constexpr UByte kDrawForest = 15;
 constexpr SLong kDrawRaisedAbove = 5;
-constexpr ImageNumber kDrawSurfaceImageBase = 0xA006;
 constexpr ImageNumber kDrawWallImage = 164;
 constexpr ImageNumber kDrawLineWallImage = 616;
 constexpr ImageNumber kDrawMarkerImage = 523;
@@ -29,6 +29,7 @@ constexpr SLong kDrawGroundTypeBase = 38452;
 constexpr SLong kDrawGroundExcluded = 38455;
 constexpr SLong kDrawGroundNone = 38477;
 constexpr float kDrawRimTexelsPerUnit = 0.025f;
+constexpr SLong kDrawTileShade = 6;
 
 // A processed tile read with every offset and count bounded by its size.
 struct DrawTileView {
@@ -126,10 +127,11 @@ void LandScape::DrawTile(const TileResult& tile, SLong column, SLong row, bool r
   cellMap.width = cellMap.height = static_cast<UWord>(std::max<SLong>(rec.currentRez, 1));
   Material cellMaterial;
   cellMaterial.SetImageMaps(&cellMap, nullptr, nullptr);
+  // The sea's texture is the surface table's (file 0xA006 + 20), which the image maps do not
+  // hold.
   Material waterMaterial;
-  waterMaterial.SetImageMaps(
-      Image_Map_Table.GetImageMap(static_cast<ImageNumber>(kDrawSurfaceImageBase + kDrawWater)),
-      nullptr, nullptr);
+  ImageMap* sea = SurfaceTexture(kDrawWater);
+  waterMaterial.SetImageMaps(sea != nullptr ? sea : ImageMapTable::FallbackMap(), nullptr, nullptr);
   const int shift = secondStage ? (rec.detail == 0 ? 7 : 6) : 0;
 
   std::vector<PolyVertex> fan;
@@ -286,6 +288,39 @@ void LandScape::DrawTile(const TileResult& tile, SLong column, SLong row, bool r
     }
   }
   lib->PopMatrix(&kDrawStack2);
+}
+
+void LandScape::DrawVisibleTiles() {
+  LandScape& l = Land_Scape;
+  if (l.lib_ == nullptr || !l.tileGrid_) return;
+  // The table the last tile update filled: the high-detail test fills the second.
+  const int variant = (l.detail_.bits & (1u << 1)) != 0 ? 1 : 0;
+  const TileResult* results = l.TileResults(variant);
+  if (results == nullptr) return;
+  // Lit from the ramp the view light set up (sun to ambient); the tree rings left their own
+  // mode, which is put back after.
+  SLong shade = kDrawTileShade;
+  l.lib_->SetShadeMode(&shade);
+  const SLong w = l.gridWidth_;
+  const SLong centre = static_cast<SLong>(l.gridCentre_);
+  const SLong column0 = (l.viewer_[0] >> 17) - centre;
+  const SLong row0 = (l.viewer_[2] >> 17) - centre;
+  for (SLong r = 0; r < w; ++r)
+    for (SLong c = 0; c < w; ++c) {
+      const TileResult& tile = results[static_cast<size_t>(c + r * w)];
+      if (tile.data == nullptr) continue;
+      const TileRecord& rec = l.tileGrid_[static_cast<size_t>(c + r * w)];
+      // The ground-type detail texture only on the nearest cells, and only when asked for.
+      const bool secondStage = rec.detail <= 1 && l.detail_.textureDetail >= 3;
+      l.DrawTile(tile, c, r, false, secondStage);
+      // The tile's object adds are drawn by the tree rings for every cached tile; the test
+      // markers follow here, once a drawn tile.
+      const SLong column = column0 + c, row = row0 + r;
+      if (column < 0 || row < 0) continue;
+      DrawTestMarkers(static_cast<ULong>(column) * static_cast<ULong>(kDrawCell),
+                      static_cast<ULong>(row) * static_cast<ULong>(kDrawCell));
+    }
+  l.lib_->SetShadeMode(&shade);
 }
 
 void LandScape::DrawWallQuad(const UByte* tile, size_t size, int a, int b) {

@@ -497,6 +497,7 @@ void ViewPoint::WithdrawExit() {
 }
 
 SLong ViewPoint::GetInstanceClock() const {
+  if (owner == nullptr && drawClock >= 0) return drawClock;
   return View3d::GetInstanceClock(owner);
 }
 

@@ -89,6 +89,20 @@ TEST_F(FrameTest, SessionStartStampsTheClockAndSetsUpTheFrame) {
   EXPECT_EQ(Draw_3d.renderer, &lib_);
 }
 
+// The far grid is placed around the viewer at the session start, before the first frame draws
+// it; a view set-up made the grids before.
+TEST_F(FrameTest, SessionStartPlacesTheFarGridAroundTheViewer) {
+  Land_Scape.NewInitTileManager();
+  ASSERT_EQ(Land_Scape.FarOriginColumn(), LandScape::kNoRecentre);
+  view_.viewer.World.X = 100 * 0x20000 + 5;
+  view_.viewer.World.Z = 120 * 0x20000 + 7;
+  Draw_3d.StartSession(&lib_, &view_);
+  const SLong half = (Land_Scape.FarGridWidth() - 1) / 2;
+  EXPECT_EQ(Land_Scape.FarOriginColumn(), 100 - half);
+  EXPECT_EQ(Land_Scape.FarOriginRow(), 120 - half);
+  Land_Scape.ResetForTests();
+}
+
 TEST_F(FrameTest, ShallowDepthBufferTakesTheHorizonSettingToZeroUnlessNegative) {
   struct Case {
     SLong bits;

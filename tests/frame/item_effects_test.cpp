@@ -6,7 +6,11 @@
 #include "core/math_lib.h"
 #include "engine3d/draw3d.h"
 #include "frame/item_pass.h"
+#include "landscape/landscape.h"
+#include "support/recording_lib3d.h"
 #include "world/item_air_struc.h"
+#include "world/persons2.h"
+#include "world/waypoint.h"
 #include "world/sound_hooks.h"
 #include "world/world_sectors.h"
 
@@ -195,6 +199,45 @@ TEST_F(MapMarksTest, SidesGiveTheirShapes) {
   const ThreeDObject* mark = MarkOf(&aircraft_);
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(mark->shape, 167);
+}
+
+// The route over the map: the current waypoint's marker (kind 2), each later waypoint's (kind 0)
+// with a line from the one before, then the aircraft's own marker (kind 1) and the line to its
+// next waypoint. Each marker is a ground square centred under its item, camera-relative.
+TEST_F(MapMarksTest, TheRouteGetsGroundMarkersJoinedByLines) {
+  RecordingLib3D lib;
+  Draw_3d.renderer = &lib;
+  LandScape::SetUpVisibleCones(&lib, nullptr, Draw_3d.cameraPosition, 0, false);
+  WayPoint first, second;
+  first.World = Coords3D{10000, 0, 20000};
+  second.World = Coords3D{-30000, 0, 40000};
+  first.nextwp = &second;
+  aircraft_.waypoint = &first;
+  Persons2::PlayerSeenAC = &aircraft_;
+  lib.calls.clear();
+  Draw_3d.DrawRouteMarks();
+  Persons2::PlayerSeenAC = nullptr;
+  aircraft_.waypoint = nullptr;
+  Draw_3d.renderer = nullptr;
+  using Kind = RecordingLib3D::Kind;
+  std::vector<Kind> kinds;
+  std::vector<std::vector<float>> centres;
+  for (const RecordingLib3D::Call& c : lib.calls) {
+    if (c.kind == Kind::kMaterial) continue;
+    kinds.push_back(c.kind);
+    if (c.kind != Kind::kPoly) continue;
+    ASSERT_EQ(c.count, 4);
+    std::vector<float> centre(3, 0.0f);
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 3; ++k) centre[static_cast<size_t>(k)] += c.points[i * 3 + k] / 4.0f;
+    centres.push_back(centre);
+  }
+  EXPECT_EQ(kinds,
+            (std::vector<Kind>{Kind::kPoly, Kind::kPoly, Kind::kLine, Kind::kPoly, Kind::kLine}));
+  // The camera is 100000 up at the origin: every square lies 100000 below it.
+  const std::vector<std::vector<float>> expected = {
+      {10000, -100000, 20000}, {-30000, -100000, 40000}, {0, -100000, 0}};
+  EXPECT_EQ(centres, expected);
 }
 
 }  // namespace

@@ -1,21 +1,31 @@
 // The landscape pass drawn for real: the near grid's visible tiles drawn by DrawTile on a Lib3D
 // over Mesa's software renderer, read back from the back buffer. A flat landscape of one
 // surface whose cell textures are one colour shows that colour below the horizon and the clear
-// colour above it.
+// colour above it: with stand-in cell textures on a small screen, and through the whole pass with
+// the sample tree's surface textures composed on a full one.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/file_man.h"
+#include "engine3d/draw3d.h"
+#include "engine3d/view_point.h"
 #include "landscape/land_texture_grid.h"
 #include "landscape/landscape.h"
 #include "landscape/tile_files.h"
 #include "landscape/tile_writer.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
 #include "render/image_files.h"
+#include "render/image_map_table.h"
 #include "render/support/lib3d_gl_fixture.h"
+#include "sample_land_textures.h"
+#include "support/plenty_of_memory.h"
 
 namespace {
 
@@ -180,6 +190,167 @@ TEST_F(LandscapeOffscreenTest, FarTileGenerationKeepsEachComposedCellsPicture) {
   const std::vector<UByte> zero(LandScape::kFarRecordBytes, 0);
   EXPECT_EQ(std::memcmp(outside, zero.data(), zero.size()), 0);
   Land_Scape.SaveFarTiles() = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The whole landscape pass of a frame on a 640 x 480 screen, with the sample tree's own surface
+// textures composed into the cell textures: set up the visible cells (streaming, composing),
+// then the landscape step of the frame (lighting, tree rings, far and near tiles).
+constexpr SLong kPassColumn = 100;
+constexpr SLong kPassRow = 100;
+constexpr ULong kPassClear = 0x203040;
+int passSurface = 12;
+
+std::vector<UByte> PassFlatCell(SLong, SLong) {
+  return landtile::WriteFlatCell(static_cast<UByte>(passSurface));
+}
+
+class PassSource : public landtile::TileFileSource {
+ public:
+  PassSource() : files_(landtile::BuildTileFiles(PassFlatCell)) {}
+  std::vector<UByte> LoadDirectory(FileNum n) override {
+    return n == landtile::FIL_TILE_ROW_DIR ? files_.rowDirectory : files_.columnDirectory;
+  }
+  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
+    const std::vector<UByte>& f = n == landtile::FIL_TILE_ROWS ? files_.rowFile : files_.columnFile;
+    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
+    out.assign(f.begin() + offset, f.begin() + offset + size);
+    return ReadResult::Ok;
+  }
+
+ private:
+  landtile::TileFiles files_;
+};
+
+std::unique_ptr<landtile::TileFileSource> MakePassSource() {
+  return std::make_unique<PassSource>();
+}
+
+class LandscapePassScreenTest : public testsupport::Lib3DGlTest {
+ protected:
+  static constexpr int kScreenW = 640;
+  static constexpr int kScreenH = 480;
+
+  LandscapePassScreenTest() {
+    width_ = kScreenW;
+    height_ = kScreenH;
+  }
+
+  void SetUp() override {
+    const char* data = std::getenv("ZV_SAMPLE_DATA");
+    ASSERT_NE(data, nullptr) << "run through ctest (the sample_data fixture)";
+    testsupport::Lib3DGlTest::SetUp();
+    TLX_Values.LANDSCAPE_TEXTURE_SIZE = 512;
+    platform::os::SetDataRoot(std::string(data) + "/");
+    platform::os::SetInstallRoot(dir_.path() + "/");
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    File_Man.setup();
+    Image_Map_Table.LoadDirectories();
+  }
+
+  void TearDown() override {
+    Draw_3d.view = nullptr;
+    Draw_3d.renderer = nullptr;
+    FreeSurfaceTextures();
+    Land_Scape.ResetForTests();
+    Image_Map_Table.ResetForTests();
+    testsupport::Lib3DGlTest::TearDown();
+  }
+
+  // One frame's landscape over flat cells of the surface, seen level from `height` up.
+  void DrawPass(int surface, SLong height) {
+    passSurface = surface;
+    const SLong x = kPassColumn * kOffCell + 0x10000;
+    const SLong z = kPassRow * kOffCell + 0x10000;
+    view_.viewer.World.X = x;
+    view_.viewer.World.Y = height;
+    view_.viewer.World.Z = z;
+    view_.frameCopy.fieldOfView = 16384;
+    Draw_3d.view = &view_;
+    Draw_3d.renderer = lib_;
+    Draw_3d.cameraPosition[0] = static_cast<ULong>(x);
+    Draw_3d.cameraPosition[1] = static_cast<ULong>(height);
+    Draw_3d.cameraPosition[2] = static_cast<ULong>(z);
+
+    // The view's set-up and the session start, as the program runs them.
+    Land_Scape.SetTileSourceFactory(&MakePassSource);
+    Land_Scape.Init(lib_);
+    Land_Scape.NewInitTileManager();
+    Land_Scape.ResetTileManager(&view_);
+    InitLandscapeTextures(x, z, lib_);
+    ASSERT_TRUE(SurfaceTexturesLoaded());
+    ASSERT_NE(SurfaceTexture(surface), ImageMapTable::FallbackMap()) << "surface " << surface;
+
+    // The frame: visible cells (composed outside the frame's scene), then the landscape step.
+    LandScape::SetUpVisibleCones(lib_, &view_, Draw_3d.cameraPosition, 0, false);
+    ASSERT_EQ(lib_->BeginScene(RenderTarget{}), CLib3D::kOk);
+    const SLong stack1 = CLib3D::kViewerStack;
+    lib_->LoadIdentity(&stack1);
+    const UWord fov = 16384;
+    const float nearZ = 10.0f;
+    const float farZ = static_cast<float>(LandScape::HorizonDistance());
+    ASSERT_EQ(lib_->SetViewer(&fov, &nearZ, &farZ, 0), CLib3D::kOk);
+    ASSERT_EQ(lib_->ClearTarget(kPassClear), CLib3D::kOk);
+    LandScape::DrawLandscape(lib_);
+    ASSERT_EQ(lib_->EndScene(), CLib3D::kOk);
+  }
+
+  // The back buffer read once, 0xRRGGBB by row.
+  void ReadScreen() {
+    gfx::D3DLOCKED_RECT locked{};
+    ASSERT_EQ(r_->BackBuffer()->LockRect(&locked, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
+    screen_.resize(static_cast<size_t>(kScreenW) * kScreenH);
+    for (int y = 0; y < kScreenH; ++y)
+      for (int x = 0; x < kScreenW; ++x) {
+        uint32_t value = 0;
+        std::memcpy(&value, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4,
+                    4);
+        screen_[static_cast<size_t>(y * kScreenW + x)] = value & 0xFFFFFF;
+      }
+    r_->BackBuffer()->UnlockRect();
+  }
+  uint32_t At(int x, int y) const { return screen_[static_cast<size_t>(y * kScreenW + x)]; }
+
+  // The share of the rows [top, bottom) whose pixels pass the test.
+  template <typename Test>
+  double Share(int top, int bottom, Test test) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < kScreenW; ++x) n += test(At(x, y)) ? 1 : 0;
+    return static_cast<double>(n) / ((bottom - top) * kScreenW);
+  }
+
+  static bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      if (std::abs(d) > 12) return false;
+    }
+    return true;
+  }
+
+  ViewPoint view_{nullptr, nullptr};
+  std::vector<uint32_t> screen_;
+};
+
+// Fields and chalk downs: the near cells' composed textures in the surface's own colour, lit by
+// day, fill the screen below the horizon; above it the clear colour stays.
+TEST_F(LandscapePassScreenTest, AFlatLandscapeOfOneSurfaceShowsItsColourBelowTheHorizon) {
+  for (int surface : {12, 16}) {
+    SCOPED_TRACE(testing::Message() << "surface " << surface);
+    DrawPass(surface, 2000);
+    if (HasFatalFailure()) return;
+    ReadScreen();
+    const uint32_t colour = mkdata::SurfaceColour(surface) & 0xFFFFFF;
+    EXPECT_EQ(Share(0, kScreenH / 2 - 8, [](uint32_t p) { return p == kPassClear; }), 1.0);
+    EXPECT_EQ(Share(kScreenH / 2 + 40, kScreenH, [&](uint32_t p) { return Near(p, colour); }), 1.0)
+        << std::hex << At(kScreenW / 2, kScreenH - 1) << " for " << colour;
+    EXPECT_GT(Land_Scape.ComposedCells().size(), 0u);
+    FreeSurfaceTextures();
+    Land_Scape.ResetForTests();
+  }
 }
 
 }  // namespace

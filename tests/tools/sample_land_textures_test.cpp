@@ -19,6 +19,7 @@
 #include "platform/ui/message_box.h"
 #include "render/image_files.h"
 #include "render/image_map_table.h"
+#include "landscape/tile_data.h"
 #include "render/texture_files.h"
 #include "sample_land_textures.h"
 #include "sample_tree.h"
@@ -136,7 +137,9 @@ TEST_F(SampleGroundTest, TheGroundPassImageMapsLoadByImageNumber) {
   };
   for (const Want& w :
        {Want{mkdata::kWallImage, 128, 128}, Want{mkdata::kMarkerImage, 64, 64},
-        Want{mkdata::kLineWallImage, 128, 128}, Want{mkdata::kStripImage, 256, 128}}) {
+        Want{mkdata::kLineWallImage, 128, 128}, Want{mkdata::kStripImage, 256, 128},
+        // The raised forest's rim walls: the image of its row of the landscape's surface table.
+        Want{static_cast<UWord>(landtile::BuiltinSurfaceTypeTable()[15].imageMap), 128, 128}}) {
     SCOPED_TRACE(w.image);
     ImageMap* map = Image_Map_Table.GetImageMap(w.image);
     ASSERT_NE(map, nullptr);

@@ -119,6 +119,14 @@ std::vector<uint32_t> WallPicture(int w, int h) {
   });
 }
 
+// The side of a wood seen from outside: trunks every 16 texels under the forest's green.
+std::vector<uint32_t> ForestRimPicture(int w, int h) {
+  return Pixels(w, h, [h](int x, int y) {
+    const bool trunk = y > h * 3 / 4 && x % 16 < 3;
+    return trunk ? 0xFF4A3A28u : 0xFF2F5A28u;
+  });
+}
+
 // A post-and-rail fence: posts every 32 texels, two rails, clear between.
 std::vector<uint32_t> LineWallPicture(int w, int h) {
   return Pixels(w, h, [](int x, int y) {
@@ -211,6 +219,7 @@ std::vector<uint32_t> LandTexturePicture(const LandTexture& t) {
 const std::vector<SampleTexture>& LandImageTextures() {
   using F = TextureForm;
   static const std::vector<SampleTexture> textures = {
+      {0x971C, "FORRIM", F::kDdsArgb, 128, 128},    // raised forest's rim walls (image 28)
       {0x9795, "STRIPS", F::kDdsArgb, 256, 128},    // the strip bands (image 0x95)
       {0x97A4, "WALL", F::kDdsArgb, 128, 128},      // wall quads (image 164)
       {0x980B, "MARKERS", F::kDdsArgb, 64, 64},     // ground markers (image 523)
@@ -227,6 +236,8 @@ TexturePicture LandImagePicture(const SampleTexture& t) {
   const std::string name = t.name;
   if (name == "STRIPS") {
     p.argb = StripPicture(t.width, t.height);
+  } else if (name == "FORRIM") {
+    p.argb = ForestRimPicture(t.width, t.height);
   } else if (name == "WALL") {
     p.argb = WallPicture(t.width, t.height);
   } else if (name == "MARKERS") {

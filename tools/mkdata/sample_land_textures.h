@@ -9,8 +9,8 @@
 //   <folder>/landmap2/DIR.DIR         directory 0xA0, the surface textures
 //   <folder>/landmap2/SURF00.dds ...  surface type t as file 0xA006 + t, one plain colour each
 //   <folder>/landscap/landscape.ini   the sea strips' parameters
-//   image maps 164 (wall), 523 (ground markers), 616 (line wall) and 0x8095 (the strip bands),
-//   written with the other image-map textures (sample_textures.h)
+//   image maps 28 (forest rim), 164 (wall), 523 (ground markers), 616 (line wall) and 0x8095
+//   (the strip bands), written with the other image-map textures (sample_textures.h)
 //
 // Every picture is A8R8G8B8, so that a test can compare the decoded file with it exactly.
 // No far-tile file is written: the program reads nothing without one.

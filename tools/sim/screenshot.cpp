@@ -6,8 +6,11 @@
 #include "core/math_lib_fast_sqrt.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/shape_table.h"
+#include "landscape/landscape.h"
 #include "platform/gfx/gl_display.h"
 #include "render/image_map_table.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/master_3d.h"
 #include "render/lib3d.h"
 #include "render/renderer.h"
 #include "world/item.h"
@@ -126,8 +129,15 @@ bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
   Image_Map_Table.LoadMarked();
   // The runner skips the program's start-up: the frame drawer is made here, once.
   if (!Draw_3d.pool) Draw_3d.ConstructDraw3d();
+  // The view's set-up makes the near grid and its cell textures before the session starts.
+  Land_Scape.NewInitTileManager();
+  // The picture is lit at the instance's time of day; the runner's view point has no 3D view
+  // that would tell it, and the world's step keeps reading its own clock.
+  const SLong clock = Master_3d.ilist != nullptr ? Master_3d.ilist->clock.load() : -1;
+  view->drawClock = clock;
   Draw_3d.StartSession(lib, view);
   Draw_3d.DrawFrame(lib, view, world);
+  view->drawClock = -1;
   platform::image::RgbImage image;
   if (!device.ReadBackBuffer(image)) {
     error = "the back buffer could not be read";
@@ -141,6 +151,7 @@ void TimeFrames(ScreenshotDevice& device, ViewPoint* view, World* world, int cou
   CLib3D* lib = device.Lib();
   if (lib == nullptr || view == nullptr) return;
   platform::image::RgbImage image;
+  view->drawClock = Master_3d.ilist != nullptr ? Master_3d.ilist->clock.load() : -1;
   for (int i = 0; i < count; ++i) {
     const auto began = std::chrono::steady_clock::now();
     Draw_3d.DrawFrame(lib, view, world);
@@ -148,6 +159,7 @@ void TimeFrames(ScreenshotDevice& device, ViewPoint* view, World* world, int cou
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   }
+  view->drawClock = -1;
 }
 
 }  // namespace simtool

@@ -60,7 +60,7 @@ class Lib3DGlTest : public ::testing::Test {
     Lib3DTestDisplay() = gfx::DisplayDescription{{card_}};
     TLX_Values.LANDSCAPE_TEXTURE_SIZE = 1024;
     TLX_Values.USE_HIRES_LANDSCAPE_TILES = false;
-    window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
+    window_ = gfx::CreateHeadlessWindow(width_, height_);
     CreateTheRenderer();
     r_ = TheRenderer();
     lib_ = static_cast<Lib3D*>(CreateLib3D(IID_ILib3D));
@@ -104,6 +104,9 @@ class Lib3DGlTest : public ::testing::Test {
   }
 
   gfx::AdapterDescription card_ = TestCard();
+  // The window's size; a derived fixture that draws a whole screen sets them in its constructor.
+  int width_ = kWidth;
+  int height_ = kHeight;
   TempFolder dir_;
   std::unique_ptr<gfx::Window> window_;
   Renderer* r_ = nullptr;
