@@ -471,6 +471,25 @@ TileData TileCache::Insert(SLong col, SLong row, int level, const UByte* data, s
   return TileData{dest, size};
 }
 
+// ---- Tile files in memory ----
+
+std::vector<UByte> MemoryTileSource::LoadDirectory(FileNum n) {
+  if (!files_) return {};
+  if (n == FIL_TILE_ROW_DIR) return files_->rowDirectory;
+  if (n == FIL_TILE_COLUMN_DIR) return files_->columnDirectory;
+  return {};
+}
+
+TileFileSource::ReadResult MemoryTileSource::ReadRun(FileNum n, ULong offset, ULong size,
+                                                     std::vector<UByte>& out) {
+  if (!files_ || (n != FIL_TILE_ROWS && n != FIL_TILE_COLUMNS)) return ReadResult::PastEnd;
+  const std::vector<UByte>& f = n == FIL_TILE_ROWS ? files_->rowFile : files_->columnFile;
+  if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
+  out.assign(f.begin() + static_cast<ptrdiff_t>(offset),
+             f.begin() + static_cast<ptrdiff_t>(offset + size));
+  return ReadResult::Ok;
+}
+
 // ---- Tile manager ----
 
 TileManager::TileManager(std::unique_ptr<TileFileSource> files) : files_(std::move(files)) {

@@ -59,6 +59,18 @@ class TileFileSource {
 // The file manager's: directories as whole file blocks, runs through the area files.
 std::unique_ptr<TileFileSource> MakeFileManTileSource();
 
+// Tile files held in memory (the sample tree's before it is written, tests' fixtures), shared
+// by every source made over them.
+class MemoryTileSource final : public TileFileSource {
+ public:
+  explicit MemoryTileSource(std::shared_ptr<const TileFiles> files) : files_(std::move(files)) {}
+  std::vector<UByte> LoadDirectory(FileNum n) override;
+  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override;
+
+ private:
+  std::shared_ptr<const TileFiles> files_;
+};
+
 // What streaming needs of the view point.
 struct StreamView {
   SLong x = 0;

@@ -38,25 +38,9 @@ std::vector<UByte> OffscreenCell(SLong col, SLong row) {
   return landtile::WriteFlatCell(5);
 }
 
-class OffscreenSource : public landtile::TileFileSource {
- public:
-  OffscreenSource() : files_(landtile::BuildTileFiles(OffscreenCell)) {}
-  std::vector<UByte> LoadDirectory(FileNum n) override {
-    return n == landtile::FIL_TILE_ROW_DIR ? files_.rowDirectory : files_.columnDirectory;
-  }
-  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    const std::vector<UByte>& f = n == landtile::FIL_TILE_ROWS ? files_.rowFile : files_.columnFile;
-    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
-    out.assign(f.begin() + offset, f.begin() + offset + size);
-    return ReadResult::Ok;
-  }
-
- private:
-  landtile::TileFiles files_;
-};
-
 std::unique_ptr<landtile::TileFileSource> MakeOffscreenSource() {
-  return std::make_unique<OffscreenSource>();
+  return std::make_unique<landtile::MemoryTileSource>(
+      std::make_shared<const landtile::TileFiles>(landtile::BuildTileFiles(OffscreenCell)));
 }
 
 // Cell textures of one colour, standing in for the composed ones.
@@ -208,25 +192,9 @@ std::vector<UByte> PassFlatCell(SLong, SLong) {
   return landtile::WriteFlatCell(static_cast<UByte>(passSurface));
 }
 
-class PassSource : public landtile::TileFileSource {
- public:
-  PassSource() : files_(landtile::BuildTileFiles(PassFlatCell)) {}
-  std::vector<UByte> LoadDirectory(FileNum n) override {
-    return n == landtile::FIL_TILE_ROW_DIR ? files_.rowDirectory : files_.columnDirectory;
-  }
-  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    const std::vector<UByte>& f = n == landtile::FIL_TILE_ROWS ? files_.rowFile : files_.columnFile;
-    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
-    out.assign(f.begin() + offset, f.begin() + offset + size);
-    return ReadResult::Ok;
-  }
-
- private:
-  landtile::TileFiles files_;
-};
-
 std::unique_ptr<landtile::TileFileSource> MakePassSource() {
-  return std::make_unique<PassSource>();
+  return std::make_unique<landtile::MemoryTileSource>(
+      std::make_shared<const landtile::TileFiles>(landtile::BuildTileFiles(PassFlatCell)));
 }
 
 class LandscapePassScreenTest : public testsupport::Lib3DGlTest {

@@ -30,25 +30,9 @@ std::vector<UByte> PassCell(SLong col, SLong row) {
   return landtile::WriteFlatCell(5);
 }
 
-class PassSource : public TileFileSource {
- public:
-  PassSource() : files_(landtile::BuildTileFiles(PassCell)) {}
-  std::vector<UByte> LoadDirectory(FileNum n) override {
-    return n == landtile::FIL_TILE_ROW_DIR ? files_.rowDirectory : files_.columnDirectory;
-  }
-  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    const std::vector<UByte>& f = n == landtile::FIL_TILE_ROWS ? files_.rowFile : files_.columnFile;
-    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
-    out.assign(f.begin() + offset, f.begin() + offset + size);
-    return ReadResult::Ok;
-  }
-
- private:
-  landtile::TileFiles files_;
-};
-
 std::unique_ptr<TileFileSource> MakePassSource() {
-  return std::make_unique<PassSource>();
+  return std::make_unique<landtile::MemoryTileSource>(
+      std::make_shared<const landtile::TileFiles>(landtile::BuildTileFiles(PassCell)));
 }
 
 // Texture handles numbered in the order they are made, so that a test can follow them.

@@ -371,21 +371,26 @@ const SampleLandscape& TheSampleLandscape() {
 
 namespace {
 
+// The four tile files, built once per process.
+std::shared_ptr<const landtile::TileFiles> SampleTiles() {
+  static const std::shared_ptr<const landtile::TileFiles> files = [] {
+    const SampleLandscape& land = TheSampleLandscape();
+    return std::make_shared<const landtile::TileFiles>(landtile::BuildTileFiles(
+        [&land](SLong col, SLong row) {
+          return land.Cell(static_cast<int>(col), static_cast<int>(row));
+        },
+        kSurfaceSea));
+  }();
+  return files;
+}
+
 std::vector<SampleTileFile> BuildSampleTileFiles() {
-  const SampleLandscape& land = TheSampleLandscape();
-  landtile::TileFiles files = landtile::BuildTileFiles(
-      [&land](SLong col, SLong row) {
-        return land.Cell(static_cast<int>(col), static_cast<int>(row));
-      },
-      kSurfaceSea);
+  const landtile::TileFiles& files = *SampleTiles();
   std::vector<SampleTileFile> out;
-  out.push_back({landtile::FIL_TILE_ROWS, "landscape/AREAROWS.DAT", std::move(files.rowFile)});
-  out.push_back(
-      {landtile::FIL_TILE_COLUMNS, "landscape/AREACOLS.DAT", std::move(files.columnFile)});
-  out.push_back(
-      {landtile::FIL_TILE_ROW_DIR, "landscape/TILES3.DAT", std::move(files.rowDirectory)});
-  out.push_back(
-      {landtile::FIL_TILE_COLUMN_DIR, "landscape/TILES4.DAT", std::move(files.columnDirectory)});
+  out.push_back({landtile::FIL_TILE_ROWS, "landscape/AREAROWS.DAT", files.rowFile});
+  out.push_back({landtile::FIL_TILE_COLUMNS, "landscape/AREACOLS.DAT", files.columnFile});
+  out.push_back({landtile::FIL_TILE_ROW_DIR, "landscape/TILES3.DAT", files.rowDirectory});
+  out.push_back({landtile::FIL_TILE_COLUMN_DIR, "landscape/TILES4.DAT", files.columnDirectory});
   return out;
 }
 
@@ -396,31 +401,8 @@ const std::vector<SampleTileFile>& SampleTileFiles() {
   return files;
 }
 
-namespace {
-
-class MemoryTileSource final : public landtile::TileFileSource {
- public:
-  std::vector<UByte> LoadDirectory(FileNum n) override { return File(n); }
-  ReadResult ReadRun(FileNum n, ULong offset, ULong size, std::vector<UByte>& out) override {
-    const std::vector<UByte>& f = File(n);
-    if (static_cast<size_t>(offset) + size > f.size()) return ReadResult::PastEnd;
-    out.assign(f.begin() + offset, f.begin() + offset + size);
-    return ReadResult::Ok;
-  }
-
- private:
-  static const std::vector<UByte>& File(FileNum n) {
-    static const std::vector<UByte> none;
-    for (const SampleTileFile& f : SampleTileFiles())
-      if (f.file == n) return f.bytes;
-    return none;
-  }
-};
-
-}  // namespace
-
 std::unique_ptr<landtile::TileFileSource> SampleTileSource() {
-  return std::make_unique<MemoryTileSource>();
+  return std::make_unique<landtile::MemoryTileSource>(SampleTiles());
 }
 
 UWord SampleGridHeight(int gridRow, int gridColumn) {
