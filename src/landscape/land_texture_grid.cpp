@@ -140,9 +140,15 @@ void LandTextureGrid::EdgeAltitudeRange(SLong x, SLong z, SLong direction, SLong
                                         SLong& high) {
   static constexpr SLong kStep[4][2] = {{0, kCell}, {kCell, 0}, {0, -kCell}, {-kCell, 0}};
   const SLong i = LandGridIndex(x, z);
-  const SLong j = direction >= 0 && direction < 4
-                      ? LandGridIndex(x + kStep[direction][0], z + kStep[direction][1])
-                      : -1;
+  SLong j = -1;
+  if (direction >= 0 && direction < 4) {
+    // The neighbour's point in 64 bits: a point at the edge of the world's numbers has none.
+    const int64_t nx = int64_t{x} + kStep[direction][0];
+    const int64_t nz = int64_t{z} + kStep[direction][1];
+    if (nx >= INT32_MIN && nx <= INT32_MAX && nz >= INT32_MIN && nz <= INT32_MAX) {
+      j = LandGridIndex(static_cast<SLong>(nx), static_cast<SLong>(nz));
+    }
+  }
   // Either cell outside the grid: the answer of a point outside it.
   if (i < 0 || j < 0) {
     low = kOutsideLow;
