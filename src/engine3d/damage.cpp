@@ -159,7 +159,7 @@ SLong DamageGroupAt(item* group, item* /*hitter*/, const Coords3D& point, SLong 
   if (level == before) return 0;
   state = static_cast<UByte>((state & ~ELEMENT_DAMAGE_MASK) | (level << ELEMENT_DAMAGE_SHIFT));
   world_events::Note("element", group->UID(), nearest, level);
-  return 1;
+  return level == ELEMENT_DESTROYED ? 2 : 1;
 }
 
 bool DamageIsSerious(const item* /*it*/, const UByte* damageByte) {

@@ -25,8 +25,8 @@ SLong DamageItem(item* it, item* hitter, SLong value, SLong increment);
 // lies nearest the point (horizontally; inside it counts 0, ties go to the nearer centre) rises by
 // strength / GROUP_HIT_STRENGTH_PER_LEVEL damage levels, up to destroyed; so rounds of the guns
 // leave buildings standing and a bomb's blast damages or destroys the building it falls by. -1 when
-// the shape is no group, 1 when an element's damage rose (the world event "element": item, element
-// index, new level), else 0.
+// the shape is no group, 2 when the hit destroyed the element, 1 when its damage rose short of that
+// (either way the world event "element": item, element index, new level), else 0.
 constexpr SLong GROUP_HIT_STRENGTH_PER_LEVEL = 64;
 SLong DamageGroupAt(item* group, item* hitter, const Coords3D& point, SLong strength);
 // The offset of the damage byte a hit falls on, weighted by the damage the five bytes already

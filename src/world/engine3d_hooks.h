@@ -288,7 +288,8 @@ struct Engine3dHooks {
   void (*damageRandomGroupElement)(item* group, SLong count) = [](item*, SLong) {};
   // DamageGroupAt: a hit of the strength at the point on an item drawn with a group shape falls
   // on the element standing nearest the point; -1 when the item's shape is no group (the hit
-  // damages it as a single shape), else 1 when an element's damage rose and 0 when none did.
+  // damages it as a single shape), else 2 when the hit destroyed the element, 1 when its damage
+  // rose short of that and 0 when none did.
   SLong (*damageGroupAt)(item* group, item* hitter, const Coords3D& point, SLong strength) =
       [](item*, item*, const Coords3D&, SLong) { return SLong{-1}; };
 

@@ -116,11 +116,11 @@ TEST_F(BombReleaseTest, AHitOnTheTargetGroupDamagesTheNearestElement) {
   // The east shed stands at (4000, 2500): a round beside it does nothing.
   EXPECT_EQ(hit(3800, 2600, 40), 0);
   EXPECT_EQ(levels(), (std::vector<int>{0, 0, 0, 0}));
-  // A blast of strength 130 there raises it by two levels, a second one destroys it and a third
-  // changes nothing more.
+  // A blast of strength 130 there raises it by two levels, a second one destroys it (answer 2)
+  // and a third changes nothing more.
   EXPECT_EQ(hit(3800, 2600, 130), 1);
   EXPECT_EQ(levels(), (std::vector<int>{0, 0, 2, 0}));
-  EXPECT_EQ(hit(3800, 2600, 255), 1);
+  EXPECT_EQ(hit(3800, 2600, 255), 2);
   EXPECT_EQ(hit(3800, 2600, 255), 0);
   EXPECT_EQ(levels(), (std::vector<int>{0, 0, 3, 0}));
   // The chimney (0, -3000) stands in the works' yard: a blast at its foot falls on it, one in the

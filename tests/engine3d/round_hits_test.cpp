@@ -25,8 +25,10 @@ namespace {
 constexpr SLong kHitParticleBase = 91;
 constexpr SLong kAnimGroundRicochet = 6;
 constexpr SLong kAnimAircraftRicochet = 50;
-// The built-in round.
+constexpr SLong kAnimSmallCollapse = 11;
+// The built-in round, and a bomb (strength 255: three damage levels of a building at once).
 constexpr ShapeNum kBulletShape = 257;
+constexpr ShapeNum kBombShape = 271;
 // A round's path per step is 3/4096 of its velocity: 2,457,600 covers 1800 cm.
 constexpr SLong kRoundSpeed = 2457600;
 constexpr SLong kBase = 30000000;
@@ -82,10 +84,10 @@ class RoundHitsTest : public ::testing::Test {
     world_.AddToSector(it.get());
     return it.get();
   }
-  // One round of the shooter flying north into whatever lies 1080 cm ahead of it.
-  item* Fire(item* shooter, Coords3D at) {
+  // One round (or store) of the shooter flying north into whatever lies 1080 cm ahead of it.
+  item* Fire(item* shooter, Coords3D at, ShapeNum shape = kBulletShape) {
     auto& r = rounds_.emplace_back(std::make_unique<TransientItem>());
-    r->shape = kBulletShape;
+    r->shape = shape;
     r->World = at;
     r->vel_z = kRoundSpeed;
     r->launcher = shooter;
@@ -142,6 +144,25 @@ TEST_F(RoundHitsTest, EachShapeStruckPlaysItsOwnSampleAndShowsItsOwnEffect) {
     }
     EXPECT_EQ(heard_.effects, std::vector<SLong>(6, kHitParticleBase + c.anim));
   }
+}
+
+// A store striking the works destroys the building it falls on, which gives way (the collapse's
+// effect); the next one there finds it down already and shows the strike's own ricochet, as a
+// round does.
+TEST_F(RoundHitsTest, AnElementTheHitDestroysShowsItsCollapse) {
+  const Coords3D at{kBase, 0, kBase};
+  heard_.viewer = {at.X + 3000, 0, at.Z};
+  AirStruc* shooter =
+      Place(aircraft_, 0x1300, builtin_shapes::FIGHTER_SHAPE, {at.X, 0, at.Z - 50000});
+  shooter->fly.pModel = new Model;
+  item* works = Place(ground_, 0x1301, builtin_shapes::TARGET_GROUP_SHAPE, at);
+
+  ASSERT_EQ(Fire(shooter, {at.X, 0, at.Z - 1080}, kBombShape), works);
+  ASSERT_EQ(Fire(shooter, {at.X, 0, at.Z - 1080}, kBombShape), works);
+  ASSERT_EQ(Fire(shooter, {at.X, 0, at.Z - 1080}), works);
+  EXPECT_EQ(heard_.effects, (std::vector<SLong>{kHitParticleBase + kAnimSmallCollapse,
+                                                kHitParticleBase + kAnimGroundRicochet,
+                                                kHitParticleBase + kAnimGroundRicochet}));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # digest it prints; a missing mission must end with exit status 2. Called by ctest with
 # -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DMISSION=<n> and optionally -DTICKS=<n> (1,000, at least
 # 1,000) and -DEXTRA=<more arguments, ;-separated> (then the flight part must change from report to
-# report: the aircraft flown by hand moves through its model).
+# report: the aircraft flown by hand moves through its model) and -DCHANGES=<digest parts,
+# ;-separated> (each must take more than one value over the run: the mission exercises it).
 if(NOT DEFINED TICKS)
   set(TICKS 1000)
 endif()
@@ -26,6 +27,14 @@ endif()
 foreach(part damage flight ai transients marks)
   if(NOT out MATCHES " ${part} [0-9a-f]+")
     message(FATAL_ERROR "mission ${MISSION}: no ${part} part in the digests:\n${out}")
+  endif()
+endforeach()
+foreach(part IN LISTS CHANGES)
+  string(REGEX MATCHALL " ${part} [0-9a-f]+" values "${out}")
+  list(REMOVE_DUPLICATES values)
+  list(LENGTH values distinct)
+  if(distinct LESS 2)
+    message(FATAL_ERROR "mission ${MISSION}: the ${part} part never changed:\n${values}")
   endif()
 endforeach()
 if(DEFINED EXTRA)

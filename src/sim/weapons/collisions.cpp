@@ -153,6 +153,7 @@ void DamageHit(item& target) {
   const SLong group = engine.damageGroupAt(&target, g_state.owner, g_state.lastHit, increment);
   if (group >= 0) {
     g_state.damageDone = group > 0;
+    g_state.elementDestroyed = group == 2;
     return;
   }
   if (g_state.damageByte != nullptr) {
@@ -187,7 +188,10 @@ item* Strike(item& target, Coords3D* point, SLong* box) {
       QueueHitEvent(HIT_SOUND, shape.hitSample, shape.hitSampleSpread, 0, &target, -1, side);
     }
     if (HasTransientSize(g_state.hitter)) {
-      QueueHitEvent(HIT_EFFECT, shape.hitAnim, 0, g_state.strength, &target, RingIndex(), side);
+      // An element of a group of buildings that the hit destroys gives way: dust and fire near
+      // the viewer, a mark on the ground beyond.
+      const SLong anim = g_state.elementDestroyed ? SLong{ANIM_SMALLCOLLAPSE} : shape.hitAnim;
+      QueueHitEvent(HIT_EFFECT, anim, 0, g_state.strength, &target, RingIndex(), side);
     }
     QueueHitEvent(HIT_REACTION, 0, 0, 0, &target, -1, side);
   }

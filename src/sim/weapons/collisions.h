@@ -76,7 +76,8 @@ struct HitterState {
   UByte* damageByte = nullptr;
   SLong damageOffset = 0;
   bool damageDone = false;
-  bool secondChance = false;  // the last hit came from HitTest's second chance
+  bool elementDestroyed = false;  // the hit destroyed an element of a group of buildings
+  bool secondChance = false;      // the last hit came from HitTest's second chance
   UByte hitKind = 2;
   // Hits found since the start; unsigned so that a long session wraps it cleanly (the ring
   // index is its low 5 bits).
