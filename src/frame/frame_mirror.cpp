@@ -12,6 +12,7 @@
 #include "platform/gfx/d3d9_device.h"
 #include "render/render_camera.h"
 #include "render/renderer.h"
+#include "render/shader_effect.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 
@@ -52,6 +53,7 @@ const CubeTargets& EnvironmentCube() {
 void ResetMirrorForTests() {
   g_cubeCalls = 0;
   if (g_cube.texture != nullptr) g_cube.texture->Release();
+  g_environmentCubeTexture = nullptr;
   if (g_cube.depth != nullptr) g_cube.depth->Release();
   g_cube = CubeTargets{};
   g_projectionNoAdjust = 1;
@@ -187,6 +189,8 @@ void Draw3d::RenderEnvironmentCube(ViewPoint* v, World* w) {
       _Error.SetErrorLocation(frame::kCubeSource, __LINE__).FatalError("Direct3D error");
       return;
     }
+    // Effects with an environment map sample this cube.
+    g_environmentCubeTexture = cube.texture;
   }
   gfx::Surface* oldTarget = nullptr;
   gfx::Surface* oldDepth = nullptr;

@@ -5,6 +5,7 @@
 #include "sim/host/master_3d.h"
 #include "sim/host/world_events.h"
 #include "world/item_air_struc.h"
+#include "render/shader_effect.h"
 #include "world/views_hooks.h"
 
 namespace views_hooks {
@@ -36,6 +37,11 @@ void SetCutNotes(bool on) {
 
 void Install() {
   ViewsHooks hooks = GetViewsHooks();
+  // The gunsight effect asks for the pilot view's sight values and draws with them.
+  hooks.gunSightWanted = [] { return shader_effect::GunSightWanted(); };
+  hooks.setGunSightValues = [](float uOffset, float vOffset, float uScale, float vScale) {
+    shader_effect::SetGunSightValues(uOffset, vOffset, uScale, vScale);
+  };
   hooks.createViewPoint = [](CLib3D* lib, View3d* view) -> ViewPoint* {
     return new ViewPoint(lib, view);
   };

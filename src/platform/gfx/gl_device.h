@@ -20,6 +20,18 @@ namespace gfx::gl {
 
 class StateBlockImpl;
 
+// An effect pass drawing in place of the device's own programs (effect.cpp).
+class EffectPass {
+ public:
+  virtual GLuint ProgramName() const = 0;
+  // Sends the pass's values and binds its textures; `offset` is the device's pixel-centre
+  // shift in clip units.
+  virtual void Upload(const float offset[2]) = 0;
+
+ protected:
+  ~EffectPass() = default;
+};
+
 // The GL state last set, so that a draw sets only what changed.
 struct AppliedGl {
   bool valid = false;
@@ -164,6 +176,9 @@ class GlDevice final : public Device {
   static std::mutex& RefLock();
   // Called by Apply: the states of the mask now hold new values.
   void ApplyBlock(const StateMask& mask, const DeviceState& values);
+  // The pass that draws the next draws (null: the device's own programs).
+  void SetEffectPass(EffectPass* pass) { effectPass_ = pass; }
+  EffectPass* CurrentEffectPass() const { return effectPass_; }
 
  private:
   GlDevice(const Adapter& adapter, Window* window, std::unique_ptr<Context> context);
@@ -229,6 +244,7 @@ class GlDevice final : public Device {
   ProgramKey lastKey_{};
   Program* lastProgram_ = nullptr;
   bool keyValid_ = false;
+  EffectPass* effectPass_ = nullptr;
 };
 
 // A set of states and their values.

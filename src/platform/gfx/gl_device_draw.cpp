@@ -431,7 +431,11 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
     lastProgram_ = program;
     keyValid_ = true;
   }
-  const GLuint programName = program != nullptr ? program->name : 0;
+  // An effect's pass replaces the device's program and its values.
+  if (effectPass_ != nullptr) program = nullptr;
+  const GLuint programName = effectPass_ != nullptr ? effectPass_->ProgramName()
+                             : program != nullptr   ? program->name
+                                                    : 0;
   if (full || applied_.program != programName) {
     glUseProgram(programName);
     applied_.program = programName;
@@ -516,6 +520,10 @@ void GlDevice::PushState(const VertexLayout& layout, bool pretransformed) {
       glUniform4fv(program->textureFactor, 1, factor);
       std::memcpy(program->lastTextureFactor, factor, sizeof(factor));
     }
+  } else if (effectPass_ != nullptr) {
+    const float offset[2] = {2.0f * kPixelCentreShift / static_cast<float>(vp.Width),
+                             2.0f * kPixelCentreShift / static_cast<float>(vp.Height)};
+    effectPass_->Upload(offset);
   }
 
   // Depth.
