@@ -1,11 +1,13 @@
 #include "render/render_reset.h"
 
+#include "render/effect_skin_calls.h"
 #include "render/image_map_table.h"
 #include "render/image_name_tables.h"
 #include "render/lib3d_object.h"
 #include "render/render_camera.h"
 #include "render/render_hooks.h"
 #include "render/renderer.h"
+#include "render/shader_effect.h"
 #include "render/render_list.h"
 #include "render/render_vertex.h"
 #include "render/state_cache.h"
@@ -40,6 +42,8 @@ void ResetForTests() {
   ForceNormalImageFolder = 0;
   ResetImageNameTablesForTests();
   ResetTextureReloadForTests();
+  shader_effect::ResetForTests();
+  ResetEffectSkinCalls();
 }
 
 }  // namespace render
