@@ -1,0 +1,10 @@
+texture skin < string name = "Codes.ms"; >;
+texture decal0 < string name = "Letters.ms"; int decal_index = 0; >;
+float4x4 place0 : Decal_Texture_Coord_Matrix < int decal_index = 0; >;
+float4x4 place1 < float placement[6] = {1, 1, 0.5, 0.5, 0.25, 0.25}; int decal_index = 15; >;
+texture decal1 < string name = "Roundel.ms"; int decal_index = 15; >;
+float4 v < float placement[6] = {0.25, 1, 0, 1, 0, 0}; >;
+texture bad < string name = "x.ms"; int decal_index = 16; >;
+textureCUBE env < string type = "cube"; >;
+textureCUBE sky < string name = "Sky.dds"; string type = "cube"; int width = 32; >;
+texture3D noise < string name = "Noise.dds"; string type = "volume"; int depth = 8; >;
