@@ -21,6 +21,7 @@
 #include "render/image_files.h"
 #include "render/renderer.h"
 #include "render/shader_effect.h"
+#include "sample_effects.h"
 #include "support/temp_folder.h"
 
 namespace shader_effect_gl_test {
@@ -296,6 +297,59 @@ TEST_F(ShaderEffectGlTest, MainTextureFormatElseTheLastLoaded) {
        &format);
   EXPECT_EQ(format, gfx::D3DFMT_X8R8G8B8);
   EXPECT_TRUE(shader_effect::ShaderTextureFailed());
+}
+
+// The sample tree's effects compile, bind as they should and draw.
+TEST_F(ShaderEffectGlTest, SampleEffectsLoadAndValidate) {
+  std::vector<mkdata::SampleEffectFile> files;
+  std::string error;
+  ASSERT_TRUE(mkdata::SampleEffectFiles(files, error)) << error;
+  for (const auto& f : files) dir_.Write(f.path, std::string(f.bytes.begin(), f.bytes.end()));
+
+  gfx::D3DFORMAT format = gfx::D3DFMT_UNKNOWN;
+  LoadEffect(effect_, mkdata::kSampleGunsightEffect, Device(), &format);
+  ASSERT_NE(effect_.effect, nullptr);
+  EXPECT_EQ(effect_.hasGunSight, 1);
+  EXPECT_EQ(format, gfx::D3DFMT_A8R8G8B8);
+  EXPECT_TRUE(shader_effect::GunSightWanted());
+  EXPECT_EQ(effect_.params.size(), 2u);  // the matrix, then the gunsight
+  EXPECT_FALSE(shader_effect::ShaderTextureFailed());
+
+  TLX_Values.SHADER2TWEAK = "*";
+  ShaderEffect canopy;
+  LoadEffect(canopy, mkdata::kSampleCanopyEffect, Device(), &format);
+  ASSERT_NE(canopy.effect, nullptr);
+  EXPECT_EQ(canopy.hasGunSight, 0);
+  EXPECT_EQ(shader_effect::SliderCount(), 1);
+  EXPECT_EQ(shader_effect::VectorCount(), 1);
+  // The matrices, the tint, the shine and the environment cube.
+  EXPECT_EQ(canopy.params.size(), 5u);
+
+  // The sight draws: its reticle shows through the gunsight values.
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) worldViewProjMat.m[i][j] = i == j ? 1.0f : 0.0f;
+  }
+  shader_effect::SetGunSightValues(1.0f, 1.0f, 1.0f, 1.0f);
+  struct V {
+    float x, y, z;
+    float u, v;
+  };
+  const V quad[6] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0},  {-1, -1, 0.5f, 0, 1},
+                     {1, 1, 0.5f, 1, 0},  {1, -1, 0.5f, 1, 1}, {-1, -1, 0.5f, 0, 1}};
+  gfx::Device* d = Device();
+  d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+  d->SetRenderState(gfx::D3DRS_ZENABLE, 0);
+  d->SetFVF(gfx::D3DFVF_XYZ | gfx::D3DFVF_TEX(1));
+  d->BeginScene();
+  d->Clear(0, nullptr, gfx::D3DCLEAR_TARGET, 0, 1.0f, 0);
+  BeginEffect(effect_);
+  ASSERT_EQ(d->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, 2, quad, sizeof(V)), gfx::D3D_OK);
+  EndEffect(effect_);
+  d->EndScene();
+  int orange = 0;
+  for (uint32_t p : ReadBack()) orange += (p & 0xFF0000) > 0x800000 ? 1 : 0;
+  EXPECT_GT(orange, 20);
+  canopy.Clear();
 }
 
 }  // namespace

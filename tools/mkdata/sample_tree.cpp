@@ -16,6 +16,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_effects.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
@@ -166,6 +167,16 @@ bool WriteShapes(TreeWriter& w) {
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
     if (bytes.empty()) return w.Refuse("shape " + std::to_string(shape) + ": not written");
     if (!w.Bytes(kKindShape, file, builtin_shape_files::ShapePath(shape), bytes)) return false;
+  }
+  return true;
+}
+
+bool WriteEffects(TreeWriter& w) {
+  std::vector<SampleEffectFile> files;
+  std::string error;
+  if (!SampleEffectFiles(files, error)) return w.Refuse(error);
+  for (const SampleEffectFile& f : files) {
+    if (!w.Bytes(kKindEffect, FIL_NULL, f.path, f.bytes)) return false;
   }
   return true;
 }
@@ -440,7 +451,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
-                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
+                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) && WriteEffects(w) &&
                   WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();

@@ -85,6 +85,8 @@ constexpr const char* kKindPackages = "packages";
 constexpr const char* kKindManifest = "manifest";
 constexpr const char* kKindShape = "shape";
 constexpr const char* kKindObjectAdds = "objectadds";
+// An effect file or a texture it names (sample_effects.h).
+constexpr const char* kKindEffect = "effect";
 // The landscape tile files and their directories, files 0x8C01 to 0x8C04.
 constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";
