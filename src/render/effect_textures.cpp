@@ -48,7 +48,6 @@ void CopyRows(const ImageLevel& level, gfx::D3DFORMAT format, uint8_t* to, int32
 
 }  // namespace effect_files
 
-
 gfx::HRESULT LoadEffectTexture(gfx::Device* device, const char* name, gfx::UINT width,
                                gfx::UINT height, gfx::Texture** texture) {
   if (texture == nullptr) return gfx::D3DERR_INVALIDCALL;
@@ -92,8 +91,8 @@ gfx::HRESULT LoadEffectCubeTexture(gfx::Device* device, const char* name, gfx::U
       gfx::D3DLOCKED_RECT locked{};
       result = made->LockRect(f, level, &locked, nullptr, 0);
       if (gfx::Failed(result)) break;
-      effect_files::CopyRows(image.Level(face, level), image.format, static_cast<uint8_t*>(locked.pBits),
-               locked.Pitch);
+      effect_files::CopyRows(image.Level(face, level), image.format,
+                             static_cast<uint8_t*>(locked.pBits), locked.Pitch);
       made->UnlockRect(f, level);
     }
   }
@@ -116,7 +115,8 @@ gfx::HRESULT LoadEffectVolumeTexture(gfx::Device* device, const char* name, gfx:
   const DecodedImage& image = decoded.image;
   if (!decoded.ok() || image.levels.empty() || image.IsCube() || IsDxtFormat(image.format) ||
       !effect_files::CopyableFormat(image.format) || !effect_files::SizeFits(width, image.width) ||
-      !effect_files::SizeFits(height, image.height) || !effect_files::SizeFits(depth, image.depth)) {
+      !effect_files::SizeFits(height, image.height) ||
+      !effect_files::SizeFits(depth, image.depth)) {
     return gfx::D3DERR_INVALIDCALL;
   }
   // One level, as effects ask for it.
@@ -138,10 +138,11 @@ gfx::HRESULT LoadEffectVolumeTexture(gfx::Device* device, const char* name, gfx:
       one.bits.assign(level.bits.begin() + static_cast<std::ptrdiff_t>(from),
                       level.bits.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
                                                from + level.slicePitch, level.bits.size())));
-      effect_files::CopyRows(one, image.format,
-               static_cast<uint8_t*>(box.pBits) +
-                   static_cast<size_t>(slice) * static_cast<size_t>(std::max(box.SlicePitch, 0)),
-               box.RowPitch);
+      effect_files::CopyRows(
+          one, image.format,
+          static_cast<uint8_t*>(box.pBits) +
+              static_cast<size_t>(slice) * static_cast<size_t>(std::max(box.SlicePitch, 0)),
+          box.RowPitch);
     }
     made->UnlockBox(0);
   }

@@ -208,8 +208,8 @@ bool CMSTextureParam::ApplyTexture() {
   selected = std::max(0, calls.selectSubSkin(skin));
   const int texture = calls.loadSubSkinTexture(skin, static_cast<int>(selected));
   Renderer* renderer = TheRenderer();
-  effect->SetTexture(handle, texture >= 0 && renderer != nullptr ? renderer->GetTexture(texture)
-                                                                 : nullptr);
+  effect->SetTexture(handle,
+                     texture >= 0 && renderer != nullptr ? renderer->GetTexture(texture) : nullptr);
   return true;
 }
 
@@ -466,8 +466,8 @@ std::shared_ptr<CEffectParam> TweakBinder(ShaderEffect& out, gfx::Effect* fx, gf
   return std::make_shared<CSpecificEffectParam<1, nullptr>>(h, fx, slot);
 }
 
-gfx::HRESULT Scan(ShaderEffect& out, gfx::Effect* fx, gfx::Device* device,
-                                  const char* path, gfx::D3DFORMAT* mainFormat) {
+gfx::HRESULT Scan(ShaderEffect& out, gfx::Effect* fx, gfx::Device* device, const char* path,
+                  gfx::D3DFORMAT* mainFormat) {
   if (fx == nullptr) return gfx::E_FAIL;
   for (auto& slot : g_loader.decals) slot.reset();
   gfx::D3DFORMAT mainTexture = gfx::D3DFMT_UNKNOWN;
@@ -574,13 +574,12 @@ gfx::HRESULT Scan(ShaderEffect& out, gfx::Effect* fx, gfx::Device* device,
         }
         if (plain) {
           gfx::Texture* texture = nullptr;
-          if (gfx::Failed(render::LoadEffectTexture(device, name.c_str(), notes.width,
-                                                    notes.height, &texture))) {
+          if (gfx::Failed(render::LoadEffectTexture(device, name.c_str(), notes.width, notes.height,
+                                                    &texture))) {
             DebugLine("Could not load texture " + name + " !!!\n");
             g_loader.textureFailed = true;
           } else {
-            (SameNoCase(desc.Name, "MainTexture") ? mainTexture : fallback) =
-                LevelFormat(texture);
+            (SameNoCase(desc.Name, "MainTexture") ? mainTexture : fallback) = LevelFormat(texture);
           }
           made = texture;
         }
@@ -617,14 +616,13 @@ gfx::HRESULT Scan(ShaderEffect& out, gfx::Effect* fx, gfx::Device* device,
   return gfx::D3D_OK;
 }
 
-void Load(ShaderEffect& out, const char* path, gfx::Device* device,
-          gfx::D3DFORMAT* mainFormat) {
+void Load(ShaderEffect& out, const char* path, gfx::Device* device, gfx::D3DFORMAT* mainFormat) {
   out.Clear();
   if (mainFormat != nullptr) *mainFormat = gfx::D3DFMT_UNKNOWN;
   gfx::Effect* fx = nullptr;
   gfx::Blob* errors = nullptr;
-  const gfx::HRESULT result = gfx::D3DXCreateEffectFromFileA(device, path, nullptr, nullptr, 0,
-                                                             nullptr, &fx, &errors);
+  const gfx::HRESULT result =
+      gfx::D3DXCreateEffectFromFileA(device, path, nullptr, nullptr, 0, nullptr, &fx, &errors);
   if (gfx::Failed(result) || fx == nullptr) {
     std::string text = "unknown error";
     if (errors != nullptr && errors->GetBufferSize() > 0) {
@@ -633,11 +631,11 @@ void Load(ShaderEffect& out, const char* path, gfx::Device* device,
     }
     if (errors != nullptr) errors->Release();
     const std::string where = path != nullptr ? path : "";
-    DebugLine("I can not create the effect from the file " + where + ", error message is '" +
-              text + "'\n");
+    DebugLine("I can not create the effect from the file " + where + ", error message is '" + text +
+              "'\n");
     char caption[512];
-    std::snprintf(caption, sizeof(caption), "Fx Compile Error in file '%s', hr = %d",
-                  where.c_str(), static_cast<int>(result));
+    std::snprintf(caption, sizeof(caption), "Fx Compile Error in file '%s', hr = %d", where.c_str(),
+                  static_cast<int>(result));
     platform::ui::ShowMessageBox(text, caption);
     return;
   }

@@ -43,8 +43,8 @@ struct DecalSkin {
 DecalSkin g_decal;
 
 std::string ImageText(gfx::D3DFORMAT format, int w, int h, uint32_t (*colour)(int x, int y)) {
-  render::DecodedImage image = render::MakeImage(format, static_cast<uint32_t>(w),
-                                                 static_cast<uint32_t>(h));
+  render::DecodedImage image =
+      render::MakeImage(format, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   render::ImageLevel& level = image.levels[0];
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -91,10 +91,10 @@ class ShaderEffectGlTest : public ::testing::Test {
         [](const std::string&) { return reinterpret_cast<OneMultiSkin*>(&g_decal); },
         [](OneMultiSkin*) { return 0; },
         [](OneMultiSkin* s, int) { return reinterpret_cast<DecalSkin*>(s)->texture; },
-         [](OneMultiSkin* s, int, float placement[6]) {
-           std::memcpy(placement, reinterpret_cast<DecalSkin*>(s)->placement, 6 * sizeof(float));
-           return true;
-         }});
+        [](OneMultiSkin* s, int, float placement[6]) {
+          std::memcpy(placement, reinterpret_cast<DecalSkin*>(s)->placement, 6 * sizeof(float));
+          return true;
+        }});
   }
   void TearDown() override {
     effect_.Clear();
@@ -284,9 +284,9 @@ TEST_F(ShaderEffectGlTest, MainTextureFormatElseTheLastLoaded) {
   EXPECT_FALSE(shader_effect::ShaderTextureFailed());
   // The effect holds the textures it loaded.
   gfx::BaseTexture* held = nullptr;
-  ASSERT_EQ(effect_.compiled->GetTexture(effect_.compiled->GetParameterByName(nullptr, "other"),
-                                         &held),
-            gfx::D3D_OK);
+  ASSERT_EQ(
+      effect_.compiled->GetTexture(effect_.compiled->GetParameterByName(nullptr, "other"), &held),
+      gfx::D3D_OK);
   ASSERT_NE(held, nullptr);
   held->Release();
 

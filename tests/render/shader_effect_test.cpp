@@ -40,22 +40,21 @@ FakeSkin* Fake(OneMultiSkin* s) {
   return reinterpret_cast<FakeSkin*>(s);
 }
 
-const EffectSkinCalls kFakeSkins{
-    [](const std::string& name) -> OneMultiSkin* {
-      g_skinNames.push_back(name);
-      if (name.find("empty") != std::string::npos) return nullptr;
-      g_skins.emplace_back();
-      return AsSkin(&g_skins.back());
-    },
-    [](OneMultiSkin* s) {
-      ++Fake(s)->selections;
-      return Fake(s)->selected;
-    },
-    [](OneMultiSkin* s, int) { return Fake(s)->texture; },
-    [](OneMultiSkin* s, int, float placement[6]) {
-      std::memcpy(placement, Fake(s)->placement, sizeof(float) * 6);
-      return true;
-    }};
+const EffectSkinCalls kFakeSkins{[](const std::string& name) -> OneMultiSkin* {
+                                   g_skinNames.push_back(name);
+                                   if (name.find("empty") != std::string::npos) return nullptr;
+                                   g_skins.emplace_back();
+                                   return AsSkin(&g_skins.back());
+                                 },
+                                 [](OneMultiSkin* s) {
+                                   ++Fake(s)->selections;
+                                   return Fake(s)->selected;
+                                 },
+                                 [](OneMultiSkin* s, int) { return Fake(s)->texture; },
+                                 [](OneMultiSkin* s, int, float placement[6]) {
+                                   std::memcpy(placement, Fake(s)->placement, sizeof(float) * 6);
+                                   return true;
+                                 }};
 
 class ShaderEffectTest : public ::testing::Test {
  protected:
@@ -269,16 +268,15 @@ TEST_P(TexCoordMatrixCases, MapsTheCoordinate) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TexCoordMatrixCases,
-    ::testing::Values(
-        // ((u - p4/p0)/p2, (v - p5/p1)/p3)
-        MatrixCase{{1, 1, 0.5f, 0.5f, 0.25f, 0.25f}, 0.5f, 0.75f, 0.5f, 1.0f},
-        MatrixCase{{2, 4, 0.25f, 2, 1, 2}, 1.0f, 1.0f, 2.0f, 0.25f},
-        // A zero among the first four maps the coordinate unchanged.
-        MatrixCase{{0, 1, 1, 1, 3, 3}, 0.3f, 0.6f, 0.3f, 0.6f},
-        MatrixCase{{1, 1, 1, 0, 3, 3}, 0.3f, 0.6f, 0.3f, 0.6f},
-        MatrixCase{{1, 1, 0, 1, 3, 3}, 0.3f, 0.6f, 0.3f, 0.6f}));
+INSTANTIATE_TEST_SUITE_P(Cases, TexCoordMatrixCases,
+                         ::testing::Values(
+                             // ((u - p4/p0)/p2, (v - p5/p1)/p3)
+                             MatrixCase{{1, 1, 0.5f, 0.5f, 0.25f, 0.25f}, 0.5f, 0.75f, 0.5f, 1.0f},
+                             MatrixCase{{2, 4, 0.25f, 2, 1, 2}, 1.0f, 1.0f, 2.0f, 0.25f},
+                             // A zero among the first four maps the coordinate unchanged.
+                             MatrixCase{{0, 1, 1, 1, 3, 3}, 0.3f, 0.6f, 0.3f, 0.6f},
+                             MatrixCase{{1, 1, 1, 0, 3, 3}, 0.3f, 0.6f, 0.3f, 0.6f},
+                             MatrixCase{{1, 1, 0, 1, 3, 3}, 0.3f, 0.6f, 0.3f, 0.6f}));
 
 TEST_F(ShaderEffectTest, TweakWidgetsOnlyForTheNamedFileAndUpToThirty) {
   TLX_Values.SHADER2TWEAK = "FX\\Other.fx";

@@ -9,7 +9,8 @@ namespace mkdata {
 
 namespace {
 
-const char* const kGunsightText = R"(// The reflector sight: the reticle moves with the eye and grows with the zoom.
+const char* const kGunsightText =
+    R"(// The reflector sight: the reticle moves with the eye and grows with the zoom.
 float4x4 worldViewProj : WorldViewProjection;
 float uoffset = 1.0;
 float voffset = 1.0;
@@ -122,7 +123,8 @@ bool SampleEffectFiles(std::vector<SampleEffectFile>& out, std::string& error) {
   out.push_back({"Effects/Canopy.fx", TextBytes(kCanopyText)});
   SampleEffectFile reticle{"Effects/Gunsight.dds", {}};
   SampleEffectFile streaks{"Effects/Canopy.dds", {}};
-  if (!Picture(32, &Reticle, reticle.bytes, error) || !Picture(16, &Streaks, streaks.bytes, error)) {
+  if (!Picture(32, &Reticle, reticle.bytes, error) ||
+      !Picture(16, &Streaks, streaks.bytes, error)) {
     error = "effect textures: " + error;
     return false;
   }

@@ -451,8 +451,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
   const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
-                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) && WriteEffects(w) &&
-                  WriteManifest(w);
+                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
+                  WriteEffects(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

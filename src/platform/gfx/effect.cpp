@@ -94,8 +94,7 @@ const char* GlslType(const fx::Value& v) {
 }
 
 bool IsTexture(ValueType t) {
-  return t == ValueType::kTexture2D || t == ValueType::kTextureCube ||
-         t == ValueType::kTexture3D;
+  return t == ValueType::kTexture2D || t == ValueType::kTextureCube || t == ValueType::kTexture3D;
 }
 
 bool IsNumeric(ValueType t) {
@@ -187,8 +186,8 @@ class EffectImpl final : public Effect {
     const std::vector<fx::Annotation>* list = AnnotationsOf(object);
     if (list == nullptr || index >= list->size()) return nullptr;
     const HandleParts p = Split(object);
-    return MakeHandle(p.kind == kParameterHandle ? kParameterAnnotation : kTechniqueAnnotation,
-                      p.a, index);
+    return MakeHandle(p.kind == kParameterHandle ? kParameterAnnotation : kTechniqueAnnotation, p.a,
+                      index);
   }
   D3DXHANDLE GetAnnotationByName(D3DXHANDLE object, const char* name) override {
     const std::vector<fx::Annotation>* list = AnnotationsOf(object);
@@ -210,20 +209,19 @@ class EffectImpl final : public Effect {
       desc->Semantic = parameter.semantic.empty() ? nullptr : parameter.semantic.c_str();
       desc->Annotations = static_cast<UINT>(parameter.annotations.size());
     } else {
-      desc->Name = AnnotationsOf(MakeHandle(p.kind == kParameterAnnotation ? kParameterHandle
-                                                                           : kTechniqueHandle,
-                                            p.a))
-                       ->at(p.b)
-                       .name.c_str();
+      desc->Name =
+          AnnotationsOf(
+              MakeHandle(p.kind == kParameterAnnotation ? kParameterHandle : kTechniqueHandle, p.a))
+              ->at(p.b)
+              .name.c_str();
     }
-    desc->Class = value->matrix       ? D3DXPC_MATRIX_COLUMNS
-                  : value->columns > 1 ? D3DXPC_VECTOR
+    desc->Class = value->matrix            ? D3DXPC_MATRIX_COLUMNS
+                  : value->columns > 1     ? D3DXPC_VECTOR
                   : IsNumeric(value->type) ? D3DXPC_SCALAR
                                            : D3DXPC_OBJECT;
-    static constexpr D3DXPARAMETER_TYPE kTypes[] = {D3DXPT_BOOL,      D3DXPT_INT,
-                                                    D3DXPT_FLOAT,     D3DXPT_STRING,
-                                                    D3DXPT_TEXTURE2D, D3DXPT_TEXTURECUBE,
-                                                    D3DXPT_TEXTURE3D};
+    static constexpr D3DXPARAMETER_TYPE kTypes[] = {
+        D3DXPT_BOOL,      D3DXPT_INT,         D3DXPT_FLOAT,    D3DXPT_STRING,
+        D3DXPT_TEXTURE2D, D3DXPT_TEXTURECUBE, D3DXPT_TEXTURE3D};
     desc->Type = kTypes[static_cast<int>(value->type)];
     desc->Rows = value->rows;
     desc->Columns = value->columns;
@@ -444,8 +442,7 @@ class EffectImpl final : public Effect {
                               : v.type == ValueType::kTexture3D ? GL_TEXTURE_3D
                                                                 : GL_TEXTURE_2D;
         // A texture of another kind than the parameter's is not sampled.
-        glBindTexture(target,
-                      stage != nullptr && stage->Target() == target ? stage->Name() : 0);
+        glBindTexture(target, stage != nullptr && stage->Target() == target ? stage->Name() : 0);
         glBindSampler(static_cast<GLuint>(unit), sampler_);
         continue;
       }
@@ -544,14 +541,14 @@ class EffectImpl final : public Effect {
         } else {
           vertex.replace(entry, 4, "zv_effect_main");
         }
-        const GLuint vs =
-            entry == std::string::npos
-                ? 0
-                : CompileStage(GL_VERTEX_SHADER,
-                               head + kVertexInputs + "void zv_effect_main();\n" + vertex + "\n" +
-                                   vertexTail,
-                               log);
-        const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, head + pixelHead + pass.pixelShader, log);
+        const GLuint vs = entry == std::string::npos
+                              ? 0
+                              : CompileStage(GL_VERTEX_SHADER,
+                                             head + kVertexInputs + "void zv_effect_main();\n" +
+                                                 vertex + "\n" + vertexTail,
+                                             log);
+        const GLuint fs =
+            CompileStage(GL_FRAGMENT_SHADER, head + pixelHead + pass.pixelShader, log);
         if (vs != 0 && fs != 0) out->program = Link(vs, fs, log);
         if (vs != 0) gl::DeleteShader(vs);
         if (fs != 0) gl::DeleteShader(fs);
@@ -572,8 +569,8 @@ class EffectImpl final : public Effect {
   static size_t FindMain(const std::string& s) {
     size_t at = 0;
     while ((at = s.find("main", at)) != std::string::npos) {
-      const bool wordStart = at == 0 || !(std::isalnum(static_cast<unsigned char>(s[at - 1])) ||
-                                          s[at - 1] == '_');
+      const bool wordStart =
+          at == 0 || !(std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_');
       size_t after = at + 4;
       while (after < s.size() && std::isspace(static_cast<unsigned char>(s[after]))) ++after;
       if (wordStart && after < s.size() && s[after] == '(') {
@@ -654,8 +651,8 @@ class EffectImpl final : public Effect {
       return p.a < file_.parameters.size() ? &file_.parameters[p.a].value : nullptr;
     }
     if (p.kind == kParameterAnnotation || p.kind == kTechniqueAnnotation) {
-      const std::vector<fx::Annotation>* list = AnnotationsOf(MakeHandle(
-          p.kind == kParameterAnnotation ? kParameterHandle : kTechniqueHandle, p.a));
+      const std::vector<fx::Annotation>* list = AnnotationsOf(
+          MakeHandle(p.kind == kParameterAnnotation ? kParameterHandle : kTechniqueHandle, p.a));
       return list != nullptr && p.b < list->size() ? &(*list)[p.b].value : nullptr;
     }
     return nullptr;
@@ -701,15 +698,14 @@ HRESULT D3DXCreateEffect(Device* device, const void* text, UINT length, const vo
   if (text == nullptr && length != 0) return D3DERR_INVALIDCALL;
   fx::EffectFile file;
   std::string error;
-  if (!fx::ParseEffectFile(std::string_view(static_cast<const char*>(text), length), file,
-                           error)) {
+  if (!fx::ParseEffectFile(std::string_view(static_cast<const char*>(text), length), file, error)) {
     SetErrors(errors, error);
     return E_FAIL;
   }
   auto* impl = new EffectImpl(device, std::move(file));
   // Compile logs of techniques that did not validate are told, not fatal.
-  if (!impl->log_.empty()) std::fprintf(stderr, "gfx: effect technique refused: %s\n",
-                                        impl->log_.c_str());
+  if (!impl->log_.empty())
+    std::fprintf(stderr, "gfx: effect technique refused: %s\n", impl->log_.c_str());
   *effect = impl;
   return D3D_OK;
 }

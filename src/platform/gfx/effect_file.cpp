@@ -285,8 +285,7 @@ class EffectParser {
       if (out.size() >= kMaxAnnotations) return Fail("too many annotations");
       Annotation a;
       if (token_.kind != TokenKind::kName || !TypeOf(token_.text, a.value) || a.value.matrix ||
-          (!Numeric(a.value.type) && a.value.type != ValueType::kString) ||
-          a.value.columns != 1) {
+          (!Numeric(a.value.type) && a.value.type != ValueType::kString) || a.value.columns != 1) {
         return Fail("expected an annotation type");
       }
       if (!Next() || !TakeName(a.name)) return false;
@@ -332,7 +331,7 @@ class EffectParser {
     while (!IsPunct('}')) {
       std::string stage;
       if (!TakeName(stage)) return false;
-      std::string* target = stage == "VertexShader" ? &pass.vertexShader
+      std::string* target = stage == "VertexShader"  ? &pass.vertexShader
                             : stage == "PixelShader" ? &pass.pixelShader
                                                      : nullptr;
       if (target == nullptr) return Fail("a pass holds only VertexShader and PixelShader");

@@ -61,8 +61,8 @@ enum class ValueType : uint8_t {
 
 struct Value {
   ValueType type = ValueType::kFloat;
-  uint8_t rows = 1;     // 1 for scalars and vectors
-  uint8_t columns = 1;  // vector width, or the matrix's columns
+  uint8_t rows = 1;      // 1 for scalars and vectors
+  uint8_t columns = 1;   // vector width, or the matrix's columns
   uint8_t elements = 0;  // 0 for a single value; an annotation array's length
   bool matrix = false;
   std::vector<float> numbers;  // rows * columns (* elements) numbers, for the numeric types

@@ -158,10 +158,10 @@ TEST_P(EffectFileRefused, WithAReason) {
   // The object refuses it the same way, with the reason in the error buffer.
   Effect* effect = nullptr;
   Blob* errors = nullptr;
-  EXPECT_EQ(D3DXCreateEffect(nullptr, GetParam().text.data(),
-                             static_cast<UINT>(GetParam().text.size()), nullptr, nullptr, 0,
-                             nullptr, &effect, &errors),
-            E_FAIL);
+  EXPECT_EQ(
+      D3DXCreateEffect(nullptr, GetParam().text.data(), static_cast<UINT>(GetParam().text.size()),
+                       nullptr, nullptr, 0, nullptr, &effect, &errors),
+      E_FAIL);
   EXPECT_EQ(effect, nullptr);
   ASSERT_NE(errors, nullptr);
   EXPECT_EQ(std::string(static_cast<const char*>(errors->GetBufferPointer())), error);
@@ -183,8 +183,7 @@ std::string ManyParameters(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EffectFileRefused,
     ::testing::Values(
-        BadFile{"unknown type", "double x;"},
-        BadFile{"no semicolon", "float x"},
+        BadFile{"unknown type", "double x;"}, BadFile{"no semicolon", "float x"},
         BadFile{"too few values", "float4 x = {1, 2};"},
         BadFile{"too many values", "float2 x = {1, 2, 3};"},
         BadFile{"fraction for an int", "int x = 1.5;"},
@@ -217,8 +216,8 @@ TEST(EffectFileBounds, LargeFileRefusedAndCommentsSkipped) {
   fx::EffectFile file;
   std::string error;
   EXPECT_FALSE(fx::ParseEffectFile(std::string(fx::kMaxFileBytes + 1, ' '), file, error));
-  ASSERT_TRUE(fx::ParseEffectFile("/* a\n block */ float x = -2.5f; // tail\nbool b = true;",
-                                  file, error))
+  ASSERT_TRUE(
+      fx::ParseEffectFile("/* a\n block */ float x = -2.5f; // tail\nbool b = true;", file, error))
       << error;
   ASSERT_EQ(file.parameters.size(), 2u);
   EXPECT_FLOAT_EQ(file.parameters[0].value.numbers[0], -2.5f);
@@ -284,8 +283,9 @@ TEST_F(EffectDraw, BrokenTechniqueSkippedAndWorldViewProjectionLightsTheDevicesP
   D3DMATRIX view = IdentityMatrix();
   view.m[3][0] = 0.37f;
   const D3DMATRIX projection = Perspective(1.0f, static_cast<float>(kWidth) / kHeight, 1, 100);
-  const Vertex3 triangle[3] = {
-      {-1.3f, -1.1f, 0.2f, 0xFFFF0000}, {0.2f, 1.4f, -0.3f, 0xFFFF0000}, {1.1f, -0.7f, 0.1f, 0xFFFF0000}};
+  const Vertex3 triangle[3] = {{-1.3f, -1.1f, 0.2f, 0xFFFF0000},
+                               {0.2f, 1.4f, -0.3f, 0xFFFF0000},
+                               {1.1f, -0.7f, 0.1f, 0xFFFF0000}};
   device_->SetRenderState(D3DRS_LIGHTING, 0);
   device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   device_->SetTransform(D3DTS_WORLD, &world);
@@ -345,8 +345,7 @@ TEST_F(EffectDraw, TexturesAndValuesReachThePass) {
   ASSERT_NE(effect, nullptr);
   // Left half red, right half blue.
   Texture* texture = nullptr;
-  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
-            D3D_OK);
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
   for (int y = 0; y < 4; ++y) {
