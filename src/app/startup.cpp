@@ -34,6 +34,8 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "render/renderer.h"
+#include "render/shader_effect.h"
+#include "platform/ui/message_box.h"
 #include "sim/host/master_3d.h"
 #include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
@@ -278,6 +280,12 @@ int Shutdown() {
   WriteObjectAddFiles();
   ReportFrameTimes();
   const bool fatal = _Error.FatalFlag();
+  // The effects' tweaked values go to the log; a texture an effect could not load is told once.
+  DumpTweakParams();
+  if (shader_effect::ShaderTextureFailed()) {
+    platform::ui::ShowMessageBox(shader_effect::kTextureFailedText,
+                                 shader_effect::kTextureFailedCaption);
+  }
   // After a fatal error the cache may hold the cause half-written; it stays unflushed.
   if (!fatal) FlushPhraseCache();
   const int exitCode = fatal ? kFatalExitCode : 0;

@@ -17,6 +17,7 @@
 #include "render/render_hooks.h"
 #include "render/render_math.h"
 #include "render/renderer_checks.h"
+#include "render/shader_effect.h"
 #include "render/state_cache.h"
 
 gfx::VertexDeclaration* g_vertexDeclarations[kDeclarationCount] = {};
@@ -593,8 +594,8 @@ void Renderer::ReleaseDevice(bool forReset) {
   hooks.releaseLandscapeDeviceObjects();
   if (device_ != nullptr) Checked(device_->EvictManagedResources(), __LINE__);
   hooks.releaseWeatherDeviceObjects();
-  // The effect files' textures and the effects' cached parameters are released here by the
-  // effect code once it exists.
+  // The effects' tweak slots and gunsight request go with the device.
+  ResetTweakTables();
   if (forReset) return;
 
   TraceF(__LINE__, "Before releasing the device, pD3DDevice9 = %lx",

@@ -339,7 +339,7 @@ class EffectParser {
       if (!Expect('=')) return false;
       if (token_.kind != TokenKind::kShader) return Fail("expected \"\"\"shader text\"\"\"");
       *target = token_.text;
-      if (target->empty()) *target = " ";
+      if (target->empty()) target->push_back(' ');  // an empty stage is still given
       if (!Next() || !Expect(';')) return false;
     }
     if (pass.vertexShader.empty() || pass.pixelShader.empty()) {
