@@ -377,6 +377,16 @@ TEST_F(ShaderEffectTest, CompileFailureLeavesTheRecordEmptyAndSaysWhy) {
             std::string::npos);
 }
 
+TEST_F(ShaderEffectTest, MissingFileOrAFolderTakesTheCompileErrorPath) {
+  Write("fx/folder.fx/inside.txt", "x");
+  for (const char* path : {"fx\\missing.fx", "fx\\folder.fx"}) {
+    ShaderEffect fx;
+    LoadEffect(fx, path, nullptr, nullptr);
+    EXPECT_EQ(fx.compiled, nullptr) << path;
+    EXPECT_EQ(platform::ui::Headless().LastText(), std::string("cannot open ") + path);
+  }
+}
+
 TEST_F(ShaderEffectTest, NoValidTechniqueKeepsTheBindersButNoEffect) {
   Write("fx/plain.fx", R"(
       float4x4 wvp : WorldViewProjection;

@@ -1,22 +1,20 @@
 #include "platform/gfx/effect.h"
 
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <strings.h>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "platform/gfx/effect_file.h"
 #include "platform/gfx/gl_api.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/gl_resources.h"
-#include "platform/os/paths.h"
+#include "platform/os/file.h"
 
 namespace gfx {
 
@@ -716,19 +714,21 @@ HRESULT D3DXCreateEffectFromFileA(Device* device, const char* path, const void* 
   if (errors != nullptr) *errors = nullptr;
   if (effect == nullptr || path == nullptr) return D3DERR_INVALIDCALL;
   *effect = nullptr;
-  std::ifstream in(platform::os::ResolveDataPath(path), std::ios::binary);
-  if (!in) {
+  // Regular files only; the length is bounded before anything is read.
+  platform::os::File file = platform::os::File::OpenForRead(path);
+  const int64_t length = file.IsOpen() ? file.Length() : -1;
+  if (length < 0) {
     SetErrors(errors, std::string("cannot open ") + path);
     return D3DERR_NOTFOUND;
   }
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > fx::kMaxFileBytes) {
-      SetErrors(errors, std::string("file too large: ") + path);
-      return E_FAIL;
-    }
+  if (length > static_cast<int64_t>(fx::kMaxFileBytes)) {
+    SetErrors(errors, std::string("file too large: ") + path);
+    return E_FAIL;
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  if (length > 0 && file.ReadAt(text.data(), text.size(), 0) != length) {
+    SetErrors(errors, std::string("cannot read ") + path);
+    return E_FAIL;
   }
   return D3DXCreateEffect(device, text.data(), static_cast<UINT>(text.size()), defines, include,
                           flags, pool, effect, errors);
