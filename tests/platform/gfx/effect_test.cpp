@@ -168,9 +168,9 @@ TEST_P(EffectFileRefused, WithAReason) {
   errors->Release();
 }
 
-std::string Repeat(const std::string& piece, int n) {
+std::string Repeat(const std::string& chunk, int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += piece;
+  for (int i = 0; i < n; ++i) s += chunk;
   return s;
 }
 
