@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 
+class AirStruc;
 class CLib3D;
 class ViewPoint;
 class item;
@@ -93,6 +94,13 @@ class OverLay {
   // ---- HUD and messages ----
   static void SetHudValues(SLong speed, SLong ammo, SLong altitude, SLong heading, SLong thrust);
   static void SetViewValues(SLong range, SLong bearing, SLong relalt);
+  static SLong HudAmmo();
+  // The player's weapon selection (a launcher type, 224 guns and cannon, 225, 255 none).
+  static void ShowWeaponSelection(SLong selected);
+  // A radio message on the status line (speaker part, then text), split over two lines.
+  static void ShowRadioText(const char* speaker, const char* text);
+  // The label over an aircraft the item pass drew: queued at its projected point.
+  static void AircraftLabel(AirStruc* aircraft);
   // An off-screen marker (0 becomes 1); at most 32 a frame.
   static void AddOffscreenLabel(SLong x, SLong y, bool otherSide);
   static void ToggleFpsCounter();
