@@ -5,6 +5,7 @@
 #include "sim/host/master_3d.h"
 #include "sim/host/world_events.h"
 #include "world/item_air_struc.h"
+#include "views/overlay_hooks.h"
 #include "world/views_hooks.h"
 
 namespace views_hooks {
@@ -103,6 +104,7 @@ void Install() {
     return true;
   };
   SetViewsHooks(hooks);
+  overlay_hooks::Install();
 }
 
 }  // namespace views_hooks
