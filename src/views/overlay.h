@@ -103,6 +103,12 @@ class OverLay {
   static void AircraftLabel(AirStruc* aircraft);
   // An off-screen marker (0 becomes 1); at most 32 a frame.
   static void AddOffscreenLabel(SLong x, SLong y, bool otherSide);
+  // The pilot aids after the draw list: the target diamond, the padlock-centre box.
+  static void DrawTargetAids();
+  // The padlock-centre key is held (the box shows while it is).
+  static void SetPadlockCentreKey(bool held);
+  // A line in a palette colour.
+  static void DrawPaletteLine(SLong x0, SLong y0, SLong x1, SLong y1, UByte index);
   static void ToggleFpsCounter();
   // Adds one frame's time to the FPS statistics (a frame of 0 ms is skipped).
   static void CountFrame(SLong frameMilliseconds);

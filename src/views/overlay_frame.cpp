@@ -58,10 +58,9 @@ void OverLay::SessionEnd() {
   overlay_state::S().sessionTexts = false;
 }
 
-void OverLay::TargetingStep() {}
-
 void OverLay::InWorldElements() {
   DrawTextQueue();
+  DrawTargetAids();
 }
 
 void OverLay::DrawOverlay() {

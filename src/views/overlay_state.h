@@ -43,6 +43,12 @@ struct FpsCounter {
   double last = 0.0;
 };
 
+// The view target projected by the targeting step.
+struct TargetPoint {
+  bool valid = false;
+  float x = 0.0f, y = 0.0f, depth = 0.0f, size = 0.0f;
+};
+
 struct State {
   CLib3D* lib = nullptr;
   ViewPoint* view = nullptr;
@@ -50,6 +56,7 @@ struct State {
   SLong height = 480;
   bool largeFont = true;
   std::array<UByte, 224> widths{};  // the large font's widths, codes 32-255
+  bool fontPrepared = false;        // the widths of the number characters evened out
 
   std::array<QueuedText, kQueueSize> queue{};
   int queueCount = 0;
@@ -68,6 +75,8 @@ struct State {
   std::string status2;
   SLong statusTime = 0;
   FpsCounter fps;
+  TargetPoint target;
+  bool padlockCentreKey = false;
   bool sessionTexts = false;
 };
 

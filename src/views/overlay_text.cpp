@@ -92,11 +92,34 @@ void EmitQuad(const Material* material, float x, float y, float w, float h, SLon
   lib->DrawQuad(material, &p, &q, &ax, &ay, &ax, &ay, u0, v0, u1, v1);
 }
 
+// The overlay's images are served from the normal folders, bit 15 or not.
+ImageMap* OverlayImage(UWord number) {
+  ForceNormalImageFolder.store(1);
+  ImageMap* image = Image_Map_Table.GetImageMap(number);
+  ForceNormalImageFolder.store(0);
+  return image;
+}
+
+// Once the font image is loaded: space, '-' and the digits take the widest of '-' and the
+// digits, so that numbers keep their columns.
+void PrepareWidths() {
+  auto& w = S().widths;
+  UByte widest = w['-' - 32];
+  for (int c = '0'; c <= '9'; ++c) widest = std::max(widest, w[c - 32]);
+  w[' ' - 32] = widest;
+  w['-' - 32] = widest;
+  for (int c = '0'; c <= '9'; ++c) w[c - 32] = widest;
+}
+
 const Material* FontMaterial() {
   static Material material;
   static ImageMap* loaded = nullptr;
   if (S().lib == nullptr) return nullptr;
-  ImageMap* image = Image_Map_Table.GetImageMap(kFontImage);
+  ImageMap* image = OverlayImage(kFontImage);
+  if (!S().fontPrepared) {
+    PrepareWidths();
+    S().fontPrepared = true;
+  }
   if (image != loaded) {
     material = Material{};
     material.SetImageMaps(image, nullptr, nullptr);
@@ -323,7 +346,7 @@ void OverLay::DrawImage(UWord image, SLong x, SLong y, SLong w, SLong h, SLong u
                         SLong u1, SLong v1) {
   if (S().lib == nullptr || TLX_Values.DISABLE_ALL_2D_ELEMENTS) return;
   Material material;
-  material.SetImageMaps(Image_Map_Table.GetImageMap(image), nullptr, nullptr);
+  material.SetImageMaps(overlay_text::OverlayImage(image), nullptr, nullptr);
   overlay_text::EmitQuad(&material, static_cast<float>(x), static_cast<float>(y),
                          static_cast<float>(w), static_cast<float>(h), u0, v0, u1, v1, 0xFFFFFFFF);
 }

@@ -90,6 +90,15 @@ TEST_F(OverlayText, LargeFontCellsAndAdvances) {
   EXPECT_NEAR(quads[1].x0 - quads[0].x0, 11.0f, 0.01f);
 }
 
+TEST_F(OverlayText, LoadingTheFontEvensOutTheNumberWidths) {
+  Use(800, 600);
+  EXPECT_EQ(OverLay::GlyphWidth('1'), 3);
+  OverLay::DrawString(10, 10, "1", 0);
+  // The widest of '-' (7) and the digits (8 for '4').
+  for (char c : std::string(" -0123456789")) EXPECT_EQ(OverLay::GlyphWidth(c), 8) << c;
+  EXPECT_EQ(OverLay::GlyphWidth('A'), 10);
+}
+
 TEST_F(OverlayText, QueueFormStopsAtTheRightEdge) {
   Use(639, 480);
   OverLay::SetLargeFont(false);
