@@ -80,15 +80,22 @@ bool LabelFor(const AirStruc& a, Label& out) {
 
 }  // namespace labels
 
-void OverLay::AircraftLabel(AirStruc* aircraft) {
+void OverLay::AircraftLabel(AirStruc* aircraft, const float* centre) {
   auto& s = overlay_state::S();
-  if (aircraft == nullptr || s.lib == nullptr || s.view == nullptr) return;
+  if (aircraft == nullptr || s.lib == nullptr || (centre == nullptr && s.view == nullptr)) return;
   labels::Label label;
   if (!labels::LabelFor(*aircraft, label)) return;
-  const Coords3D& eye = s.view->viewer.World;
-  const float point[3] = {static_cast<float>(aircraft->World.X - eye.X),
-                          static_cast<float>(aircraft->World.Y - eye.Y),
-                          static_cast<float>(aircraft->World.Z - eye.Z)};
+  float point[3] = {0.0f, 0.0f, 0.0f};
+  if (centre != nullptr) {
+    point[0] = centre[0];
+    point[1] = centre[1];
+    point[2] = centre[2];
+  } else {
+    const Coords3D& eye = s.view->viewer.World;
+    point[0] = static_cast<float>(aircraft->World.X - eye.X);
+    point[1] = static_cast<float>(aircraft->World.Y - eye.Y);
+    point[2] = static_cast<float>(aircraft->World.Z - eye.Z);
+  }
   float x = 0.0f, y = 0.0f, z = 0.0f, scale = 0.0f;
   s.lib->ProjectPoint(point, &x, &y, &z, &scale);
   if (!(x > 0.0f && x < static_cast<float>(s.width) && y > 0.0f &&

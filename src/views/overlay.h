@@ -99,8 +99,9 @@ class OverLay {
   static void ShowWeaponSelection(SLong selected);
   // A radio message on the status line (speaker part, then text), split over two lines.
   static void ShowRadioText(const char* speaker, const char* text);
-  // The label over an aircraft the item pass drew: queued at its projected point.
-  static void AircraftLabel(AirStruc* aircraft);
+  // The label over an aircraft the item pass drew: queued at its projected point (centre: its
+  // position from the camera, or null to take it from the view point).
+  static void AircraftLabel(AirStruc* aircraft, const float* centre = nullptr);
   // An off-screen marker (0 becomes 1); at most 32 a frame.
   static void AddOffscreenLabel(SLong x, SLong y, bool otherSide);
   // The pilot aids after the draw list: the target diamond, the padlock-centre box.

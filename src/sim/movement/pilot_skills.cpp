@@ -16,8 +16,6 @@ constexpr SLong kShift[5] = {-75, -45, 0, 45, 75};
 // The steps a shifted skill falls to; 45 is not among them.
 constexpr SLong kSteps[] = {255, 240, 225, 210, 195, 180, 165, 150,
                             135, 120, 105, 90,  75,  60,  30,  15};
-constexpr UByte kLeaderSkill = 225;
-constexpr UByte kFlightLeaderSkill = 180;
 
 }  // namespace
 
@@ -57,11 +55,9 @@ void AssignSquadSkills() {
     if (aircraft == Persons2::PlayerSeenAC || aircraft == Persons2::PlayerGhostAC) continue;
     if (aircraft->SquadronAircraftCount() <= 1) continue;
     aircraft->ai.aiword3 |= kSkillSetBit;
-    // Leaders (place 0 of a flight, whose call sign is "... Leader") get leaders' skills: the
-    // group's first aircraft more.
-    if ((aircraft->formation & 0xF0) == 0) {
-      aircraft->ai.combatskill = aircraft->formation == 0 ? kLeaderSkill : kFlightLeaderSkill;
-    } else {
+    // A leader's skill follows its radio call sign ("... Leader"); until the call signs are
+    // made, the flights' leaders (place 0) keep the skill they were loaded with.
+    if ((aircraft->formation & 0xF0) != 0) {
       const SLong setting = campaignGame ? campaign.skillLevel(aircraft->Nationality()) : -1;
       AssignRandomSkill(*aircraft, setting);
     }

@@ -19,7 +19,9 @@ UByte ShiftedSkill(UByte skill, SLong setting);
 // Draws the aircraft's skill from the shared generator; campaignSetting is the side's AI-skill
 // setting (0-4) in a campaign game, or -1.
 void AssignRandomSkill(AirStruc& aircraft, SLong campaignSetting);
-// The move cycle's pass: every aircraft that should get a mixed skill and has none yet gets one.
+// The move cycle's pass: every AI aircraft of a squadron of more than one that has not had its
+// skill decided draws one (not in multiplayer, nor against the Terminator AI); the flights'
+// leaders keep theirs.
 void AssignSquadSkills();
 
 }  // namespace pilot_skills

@@ -72,9 +72,10 @@ class SquadSkills : public ::testing::Test {
   std::array<AirStruc, 4> flight_;
 };
 
-TEST_F(SquadSkills, LeaderGetsItsSkillAndTheOthersDrawOnce) {
+TEST_F(SquadSkills, LeaderKeepsItsSkillAndTheOthersDrawOnce) {
   pilot_skills::AssignSquadSkills();
-  EXPECT_EQ(flight_[0].ai.combatskill, 225);
+  EXPECT_EQ(flight_[0].ai.combatskill, 7);
+  EXPECT_NE(flight_[0].ai.aiword3 & pilot_skills::kSkillSetBit, 0);
   for (size_t i = 1; i < flight_.size(); ++i) {
     EXPECT_NE(flight_[i].ai.combatskill, 7) << i;
     EXPECT_NE(flight_[i].ai.aiword3 & pilot_skills::kSkillSetBit, 0) << i;
