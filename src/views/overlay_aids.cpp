@@ -45,17 +45,16 @@ Rect PadlockBox(SLong width, SLong height, UWord viewAngle, UWord pcHdg, UWord p
 void OverLay::DrawPaletteLine(SLong x0, SLong y0, SLong x1, SLong y1, UByte index) {
   CLib3D* lib = overlay_state::S().lib;
   if (lib == nullptr) return;
-  const auto& s = overlay_state::S();
   Material m;
   m.SetColour(index);
   ShapeVertex a{};
   ShapeVertex b{};
-  const float hw = static_cast<float>(s.width) * 0.5f;
-  const float hh = static_cast<float>(s.height) * 0.5f;
-  a.x = (static_cast<float>(x0) - hw) / hw;
-  a.y = -(static_cast<float>(y0) - hh) / hh;
-  b.x = (static_cast<float>(x1) - hw) / hw;
-  b.y = -(static_cast<float>(y1) - hh) / hh;
+  // The library takes a 2D line's ends in screen pixels.
+  a.x = static_cast<float>(x0);
+  a.y = static_cast<float>(y0);
+  b.x = static_cast<float>(x1);
+  b.y = static_cast<float>(y1);
+  a.z = b.z = 0.5f;
   a.w = b.w = 1.0f;
   a.diffuse = b.diffuse = index;
   lib->DrawLine2D(&m, &a, &b);

@@ -24,6 +24,8 @@ constexpr ULong kTextColour = 0xFF000000;
 constexpr SLong kEndStage = 0xFFFF;
 constexpr SLong kEndProgress = 224;
 constexpr const char* kTraceFile = "loader.txt";
+// The debug channel of the loader screen's trace lines (0 is every setting's default: none).
+constexpr SLong kTraceChannel = 75;
 
 LoaderState g_loader;
 
@@ -94,9 +96,11 @@ void OverLay::LoaderScreen(SLong stage) {
   SLong progress = stage & 0xFF;
   const SLong textIndex = (stage >> 8) & 0xFF;
   CLib3D* lib = s.lib;
-  debug_trace::Trace(0, overlay_loader::kTraceFile, "before if ( stage == 0 )\n");
+  debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
+                     "before if ( stage == 0 )\n");
   if (stage == 0) {
-    debug_trace::Trace(0, overlay_loader::kTraceFile, "before Land_Scape.InitTextures\n");
+    debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
+                       "before Land_Scape.InitTextures\n");
     Draw_3d.LoadColourRamp(lib);
     if (lib != nullptr) Land_Scape.InitTextures(lib);
     s.largeFont = s.width > 639;
@@ -107,14 +111,16 @@ void OverLay::LoaderScreen(SLong stage) {
     }
     L.layout = overlay_loader::LayoutFor(s.width, s.height, widest, s.largeFont);
     L.text = 0;
-    debug_trace::Trace(0, overlay_loader::kTraceFile, "before LoadBMP\n");
+    debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
+                       "before LoadBMP\n");
     if (lib != nullptr) {
       lib->ShowLoadingScreen(0);
       lib->SaveScreen();
       L.screenSaved = true;
     }
   } else if (stage == overlay_loader::kEndStage) {
-    debug_trace::Trace(0, overlay_loader::kTraceFile, "in stage==0xFFFF)\n");
+    debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
+                       "in stage==0xFFFF)\n");
     if (lib != nullptr && L.screenSaved) lib->FreeSavedScreen();
     L.screenSaved = false;
     progress = overlay_loader::kEndProgress;
@@ -129,9 +135,10 @@ void OverLay::LoaderScreen(SLong stage) {
   }
   L.progress = progress;
   if (lib != nullptr) {
-    debug_trace::Trace(0, overlay_loader::kTraceFile,
+    debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
                        "before g_lpLib3d->BeginScene(RENDERTARGET_PRIMARY);\n");
     lib->BeginScene(RenderTarget{});
+    for (SLong stack = 0; stack < 3; ++stack) lib->LoadIdentity(&stack);
     SLong mode = 11;
     lib->SetRenderMode(&mode);
     overlay_loader::DrawBoxAndBar(L.layout, progress, L.text);
@@ -145,7 +152,7 @@ void OverLay::LoaderScreen(SLong stage) {
   L.totalMs += static_cast<SLong>(platform::os::SystemClock().NowMs() - start);
   ++L.calls;
   if (stage == overlay_loader::kEndStage) {
-    debug_trace::Trace(0, overlay_loader::kTraceFile,
+    debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
                        "alltcs (time for all LoaderScreens) = %ld, tccount  = %ld\n",
                        static_cast<long>(L.totalMs), static_cast<long>(L.calls));
   }

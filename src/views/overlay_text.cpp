@@ -50,11 +50,20 @@ void Reset() {
 }  // namespace overlay_state
 
 namespace overlay_text {
+
+// The depth of the overlay's vertices: inside the unit depth range of the identity matrices.
+constexpr float kOverlayDepth = 0.5f;
+// The palette index the library reads as "the flat colour".
+constexpr SLong kFlatColourIndex = 254;
+
 namespace {
 
 using overlay_state::S;
 
 constexpr UWord kFontImage = 0x820A;
+// The glyphs in the library's sprite colour of shade mode 1 (white): its quads take no colour of
+// their own.
+constexpr SLong kTextShade = 1;
 
 // Pixel to device coordinates of the current screen.
 float DeviceX(float x) {
@@ -84,6 +93,7 @@ void EmitQuad(const Material* material, float x, float y, float w, float h, SLon
   p.x = DeviceX(x);
   q.x = DeviceX(x + w);
   p.y = q.y = midY;
+  p.z = q.z = kOverlayDepth;
   p.w = q.w = 1.0f;
   p.diffuse = q.diffuse = colour;
   // The ring runs P - A, Q - B, Q + B, P + A: the top edge first.
@@ -131,7 +141,7 @@ const Material* FontMaterial() {
 // The forced shade mode of the 2D calls, given back after.
 class FlatShade {
  public:
-  explicit FlatShade(CLib3D* lib) : lib_(lib) {
+  explicit FlatShade(CLib3D* lib, SLong mode = 3) : lib_(lib), old_(mode) {
     if (lib_ != nullptr) lib_->SetShadeMode(&old_);
   }
   ~FlatShade() {
@@ -142,10 +152,59 @@ class FlatShade {
 
  private:
   CLib3D* lib_;
-  SLong old_ = 3;
+  SLong old_;
 };
 
 }  // namespace
+
+// An untextured material drawn in the library's flat colour (SetColour).
+Material FlatMaterial() {
+  Material m;
+  m.SetColour(kFlatColourIndex);
+  return m;
+}
+
+// The library's base colour and global alpha for the 2D calls in between, given back after (the
+// base colour to white, which the 2D calls' callers assume).
+class DrawColour {
+ public:
+  DrawColour(CLib3D* lib, ULong colour, SLong alpha) : lib_(lib), alpha_(alpha) {
+    if (lib_ == nullptr) return;
+    lib_->SetGlobal(&id_, &alpha_);
+    ULong rgb = colour & 0xFFFFFF;
+    lib_->SetColour(&rgb);
+  }
+  ~DrawColour() {
+    if (lib_ == nullptr) return;
+    lib_->SetGlobal(&id_, &alpha_);
+    ULong white = 0xFFFFFF;
+    lib_->SetColour(&white);
+  }
+  DrawColour(const DrawColour&) = delete;
+  DrawColour& operator=(const DrawColour&) = delete;
+
+ private:
+  CLib3D* lib_;
+  SLong id_ = kGlobalAlpha;
+  SLong alpha_;
+};
+
+// One 2D line in screen pixels.
+void EmitLine(const Material& material, SLong x0, SLong y0, SLong x1, SLong y1, ULong colour) {
+  CLib3D* lib = S().lib;
+  if (lib == nullptr) return;
+  ShapeVertex a{};
+  ShapeVertex b{};
+  // The library takes a 2D line's ends in screen pixels.
+  a.x = static_cast<float>(x0);
+  a.y = static_cast<float>(y0);
+  b.x = static_cast<float>(x1);
+  b.y = static_cast<float>(y1);
+  a.z = b.z = kOverlayDepth;
+  a.w = b.w = 1.0f;
+  a.diffuse = b.diffuse = colour | 0xFF000000u;
+  lib->DrawLine2D(&material, &a, &b);
+}
 
 // One character's cell: quad size and texel origin.
 struct Glyph {
@@ -229,7 +288,10 @@ SLong OverLay::DrawColouredString(SLong x, SLong y, const char* text, SLong form
   const SLong w = S().width;
   const SLong h = S().height;
   const SLong line = FontHeight();
-  overlay_text::FlatShade shade(draw ? S().lib : nullptr);
+  overlay_text::FlatShade shade(draw ? S().lib : nullptr, overlay_text::kTextShade);
+  // A colour without an alpha byte is opaque.
+  const SLong alpha = (colour >> 24) != 0 ? static_cast<SLong>(colour >> 24) : 255;
+  overlay_text::DrawColour tint(draw ? S().lib : nullptr, colour, alpha);
   const Material* font = draw ? overlay_text::FontMaterial() : nullptr;
   for (const char* c = text; *c != '\0' && x < w; ++c) {
     const overlay_text::Glyph g = overlay_text::GlyphOf(static_cast<UByte>(*c));
@@ -262,31 +324,20 @@ void OverLay::DrawBox(SLong x, SLong y, SLong w, SLong h, ULong colour, SLong al
   CLib3D* lib = S().lib;
   if (lib == nullptr || w <= 0 || h <= 0) return;
   overlay_text::FlatShade shade(lib);
-  SLong id = kGlobalAlpha;
-  SLong value = std::clamp<SLong>(alpha, 0, 255);
-  lib->SetGlobal(&id, &value);
-  overlay_text::EmitQuad(nullptr, static_cast<float>(x), static_cast<float>(y),
-                         static_cast<float>(w), static_cast<float>(h), 0, 0, 0, 0,
-                         colour | 0xFF000000u);
-  lib->SetGlobal(&id, &value);
+  overlay_text::DrawColour tint(lib, colour, std::clamp<SLong>(alpha, 0, 255));
+  // Row by row in the flat colour: the library's quads take the lighting's base colour.
+  const Material flat = overlay_text::FlatMaterial();
+  for (SLong row = 0; row < h; ++row) {
+    overlay_text::EmitLine(flat, x, y + row, x + w, y + row, colour);
+  }
 }
 
 void OverLay::DrawLine(SLong x0, SLong y0, SLong x1, SLong y1, ULong colour) {
   CLib3D* lib = S().lib;
   if (lib == nullptr) return;
-  Material flat;
-  flat.flags = Material::kUntextured;
-  flat.colourWord = 0;
-  ShapeVertex a{};
-  ShapeVertex b{};
-  a.x = overlay_text::DeviceX(static_cast<float>(x0));
-  a.y = overlay_text::DeviceY(static_cast<float>(y0));
-  b.x = overlay_text::DeviceX(static_cast<float>(x1));
-  b.y = overlay_text::DeviceY(static_cast<float>(y1));
-  a.w = b.w = 1.0f;
-  a.diffuse = b.diffuse = colour | 0xFF000000u;
-  lib->SetColour(&colour);
-  lib->DrawLine2D(&flat, &a, &b);
+  overlay_text::FlatShade shade(lib);
+  overlay_text::DrawColour tint(lib, colour, 255);
+  overlay_text::EmitLine(overlay_text::FlatMaterial(), x0, y0, x1, y1, colour);
 }
 
 namespace overlay_text {
@@ -367,6 +418,8 @@ void OverLay::DrawTextQueue() {
   auto& s = S();
   for (int i = 0; i < s.queueCount; ++i) {
     const overlay_state::QueuedText& q = s.queue[i];
+    // Faded out entirely.
+    if ((q.alpha & 0xFF) == 0) continue;
     const ULong colour = (q.colour & 0xFFFFFF) | (static_cast<ULong>(q.alpha & 0xFF) << 24);
     DrawColouredString(q.x, q.y, q.text, 1, colour);
   }

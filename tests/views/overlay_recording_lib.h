@@ -36,7 +36,8 @@ class OverlayRecordingLib : public NullLib3D {
     return kOk;
   }
   SLong DrawLine2D(const Material*, const ShapeVertex* a, const ShapeVertex* b) override {
-    lines.push_back(Line{PixelX(a->x), PixelY(a->y), PixelX(b->x), PixelY(b->y), a->diffuse});
+    // 2D lines come in screen pixels.
+    lines.push_back(Line{a->x, a->y, b->x, b->y, a->diffuse});
     return kOk;
   }
   SLong ShowLoadingScreen(SLong) override {

@@ -191,10 +191,10 @@ TEST_F(OverlayText, OffscreenMarkerClampedAndPulledInside) {
 
 class LoaderScreen : public OverlayText {};
 
-// The bar's done part: the quad in the done colour.
+// The bar's done part: the rows drawn in the done colour.
 float DoneWidth(const OverlayRecordingLib& lib) {
-  for (auto it = lib.quads.rbegin(); it != lib.quads.rend(); ++it) {
-    if (!it->textured && (it->colour & 0xFFFFFF) == 0xFF0000) return it->x1 - it->x0;
+  for (auto it = lib.lines.rbegin(); it != lib.lines.rend(); ++it) {
+    if ((it->colour & 0xFFFFFF) == 0xFF0000) return it->x1 - it->x0;
   }
   return 0.0f;
 }
@@ -203,11 +203,11 @@ TEST_F(LoaderScreen, HighByteChoosesTheTextAndFFKeepsIt) {
   Use(800, 600);
   OverLay::LoaderScreen(0);
   const auto& layout = overlay_loader::State().layout;
-  lib_->quads.clear();
+  lib_->lines.clear();
   OverLay::LoaderScreen(0x0240);
   EXPECT_EQ(overlay_loader::State().text, 2);  // 25117 "Loading RudiZavavod"
   EXPECT_NEAR(DoneWidth(*lib_), static_cast<float>((layout.barWidth * 0x40) >> 8), 0.01f);
-  lib_->quads.clear();
+  lib_->lines.clear();
   OverLay::LoaderScreen(0xFF80);
   EXPECT_EQ(overlay_loader::State().text, 2);
   EXPECT_NEAR(DoneWidth(*lib_), static_cast<float>((layout.barWidth * 0x80) >> 8), 0.01f);
@@ -224,9 +224,13 @@ TEST_F(LoaderScreen, BoxIsCentredOnTheWidestText) {
   EXPECT_EQ(l.boxX, l.textX - 2);
   EXPECT_EQ(l.barWidth, l.boxWidth - 2);
   EXPECT_EQ(lib_->loadingScreens, 1);
-  // Four border lines in the border colour.
-  ASSERT_EQ(lib_->lines.size(), 4u);
-  for (const auto& line : lib_->lines) EXPECT_EQ(line.colour & 0xFFFFFF, 0x8F8F8Fu);
+  // Four border lines in the border colour, then the bar's rows inside the border.
+  ASSERT_GT(lib_->lines.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lib_->lines[i].colour & 0xFFFFFF, 0x8F8F8Fu);
+  for (size_t i = 4; i < lib_->lines.size(); ++i) {
+    EXPECT_GT(lib_->lines[i].y0, static_cast<float>(l.boxY));
+    EXPECT_LT(lib_->lines[i].y0, static_cast<float>(l.boxY + l.boxHeight));
+  }
 }
 
 TEST_F(LoaderScreen, LaterStagesRestoreOnlyTheInsideOfTheBox) {
