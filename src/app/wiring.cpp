@@ -5,6 +5,8 @@
 #include "ai/decisions/decisions.h"
 #include "app/device_loss.h"
 #include "campaign/campaign_hooks_install.h"
+#include "campaign/persons4.h"
+#include "core/string_table.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
@@ -137,6 +139,10 @@ void InstallHooks() {
   CampaignHooks campaign = GetCampaignHooks();
   campaign::FillCampaignHooks(campaign);
   SetCampaignHooks(campaign);
+  // The battlefield writer's texts come from the program's string table.
+  BattlefieldTextHooks texts;
+  texts.stringTableText = &string_table::Lookup;
+  SetBattlefieldTextHooks(texts);
 
   // The movement code's questions to the AI: the known aircraft, the groups, targets, the
   // engagement and the return to the route (the other combat decisions answer nothing until the

@@ -106,9 +106,8 @@ void Draw3d::StartSession(CLib3D* lib, ViewPoint* v) {
   dummy.SGT = 0;
 
   BuildNormalTable();
-  // The loader screen's first stage sets the composite landscape textures up; it draws nothing
-  // yet, so the session start does it for it.
-  Land_Scape.InitTextures(lib);
+  // The composite landscape textures and the colour ramp were set up by the loader screen's
+  // first stage (the view's set-up).
   // The tiles around the view point, loaded whole before the first frame.
   Land_Scape.ResetTileManager(v);
   if (v != nullptr) {

@@ -24,6 +24,7 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/persons2.h"
+#include "views/overlay.h"
 #include "world/world_sectors.h"
 
 namespace item_pass {
@@ -196,6 +197,10 @@ void Draw3d::DrawItems(World* w) {
         if (it == nullptr) continue;
         it->Status.flags |= 4;
         item_pass::PerFrameAnimation(it);
+        if (labels && ItemLevel(it) == ITEM_PASS_LEVEL_AIRCRAFT &&
+            it->Status.size == AIRSTRUCSIZE && ((AnimHead(it) >> 4) & 3) < 2) {
+          OverLay::AircraftLabel(static_cast<AirStruc*>(it), o.centre);
+        }
       }
     }
     if (cockpit && Persons2::PlayerSeenAC != nullptr)

@@ -1,47 +1,80 @@
+// The overlay's frame services: the per-frame set-up, the session's texts and the last pass.
+
 #include "views/overlay_frame.h"
 
-void OverLay::SetScreen(CLib3D*, ViewPoint*) {}
-void OverLay::MouseOwnership() {}
-void OverLay::LoaderScreen(SLong) {}
-void OverLay::SessionStart() {}
-void OverLay::SessionEnd() {}
-void OverLay::TargetingStep() {}
-void OverLay::InWorldElements() {}
-void OverLay::DrawHud() {}
-void OverLay::DrawOverlay() {}
-void OverLay::CloseMenus() {}
-bool OverLay::MapZoom() {
-  return false;
-}
-ImageMap* OverLay::MapImage() {
-  return nullptr;
-}
-void OverLay::AddLabel(item*, float, float, bool) {}
-void OverLay::CycleInfoLines() {}
+#include <algorithm>
+
+#include "core/tlx_values.h"
+#include "engine3d/view_point.h"
+#include "render/lib3d.h"
+#include "views/overlay_state.h"
+
 namespace overlay_frame {
 namespace {
-OverLay::StatusMessage g_lastStatus;
-ULong g_statusCount = 0;
+
+constexpr UWord kMarkerImage = 523;
+constexpr SLong kMarkerSize = 20;
+
+void DrawCentredText() {
+  auto& c = overlay_state::S().centred;
+  if (c.alpha == 0) return;
+  const ULong colour = (c.colour & 0xFFFFFF) | (static_cast<ULong>(c.alpha & 0xFF) << 24);
+  OverLay::DrawColouredString(c.x - OverLay::TextWidth(c.text) / 2, c.y, c.text, 1, colour);
+  c.alpha = 0;
+}
+
 }  // namespace
+
+void DrawOffscreenMarkers() {
+  auto& s = overlay_state::S();
+  for (int i = 0; i < s.markerCount; ++i) {
+    const overlay_state::Marker& m = s.markers[i];
+    SLong x = std::clamp<SLong>(m.x, 1, s.width - 1);
+    SLong y = std::clamp<SLong>(m.y, 1, s.height - 1);
+    if (x > s.width / 2) x -= kMarkerSize;
+    if (y > s.height / 2) y -= kMarkerSize;
+    const SLong v0 = m.otherSide != 0 ? 33 : 1;
+    OverLay::DrawImage(kMarkerImage, x, y, kMarkerSize, kMarkerSize, 16, v0, 31, v0 + 14);
+  }
+  s.markerCount = 0;
+}
+
 }  // namespace overlay_frame
 
-void OverLay::ShowStatusMessage(SLong message, SLong value) {
-  overlay_frame::g_lastStatus = StatusMessage{message, value};
-  ++overlay_frame::g_statusCount;
+void OverLay::SetScreen(CLib3D* lib, ViewPoint* view) {
+  auto& s = overlay_state::S();
+  s.lib = lib;
+  s.view = view;
+  s.queueCount = 0;
+  s.markerCount = 0;
+  RefreshScreenSize();
 }
-OverLay::StatusMessage OverLay::LastStatusMessage() {
-  return overlay_frame::g_lastStatus;
+
+void OverLay::SessionStart() {
+  overlay_state::S().sessionTexts = true;
 }
-ULong OverLay::StatusMessageCount() {
-  return overlay_frame::g_statusCount;
+
+void OverLay::SessionEnd() {
+  overlay_state::S().sessionTexts = false;
 }
-void OverLay::ResetStatusMessagesForTests() {
-  overlay_frame::g_lastStatus = StatusMessage{};
-  overlay_frame::g_statusCount = 0;
+
+void OverLay::InWorldElements() {
+  DrawTextQueue();
+  DrawTargetAids();
 }
-void OverLay::OpenRadioMenu() {}
-void OverLay::OpenMessageScreen(SLong) {}
-void OverLay::PlayerRadioCommand(SLong, SLong) {}
+
+void OverLay::DrawOverlay() {
+  auto& s = overlay_state::S();
+  if (s.view != nullptr && s.view->turntable != 0) return;
+  RefreshScreenSize();
+  overlay_frame::DrawCentredText();
+  overlay_frame::DrawOffscreenMarkers();
+}
+
+void OverLay::AddLabel(item*, float x, float y, bool side) {
+  // The frame passes the side bit as "RAF"; the marker's flag is the other side.
+  AddOffscreenLabel(static_cast<SLong>(x), static_cast<SLong>(y), !side);
+}
 
 void ParticleManager::UpdateAndDraw() {}
 void ParticleManager::ClearAll() {}

@@ -6,6 +6,7 @@
 #include "sim/host/world_events.h"
 #include "world/item_air_struc.h"
 #include "render/shader_effect.h"
+#include "views/overlay_hooks.h"
 #include "world/views_hooks.h"
 
 namespace views_hooks {
@@ -109,6 +110,7 @@ void Install() {
     return true;
   };
   SetViewsHooks(hooks);
+  overlay_hooks::Install();
 }
 
 }  // namespace views_hooks

@@ -3,6 +3,8 @@
 #include "engine3d/view_point.h"
 #include "views/gauge_texture_names.h"
 #include "views/overlay_frame.h"
+#include "views/overlay_loader.h"
+#include "views/overlay_state.h"
 
 namespace views {
 
@@ -13,6 +15,8 @@ void ResetForTests() {
   ViewPoint::viewerPanelShown = false;
   ViewPoint::viewerPanelCeiling = 0;
   OverLay::ResetStatusMessagesForTests();
+  overlay_state::Reset();
+  overlay_loader::ResetForTests();
 }
 
 }  // namespace views

@@ -192,6 +192,8 @@ struct CampaignHooks {
   // own start) and its two skill levels.
   SLong (*currentTime)() = [] { return SLong{39600}; };
   SLong (*skillLevel)(SLong side) = [](SLong) { return SLong{0}; };
+  // Whether the flight belongs to a campaign game (the skill levels then shift AI skills).
+  bool (*campaignGame)() = [] { return false; };
   // Entry n of the tracked-convoy table; false when it holds no UID or lies past the table.
   bool (*trackedConvoy)(SLong n, TrackedConvoy& out) = [](SLong, TrackedConvoy&) { return false; };
   // The packages: the first in use after index (-1 when none), its squadron number (for the

@@ -123,9 +123,10 @@ if(NOT raf_hit AND NOT lw_hit)
 endif()
 
 # The end: every aircraft dead, bailed out or back on its route. The fight sinks from fighting
-# height toward the ground and, with the player's stand-in among the Bf 109s that can be hit,
-# lasts some 25 minutes (to about tick 38,300) before the last Spitfire goes down and the Bf 109s
-# fly on; low over the Channel and the coast the aircraft fly over the landscape's ground.
+# height toward the ground and, with the player's stand-in among the Bf 109s that can be hit and
+# the squadrons' pilots of mixed skills, lasts some 35 minutes (to about tick 52,500) before the
+# last Spitfire goes down and the Bf 109s fly on; low over the Channel and the coast the aircraft
+# fly over the landscape's ground.
 set(dead_codes "1 AUTO_NOPPILOT|8 AUTO_SPIRAL2GROUND|10 AUTO_DEATHSEQUENCE|11 AUTO_DEATHGLIDE|")
 string(APPEND dead_codes "17 AUTO_CRASHSKID|18 AUTO_CRASHROLL|19 AUTO_CRASHONEWHEEL|")
 string(APPEND dead_codes "20 AUTO_CRASHNOSE|21 AUTO_CRASHFLIP|22 AUTO_CRASHTUMBLE|29 AUTO_HITWATER")

@@ -6,6 +6,7 @@
 #include "render/image_files.h"
 #include "render/image_map_table.h"
 #include "sample_land_textures.h"
+#include "sample_overlay.h"
 
 namespace mkdata {
 namespace {
@@ -100,11 +101,12 @@ const std::vector<SampleTexture>& SampleTextures() {
   using F = TextureForm;
   static const std::vector<SampleTexture> textures = [] {
     std::vector<SampleTexture> all = {
-        {0x9701, "PARA", F::kPcx, 64, 64},            // stripes
-        {0x9702, "ROUNDEL", F::kChunk, 32, 32},       // rings
-        {0x9703, "TPIPE", F::kDdsDxt1, 64, 64},       // red and white checker
-        {0x9704, "CLOUDS", F::kSgi, 32, 32},          // diagonal gradient
-        {0x9801, "TCAMO", F::kPcxWithMask, 64, 64},   // camouflage, striped mask
+        {0x9701, "PARA", F::kPcx, 64, 64},           // stripes
+        {0x9702, "ROUNDEL", F::kChunk, 32, 32},      // rings
+        {0x9703, "TPIPE", F::kDdsDxt1, 64, 64},      // red and white checker
+        {0x9704, "CLOUDS", F::kSgi, 32, 32},         // diagonal gradient
+        {0x9801, "TCAMO", F::kPcxWithMask, 64, 64},  // camouflage, striped mask
+        {kFontImageFile, "FONT", F::kPcxWithMask, kFontImageSize, kFontImageSize},  // overlay font
         {0x9901, "CPT1NW", F::kPcx, 64, 32},          // panel: gradient with a frame
         {0x9A03, "TPIPE", F::kDdsR5G6B5, 64, 64},     // blue and yellow checker
         {0x9B01, "TCAMO", F::kDdsArgb, 64, 64},       // camouflage, striped alpha
@@ -151,6 +153,7 @@ TexturePicture SamplePicture(const SampleTexture& t) {
   p.height = t.height;
   const int w = t.width, h = t.height;
   const std::string name = t.name;
+  if (name == "FONT") return FontPicture();
   if (name == "PARA") {
     p.texels = Texels(w, h, [](int x, int) { return (x / 8) % 2 == 0 ? 40 : 200; });
     p.palette = RampPalette(0x102060, 0xF0E040);

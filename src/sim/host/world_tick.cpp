@@ -8,6 +8,7 @@
 #include "sim/routes/route_check.h"
 #include "sim/transients/generated_objects.h"
 #include "sim/movement/movecode.h"
+#include "sim/movement/pilot_skills.h"
 #include "sim/common/sim_shared.h"
 #include "sim/transients/tick_steps.h"
 #include "sim/weapons/weapon_release.h"
@@ -162,6 +163,8 @@ void MoveFrame(SLong clock, World* world) {
   }
 
   if (world != nullptr) {
+    // On the tick, not when labels are drawn: the draws must not depend on the display.
+    pilot_skills::AssignSquadSkills();
     ClearMovedMarks();
     MoveMobileList(MobileItem::ACList, *world);
     MoveGroupedAircraft(*world);

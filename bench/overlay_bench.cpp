@@ -1,0 +1,122 @@
+// The overlay's passes of one frame drawn for real: 128 aircraft labels queued and drawn, two
+// info lines and a status line, and a box of menu-sized text, on a headless 640 x 480 device of
+// Mesa's software renderer with the sample tree's font image. Also: building the font image
+// once (the glyph rasteriser over 224 codes). Each frame ends by reading the back buffer back,
+// which waits for the rasteriser.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/file_man.h"
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "render/image_map_table.h"
+#include "render/lib3d.h"
+#include "render/renderer.h"
+#include "sample_overlay.h"
+#include "sample_tree.h"
+#include "screenshot.h"
+#include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
+#include "views/overlay.h"
+#include "views/overlay_state.h"
+
+namespace {
+
+class OverlaySession {
+ public:
+  bool Open(std::string& error) {
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir_.path());
+    if (!tree.ok) {
+      error = "the sample tree could not be written: " + tree.error;
+      return false;
+    }
+    if (!device_.Open(error)) return false;
+    lib_ = device_.TakeLib();
+    platform::os::SetDataRoot(dir_.path() + "/");
+    platform::os::SetInstallRoot(dir_.path() + "/");
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    File_Man.setup();
+    Image_Map_Table.LoadDirectories();
+    return true;
+  }
+  ~OverlaySession() {
+    OverLay::SetScreen(nullptr, nullptr);
+    Image_Map_Table.UnLoadImageMaps();
+    if (lib_ != nullptr) {
+      lib_->RestoreDisplayMode();
+      lib_->Release();
+    }
+    device_.Close();
+  }
+
+  // The overlay's passes: the labels, the HUD's bottom lines and a menu's worth of text.
+  bool Frame() {
+    if (lib_->BeginScene(RenderTarget{}) != CLib3D::kOk) return false;
+    lib_->ClearTarget(0x203040);
+    OverLay::SetScreen(lib_, nullptr);
+    SLong mode = 11;
+    lib_->SetRenderMode(&mode);
+    for (int i = 0; i < 128; ++i) {
+      OverLay::QueueText(40 + (i % 16) * 36, 40 + (i / 16) * 40, "Me109", 0xAA7777, 200);
+    }
+    OverLay::DrawTextQueue();
+    OverLay::DrawBox(0, 444, 640, 36, 0x404040, 200);
+    OverLay::DrawString(0, 445, "Alt  3050m    Hdg 270    Speed 360km/h    Gun Ammo. 1000", 0);
+    OverLay::DrawString(0, 463, "Viewee Enemy  View Padlock  Range: 1.2km  Rel Brg: 045", 0);
+    OverLay::DrawBox(100, 100, 300, 9 * 18, 0x000000, 128);
+    for (int row = 0; row < 9; ++row) {
+      OverLay::DrawString(110, 104 + row * 18, "1. Attack my target", 0);
+    }
+    return lib_->EndScene() == CLib3D::kOk;
+  }
+
+  static uint32_t ReadBack() {
+    int pitch = 0;
+    void* pixels = nullptr;
+    if (TheRenderer()->LockBackBuffer(&pitch, &pixels) != 0 || pixels == nullptr) return 0;
+    uint32_t value = 0;
+    std::memcpy(&value, pixels, 4);
+    TheRenderer()->UnlockBackBuffer();
+    return value;
+  }
+
+ private:
+  testsupport::TempFolder dir_{"zv_overlay_bench"};
+  simtool::ScreenshotDevice device_;
+  CLib3D* lib_ = nullptr;
+};
+
+void BM_OverlayFrame(benchmark::State& state) {
+  OverlaySession session;
+  std::string error;
+  if (!session.Open(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  overlay_state::S().largeFont = true;
+  for (auto _ : state) {
+    if (!session.Frame()) {
+      state.SkipWithError("the frame failed");
+      return;
+    }
+    benchmark::DoNotOptimize(OverlaySession::ReadBack());
+  }
+}
+BENCHMARK(BM_OverlayFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildFontImage(benchmark::State& state) {
+  for (auto _ : state) {
+    const mkdata::TexturePicture p = mkdata::FontPicture();
+    benchmark::DoNotOptimize(p.mask.data());
+  }
+}
+BENCHMARK(BM_BuildFontImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

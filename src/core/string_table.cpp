@@ -1,0 +1,129 @@
+#include "core/string_table.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace string_table {
+namespace {
+
+struct Entry {
+  SLong number;
+  const char* text;
+};
+
+// Sorted by number.
+constexpr Entry kTexts[] = {
+    {509, "m"},
+    {515, "ft"},
+    {714, "Speed"},
+    {715, "Alt"},
+    {716, "mach"},
+    {717, "Hdg"},
+    {718, "Thrust"},
+    {719, "Frames/sec"},
+    {720, "Range"},
+    {721, "Rel Brg"},
+    {722, "Rel Alt"},
+    {723, "Viewee"},
+    {724, "View"},
+    {725, "View requested is not available"},
+    {726, "Player"},
+    {727, "Enemy"},
+    {728, "Friendly"},
+    {729, "Target"},
+    {730, "Waypoint"},
+    {731, "Message"},
+    {732, "Padlock"},
+    {733, "Inside look forwards"},
+    {734, "Inside"},
+    {735, "Track"},
+    {736, "Reverse Padlock"},
+    {737, "Satellite"},
+    {738, "Near Satellite"},
+    {739, "Fly By"},
+    {740, "Chase"},
+    {741, "No Cockpit"},
+    {912, "Recording"},
+    {1522, "View Not Available"},
+    {1529, "Key Sensitivity"},
+    {1533, "Impact on"},
+    {1534, "Impact off"},
+    {2834, "Spitfire"},
+    {2835, "Hurricane"},
+    {2836, "Defiant"},
+    {2837, "Blenheim"},
+    {2838, "Me109"},
+    {2839, "Me110"},
+    {2840, "Ju87"},
+    {2841, "Do17"},
+    {2842, "Ju88"},
+    {2843, "He111"},
+    {2844, "He59"},
+    {3720, "Gun Ammo."},
+    {4131, "Start playing Track"},
+    {4132, "Stop playing Track"},
+    {4133, "Previous Track"},
+    {4134, "Next Track"},
+    {4135, "Increase Volume"},
+    {4136, "Decrease Volume"},
+    {4147, "Autopilot activated"},
+    {4148, "Autopilot deactivated"},
+    {4149, "No WinAmp window found"},
+    {4154, "No more messages are shown"},
+    {4156, "Messages are shown"},
+    {4157, "Labels activated"},
+    {4158, "Labels deactivated"},
+    {4159, "FlankerView activated"},
+    {4160, "FlankerView deactivated"},
+    {4161, "Viewmode: fixed"},
+    {4162, "Viewmode: panning"},
+    {4163, "WobbleView activated"},
+    {4164, "WobbleView deactivated"},
+    {4165, "Padlock Center uses PAN INPUT DEVICE"},
+    {4166, "Padlock Center uses KEYBOARD"},
+    {4167, "Padlock Center uses TrackIR"},
+    {4212, "Mouse sensitivity increased"},
+    {4213, "Mouse sensitivity decreased"},
+    {4224, "TrackIR activated."},
+    {4225, "TrackIR inactivated."},
+    {4239, "Mouse Sensitivity reset"},
+    {4240, "Mousewheel Sensitivity increased"},
+    {4241, "Mousewheel Sensitivity decreased"},
+    {25021, "Accel"},
+    {25115, "Loading landscape"},
+    {25116, "Creating textures"},
+    {25117, "Loading RudiZavavod"},
+    {25118, "Waiting ..."},
+    {25119, "Loading zzz"},
+};
+
+constexpr bool SortedByNumber() {
+  for (size_t i = 1; i < std::size(kTexts); ++i) {
+    if (kTexts[i - 1].number >= kTexts[i].number) return false;
+  }
+  return true;
+}
+static_assert(SortedByNumber(), "the string table is searched by halves");
+
+}  // namespace
+
+const char* Text(SLong number) {
+  const auto* end = std::end(kTexts);
+  const auto* it = std::lower_bound(std::begin(kTexts), end, number,
+                                    [](const Entry& e, SLong n) { return e.number < n; });
+  return it != end && it->number == number ? it->text : nullptr;
+}
+
+bool Lookup(SLong number, std::string& out) {
+  const char* text = Text(number);
+  if (text == nullptr) return false;
+  out = text;
+  return true;
+}
+
+const char* TextOrEmpty(SLong number) {
+  const char* text = Text(number);
+  return text != nullptr ? text : "";
+}
+
+}  // namespace string_table

@@ -1,0 +1,106 @@
+// The pilot aids: the padlock lead point, the target diamond and the padlock-centre box.
+
+#include "views/overlay_aids.h"
+
+#include <algorithm>
+
+#include "core/tlx_values.h"
+#include "engine3d/view_point.h"
+#include "render/lib3d.h"
+#include "render/lib3d_records.h"
+#include "views/overlay.h"
+#include "views/overlay_state.h"
+#include "world/campaign_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
+
+namespace overlay_aids {
+namespace {
+
+constexpr UByte kAidColour = 120;
+constexpr UByte kBoxColour = 127;
+constexpr int kDetailLeadPoint = 10;
+
+}  // namespace
+
+std::array<Segment, 4> Diamond(SLong x, SLong y, float size) {
+  const SLong r = std::max<SLong>(10, static_cast<SLong>(size * 3000.0f));
+  return {Segment{x - r, y, x, y - r}, Segment{x - r, y, x, y + r}, Segment{x + r, y, x, y - r},
+          Segment{x + r, y, x, y + r}};
+}
+
+Rect PadlockBox(SLong width, SLong height, UWord viewAngle, UWord pcHdg, UWord pcPitch) {
+  if (viewAngle == 0 || width <= 0 || height <= 0) return Rect{0, 0, 0, 0};
+  const auto av = static_cast<UWord>(static_cast<long long>(viewAngle) * height / width);
+  long long w = static_cast<long long>(width) * 2 * pcHdg / viewAngle;
+  long long h = av != 0 ? static_cast<long long>(height) * 2 * pcPitch / av : height;
+  w = std::min<long long>(w, width);
+  h = std::min<long long>(h, height);
+  return Rect{static_cast<SLong>(width / 2 - w / 2), static_cast<SLong>(height / 2 - h / 2),
+              static_cast<SLong>(width / 2 + w / 2), static_cast<SLong>(height / 2 + h / 2)};
+}
+
+}  // namespace overlay_aids
+
+void OverLay::DrawPaletteLine(SLong x0, SLong y0, SLong x1, SLong y1, UByte index) {
+  CLib3D* lib = overlay_state::S().lib;
+  if (lib == nullptr) return;
+  Material m;
+  m.SetColour(index);
+  ShapeVertex a{};
+  ShapeVertex b{};
+  // The library takes a 2D line's ends in screen pixels.
+  a.x = static_cast<float>(x0);
+  a.y = static_cast<float>(y0);
+  b.x = static_cast<float>(x1);
+  b.y = static_cast<float>(y1);
+  a.z = b.z = 0.5f;
+  a.w = b.w = 1.0f;
+  a.diffuse = b.diffuse = index;
+  lib->DrawLine2D(&m, &a, &b);
+}
+
+void OverLay::TargetingStep() {
+  auto& s = overlay_state::S();
+  s.target.valid = false;
+  if (s.lib == nullptr || s.view == nullptr) return;
+  if ((GetCampaignHooks().gameSettings().detail & (1 << overlay_aids::kDetailLeadPoint)) == 0) {
+    return;
+  }
+  const SLong mode = s.view->state.mode;
+  const item* target = s.view->target;
+  if (target == nullptr || (mode != 0 && mode != 2 && mode != 9)) return;
+  const Coords3D& eye = s.view->viewer.World;
+  const float point[3] = {static_cast<float>(target->World.X - eye.X),
+                          static_cast<float>(target->World.Y - eye.Y),
+                          static_cast<float>(target->World.Z - eye.Z)};
+  float x = 0.0f, y = 0.0f, z = 0.0f, size = 0.0f;
+  s.lib->ProjectPoint(point, &x, &y, &z, &size);
+  s.target = overlay_state::TargetPoint{true, x, y, z, size};
+}
+
+void OverLay::DrawTargetAids() {
+  auto& s = overlay_state::S();
+  const AirStruc* player = Persons2::PlayerSeenAC;
+  if (player != nullptr && player->Status.deaded) return;
+  const auto& t = s.target;
+  if (t.valid && t.x > -0.5f && t.depth > 1.0f) {
+    for (const auto& seg :
+         overlay_aids::Diamond(static_cast<SLong>(t.x), static_cast<SLong>(t.y), t.size)) {
+      DrawPaletteLine(seg.x0, seg.y0, seg.x1, seg.y1, overlay_aids::kAidColour);
+    }
+  }
+  if (TLX_Values.DRAW_PADLOCK_CENTER_BOX && s.padlockCentreKey) {
+    const overlay_aids::Rect r = overlay_aids::PadlockBox(
+        s.width, s.height, GetCampaignHooks().gameSettings().jibAngle,
+        static_cast<UWord>(TLX_Values.PC_HDG), static_cast<UWord>(TLX_Values.PC_PITCH));
+    DrawPaletteLine(r.left, r.top, r.right, r.top, overlay_aids::kBoxColour);
+    DrawPaletteLine(r.right, r.top, r.right, r.bottom, overlay_aids::kBoxColour);
+    DrawPaletteLine(r.right, r.bottom, r.left, r.bottom, overlay_aids::kBoxColour);
+    DrawPaletteLine(r.left, r.bottom, r.left, r.top, overlay_aids::kBoxColour);
+  }
+}
+
+void OverLay::SetPadlockCentreKey(bool held) {
+  overlay_state::S().padlockCentreKey = held;
+}

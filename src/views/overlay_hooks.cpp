@@ -1,0 +1,25 @@
+#include "views/overlay_hooks.h"
+
+#include "views/overlay.h"
+#include "world/views_hooks.h"
+
+namespace overlay_hooks {
+
+void Install() {
+  ViewsHooks hooks = GetViewsHooks();
+  hooks.showStatusMessage = [](SLong kind) { OverLay::ShowStatusMessage(kind, 0); };
+  hooks.showStatusValue = [](SLong kind, SLong value) { OverLay::ShowStatusMessage(kind, value); };
+  hooks.setHudValues = [](SLong speed, SLong height, Angles heading, SLong throttle) {
+    // Height (cm) in feet, heading in whole degrees; the ammunition count is kept.
+    const auto feet = static_cast<SLong>(static_cast<double>(height) * 0.032808);
+    const SLong degrees = (static_cast<SLong>(static_cast<UWord>(heading)) * 360) >> 16;
+    OverLay::SetHudValues(speed, OverLay::HudAmmo(), feet, degrees, throttle);
+  };
+  hooks.setOverlayScreen = &OverLay::SetScreen;
+  hooks.loaderScreen = &OverLay::LoaderScreen;
+  hooks.drawWaitingBox = &OverLay::DrawWaitingBox;
+  hooks.showWeaponSelection = &OverLay::ShowWeaponSelection;
+  SetViewsHooks(hooks);
+}
+
+}  // namespace overlay_hooks

@@ -1,0 +1,87 @@
+#pragma once
+// The overlay's one state record, shared by its passes (text, loader screen, HUD, labels). The
+// draw thread owns the text queue, the markers and the centred text; the move tick writes the
+// status text and the HUD read-outs while the draw thread waits on the instance lock.
+
+#include <array>
+#include <string>
+
+#include "core/types.h"
+
+class CLib3D;
+class ViewPoint;
+
+namespace overlay_state {
+
+constexpr int kQueueSize = 128;
+constexpr int kQueuedTextLength = 64;  // with its terminator
+constexpr int kMarkerCount = 32;
+constexpr SLong kLargeCellHeight = 17;
+constexpr SLong kSmallCellHeight = 8;
+constexpr SLong kStatusTime = 5000;
+
+struct QueuedText {
+  SWord x = 0;
+  SWord y = 0;
+  ULong colour = 0;
+  SLong alpha = 0;
+  char text[kQueuedTextLength] = {};
+};
+
+struct Marker {
+  SWord x = 0;
+  SWord y = 0;
+  UByte otherSide = 0;
+};
+
+struct FpsCounter {
+  bool on = false;
+  double minimum = 100.0;
+  double maximum = 0.0;
+  double sum = 0.0;
+  double count = 0.0;
+  double last = 0.0;
+};
+
+// The view target projected by the targeting step.
+struct TargetPoint {
+  bool valid = false;
+  float x = 0.0f, y = 0.0f, depth = 0.0f, size = 0.0f;
+};
+
+struct State {
+  CLib3D* lib = nullptr;
+  ViewPoint* view = nullptr;
+  SLong width = 640;
+  SLong height = 480;
+  bool largeFont = true;
+  std::array<UByte, 224> widths{};  // the large font's widths, codes 32-255
+  bool fontPrepared = false;        // the widths of the number characters evened out
+
+  std::array<QueuedText, kQueueSize> queue{};
+  int queueCount = 0;
+  QueuedText centred;
+  std::array<Marker, kMarkerCount> markers{};
+  int markerCount = 0;
+
+  // HUD read-outs: speed (10 cm/s), ammunition, altitude (ft, not below 0), thrust, heading.
+  SLong speed = 0, ammo = 0, altitude = 0, thrust = 0, heading = 0;
+  // The view's read-outs: range (cm), relative bearing (16-bit angle), relative altitude.
+  SLong range = 0, bearing = 0, relalt = 0;
+  SLong weapon = 255;  // the weapon selection shown
+  SWord infoMode = 0;
+  // The status line: two lines and the display time (ms).
+  std::string status;
+  std::string status2;
+  SLong statusTime = 0;
+  FpsCounter fps;
+  TargetPoint target;
+  bool padlockCentreKey = false;
+  bool sessionTexts = false;
+};
+
+State& S();
+// Back to the state of a new overlay (the width table too).
+void Reset();
+
+}  // namespace overlay_state

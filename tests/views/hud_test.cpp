@@ -1,0 +1,214 @@
+// The HUD's texts: status kinds, radio splitting, map-line shortening, info-line units, the FPS
+// counter, label alphas and skill names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/tlx_values.h"
+#include "views/hud.h"
+#include "views/overlay.h"
+#include "views/overlay_format.h"
+#include "views/overlay_state.h"
+#include "world/campaign_hooks.h"
+#include "world/world_reset.h"
+
+namespace {
+
+void MessagesShown(bool on) {
+  CampaignHooks hooks = GetCampaignHooks();
+  hooks.optionBit = on ? +[](int bit) { return bit == 22; } : +[](int) { return false; };
+  SetCampaignHooks(hooks);
+}
+
+struct StatusCase {
+  bool messagesOn;
+  SLong kind;
+  SLong arg;
+  const char* expected;  // null: the status line keeps "before"
+  SLong time;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << " arg " << c.arg << (c.messagesOn ? "" : " (messages off)");
+}
+
+class StatusKinds : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusKinds, ReplaceOrKeepTheStatusLine) {
+  const StatusCase& c = GetParam();
+  MessagesShown(c.messagesOn);
+  auto& s = overlay_state::S();
+  s.status = "before";
+  s.statusTime = 77;
+  OverLay::ShowStatusMessage(c.kind, c.arg);
+  if (c.expected == nullptr) {
+    EXPECT_EQ(s.status, "before");
+    EXPECT_EQ(s.statusTime, 77);
+  } else {
+    EXPECT_EQ(s.status, c.expected);
+    EXPECT_EQ(s.statusTime, c.time);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatusKinds,
+    ::testing::Values(
+        StatusCase{true, 1, 0, "Accel X4", 32767},
+        StatusCase{true, 3, 4, "Key Sensitivity 4", 5000},
+        StatusCase{true, 7, 7, "No WinAmp window found", 5000}, StatusCase{true, 7, 8, nullptr, 0},
+        StatusCase{true, 8, 3, "A: Jettisoned bombs, going home", 1280},
+        StatusCase{true, 9, 2, "Autopilot deactivated", 5000}, StatusCase{true, 9, 3, nullptr, 0},
+        StatusCase{true, 13, 3, "Padlock Center uses TrackIR", 5000},
+        StatusCase{true, 18, 0, "TrackIR activated.", 5000}, StatusCase{true, 19, 1, nullptr, 0},
+        StatusCase{true, -1, 1, nullptr, 0}, StatusCase{true, 0, 0, "", 0},
+        StatusCase{false, 4, 0, nullptr, 0}, StatusCase{false, 10, 1, "Messages are shown", 5000},
+        StatusCase{false, 10, 2, "No more messages are shown", 5000}));
+
+TEST(StatusLine, FormatsKeepUnexpectedPercentSigns) {
+  EXPECT_EQ(overlay_format::Format("%s %d%%", {"Alt", 5}), "Alt 5%");
+  // No argument for the second conversion, a wrong kind for the third, an unknown letter.
+  EXPECT_EQ(overlay_format::Format("%d %d", {7}), "7 %d");
+  EXPECT_EQ(overlay_format::Format("%s", {3}), "%s");
+  EXPECT_EQ(overlay_format::Format("%n%x 100%", {}), "%n%x 100%");
+  EXPECT_EQ(overlay_format::Format("%03d|%-5.2f|%5d", {7, 1.5, 42}), "007|1.50 |   42");
+}
+
+TEST(StatusLine, RadioTextSplitsAtTheLastBlankBeforeTheScreenWidth) {
+  OverLay::SetLargeFont(false);
+  // Small font: 7 a character; a 100-pixel screen holds 14 characters (98 pixels).
+  std::string first = "  Red One: bandits at twelve  ";
+  std::string second;
+  hud::SplitStatus(first, second, 100);
+  EXPECT_EQ(first, "Red One:");
+  EXPECT_EQ(second, "bandits at twelve");
+  EXPECT_LT(OverLay::TextWidth(first.c_str()), 100);
+}
+
+TEST(StatusLine, OneLongWordStaysWhole) {
+  OverLay::SetLargeFont(false);
+  std::string first = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string second;
+  hud::SplitStatus(first, second, 100);
+  EXPECT_EQ(first, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(second, "");
+}
+
+TEST(StatusLine, MapLinesAreShortenedWithDots) {
+  OverLay::SetLargeFont(false);
+  EXPECT_EQ(hud::Shorten("SHORT", 100), "SHORT");
+  // 14 characters fit in 100 pixels (98): 11 and "...".
+  const std::string shortened = hud::Shorten("ABCDEFGHI KLMNOPQRST", 100);
+  EXPECT_EQ(shortened, "ABCDEFGHI K...");
+  EXPECT_LT(OverLay::TextWidth(shortened.c_str()), 100);
+  // Trailing blanks go with the cut character.
+  EXPECT_EQ(hud::Shorten("ABCDEFGHIJ    XYZW", 100), "ABCDEFGHIJ...");
+}
+
+TEST(StatusLine, InfoLinesKeyClearsTheStatusTimeAndCycles) {
+  auto& s = overlay_state::S();
+  s.statusTime = 4000;
+  OverLay::CycleInfoLines();
+  EXPECT_EQ(s.infoMode, 1);
+  EXPECT_EQ(s.statusTime, 0);
+  OverLay::CycleInfoLines();
+  OverLay::CycleInfoLines();
+  EXPECT_EQ(s.infoMode, 0);
+}
+
+struct RangeCase {
+  SLong side;
+  SLong rangeCm;
+  const char* expected;
+};
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << "side " << c.side << " " << c.rangeCm << " cm";
+}
+
+class RangeTexts : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeTexts, UseTheSidesUnits) {
+  const RangeCase& c = GetParam();
+  EXPECT_EQ(hud::RangeText(c.rangeCm, hud::UnitsFor(c.side, true)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(NationalUnits, RangeTexts,
+                         ::testing::Values(RangeCase{2, 15000000, "Range: 150km"},
+                                           RangeCase{2, 5000000, "Range: 50.0km"},
+                                           RangeCase{2, 10000000, "Range: 100km"},
+                                           RangeCase{2, 80000, "Range: 800m"},
+                                           // RAF: nautical miles of 185300 cm, feet below one.
+                                           RangeCase{1, 18530000, "Range: 100Nm"},
+                                           RangeCase{1, 370600, "Range: 2.0Nm"},
+                                           RangeCase{1, 30500, "Range: 1000ft"}));
+
+TEST(InfoLine, SpeedAndAltitudeUnits) {
+  const hud::Units raf = hud::UnitsFor(1, true);
+  const hud::Units luft = hud::UnitsFor(2, true);
+  // 1000 x 10 cm/s = 100 m/s: 223 mph, 360 km/h.
+  EXPECT_EQ(hud::SpeedText(1000, raf), "Speed 223MPH");
+  EXPECT_EQ(hud::SpeedText(1000, luft), "Speed 360km/h");
+  // 10000 ft: 3050 m.
+  EXPECT_EQ(hud::AltitudeText(10000, raf), "Alt 10000ft");
+  EXPECT_EQ(hud::AltitudeText(10000, luft), "Alt  3050m");
+  EXPECT_EQ(hud::BearingText(0x4000), "Rel Brg: 090");
+}
+
+TEST(InfoLine, NegativeAltitudeIsStoredAsZero) {
+  OverLay::SetHudValues(10, 20, -50, 90, 100);
+  EXPECT_EQ(overlay_state::S().altitude, 0);
+}
+
+TEST(FpsCounter, FramesOfZeroMillisecondsAreSkipped) {
+  OverLay::ToggleFpsCounter();
+  OverLay::CountFrame(0);
+  auto& f = overlay_state::S().fps;
+  EXPECT_EQ(f.count, 0.0);
+  OverLay::CountFrame(20);
+  OverLay::CountFrame(40);
+  EXPECT_EQ(f.count, 2.0);
+  EXPECT_DOUBLE_EQ(f.minimum, 25.0);
+  EXPECT_DOUBLE_EQ(f.maximum, 50.0);
+  EXPECT_EQ(hud::FpsText(25.0, f.minimum, f.maximum, f.sum / f.count),
+            "FPS:  25 MIN:  25 MAX:  50 AVG: 37.50");
+  OverLay::ToggleFpsCounter();
+  EXPECT_EQ(f.count, 0.0);
+  EXPECT_EQ(f.minimum, 100.0);
+}
+
+struct AlphaCase {
+  SLong d;
+  SLong alpha;
+};
+void PrintTo(const AlphaCase& c, std::ostream* os) {
+  *os << "d " << c.d;
+}
+class LabelAlphas : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(LabelAlphas, FadeByDistance) {
+  // The settings' defaults: full 2000, half 6000, zero 8000 (x 100).
+  EXPECT_EQ(hud::LabelAlpha(GetParam().d, 2000, 6000, 8000), GetParam().alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, LabelAlphas,
+                         ::testing::Values(AlphaCase{100000, 255}, AlphaCase{200000, 255},
+                                           AlphaCase{400000, 192}, AlphaCase{600000, 128},
+                                           AlphaCase{700000, 63}, AlphaCase{800000, 0},
+                                           AlphaCase{800001, 0}));
+
+TEST(LabelAlpha, ZeroWidthBandsGiveConstants) {
+  EXPECT_EQ(hud::LabelAlpha(300000, 3000, 3000, 8000), 255);
+  EXPECT_EQ(hud::LabelAlpha(300000, 2000, 6000, 6000), 128 + 128 * 300000 / 400000);
+  EXPECT_EQ(hud::LabelAlpha(600001, 2000, 6000, 6000), 0);
+}
+
+TEST(SkillNames, ByThreshold) {
+  const struct {
+    SLong skill;
+    const char* name;
+  } cases[] = {{0, "NOVICE"}, {14, "NOVICE"},  {15, "NOVICE1"},  {44, "NOVICE2"},
+               {45, "POOR"},  {90, "REGULAR"}, {149, "VETERAN"}, {180, "ACE"},
+               {224, "ACE2"}, {225, "HERO"},   {254, "HERO1"},   {255, "HERO2"}};
+  for (const auto& c : cases) EXPECT_STREQ(hud::SkillName(c.skill), c.name) << c.skill;
+}
+
+}  // namespace
