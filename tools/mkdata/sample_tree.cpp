@@ -16,6 +16,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_keys.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
@@ -374,6 +375,11 @@ bool WriteLandscape(TreeWriter& w) {
   return true;
 }
 
+bool WriteKeyMaps(TreeWriter& w) {
+  return w.Text(kKindKeyMap, FIL_NULL, kDefaultKeysFile, SampleKeyText()) &&
+         w.Text(kKindKeyMap, FIL_NULL, kKeyb3dFile, SampleKeyb3dBytes());
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -441,7 +447,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteManifest(w);
+                  WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }
