@@ -1,7 +1,7 @@
 // "KEYBOARD\keyb3d.bin" as a flight loads it: the key table keeps only records inside it (key
-// codes below 768, modifier states below 8, command latches inside the bit set), and every key
-// code then pressed and released, under each modifier the table can select, leaves the
-// modifier state inside 0-7 and no command held.
+// codes below 768, modifier states below 8, even command bits whose latches lie inside the bit
+// set), and every key code then pressed and released, under each modifier the table can
+// select, leaves the modifier state inside 0-7 and no command held.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int key = 0; key < keytests::kKeyCodes; ++key) {
     for (int s = 0; s < keytests::kModifierStates; ++s) {
       const int bit = Key_Tests.TableEntry(key, s);
-      Check(bit < keytests::kFirstCommandBit || bit + 1 < keytests::kBitCount);
+      Check(bit < keytests::kFirstCommandBit || (bit + 1 < keytests::kBitCount && bit % 2 == 0));
     }
   }
   Set3dInputFlag(true);

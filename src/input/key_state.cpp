@@ -104,9 +104,12 @@ void keytests::Reg3dConv(const Keyb3dRecord* records, size_t count) {
     if (i > 0 && r.command == 0) break;
     const int keyCode = r.key & 0x3FF;
     const int modifierState = r.key >> 10;
-    // A command's latch (bit + 1) must lie inside the bit set, or its presses would be lost.
-    const bool latchInside = r.command < kFirstCommandBit || r.command + 1 < kBitCount;
-    if (keyCode < kKeyCodes && modifierState < kModifierStates && latchInside) {
+    // A command's latch (bit + 1) must lie inside the bit set, or its presses would be lost;
+    // an odd command bit would use the next command's held bit as its latch, which no key
+    // release clears.
+    const bool command = r.command >= kFirstCommandBit;
+    const bool sound = !command || (r.command + 1 < kBitCount && r.command % 2 == 0);
+    if (keyCode < kKeyCodes && modifierState < kModifierStates && sound) {
       table_[TableIndex(keyCode, modifierState)].store(r.command, std::memory_order_relaxed);
     }
     if (r.command == 0) break;

@@ -150,7 +150,8 @@ class keytests {
   static constexpr int kFirstCommandBit = 32;
 
   // The key table from binary key-map records: clears the table and every bit first; a record
-  // whose key code, modifier state or latch bit lies outside the table is skipped, and a
+  // whose key code, modifier state or latch bit lies outside the table, or whose command bit
+  // is odd (no command's held bit), is skipped, and a
   // record of command bit 0 ends the list (the first record is always taken).
   void Reg3dConv(const Keyb3dRecord* records, size_t count);
   // The key device's events (key codes 0-767; others are ignored). Both act only while the

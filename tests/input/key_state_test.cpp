@@ -215,6 +215,8 @@ TEST_F(KeyStateTest, RecordsOutsideTheTableAreSkippedAndLaterOnesWin) {
       Record(kA, 9, KeyBit(SHOOT)),                // modifier state past 7
       Record(kSpace, 0, keytests::kBitCount - 1),  // its latch would lie past the bit set
       Record(kSpace, 1, keytests::kBitCount - 2),  // latch is the last bit: kept
+      Record(kSpace, 2, KeyBit(SHOOT) + 1),        // odd: its latch is PAUSEKEY's held bit
+      Record(kSpace, 3, 15),                       // odd below the commands: a selector
       Record(kA, 3, KeyBit(SHOOT)),
       Record(kA, 3, KeyBit(PAUSEKEY)),  // the same key and state again: replaces
       Record(767, 7, 20),               // inert values are stored as they are
@@ -224,6 +226,8 @@ TEST_F(KeyStateTest, RecordsOutsideTheTableAreSkippedAndLaterOnesWin) {
   EXPECT_EQ(Key_Tests.TableEntry(kA, 1), 0);
   EXPECT_EQ(Key_Tests.TableEntry(kSpace, 0), 0);
   EXPECT_EQ(Key_Tests.TableEntry(kSpace, 1), keytests::kBitCount - 2);
+  EXPECT_EQ(Key_Tests.TableEntry(kSpace, 2), 0);
+  EXPECT_EQ(Key_Tests.TableEntry(kSpace, 3), 15);
   EXPECT_EQ(Key_Tests.TableEntry(kA, 3), KeyBit(PAUSEKEY));
   EXPECT_EQ(Key_Tests.TableEntry(767, 7), 20);
 }
