@@ -74,15 +74,15 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 Command_Mapping::Command_Mapping() : names_(key_names::BuildJoinedNames()) {
-  entries_.reserve(kKeyCommandCount);
-  for (const KeyCommand* row = KeyCommandTable; row->name != nullptr; ++row) {
-    // Before the first entry whose name is greater: equal names keep their table order.
-    const auto at = std::upper_bound(
-        entries_.begin(), entries_.end(), row->name, [](const char* name, const Entry& e) {
-          return NameBefore(name, key_commands::FindById(e.commandId)->name);
-        });
-    entries_.insert(at, Entry{row->id, {}});
-  }
+  // Each command goes before the first entry whose name is greater: a stable sort of the
+  // table by name.
+  std::vector<const KeyCommand*> rows;
+  for (const KeyCommand* row = KeyCommandTable; row->name != nullptr; ++row) rows.push_back(row);
+  std::stable_sort(rows.begin(), rows.end(), [](const KeyCommand* a, const KeyCommand* b) {
+    return NameBefore(a->name, b->name);
+  });
+  entries_.reserve(rows.size());
+  for (const KeyCommand* row : rows) entries_.push_back(Entry{row->id, {}});
 }
 
 SLong Command_Mapping::CommandId(const char* name) const {

@@ -8,6 +8,7 @@
 #include "input/default_keys.h"
 #include "input/key_map_records.h"
 #include "input/key_state.h"
+#include "platform/os/paths.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -287,6 +288,22 @@ TEST_F(KeyMapFilesTest, TheDefaultsReadBackTheSame) {
   Command_Mapping again;
   ASSERT_TRUE(again.LoadKeyFile(path));
   EXPECT_EQ(again.KeyFileText(), testsupport::ReadFile(path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyMapPathTest, NamesTheKeyboardFolderUnderTheDataRoot) {
+  testsupport::TempFolder root("zv_keymap_path");
+  root.Write("Keyboard/Keys.TXT", "SHOOT 57\n");
+  platform::os::SetDataRoot(root.path());
+  Command_Mapping map;
+  ASSERT_TRUE(map.LoadKeyFile(KeyMapPath("keys.txt")));
+  EXPECT_TRUE(map.IsBound(57, 0));
+  // A file not there yet is named in the folder that is.
+  EXPECT_TRUE(map.SaveKeyFile(KeyMapPath("keyb3d.txt")));
+  EXPECT_TRUE(std::filesystem::exists(root.File("Keyboard/keyb3d.txt")));
 }
 
 }  // namespace
