@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,8 @@ TEST_F(KeyMapFilesTest, TheDefaultsReadBackTheSame) {
   for (const DefaultKeyBinding& b : default_keys::Bindings()) {
     ASSERT_TRUE(map.IsBound(b.keyCode, b.modifierKey)) << b.commandId;
     EXPECT_EQ(map.CommandNameForBinding(b.keyCode, b.modifierKey), map.CommandName(b.commandId));
+    // Every default key has a name for the view point's reminders.
+    EXPECT_NE(map.BindingText(map.CommandName(b.commandId)), std::nullopt) << b.commandId;
   }
   EXPECT_EQ(map.BindingText("SHOOT"), "Space");
   const std::string path = folder_.File("default.txt");
