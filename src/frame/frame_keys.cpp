@@ -44,8 +44,8 @@ struct MusicKey {
   uint32_t command;
 };
 constexpr MusicKey kMusicKeys[] = {
-    {WINAMP_PREV, 40044}, {WINAMP_START, 40045}, {WINAMP_STOP, 40047},
-    {WINAMP_NEXT, 40048}, {WINAMP_VOLUP, 40058}, {WINAMP_VOLDOWN, 40059},
+    {MEDIA_PREV, 40044}, {MEDIA_START, 40045}, {MEDIA_STOP, 40047},
+    {MEDIA_NEXT, 40048}, {MEDIA_VOLUP, 40058}, {MEDIA_VOLDOWN, 40059},
 };
 
 // A pointer movement turns into world units through this divisor (times the placement step).
@@ -287,7 +287,7 @@ void UpdateFov(Draw3d& d) {
 
 void MusicKeys() {
   if (g_keys.musicPlayer == nullptr) {
-    if (Pressed(WINAMP_START)) OverLay::ShowStatusMessage(kMusicStatusMessage, kMusicNoPlayer);
+    if (Pressed(MEDIA_START)) OverLay::ShowStatusMessage(kMusicStatusMessage, kMusicNoPlayer);
     return;
   }
   for (size_t i = 0; i < std::size(kMusicKeys); ++i) {

@@ -4,6 +4,7 @@
 #include "input/control_axes.h"
 #include "input/force_feedback.h"
 #include "input/head_tracker.h"
+#include "input/key_names.h"
 #include "input/key_state.h"
 
 namespace input {
@@ -14,6 +15,7 @@ void ResetForTests() {
   control_axes::ResetForTests();
   force_feedback::ResetForTests();
   head_tracker::ResetForTests();
+  key_names::ResetForTests();
 }
 
 }  // namespace input

@@ -4,10 +4,15 @@
 // the key goes down and cleared by the first reader. Callers pass the command bit (KeyBit).
 // Readers run on the move-cycle thread and the draw thread; each bit changes atomically.
 //
+// A key table turns a key code (0-767: scan codes, mouse buttons, joystick buttons and hats)
+// and the current modifier state (0-7) into a command bit; the device polling feeds KeyDown and
+// KeyUp, which act only while the 3D input flag is set. The table comes from "keyb3d.bin".
+//
 //   if (Key_Tests.KeyPressed(KeyBit(PAUSEKEY))) ...
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 #include "core/types.h"
 
@@ -78,12 +83,12 @@ enum KeyCommandId : int {
   SENS_DOWN = 270,
   MOUSEMODETOGGLE = 271,
   // The music player's remote control.
-  WINAMP_PREV = 273,
-  WINAMP_START = 274,
-  WINAMP_STOP = 275,
-  WINAMP_NEXT = 276,
-  WINAMP_VOLUP = 277,
-  WINAMP_VOLDOWN = 278,
+  MEDIA_PREV = 273,
+  MEDIA_START = 274,
+  MEDIA_STOP = 275,
+  MEDIA_NEXT = 276,
+  MEDIA_VOLUP = 277,
+  MEDIA_VOLDOWN = 278,
   // Has no name in the table: toggles the profiler's display.
   PROFILER_TOGGLE = 290,
   FK_THROTTLE0 = 300,
@@ -119,10 +124,44 @@ constexpr int KeyBit(int commandId) {
   return 2 * commandId;
 }
 
+// One record of the binary key map: key word (bits 0-9 key code, bits 10-15 modifier state)
+// and the command bit it selects.
+struct Keyb3dRecord {
+  UWord key = 0;
+  UWord command = 0;
+};
+
+// Modifier states of the key table.
+constexpr int MODSTATE_NONE = 0;
+constexpr int MODSTATE_ALT = 2;
+constexpr int MODSTATE_CTRL = 3;
+constexpr int MODSTATE_SHIFT = 4;
+
 class keytests {
  public:
   // Command bits, held bits and latches together.
   static constexpr int kBitCount = 1544;
+  // Key codes and modifier states of the key table.
+  static constexpr int kKeyCodes = 768;
+  static constexpr int kModifierStates = 8;
+  // Command bits below this select a modifier state (bit / 2); below kFirstCommandBit they
+  // are stored but do nothing.
+  static constexpr int kFirstInertBit = 16;
+  static constexpr int kFirstCommandBit = 32;
+
+  // The key table from binary key-map records: clears the table and every bit first; a record
+  // whose key code, modifier state or latch bit lies outside the table, or whose command bit
+  // is odd (no command's held bit), is skipped, and a
+  // record of command bit 0 ends the list (the first record is always taken).
+  void Reg3dConv(const Keyb3dRecord* records, size_t count);
+  // The key device's events (key codes 0-767; others are ignored). Both act only while the
+  // 3D input flag is set.
+  void KeyDown(int keyCode);
+  void KeyUp(int keyCode);
+  // The command bit of a key in a modifier state; 0 outside the table.
+  UWord TableEntry(int keyCode, int modifierState) const;
+  int ModifierState() const { return modifier_.load(); }
+  bool Loaded() const { return loaded_.load(); }
 
   // True once per press: tests and clears the pressed latch.
   bool KeyPressed(int bit);
@@ -132,6 +171,8 @@ class keytests {
   void SetKeyState(int bit, bool held, bool pressed);
   // Every bit clear, and the keyboard sensitivity back to its start.
   void Clear();
+  // The key table empty, the modifier state 0, not loaded, every bit clear.
+  void ClearTable();
 
   // The keyboard sensitivity of the control keys, 1 to 4 (shared by the whole game); a
   // level outside that range is brought into it.
@@ -144,17 +185,27 @@ class keytests {
   static constexpr int kWords = (kBitCount + 31) / 32;
   // Test-and-clear / set / clear of one bit; false for a bit outside the set.
   bool TestAndClear(int bit);
+  bool TestAndSet(int bit);
   bool Test(int bit) const;
   void Assign(int bit, bool on);
 
   std::array<std::atomic<ULong>, kWords> bits_{};
+  // Written when a flight starts, read by the device polling.
+  std::array<std::atomic<UWord>, kKeyCodes * kModifierStates> table_{};
+  std::atomic<int> modifier_{0};
+  std::atomic<bool> loaded_{false};
   std::atomic<int> sensitivity_{kMaxSensitivity};
 };
 
 extern keytests Key_Tests;
 
-// Loads the 3D key bindings of the file number into the key table.
+// Loads the 3D key bindings, "KEYBOARD\\keyb3d.bin" under the data root, into the key table
+// (the file number names the same file in the file tables). A missing file leaves the table.
 void LoadKeyb3d(UWord fileNumber);
+// The key table from the bytes of a binary key map: at most kKeyb3dMaxBytes are read, a
+// trailing part record is ignored.
+constexpr size_t kKeyb3dMaxBytes = 65536;
+void Keyb3dFromBytes(const UByte* data, size_t size);
 
 // Keys act only while the 3D input flag is set; every 3D teardown clears it.
 void Set3dInputFlag(bool on);

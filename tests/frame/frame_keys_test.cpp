@@ -583,12 +583,12 @@ void InstallFakePlayer(bool present) {
 
 TEST_F(FrameKeysTest, WithoutAPlayerOnlyStartSaysSo) {
   Draw_3d.FindMusicPlayer();
-  for (int key : {WINAMP_PREV, WINAMP_STOP, WINAMP_NEXT, WINAMP_VOLUP, WINAMP_VOLDOWN}) {
+  for (int key : {MEDIA_PREV, MEDIA_STOP, MEDIA_NEXT, MEDIA_VOLUP, MEDIA_VOLDOWN}) {
     Press(key);
     Draw_3d.MusicPlayerKeys();
   }
   EXPECT_EQ(OverLay::StatusMessageCount(), 0u);
-  Press(WINAMP_START);
+  Press(MEDIA_START);
   Draw_3d.MusicPlayerKeys();
   EXPECT_EQ(OverLay::StatusMessageCount(), 1u);
   EXPECT_EQ(OverLay::LastStatusMessage().message, 7);
@@ -603,9 +603,9 @@ TEST_F(FrameKeysTest, EachPlayerKeySendsItsCommandAndShowsItsMessage) {
     uint32_t command;
     SLong value;
   };
-  for (const Case& c : {Case{WINAMP_PREV, 40044, 1}, Case{WINAMP_START, 40045, 2},
-                        Case{WINAMP_STOP, 40047, 3}, Case{WINAMP_NEXT, 40048, 4},
-                        Case{WINAMP_VOLUP, 40058, 5}, Case{WINAMP_VOLDOWN, 40059, 6}}) {
+  for (const Case& c :
+       {Case{MEDIA_PREV, 40044, 1}, Case{MEDIA_START, 40045, 2}, Case{MEDIA_STOP, 40047, 3},
+        Case{MEDIA_NEXT, 40048, 4}, Case{MEDIA_VOLUP, 40058, 5}, Case{MEDIA_VOLDOWN, 40059, 6}}) {
     g_player.commands.clear();
     Press(c.key);
     Draw_3d.MusicPlayerKeys();
@@ -615,8 +615,8 @@ TEST_F(FrameKeysTest, EachPlayerKeySendsItsCommandAndShowsItsMessage) {
   }
   // One key a frame: the first pressed; the other waits for the next frame.
   g_player.commands.clear();
-  Press(WINAMP_NEXT);
-  Press(WINAMP_PREV);
+  Press(MEDIA_NEXT);
+  Press(MEDIA_PREV);
   Draw_3d.MusicPlayerKeys();
   EXPECT_EQ(g_player.commands, std::vector<uint32_t>{40044});
   Draw_3d.MusicPlayerKeys();
@@ -640,13 +640,13 @@ TEST_F(FrameKeysTest, TheSessionsEndFadesThePlayerOutWhenTheSettingsAsk) {
 TEST_F(FrameKeysTest, ThePlayerIsLookedForAgainAtEachSessionStart) {
   InstallFakePlayer(true);
   Draw_3d.StartSession(&lib_, &view_);
-  Press(WINAMP_STOP);
+  Press(MEDIA_STOP);
   Draw_3d.MusicPlayerKeys();
   EXPECT_EQ(g_player.commands, std::vector<uint32_t>{40047});
   // The player has gone by the next session.
   g_player.present = false;
   Draw_3d.StartSession(&lib_, &view_);
-  Press(WINAMP_START);
+  Press(MEDIA_START);
   Draw_3d.MusicPlayerKeys();
   EXPECT_EQ(g_player.commands, std::vector<uint32_t>{40047});
   EXPECT_EQ(OverLay::LastStatusMessage().value, 7);

@@ -17,6 +17,7 @@
 #include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_effects.h"
+#include "sample_keys.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
@@ -385,6 +386,11 @@ bool WriteLandscape(TreeWriter& w) {
   return true;
 }
 
+bool WriteKeyMaps(TreeWriter& w) {
+  return w.Text(kKindKeyMap, FIL_NULL, kDefaultKeysFile, SampleKeyText()) &&
+         w.Text(kKindKeyMap, FIL_NULL, kKeyb3dFile, SampleKeyb3dBytes());
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -452,7 +458,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteEffects(w) && WriteManifest(w);
+                  WriteEffects(w) && WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -26,6 +26,8 @@
 //   <folder>/landmap/ landmap2/       the ground textures, directories 0x96 and 0xA0, and
 //   <folder>/landscap/landscape.ini   the sea strips' settings (sample_land_textures.h)
 //   <folder>/ObjectAdds/airfield.txt  huts beside Northfold (sample_object_adds.h)
+//   <folder>/KEYBOARD/default.txt     the default key bindings and the binary key map made
+//   ... keyb3d.bin                    from them (sample_keys.h)
 //   <folder>/manifest.txt             what was written, one file a line (below)
 //
 // The manifest lists every other file in the order written, one line each: its kind, its file

@@ -1,0 +1,22 @@
+#include "sample_keys.h"
+
+#include "input/command_mapping.h"
+#include "input/default_keys.h"
+#include "input/key_map_records.h"
+
+namespace mkdata {
+
+std::string SampleKeyText() {
+  Command_Mapping mapping;
+  default_keys::Apply(mapping);
+  return mapping.KeyFileText();
+}
+
+std::string SampleKeyb3dBytes() {
+  Command_Mapping mapping;
+  default_keys::Apply(mapping);
+  return mapping.Keyb3dBytes(key_map_records::FixedModifierRecords(),
+                             key_map_records::FixedSuffixRecords());
+}
+
+}  // namespace mkdata
