@@ -216,6 +216,62 @@ int StoreSide(SLong x) {
   return AirStrucStores::CENTRE;
 }
 
+namespace {
+
+// Shape types 0, 1 and 2 keep their positions in units of 1, 4 and 16.
+SLong ShapeScale(const ShapeHeader& header) {
+  return header.ShapeType() < 3 ? SLong{1} << (2 * header.ShapeType()) : 1;
+}
+
+SLong CountOfType(const ShapeHeader& header, UByte type, bool withBarrels) {
+  SLong n = 0;
+  for (const ShapeLauncher& l : header.launchers) {
+    if (l.LauncherType == type) n += withBarrels ? 1 + (l.barrels & kBarrelMask) : 1;
+  }
+  return n;
+}
+
+constexpr UByte kCrewType = 0xdc;
+constexpr UByte kInternalFuelTrail = 0x83;
+constexpr UByte kEyeType = 0xd9;
+constexpr SLong kEyeScale = 1024;
+
+}  // namespace
+
+SLong CountCrewLaunchers(const ShapeHeader& header) {
+  return CountOfType(header, kCrewType, true);
+}
+
+SLong CountFuelTrailLaunchers(const ShapeHeader& header) {
+  return CountOfType(header, kInternalFuelTrail, false);
+}
+
+SLong CountShapeLaunchers(const ShapeHeader& header) {
+  SLong n = 0;
+  for (const ShapeLauncher& l : header.launchers) {
+    if (l.LauncherType < LT_CONTACT) ++n;
+  }
+  return n;
+}
+
+bool GunnerEyePoint(const item& it, int manned, const Coords3D& eyeOffset, Coords3D& out) {
+  const ShapeHeader& header = LauncherShape(it);
+  // The first eye is the pilot's head; the gunners' follow in the order of their guns.
+  int ordinal = manned < 0 ? 0 : manned + 1;
+  for (const ShapeLauncher& l : header.launchers) {
+    if (l.LauncherType != kEyeType || ordinal-- > 0) continue;
+    const SLong scale = ShapeScale(header) * kEyeScale;
+    Coords3D eye{l.x * scale + eyeOffset.X, l.y * scale + eyeOffset.Y, l.z * scale + eyeOffset.Z};
+    if (manned < 0) {
+      eye = contact_points::ItemToWorld(
+          it, Coords3D{eye.X / kEyeScale, eye.Y / kEyeScale, eye.Z / kEyeScale});
+    }
+    out = eye;
+    return true;
+  }
+  return false;
+}
+
 void LauncherWalk(UByte* block, size_t size, ShapeNum shape, const ShapeHeader& header,
                   SWord animType, int variant, AirStruc* aircraft) {
   if (block == nullptr) return;

@@ -34,6 +34,19 @@ void PrepareLauncherTransform(AirStruc* aircraft);
 // record, with the muzzle's world position and the muzzle data of its weapons-table record
 // (a barrel or rack position chosen by the record's counter); null otherwise.
 UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info);
+// CountCrewLaunchers: the crew positions (type 0xDC), each entry counted with its barrels.
+SLong CountCrewLaunchers(const ShapeHeader& header);
+// CountFuelTrailLaunchers: the internal-fuel trail entries (type 0x83).
+SLong CountFuelTrailLaunchers(const ShapeHeader& header);
+// CountShapeLaunchers: the entries of a type below 0xD0 (weapons and trails), barrels included.
+SLong CountShapeLaunchers(const ShapeHeader& header);
+// GunnerEyePoint: the eye point (type 0xD9) of the manned gun: the first eye is the pilot's
+// head (no gun manned, manned < 0), gun n's is eye n + 1. Its position scaled by the shape type and
+// by 1024, plus the view's eye offset (1/1024 units). With no gun manned it is then turned by the
+// item's attitude, scaled back and moved to the item's position. False (out untouched) without such
+// an eye.
+bool GunnerEyePoint(const item& it, int manned, const Coords3D& eyeOffset, Coords3D& out);
+
 // The rounds' load taken off the accumulator of the launcher's side (each amount capped by what
 // is left); the counts themselves are the caller's. Records 0-4 only.
 void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds);

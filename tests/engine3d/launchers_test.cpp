@@ -470,3 +470,53 @@ TEST(DropTanks, HoldToLoadFactorFiveAndAlwaysTearAtEight) {
     EXPECT_EQ(launchers::DropTanksTear(c.g, c.random), c.tears) << c.g << " " << c.random;
   }
 }
+
+TEST(LauncherCounts, CrewFuelTrailsAndWeaponEntriesOfAShape) {
+  ShapeHeader header;
+  auto add = [&header](UByte type, UByte barrels) {
+    ShapeLauncher l;
+    l.LauncherType = type;
+    l.barrels = barrels;
+    header.launchers.push_back(l);
+  };
+  add(0x40, 3);  // a station with three barrels: four entries follow in a real list
+  add(0x83, 0);
+  add(0x83, 0);
+  add(0xdc, 1);  // two seats
+  add(0xdc, 0);
+  add(0xd0, 0);
+  EXPECT_EQ(launchers::CountCrewLaunchers(header), 3);
+  EXPECT_EQ(launchers::CountFuelTrailLaunchers(header), 2);
+  EXPECT_EQ(launchers::CountShapeLaunchers(header), 3);
+  EXPECT_EQ(launchers::CountCrewLaunchers(ShapeHeader{}), 0);
+}
+
+TEST(GunnerEyePoint, TheMannedGunsEyeInTheItemsFrameElseInTheWorld) {
+  AirStruc bomber;
+  bomber.shape = builtin_shapes::BOMBER_SHAPE;
+  bomber.World = {1000, 2000, 3000};
+  bomber.hdg = static_cast<Angles>(0x8000);  // turned about: x and z change sign
+  const Coords3D offset{1024, 0, 0};
+  Coords3D eye;
+  // The dorsal gunner (the second gun position) in 1/1024 units plus the view's offset: the
+  // item's frame, not turned.
+  ASSERT_TRUE(launchers::GunnerEyePoint(bomber, 1, offset, eye));
+  EXPECT_EQ(eye.X, 1024);
+  EXPECT_EQ(eye.Y, 110 * 1024);
+  EXPECT_EQ(eye.Z, -70 * 1024);
+  // No gun manned: the pilot's head (half the half height up), turned and placed in the world.
+  ASSERT_TRUE(launchers::GunnerEyePoint(bomber, -1, Coords3D{}, eye));
+  EXPECT_NEAR(eye.X, 1000, 1);
+  EXPECT_NEAR(eye.Y, 2000 + 15 * 8, 1);
+  EXPECT_NEAR(eye.Z, 3000, 1);
+  // The nose gunner sits forward (the item.s frame again).
+  ASSERT_TRUE(launchers::GunnerEyePoint(bomber, 0, Coords3D{}, eye));
+  EXPECT_EQ(eye.Z, 570 * 1024);
+  // A fighter has only the pilot's eye.
+  AirStruc fighter;
+  fighter.shape = builtin_shapes::FIGHTER_SHAPE;
+  eye = Coords3D{5, 5, 5};
+  EXPECT_FALSE(launchers::GunnerEyePoint(fighter, 0, offset, eye));
+  EXPECT_EQ(eye.X, 5);
+  EXPECT_FALSE(launchers::GunnerEyePoint(bomber, 3, offset, eye));
+}
