@@ -509,7 +509,7 @@ TEST(GunnerEyePoint, TheMannedGunsEyeInTheItemsFrameElseInTheWorld) {
   EXPECT_NEAR(eye.X, 1000, 1);
   EXPECT_NEAR(eye.Y, 2000 + 15 * 8, 1);
   EXPECT_NEAR(eye.Z, 3000, 1);
-  // The nose gunner sits forward (the item.s frame again).
+  // The nose gunner sits forward (the item's frame again).
   ASSERT_TRUE(launchers::GunnerEyePoint(bomber, 0, Coords3D{}, eye));
   EXPECT_EQ(eye.Z, 570 * 1024);
   // A fighter has only the pilot's eye.
