@@ -24,6 +24,7 @@
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/speed_test.h"
+#include "engine3d/weapons_file.h"
 #include "flight/curves_file.h"
 #include "frame/sub_views.h"
 #include "frame/frame_internal.h"
@@ -237,6 +238,8 @@ StartupResult Startup(const StartupConfig& config) {
   // The battlefield global variables name the campaign's words from here on.
   InitGlobalVarTable();
 
+  // The muzzle data, read once; before the folder is emptied, since no writer makes it again.
+  LoadWeaponsFile();
   if (TLX_Values.DELETE_MODELS_FOLDER_CONTENTS) DeleteModelsFolderContents();
   // The manager creates "models" and falls back to the built-in types.
   Vehicle_Manager.LoadVehicleTypes(result.dataRoot);

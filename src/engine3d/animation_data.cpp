@@ -9,6 +9,7 @@
 #include "engine3d/shape_headers.h"
 #include "engine3d/group_entries.h"
 #include "engine3d/group_members.h"
+#include "engine3d/launchers.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/weapons_table.h"
 #include "flight/fm_maths.h"
@@ -88,112 +89,6 @@ void WriteLauncherRecords(UByte* block, const ShapeHeader& header) {
   }
   block[0] = static_cast<UByte>((block[0] & ~kRecordCountMask) | written);
 }
-
-// The launcher walk of a weapon-carrying block: one record per launcher entry (barrels not
-// counted), weapon stations armed from the weight-load variant, movable guns and trails with
-// their standing counts, points keeping their place.
-class LauncherWalk {
- public:
-  LauncherWalk(UByte* block, ShapeNum shape, SWord animType, int variant)
-      : block_(block), shape_(shape) {
-    limit_ = animType == 1 ? 5 : (animType == 27 ? 2 : 1);
-    trailSlot_ = animType == 1 ? 4 : 0;
-    pairs_ = weapons_table::VariantPairs(shape, variant);
-  }
-
-  void Run(const ShapeHeader& header) {
-    block_[0] = static_cast<UByte>(block_[0] & ~kRecordCountMask);
-    count_ = 0;
-    int i = 0;
-    int j = 0;
-    size_t raw = 0;
-    while (raw < header.launchers.size()) {
-      const ShapeLauncher& entry = header.launchers[raw];
-      const UByte t = entry.LauncherType;
-      const int barrels = entry.barrels & 0x7f;
-      if (i < limit_) {
-        UByte* own = Rec(i);
-        if (launcher_record::Initial(own) == 0) own[launcher_record::TYPE] = LT_CONTACT;
-        if (t >= LT_CONTACT) {
-          ++j;
-        } else if (i == j) {
-          j += Entry(t, j, static_cast<int>(raw), entry);
-        }
-        ++i;
-      }
-      // Entries past the limit (a fault of the shape when they are weapons) are left out.
-      raw += 1 + static_cast<size_t>(barrels);
-    }
-    block_[0] = static_cast<UByte>((block_[0] & ~kRecordCountMask) | std::min(count_, 5));
-  }
-
- private:
-  UByte* Rec(int n) const { return block_ + 1 + kRecordSize * static_cast<size_t>(n); }
-
-  // The records one entry makes at record j; their number.
-  int Entry(UByte t, int j, int raw, const ShapeLauncher& entry) {
-    if (LauncherFamily(t) == LT_WEAPON) {
-      // A station the variant leaves empty keeps its place, so that the records after it
-      // stay with their launchers.
-      if (pairs_ == nullptr || nextPair_ >= weapons_table::VARIANT_PAIRS) return 1;
-      const weapons_table::VariantPair pair = pairs_[nextPair_++];
-      if (pair.count <= 0 || pair.type >= LT_CONTACT) return 1;
-      return SetUp(pair.type, pair.count, j, raw, entry);
-    }
-    if (IsTurretType(t)) return SetUp(t, 900, j, raw, entry);
-    if (IsTrailType(t)) {
-      SetUp(t, 900, trailSlot_, raw, entry);
-      count_ = trailSlot_ + 1;
-      return 1;
-    }
-    return 0;
-  }
-
-  int SetUp(UByte t, SLong c, int j, int raw, const ShapeLauncher& entry) {
-    if (j >= limit_) return 0;
-    const bool paired = (entry.barrels & 0x80) != 0;
-    // A pair needs two records; at the last record only one is made.
-    const int made = paired && j + 1 < limit_ ? 2 : 1;
-    int number = 0;
-    const weapons_table::LoadoutEntry* loadout = weapons_table::FindLoadout(shape_, t, number);
-    for (int k = 0; k < made; ++k) {
-      UByte* r = Rec(j + k);
-      const int index = k == 0 ? raw : raw + (entry.barrels & 0x7f) + 1;
-      r[kRecordIndex] = static_cast<UByte>(index & 31);
-      r[kRecordType] = t;
-      // A movable gun looks along the centre of its arcs: aft for the rear gunners.
-      const bool aft = t == LT_LUF_REARTOP || t == LT_LUF_REARBOT || t == LT_RAF_TURRET;
-      launcher_record::SetWord(r, launcher_record::HDG, IsTurretType(t) && aft ? 0x8000 : 0);
-      launcher_record::SetWord(r, launcher_record::PITCH, 0);
-      launcher_record::SetWord(r, launcher_record::TARGET, 0);
-      SLong rounds = c;
-      if (loadout != nullptr) {
-        launcher_record::SetWord(r, launcher_record::STORE, loadout->store[k] & 0x3ff);
-        launcher_record::SetWord(r, launcher_record::WEAPONS,
-                                 weapons_table::IndexOf(t) | (number << 8));
-        if (t == LT_FUEL) rounds = static_cast<SLong>(int64_t{c} * 0x7fff / 50000000);
-      } else {
-        launcher_record::SetWord(r, launcher_record::STORE, 0);
-        const bool standing = IsTurretType(t) || IsTrailType(t);
-        launcher_record::SetWord(r, launcher_record::WEAPONS,
-                                 standing ? 0 : weapons_table::IndexOf(t));
-        if (IsTrailType(t)) rounds = 0x7fff;
-      }
-      launcher_record::SetWord(r, launcher_record::INITIAL, rounds);
-      launcher_record::SetWord(r, launcher_record::ROUNDS, rounds);
-    }
-    count_ = std::max(count_, j + made);
-    return made;
-  }
-
-  UByte* block_;
-  ShapeNum shape_;
-  int limit_ = 1;
-  int trailSlot_ = 0;
-  const weapons_table::VariantPair* pairs_ = nullptr;
-  int nextPair_ = 0;
-  int count_ = 0;
-};
 
 // The aircraft's lowest gun: the smallest gun type (below 32) of its records, 208 when none;
 // one without a gun of the bullet or cannon families then gets 2 (the rear gun). An aircraft that
@@ -303,13 +198,13 @@ class Initialiser {
     const SWord type = asAircraft ? SWord{1} : header.AnimType;
     switch (type) {
       case 1:
-        Aircraft(block, shape, header);
+        Aircraft(block, static_cast<size_t>(size), shape, header);
         break;
       case 2:
         if (member == 0) {
           Wreck(block, header);
         } else {
-          Launchers(block, shape, type, header);
+          Launchers(block, static_cast<size_t>(size), shape, type, header);
         }
         break;
       case 4:
@@ -339,18 +234,23 @@ class Initialiser {
         if (TwoRandomBits() == 0) block[0] |= kInvisible;
         break;
       default:
-        if (RecordRoom(type) > 0) Launchers(block, shape, type, header);
+        if (RecordRoom(type) > 0) Launchers(block, static_cast<size_t>(size), shape, type, header);
         break;
     }
   }
 
  private:
-  void Aircraft(UByte* block, ShapeNum shape, const ShapeHeader& header) {
+  void Aircraft(UByte* block, size_t size, ShapeNum shape, const ShapeHeader& header) {
     // An aircraft whose shape the table lacks is armed as the eight-gun fighter.
     const ShapeNum armed =
         header.AnimType == 1 || header.AnimType == 4 ? shape : builtin_shapes::FIGHTER_SHAPE;
-    LauncherWalk walk(block, armed, 1, variant_);
-    walk.Run(*shape_headers::GetShapeData(armed));
+    // Only a first initialisation loads the stores: the accumulators were cleared for it, and a
+    // re-initialisation (a shape change, the delta encoder's scratch block) would count them
+    // again.
+    AirStruc* loaded =
+        it_.Status.size == AIRSTRUCSIZE && !reinit_ ? static_cast<AirStruc*>(&it_) : nullptr;
+    launchers::LauncherWalk(block, size, armed, *shape_headers::GetShapeData(armed), 1, variant_,
+                            loaded);
     if (it_.Status.size == AIRSTRUCSIZE) {
       auto& ac = static_cast<AirStruc&>(it_);
       if (!reinit_) KeepLowestGun(ac, block);
@@ -368,8 +268,8 @@ class Initialiser {
     const ShapeNum store = header.StoreShape();
     if (header.launcherList != 0 && store != 0) {
       UByte scratch[aircraft_anim::AIRCRAFT_ANIM_SIZE] = {};
-      LauncherWalk walk(scratch, store, 1, variant_);
-      walk.Run(*shape_headers::GetShapeData(store));
+      launchers::LauncherWalk(scratch, sizeof scratch, store, *shape_headers::GetShapeData(store),
+                              1, variant_, nullptr);
       for (int n = 0; n < 5; ++n) {
         const UByte* r = scratch + 1 + kRecordSize * static_cast<size_t>(n);
         if (LauncherFamily(r[kRecordType]) == LT_BOMB) {
@@ -381,7 +281,10 @@ class Initialiser {
     block[0] = static_cast<UByte>(((block[0] & ~kRecordCountMask) | 1) | kInvisible);
   }
 
-  void Launchers(UByte* block, ShapeNum shape, SWord type, const ShapeHeader& header) {
+  void Launchers(UByte* block, size_t size, ShapeNum shape, SWord type, const ShapeHeader& header) {
+    // Records that are not an aircraft's keep one record per weapon or trail launcher in list
+    // order, within the block's room.
+    static_cast<void>(size);
     WriteLauncherRecords(block, header);
     ReportTooManyRecords(shape, type, header);
   }
@@ -456,6 +359,7 @@ void ResetWeaponSummary(AirStruc& ac, int variant) {
   // The three stores accumulators (left, centre, right) start empty: the launcher walk adds
   // the variant's stores.
   ac.stores.store.fill(AirStrucStore{});
+  ac.stores.load.fill(StoresAccumulator{});
   // The last attacker's UID (the low 14 bits) is forgotten; the flag bits above stay.
   ac.ai.lasthitter = static_cast<UWord>(ac.ai.lasthitter & ~0x3fffu);
   ac.weap.lowestgun = LT_CONTACT;

@@ -262,7 +262,16 @@ void AddContactPoints(ShapeHeader& h) {
   }
 }
 
-ShapeHeader AircraftShape(std::initializer_list<Entry> entries, bool large) {
+// The eye point of a gunner (type 0xD9): the n-th eye belongs to the n-th gun position.
+constexpr UByte kEye = 0xd9;
+
+struct EyePoint {
+  SWord x, y, z;
+};
+
+// The eye points come last, after the contact points, so that nothing before them moves.
+ShapeHeader AircraftShape(std::initializer_list<Entry> entries, bool large,
+                          std::initializer_list<EyePoint> eyes = {}) {
   ShapeHeader h = AircraftHeader();
   if (large) {
     h.size = 80;
@@ -272,6 +281,8 @@ ShapeHeader AircraftShape(std::initializer_list<Entry> entries, bool large) {
   }
   for (const Entry& e : entries) AddStation(h, e);
   AddContactPoints(h);
+  for (const EyePoint& eye : eyes)
+    h.launchers.push_back(MakeLauncher(kEye, eye.x, eye.y, eye.z, 0));
   return h;
 }
 
@@ -302,7 +313,7 @@ ShapeHeader Bf110() {
                         {kStation, 0, -60, 50, 0},
                         {kTrailFuel, 0, 0, 200, 0},
                         {kCrew, 0, 60, -50, 0}},
-                       true);
+                       true, {{0, 70, -170}});
 }
 
 // The dive bomber: a gun in each wing, the rear gunner, the centre bomb and the wing bombs.
@@ -313,7 +324,7 @@ ShapeHeader DiveBomber() {
                         {kStation, 0, -60, 0, 0},
                         {kStation, -150, -40, 0, 0},
                         {kCrew, 0, 60, -50, 0}},
-                       false);
+                       false, {{0, 80, -120}});
 }
 
 // The bombers: nose, dorsal and ventral gunners, the bomb bay.
@@ -324,7 +335,7 @@ ShapeHeader Bomber() {
                         {kStation, 0, -50, 50, 0},
                         {kTrailFuel, 0, 0, 200, 0},
                         {kCrew, 0, 60, 300, 0}},
-                       true);
+                       true, {{0, 30, 570}, {0, 110, -70}, {0, -30, -70}});
 }
 
 // A bomb rack: its bombs' shape in the first word, one launcher point per bomb, 50 cm apart

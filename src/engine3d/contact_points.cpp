@@ -59,7 +59,11 @@ Coords3D ItemToWorld(const item& it, const Coords3D& local) {
 bool FindLauncher(item* it, SLong type, Coords3D& position) {
   if (it == nullptr) return false;
   Coords3D local;
-  if (!LocalLauncher(*it, type, local)) return false;
+  if (!LocalLauncher(*it, type, local)) {
+    // Without such a launcher the item itself stands for it.
+    position = it->World;
+    return false;
+  }
   position = ItemToWorld(*it, local);
   return true;
 }

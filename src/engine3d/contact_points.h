@@ -19,8 +19,8 @@ bool LocalLauncher(const item& it, SLong type, Coords3D& position);
 // far as its record has them) and moved to its position.
 Coords3D ItemToWorld(const item& it, const Coords3D& local);
 // FindLauncher: the same point turned by the item's heading, pitch and roll (as far as its
-// record has them) and moved to its position; false (position untouched) when the shape has
-// no launcher of the type.
+// record has them) and moved to its position; false, with the item's position, when the shape
+// has no launcher of the type.
 bool FindLauncher(item* it, SLong type, Coords3D& position);
 // The contact point of the aircraft's shape in the item's frame; the item's origin when the
 // shape has no such point.

@@ -7,6 +7,7 @@
 #include "engine3d/shape_table.h"
 #include "engine3d/speed_test.h"
 #include "engine3d/trail_calls.h"
+#include "engine3d/weapons_table.h"
 
 namespace engine3d {
 
@@ -18,6 +19,7 @@ void ResetForTests() {
   Common3d::ClearModelSlots();
   object_adds::ResetForTests();
   speed_test::ResetForTests();
+  weapons_table::ResetForTests();
 }
 
 }  // namespace engine3d

@@ -1,11 +1,16 @@
 #include "engine3d/launchers.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/contact_points.h"
 #include "engine3d/weapons_table.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "core/error_reporter.h"
+#include "sim/weapons/weapon_shot_rules.h"
 #include "world/persons2.h"
 
 namespace launchers {
@@ -30,7 +35,249 @@ bool IsPlayer(const item* it) {
   return it != nullptr && (it == Persons2::PlayerSeenAC || it == Persons2::PlayerGhostAC);
 }
 
+// Where the launcher-list faults are reported from.
+constexpr const char* kLauncherSource = "3D\\3dcom";
+constexpr UByte kPairedBit = 0x80;
+constexpr UByte kBarrelMask = 0x7f;
+// Movable guns and trails stand at this count.
+constexpr SLong kStandingCount = 900;
+// A drop tank's load per unit in the accumulator's values.
+constexpr SLong kDropTankUnits = 50000000;
+
+// One run of the walk over a block.
+class Walk {
+ public:
+  Walk(UByte* block, size_t size, ShapeNum shape, SWord animType, int variant, AirStruc* aircraft)
+      : block_(block), shape_(shape), aircraft_(aircraft) {
+    limit_ = animType == 1 ? 5 : (animType == 27 ? 2 : 1);
+    trailSlot_ = animType == 1 ? 4 : 0;
+    // The records the block holds bound everything written, whatever the type asks for.
+    const size_t room = size > 0 ? (size - 1) / launcher_record::RECORD_SIZE : 0;
+    room_ = static_cast<int>(std::min<size_t>(room, launcher_record::MAX_RECORDS));
+    limit_ = std::min(limit_, room_);
+    trailSlot_ = std::min(trailSlot_, std::max(room_ - 1, 0));
+    pairs_ = weapons_table::VariantPairs(shape, variant);
+  }
+
+  void Run(const ShapeHeader& header) {
+    if (room_ == 0) return;
+    block_[0] = static_cast<UByte>(block_[0] & ~launcher_record::COUNT_MASK);
+    int i = 0;
+    int j = 0;
+    bool previousStation = false;
+    size_t raw = 0;
+    while (raw < header.launchers.size()) {
+      const ShapeLauncher& entry = header.launchers[raw];
+      const UByte t = entry.LauncherType;
+      if (i < limit_) {
+        UByte* own = Rec(i);
+        if (launcher_record::Initial(own) == 0) own[launcher_record::TYPE] = LT_CONTACT;
+        if (t >= LT_CONTACT) {
+          ++j;
+        } else if (i == j) {
+          j += Entry(t, j, static_cast<int>(raw), entry);
+        } else if (previousStation && lastLoadout_ != nullptr) {
+          // The pair's partner carries the same load on its own side.
+          AddLoad(entry.x, lastType_, lastCount_, *lastLoadout_);
+        }
+        previousStation = LauncherFamily(t) == LT_WEAPON;
+        ++i;
+      } else if ((t & 0x80) == 0) {
+        _Error.SetErrorLocation(kLauncherSource, __LINE__)
+            .FatalError("Weapon launcher index out of range; shape %d", static_cast<int>(shape_));
+      }
+      raw += 1 + static_cast<size_t>(entry.barrels & kBarrelMask);
+    }
+    block_[0] = static_cast<UByte>((block_[0] & ~launcher_record::COUNT_MASK) |
+                                   std::min(count_, launcher_record::MAX_RECORDS));
+  }
+
+ private:
+  UByte* Rec(int n) const {
+    return block_ + 1 + launcher_record::RECORD_SIZE * static_cast<size_t>(n);
+  }
+
+  // The records one entry makes at record j; their number.
+  int Entry(UByte t, int j, int raw, const ShapeLauncher& entry) {
+    lastLoadout_ = nullptr;
+    if (LauncherFamily(t) == LT_WEAPON) {
+      // A station the variant leaves empty keeps its place, so that the records after it stay
+      // with their launchers.
+      if (pairs_ == nullptr || nextPair_ >= weapons_table::VARIANT_PAIRS) return 1;
+      const weapons_table::VariantPair pair = pairs_[nextPair_++];
+      if (pair.count <= 0 || pair.type >= LT_CONTACT) return 1;
+      const int made = SetUp(pair.type, pair.count, j, raw, entry);
+      int number = 0;
+      const weapons_table::LoadoutEntry* loadout =
+          weapons_table::FindLoadout(shape_, pair.type, number);
+      if (loadout != nullptr) {
+        AddLoad(entry.x, pair.type, pair.count, *loadout);
+        lastLoadout_ = loadout;
+        lastType_ = pair.type;
+        lastCount_ = pair.count;
+      }
+      return made;
+    }
+    if (IsTurretType(t)) return SetUp(t, kStandingCount, j, raw, entry);
+    if (IsTrailType(t)) {
+      SetUp(t, kStandingCount, trailSlot_, raw, entry);
+      count_ = trailSlot_ + 1;
+      return 1;
+    }
+    return 0;
+  }
+
+  // The stores of a station added to the accumulator of its side.
+  void AddLoad(SLong x, UByte type, SLong count, const weapons_table::LoadoutEntry& loadout) {
+    if (aircraft_ == nullptr) return;
+    const int side = StoreSide(x);
+    StoresAccumulator& acc = aircraft_->stores.load[static_cast<size_t>(side)];
+    if (type == LT_FUEL) {
+      // Drop tanks: the current load only; the flags say tanks are fitted.
+      acc.currentA += loadout.loadA;
+      acc.currentB += loadout.loadB;
+      UByte clear = 0x03;
+      if (side != AirStrucStores::CENTRE) clear |= 0x04;
+      aircraft_->weap.flags = static_cast<UByte>(aircraft_->weap.flags & ~clear);
+      return;
+    }
+    acc.initialA += count * loadout.loadA;
+    acc.currentA += count * loadout.loadA;
+    acc.initialB += count * loadout.loadB;
+    acc.currentB += count * loadout.loadB;
+  }
+
+  int SetUp(UByte t, SLong c, int j, int raw, const ShapeLauncher& entry) {
+    if (j >= limit_ && !(IsTrailType(t) && j < room_)) return 0;
+    int number = 0;
+    const weapons_table::LoadoutEntry* loadout = weapons_table::FindLoadout(shape_, t, number);
+    const bool standing = IsTurretType(t) || IsTrailType(t);
+    const bool paired = (entry.barrels & kPairedBit) != 0 && (loadout != nullptr || !standing);
+    int made = 1;
+    if (paired) {
+      // The second record needs room of its own: a block that has none keeps what fits.
+      if (j + 1 < limit_) {
+        made = 2;
+      } else {
+        _Error.SetErrorLocation(kLauncherSource, __LINE__).FatalError(" Too many launchers!\n");
+      }
+    }
+    for (int k = 0; k < made; ++k) {
+      UByte* r = Rec(j + k);
+      const int index = k == 0 ? raw : raw + (entry.barrels & kBarrelMask) + 1;
+      r[launcher_record::INDEX] = static_cast<UByte>(index & 31);
+      r[launcher_record::TYPE] = t;
+      // A movable gun looks along the centre of its arcs: aft for the rear gunners.
+      const bool aft = t == LT_LUF_REARTOP || t == LT_LUF_REARBOT || t == LT_RAF_TURRET;
+      launcher_record::SetWord(r, launcher_record::HDG, IsTurretType(t) && aft ? 0x8000 : 0);
+      launcher_record::SetWord(r, launcher_record::PITCH, 0);
+      launcher_record::SetWord(r, launcher_record::TARGET, 0);
+      SLong rounds = c;
+      if (loadout != nullptr) {
+        launcher_record::SetWord(r, launcher_record::STORE, loadout->store[k] & 0x3ff);
+        launcher_record::SetWord(r, launcher_record::WEAPONS,
+                                 weapons_table::IndexOf(t) | (number << 8));
+        if (t == LT_FUEL) rounds = static_cast<SLong>(int64_t{c} * 0x7fff / kDropTankUnits);
+      } else {
+        launcher_record::SetWord(r, launcher_record::STORE, 0);
+        launcher_record::SetWord(r, launcher_record::WEAPONS,
+                                 standing ? 0 : weapons_table::IndexOf(t));
+        if (t == LT_FUEL) rounds = 0x7fff;
+      }
+      launcher_record::SetWord(r, launcher_record::INITIAL, rounds);
+      launcher_record::SetWord(r, launcher_record::ROUNDS, rounds);
+    }
+    count_ = std::max(count_, j + made);
+    return made;
+  }
+
+  UByte* block_;
+  ShapeNum shape_;
+  AirStruc* aircraft_;
+  int limit_ = 1;
+  int room_ = 0;
+  int trailSlot_ = 0;
+  const weapons_table::VariantPair* pairs_ = nullptr;
+  int nextPair_ = 0;
+  int count_ = 0;
+  const weapons_table::LoadoutEntry* lastLoadout_ = nullptr;
+  UByte lastType_ = 0;
+  SLong lastCount_ = 0;
+};
+
+// The 16-bit random number below which drop tanks tear at a load factor between 5 and 8.
+constexpr SLong kTearScale = 6553500;
+
 }  // namespace
+
+int StoreSide(SLong x) {
+  if (x < -40) return AirStrucStores::LEFT;
+  if (x > 40) return AirStrucStores::RIGHT;
+  return AirStrucStores::CENTRE;
+}
+
+namespace {
+
+// Shape types 0, 1 and 2 keep their positions in units of 1, 4 and 16.
+SLong ShapeScale(const ShapeHeader& header) {
+  return header.ShapeType() < 3 ? SLong{1} << (2 * header.ShapeType()) : 1;
+}
+
+SLong CountOfType(const ShapeHeader& header, UByte type, bool withBarrels) {
+  SLong n = 0;
+  for (const ShapeLauncher& l : header.launchers) {
+    if (l.LauncherType == type) n += withBarrels ? 1 + (l.barrels & kBarrelMask) : 1;
+  }
+  return n;
+}
+
+constexpr UByte kCrewType = 0xdc;
+constexpr UByte kInternalFuelTrail = 0x83;
+constexpr UByte kEyeType = 0xd9;
+constexpr SLong kEyeScale = 1024;
+
+}  // namespace
+
+SLong CountCrewLaunchers(const ShapeHeader& header) {
+  return CountOfType(header, kCrewType, true);
+}
+
+SLong CountFuelTrailLaunchers(const ShapeHeader& header) {
+  return CountOfType(header, kInternalFuelTrail, false);
+}
+
+SLong CountShapeLaunchers(const ShapeHeader& header) {
+  SLong n = 0;
+  for (const ShapeLauncher& l : header.launchers) {
+    if (l.LauncherType < LT_CONTACT) ++n;
+  }
+  return n;
+}
+
+bool GunnerEyePoint(const item& it, int manned, const Coords3D& eyeOffset, Coords3D& out) {
+  const ShapeHeader& header = LauncherShape(it);
+  // The first eye is the pilot's head; the gunners' follow in the order of their guns.
+  int ordinal = manned < 0 ? 0 : manned + 1;
+  for (const ShapeLauncher& l : header.launchers) {
+    if (l.LauncherType != kEyeType || ordinal-- > 0) continue;
+    const SLong scale = ShapeScale(header) * kEyeScale;
+    Coords3D eye{l.x * scale + eyeOffset.X, l.y * scale + eyeOffset.Y, l.z * scale + eyeOffset.Z};
+    if (manned < 0) {
+      eye = contact_points::ItemToWorld(
+          it, Coords3D{eye.X / kEyeScale, eye.Y / kEyeScale, eye.Z / kEyeScale});
+    }
+    out = eye;
+    return true;
+  }
+  return false;
+}
+
+void LauncherWalk(UByte* block, size_t size, ShapeNum shape, const ShapeHeader& header,
+                  SWord animType, int variant, AirStruc* aircraft) {
+  if (block == nullptr) return;
+  Walk walk(block, size, shape, animType, variant, aircraft);
+  walk.Run(header);
+}
 
 void PrepareLauncherTransform(AirStruc*) {
   // The fixed-point attitude matrix is built per query from the item's angles, which stay put
@@ -93,8 +340,52 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
   return record;
 }
 
-void ExpendAmmunition(AirStruc*, SLong, SLong) {
-  // The stores' weight and drag are not yet carried by the flight model: nothing to take off.
+void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds) {
+  if (aircraft == nullptr || n < 0 || n >= launcher_record::MAX_RECORDS || rounds == 0) return;
+  const UByte* record = launcher_record::Record(*aircraft, static_cast<int>(n));
+  if (record == nullptr) return;
+  const UByte type = record[launcher_record::TYPE];
+  // Unlimited ammunition keeps the load, but for drop tanks.
+  if (weapon_release::OptionBit(weapon_release::OPTION_UNLIMITED_AMMO) && type != LT_FUEL) return;
+  const int number = launcher_record::GetWord(record, launcher_record::WEAPONS) >> 8 & 0xff;
+  const ShapeHeader& shape = LauncherShape(*aircraft);
+  const weapons_table::LoadoutEntry* loadout =
+      weapons_table::LoadoutByNumber(static_cast<ShapeNum>(aircraft->shape), number);
+  if (loadout == nullptr || loadout->type != type) {
+    int found = 0;
+    loadout = weapons_table::FindLoadout(aircraft->shape, type, found);
+  }
+  if (loadout == nullptr) return;
+  const size_t entry = record[launcher_record::INDEX] & 31;
+  const SLong x = entry < shape.launchers.size() ? shape.launchers[entry].x : 0;
+  StoresAccumulator& acc = aircraft->stores.load[static_cast<size_t>(StoreSide(x))];
+  // Each amount is capped by what the side still carries.
+  const SLong a = std::clamp<SLong>(rounds * loadout->loadA, 0, std::max<SLong>(acc.currentA, 0));
+  const SLong b = std::clamp<SLong>(rounds * loadout->loadB, 0, std::max<SLong>(acc.currentB, 0));
+  acc.currentA -= a;
+  acc.currentB -= b;
+}
+
+void RestoreStoresLoad(AirStruc* aircraft) {
+  if (aircraft == nullptr) return;
+  for (StoresAccumulator& acc : aircraft->stores.load) {
+    acc.currentA = acc.initialA;
+    acc.currentB = acc.initialB;
+  }
+  // Bit 1 clear: drop tanks fitted, one under each wing.
+  if ((aircraft->weap.flags & 0x02) == 0) {
+    for (const int side : {AirStrucStores::RIGHT, AirStrucStores::LEFT}) {
+      aircraft->stores.load[static_cast<size_t>(side)].currentA += 4535970;
+      aircraft->stores.load[static_cast<size_t>(side)].currentB += 1250;
+    }
+  }
+}
+
+bool DropTanksTear(double loadFactor, UWord random) {
+  if (loadFactor <= 5.0) return false;
+  if (loadFactor >= 8.0) return true;
+  const auto t = static_cast<SLong>((8.0 - loadFactor) * 65535.0 / 3.0 + 1.0);
+  return static_cast<SLong>(random) < kTearScale / t;
 }
 
 void RefreshWeaponShapes(AirStruc*) {}

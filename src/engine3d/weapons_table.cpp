@@ -1,5 +1,7 @@
 #include "engine3d/weapons_table.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "core/tlx_values.h"
@@ -44,6 +46,7 @@ constexpr WeaponRecord kPlayerWeapons[] = {
     {0x20, 0, 50, 0, kBomb},        {0x21, 0, 50, 0, kBomb2},
     {0x22, 0, 50, 0, kBomb1000},    {kEnd, 0, 0, 0, 0},
 };
+static_assert(std::size(kPlayerWeapons) == PLAYER_WEAPONS);
 
 struct LoadoutRow {
   ShapeNum shape;
@@ -123,6 +126,23 @@ constexpr VariantRow kVariants[] = {
      {{{0x77, 900}, {0x78, 900}, {0x79, 900}, {0x20, 6}}, {{0x77, 900}, {0x78, 900}, {0x79, 900}}}},
 };
 
+// The table in use: the built-in one until a file is read.
+struct FileTable {
+  bool read = false;
+  std::array<WeaponRecord, MAX_WEAPONS> records{};
+  int count = 0;
+  int largest = 0;
+};
+
+FileTable& TheFileTable() {
+  static FileTable table;
+  return table;
+}
+
+// The record a lookup falls back on when the table holds none.
+constexpr WeaponRecord kDefaultRecord = {0, DEFAULT_VELOCITY, DEFAULT_INTERVAL, DEFAULT_SECOND,
+                                         kBullet};
+
 // Variants past the stored two hold only end markers.
 constexpr VariantPair kNoPairs[VARIANT_PAIRS] = {{kEnd, 0}, {kEnd, 0}, {kEnd, 0}, {kEnd, 0}};
 
@@ -135,21 +155,60 @@ const LoadoutRow* FindRow(ShapeNum shape) {
 
 }  // namespace
 
+void SetFileRecords(const WeaponRecord* records, int count) {
+  FileTable& t = TheFileTable();
+  t.read = true;
+  t.count = std::clamp(count, 0, MAX_WEAPONS);
+  for (int i = 0; i < t.count; ++i) t.records[static_cast<size_t>(i)] = records[i];
+  t.largest = 0;
+}
+
+const WeaponRecord* BuiltinRecords(int& count) {
+  count = static_cast<int>(std::size(kWeapons));
+  return kWeapons;
+}
+
+const WeaponRecord* Records(int& count) {
+  const FileTable& t = TheFileTable();
+  if (t.read) {
+    count = t.count;
+    return t.records.data();
+  }
+  count = static_cast<int>(std::size(kWeapons));
+  return kWeapons;
+}
+
 int IndexOf(UByte type) {
-  for (int i = 0; i < static_cast<int>(std::size(kWeapons)); ++i) {
-    if (kWeapons[i].type == kEnd) break;
-    if (kWeapons[i].type == type) return i;
+  int count = 0;
+  const WeaponRecord* records = Records(count);
+  // A file without its end record is searched only as far as it reaches.
+  for (int i = 0; i < count; ++i) {
+    if (records[i].type == kEnd) break;
+    if (records[i].type == type) {
+      FileTable& t = TheFileTable();
+      t.largest = std::max(t.largest, i);
+      return i;
+    }
   }
   return 0;
 }
 
 const WeaponRecord& Record(int index, bool player) {
-  if (player && TLX_Values.Player_Stronger_Bullets && index >= 0 &&
-      index < static_cast<int>(std::size(kPlayerWeapons)) - 1) {
+  // The player's table has ten records; a file's index beyond them reads the file's record.
+  if (player && TLX_Values.Player_Stronger_Bullets && index >= 0 && index < PLAYER_WEAPONS) {
     return kPlayerWeapons[index];
   }
-  if (index < 0 || index >= static_cast<int>(std::size(kWeapons))) return kWeapons[0];
-  return kWeapons[index];
+  int count = 0;
+  const WeaponRecord* records = Records(count);
+  if (count == 0) return kDefaultRecord;
+  const FileTable& t = TheFileTable();
+  // An index that no lookup gave (a record from elsewhere) is not trusted.
+  if (index < 0 || index >= count || (t.read && index > t.largest)) return records[0];
+  return records[index];
+}
+
+void ResetForTests() {
+  TheFileTable() = FileTable{};
 }
 
 const LoadoutEntry* FindLoadout(ShapeNum shape, UByte type, int& number) {

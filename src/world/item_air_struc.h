@@ -103,7 +103,21 @@ struct AirStrucStore {
   SLong drag = 0;
 };
 
+// The load of the stores on one side of an aircraft, as the launcher walk adds it up and firing
+// and releases take it off: initial and current values of the two per-unit loads (A and B).
+struct StoresAccumulator {
+  SLong initialA = 0;
+  SLong initialB = 0;
+  SLong currentA = 0;
+  SLong currentB = 0;
+};
+
 struct AirStrucStores {
+  // The accumulators by side: x above 40 (right wing), centre, x below -40 (left wing).
+  static constexpr int RIGHT = 0;
+  static constexpr int CENTRE = 1;
+  static constexpr int LEFT = 2;
+  std::array<StoresAccumulator, 3> load{};
   std::array<UByte, 4> state1{};
   std::array<AirStrucStore, 3> store{};
   UWord countdown = 0;  // of the stores and gunners, centiseconds; every move takes a step

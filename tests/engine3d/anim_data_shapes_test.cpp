@@ -16,7 +16,9 @@
 
 #include "engine3d/shape_opcodes.h"
 #include "shape_stream_fixture.h"
+#include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
+#include "world/launcher_types.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"

@@ -209,9 +209,11 @@ TEST(ContactPointsTest, FindLauncherScalesByTheShapeTypeAndFailsWithoutThePoint)
   aircraft.shape = 25;
   aircraft.World = {10, 20, 30};
   Coords3D at{7, 7, 7};
-  // A launcher type the shape lacks: no answer, the position untouched.
+  // A launcher type the shape lacks: no answer, the item's own position.
   EXPECT_FALSE(contact_points::FindLauncher(&aircraft, 218, at));
-  EXPECT_EQ(at.X, 7);
+  EXPECT_EQ(at.X, 10);
+  EXPECT_EQ(at.Y, 20);
+  EXPECT_EQ(at.Z, 30);
   EXPECT_FALSE(contact_points::FindLauncher(nullptr, 212, at));
   // An aircraft record whose shape the table lacks has the aircraft layout's points.
   aircraft.shape = 600;

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "core/error_reporter.h"
 #include "engine3d/animation_data.h"
+#include "engine3d/contact_points.h"
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/launchers.h"
@@ -267,3 +272,251 @@ TEST(BuiltinShapes, RoundsCarryTheirStrength) {
 }
 
 }  // namespace
+
+// The walk run directly on a block: loads per side, pairs that do not fit, entries past the
+// limit, a shape with no launcher list.
+struct LoadCase {
+  const char* name;
+  ShapeNum shape;
+  int variant;
+  StoresAccumulator right, centre, left;
+  UByte flags;  // the weapon flags' low bits after the walk
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+bool operator==(const StoresAccumulator& a, const StoresAccumulator& b) {
+  return a.initialA == b.initialA && a.initialB == b.initialB && a.currentA == b.currentA &&
+         a.currentB == b.currentB;
+}
+
+class StoresLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(StoresLoad, StationsLoadTheAccumulatorOfTheirSide) {
+  const LoadCase& c = GetParam();
+  AirStruc aircraft;
+  aircraft.shape = c.shape;
+  aircraft.weap.state1 = static_cast<UByte>(c.variant << 3);
+  ASSERT_EQ(animation_data::AllocAnimData(&aircraft), 159);
+  const auto& load = aircraft.stores.load;
+  EXPECT_TRUE(load[AirStrucStores::RIGHT] == c.right);
+  EXPECT_TRUE(load[AirStrucStores::CENTRE] == c.centre);
+  EXPECT_TRUE(load[AirStrucStores::LEFT] == c.left);
+  EXPECT_EQ(aircraft.weap.flags & 0x07, c.flags);
+  // A second initialisation of the same block (a shape change) counts nothing twice.
+  ASSERT_TRUE(animation_data::ChangeItemShape(&aircraft, c.shape, c.variant, false));
+  EXPECT_TRUE(load[AirStrucStores::CENTRE] == c.centre);
+  aircraft.ReleaseAnim();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, StoresLoad,
+    ::testing::Values(
+        // The nose guns on the centre line, the paired cannon one in each wing.
+        LoadCase{"Bf109",
+                 23,
+                 0,
+                 {810000, 0, 810000, 0},
+                 {2600000, 0, 2600000, 0},
+                 {810000, 0, 810000, 0},
+                 0x07},
+        // Rear gun, cannon and bombs on the centre line; the nose guns left of it.
+        LoadCase{"Bf110",
+                 24,
+                 0,
+                 {},
+                 {975000 + 4860000 + 5000000, 500, 975000 + 4860000 + 5000000, 500},
+                 {5200000, 0, 5200000, 0},
+                 0x07},
+        LoadCase{"Bf110WithoutBombs",
+                 24,
+                 1,
+                 {},
+                 {975000 + 4860000, 0, 975000 + 4860000, 0},
+                 {5200000, 0, 5200000, 0},
+                 0x07}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class WalkFaults : public ::testing::Test {
+ protected:
+  WalkFaults() { _Error.ResetForTests(); }
+  ~WalkFaults() override { _Error.ResetForTests(); }
+
+  static ShapeLauncher Entry(UByte type, SWord x, UByte barrels = 0) {
+    ShapeLauncher l;
+    l.LauncherType = type;
+    l.x = x;
+    l.barrels = barrels;
+    return l;
+  }
+};
+
+TEST_F(WalkFaults, APairAtTheLastRecordMakesOne) {
+  // Four gunners, then a paired gunner at record 4 (the bomber's loadout has the type).
+  ShapeHeader header;
+  for (int i = 0; i < 4; ++i) header.launchers.push_back(Entry(LT_LUF_NOSE, 0));
+  header.launchers.push_back(Entry(LT_LUF_REARTOP, -100, 0x80));
+  header.launchers.push_back(Entry(LT_LUF_REARTOP, 100));
+  UByte block[160] = {};
+  block[159] = 0x5a;
+  launchers::LauncherWalk(block, 159, builtin_shapes::BOMBER_SHAPE, header, 1, 0, nullptr);
+  EXPECT_EQ(block[0] & lr::COUNT_MASK, 5);
+  EXPECT_EQ(block[1 + 4 * 20 + lr::TYPE], LT_LUF_REARTOP);
+  EXPECT_EQ(block[159], 0x5a);
+  EXPECT_TRUE(_Error.FatalFlag());
+  EXPECT_NE(_Error.CollectedText().find(" Too many launchers!\n"), std::string::npos)
+      << _Error.CollectedText();
+}
+
+TEST_F(WalkFaults, APairOnAOneRecordTypeKeepsToItsBlock) {
+  ShapeHeader header;
+  header.launchers.push_back(Entry(LT_LUF_NOSE, 0, 0x80));
+  header.launchers.push_back(Entry(LT_LUF_NOSE, 0));
+  for (const SWord type : {2, 7, 10, 11, 20}) {
+    _Error.ResetForTests();
+    UByte block[64] = {};
+    std::fill(std::begin(block) + 21, std::end(block), UByte{0x5a});
+    launchers::LauncherWalk(block, 21, builtin_shapes::BOMBER_SHAPE, header, type, 0, nullptr);
+    EXPECT_EQ(block[0] & lr::COUNT_MASK, 1) << type;
+    EXPECT_EQ(block[1 + lr::TYPE], LT_LUF_NOSE) << type;
+    EXPECT_EQ(lr::Initial(block + 1), 900) << type;
+    for (size_t n = 21; n < sizeof block; ++n) ASSERT_EQ(block[n], 0x5a) << type << " byte " << n;
+    EXPECT_NE(_Error.CollectedText().find(" Too many launchers!\n"), std::string::npos) << type;
+  }
+}
+
+TEST_F(WalkFaults, AWeaponPastTheLimitIsReportedAndAPointIsNot) {
+  ShapeHeader header;
+  header.launchers.push_back(Entry(LT_LUF_NOSE, 0));
+  header.launchers.push_back(Entry(LT_CONTACT + 8, 0));
+  UByte block[21] = {};
+  launchers::LauncherWalk(block, sizeof block, 19, header, 7, 0, nullptr);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  header.launchers.push_back(Entry(LT_LUF_REARBOT, 0));
+  launchers::LauncherWalk(block, sizeof block, 19, header, 7, 0, nullptr);
+  EXPECT_NE(_Error.CollectedText().find("Weapon launcher index out of range; shape 19"),
+            std::string::npos)
+      << _Error.CollectedText();
+}
+
+TEST_F(WalkFaults, NoListGivesNoRecordsAndTheItemsOwnPosition) {
+  const ShapeHeader header;
+  UByte block[159] = {};
+  block[0] = 0x07;
+  launchers::LauncherWalk(block, sizeof block, 25, header, 1, 0, nullptr);
+  EXPECT_EQ(block[0] & lr::COUNT_MASK, 0);
+  AirStruc aircraft;
+  aircraft.shape = 513;  // a sprite: no launchers
+  aircraft.Status.size = 0;
+  aircraft.World = {100, 200, 300};
+  Coords3D at;
+  EXPECT_FALSE(contact_points::FindLauncher(&aircraft, LT_CREW, at));
+  EXPECT_EQ(at.X, 100);
+  EXPECT_EQ(at.Z, 300);
+}
+
+TEST(StoresAccumulators, FiringTakesTheLoadOffItsSideAndARearmPutsItBack) {
+  AirStruc aircraft;
+  aircraft.shape = builtin_shapes::BF109_SHAPE;
+  ASSERT_EQ(animation_data::AllocAnimData(&aircraft), 159);
+  auto& left = aircraft.stores.load[AirStrucStores::LEFT];
+  auto& centre = aircraft.stores.load[AirStrucStores::CENTRE];
+  // Record 1 is the left cannon: 13500 a round.
+  launchers::ExpendAmmunition(&aircraft, 1, 10);
+  EXPECT_EQ(left.currentA, 810000 - 135000);
+  EXPECT_EQ(left.initialA, 810000);
+  EXPECT_EQ(centre.currentA, 2600000);
+  // Never below empty.
+  launchers::ExpendAmmunition(&aircraft, 1, 1000);
+  EXPECT_EQ(left.currentA, 0);
+  // Records past the five and no rounds change nothing.
+  launchers::ExpendAmmunition(&aircraft, 5, 10);
+  launchers::ExpendAmmunition(&aircraft, 0, 0);
+  EXPECT_EQ(centre.currentA, 2600000);
+  launchers::RestoreStoresLoad(&aircraft);
+  EXPECT_EQ(left.currentA, 810000);
+  // Drop tanks fitted (bit 1 clear): both wings carry their load too.
+  aircraft.weap.flags = static_cast<UByte>(aircraft.weap.flags & ~0x02);
+  launchers::RestoreStoresLoad(&aircraft);
+  EXPECT_EQ(left.currentA, 810000 + 4535970);
+  EXPECT_EQ(left.currentB, 1250);
+  EXPECT_EQ(aircraft.stores.load[AirStrucStores::RIGHT].currentB, 1250);
+  EXPECT_EQ(centre.currentA, 2600000);
+  aircraft.ReleaseAnim();
+}
+
+TEST(DropTanks, HoldToLoadFactorFiveAndAlwaysTearAtEight) {
+  struct Case {
+    double g;
+    UWord random;
+    bool tears;
+  };
+  const Case cases[] = {
+      {5.0, 0, false},
+      {4.0, 0, false},
+      {8.0, 65535, true},
+      {9.5, 65535, true},
+      // Just above 5: t = 65536, so 100 in 65536.
+      {5.0001, 99, true},
+      {5.0001, 100, false},
+      // At 6.5: t = 32768, 6553500 / t = 199.
+      {6.5, 199, false},
+      {6.5, 198, true},
+      {7.99999, 65535, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(launchers::DropTanksTear(c.g, c.random), c.tears) << c.g << " " << c.random;
+  }
+}
+
+TEST(LauncherCounts, CrewFuelTrailsAndWeaponEntriesOfAShape) {
+  ShapeHeader header;
+  auto add = [&header](UByte type, UByte barrels) {
+    ShapeLauncher l;
+    l.LauncherType = type;
+    l.barrels = barrels;
+    header.launchers.push_back(l);
+  };
+  add(0x40, 3);  // a station with three barrels: four entries follow in a real list
+  add(0x83, 0);
+  add(0x83, 0);
+  add(0xdc, 1);  // two seats
+  add(0xdc, 0);
+  add(0xd0, 0);
+  EXPECT_EQ(launchers::CountCrewLaunchers(header), 3);
+  EXPECT_EQ(launchers::CountFuelTrailLaunchers(header), 2);
+  EXPECT_EQ(launchers::CountShapeLaunchers(header), 3);
+  EXPECT_EQ(launchers::CountCrewLaunchers(ShapeHeader{}), 0);
+}
+
+TEST(GunnerEyePoint, TheMannedGunsEyeInTheItemsFrameElseInTheWorld) {
+  AirStruc bomber;
+  bomber.shape = builtin_shapes::BOMBER_SHAPE;
+  bomber.World = {1000, 2000, 3000};
+  bomber.hdg = static_cast<Angles>(0x8000);  // turned about: x and z change sign
+  const Coords3D offset{1024, 0, 0};
+  Coords3D eye;
+  // The dorsal gunner (the second gun position) in 1/1024 units plus the view's offset: the
+  // item's frame, not turned.
+  ASSERT_TRUE(launchers::GunnerEyePoint(bomber, 1, offset, eye));
+  EXPECT_EQ(eye.X, 1024);
+  EXPECT_EQ(eye.Y, 110 * 1024);
+  EXPECT_EQ(eye.Z, -70 * 1024);
+  // No gun manned: the pilot's head (half the half height up), turned and placed in the world.
+  ASSERT_TRUE(launchers::GunnerEyePoint(bomber, -1, Coords3D{}, eye));
+  EXPECT_NEAR(eye.X, 1000, 1);
+  EXPECT_NEAR(eye.Y, 2000 + 15 * 8, 1);
+  EXPECT_NEAR(eye.Z, 3000, 1);
+  // The nose gunner sits forward (the item's frame again).
+  ASSERT_TRUE(launchers::GunnerEyePoint(bomber, 0, Coords3D{}, eye));
+  EXPECT_EQ(eye.Z, 570 * 1024);
+  // A fighter has only the pilot's eye.
+  AirStruc fighter;
+  fighter.shape = builtin_shapes::FIGHTER_SHAPE;
+  eye = Coords3D{5, 5, 5};
+  EXPECT_FALSE(launchers::GunnerEyePoint(fighter, 0, offset, eye));
+  EXPECT_EQ(eye.X, 5);
+  EXPECT_FALSE(launchers::GunnerEyePoint(bomber, 3, offset, eye));
+}

@@ -9,6 +9,7 @@
 #include "core/dir_table.h"
 #include "engine3d/builtin_shape_files.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/weapons_file.h"
 #include "core/settings_file.h"
 #include "flight/builtin_models/builtin_models.h"
 #include "flight/curve.h"
@@ -329,6 +330,13 @@ bool WriteVehicleTypeFiles(TreeWriter& w) {
   }
   if (!WriteQavetDoc(models.string())) {
     return w.Refuse("models: the flag documentation cannot be written");
+  }
+  {
+    int count = 0;
+    const weapons_table::WeaponRecord* records = weapons_table::BuiltinRecords(count);
+    if (!weapons_file::WriteWeaponsFile((models / "weapons.txt").string(), records, count)) {
+      return w.Refuse("models/weapons.txt: cannot be written");
+    }
   }
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(models, ec)) {

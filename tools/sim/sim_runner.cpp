@@ -23,6 +23,7 @@
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "engine3d/view_point.h"
+#include "engine3d/weapons_file.h"
 #include "platform/os/install_root.h"
 #include "platform/os/memory.h"
 #include "platform/os/paths.h"
@@ -439,6 +440,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   Vehicle_Manager.LoadVehicleTypes(dataDir);
   // The flight models' named curves, as the program's start-up reads them.
   LoadCurves();
+  // The muzzle data, as the program's start-up reads them.
+  LoadWeaponsFile();
   if (options.campaign) {
     if (!StartCampaignMission(out, err)) {
       PrintCollected(err);
