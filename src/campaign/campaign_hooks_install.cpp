@@ -24,7 +24,7 @@ const Package* PackageAt(SLong n) {
 
 bool FillSquadron(SLong squadOrType, SquadronRecord& out) {
   const Squadron* s = Node_Data[squadOrType];
-  if (s == nullptr) return false;
+  if (s == nullptr || s->number == 0) return false;
   out.number = s->number;
   out.aircraftType = s->aircraftType;
   out.airfield = s->airfield;

@@ -16,6 +16,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_tables.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
@@ -226,6 +227,15 @@ bool WriteMissions(TreeWriter& w) {
   std::vector<UByte> packages;
   if (!SamplePackageFile(packages)) return w.Refuse("saves/Package.dat: cannot be written");
   if (!w.Bytes(kKindPackages, FIL_SAMPLE_PACKAGES, "saves/Package.dat", packages)) return false;
+  if (!w.Bytes(kKindCampaignTables, FIL_NODE_TABLES, "saves/NodeTables.dat", SampleTablesBytes())) {
+    return false;
+  }
+  for (int n = 0; n < 5; ++n) {
+    if (!w.Bytes(kKindCampaignTemplate, static_cast<FileNum>(FIL_CAMPAIGN_TEMPLATE0 + n),
+                 "saves/Campaign" + std::to_string(n) + ".dat", SampleCampaignTemplate(n))) {
+      return false;
+    }
+  }
   if (!w.Bytes(kKindQuickMissions, FIL_QUICK_MISSIONS, "bfields/quick.dat", quick)) return false;
   for (const SampleFile& f : battlefields) {
     if (!w.Bytes(kKindBattlefield, f.file, "bfields/" + f.name, f.bytes)) return false;
