@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/game_settings.h"
 #include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
@@ -118,6 +119,8 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.sunrise = [] { return Campaign::Sunrise; };
   hooks.sunset = [] { return Campaign::Sunset; };
   hooks.currentTime = [] { return Campaign::CurrentTime; };
+  hooks.optionBit = [](int bit) { return Game_Settings.OptionBit(bit); };
+  hooks.setOptionBit = [](int bit, bool on) { Game_Settings.SetOptionBit(bit, on); };
   hooks.flightOption = &Campaign::FlightOption;
   hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;

@@ -10,6 +10,7 @@
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/node_data.h"
 #include "core/file_man.h"
+#include "platform/os/paths.h"
 
 GameSettings Game_Settings;
 
@@ -64,7 +65,7 @@ bool WriteFileSafely(const std::string& path, const std::vector<UByte>& bytes) {
   return true;
 }
 
-void Message(const char* text, const char* caption) {
+void SettingsMessage(const char* text, const char* caption) {
   GetCampaignUiHooks().messageBox(text, caption);
 }
 }  // namespace
@@ -204,14 +205,14 @@ bool ReadSettingsFile(const std::vector<UByte>& data, GameSettings& settings) {
   GameSettings next = settings;
   auto outOfDate = [&] {
     settings.bytes[GAME_SETTINGS_READ_FLAG] = 0;
-    Message(OUT_OF_DATE_TEXT, OUT_OF_DATE_CAPTION);
+    SettingsMessage(OUT_OF_DATE_TEXT, OUT_OF_DATE_CAPTION);
     return false;
   };
   std::size_t pos = 0;
   if (data.size() < SAVE_HEADER_SIZE + 4) return outOfDate();
   bool corrupt = false;
   const int version = ParseSaveHeader(data.data(), corrupt);
-  if (corrupt) Message("Corrupt SaveGame!!", "");
+  if (corrupt) SettingsMessage("Corrupt SaveGame!!", "");
   pos = SAVE_HEADER_SIZE + 4;
   bool imported = false;
   if (version == 1 || version == 2) {
@@ -249,7 +250,7 @@ bool ReadSettingsFile(const std::vector<UByte>& data, GameSettings& settings) {
   next.bytes[GAME_SETTINGS_PLAYER_NAME + GAME_SETTINGS_PLAYER_NAME_SIZE - 1] = 0;
   next.bytes[GAME_SETTINGS_READ_FLAG] = 1;
   settings = next;
-  if (imported) Message(IMPORTED_TEXT, "");
+  if (imported) SettingsMessage(IMPORTED_TEXT, "");
   return true;
 }
 
@@ -259,8 +260,8 @@ void SetSettingsFolder(const std::string& folder) {
 
 std::string SettingsPath(const char* name) {
   if (!settings_folder.empty()) return (std::filesystem::path(settings_folder) / name).string();
-  return File_Man.namenumberedfile(
-      File_Man.fakefile(static_cast<FileNum>(kSaveDirNumber << 8), name));
+  return platform::os::ResolveDataPath(File_Man.namenumberedfile(
+      File_Man.fakefile(static_cast<FileNum>(kSaveDirNumber << 8), name)));
 }
 
 void LoadSettings(bool border) {
@@ -275,7 +276,7 @@ void LoadSettings(bool border) {
   if (ReadWholeFile(SettingsPath("settings.cfg"), data)) {
     ReadSettingsFile(data, s);
   } else {
-    Message(OUT_OF_DATE_TEXT, OUT_OF_DATE_CAPTION);
+    SettingsMessage(OUT_OF_DATE_TEXT, OUT_OF_DATE_CAPTION);
   }
   if (interval != 0) s.SetInt32(GAME_SETTINGS_QUICKSAVE_INTERVAL, interval);
   const SLong limit = 3 * s.Int32(GAME_SETTINGS_QUICKSAVE_INTERVAL);

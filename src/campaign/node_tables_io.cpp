@@ -212,7 +212,7 @@ void Append(std::vector<UByte>& out, const std::vector<UByte>& b) {
 }
 
 // A cursor over the input that refuses to read past its end.
-struct Cursor {
+struct TableCursor {
   const std::vector<UByte>& data;
   std::size_t pos;
   const UByte* Take(std::size_t n) {
@@ -265,7 +265,7 @@ void NodeData::WriteTables(std::vector<UByte>& out) const {
 }
 
 bool NodeData::ReadTables(const std::vector<UByte>& data, std::size_t& pos) {
-  Cursor in{data, pos};
+  TableCursor in{data, pos};
   NodeData next;
   next.items.clear();
   for (NodeTable t : kFileOrder) {

@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "campaign/campaign_calls.h"
+#include "campaign/campaign_hooks_install.h"
 #include "campaign/node_data.h"
 #include "sample_tables.h"
 #include "support/temp_folder.h"
+#include "world/campaign_hooks.h"
 
 namespace {
 
@@ -58,6 +60,18 @@ TEST_F(UnitTablesTest, GapsAndNumbersOutOfRangeGiveAZeroedSpare) {
   EXPECT_EQ(SquadNumSide(119), 1);
   EXPECT_EQ(SquadNumSide(160), 2);
   EXPECT_EQ(SquadNumSide(159), 255);
+}
+
+TEST_F(UnitTablesTest, TheWorldIsToldOnlyOfUnitsThatExist) {
+  CampaignHooks hooks;
+  campaign::FillCampaignHooks(hooks);
+  SquadronRecord r;
+  EXPECT_FALSE(hooks.squadronRecord(117, r));
+  EXPECT_FALSE(hooks.squadronRecord(300, r));
+  ASSERT_TRUE(hooks.squadronRecord(11, r));
+  EXPECT_EQ(r.number, 190);
+  EXPECT_EQ(r.aircraftType, 11);
+  EXPECT_EQ(hooks.squadronAirfield(117), 0);
 }
 
 TEST_F(UnitTablesTest, ReadinessLevels) {

@@ -177,8 +177,8 @@ bool SamplePackageFile(std::vector<UByte>& out) {
 }
 
 std::vector<std::string> SaveDirList() {
-  return {"DIR.DIR",       "Package.dat",   "NodeTables.dat", "Campaign0.dat",
-          "Campaign1.dat", "Campaign2.dat", "Campaign3.dat",  "Campaign4.dat"};
+  return {"DIR.DIR",   "Package.dat", "Nodes.dat", "Camp0.dat",
+          "Camp1.dat", "Camp2.dat",   "Camp3.dat", "Camp4.dat"};
 }
 
 std::vector<std::string> PackageDirList() {

@@ -2,8 +2,8 @@
 // The tree's built-in campaign tables and the five campaign start templates, made with the
 // program's own table writer:
 //
-//   0x3402 NodeTables.dat  the node, unit and Geschwader tables (each ended by its zero record)
-//   0x3403 Campaign0.dat .. 0x3407 Campaign4.dat   the start templates (8150 and 141 bytes)
+//   0x3402 Nodes.dat  the node, unit and Geschwader tables (each ended by its zero record)
+//   0x3403 Camp0.dat .. 0x3407 Camp4.dat   the start templates (8150 and 141 bytes)
 
 #include <vector>
 

@@ -227,12 +227,12 @@ bool WriteMissions(TreeWriter& w) {
   std::vector<UByte> packages;
   if (!SamplePackageFile(packages)) return w.Refuse("saves/Package.dat: cannot be written");
   if (!w.Bytes(kKindPackages, FIL_SAMPLE_PACKAGES, "saves/Package.dat", packages)) return false;
-  if (!w.Bytes(kKindCampaignTables, FIL_NODE_TABLES, "saves/NodeTables.dat", SampleTablesBytes())) {
+  if (!w.Bytes(kKindCampaignTables, FIL_NODE_TABLES, "saves/Nodes.dat", SampleTablesBytes())) {
     return false;
   }
   for (int n = 0; n < 5; ++n) {
     if (!w.Bytes(kKindCampaignTemplate, static_cast<FileNum>(FIL_CAMPAIGN_TEMPLATE0 + n),
-                 "saves/Campaign" + std::to_string(n) + ".dat", SampleCampaignTemplate(n))) {
+                 "saves/Camp" + std::to_string(n) + ".dat", SampleCampaignTemplate(n))) {
       return false;
     }
   }

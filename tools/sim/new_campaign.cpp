@@ -9,13 +9,15 @@
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "core/file_man.h"
+#include "platform/os/paths.h"
 #include "sample_tables.h"
 
 namespace simtool {
 namespace {
 
 bool ReadTreeFile(FileNum n, std::vector<UByte>& out) {
-  std::ifstream in(File_Man.namenumberedfile(n), std::ios::binary);
+  if (!File_Man.existnumberedfile(n)) return false;
+  std::ifstream in(platform::os::ResolveDataPath(File_Man.namenumberedfile(n)), std::ios::binary);
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
