@@ -364,6 +364,18 @@ SLong NodeData::PercentSeenDamaged(UWord from, UWord to, SLong low, SLong high) 
   return counted == 0 ? 0 : 100 * damaged / counted;
 }
 
+std::size_t NodeData::CollectLinks(std::vector<UWord>& list, std::size_t limit, std::size_t start) {
+  for (std::size_t i = start; i < list.size() && list.size() < limit; ++i) {
+    const ItemInfoRecord* r = ItemInfo(list[i]);
+    if (r == nullptr) continue;
+    for (UWord link : r->secondaries) {
+      if (link == 0 || list.size() >= limit) continue;
+      if (std::find(list.begin(), list.end(), link) == list.end()) list.push_back(link);
+    }
+  }
+  return list.size();
+}
+
 namespace node_data {
 void SetErrorLogPath(const std::string& path) {
   error_log_path = path;

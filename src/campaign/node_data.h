@@ -221,6 +221,10 @@ class NodeData {
   SLong PercentDestroyed(UWord from, UWord to, SLong low, SLong high);
   SLong PercentSeenDamaged(UWord from, UWord to, SLong low, SLong high);
 
+  // Extends list with the links of its members from start on, without repeats, to at most
+  // limit UIDs; the new count.
+  std::size_t CollectLinks(std::vector<UWord>& list, std::size_t limit, std::size_t start);
+
   void TickAllSquadrons(SLong seconds);
   void SetAllActivity(UByte value);
   SLong CountSquadronsAt(UWord uid);

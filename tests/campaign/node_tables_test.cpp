@@ -122,6 +122,52 @@ TEST_F(NodeTablesTest, AFactoryLosesOutput) {
   EXPECT_EQ(g.IntAt(78), 20);  // 20 + 25, within the capacity
 }
 
+SLong relocated = 0;
+
+TEST_F(NodeTablesTest, AirfieldDamageReachesItsSquadrons) {
+  CampaignUiHooks ui;
+  ui.relocateSquadron = [](SLong sq) { relocated = sq; };
+  SetCampaignUiHooks(ui);
+  relocated = 0;
+  for (Squadron& other : Node_Data.squadrons) {
+    if (other.airfield == 0x3305) other.airfield = 0x3306;
+  }
+  Squadron& s = *Node_Data[70];
+  s.airfield = 0x3305;
+  s.activity = 6;
+  s.serviceable = 16;
+  s.repairShort = 0;
+  s.repairLong = 0;
+  ItemInfoRecord& af = *Node_Data.ItemInfo(0x3305);
+  af.damage2 = 255;
+  af.DamageAirfield(80, 50, 40, 90, 50, 0x3400);
+  EXPECT_EQ(relocated, 70);
+  EXPECT_EQ(af.ByteAt(99), 50);
+  EXPECT_EQ(af.ByteAt(101), 90);
+  EXPECT_EQ(af.damage, 81);
+  // What left the serviceable aircraft went to repair, a third of it to long repair.
+  const int hit = 16 - s.serviceable;
+  EXPECT_EQ(s.repairLong, hit / 3);
+  EXPECT_EQ(s.repairShort + s.repairLong, hit);
+  EXPECT_LE(hit, 16);
+  // The same damage again rises by nothing: no squadron is hurt twice.
+  const UByte before = s.serviceable;
+  relocated = 0;
+  af.DamageAirfield(80, 50, 40, 90, 50, 0x3400);
+  EXPECT_EQ(s.serviceable, before);
+  EXPECT_EQ(relocated, 0);
+}
+
+TEST_F(NodeTablesTest, LinksAreCollectedOnce) {
+  Node_Data.ItemInfo(0x3001)->secondaries = {0x3002, 0x3003, 0, 0, 0};
+  Node_Data.ItemInfo(0x3002)->secondaries = {0x3001, 0x3004, 0, 0, 0};
+  std::vector<UWord> list = {0x3001};
+  EXPECT_EQ(Node_Data.CollectLinks(list, 10, 0), 4u);
+  EXPECT_EQ(list, (std::vector<UWord>{0x3001, 0x3002, 0x3003, 0x3004}));
+  std::vector<UWord> capped = {0x3001};
+  EXPECT_EQ(Node_Data.CollectLinks(capped, 2, 0), 2u);
+}
+
 TEST_F(NodeTablesTest, HistoricDamageTakesTheLastDayBeforeTheStart) {
   ItemInfoRecord& r = *Node_Data.ItemInfo(0x3005);
   r.history = {static_cast<UByte>(3 | 1 << 6), static_cast<UByte>(9 | 3 << 6), 0, 0, 0, 0, 0, 0};
