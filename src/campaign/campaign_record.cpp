@@ -168,7 +168,8 @@ void Campaign::Initialise() {
   // The commander's name from the player's name.
   char* name = reinterpret_cast<char*>(&Record[cf::COMMANDER_NAME]);
   std::memset(name, 0, 21);
-  std::strncpy(name, Game_Settings.PlayerName(), 20);
+  const char* player = Game_Settings.PlayerName();
+  std::memcpy(name, player, strnlen(player, 20));
   const SLong side = GetCampaignUiHooks().playerSide();
   Campaign_Packages.state.PlayerSide = side == 2 ? 2 : 1;
   Campaign_Packages.state.RAFCommanded = side == 2 ? 0 : 1;

@@ -116,25 +116,25 @@ TEST_F(GameSettingsTest, VersionsAndHeaders) {
 TEST_F(GameSettingsTest, AnOldFileIsImportedOnceAndSavedNew) {
   GameSettings defaults;
   defaults.Defaults();
-  std::vector<UByte> old(SAVE_HEADER_TEXT, SAVE_HEADER_TEXT + 27);
-  old[23] = old[24] = old[25] = '0';
-  old.insert(old.end(), SAVE_HEADER_BYTES.begin(), SAVE_HEADER_BYTES.end());
-  std::vector<UByte> record(GAME_SETTINGS_OLD_SIZE, 0);
-  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<UByte>(i % 251 + 1);
+  // Header "V 000", the four bytes, the old record, the three names.
+  std::string old(SAVE_HEADER_TEXT, 27);
+  old.replace(23, 3, "000");
+  old.append(SAVE_HEADER_BYTES.begin(), SAVE_HEADER_BYTES.end());
+  std::string record(GAME_SETTINGS_OLD_SIZE, '\0');
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(i % 251 + 1);
   record[227] = 'O';
   record[228] = 0;
-  old.insert(old.end(), record.begin(), record.end());
-  for (const char* n : {"last.sav", "Kav.cam", "Kav.prf"}) {
-    old.insert(old.end(), n, n + std::strlen(n) + 1);
-  }
-  WriteBytes("settings.cfg", old);
+  old += record;
+  old += std::string("last.sav\0Kav.cam\0Kav.prf\0", 25);
+  folder_.Write("settings.cfg", old);
   game_settings::LoadSettings();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], game_settings::IMPORTED_TEXT);
-  EXPECT_EQ(Game_Settings.bytes[24], record[24]);
-  EXPECT_EQ(Game_Settings.bytes[25], (defaults.bytes[25] & ~7) | (record[25] & 7));
-  EXPECT_EQ(Game_Settings.bytes[1370], record[1370]);
-  EXPECT_EQ(Game_Settings.bytes[1637], record[1405]);
+  EXPECT_EQ(Game_Settings.bytes[24], static_cast<UByte>(record[24]));
+  EXPECT_EQ(Game_Settings.bytes[25],
+            (defaults.bytes[25] & ~7) | (static_cast<UByte>(record[25]) & 7));
+  EXPECT_EQ(Game_Settings.bytes[1370], static_cast<UByte>(record[1370]));
+  EXPECT_EQ(Game_Settings.bytes[1637], static_cast<UByte>(record[1405]));
   EXPECT_EQ(Game_Settings.bytes[1500], defaults.bytes[1500]);
   EXPECT_EQ(Game_Settings.lastCampaign, "last.sav");
   ASSERT_TRUE(game_settings::SaveSettingsFile());
