@@ -1,5 +1,7 @@
 #include "campaign/campaign.h"
 
+#include "flight/weather.h"
+
 SLong Campaign::Sunrise = 0;
 SLong Campaign::Sunset = 0;
 ULong Campaign::Date = Campaign::kFirstDay;
@@ -22,4 +24,6 @@ void Campaign::ResetForTests() {
   NewPlayerFlight = PlayerFlightRecord{};
   SavedPlayerFlight = PlayerFlightRecord{};
   PlayerFlightJustSet = false;
+  Record.fill(0);
+  SetCurrentWeather(nullptr);
 }

@@ -21,6 +21,11 @@ struct CampaignCall {
     STORE_WORLD_DAMAGE,   // the world's damage stored
     APPLY_WORLD_DAMAGE,   // the stored damage applied to the campaign
     RESET_DISPLAY_FLAGS,  // the campaign map's display flags of waypoints and groups reset
+    INTEL_MESSAGE,        // an intelligence message posted: a = script, b = node UID, c = argument
+    DISCARD_DIARY,        // the squadron diary discarded for a new campaign
+    CLEAR_BLOCK_LIST,     // the campaign block list cleared
+    LOAD_LW_PRESET,       // a = the Luftwaffe strategy state whose preset is loaded
+    WEATHER_DAILY,        // the weather model's daily update: a = day index, b = period
   };
   Kind kind;
   SLong a = 0;

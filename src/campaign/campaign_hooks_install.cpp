@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/game_settings.h"
 #include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
@@ -24,7 +25,7 @@ const Package* PackageAt(SLong n) {
 
 bool FillSquadron(SLong squadOrType, SquadronRecord& out) {
   const Squadron* s = Node_Data[squadOrType];
-  if (s == nullptr) return false;
+  if (s == nullptr || s->number == 0) return false;
   out.number = s->number;
   out.aircraftType = s->aircraftType;
   out.airfield = s->airfield;
@@ -118,6 +119,8 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.sunrise = [] { return Campaign::Sunrise; };
   hooks.sunset = [] { return Campaign::Sunset; };
   hooks.currentTime = [] { return Campaign::CurrentTime; };
+  hooks.optionBit = [](int bit) { return Game_Settings.OptionBit(bit); };
+  hooks.setOptionBit = [](int bit, bool on) { Game_Settings.SetOptionBit(bit, on); };
   hooks.flightOption = &Campaign::FlightOption;
   hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;

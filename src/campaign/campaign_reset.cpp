@@ -3,6 +3,8 @@
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
+#include "campaign/campaign_ui_hooks.h"
+#include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -16,6 +18,8 @@ void ResetForTests() {
   Campaign::ResetForTests();
   battle_globals::ResetForTests();
   campaign_calls::ResetForTests();
+  ResetUiHooksForTests();
+  game_settings::ResetForTests();
   node_data::ResetForTests();
   package_refs::ResetForTests();
   packages::ResetForTests();

@@ -1,4 +1,5 @@
 #include "sample_campaign.h"
+#include "sample_tables.h"
 
 #include <cstdio>
 #include <memory>
@@ -108,21 +109,7 @@ void Squad(Package& p, UniqueID leader, SLong unit, SLong role, SLong aircraft) 
 }  // namespace
 
 void FillSampleNodeData(NodeData& nodes) {
-  nodes.squadrons.push_back(Squadron{static_cast<UByte>(kSampleSquadron), PT_Hurricane1A, 100,
-                                     kSkillVeteran, kRafAirfield, 0, 0});
-  nodes.squadrons.push_back(
-      Squadron{static_cast<UByte>(kSampleGruppe), PT_He111, 100, 90, kLwAirfield, 0, 0});
-  ItemInfoRecord works;
-  works.uid = kSampleWorks;
-  works.x = kWorksX;
-  works.z = kWorksZ;
-  works.file = FIL_SAMPLE_CAMPAIGN_TARGET;
-  nodes.items.push_back(works);
-  for (UniqueID airfield : {kRafAirfield, kLwAirfield}) {
-    ItemInfoRecord r;
-    r.uid = airfield;
-    nodes.items.push_back(r);
-  }
+  FillSampleTables(nodes);
 }
 
 bool SampleCampaignTarget(std::vector<SampleFile>& out) {
@@ -190,7 +177,8 @@ bool SamplePackageFile(std::vector<UByte>& out) {
 }
 
 std::vector<std::string> SaveDirList() {
-  return {"DIR.DIR", "Package.dat"};
+  return {"DIR.DIR",   "Package.dat", "Nodes.dat", "Camp0.dat",
+          "Camp1.dat", "Camp2.dat",   "Camp3.dat", "Camp4.dat"};
 }
 
 std::vector<std::string> PackageDirList() {

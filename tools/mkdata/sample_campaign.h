@@ -27,14 +27,16 @@ constexpr FileNum FIL_SAMPLE_PACKAGES = 0x3401;
 
 // The two units and their packages (the raid is package 0, the interception package 1).
 constexpr SLong kSampleSquadron = 64;
-constexpr SLong kSampleGruppe = 160;
+// The raid's Gruppe: I./KG 4, He 111s.
+constexpr SLong kSampleGruppe = 190;
 // The raid flies as one grouped-aircraft record of the package band. The interception's squad is
 // numbered in the aircraft band, so that it loads as single aircraft, one of them the player's:
 // a player in a grouped record needs the campaign's expansion of the group, which is not built.
 constexpr UniqueID kRaidGroup = SagBAND;
 constexpr UniqueID kInterceptGroup = AirPlaneBAND + 0x10;
 
-// The squadron and Gruppe records and the works' record (its battlefield).
+// The tree's built-in tables (the squadron, the Gruppe, the works and its battlefield among
+// them).
 void FillSampleNodeData(NodeData& nodes);
 // The target's battlefield; false when the writer refused it.
 bool SampleCampaignTarget(std::vector<SampleFile>& out);

@@ -19,6 +19,7 @@
 #include "sample_campaign.h"
 #include "sample_effects.h"
 #include "sample_keys.h"
+#include "sample_tables.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
@@ -239,6 +240,15 @@ bool WriteMissions(TreeWriter& w) {
   std::vector<UByte> packages;
   if (!SamplePackageFile(packages)) return w.Refuse("saves/Package.dat: cannot be written");
   if (!w.Bytes(kKindPackages, FIL_SAMPLE_PACKAGES, "saves/Package.dat", packages)) return false;
+  if (!w.Bytes(kKindCampaignTables, FIL_NODE_TABLES, "saves/Nodes.dat", SampleTablesBytes())) {
+    return false;
+  }
+  for (int n = 0; n < 5; ++n) {
+    if (!w.Bytes(kKindCampaignTemplate, static_cast<FileNum>(FIL_CAMPAIGN_TEMPLATE0 + n),
+                 "saves/Camp" + std::to_string(n) + ".dat", SampleCampaignTemplate(n))) {
+      return false;
+    }
+  }
   if (!w.Bytes(kKindQuickMissions, FIL_QUICK_MISSIONS, "bfields/quick.dat", quick)) return false;
   for (const SampleFile& f : battlefields) {
     if (!w.Bytes(kKindBattlefield, f.file, "bfields/" + f.name, f.bytes)) return false;

@@ -95,6 +95,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.realtime = true;
     } else if (name == "--campaign" && value == nullptr) {
       out.campaign = true;
+    } else if (name == "--new-campaign") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 0, 4, n)) {
+        error = "--new-campaign needs a campaign from 0 to 4";
+        return false;
+      }
+      out.newCampaign = static_cast<int>(n);
     } else if (name == "--by-hand" && value == nullptr) {
       out.byHand = true;
     } else if (name == "--realistic" && value == nullptr) {
@@ -177,6 +184,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
   }
   // The picture shows the player's aircraft from behind unless the view is named.
   if (!out.screenshot.empty() && !out.viewGiven) out.viewMode = kChaseView;
+  if (out.newCampaign >= 0 && (out.campaign || missionGiven)) {
+    error = "--new-campaign starts a campaign: drop --campaign and --mission";
+    return false;
+  }
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -186,7 +197,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign] [--ticks N] [--report-every N] [--events]\n"
+         " --data DIR [--mission N | --campaign | --new-campaign N] [--ticks N]\n"
+         "       [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "       [--screenshot FILE --at TICK]\n"
@@ -194,6 +206,8 @@ std::string SimUsage(const char* program) {
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
          "                    then read the packages back with the flight's results\n"
+         "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
+         "                    print its first morning: date, sun, weather and strengths\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
          "  --events          print one line per world event (and each cut of the player's view\n"

@@ -57,6 +57,7 @@
 #include "fight_summary.h"
 #include "run_seed.h"
 #include "screenshot.h"
+#include "new_campaign.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -234,7 +235,7 @@ void PrintPackages(std::FILE* out, const char* when) {
 // back as the package file of the flight and as the package battlefields, the records freed for
 // the 3D world. False (told) when a file could not be written.
 bool StartCampaignMission(std::FILE* out, std::FILE* err) {
-  mkdata::FillSampleNodeData(Node_Data);
+  if (!LoadTreeTables(err)) return false;
   Campaign::CurrentTime = kCampaignStartTime;
   LoadPackages(true, nullptr);
   PrintPackages(out, "packages of the day");
@@ -442,6 +443,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   LoadCurves();
   // The muzzle data, as the program's start-up reads them.
   LoadWeaponsFile();
+  if (options.newCampaign >= 0) {
+    const bool started = RunNewCampaign(options.newCampaign, out, err);
+    if (!started) PrintCollected(err);
+    return started ? 0 : 1;
+  }
   if (options.campaign) {
     if (!StartCampaignMission(out, err)) {
       PrintCollected(err);

@@ -1,0 +1,33 @@
+#pragma once
+// The campaign model's calls up into the screens and dialogs above it: the texts of the string
+// table, a squadron ordered to another airfield, the RAF's presets, the front end's side choice and
+// its messages. Installed by the higher folders; the defaults here answer with the program's own
+// built-in unit texts and do nothing else.
+
+#include <string>
+
+#include "core/types.h"
+
+struct CampaignUiHooks {
+  // A text of the string table; the default knows the unit texts.
+  std::string (*text)(SLong id) = nullptr;
+  // RelocateSquadron: a squadron ordered away from its damaged airfield.
+  void (*relocateSquadron)(SLong squadNum) = [](SLong) {};
+  // LoadRAFPreset: the RAF directive preset of a strategy state.
+  void (*loadRAFPreset)(SLong preset) = [](SLong) {};
+  // The side the front end chose: 1 RAF, 2 Luftwaffe.
+  SLong (*playerSide)() = [] { return SLong{1}; };
+  // A message box (text, caption); headless runs do not block.
+  void (*messageBox)(const char* text, const char* caption) = [](const char*, const char*) {};
+};
+
+void SetCampaignUiHooks(const CampaignUiHooks& hooks);
+const CampaignUiHooks& GetCampaignUiHooks();
+
+namespace campaign {
+// The text of a string id through the hooks (built-in unit texts when none is installed).
+std::string CampaignText(SLong id);
+// The program's own unit texts: squadron numbers, call signs, letters, kinds, numerals, names.
+std::string BuiltInUnitText(SLong id);
+void ResetUiHooksForTests();
+}  // namespace campaign

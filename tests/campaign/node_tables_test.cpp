@@ -1,0 +1,290 @@
+// The node records: damage and its messages, historic damage, the detection sites' report,
+// battlefields, and the tables' byte form.
+
+#include <gtest/gtest.h>
+
+#include "campaign/campaign_calls.h"
+#include "campaign/campaign_ui_hooks.h"
+#include "campaign/node_data.h"
+#include "core/math_lib.h"
+#include "sample_missions.h"
+#include "sample_tables.h"
+
+namespace {
+
+class NodeTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes_ = mkdata::SampleTablesBytes();
+    std::size_t pos = 0;
+    ASSERT_TRUE(Node_Data.ReadTables(bytes_, pos));
+    ASSERT_EQ(pos, bytes_.size());
+    Node_Data.RegisterTables();
+  }
+  std::vector<ItemInfoRecord*> Detection() {
+    std::vector<ItemInfoRecord*> out;
+    for (ItemInfoRecord& r : Node_Data.items) {
+      if (r.table == NT_DETECTION) out.push_back(&r);
+    }
+    return out;
+  }
+  std::vector<UByte> bytes_;
+};
+
+TEST_F(NodeTablesTest, LooksUpRecordsByUid) {
+  EXPECT_NE(Node_Data.ItemInfo(0x3300), nullptr);
+  EXPECT_EQ(Node_Data.ItemInfo(0x3460)->table, NT_DETECTION);
+  EXPECT_EQ(Node_Data.ItemInfo(0x3470)->type, 9);
+  EXPECT_EQ(Node_Data.ItemInfo(0x4000), nullptr);
+  EXPECT_EQ(Node_Data.ItemInfo(0xFFFF), nullptr);
+  EXPECT_EQ(Node_Data.ItemInfo(0x3FFE), nullptr);
+  // A satellite's master is its sector station; a station's chain leads to its satellite.
+  ItemInfoRecord* sat = Node_Data.ItemInfo(0x3312);
+  ASSERT_NE(sat, nullptr);
+  EXPECT_EQ(sat->MasterUID(), 0x3302u);
+  EXPECT_EQ(sat->Master()->uid, 0x3302u);
+  EXPECT_EQ(Node_Data.ItemInfo(0x3302)->Linked(), sat);
+  EXPECT_TRUE(Node_Data.ItemInfo(0x3302)->flags & NODE_SECTOR);
+}
+
+TEST_F(NodeTablesTest, SetDamageCapsAndEstimates) {
+  ItemInfoRecord& r = *Node_Data.ItemInfo(0x3001);
+  r.damage2 = 255;
+  r.SetDamage(200, 0);
+  EXPECT_EQ(r.damage, 121);
+  r.damage2 = 255;
+  r.SetDamage(40, 0);
+  EXPECT_EQ(r.damage2, 45);
+  r.damage2 = 30;
+  r.SetDamage(90, 0);
+  EXPECT_EQ(r.damage2, 95);
+  r.damage2 = 50;
+  r.SetDamage(50, 0);
+  EXPECT_EQ(r.damage2, 50);
+  EXPECT_TRUE(campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE).empty());
+}
+
+struct MessageCase {
+  UWord uid;
+  SLong level;
+  SLong side;
+  SLong script;
+  UByte seen = 255;  // the estimate before the report
+};
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << std::hex << c.uid << " level " << std::dec << c.level << " side " << c.side;
+}
+class DamageMessageTest : public NodeTablesTest,
+                          public ::testing::WithParamInterface<MessageCase> {};
+TEST_P(DamageMessageTest, PostsBySideAndKind) {
+  static SLong side;
+  side = GetParam().side;
+  CampaignUiHooks ui;
+  ui.playerSide = [] { return side; };
+  SetCampaignUiHooks(ui);
+  ItemInfoRecord& r = *Node_Data.ItemInfo(GetParam().uid);
+  r.damage = 0;
+  r.damage2 = GetParam().seen;
+  r.SetDamage(GetParam().level, 0x3400);
+  const auto posts = campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].a, GetParam().script);
+  EXPECT_EQ(posts[0].b, static_cast<SLong>(GetParam().uid));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DamageMessageTest,
+    ::testing::Values(MessageCase{0x3001, 10, 1, 0x300A3}, MessageCase{0x3001, 40, 1, 0x300A7},
+                      MessageCase{0x3001, 70, 1, 0x300AB}, MessageCase{0x3001, 95, 1, 0x3008C},
+                      MessageCase{0x3460, 50, 1, 0x20089}, MessageCase{0x3460, 95, 1, 0x40094},
+                      MessageCase{0x3300, 100, 1, 0x60077}, MessageCase{0x3310, 100, 1, 0x6007E},
+                      // The Luftwaffe is told its estimate: 75, 110 and 10.
+                      MessageCase{0x3001, 100, 2, 0x300F9},
+                      MessageCase{0x3001, 130, 2, 0x30090, 80},
+                      MessageCase{0x3001, 10, 2, 0x30101, 10}));
+
+TEST_F(NodeTablesTest, ASilentReporterOrNoRiseTellsNothing) {
+  ItemInfoRecord& r = *Node_Data.ItemInfo(0x3001);
+  r.damage2 = 255;
+  r.SetDamage(50, 0x3FFF);
+  r.SetDamage(30, 0x3400);  // lower than before: nothing to tell
+  EXPECT_TRUE(campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE).empty());
+}
+
+TEST_F(NodeTablesTest, AFactoryLosesOutput) {
+  ItemInfoRecord& f = *Node_Data.ItemInfo(0x3521);  // capacity 21, limit 40
+  f.damage2 = 255;
+  f.SetDamage(50, 0x3400);
+  EXPECT_EQ(f.IntAt(78), 10);
+  ItemInfoRecord& g = *Node_Data.ItemInfo(0x3520);  // capacity 20, ceiling 30, bonus 0
+  g.SetIntAt(86, 25);
+  g.damage2 = 255;
+  g.SetDamage(0, 0x3400);
+  EXPECT_EQ(g.IntAt(78), 20);  // 20 + 25, within the capacity
+}
+
+SLong relocated = 0;
+
+TEST_F(NodeTablesTest, AirfieldDamageReachesItsSquadrons) {
+  CampaignUiHooks ui;
+  ui.relocateSquadron = [](SLong sq) { relocated = sq; };
+  SetCampaignUiHooks(ui);
+  relocated = 0;
+  for (Squadron& other : Node_Data.squadrons) {
+    if (other.airfield == 0x3305) other.airfield = 0x3306;
+  }
+  Squadron& s = *Node_Data[70];
+  s.airfield = 0x3305;
+  s.activity = 6;
+  s.serviceable = 16;
+  s.repairShort = 0;
+  s.repairLong = 0;
+  ItemInfoRecord& af = *Node_Data.ItemInfo(0x3305);
+  af.damage2 = 255;
+  af.DamageAirfield(80, 50, 40, 90, 50, 0x3400);
+  EXPECT_EQ(relocated, 70);
+  EXPECT_EQ(af.ByteAt(99), 50);
+  EXPECT_EQ(af.ByteAt(101), 90);
+  EXPECT_EQ(af.damage, 81);
+  // What left the serviceable aircraft went to repair, a third of it to long repair.
+  const int hit = 16 - s.serviceable;
+  EXPECT_EQ(s.repairLong, hit / 3);
+  EXPECT_EQ(s.repairShort + s.repairLong, hit);
+  EXPECT_LE(hit, 16);
+  // The same damage again rises by nothing: no squadron is hurt twice.
+  const UByte before = s.serviceable;
+  relocated = 0;
+  af.DamageAirfield(80, 50, 40, 90, 50, 0x3400);
+  EXPECT_EQ(s.serviceable, before);
+  EXPECT_EQ(relocated, 0);
+}
+
+TEST_F(NodeTablesTest, LinksAreCollectedOnce) {
+  Node_Data.ItemInfo(0x3001)->secondaries = {0x3002, 0x3003, 0, 0, 0};
+  Node_Data.ItemInfo(0x3002)->secondaries = {0x3001, 0x3004, 0, 0, 0};
+  std::vector<UWord> list = {0x3001};
+  EXPECT_EQ(Node_Data.CollectLinks(list, 10, 0), 4u);
+  EXPECT_EQ(list, (std::vector<UWord>{0x3001, 0x3002, 0x3003, 0x3004}));
+  std::vector<UWord> capped = {0x3001};
+  EXPECT_EQ(Node_Data.CollectLinks(capped, 2, 0), 2u);
+}
+
+TEST_F(NodeTablesTest, HistoricDamageTakesTheLastDayBeforeTheStart) {
+  ItemInfoRecord& r = *Node_Data.ItemInfo(0x3005);
+  r.history = {static_cast<UByte>(3 | 1 << 6), static_cast<UByte>(9 | 3 << 6), 0, 0, 0, 0, 0, 0};
+  r.type = 12;
+  r.seenType = 14;
+  Node_Data.ApplyHistoricDamage(12 * 86400);  // b = 8
+  EXPECT_EQ(r.damage, 35 | 1);
+  EXPECT_EQ(r.damage2, r.damage);
+  EXPECT_EQ(r.seenType, 12);
+  ItemInfoRecord& later = *Node_Data.ItemInfo(0x3006);
+  later.history = {static_cast<UByte>(9 | 2 << 6), 0, 0, 0, 0, 0, 0, 0};
+  later.damage = 0;
+  Node_Data.ApplyHistoricDamage(12 * 86400);
+  EXPECT_EQ(later.damage, 0);
+}
+
+TEST_F(NodeTablesTest, DayReportChoosesSixBelowSeventyAlways) {
+  std::vector<ItemInfoRecord*> sites = Detection();
+  for (std::size_t i = 0; i < 7; ++i) sites[i]->damage = 65;
+  EXPECT_TRUE(Node_Data.NodeDamageReport());
+  int chosen = 0;
+  for (std::size_t i = 0; i < 7; ++i) chosen += sites[i]->ByteAt(78);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(sites[i]->ByteAt(78), 1) << i;
+  // The seventh draws r = (Rnd x -6) >> 16, below 0 unless the word is 0.
+  EXPECT_GE(chosen, 6);
+  EXPECT_EQ(campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE).size(),
+            static_cast<std::size_t>(chosen));
+}
+
+TEST_F(NodeTablesTest, DayReportWithManyAboveSeventyChoosesAtMostSix) {
+  std::vector<ItemInfoRecord*> sites = Detection();
+  for (std::size_t i = 0; i < 10; ++i) sites[i]->damage = 90;
+  EXPECT_FALSE(Node_Data.NodeDamageReport());
+  int chosen = 0;
+  for (ItemInfoRecord* s : sites) chosen += s->ByteAt(78);
+  EXPECT_LE(chosen, 6);
+  EXPECT_GE(chosen, 1);
+}
+
+TEST_F(NodeTablesTest, BattlefieldsOfNodes) {
+  EXPECT_EQ(Node_Data.BattlefieldOf(mkdata::kSampleWorks, 0), 0x8A12);
+  EXPECT_EQ(Node_Data.BattlefieldOf(0x4000, 0), 0);
+  ItemInfoRecord& af = *Node_Data.ItemInfo(0x3300);
+  af.alternatives = {0x8B01, 0, 0x8B03};
+  for (int i = 0; i < 50; ++i) {
+    const FileNum f = Node_Data.BattlefieldOf(0x3300, 1);
+    ASSERT_TRUE(f == 0x8B01 || f == 0x8B03) << f;
+  }
+  ItemInfoRecord& t = *Node_Data.ItemInfo(0x3001);
+  t.file = 0x8B10;
+  t.alternatives[0] = 0x8B11;
+  EXPECT_EQ(Node_Data.BattlefieldOf(0x3001, 0), 0x8B10);
+  EXPECT_EQ(Node_Data.BattlefieldOf(0x3001, 1), 0x8B11);
+}
+
+TEST_F(NodeTablesTest, PercentagesOverEmptyRangesAreZero) {
+  EXPECT_EQ(Node_Data.PercentDestroyed(0x3900, 0x3910, 0, 100), 0);
+  EXPECT_EQ(Node_Data.PercentSeenDamaged(0x3900, 0x3910, 0, 100), 0);
+  for (UWord uid = 0x3460; uid < 0x3464; ++uid) Node_Data.ItemInfo(uid)->damage = 101;
+  // 4 of the 16 observer sites (type 8).
+  EXPECT_EQ(Node_Data.PercentDestroyed(0x3460, 0x3480, 8, 8), 25);
+}
+
+TEST_F(NodeTablesTest, WriteReadWriteIsByteIdentical) {
+  Node_Data.ItemInfo(0x3001)->SetDamage(77, 0);
+  Node_Data[70]->serviceable = 3;
+  std::vector<UByte> once;
+  Node_Data.WriteTables(once);
+  NodeData other;
+  std::size_t pos = 0;
+  ASSERT_TRUE(other.ReadTables(once, pos));
+  std::vector<UByte> twice;
+  other.WriteTables(twice);
+  EXPECT_EQ(once, twice);
+  EXPECT_EQ(other.ItemInfo(0x3001)->damage, 77 | 1);
+  EXPECT_EQ(other[70]->serviceable, 3);
+  EXPECT_EQ(other.convoys.size(), 32u);
+  EXPECT_EQ(other.geschwader.size(), 24u);
+}
+
+// Each damage leaves the tables as they were.
+TEST_F(NodeTablesTest, BadTablesChangeNothing) {
+  const std::vector<UByte> good = bytes_;
+  Node_Data[64]->serviceable = 1;
+  auto rejected = [&](std::vector<UByte> bad, const char* what) {
+    std::size_t pos = 0;
+    EXPECT_FALSE(Node_Data.ReadTables(bad, pos)) << what;
+    EXPECT_EQ(pos, 0u) << what;
+    EXPECT_EQ(Node_Data[64]->serviceable, 1) << what;
+  };
+  rejected(std::vector<UByte>(good.begin(), good.end() - 1), "short");
+  rejected({}, "empty");
+  std::vector<UByte> uid = good;
+  uid[1] = 0x40;  // first satellite's UID 0x40xx
+  rejected(uid, "uid above 0x3FFF");
+  // The first squadron's record holds the number of the second.
+  std::size_t squadAt = 0;
+  for (int t = 0; t < NT_COUNT; ++t) {
+    const NodeTable order[] = {NT_SATELLITES, NT_SECTORS,  NT_SMALL,     NT_TARGETS, NT_DETECTION,
+                               NT_TARGETS2,   NT_INDUSTRY, NT_FACTORIES, NT_CONVOYS};
+    const NodeTable tab = order[t];
+    std::size_t count = 0;
+    if (tab == NT_CONVOYS) {
+      count = 32;
+    } else {
+      for (const ItemInfoRecord& r : Node_Data.items) count += r.table == tab ? 1 : 0;
+    }
+    squadAt += (count + 1) * static_cast<std::size_t>(NodeTableShapeOf(tab).recordSize);
+  }
+  ASSERT_EQ(good[squadAt], 64);
+  std::vector<UByte> number = good;
+  number[squadAt] = 66;
+  rejected(number, "squadron out of place");
+  // A record in the 26-byte table, which holds none.
+  std::vector<UByte> extra = good;
+  extra[16 * 107 + 16 * 121] = 1;
+  rejected(extra, "records past the built-in count");
+}
+
+}  // namespace
