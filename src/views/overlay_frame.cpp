@@ -1,7 +1,11 @@
 #include "views/overlay_frame.h"
 
+#include "views/in_flight_menus.h"
+
 void OverLay::SetScreen(CLib3D*, ViewPoint*) {}
-void OverLay::MouseOwnership() {}
+void OverLay::MouseOwnership() {
+  menus::MouseOwnership();
+}
 void OverLay::LoaderScreen(SLong) {}
 void OverLay::SessionStart() {}
 void OverLay::SessionEnd() {}
@@ -9,9 +13,11 @@ void OverLay::TargetingStep() {}
 void OverLay::InWorldElements() {}
 void OverLay::DrawHud() {}
 void OverLay::DrawOverlay() {}
-void OverLay::CloseMenus() {}
+void OverLay::CloseMenus() {
+  menus::CloseMenus();
+}
 bool OverLay::MapZoom() {
-  return false;
+  return menus::State().mapZoom != 0;
 }
 ImageMap* OverLay::MapImage() {
   return nullptr;
@@ -39,9 +45,15 @@ void OverLay::ResetStatusMessagesForTests() {
   overlay_frame::g_lastStatus = StatusMessage{};
   overlay_frame::g_statusCount = 0;
 }
-void OverLay::OpenRadioMenu() {}
-void OverLay::OpenMessageScreen(SLong) {}
-void OverLay::PlayerRadioCommand(SLong, SLong) {}
+void OverLay::OpenRadioMenu() {
+  menus::OpenRadioMenu();
+}
+void OverLay::OpenMessageScreen(SLong screen) {
+  menus::OpenDecisionMenu(screen);
+}
+void OverLay::PlayerRadioCommand(SLong group, SLong command) {
+  menus::PlayerRadioCommand(group, command);
+}
 
 void ParticleManager::UpdateAndDraw() {}
 void ParticleManager::ClearAll() {}

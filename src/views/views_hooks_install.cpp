@@ -3,6 +3,7 @@
 #include "engine3d/view_point.h"
 #include "platform/os/clock.h"
 #include "sim/host/master_3d.h"
+#include "views/in_flight_menus.h"
 #include "sim/host/world_events.h"
 #include "world/item_air_struc.h"
 #include "world/views_hooks.h"
@@ -103,6 +104,7 @@ void Install() {
     return true;
   };
   SetViewsHooks(hooks);
+  menus::InstallMenuHooks();
 }
 
 }  // namespace views_hooks

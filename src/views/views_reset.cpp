@@ -2,6 +2,7 @@
 
 #include "engine3d/view_point.h"
 #include "views/gauge_texture_names.h"
+#include "views/in_flight_menus.h"
 #include "views/overlay_frame.h"
 
 namespace views {
@@ -13,6 +14,7 @@ void ResetForTests() {
   ViewPoint::viewerPanelShown = false;
   ViewPoint::viewerPanelCeiling = 0;
   OverLay::ResetStatusMessagesForTests();
+  menus::ResetForTests();
 }
 
 }  // namespace views
