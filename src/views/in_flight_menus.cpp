@@ -897,7 +897,6 @@ void InstallMenuHooks() {
   hooks.showReplayPlayMenu = [] { State().requested = &Menus().ReplayPanel; };
   hooks.openQuitPrompt = &OpenContinueQuit;
   hooks.openReplyMenu = &OpenReplyMenu;
-  hooks.viewMouseStart = &ViewMouseStart;
   SetViewsHooks(hooks);
 }
 

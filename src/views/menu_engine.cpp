@@ -6,6 +6,7 @@
 
 #include "core/tlx_values.h"
 #include "input/key_state.h"
+#include "sim/host/host_state.h"
 #include "views/menu_texts.h"
 #include "world/net_hooks.h"
 
@@ -299,7 +300,8 @@ void MenuPass(const MenuFrame& frame) {
     if (menu->draw != nullptr) menu->draw(menu);
     g_canvas.drawCursor(s.mouseX, s.mouseY);
   }
-  if (frame.sessionEnding) {
+  // The 3D session asked to end: no menu survives it.
+  if (ExitRequest3d.load()) {
     s.current = nullptr;
     s.requested = nullptr;
   }

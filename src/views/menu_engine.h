@@ -130,7 +130,6 @@ struct MenuFrame {
   const UByte* widthTable = nullptr;     // 256 glyph widths of the large font; null: small rule
   SLong frameMs = 0;                     // the view point's frame time
   SLong mouseAxisX = 0, mouseAxisY = 0;  // 0..0x7FFF
-  bool sessionEnding = false;            // the 3D session asked to end
 };
 
 // The menu state of the overlay.

@@ -212,7 +212,9 @@ struct NetHooks {
   // The replay panel: true while the replay still carries out an earlier request (the panel's
   // buttons then do nothing); a button's request (0-2, 4-8, 10, 11 as the panel numbers them,
   // kReplayResume to run on after the paused panel: reloaded first when at the end); and the
-  // start mark, end mark and playback position (0-255 each) for the panel's markers.
+  // start mark, end mark and playback position (0-255 each) for the panel's markers. After
+  // requests 0, 1, 2, 4, 5, 6 and 8 the replay takes its camera from the player's ghost; 7
+  // saves the marked block and ends the session.
   bool (*replayBusy)() = [] { return false; };
   void (*replayCommand)(SLong command) = [](SLong) {};
   void (*replayPositions)(UByte& start, UByte& end, UByte& position) = [](UByte&, UByte&, UByte&) {

@@ -144,9 +144,6 @@ struct ViewsHooks {
   // OverLay::OpenReplyMenu: a radio message to the player carries a decision whose options he
   // chooses from.
   void (*openReplyMenu)(const RadioCall& message) = [](const RadioCall&) {};
-  // The start of a view: the mouse flies the aircraft, or belongs to the overlay during
-  // playback.
-  void (*viewMouseStart)(bool playback) = [](bool) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);

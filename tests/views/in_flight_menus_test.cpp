@@ -11,7 +11,10 @@
 #include "ai/decisions/decisions.h"
 #include "core/tlx_values.h"
 #include "input/key_state.h"
+#include "engine3d/view_point.h"
 #include "sim/host/host_state.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/view_3d.h"
 #include "sim/player/manual_pilot.h"
 #include "views/in_flight_menus.h"
 #include "views/menu_engine.h"
@@ -429,6 +432,65 @@ TEST_F(InFlightMenusTest, AMenuAlreadyOpenIsNotReplacedByOpeners) {
   menus::OpenMapMenu();
   EXPECT_EQ(State().requested, nullptr);
   player_.SetDeadTime(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InFlightMenusTest, CloseMenusActsOnlyInAnAcceleratedSession) {
+  static int statusCleared = 0;
+  static int recentred = 0;
+  statusCleared = 0;
+  recentred = 0;
+  ViewsHooks views = GetViewsHooks();
+  views.showStatusMessage = [](SLong kind) { statusCleared += kind == 0 ? 1 : 100; };
+  SetViewsHooks(views);
+  menus::MenuCanvas canvas;
+  canvas.recentreAfterMap = [] { ++recentred; };
+  menus::SetMenuCanvas(canvas);
+
+  auto* instance = new Inst3d;
+  auto* owner = new View3d(instance, nullptr, nullptr, false);
+  {
+    ViewPoint view(nullptr, owner);
+    // The instance starts with no pilot; the player's aircraft is given again.
+    Persons2::PlayerGhostAC = &player_;
+    Manual_Pilot.ControlledAC2 = &player_;
+    menus::OpenAccelMenu();
+    ASSERT_EQ(State().requested, &Menus().AccelMenu);
+    Frames(1);
+    AccelerationByte.store(0x4C);
+    // Not accelerated: nothing closes.
+    menus::CloseMenus();
+    EXPECT_EQ(State().current, &Menus().AccelMenu);
+    EXPECT_EQ(AccelerationByte.load(), 0x4C);
+    EXPECT_EQ(statusCleared + recentred, 0);
+
+    // Accelerated with a menu: the acceleration menu's exit, and no menu at all.
+    instance->SetAccelerated(true);
+    menus::CloseMenus();
+    EXPECT_EQ(State().current, nullptr);
+    EXPECT_EQ(State().requested, nullptr);
+    EXPECT_EQ(AccelerationByte.load(), menus::kAccelMapLeft);
+    EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_HAND);
+    EXPECT_EQ(statusCleared, 1);
+    EXPECT_EQ(recentred, 1);
+
+    // Accelerated without a menu: acceleration off, flown by hand.
+    AccelerationByte.store(0x0C);
+    Manual_Pilot.SetMode(5);
+    menus::CloseMenus();
+    EXPECT_EQ(AccelerationByte.load(), 0x8C);
+    EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_HAND);
+    EXPECT_EQ(statusCleared, 2);
+  }
+  // The aircraft is the fixture's own, not the instance's to free.
+  Persons2::PlayerGhostAC = nullptr;
+  Persons2::PlayerSeenAC = nullptr;
+  Manual_Pilot.ControlledAC2 = nullptr;
+  delete owner;
+  delete instance;
 }
 
 }  // namespace
