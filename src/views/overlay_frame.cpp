@@ -1,11 +1,6 @@
 #include "views/overlay_frame.h"
 
-#include "views/in_flight_menus.h"
-
 void OverLay::SetScreen(CLib3D*, ViewPoint*) {}
-void OverLay::MouseOwnership() {
-  menus::MouseOwnership();
-}
 void OverLay::LoaderScreen(SLong) {}
 void OverLay::SessionStart() {}
 void OverLay::SessionEnd() {}
@@ -13,12 +8,6 @@ void OverLay::TargetingStep() {}
 void OverLay::InWorldElements() {}
 void OverLay::DrawHud() {}
 void OverLay::DrawOverlay() {}
-void OverLay::CloseMenus() {
-  menus::CloseMenus();
-}
-bool OverLay::MapZoom() {
-  return menus::State().mapZoom != 0;
-}
 ImageMap* OverLay::MapImage() {
   return nullptr;
 }
@@ -44,15 +33,6 @@ ULong OverLay::StatusMessageCount() {
 void OverLay::ResetStatusMessagesForTests() {
   overlay_frame::g_lastStatus = StatusMessage{};
   overlay_frame::g_statusCount = 0;
-}
-void OverLay::OpenRadioMenu() {
-  menus::OpenRadioMenu();
-}
-void OverLay::OpenMessageScreen(SLong screen) {
-  menus::OpenDecisionMenu(screen);
-}
-void OverLay::PlayerRadioCommand(SLong group, SLong command) {
-  menus::PlayerRadioCommand(group, command);
 }
 
 void ParticleManager::UpdateAndDraw() {}

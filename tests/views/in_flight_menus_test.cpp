@@ -18,6 +18,7 @@
 #include "sim/player/manual_pilot.h"
 #include "views/in_flight_menus.h"
 #include "views/menu_engine.h"
+#include "views/overlay_frame.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
@@ -491,6 +492,27 @@ TEST_F(InFlightMenusTest, CloseMenusActsOnlyInAnAcceleratedSession) {
   Manual_Pilot.ControlledAC2 = nullptr;
   delete owner;
   delete instance;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InFlightMenusTest, TheFrameKeysReachTheMenusThroughTheOverlay) {
+  OverLay::OpenMessageScreen(4);  // the tower key
+  EXPECT_EQ(State().requested, &Menus().DecisionMenu);
+  EXPECT_EQ(State().chosenDecision, &ai::Decide(ai::Decision::TowerMsg));
+  State() = menus::MenuState{};
+  OverLay::OpenMessageScreen(0);  // group info: closed to a lone player
+  EXPECT_EQ(State().requested, nullptr);
+
+  menus::OpenMapMenu();
+  Frames(1);
+  EXPECT_FALSE(OverLay::MapZoom());
+  Key(RPM_40);  // "Zoom"
+  EXPECT_TRUE(OverLay::MapZoom());
+  Key(RPM_40);
+  EXPECT_FALSE(OverLay::MapZoom());
 }
 
 }  // namespace
