@@ -127,7 +127,7 @@ std::string_view ItemText(const MenuItem& it, std::array<char, 96>& buffer) {
   const size_t n = std::min(body.size(), room);
   buffer[0] = prefix[0];
   buffer[1] = prefix[1];
-  std::memcpy(buffer.data() + 2, body.data(), n);
+  if (n > 0) std::memcpy(buffer.data() + 2, body.data(), n);
   return std::string_view(buffer.data(), n + 2);
 }
 
