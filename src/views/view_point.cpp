@@ -10,6 +10,7 @@
 #include "engine3d/shape_headers.h"
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
+#include "views/in_flight_menus.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -101,6 +102,8 @@ ViewPoint::ViewPoint(CLib3D* lib_, View3d* owner_) : owner(owner_), lib(lib_) {
   viewer.shape = 0;
   impactDummy.shape = 513;
   g_current = this;
+  // The mouse flies the aircraft, or belongs to the replay panels during playback.
+  menus::ViewMouseStart(GetNetHooks().isPlayback());
 }
 
 ViewPoint::~ViewPoint() {

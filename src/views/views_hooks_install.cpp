@@ -3,6 +3,7 @@
 #include "engine3d/view_point.h"
 #include "platform/os/clock.h"
 #include "sim/host/master_3d.h"
+#include "views/in_flight_menus.h"
 #include "sim/host/world_events.h"
 #include "world/item_air_struc.h"
 #include "render/shader_effect.h"
@@ -111,6 +112,7 @@ void Install() {
   };
   SetViewsHooks(hooks);
   overlay_hooks::Install();
+  menus::InstallMenuHooks();
 }
 
 }  // namespace views_hooks

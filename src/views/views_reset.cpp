@@ -2,6 +2,7 @@
 
 #include "engine3d/view_point.h"
 #include "views/gauge_texture_names.h"
+#include "views/in_flight_menus.h"
 #include "views/overlay_frame.h"
 #include "views/overlay_loader.h"
 #include "views/overlay_state.h"
@@ -17,6 +18,7 @@ void ResetForTests() {
   OverLay::ResetStatusMessagesForTests();
   overlay_state::Reset();
   overlay_loader::ResetForTests();
+  menus::ResetForTests();
 }
 
 }  // namespace views

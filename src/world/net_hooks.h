@@ -12,6 +12,9 @@ class AirStruc;
 class item;
 class Inst3d;
 
+// The replay panel's request to run on after a pause.
+constexpr SLong kReplayResume = 100;
+
 struct NetHooks {
   // The session (_DPlay).
   bool (*isMultiplayer)() = [] { return false; };
@@ -199,6 +202,23 @@ struct NetHooks {
   // the recording) instead of being run here: the decision's registry index + 128 x the row,
   // and the UID of the message's target (0 none). It runs when the packet is delivered.
   void (*sendDecisionRow)(SLong value, UWord targetUid) = [](SLong, UWord) {};
+  // The in-flight menus' calls. The player's next waypoint chosen on the map, sent as
+  // command 210 with the waypoint's UID.
+  void (*sendNextWaypoint)(UWord waypointUid) = [](UWord) {};
+  // A chat message of the local player (text 0-8) to everybody (1) or the own side (0).
+  void (*sendChat)(SLong text, SLong recipients) = [](SLong, SLong) {};
+  // The local player's chat text (0-8); null for none.
+  const char* (*chatText)(SLong text) = [](SLong) -> const char* { return nullptr; };
+  // The replay panel: true while the replay still carries out an earlier request (the panel's
+  // buttons then do nothing); a button's request (0-2, 4-8, 10, 11 as the panel numbers them,
+  // kReplayResume to run on after the paused panel: reloaded first when at the end); and the
+  // start mark, end mark and playback position (0-255 each) for the panel's markers. After
+  // requests 0, 1, 2, 4, 5, 6 and 8 the replay takes its camera from the player's ghost; 7
+  // saves the marked block and ends the session.
+  bool (*replayBusy)() = [] { return false; };
+  void (*replayCommand)(SLong command) = [](SLong) {};
+  void (*replayPositions)(UByte& start, UByte& end, UByte& position) = [](UByte&, UByte&, UByte&) {
+  };
   // A burst of the AI's guns from the player's seen aircraft (flown by the AI) for the other
   // machines: the launcher records found for it (bit n for record n), the record fired and the
   // record it was paired with (-1 when none fired).

@@ -14,6 +14,7 @@ class ItemEffectList;
 class CLib3D;
 class View3d;
 class ViewPoint;
+struct RadioCall;
 
 struct ViewsHooks {
   // The view point of a view: made when the view becomes interactive, destroyed with it.
@@ -140,6 +141,9 @@ struct ViewsHooks {
                         Angles& pitch) = [](ViewPoint*, Angles&, Angles&) { return false; };
   // OverLay::OpenQuitPrompt: opens the overlay's quit-or-continue prompt.
   void (*openQuitPrompt)() = [] {};
+  // OverLay::OpenReplyMenu: a radio message to the player carries a decision whose options he
+  // chooses from.
+  void (*openReplyMenu)(const RadioCall& message) = [](const RadioCall&) {};
 };
 
 void SetViewsHooks(const ViewsHooks& hooks);

@@ -3,8 +3,10 @@
 // highest library first, then the data tree of the builtin shapes' files set up (the view point
 // reads the shapes' radii from their headers).
 
+#include "ai/ai_reset.h"
 #include "core/core_reset.h"
 #include "engine3d/engine3d_reset.h"
+#include "input/input_reset.h"
 #include "platform/crash/crash_reset.h"
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
   return testsupport::RunTestsWithReset(argc, argv, [] {
     views::ResetForTests();
     engine3d::ResetForTests();
+    ai::ResetForTests();
     sim::ResetForTests();
+    input::ResetForTests();
     world::ResetForTests();
     core::ResetForTests();
     platform::crash::ResetForTests();
