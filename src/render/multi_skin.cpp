@@ -36,6 +36,7 @@ std::vector<std::shared_ptr<SkinFormula>> g_parsers;
 int g_startupParsers = 0;
 std::map<std::string, int> g_textureCache;
 std::set<std::string> g_missingLogged;
+long long g_evaluations = 0;
 
 bool DefaultDeviceReady() {
   Renderer* renderer = TheRenderer();
@@ -165,6 +166,7 @@ std::shared_ptr<SkinFormula> NewFormula(const std::string& expression) {
 double EvalFormula(SkinFormula* formula, bool& ok) {
   ok = false;
   if (formula == nullptr || formula->handle == nullptr || formula->failed) return 0;
+  ++g_evaluations;
   const double value = platform::parser::Eval(formula->handle);
   if (platform::parser::TakeError(formula->handle)) {
     formula->failed = true;
@@ -760,11 +762,16 @@ int SkinCount() {
   return static_cast<int>(g_skins.size());
 }
 
+long long EvaluationCount() {
+  return g_evaluations;
+}
+
 void ResetForTests() {
   FreeMultiSkins(true);
   g_skins.clear();
   g_textureCache.clear();
   g_missingLogged.clear();
+  g_evaluations = 0;
   g_skinVariables = SkinVariables{};
   g_multiSkinLowMemory = false;
   g_loader = kDefaultLoader;

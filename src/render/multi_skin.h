@@ -148,6 +148,8 @@ namespace multi_skin {
 int ParserCount();
 int StartupParserCount();
 int SkinCount();
+// Formula evaluations so far (the benchmark's count).
+long long EvaluationCount();
 // Forgets every skin and releases every parser (tests).
 void ResetForTests();
 }  // namespace multi_skin
