@@ -9,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "core/debug_phrases.h"
+#include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/parser/formula_parser.h"
 #include "render/lib3d_hooks.h"
@@ -324,9 +325,19 @@ void SubSkinBaseClass::LoadTexture() {
       return;
     }
     // Bytes read ahead belong to one file: an array sub-skin's file changes with its index.
-    const int handle = !fileBytes.empty() && fileBytesName == textureFile
-                           ? g_loader.fromMemory(fileBytes, textureFile)
-                           : g_loader.fromFile(textureFile);
+    const bool inMemory = !fileBytes.empty() && fileBytesName == textureFile;
+    const uint32_t start = platform::os::SystemClock().NowMs();
+    const int handle =
+        inMemory ? g_loader.fromMemory(fileBytes, textureFile) : g_loader.fromFile(textureFile);
+    if (DebugBitSet(DebugBit::kTextureTimes)) {
+      char line[600];
+      std::snprintf(line, sizeof line,
+                    inMemory ? "Time For LoadTextureFromFileInMemory(%s) %ld ms\n"
+                             : "Time For LoadTexture(%s) %ld ms\n",
+                    textureFile.c_str(),
+                    static_cast<long>(platform::os::SystemClock().NowMs() - start));
+      DebugText(line);
+    }
     textureHandle = handle;
     if (handle > 0) g_textureCache[textureFile] = handle;
     return;
@@ -628,6 +639,17 @@ int OneMultiSkin::SelectSubSkin() {
   return 0;
 }
 
+SLong OneMultiSkin::SelectionKey() {
+  const int chosen = SelectSubSkin();
+  if (chosen < 0 || static_cast<size_t>(chosen) >= subSkins.size()) return chosen;
+  const auto* where = dynamic_cast<const SubSkinWhereTriggerFormula*>(subSkins[chosen].get());
+  if (where == nullptr) return chosen;
+  // Above every plain index (and the library's 254, "none yet").
+  constexpr SLong kEntryStep = 1024;
+  const long long position = where->CurrentPosition();
+  return static_cast<SLong>(chosen % kEntryStep + kEntryStep * (position + 2));
+}
+
 int OneMultiSkin::CurrentTexture() {
   EnsureLoaded();
   if (subSkins.empty()) return -1;
@@ -736,7 +758,7 @@ std::string PlainTextureForMultiSkin(const std::string& msName) {
 
 void InstallMultiSkinHooks() {
   Lib3DHooks lib = GetLib3DHooks();
-  lib.selectSubSkin = [](OneMultiSkin* skin) -> SLong { return skin->SelectSubSkin(); };
+  lib.selectSubSkin = [](OneMultiSkin* skin) -> SLong { return skin->SelectionKey(); };
   SetLib3DHooks(lib);
   MultiSkinHooks hooks;
   hooks.currentTexture = [](OneMultiSkin* skin) { return skin->CurrentTexture(); };

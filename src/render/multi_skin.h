@@ -95,6 +95,9 @@ class OneMultiSkin {
   void Reload();
   void ForgetSubSkins();
   int SelectSubSkin();
+  // The choice as the 3D library's change filter compares it: the sub-skin's index, and for an
+  // array sub-skin also the entry, whose texture changes without the index changing.
+  SLong SelectionKey();
   int CurrentTexture();
   void PrepareTextures();
 

@@ -129,4 +129,36 @@ TEST_F(MultiSkinGlTest, TheQuadChangesTextureWithTheItemsUnit) {
   EXPECT_EQ(r_->TextureCount(), textures);
 }
 
+// An array sub-skin keeps its index while its entry follows the unit: the library's change
+// filter must still see the new texture.
+TEST_F(MultiSkinGlTest, AnArraySubSkinFollowsTheUnitThroughTheChangeFilter) {
+  dir_.Write("TextureMap/red.bmp", SolidBmp(0xFF0000));
+  dir_.Write("TextureMap/green.bmp", SolidBmp(0x00FF00));
+  dir_.Write("MultiSkin/0106.ms",
+             "code[0] = TextureMap\\red.bmp\n"
+             "code[1] = TextureMap\\green.bmp\n"
+             "use code[i] where i = unit==sq\"AB\" if 1\n");
+  LoadAllMultiSkins();
+  ASSERT_NE(g_textureInfo.GetMultiSkin(0x106), nullptr);
+
+  ImageMap image;
+  image.width = 8;
+  image.height = 8;
+  image.pixels = pixels_.data();
+  image.identity = 0x30000 | 0x106;
+  Material m;
+  m.maps[0] = &image;
+  m.mapCount = 1;
+  m.invWidth[0] = m.invHeight[0] = 1.0f / 8;
+  const struct {
+    char a, b;
+    uint32_t colour;
+  } frames[] = {{'Q', 'V', 0xFF0000}, {'A', 'B', 0x00FF00}, {'Q', 'V', 0xFF0000}};
+  for (const auto& f : frames) {
+    DrawFrame(m, Unit(f.a, f.b));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), f.colour) << f.a << f.b;
+  }
+}
+
 }  // namespace
