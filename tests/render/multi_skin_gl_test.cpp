@@ -51,7 +51,12 @@ class MultiSkinGlTest : public testsupport::Lib3DGlTest {
 
   // One frame: a quad over the whole view with the material, for the item bytes given.
   void DrawFrame(const Material& m, const std::vector<uint8_t>& item) {
-    lib_->SetMultiSkinContext(item.data(), static_cast<SLong>(item.size()), 5);
+    DrawQuads(m, {item}, 40.0f);
+  }
+
+  // One frame of quads side by side across the view, one per item, in order from the left;
+  // the 3D engine sets each item's context before it draws it.
+  void DrawQuads(const Material& m, const std::vector<std::vector<uint8_t>>& items, float width) {
     ASSERT_EQ(lib_->BeginScene(RenderTarget{}), CLib3D::kOk);
     ASSERT_EQ(lib_->ClearTarget(0x000000FF), CLib3D::kOk);
     for (SLong s = 0; s < 3; ++s) lib_->LoadIdentity(&s);
@@ -61,20 +66,26 @@ class MultiSkinGlTest : public testsupport::Lib3DGlTest {
     ASSERT_EQ(lib_->SetViewer(&fov, &nearZ, &farZ, 0), CLib3D::kOk);
     SLong mode = 1;  // the texels as they are
     lib_->SetShadeMode(&mode);
-    const SLong n = 4;
-    PolyVertex* v = lib_->BeginPoly(&m, &n);
-    ASSERT_NE(v, nullptr) << lib3d::g_lastError;
-    const float corners[4][5] = {
-        {-20, 20, 5, 0, 0}, {20, 20, 5, 4, 0}, {20, -20, 5, 4, 4}, {-20, -20, 5, 0, 4}};
-    for (int i = 0; i < 4; ++i) {
-      v[i] = PolyVertex{};
-      v[i].x = corners[i][0];
-      v[i].y = corners[i][1];
-      v[i].z = corners[i][2];
-      v[i].u = static_cast<SLong>(corners[i][3]);
-      v[i].v = static_cast<SLong>(corners[i][4]);
+    const float step = width / static_cast<float>(items.size());
+    for (size_t q = 0; q < items.size(); ++q) {
+      lib_->SetMultiSkinContext(items[q].data(), static_cast<SLong>(items[q].size()), 5);
+      const float left = -width / 2 + step * static_cast<float>(q);
+      const float right = left + step;
+      const SLong n = 4;
+      PolyVertex* v = lib_->BeginPoly(&m, &n);
+      ASSERT_NE(v, nullptr) << lib3d::g_lastError;
+      const float corners[4][5] = {
+          {left, 20, 5, 0, 0}, {right, 20, 5, 4, 0}, {right, -20, 5, 4, 4}, {left, -20, 5, 0, 4}};
+      for (int i = 0; i < 4; ++i) {
+        v[i] = PolyVertex{};
+        v[i].x = corners[i][0];
+        v[i].y = corners[i][1];
+        v[i].z = corners[i][2];
+        v[i].u = static_cast<SLong>(corners[i][3]);
+        v[i].v = static_cast<SLong>(corners[i][4]);
+      }
+      ASSERT_EQ(lib_->EndPoly(), CLib3D::kOk);
     }
-    ASSERT_EQ(lib_->EndPoly(), CLib3D::kOk);
     ASSERT_EQ(lib_->EndScene(), CLib3D::kOk);
   }
 
@@ -129,8 +140,8 @@ TEST_F(MultiSkinGlTest, TheQuadChangesTextureWithTheItemsUnit) {
   EXPECT_EQ(r_->TextureCount(), textures);
 }
 
-// An array sub-skin keeps its index while its entry follows the unit: the library's change
-// filter must still see the new texture.
+// An array sub-skin keeps its index while its entry follows the unit: within one frame the
+// library's change filter must still see the new texture.
 TEST_F(MultiSkinGlTest, AnArraySubSkinFollowsTheUnitThroughTheChangeFilter) {
   dir_.Write("TextureMap/red.bmp", SolidBmp(0xFF0000));
   dir_.Write("TextureMap/green.bmp", SolidBmp(0x00FF00));
@@ -150,15 +161,15 @@ TEST_F(MultiSkinGlTest, AnArraySubSkinFollowsTheUnitThroughTheChangeFilter) {
   m.maps[0] = &image;
   m.mapCount = 1;
   m.invWidth[0] = m.invHeight[0] = 1.0f / 8;
-  const struct {
-    char a, b;
-    uint32_t colour;
-  } frames[] = {{'Q', 'V', 0xFF0000}, {'A', 'B', 0x00FF00}, {'Q', 'V', 0xFF0000}};
-  for (const auto& f : frames) {
-    DrawFrame(m, Unit(f.a, f.b));
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), f.colour) << f.a << f.b;
-  }
+  // Two aircraft of different units in one frame, the same material and sub-skin.
+  DrawQuads(m, {Unit('Q', 'V'), Unit('A', 'B')}, 40.0f);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Pixel(kWidth / 4, kHeight / 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(kWidth * 3 / 4, kHeight / 2), 0x00FF00u);
+  DrawQuads(m, {Unit('A', 'B'), Unit('Q', 'V')}, 40.0f);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Pixel(kWidth / 4, kHeight / 2), 0x00FF00u);
+  EXPECT_EQ(Pixel(kWidth * 3 / 4, kHeight / 2), 0xFF0000u);
 }
 
 }  // namespace
