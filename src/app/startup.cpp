@@ -34,6 +34,7 @@
 #include "views/overlay_frame.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
+#include "render/multi_skin.h"
 #include "render/renderer.h"
 #include "render/shader_effect.h"
 #include "platform/ui/message_box.h"
@@ -254,6 +255,8 @@ StartupResult Startup(const StartupConfig& config) {
   Master_3d.Init(nullptr, nullptr);
   result.fileManagerReady = File_Man.existnumberedfile(FIL_ROOTS_DIR);
   result.gridsLoaded = LoadedGridCount();
+  // The formula skins, with the data tree in place; their textures come with the flight view.
+  if (MultiSkinsActive(TLX_Values.MULTI_SKIN_MODE)) LoadAllMultiSkins();
 
   if (DebugBitSet(DebugBit::kStartUpSteps)) DebugOutputPhrase(DebugPhrase::kEndOfInitInstance);
   result.completed = true;
@@ -297,6 +300,7 @@ int Shutdown() {
   // What the singletons hold goes back first; then, as the static destructors would, every
   // instance deleted, the timer killed and the 3D library released.
   StopSingletons();
+  FreeMultiSkins(true);
   Master_3d.Destroy();
   // The 3D library has released the device; the adapter object goes with the renderer.
   DestroyTheRenderer();

@@ -4,6 +4,7 @@
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/decisions/decisions.h"
 #include "app/device_loss.h"
+#include "campaign/campaign.h"
 #include "campaign/campaign_hooks_install.h"
 #include "campaign/persons4.h"
 #include "core/string_table.h"
@@ -28,6 +29,7 @@
 #include "landscape/landscape_hooks_install.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
+#include "render/multi_skin.h"
 #include "render/render_hooks.h"
 #include "render/texture_reload.h"
 #include "sim/damage/death_sequences.h"
@@ -186,7 +188,10 @@ void InstallHooks() {
   render.pause3DDrawing = &Pause3DDrawing;
   render.releaseLandscapeDeviceObjects = [] { GetLandscapeHooks().releaseDeviceObjects(); };
   render.restartRendering = &RestartRendering;
+  render.campaignDate = [] { return static_cast<double>(Campaign::Date); };
   SetRenderHooks(render);
+  // The formula skins answer the 3D library and the texture table.
+  InstallMultiSkinHooks();
 
   // The view point's hooks: the world reaches the current view point through them.
   views_hooks::Install();

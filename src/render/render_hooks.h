@@ -16,6 +16,9 @@ struct RenderHooks {
   // landscape, weather and the 3D library's render texture (with the state blocks) made again,
   // then the views drawing again.
   void (*restartRendering)() = [] {};
+  // The campaign's date and time, in seconds from 1 January 1901 (read by the formula skins
+  // at every evaluation).
+  double (*campaignDate)() = [] { return 0.0; };
 };
 
 void SetRenderHooks(const RenderHooks& hooks);

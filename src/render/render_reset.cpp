@@ -4,6 +4,7 @@
 #include "render/image_map_table.h"
 #include "render/image_name_tables.h"
 #include "render/lib3d_object.h"
+#include "render/multi_skin.h"
 #include "render/render_camera.h"
 #include "render/render_hooks.h"
 #include "render/renderer.h"
@@ -35,6 +36,7 @@ void ResetForTests() {
   g_textureMemoryTotal = 0;
   g_liveTextureCount = 0;
   g_textureInfo.re_init(false, true);
+  multi_skin::ResetForTests();
   SetMultiSkinHooks(MultiSkinHooks{});
   ResetTrailSegment();
   lib3d::ResetSharedForTests();

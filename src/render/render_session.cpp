@@ -7,4 +7,3 @@ void InitExtraGeometry(CLib3D*) {}
 void ResetTextureInfoTable() {
   g_textureInfo.re_init(false, false);
 }
-void FreeSkins() {}

@@ -1,7 +1,8 @@
 #pragma once
 // Steps of the rendering library around a 3D session: the geometry caches when a view becomes
-// interactive, and the texture bookkeeping dropped when a lost device is reset. The null
-// library keeps no geometry caches or skins, so those steps have nothing to do yet.
+// interactive, and the texture bookkeeping dropped when a lost device is reset (the formula
+// skins' parsers go with FreeMultiSkins, render/multi_skin.h). The null library keeps no
+// geometry caches, so those steps have nothing to do yet.
 
 class CLib3D;
 
@@ -12,5 +13,3 @@ void InitExtraGeometry(CLib3D* lib);
 // Forgets every texture's device information (the texture-info table's entries; those with a
 // formula skin are kept, their textures forgotten).
 void ResetTextureInfoTable();
-// Frees the formula-driven skins.
-void FreeSkins();

@@ -9,6 +9,7 @@
 #include "platform/gfx/d3dx_texture.h"
 #include "platform/os/file.h"
 #include "render/renderer.h"
+#include "render/multi_skin.h"
 #include "render/renderer_checks.h"
 #include "render/texture_desc.h"
 #include "render/texture_info_table.h"
@@ -282,6 +283,8 @@ void Renderer::ReleaseAllTextures() {
   for (int handle = 1; handle < total; ++handle) ReleaseTexture(handle);
   textures_.Reset();
   for (TextureRef& stage : stageTextures_) stage = TextureRef{};
+  // The skins' handles and their texture cache name textures that are gone now.
+  ForgetSkinTextures();
 }
 
 int Renderer::UploadTexture(int handle, gfx::D3DFORMAT sourceFormat, int level, const void* bits,

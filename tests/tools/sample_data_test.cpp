@@ -60,6 +60,12 @@
 #include "world/vehicle_manager.h"
 #include "world/waypoint.h"
 #include "world/world_sectors.h"
+#include "campaign/campaign.h"
+#include "render/lib3d_hooks.h"
+#include "render/multi_skin.h"
+#include "render/render_hooks.h"
+#include "render/texture_info_table.h"
+#include "sample_skins.h"
 
 namespace fs = std::filesystem;
 
@@ -902,6 +908,52 @@ TEST_F(SampleShapesTest, AircraftWingsDrawWithTheRoundelTextureOfTheTree) {
   }
   Image_Map_Table.UnLoadImageMaps();
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+// The sample skin through the program's start-up load: squadron codes by unit from July 1940,
+// the pre-war picture before; textures are named, not made (no device).
+std::vector<std::string> g_skinLoads;
+int RecordSkinTexture(const std::string& name) {
+  g_skinLoads.push_back(name);
+  return static_cast<int>(g_skinLoads.size());
+}
+
+TEST_F(SampleDataTest, TheSampleSkinPicksCodesByUnitAndDate) {
+  EXPECT_EQ(OfKind(mkdata::kKindSkin).size(), 1u);
+  multi_skin::ResetForTests();
+  g_skinLoads.clear();
+  SetSkinTextureLoader(
+      {[] { return true; }, &RecordSkinTexture,
+       [](const std::vector<uint8_t>&, const std::string& n) { return RecordSkinTexture(n); }});
+  static double date = 0;
+  RenderHooks hooks;
+  hooks.campaignDate = [] { return date; };
+  SetRenderHooks(hooks);
+  LoadAllMultiSkins();
+  OneMultiSkin* skin = g_textureInfo.GetMultiSkin(mkdata::kSampleSkinNumber);
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->subSkinCount, 2);
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), 0) << platform::ui::Headless().LastText();
+
+  auto textureFor = [&](char a, char b, double when) {
+    std::vector<uint8_t> item(120, 0);
+    item[102] = static_cast<uint8_t>(a - 'A');
+    item[103] = static_cast<uint8_t>(b - 'A');
+    lib3d::g_forward.skinAnimData = item.data();
+    lib3d::g_forward.skinAnimSize = 120;
+    lib3d::g_forward.skinShape = 5;
+    date = when;
+    const int handle = skin->CurrentTexture();
+    lib3d::g_forward.skinAnimData = nullptr;
+    return handle > 0 ? g_skinLoads[static_cast<size_t>(handle - 1)] : std::string();
+  };
+  const double campaign = Campaign::kFirstDay;
+  EXPECT_EQ(textureFor('Q', 'V', campaign), "TextureMap\\SkinCodeQV.dds");
+  EXPECT_EQ(textureFor('A', 'B', campaign), "TextureMap\\SkinCodeAB.dds");
+  EXPECT_EQ(textureFor('A', 'B', campaign - 30 * 86400.0), "TextureMap\\SkinPreWar.dds");
+  multi_skin::ResetForTests();
+  g_textureInfo.re_init(true, true);
+  SetRenderHooks(RenderHooks{});
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "sample_landscape.h"
 #include "sample_missions.h"
 #include "sample_object_adds.h"
+#include "sample_skins.h"
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
 #include "world/map_grid.h"
@@ -370,6 +371,11 @@ bool WriteTextures(TreeWriter& w) {
     for (char& c : name) c = c == '\\' ? '/' : c;
     return name;
   };
+  // The formula skin and its textures.
+  for (const SkinTreeFile& f : SampleSkinFiles()) {
+    if (!w.Bytes(f.texture ? kKindTexture : kKindSkin, FIL_NULL, toLinux(f.path), f.bytes))
+      return false;
+  }
   // Magenta and black squares make a stand-in texture stand out; the blank ground is one grey.
   return w.Bytes(kKindTexture, FIL_NULL, toLinux(kDummyTexture),
                  render::WriteDds(render::MakeCheckerImage(8, 8, 2, 0xFFFF00FF, 0xFF000000))) &&

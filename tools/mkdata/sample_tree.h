@@ -73,6 +73,7 @@ constexpr const char* kKindFlightModel = "flightmodel";
 constexpr const char* kKindCurves = "curves";
 constexpr const char* kKindDoc = "doc";
 constexpr const char* kKindTexture = "texture";
+constexpr const char* kKindSkin = "skin";
 // A ground texture of directories 0x96 and 0xA0 (sample_land_textures.h): by number, but no
 // image map.
 constexpr const char* kKindLandTexture = "landtexture";

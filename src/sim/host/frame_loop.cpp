@@ -1,6 +1,7 @@
 #include "sim/host/frame_loop.h"
 
 #include "core/math_lib.h"
+#include "render/multi_skin.h"
 #include "sim/host/instance_3d.h"
 #include "sim/common/sim_shared.h"
 #include "sim/host/world_tick.h"
@@ -96,6 +97,13 @@ void MoveInstanceWorld(Inst3d& instance, World* world, SLong clock) {
 
 }  // namespace
 
+namespace frame_loop {
+void PublishTimeOfDay(SLong clock) {
+  // A multiplayer clock runs on past midnight; the skins see the time of that day.
+  g_skinVariables.timeofday = clock > kCentisecondsPerDay ? clock - kCentisecondsPerDay : clock;
+}
+}  // namespace frame_loop
+
 void WinMoveFrame(Inst3d& instance, World* world) {
   const NetHooks& net = GetNetHooks();
   const SLong clock = instance.clock.load();
@@ -106,6 +114,7 @@ void WinMoveFrame(Inst3d& instance, World* world) {
     if (net.isStopped()) return;
     MoveInstanceWorld(instance, world, clock);
     instance.clock.store(clock + FrameTime());
+    frame_loop::PublishTimeOfDay(clock + FrameTime());
     net.makeAndSendPacket();
     return;
   }
@@ -117,6 +126,7 @@ void WinMoveFrame(Inst3d& instance, World* world) {
   SLong next = clock + FrameTime();
   if (next > kCentisecondsPerDay) next -= kCentisecondsPerDay;
   instance.clock.store(next);
+  frame_loop::PublishTimeOfDay(next);
   DayTime = next;
   AfterWorldMoved();
 }

@@ -19,5 +19,7 @@ extern double DayTime;
 void WinMoveFrame(Inst3d& instance, World* world);
 
 namespace frame_loop {
+// Writes the clock's time of day into the formula skins' `timeofday`.
+void PublishTimeOfDay(SLong clock);
 void ResetForTests();
 }  // namespace frame_loop

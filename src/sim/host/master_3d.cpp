@@ -14,6 +14,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/periodic_timer.h"
 #include "render/lib3d.h"
+#include "render/multi_skin.h"
 #include "render/render_session.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
@@ -200,7 +201,7 @@ void Mast3d::ResumeAll3d() {
 void Mast3d::RestartRendering() {
   const LandscapeHooks& landscape = GetLandscapeHooks();
   ResetTextureInfoTable();
-  FreeSkins();
+  FreeMultiSkins(false);
   // The session goes on: the maps are released without ending it, so that the file manager's
   // memory reclaim still leaves the new ones alone.
   landscape.releaseAllImageMaps();

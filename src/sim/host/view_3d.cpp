@@ -14,6 +14,7 @@
 #include "input/key_state.h"
 #include "platform/os/clock.h"
 #include "render/lib3d.h"
+#include "render/multi_skin.h"
 #include "render/render_session.h"
 #include "sim/host/display_setup.h"
 #include "sim/host/draw_loop.h"
@@ -191,6 +192,7 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
   views.loaderScreen(0);
   Trace("before WKInitGeometry", __LINE__);
   WKInitGeometry(lib);
+  if (MultiSkinsActive(TLX_Values.MULTI_SKIN_MODE)) PrepareAllMultiSkins();
   Trace("After WKInitGeometry", __LINE__);
   Trace("before _Miles.Init3D", __LINE__);
   sound.init3D();

@@ -5,6 +5,7 @@
 
 #include "sim/host/frame_loop.h"
 #include "sim/movement/movecode.h"
+#include "render/multi_skin.h"
 #include "sim_test_support.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
@@ -334,9 +335,11 @@ TEST_F(MoveCycleTest, ClockWrapsAtMidnightOnlyInSinglePlayer) {
   instance_->clock = kCentisecondsPerDay - 2;
   WinMoveFrame(*instance_, instance_->world);
   EXPECT_EQ(instance_->clock.load(), 2);
+  EXPECT_EQ(g_skinVariables.timeofday, 2);  // the formula skins' time of day follows
   instance_->clock = kCentisecondsPerDay - 4;
   WinMoveFrame(*instance_, instance_->world);
   EXPECT_EQ(instance_->clock.load(), kCentisecondsPerDay);
+  EXPECT_EQ(g_skinVariables.timeofday, kCentisecondsPerDay);
 
   NetHooks net;
   net.isMultiplayer = [] { return true; };
@@ -344,6 +347,8 @@ TEST_F(MoveCycleTest, ClockWrapsAtMidnightOnlyInSinglePlayer) {
   instance_->clock = kCentisecondsPerDay - 2;
   WinMoveFrame(*instance_, instance_->world);
   EXPECT_EQ(instance_->clock.load(), kCentisecondsPerDay + 2);
+  // Past midnight the skins still see a time of the day.
+  EXPECT_EQ(g_skinVariables.timeofday, 2);
 }
 
 TEST_F(MoveCycleTest, PlaybackStepRunsTheReplaysStepCountWhilePaused) {
