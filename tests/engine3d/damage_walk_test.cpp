@@ -255,6 +255,75 @@ TEST_F(DamageWalkTest, AMemberIndexGoesIntoTheLowBitsOfTheElementCode) {
   EXPECT_EQ(g_sent[0].element, 5 | (1 << 6));
 }
 
+// A group of 70 members, each with a 6-byte record whose bytes 1-5 are its damage bytes, and one
+// byte of height after it.
+constexpr int kMembers = 70;
+constexpr int kMemberRecord = 6 + 1;
+
+std::vector<UByte> MemberShape() {
+  ShapeWriter w;
+  w.HeaderWord(shape_header::kAnimType, 3).HeaderWord(shape_header::kDamageBytes, 1);
+  ShapeStreamTest::StartDrawing(w);
+  w.Op(doretno);
+  return w.Finish();
+}
+
+std::vector<UByte> GroupShape() {
+  ShapeWriter w;
+  w.HeaderByte(shape_header::kKind, 0x60);
+  ShapeStreamTest::StartDrawing(w);
+  for (int i = 0; i < kMembers; ++i) {
+    w.Op(dogroupno).U8(0).U16(2).S32(i * 1000).S16(0).S32(0).U16(0).U16(0);
+    w.U8(0).U8(0).U8(0).S32(0).S32(0x7FFFFFFF);
+  }
+  w.Op(doretno);
+  return w.Finish();
+}
+
+TEST_F(DamageWalkTest, ARandomGroupHitChoosesAmongMoreCandidatesThanItsSlots) {
+  Shape_Table.ResetForTests();
+  Install({{1, GroupShape()}, {2, MemberShape()}});
+  block.assign(kMembers * kMemberRecord, 0);
+  target.shape = 1;
+  target.Anim = AnimDataPtr(block.data(), block.size());
+  // The last member carries the most damage: it is chosen but for the occasional random pick.
+  block[(kMembers - 1) * kMemberRecord + 1] = 100;
+  int last = 0;
+  for (int n = 0; n < 200; ++n) {
+    const std::vector<UByte> before = block;
+    ASSERT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), 0);
+    int changed = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i] == before[i]) continue;
+      ++changed;
+      EXPECT_EQ(block[i], before[i] + 1);
+      EXPECT_NE(i % kMemberRecord, 0u);  // a damage byte, never a state or height byte
+      EXPECT_NE(i % kMemberRecord, 6u);
+      if (i / kMemberRecord == kMembers - 1) ++last;
+    }
+    EXPECT_EQ(changed, 1);
+  }
+  EXPECT_GT(last, 150);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(DamageWalkTest, ASingleShapeTakesNoRandomGroupHit) {
+  Load(PartShape());
+  EXPECT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), -2);
+  EXPECT_EQ(At(kPart), 0);
+}
+
+TEST_F(DamageWalkTest, AGroupWithoutADamageableMemberTakesNoRandomHit) {
+  Shape_Table.ResetForTests();
+  Install({{1, GroupShape()}, {2, MemberShape()}});
+  block.assign(kMembers * kMemberRecord, 0);
+  target.shape = 1;
+  target.Anim = AnimDataPtr(block.data(), block.size());
+  // Every member hidden or destroyed.
+  for (int i = 0; i < kMembers; ++i) block[i * kMemberRecord] = i % 2 == 0 ? 0x40 : 0x30;
+  EXPECT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), -1);
+}
+
 // In the drawing walk the collision and mirror instructions only step over their operands
 // (the mirror's first operand byte is never an instruction).
 TEST_F(DamageWalkTest, TheDrawingWalkStepsOverCollisionAndMirrorOperands) {
