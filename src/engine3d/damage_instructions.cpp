@@ -198,7 +198,9 @@ void DamageConsequences(SLong offset, UByte flags, SLong e, SLong max) {
   if (c.member < 0) {
     if ((flags & 0x40) != 0) SetByteAt(0, ByteAt(0) | kDmgInvisible);
     if (IsWalkAircraft(it)) {
-      if (it != Manual_Pilot.ControlledAC2 && ItemState() < 2) SetItemState(2);
+      // A part at its end does not bring the aircraft down: its death sequence does, when the
+      // flight model finds it can no longer fly. Only the state itself at its end does here.
+      if (offset == 0 && it != Manual_Pilot.ControlledAC2 && ItemState() < 2) SetItemState(2);
     } else if (it != nullptr && it->Status.deaded == 0) {
       // A destroyed item takes its dead time and status from the shape.
       const ShapeHeader* header = Shape_Table.WorldHeader(c.shape);
