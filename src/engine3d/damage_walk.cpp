@@ -118,10 +118,12 @@ void RunCounted(const UByte* start) {
   g_regs.branchSignal = false;
 }
 
-// The outermost walk's clean-up: the deferred events told, the item's hit effects run.
-void FinishOutermost(item* it) {
+// The outermost walk's clean-up: the deferred events told. The hit effects the stream queued
+// run with the search that found the hit; a walk outside a search has no hit point or hitter
+// state for them, so they are dropped.
+void FinishOutermost(item*) {
   SendDamageEvents();
-  if (!collisions::SearchRunning()) collisions::ProcessHitEffects(it);
+  if (!collisions::SearchRunning()) collisions::DiscardHitEvents();
 }
 
 // A member's record within a group block: its shape, block and entry. False past the last

@@ -461,6 +461,10 @@ void ProcessHitEffects(item* hit) {
   g_event_count = 0;
 }
 
+void DiscardHitEvents() {
+  g_event_count = 0;
+}
+
 const Coords3D& RingPoint(int n) {
   return g_ring[n & (HIT_RING_SIZE - 1)];
 }
