@@ -1,7 +1,9 @@
 // Air combat in one sector: 64 aircraft and 256, 1,024 or 4,096 transients (a quarter of them
 // bullets, the rest smoke). One tick of the transient walk, in which every bullet makes its hit
 // search (the tick of the two on which bullets search), and the search alone. Both should grow no
-// faster than the transients: the searches walk only the sectors' non-transients.
+// faster than the transients: the searches walk only the sectors' non-transients. The aircraft
+// shapes come from the builtin shape tree, so a hit runs their damage streams. And one damage
+// walk alone: a part byte of an aircraft set through its stream.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/damage_walk.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "sim/weapons/collisions.h"
 #include "sim/transients/transient_item.h"
@@ -18,6 +21,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
+#include "support/builtin_shape_tree.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ constexpr int kAircraft = 64;
 class Combat {
  public:
   explicit Combat(int transients) {
+    testsupport::UseBuiltinShapeTree();
     Engine3dHooks hooks;
     engine3d::FillEngine3dHooks(hooks);
     SetEngine3dHooks(hooks);
@@ -120,5 +125,22 @@ void BM_FindHitItem(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindHitItem)->Arg(256)->Arg(1024)->Arg(4096);
+
+// One damage walk: the left outer wing's byte of an aircraft set through the shape's stream
+// (its branch found among the parts', the level written, the effects' thresholds tested).
+void BM_DamageWalk(benchmark::State& state) {
+  testsupport::UseBuiltinShapeTree();
+  AirStruc a;
+  a.shape = builtin_shapes::FIGHTER_SHAPE;
+  a.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  UByte* wing = a.Anim.At(aircraft_anim::LEFTWINGOUT);
+  SLong level = 0;
+  for (auto _ : state) {
+    level = level == 100 ? 20 : 100;
+    benchmark::DoNotOptimize(damage_walk::UpdateDamageState(&a, nullptr, wing, level, 4, 0));
+  }
+  a.ReleaseAnim();
+}
+BENCHMARK(BM_DamageWalk);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine3d/builtin_shape_files.h"
 
+#include "engine3d/damage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -420,6 +422,38 @@ void WriteMembers(ShapeWriter& w, ShapeNum shape, const ShapeHeader& h) {
   w.Op(doretno);
 }
 
+// The aircraft's damage-and-collision stream: one branch for each part box, naming the part's
+// damage byte. A hit on the part sets its byte; the first damage and a byte past half way queue
+// the radio reactions of a hit and a hard hit; an outer wing that is destroyed comes away.
+constexpr UByte kPartRating = 200;
+constexpr UByte kDetachOnDestroy = 0x02;
+constexpr UWord kReactionEffect = 4;
+
+void WriteAircraftDamage(ShapeWriter& w, const ShapeHeader& h) {
+  const ShapeWriter::Label stream = w.NewLabel();
+  w.HeaderOffset(shape_header::kDamageStream, stream);
+  w.Bind(stream);
+  CollisionBox boxes[damage::AIRCRAFT_PART_BOXES];
+  const SLong n = damage::AircraftPartBoxes(h, boxes, damage::AIRCRAFT_PART_BOXES);
+  for (SLong i = 0; i < n; ++i) {
+    const CollisionBox& b = boxes[i];
+    const auto part = static_cast<UWord>(b.damageByte);
+    const bool outerWing =
+        part == aircraft_anim::LEFTWINGOUT || part == aircraft_anim::RIGHTWINGOUT;
+    w.Op(docollisionno).U8(0).U16(part);
+    w.S16(b.centre.X).S16(b.centre.Y).S16(b.centre.Z);
+    w.S16(b.halfX).S16(b.halfY).S16(b.halfZ).U16(1).S16(0);
+    const ULong ratings = kPartRating * 0x01010101u;
+    w.Op(dodamageno).U8(0).U16(part).U8(outerWing ? kDetachOnDestroy : 0).U8(0);
+    w.U16(static_cast<int>(ratings & 0xFFFF)).U16(static_cast<int>(ratings >> 16));
+    // Reactions: the first damage (kind 1), past half way (kind 2).
+    w.Op(doeffectno).U8(1).U16(part).U16(kReactionEffect).U16(1).U16(0);
+    w.Op(doeffectno).U8(128).U16(part).U16(kReactionEffect).U16(2).U16(0);
+    w.Op(doretno);
+  }
+  w.Op(doendno);
+}
+
 }  // namespace
 
 std::vector<ShapeNum> Numbers() {
@@ -462,6 +496,7 @@ std::vector<UByte> ShapeFile(ShapeNum shape) {
     // A marker point at the shape's origin.
     w.Op(dopointno).U16(0).S16(0).S16(0).S16(0).Op(doretno);
   }
+  if (builtin_shapes::IsAircraft(shape)) WriteAircraftDamage(w, h);
   if (!h.launchers.empty()) {
     const ShapeWriter::Label list = w.NewLabel();
     w.HeaderOffset(shape_header::kLauncherList, list);

@@ -7,6 +7,8 @@
 #include "core/math_lib.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/builtin_shapes.h"
+#include "engine3d/damage_walk.h"
+#include "engine3d/hit_reactions.h"
 #include "engine3d/shape_headers.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
@@ -71,22 +73,15 @@ SLong BlockSize(const item& it) {
   return it.Anim.IsNull() ? size : std::min(size, static_cast<SLong>(it.Anim.Size()));
 }
 
-bool UpdateDamageState(item* it, item* /*hitter*/, UByte* damageByte, SLong level, SLong /*flags*/,
-                       SLong /*value*/) {
-  if (it == nullptr || damageByte == nullptr) return false;
-  const UByte to = static_cast<UByte>(std::clamp<SLong>(level, 0, 255));
-  if (*damageByte == to) return false;
-  *damageByte = to;
-  return true;
+bool UpdateDamageState(item* it, item* hitter, UByte* damageByte, SLong level, SLong flags,
+                       SLong value) {
+  return damage_walk::UpdateDamageState(it, hitter, damageByte, level, flags, value);
 }
 
 SLong DamageElement(item* it, item* hitter, SLong offset, SLong value, SLong increment) {
   if (it == nullptr || it->Anim.IsNull() || offset <= 0 || offset >= BlockSize(*it)) return 255;
-  UByte* byte = it->Anim.At(static_cast<size_t>(offset));
-  const SLong level = std::min<SLong>(SLong{*byte} + std::max<SLong>(increment, 0), 255);
-  if (level == *byte) return 255;
-  UpdateDamageState(it, hitter, byte, level, 4, value);
-  return 0;
+  return damage_walk::DamageElement(it, hitter, it->shape, it->Anim.Data(), BlockSize(*it), -1,
+                                    offset, value, increment, nullptr);
 }
 
 SLong PickDamageByte(const ShapeHeader& shape, const UByte* block, SLong blockSize) {
@@ -180,6 +175,13 @@ SLong CollisionBoxes(item* target, CollisionBox* boxes, SLong max) {
     boxes[0].damageByte = header.damageBytes;
     return 1;
   }
+  return AircraftPartBoxes(header, boxes, max);
+}
+
+SLong AircraftPartBoxes(const ShapeHeader& header, CollisionBox* boxes, SLong max) {
+  const SLong hx = SLong{header.halfX} * 16;
+  const SLong hy = SLong{header.halfY} * 16;
+  const SLong hz = SLong{header.halfZ} * 16;
   SLong n = 0;
   for (const PartBox& part : kAircraftParts) {
     if (n >= max) break;
@@ -195,5 +197,10 @@ SLong CollisionBoxes(item* target, CollisionBox* boxes, SLong max) {
 }
 
 void HitReaction(item*, item*) {}
+
+void LossComment(AirStruc* aircraft, bool /*allParts*/) {
+  hit_reactions::FallingReaction(aircraft);
+  hit_reactions::PlayerLossReaction(aircraft);
+}
 
 }  // namespace damage

@@ -1,12 +1,13 @@
 #pragma once
 // Damage to items: a damage byte set or raised, the byte a hit falls on, the collision boxes of
-// a shape and the engine's reaction to a hit. Until shapes carry damage streams, setting a byte
-// writes the level itself; the stream's effects come with the streams.
+// a shape and the engine's reaction to a hit. Setting or raising a byte runs the shape's damage
+// stream (damage_walk.h); a shape without one takes the level as it stands.
 
 #include "core/types.h"
 #include "world/engine3d_hooks.h"
 #include "world/shape_header.h"
 
+class AirStruc;
 class item;
 
 namespace damage {
@@ -37,7 +38,13 @@ bool DamageIsSerious(const item* it, const UByte* damageByte);
 // The collision boxes of an item in its frame (world units): the aircraft layout's parts, each
 // with the damage byte it stands for; other shapes one box from the header's half extents.
 SLong CollisionBoxes(item* target, CollisionBox* boxes, SLong max);
+// The aircraft layout's part boxes for a header's half extents.
+SLong AircraftPartBoxes(const ShapeHeader& header, CollisionBox* boxes, SLong max);
+constexpr SLong AIRCRAFT_PART_BOXES = 11;
+// The search's own hit names no reaction: the damage streams queue theirs.
 void HitReaction(item* hit, item* hitter);
+// The loss of an aircraft of the player's side: it calls out as it falls, a mate reports it.
+void LossComment(AirStruc* aircraft, bool allParts);
 
 // The header the damage code reads for an item: an aircraft record whose shape the table lacks
 // has the aircraft layout.

@@ -6,6 +6,7 @@
 #include "engine3d/contact_points.h"
 #include "engine3d/crew_exits.h"
 #include "engine3d/damage.h"
+#include "engine3d/hit_reactions.h"
 #include "engine3d/group_members.h"
 #include "engine3d/group_services.h"
 #include "engine3d/dead_aircraft_anim.h"
@@ -48,6 +49,11 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.damageGroupAt = &damage::DamageGroupAt;
   hooks.collisionBoxes = &damage::CollisionBoxes;
   hooks.hitReaction = &damage::HitReaction;
+  hooks.hitReactionEvent = &hit_reactions::HitReaction;
+  hooks.hitReactionComment = &damage::LossComment;
+  hooks.hitReactionKillComment = [](item* hitter, AirStruc* aircraft) {
+    hit_reactions::KillReaction(hitter, aircraft);
+  };
   hooks.findGroupMember = &group_members::FindHitMember;
   hooks.groupMember = &group_members::GroupMember;
   hooks.hideGroupMember = &group_members::HideGroupMember;

@@ -1,6 +1,8 @@
 #include "engine3d/engine3d_reset.h"
 
 #include "engine3d/common3d_frame.h"
+#include "engine3d/damage_walk.h"
+#include "engine3d/hit_reactions.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
@@ -20,6 +22,8 @@ void ResetForTests() {
   object_adds::ResetForTests();
   speed_test::ResetForTests();
   weapons_table::ResetForTests();
+  damage_walk::ResetForTests();
+  hit_reactions::ResetForTests();
 }
 
 }  // namespace engine3d

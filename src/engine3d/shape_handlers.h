@@ -75,5 +75,6 @@ void InstallVertexHandlers(ShapeHandler* slots);     // shape_vertices.cpp
 void InstallPolygonHandlers(ShapeHandler* slots);    // shape_polygons.cpp
 void InstallMaterialHandlers(ShapeHandler* slots);   // shape_materials.cpp
 void InstallAnimValueHandlers(ShapeHandler* slots);  // shape_anim_values.cpp
+void InstallDamageHandlers(ShapeHandler* slots);     // damage_instructions.cpp
 
 }  // namespace shape_interp

@@ -217,6 +217,7 @@ struct InterpHandlerTable {
     InstallPolygonHandlers(slots);
     InstallMaterialHandlers(slots);
     InstallAnimValueHandlers(slots);
+    InstallDamageHandlers(slots);
   }
 };
 

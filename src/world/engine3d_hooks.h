@@ -265,6 +265,9 @@ struct Engine3dHooks {
                           SLong max) = [](item*, CollisionBox*, SLong) { return SLong{0}; };
   // HitReaction: the engine's reaction to a hit on an item (smoke, debris, radio comments).
   void (*hitReaction)(item* hit, item* hitter) = [](item*, item*) {};
+  // HitReaction of a kind that a shape's damage stream queued (1 hit, 2 hit hard, 3, 4, 6, 7
+  // shot down): the radio reactions.
+  void (*hitReactionEvent)(item* hit, item* hitter, SLong kind) = [](item*, item*, SLong) {};
   // The hit effects' calls.
   // HitReactionComment and HitReactionKillComment: the radio comments on a loss of the player's
   // side (allParts: the aircraft blew apart) and on the hitter's kill.

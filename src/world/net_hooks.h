@@ -61,6 +61,12 @@ struct NetHooks {
   bool (*isPlayback)() = [] { return false; };
   // A shape change of the item of the UID sent to the other machines (and into the recording).
   void (*sendShapeChange)(UWord uid, UWord shape) = [](UWord, UWord) {};
+  // A damage event sent to the other players: the item's UID, the element code, the low bytes of
+  // the value and second value, the hitter's UID.
+  void (*sendDamageEvent)(UWord uid, UWord element, UByte value, UByte second,
+                          UWord hitter) = [](UWord, UWord, UByte, UByte, UWord) {};
+  // The kill of a multiplayer player's aircraft reported (the hitter's UID).
+  void (*reportKill)(UWord hitter) = [](UWord) {};
   void (*freeBlockList)() = [] {};
   void (*setNewRecording)() = [] {};
   // Sets the two marker words to -1 and opens the record log.

@@ -88,6 +88,9 @@ struct SoundHooks {
                             SLong speed) = [](AirStruc*, SLong, SLong, SLong) {};
   // QueueRadioMessage.
   void (*queueRadioMessage)(const RadioCall& call) = [](const RadioCall&) {};
+  // CancelRadioMessages: the pending messages about the item with the flags (priority) word
+  // dropped.
+  void (*cancelRadioMessages)(item* target, SLong flags) = [](item*, SLong) {};
   // The item the radio message now shown or spoken is about (the view's message target); null
   // for none.
   item* (*currentMessageSubject)() = []() -> item* { return nullptr; };

@@ -30,6 +30,7 @@ using namespace shape_code;
 ShapeHeader WithFileOffsets(ShapeHeader builtin, const ShapeHeader& parsed) {
   builtin.drawStream = parsed.drawStream;
   builtin.launcherList = parsed.launcherList;
+  builtin.damageStream = parsed.damageStream;
   return builtin;
 }
 

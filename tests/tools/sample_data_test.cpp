@@ -864,6 +864,7 @@ TEST_F(SampleShapesTest, EveryBuiltinShapeHeaderFromTheTreeIsTheBuiltinOne) {
     EXPECT_GE(parsed->drawStream, 2);
     builtin.drawStream = parsed->drawStream;
     builtin.launcherList = parsed->launcherList;
+    builtin.damageStream = parsed->damageStream;
     EXPECT_EQ(*parsed, builtin);
   }
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();

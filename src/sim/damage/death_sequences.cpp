@@ -170,6 +170,8 @@ void BookLoss(AirStruc& aircraft) {
   if (hitter == nullptr) hitter = &aircraft;
   campaign.addKill(&aircraft, hitter);
   world_events::Note("kill", aircraft.UID(), hitter->UID());
+  // The killer's side comments on the kill (a self-kill goes to the last attacker).
+  GetEngine3dHooks().hitReactionKillComment(hitter, &aircraft);
   Model* model = aircraft.fly.pModel;
   const bool playerBooked = model != nullptr && model->typeofloss == kLossBookedForPlayer;
   if (!PlayersOwn(aircraft) || playerBooked) {

@@ -444,7 +444,12 @@ void ProcessHitEffects(item* hit) {
         break;
       }
       case HIT_REACTION:
-        GetEngine3dHooks().hitReaction(hit, g_state.owner);
+        // A damage stream names the reaction's kind; the search's own hit names none.
+        if (e.number != 0) {
+          GetEngine3dHooks().hitReactionEvent(hit, g_state.owner, e.number);
+        } else {
+          GetEngine3dHooks().hitReaction(hit, g_state.owner);
+        }
         break;
       case HIT_MARK:
         GetLandscapeHooks().addMarkPoint(g_state.lastHit, e.number);
@@ -453,6 +458,10 @@ void ProcessHitEffects(item* hit) {
         break;
     }
   }
+  g_event_count = 0;
+}
+
+void DiscardHitEvents() {
   g_event_count = 0;
 }
 

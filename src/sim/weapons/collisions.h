@@ -96,6 +96,8 @@ int QueuedHitEvents();
 const HitEvent& QueuedHitEvent(int n);
 // Runs the queued events in order for the item hit and empties the queue.
 void ProcessHitEffects(item* hit);
+// Empties the queue without running it (events queued outside a search have no hit to run for).
+void DiscardHitEvents();
 
 // The ring of the last 32 hit points and its index (0-31).
 const Coords3D& RingPoint(int n);

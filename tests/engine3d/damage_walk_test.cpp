@@ -1,0 +1,346 @@
+// The damage and collision walks over shapes written with the shape writer and loaded by the
+// shape table: the level a hit or a received event gives, the thresholds of the effects, the
+// stopping rule, the deferred events and the bounds of received ones.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine3d/damage_walk.h"
+#include "shape_stream_fixture.h"
+#include "world/net_hooks.h"
+#include "world/unique_id.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+using namespace shape_code;
+
+constexpr int kBlock = 64;
+constexpr int kPart = 10;       // the part byte of the first branch
+constexpr int kStatePart = 11;  // the part byte of the branch that damages the item state
+constexpr int kSpread = 20;     // the byte the threshold effect spreads damage into
+constexpr int kLoad = 30, kSpeed = 31, kWheel = 32;
+constexpr UWord kUid = 200;
+
+void Collision(ShapeWriter& w, int part) {
+  w.Op(docollisionno).U8(0).U16(part).S16(0).S16(0).S16(0).S16(100).S16(100).S16(100);
+  w.U16(1).S16(0);
+}
+
+void Damage(ShapeWriter& w, int offset, int flags, ULong ratings) {
+  w.Op(dodamageno).U8(0).U16(offset).U8(flags).U8(0);
+  w.U16(static_cast<int>(ratings & 0xFFFF)).U16(static_cast<int>(ratings >> 16));
+}
+
+// A single shape with two branches: the part byte (ratings by kind 0 immune, 1 100, 2 255) with
+// a threshold-128 spread into kSpread, then the item state (rating 255 for every kind).
+std::vector<UByte> PartShape(int wheelDivisor = -1) {
+  ShapeWriter w;
+  ShapeStreamTest::StartDrawing(w);
+  w.Op(doretno);
+  const ShapeWriter::Label stream = w.NewLabel();
+  w.HeaderOffset(shape_header::kDamageStream, stream);
+  w.Bind(stream);
+  Collision(w, kPart);
+  Damage(w, kPart, 0, 0x00FF6400u);
+  // Threshold 128 of the byte, old value in slot 0, spread (kind 2) by 100 %.
+  w.Op(doeffectno).U8(128).U16(kPart).U16(2).U16(kSpread).U16(100);
+  if (wheelDivisor >= 0) {
+    w.Op(dowheeldamageno).U8(0).U16(kLoad).U16(kSpeed).U16(kWheel).U16(0).U8(wheelDivisor);
+  }
+  w.Op(doretno);
+  Collision(w, kStatePart);
+  Damage(w, 0, 0, 0xFFFFFFFFu);
+  w.Op(doretno);
+  w.Op(doendno);
+  return w.Finish();
+}
+
+class DamageWalkTest : public ShapeStreamTest {
+ protected:
+  void SetUp() override {
+    ShapeStreamTest::SetUp();
+    damage_walk::ResetForTests();
+    ActivateUIDTable();
+  }
+  void TearDown() override {
+    ClearUIDEntry(kUid);
+    target.Anim = AnimDataPtr{};
+    world_hooks::ResetForTests();
+    ShapeStreamTest::TearDown();
+  }
+
+  void Load(const std::vector<UByte>& file) {
+    Shape_Table.ResetForTests();
+    Install({{1, file}});
+    ASSERT_TRUE(Shape_Table.Get(1).Valid()) << _Error.CollectedText();
+    block.assign(kBlock, 0);
+    target.shape = 1;
+    target.Anim = AnimDataPtr(block.data(), block.size());
+    target.uniqueID.count = kUid;
+    ASSERT_TRUE(SetUIDEntry(&target));
+  }
+
+  UByte& At(int n) { return block[static_cast<size_t>(n)]; }
+  int State() { return (At(0) >> 4) & 3; }
+
+  item target;
+  std::vector<UByte> block;
+};
+
+TEST_F(DamageWalkTest, TheStreamWritesTheLevelOfTheByteItNames) {
+  Load(PartShape());
+  EXPECT_TRUE(damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 90, 4, 0));
+  EXPECT_EQ(At(kPart), 90);
+  // The second branch was never entered: the state stands.
+  EXPECT_EQ(State(), 0);
+  // The same level again runs nothing.
+  EXPECT_FALSE(damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 90, 4, 0));
+  // A byte that no branch names takes the level as it stands.
+  EXPECT_TRUE(damage_walk::UpdateDamageState(&target, nullptr, &At(40), 33, 4, 0));
+  EXPECT_EQ(At(40), 33);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(DamageWalkTest, TheThresholdFiresOnlyWhenTheLevelCrossesIt) {
+  Load(PartShape());
+  // 100 -> 200 crosses 128: the spread of (200 - 100) lands in its byte.
+  At(kPart) = 100;
+  damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 200, 4, 0);
+  EXPECT_GE(At(kSpread), 100 - 100 / 16);
+  EXPECT_LE(At(kSpread), 100 - 100 / 16 + 100 / 8);
+  // 130 -> 200 was above it already.
+  At(kSpread) = 0;
+  At(kPart) = 130;
+  damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 200, 4, 0);
+  EXPECT_EQ(At(kSpread), 0);
+}
+
+// Received events without bit 2 bring an increment, rated by the kind in the flags.
+struct RatingCase {
+  const char* name;
+  UWord kind;
+  UByte before;
+  UWord increment;
+  UByte after;
+};
+void PrintTo(const RatingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RatingTest : public DamageWalkTest, public ::testing::WithParamInterface<RatingCase> {};
+
+TEST_P(RatingTest, TheRatingOfTheKindScalesTheIncrement) {
+  const RatingCase& c = GetParam();
+  Load(PartShape());
+  At(kPart) = c.before;
+  damage_walk::QueueReceivedDamage(kUid, 0, c.kind, c.increment);
+  EXPECT_EQ(At(kPart), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratings, RatingTest,
+                         ::testing::Values(RatingCase{"immune", 0, 10, 50, 10},
+                                           RatingCase{"half the rating", 1, 0, 50, 127},
+                                           RatingCase{"adds to the old level", 1, 100, 20, 151},
+                                           RatingCase{"above the rating destroys", 1, 0, 150, 255},
+                                           RatingCase{"capped at 255", 1, 200, 90, 255},
+                                           RatingCase{"rating 255 never destroys", 2, 0, 300, 254},
+                                           RatingCase{"rating 255 up to 254", 2, 250, 10, 254}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(DamageWalkTest, AStateRatedAt255NeverReaches3) {
+  Load(PartShape());
+  for (int i = 0; i < 200; ++i) damage_walk::QueueReceivedDamage(kUid, 1, 0, 1000);
+  EXPECT_EQ(State(), 2);
+}
+
+TEST_F(DamageWalkTest, AReceivedLevelIsSixBitsScaledTo255) {
+  Load(PartShape());
+  EXPECT_TRUE(damage_walk::QueueReceivedDamage(kUid, 0, 4 | 1, 32));
+  EXPECT_EQ(At(kPart), 32 * 255 / 63);
+  EXPECT_TRUE(damage_walk::QueueReceivedDamage(kUid, 0, 4 | 1, 63));
+  EXPECT_EQ(At(kPart), 255);
+}
+
+TEST_F(DamageWalkTest, AReceivedEventThatNamesNothingDoesNothing) {
+  Load(PartShape());
+  const std::vector<UByte> before = block;
+  // No such item, an element the stream never reaches, the largest element code.
+  EXPECT_FALSE(damage_walk::QueueReceivedDamage(kUid + 1, 0, 1, 50));
+  EXPECT_FALSE(damage_walk::QueueReceivedDamage(kUid, 2, 1, 50));
+  EXPECT_FALSE(damage_walk::QueueReceivedDamage(kUid, 0xFFFF, 1, 50));
+  EXPECT_EQ(block, before);
+}
+
+TEST_F(DamageWalkTest, AFirstBranchsReturnEndsTheRunAnEarlierOneDoesNot) {
+  ShapeWriter w;
+  StartDrawing(w);
+  w.Op(doretno);
+  const ShapeWriter::Label stream = w.NewLabel();
+  w.HeaderOffset(shape_header::kDamageStream, stream);
+  w.Bind(stream);
+  w.Op(doretno);  // before any branch: runs like any other instruction
+  Collision(w, kPart);
+  Damage(w, kPart, 0, 0);
+  w.Op(doretno);  // ends the run
+  Collision(w, kPart);
+  Damage(w, 12, 0, 0);
+  w.Op(doendno);
+  Load(w.Finish());
+  damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 77, 4, 0);
+  EXPECT_EQ(At(kPart), 77);
+  EXPECT_EQ(At(12), 0);
+}
+
+class WheelDamageTest : public DamageWalkTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WheelDamageTest, FollowsLoadAndSpeedAndADivisorOf0GivesNone) {
+  const int divisor = GetParam();
+  Load(PartShape(divisor));
+  At(kLoad) = 100;
+  At(kSpeed) = 128;
+  damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 5, 4, 0);
+  EXPECT_EQ(At(kWheel), divisor == 0 ? 0 : 100 * (128 * 256 / divisor) / 256);
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, WheelDamageTest, ::testing::Values(0, 128, 255));
+
+struct SentEvent {
+  UWord uid, element;
+  UByte value, second;
+  UWord hitter;
+};
+std::vector<SentEvent> g_sent;
+
+TEST_F(DamageWalkTest, EveryDeferredEventIsSentWithItsElement) {
+  Load(PartShape());
+  g_sent.clear();
+  NetHooks net;
+  net.sendDamageEvent = [](UWord uid, UWord element, UByte value, UByte second, UWord hitter) {
+    g_sent.push_back({uid, element, value, second, hitter});
+  };
+  SetNetHooks(net);
+  // The second branch's collision instruction: its operands follow the first branch (19 + 1
+  // bytes of the collision, 10 of the damage, 10 of the effect, 1 return) and its opcode.
+  const SLong second = 20 + 10 + 10 + 1 + 1;
+  ASSERT_EQ(damage_walk::ElementOf(1, second), 1);
+  ASSERT_EQ(damage_walk::ElementOf(1, 1), 0);
+  // Far more than 64: none may be lost.
+  for (int i = 0; i < 100; ++i) {
+    damage_walk::QueueDamageEvent(&target, &target, 1, i % 2 == 0 ? 1 : second, 0, i, 7, 1);
+  }
+  damage_walk::QueueDamageEvent(&target, &target, 1, second, 3, 0, 0, 0);  // kind 0: not sent
+  EXPECT_EQ(damage_walk::QueuedDamageEvents().size(), 101u);
+  damage_walk::SendDamageEvents();
+  EXPECT_TRUE(damage_walk::QueuedDamageEvents().empty());
+  ASSERT_EQ(g_sent.size(), 100u);
+  EXPECT_EQ(g_sent[0].element, 0);
+  EXPECT_EQ(g_sent[1].element, 1);
+  EXPECT_EQ(g_sent[99].value, 99);
+  EXPECT_EQ(g_sent[99].uid, kUid);
+}
+
+TEST_F(DamageWalkTest, AMemberIndexGoesIntoTheLowBitsOfTheElementCode) {
+  Load(PartShape());
+  g_sent.clear();
+  NetHooks net;
+  net.sendDamageEvent = [](UWord uid, UWord element, UByte value, UByte second, UWord hitter) {
+    g_sent.push_back({uid, element, value, second, hitter});
+  };
+  SetNetHooks(net);
+  damage_walk::QueueDamageEvent(&target, nullptr, 1, 20 + 10 + 10 + 1 + 1, 5 + 1, 0, 0, 2);
+  damage_walk::SendDamageEvents();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].element, 5 | (1 << 6));
+}
+
+// A group of 70 members, each with a 6-byte record whose bytes 1-5 are its damage bytes, and one
+// byte of height after it.
+constexpr int kMembers = 70;
+constexpr int kMemberRecord = 6 + 1;
+
+std::vector<UByte> MemberShape() {
+  ShapeWriter w;
+  w.HeaderWord(shape_header::kAnimType, 3).HeaderWord(shape_header::kDamageBytes, 1);
+  ShapeStreamTest::StartDrawing(w);
+  w.Op(doretno);
+  return w.Finish();
+}
+
+std::vector<UByte> GroupShape() {
+  ShapeWriter w;
+  w.HeaderByte(shape_header::kKind, 0x60);
+  ShapeStreamTest::StartDrawing(w);
+  for (int i = 0; i < kMembers; ++i) {
+    w.Op(dogroupno).U8(0).U16(2).S32(i * 1000).S16(0).S32(0).U16(0).U16(0);
+    w.U8(0).U8(0).U8(0).S32(0).S32(0x7FFFFFFF);
+  }
+  w.Op(doretno);
+  return w.Finish();
+}
+
+TEST_F(DamageWalkTest, ARandomGroupHitChoosesAmongMoreCandidatesThanItsSlots) {
+  Shape_Table.ResetForTests();
+  Install({{1, GroupShape()}, {2, MemberShape()}});
+  block.assign(kMembers * kMemberRecord, 0);
+  target.shape = 1;
+  target.Anim = AnimDataPtr(block.data(), block.size());
+  // The last member carries the most damage: it is chosen but for the occasional random pick.
+  block[(kMembers - 1) * kMemberRecord + 1] = 100;
+  int last = 0;
+  for (int n = 0; n < 200; ++n) {
+    const std::vector<UByte> before = block;
+    ASSERT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), 0);
+    int changed = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i] == before[i]) continue;
+      ++changed;
+      EXPECT_EQ(block[i], before[i] + 1);
+      EXPECT_NE(i % kMemberRecord, 0u);  // a damage byte, never a state or height byte
+      EXPECT_NE(i % kMemberRecord, 6u);
+      if (i / kMemberRecord == kMembers - 1) ++last;
+    }
+    EXPECT_EQ(changed, 1);
+  }
+  EXPECT_GT(last, 150);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(DamageWalkTest, ASingleShapeTakesNoRandomGroupHit) {
+  Load(PartShape());
+  EXPECT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), -2);
+  EXPECT_EQ(At(kPart), 0);
+}
+
+TEST_F(DamageWalkTest, AGroupWithoutADamageableMemberTakesNoRandomHit) {
+  Shape_Table.ResetForTests();
+  Install({{1, GroupShape()}, {2, MemberShape()}});
+  block.assign(kMembers * kMemberRecord, 0);
+  target.shape = 1;
+  target.Anim = AnimDataPtr(block.data(), block.size());
+  // Every member hidden or destroyed.
+  for (int i = 0; i < kMembers; ++i) block[i * kMemberRecord] = i % 2 == 0 ? 0x40 : 0x30;
+  EXPECT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), -1);
+}
+
+// In the drawing walk the collision and mirror instructions only step over their operands
+// (the mirror's first operand byte is never an instruction).
+TEST_F(DamageWalkTest, TheDrawingWalkStepsOverCollisionAndMirrorOperands) {
+  ShapeWriter w;
+  StartDrawing(w);
+  w.Op(dosetmirrorviewno).U8(dopointno);
+  for (int i = 0; i < 16; ++i) w.U8(0);
+  Mark(w, 7);
+  w.Op(docollisionno).U8(dopointno);
+  for (int i = 0; i < 18; ++i) w.U8(0);
+  Mark(w, 8);
+  Damage(w, 1, 0, 0xFFFFFFFFu);
+  w.Op(doretno);
+  RunStream(w);
+  EXPECT_EQ(VisitIds(), (std::vector<int>{7, 8}));
+  EXPECT_EQ(anim[1], 0);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+}  // namespace
