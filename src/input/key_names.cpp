@@ -188,7 +188,7 @@ std::vector<KeyName> BuildJoinedNames() {
     if (!name || name->empty()) name = BuiltinKeyboardName(code);
     names.push_back({std::move(*name), code});
   }
-  char text[16];
+  char text[32];  // room for any int the format could be given
   for (int n = 1; n <= kJoysticks; ++n) {
     for (int b = 0; b < kButtonsPerJoystick; ++b) {
       if (b == 0) {
