@@ -274,7 +274,7 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
         }
       } else {
         --s.repairLong;
-        campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 6, 1);
+        campaign_calls::Record(CampaignCall::OWE_AIRCRAFT, s.aircraftType);
       }
     }
   }
@@ -292,7 +292,10 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
         s.repairShort = static_cast<UByte>(std::min<SLong>(255, s.repairShort + n - longPart));
         campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 6, n - 2 * n / 3);
         campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 4, 2 * n / 3);
-        if (reporter != 0) PostIntel(0x200A0, uid, n);
+        if (reporter != 0) {
+          campaign_calls::Record(CampaignCall::INTEL_MESSAGE, 0x200A0, static_cast<SLong>(uid),
+                                 s.number, n);
+        }
       }
     }
   }
