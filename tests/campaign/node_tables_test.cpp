@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/node_data.h"
 #include "core/math_lib.h"
 #include "sample_missions.h"
 #include "sample_tables.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -205,6 +207,35 @@ TEST_F(NodeTablesTest, AConvoysPlaceOnItsRouteIsKept) {
   Node_Data.WriteTables(bad);
   pos = 0;
   EXPECT_FALSE(other.ReadTables(bad, pos));
+}
+
+TEST(SyncDumpTest, WritesLabelsBytesAndTheSyncMark) {
+  testsupport::TempFolder folder{"zv_sync_dump"};
+  node_data::SetSyncDumpPath(folder.File("ovmarto.txt"));
+  std::array<UByte, 17> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<UByte>(i * 16 + 1);
+  SyncDump("seed", bytes.data(), bytes.size());
+  SyncDump("none", nullptr, 4);
+  SyncDump("phase", "period end");
+  SyncDump(nullptr, nullptr, 0);
+  EXPECT_EQ(testsupport::ReadFile(folder.File("ovmarto.txt")),
+            "    seed: 01 11 21 31 41 51 61 71 81 91 a1 b1 c1 d1 e1 f1 \n\t01 \n"
+            "    none: <NULL>\n"
+            "   phase: period end\n"
+            "\n#SYNC###################################################\n\n");
+  // Closed: the next dump appends.
+  SyncDump("again", "x");
+  SyncDump(nullptr, nullptr);
+  EXPECT_NE(testsupport::ReadFile(folder.File("ovmarto.txt")).find("   again: x\n"),
+            std::string::npos);
+}
+
+TEST(MapWeatherTest, NoDayIsLostToTheWeather) {
+  UByte a = 7, b = 9;
+  EXPECT_FALSE(MapWeather::IsDayLost(&a, &b));
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  EXPECT_FALSE(MapWeather::IsDayLost(nullptr, nullptr));
 }
 
 TEST_F(NodeTablesTest, LinksAreCollectedOnce) {
