@@ -60,6 +60,12 @@ struct MapWeather {
   static void NewDay();
   // The flight model's weather record as the day's weather gives it.
   static void ToWeather(Weather& weather);
+  // The start-of-day weather test: no day is lost to the weather. Clears the outputs given.
+  static bool IsDayLost(UByte* out1, UByte* out2) {
+    if (out1 != nullptr) *out1 = 0;
+    if (out2 != nullptr) *out2 = 0;
+    return false;
+  }
 };
 
 // Day, month (0 January) and year of seconds since 1 January 1901.

@@ -7,8 +7,8 @@ std::vector<CampaignCall> recorded;
 }  // namespace
 
 namespace campaign_calls {
-void Record(CampaignCall::Kind kind, SLong a, SLong b, SLong c) {
-  recorded.push_back(CampaignCall{kind, a, b, c});
+void Record(CampaignCall::Kind kind, SLong a, SLong b, SLong c, SLong d) {
+  recorded.push_back(CampaignCall{kind, a, b, c, d});
 }
 
 const std::vector<CampaignCall>& Recorded() {

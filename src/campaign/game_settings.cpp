@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "campaign/campaign.h"
+#include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/node_data.h"
 #include "core/file_man.h"
@@ -84,6 +85,8 @@ int ParseSaveHeader(const UByte* header, bool& corrupt) {
 }
 
 void GameSettings::Defaults() {
+  // The display width the program last ran with decides two of the display defaults.
+  const SWord lastWidth = Int16(1391);
   bytes.fill(0);
   UByte* b = bytes.data();
   for (int bit : {1, 5, 7}) SetBit(b, bit, true);
@@ -112,7 +115,7 @@ void GameSettings::Defaults() {
   SetInt16(1671, 64);
   SetInt16(1381, 640);
   SetInt16(1383, 1024);
-  const SWord wide = Int16(1391) > 1023 ? 0 : 1024;
+  const SWord wide = lastWidth > 1023 ? 0 : 1024;
   SetInt16(1385, wide);
   SetInt16(1387, wide);
   SetInt16(1637, 0);
@@ -250,6 +253,7 @@ bool ReadSettingsFile(const std::vector<UByte>& data, GameSettings& settings) {
   next.bytes[GAME_SETTINGS_PLAYER_NAME + GAME_SETTINGS_PLAYER_NAME_SIZE - 1] = 0;
   next.bytes[GAME_SETTINGS_READ_FLAG] = 1;
   settings = next;
+  campaign_calls::Record(CampaignCall::APPLY_SOUND_SETTINGS);
   if (imported) SettingsMessage(IMPORTED_TEXT, "");
   return true;
 }

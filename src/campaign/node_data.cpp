@@ -274,7 +274,7 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
         }
       } else {
         --s.repairLong;
-        campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 6, 1);
+        campaign_calls::Record(CampaignCall::OWE_AIRCRAFT, s.aircraftType);
       }
     }
   }
@@ -292,7 +292,10 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
         s.repairShort = static_cast<UByte>(std::min<SLong>(255, s.repairShort + n - longPart));
         campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 6, n - 2 * n / 3);
         campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 4, 2 * n / 3);
-        if (reporter != 0) PostIntel(0x200A0, uid, n);
+        if (reporter != 0) {
+          campaign_calls::Record(CampaignCall::INTEL_MESSAGE, 0x200A0, static_cast<SLong>(uid),
+                                 s.number, n);
+        }
       }
     }
   }
@@ -376,13 +379,71 @@ std::size_t NodeData::CollectLinks(std::vector<UWord>& list, std::size_t limit, 
   return list.size();
 }
 
+namespace {
+std::string sync_dump_path = "ovmarto.txt";
+std::FILE* sync_dump_file = nullptr;
+
+// The dump stays open between calls until the sync mark closes it.
+std::FILE* SyncDumpFile() {
+  if (sync_dump_file == nullptr) sync_dump_file = std::fopen(sync_dump_path.c_str(), "a");
+  return sync_dump_file;
+}
+
+void CloseSyncDump() {
+  std::FILE* f = SyncDumpFile();
+  if (f == nullptr) return;
+  std::fputs("\n#SYNC###################################################\n\n", f);
+  std::fclose(f);
+  sync_dump_file = nullptr;
+}
+}  // namespace
+
+void SyncDump(const char* label, const void* data, std::size_t length) {
+  if (label == nullptr && data == nullptr) {
+    CloseSyncDump();
+    return;
+  }
+  std::FILE* f = SyncDumpFile();
+  if (f == nullptr) return;
+  std::fprintf(f, "%8s: ", label != nullptr ? label : "");
+  if (data == nullptr) {
+    std::fputs("<NULL>", f);
+  } else {
+    const UByte* bytes = static_cast<const UByte*>(data);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (i != 0 && i % 16 == 0) std::fputs("\n\t", f);
+      std::fprintf(f, "%02x ", bytes[i]);
+    }
+  }
+  std::fputs("\n", f);
+}
+
+void SyncDump(const char* label, const char* text) {
+  if (label == nullptr && text == nullptr) {
+    CloseSyncDump();
+    return;
+  }
+  std::FILE* f = SyncDumpFile();
+  if (f == nullptr) return;
+  std::fprintf(f, "%8s: %s\n", label != nullptr ? label : "", text != nullptr ? text : "");
+}
+
 namespace node_data {
 void SetErrorLogPath(const std::string& path) {
   error_log_path = path;
 }
 
+void SetSyncDumpPath(const std::string& path) {
+  if (sync_dump_file != nullptr) {
+    std::fclose(sync_dump_file);
+    sync_dump_file = nullptr;
+  }
+  sync_dump_path = path;
+}
+
 void ResetForTests() {
   Node_Data = NodeData{};
   error_log_path = "test21.txt";
+  SetSyncDumpPath("ovmarto.txt");
 }
 }  // namespace node_data

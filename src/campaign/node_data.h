@@ -252,8 +252,17 @@ class NodeData {
 
 extern NodeData Node_Data;
 
+// Debug dump of state that must match between two runs, appended to "ovmarto.txt": the label
+// and the bytes in hex, sixteen to a line ("<NULL>" without data). With neither label nor data
+// it writes the sync mark and closes the file.
+void SyncDump(const char* label, const void* data, std::size_t length);
+// The twin for a text line (label, then the text).
+void SyncDump(const char* label, const char* text);
+
 namespace node_data {
 // The file the out-of-range error line is appended to ("test21.txt" in the working folder).
 void SetErrorLogPath(const std::string& path);
+// The sync dump's file ("ovmarto.txt" in the working folder).
+void SetSyncDumpPath(const std::string& path);
 void ResetForTests();
 }  // namespace node_data

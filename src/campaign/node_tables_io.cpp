@@ -140,8 +140,10 @@ bool ParseConvoy(const UByte* p, ConvoyRecord& c) {
   if (c.file > 0xFFFF) return false;
   c.x = static_cast<SLong>(Get32(p + 78));
   c.z = static_cast<SLong>(Get32(p + 82));
-  c.passed = -1;
-  return true;
+  // A saved convoy under way keeps its place on its route; registration clears it for a new
+  // campaign.
+  c.passed = static_cast<SLong>(Get32(p + 86));
+  return c.passed >= -1 && c.passed <= 0xFFFF;
 }
 
 std::vector<UByte> UnitBytes(const Squadron& s) {
@@ -299,6 +301,8 @@ bool NodeData::ReadTables(const std::vector<UByte>& data, std::size_t& pos) {
       if (n == capacity) return false;
       const SLong expected = raf ? RafNumberAt(n) : 160 + n;
       if (p[0] != expected) return false;
+      // The RAF's aircraft types and the Gruppe numerals index fixed tables and texts.
+      if (p[21] > (raf ? 5 : 2)) return false;
       Squadron s;
       ParseUnit(p, raf, s);
       next.squadrons.push_back(s);
@@ -316,6 +320,8 @@ bool NodeData::ReadTables(const std::vector<UByte>& data, std::size_t& pos) {
       break;
     }
     if (n == kGeschwaderCapacity) return false;
+    // Kinds J, S, Z, K; the Luftwaffe's aircraft types 6..12.
+    if (p[0] > 3 || p[3] < 6 || p[3] > 12) return false;
     next.geschwader.push_back(Geschwader{p[0], p[1], p[2], p[3], p[4], p[5]});
   }
   if (!ended) return false;

@@ -44,7 +44,8 @@ void Squadron::TickStatus(SLong steps) {
     script = 0x30042;
   }
   if (script != 0) {
-    campaign_calls::Record(CampaignCall::INTEL_MESSAGE, script, airfield, number);
+    campaign_calls::Record(CampaignCall::INTEL_MESSAGE, script, airfield, number,
+                           serviceable + repairShort + repairLong);
   }
   statusTimer = 0;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "campaign/campaign.h"
+#include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
@@ -46,6 +47,31 @@ TEST_F(GameSettingsTest, DefaultsWhenTheFileIsMissing) {
   EXPECT_EQ(Game_Settings.Int16(1659), 125);
   EXPECT_EQ(Game_Settings.campaignList, "Kav.cam");
   EXPECT_EQ(Game_Settings.profile, "Kav.prf");
+}
+
+TEST_F(GameSettingsTest, TheDisplayDefaultsFollowTheLastWidth) {
+  Game_Settings.SetInt16(1391, 1280);
+  game_settings::LoadSettings();
+  EXPECT_EQ(Game_Settings.Int16(1385), 0);
+  EXPECT_EQ(Game_Settings.Int16(1387), 0);
+  EXPECT_EQ(Game_Settings.Int16(1391), 1280);
+  Game_Settings.SetInt16(1391, 800);
+  game_settings::LoadSettings();
+  EXPECT_EQ(Game_Settings.Int16(1385), 1024);
+  EXPECT_EQ(Game_Settings.Int16(1387), 1024);
+}
+
+TEST_F(GameSettingsTest, OnlyAFileThatIsReadReachesTheSoundEngine) {
+  std::vector<UByte> file;
+  Game_Settings.Defaults();
+  game_settings::WriteSettingsFile(Game_Settings, file);
+  GameSettings s;
+  s.Defaults();
+  EXPECT_FALSE(
+      game_settings::ReadSettingsFile(std::vector<UByte>(file.begin(), file.begin() + 100), s));
+  EXPECT_TRUE(campaign_calls::RecordedOf(CampaignCall::APPLY_SOUND_SETTINGS).empty());
+  ASSERT_TRUE(game_settings::ReadSettingsFile(file, s));
+  EXPECT_EQ(campaign_calls::RecordedOf(CampaignCall::APPLY_SOUND_SETTINGS).size(), 1u);
 }
 
 TEST_F(GameSettingsTest, WriteReadWriteIsByteIdentical) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/node_data.h"
 #include "core/math_lib.h"
 #include "sample_missions.h"
 #include "sample_tables.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -150,12 +152,90 @@ TEST_F(NodeTablesTest, AirfieldDamageReachesItsSquadrons) {
   EXPECT_EQ(s.repairLong, hit / 3);
   EXPECT_EQ(s.repairShort + s.repairLong, hit);
   EXPECT_LE(hit, 16);
+  // The report names the squadron and the aircraft it lost to repair.
+  const auto posts = campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE);
+  ASSERT_FALSE(posts.empty());
+  EXPECT_EQ(posts[0].a, 0x200A0);
+  EXPECT_EQ(posts[0].b, 0x3305);
+  EXPECT_EQ(posts[0].c, 70);
+  EXPECT_EQ(posts[0].d, hit);
   // The same damage again rises by nothing: no squadron is hurt twice.
   const UByte before = s.serviceable;
   relocated = 0;
   af.DamageAirfield(80, 50, 40, 90, 50, 0x3400);
   EXPECT_EQ(s.serviceable, before);
   EXPECT_EQ(relocated, 0);
+}
+
+// Rising damage moves aircraft to long repair or writes them off; a write-off is owed to the
+// type's supply, not booked as a loss in the war statistics.
+TEST_F(NodeTablesTest, AirfieldDamageWritesOffAircraftInLongRepair) {
+  for (Squadron& other : Node_Data.squadrons) {
+    if (other.airfield == 0x3305) other.airfield = 0x3306;
+  }
+  Squadron& s = *Node_Data[70];
+  s.airfield = 0x3305;
+  s.activity = 4;
+  s.repairShort = 0;
+  s.repairLong = 12;
+  ItemInfoRecord& af = *Node_Data.ItemInfo(0x3305);
+  for (SLong total = 6; total <= 120; total += 6) {
+    af.DamageAirfield(10, total, 0, 0, 0, 0);
+  }
+  const auto owed = campaign_calls::RecordedOf(CampaignCall::OWE_AIRCRAFT);
+  EXPECT_EQ(owed.size(), static_cast<std::size_t>(12 - s.repairLong));
+  EXPECT_FALSE(owed.empty());
+  for (const CampaignCall& c : owed) EXPECT_EQ(c.a, s.aircraftType);
+  EXPECT_TRUE(campaign_calls::RecordedOf(CampaignCall::WAR_STATS_ADD).empty());
+  EXPECT_EQ(s.repairShort, 0);
+}
+
+// A saved convoy under way keeps its place; a count below -1 is refused.
+TEST_F(NodeTablesTest, AConvoysPlaceOnItsRouteIsKept) {
+  Node_Data.convoys[3].passed = 4;
+  std::vector<UByte> bytes;
+  Node_Data.WriteTables(bytes);
+  NodeData other;
+  std::size_t pos = 0;
+  ASSERT_TRUE(other.ReadTables(bytes, pos));
+  EXPECT_EQ(other.convoys[3].passed, 4);
+  EXPECT_EQ(other.convoys[2].passed, -1);
+  other.RegisterTables();
+  EXPECT_EQ(other.convoys[3].passed, -1);
+  Node_Data.convoys[3].passed = -7;
+  std::vector<UByte> bad;
+  Node_Data.WriteTables(bad);
+  pos = 0;
+  EXPECT_FALSE(other.ReadTables(bad, pos));
+}
+
+TEST(SyncDumpTest, WritesLabelsBytesAndTheSyncMark) {
+  testsupport::TempFolder folder{"zv_sync_dump"};
+  node_data::SetSyncDumpPath(folder.File("ovmarto.txt"));
+  std::array<UByte, 17> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<UByte>(i * 16 + 1);
+  SyncDump("seed", bytes.data(), bytes.size());
+  SyncDump("none", nullptr, 4);
+  SyncDump("phase", "period end");
+  SyncDump(nullptr, nullptr, 0);
+  EXPECT_EQ(testsupport::ReadFile(folder.File("ovmarto.txt")),
+            "    seed: 01 11 21 31 41 51 61 71 81 91 a1 b1 c1 d1 e1 f1 \n\t01 \n"
+            "    none: <NULL>\n"
+            "   phase: period end\n"
+            "\n#SYNC###################################################\n\n");
+  // Closed: the next dump appends.
+  SyncDump("again", "x");
+  SyncDump(nullptr, nullptr);
+  EXPECT_NE(testsupport::ReadFile(folder.File("ovmarto.txt")).find("   again: x\n"),
+            std::string::npos);
+}
+
+TEST(MapWeatherTest, NoDayIsLostToTheWeather) {
+  UByte a = 7, b = 9;
+  EXPECT_FALSE(MapWeather::IsDayLost(&a, &b));
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  EXPECT_FALSE(MapWeather::IsDayLost(nullptr, nullptr));
 }
 
 TEST_F(NodeTablesTest, LinksAreCollectedOnce) {
@@ -281,6 +361,18 @@ TEST_F(NodeTablesTest, BadTablesChangeNothing) {
   std::vector<UByte> number = good;
   number[squadAt] = 66;
   rejected(number, "squadron out of place");
+  // Fields that index the unit texts and type tables.
+  const std::size_t gruppeAt = squadAt + 56 * 34;
+  const std::size_t waderAt = gruppeAt + 73 * 23;
+  ASSERT_EQ(good[gruppeAt], 160);
+  ASSERT_EQ(good[waderAt + 1], 3);
+  const std::pair<std::size_t, UByte> fields[] = {
+      {squadAt + 21, 6}, {gruppeAt + 21, 3}, {waderAt, 4}, {waderAt + 3, 5}, {waderAt + 3, 13}};
+  for (const auto& [at, value] : fields) {
+    std::vector<UByte> bad = good;
+    bad[at] = value;
+    rejected(bad, "unit field out of range");
+  }
   // A record in the 26-byte table, which holds none.
   std::vector<UByte> extra = good;
   extra[16 * 107 + 16 * 121] = 1;

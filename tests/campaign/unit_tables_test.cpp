@@ -114,6 +114,8 @@ TEST_F(UnitTablesTest, TimedStatesRunOutAndPost) {
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].a, 0x3002A);
   EXPECT_EQ(posts[0].b, s.airfield);
+  EXPECT_EQ(posts[0].c, 70);
+  EXPECT_EQ(posts[0].d, s.serviceable + s.repairShort + s.repairLong);
   // A state that is not timed keeps itself; the timer still clears.
   s.status = 2;
   s.statusTimer = 1;
