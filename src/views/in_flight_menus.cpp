@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ai/decisions/decisions.h"
+#include "ai/groups/group_queries.h"
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
 #include "input/key_state.h"
@@ -48,20 +49,6 @@ WayPoint* NextWaypoint(AirStruc* player) {
   if (player == nullptr || player->waypoint == nullptr) return nullptr;
   if (player->waypoint->Status.size != WAYPOINTSIZE) return nullptr;
   return static_cast<WayPoint*>(player->waypoint);
-}
-
-// The first waypoint of the route from this one that is named so, or the waypoint itself.
-WayPoint* FindNamed(WayPoint* from, UByte name) {
-  constexpr int kMaxWalk = 256;
-  WayPoint* w = from;
-  for (int i = 0; w != nullptr && i < kMaxWalk; ++i, w = w->nextwp) {
-    if (w->wpkind == name) return w;
-  }
-  w = from != nullptr ? from->prevwp : nullptr;
-  for (int i = 0; w != nullptr && i < kMaxWalk; ++i, w = w->prevwp) {
-    if (w->wpkind == name) return w;
-  }
-  return from;
 }
 
 bool Accelerated() {
@@ -717,11 +704,11 @@ void ChooseAccelTarget(SLong target) {
       break;
     case 4:
       mode = 7;
-      s.accelTargetItem = FindNamed(next, 7);
+      s.accelTargetItem = ai_groups::FindWaypointByName(next, 7);
       break;
     case 5:
       mode = 7;
-      s.accelTargetItem = FindNamed(next, 9);
+      s.accelTargetItem = ai_groups::FindWaypointByName(next, 9);
       break;
     case 6:
       s.accelTargetItem = next;
