@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ai/decisions/decisions.h"
+#include "ai/groups/group_queries.h"
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
 #include "input/key_state.h"
@@ -48,20 +49,6 @@ WayPoint* NextWaypoint(AirStruc* player) {
   if (player == nullptr || player->waypoint == nullptr) return nullptr;
   if (player->waypoint->Status.size != WAYPOINTSIZE) return nullptr;
   return static_cast<WayPoint*>(player->waypoint);
-}
-
-// The first waypoint of the route from this one that is named so, or the waypoint itself.
-WayPoint* FindNamed(WayPoint* from, UByte name) {
-  constexpr int kMaxWalk = 256;
-  WayPoint* w = from;
-  for (int i = 0; w != nullptr && i < kMaxWalk; ++i, w = w->nextwp) {
-    if (w->wpkind == name) return w;
-  }
-  w = from != nullptr ? from->prevwp : nullptr;
-  for (int i = 0; w != nullptr && i < kMaxWalk; ++i, w = w->prevwp) {
-    if (w->wpkind == name) return w;
-  }
-  return from;
 }
 
 bool Accelerated() {
@@ -343,8 +330,11 @@ InFlightMenu* ReplyChoice(InFlightMenu* menu, UByte*, UByte code) {
   if (decision == nullptr) return nullptr;
   AirStruc* caller = AsAircraft(s.pendingMessage.caller);
   AirStruc* target = AsAircraft(s.pendingMessage.target);
+  // The answer is the player's own, about the message's target (often an enemy): the same
+  // delivery a multiplayer packet or a replay gets, which knows only the sending player.
+  AirStruc* player = Player();
   if (code < kMaxOptionRows) {
-    IssueDecision(decision, code, caller, target, target);
+    IssueDecision(decision, code, player, target, player);
     s.pendingDecision = nullptr;
     return nullptr;
   }
@@ -354,7 +344,7 @@ InFlightMenu* ReplyChoice(InFlightMenu* menu, UByte*, UByte code) {
   const SLong shown = rows != nullptr ? ai::ShownRows(rows) : 0;
   for (SLong k = 0; k < shown && k < kMaxOptionRows; ++k) {
     if (text != 0 && rows[k].text == text) {
-      IssueDecision(decision, k, caller, target, target);
+      IssueDecision(decision, k, player, target, player);
       s.pendingDecision = nullptr;
       return nullptr;
     }
@@ -714,11 +704,11 @@ void ChooseAccelTarget(SLong target) {
       break;
     case 4:
       mode = 7;
-      s.accelTargetItem = FindNamed(next, 7);
+      s.accelTargetItem = ai_groups::FindWaypointByName(next, 7);
       break;
     case 5:
       mode = 7;
-      s.accelTargetItem = FindNamed(next, 9);
+      s.accelTargetItem = ai_groups::FindWaypointByName(next, 9);
       break;
     case 6:
       s.accelTargetItem = next;
@@ -779,6 +769,7 @@ void OpenDecisionMenu(SLong kind) {
 }
 
 void PlayerRadioCommand(SLong kind, SLong option) {
+  ClearOpenerKeys();
   if (State().current != nullptr) return;
   AirStruc* player = Player();
   const ai::DecisionAI* decision = DecisionOfKind(kind);
@@ -812,7 +803,8 @@ void OpenContinueQuit() {
   if (!(campaign ? TLX_Values.CONTINUE_QUIT_BOX_CAMPAIGN : TLX_Values.CONTINUE_QUIT_BOX_QUICK)) {
     return;
   }
-  if (Dying(Manual_Pilot.ControlledAC2) || s.current != nullptr) return;
+  // The box is offered to a pilot who has been shot down: a dying aircraft does not stop it.
+  if (s.current != nullptr) return;
   s.accelcountdown = 0;
   CloseMenus();
   Open(Menus().ContinueQuitMenu);
@@ -842,6 +834,7 @@ void CloseMenus() {
   MenuState& s = State();
   if (!Accelerated()) return;
   Canvas().recentreAfterMap();
+  MoveTicksLeft.store(0);
   if (s.current != nullptr) {
     AccelExit();
     s.current = nullptr;
@@ -893,8 +886,15 @@ void InstallMenuHooks() {
     State().requested = nullptr;
   };
   hooks.toggleMouseMode = &ToggleMouseMode;
-  hooks.showReplayPauseMenu = [] { State().requested = &Menus().ReplayPausedPanel; };
-  hooks.showReplayPlayMenu = [] { State().requested = &Menus().ReplayPanel; };
+  // The replay asks for its panels itself: they draw with the replay's sprites.
+  hooks.showReplayPauseMenu = [] {
+    State().sprites = &kReplaySprites;
+    State().requested = &Menus().ReplayPausedPanel;
+  };
+  hooks.showReplayPlayMenu = [] {
+    State().sprites = &kReplaySprites;
+    State().requested = &Menus().ReplayPanel;
+  };
   hooks.openQuitPrompt = &OpenContinueQuit;
   hooks.openReplyMenu = &OpenReplyMenu;
   SetViewsHooks(hooks);

@@ -112,7 +112,9 @@ std::string_view ItemText(const MenuItem& it, std::array<char, 96>& buffer) {
   const UWord id = it.text;
   std::string_view body;
   if (id >= kFirstChatText && id <= kLastChatText) {
-    const char* chat = GetNetHooks().chatText(id - kFirstChatText);
+    // A player has nine chat texts; the ids past them show nothing.
+    const SLong index = id - kFirstChatText;
+    const char* chat = index < kChatTexts ? GetNetHooks().chatText(index) : nullptr;
     body = chat != nullptr ? std::string_view(chat, strnlen(chat, 64)) : std::string_view();
   } else {
     // Codes above the plain ids: the text offset picks one of a run of texts.

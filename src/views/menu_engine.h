@@ -54,6 +54,7 @@ constexpr UWord kFirstSpriteText = 25036;  // 25036-25067: sprite (id - 25036)
 constexpr UWord kLastSpriteText = 25067;
 constexpr UWord kFirstChatText = 25103;  // 25103-25113: the local player's chat text
 constexpr UWord kLastChatText = 25113;
+constexpr SLong kChatTexts = 9;  // chat texts a player has
 
 struct MenuItem {
   UWord text = 0;

@@ -50,11 +50,16 @@ std::vector<RadioCall>& Radios() {
 // AI would do, it picks row 1.
 class RowDecision : public ai::DecisionAI {
  public:
-  bool Execute(AirStruc*, AirStruc*, AirStruc*, ai::ArtInt&, RadioCall*) const override {
+  bool Execute(AirStruc* callee, AirStruc* target, AirStruc*, ai::ArtInt&,
+               RadioCall*) const override {
     ++runs;
+    lastCallee = callee;
+    lastTarget = target;
     return true;
   }
   mutable int runs = 0;
+  mutable AirStruc* lastCallee = nullptr;
+  mutable AirStruc* lastTarget = nullptr;
 };
 
 RowDecision g_rowRun;
@@ -300,10 +305,12 @@ TEST_F(InFlightMenusTest, TheReplyMenuAnswersWithTheDefaultAfterEightSeconds) {
   const ai::DecisionOption rows[] = {{0x100, &g_otherCell, 0x11}, {0x101, &g_rowCell, 0x22}, {}};
   Probe probe;
   probe.rows = rows;
-  AirStruc leader;
+  // The leader asks the player about an enemy, as the AI's messages do.
+  AirStruc leader, enemy;
   RadioCall message;
   message.caller = &leader;
-  message.target = &player_;
+  message.target = &enemy;
+  message.callee = &player_;
   menus::OpenReplyMenuFor(message, &probe);
   EXPECT_EQ(State().requested, &Menus().ReplyMenu);
   Frames(1);
@@ -316,7 +323,13 @@ TEST_F(InFlightMenusTest, TheReplyMenuAnswersWithTheDefaultAfterEightSeconds) {
   ASSERT_EQ(Radios().size(), 1u);
   EXPECT_EQ(Radios()[0].script, 0x22);
   EXPECT_TRUE(Radios()[0].answer);
+  // The player answers, about the enemy; the row's decision runs for the player.
+  EXPECT_EQ(Radios()[0].caller, &player_);
+  EXPECT_EQ(Radios()[0].callee, &player_);
+  EXPECT_EQ(Radios()[0].target, &enemy);
   EXPECT_EQ(g_rowRun.runs, 1);
+  EXPECT_EQ(g_rowRun.lastCallee, &player_);
+  EXPECT_EQ(g_rowRun.lastTarget, &enemy);
   EXPECT_EQ(State().current, nullptr);
 
   // A key answers at once with its row.
@@ -363,11 +376,15 @@ TEST_F(InFlightMenusTest, TheContinueQuitBoxFollowsTheSettingAndQuits) {
   EXPECT_EQ(State().current, nullptr);
   EXPECT_FALSE(ExitRequest3d.load());
 
+  // The box is for a pilot who has been shot down: his aircraft is dying.
+  player_.SetDeadTime(3);
   menus::OpenContinueQuit();
+  ASSERT_EQ(State().requested, &Menus().ContinueQuitMenu);
   Frames(1);
   Key(RPM_20);  // "Quit"
   EXPECT_TRUE(ExitRequest3d.load());
   EXPECT_EQ(State().current, nullptr);
+  player_.SetDeadTime(0);
   TLX_Values = TLXValues{};
 }
 
@@ -376,6 +393,10 @@ TEST_F(InFlightMenusTest, ReplayFourPausesAndFourResumes) {
   GetViewsHooks().showReplayPlayMenu();
   Frames(1);
   ASSERT_EQ(State().current, &Menus().ReplayPanel);
+  // Asked for by the replay itself, the panel still has its sprites: images 32 and 33.
+  ASSERT_NE(State().sprites, nullptr);
+  EXPECT_EQ((*State().sprites)[0].image, 32);
+  EXPECT_EQ((*State().sprites)[1].image, 33);
   // The mouse flies: the panel is not drawn but its keys work.
   Key(RPM_40);
   EXPECT_EQ(State().current, &Menus().ReplayPausedPanel);
@@ -462,10 +483,12 @@ TEST_F(InFlightMenusTest, CloseMenusActsOnlyInAnAcceleratedSession) {
     ASSERT_EQ(State().requested, &Menus().AccelMenu);
     Frames(1);
     AccelerationByte.store(0x4C);
+    MoveTicksLeft.store(5);
     // Not accelerated: nothing closes.
     menus::CloseMenus();
     EXPECT_EQ(State().current, &Menus().AccelMenu);
     EXPECT_EQ(AccelerationByte.load(), 0x4C);
+    EXPECT_EQ(MoveTicksLeft.load(), 5);
     EXPECT_EQ(statusCleared + recentred, 0);
 
     // Accelerated with a menu: the acceleration menu's exit, and no menu at all.
@@ -473,6 +496,7 @@ TEST_F(InFlightMenusTest, CloseMenusActsOnlyInAnAcceleratedSession) {
     menus::CloseMenus();
     EXPECT_EQ(State().current, nullptr);
     EXPECT_EQ(State().requested, nullptr);
+    EXPECT_EQ(MoveTicksLeft.load(), 0);  // no further accelerated tick in this cycle
     EXPECT_EQ(AccelerationByte.load(), menus::kAccelMapLeft);
     EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_HAND);
     EXPECT_EQ(statusCleared, 1);

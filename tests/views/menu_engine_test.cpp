@@ -11,6 +11,7 @@
 #include "core/tlx_values.h"
 #include "input/key_state.h"
 #include "views/menu_engine.h"
+#include "world/net_hooks.h"
 
 namespace {
 
@@ -374,6 +375,24 @@ TEST_F(MenuEngineTest, ItemTextPrefixesAndSprites) {
   Frames(1);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0], 4);
+}
+
+TEST_F(MenuEngineTest, ChatItemsShowTheLocalPlayersNineTexts) {
+  static std::vector<SLong> asked;
+  asked.clear();
+  NetHooks net = GetNetHooks();
+  net.chatText = [](SLong text) -> const char* {
+    asked.push_back(text);
+    return text == 8 ? "Last" : "Hello";
+  };
+  SetNetHooks(net);
+  std::array<char, 96> buffer{};
+  EXPECT_EQ(menus::ItemText(MenuItem{menus::kFirstChatText, 0, 0, nullptr}, buffer), "1.Hello");
+  EXPECT_EQ(menus::ItemText(MenuItem{menus::kFirstChatText + 8, 0, 8, nullptr}, buffer), "9.Last");
+  // The ids past a player's nine texts are never asked for.
+  EXPECT_EQ(menus::ItemText(MenuItem{menus::kFirstChatText + 9, 0, 22, nullptr}, buffer), "  ");
+  EXPECT_EQ(menus::ItemText(MenuItem{menus::kLastChatText, 0, 22, nullptr}, buffer), "  ");
+  EXPECT_EQ(asked, (std::vector<SLong>{0, 8}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 std::atomic<UByte> AccelerationByte{0};
 std::atomic<SLong> MovesPerTick{1};
+std::atomic<SLong> MoveTicksLeft{0};
 std::atomic<SLong> InTimerFlag{0};
 std::atomic<bool> MainWindowMinimised{false};
 std::atomic<ULong> MinimisedTickCount{0};
@@ -19,6 +20,7 @@ namespace host_state {
 void ResetForTests() {
   AccelerationByte.store(0);
   MovesPerTick.store(1);
+  MoveTicksLeft.store(0);
   InTimerFlag.store(0);
   MainWindowMinimised.store(false);
   MinimisedTickCount.store(0);

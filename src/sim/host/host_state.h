@@ -17,6 +17,9 @@ extern std::atomic<UByte> AccelerationByte;
 
 // Sub-cycles of the current move cycle: 1, or 8 x level (2 x level) when accelerated.
 extern std::atomic<SLong> MovesPerTick;
+// Sub-cycles of the current move cycle still to run; the overlay's CloseMenus sets it to 0 so
+// that no further accelerated tick runs after the event that closed the menus.
+extern std::atomic<SLong> MoveTicksLeft;
 // 1 while the timer thread is inside its tick.
 extern std::atomic<SLong> InTimerFlag;
 // Written by the main frame's size handler; while set only one tick in eight reaches the

@@ -236,9 +236,13 @@ void domovecycle(Inst3d& instance) {
 
   if (!skipped) {
     if (stutter) DebugOutputPhrase(DebugPhrase::kAccelCountdown, static_cast<long>(moves));
-    for (SLong i = 0; i < moves; ++i) {
+    // Counted down where the overlay can stop it: closing the menus ends the cycle's
+    // accelerated run.
+    MoveTicksLeft.store(moves);
+    while (MoveTicksLeft.load() > 0) {
+      MoveTicksLeft.fetch_sub(1);
       instance.FrameStep(instance.world);
-      if (i + 1 < moves && SignificantKeyPressed()) views.closeMenus();
+      if (MoveTicksLeft.load() > 0 && SignificantKeyPressed()) views.closeMenus();
     }
   }
   if (stutter) {

@@ -322,6 +322,22 @@ TEST_F(MoveCycleTest, SignificantKeyClosesTheMenusBetweenSubCycles) {
   EXPECT_FALSE(Key_Tests.KeyPressed(KeyBit(SHOOT)));
 }
 
+TEST_F(MoveCycleTest, ClosingTheMenusEndsTheAcceleratedRun) {
+  ViewsHooks views;
+  // The overlay's CloseMenus stops the sub-cycles still to run in this cycle.
+  views.closeMenus = [] {
+    Log().Add("closeMenus");
+    MoveTicksLeft.store(0);
+  };
+  SetViewsHooks(views);
+  AccelerationByte = ACCEL_REQUEST_ON | 3;
+  EXPECT_EQ(StepsOfOneTick(), 24);
+  Press(SHOOT);
+  EXPECT_EQ(StepsOfOneTick(), 1);
+  EXPECT_EQ(Log().Count("closeMenus"), 1);
+  EXPECT_EQ(StepsOfOneTick(), 24);
+}
+
 TEST_F(MoveCycleTest, ProfilerKeyTogglesTheDisplayFlag) {
   Press(PROFILER_TOGGLE);
   StepsOfOneTick();
