@@ -7,6 +7,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
 #include "render/lib3d.h"
+#include "views/overlay_menus.h"
 #include "views/overlay_state.h"
 
 namespace overlay_frame {
@@ -69,6 +70,8 @@ void OverLay::DrawOverlay() {
   RefreshScreenSize();
   overlay_frame::DrawCentredText();
   overlay_frame::DrawOffscreenMarkers();
+  // The menus draw over everything else.
+  overlay_menus::Pass();
 }
 
 void OverLay::AddLabel(item*, float x, float y, bool side) {
