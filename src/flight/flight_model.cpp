@@ -148,10 +148,9 @@ void InitModel(Model& model, AirStruc& aircraft, bool controlled) {
   model.ModelThrottle = flying ? 75 : 0;
   aircraft.fly.thrustpercent = flying ? 75 : 0;
   if (controlled) {
-    // Feet for the HUD's height.
-    GetViewsHooks().setHudValues(
-        aircraft.vel_, static_cast<SLong>(static_cast<SQuad>(aircraft.World.Y) * 100 / 3048),
-        aircraft.hdg, model.ModelThrottle);
+    // The HUD converts the height (cm) to feet itself.
+    GetViewsHooks().setHudValues(aircraft.vel_, aircraft.World.Y, aircraft.hdg,
+                                 model.ModelThrottle);
   }
   InitPilotView(model, aircraft);
 }

@@ -369,10 +369,8 @@ void FullInstrumentsUpdate(Model& model, AirStruc& aircraft) {
   SetInstruments(model.Inst, aircraft, model);
   if (model.Controlled == 0) return;
   CalibrateInstruments(model);
-  // Feet for the HUD's height.
-  GetViewsHooks().setHudValues(
-      aircraft.vel_, static_cast<SLong>(static_cast<SQuad>(aircraft.World.Y) * 100 / 3048),
-      aircraft.hdg, model.ModelThrottle);
+  // The HUD converts the height (cm) to feet itself.
+  GetViewsHooks().setHudValues(aircraft.vel_, aircraft.World.Y, aircraft.hdg, model.ModelThrottle);
   ViewTargetRangeBearing(aircraft);
   UpdateCockpitNeedles(model, aircraft);
 }

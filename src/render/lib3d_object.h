@@ -313,6 +313,9 @@ class Lib3D final : public CLib3D {
   // The colour of sprites and quads: white in shade mode 1, else the base colour; either with
   // the global alpha.
   ULong SpriteColour() const;
+  // The colour of 2D quads: in the flat shade mode (3) the flat colour of SetColour, as lines and
+  // points take it; otherwise the sprite colour.
+  ULong QuadColour() const;
   // The finish of sprites, quads and billboards: project, reject, clip and emit.
   void FinishViewPolygon(PolyRecord& poly, EmitterType type3d, bool keyed, void* mark);
 

@@ -132,6 +132,11 @@ ULong Lib3D::SpriteColour() const {
   return rgb | (static_cast<ULong>(globalAlpha_) << 24);
 }
 
+ULong Lib3D::QuadColour() const {
+  if (shadeMode_ != 3) return SpriteColour();
+  return (flatColour_ & 0x00FFFFFFu) | (static_cast<ULong>(globalAlpha_) << 24);
+}
+
 SLong Lib3D::DrawSprite(const Material* material, const ShapeVertex* centre, const float* halfSize,
                         SLong angle, SLong u0, SLong v0, SLong u1, SLong v1) {
   SetMaterial(material, 1);
@@ -235,7 +240,7 @@ SLong Lib3D::DrawQuad(const Material* material, const ShapeVertex* p, const Shap
 }
 
 void Lib3D::BuildQuad(PolyRecord& poly, float u0, float v0, float u1, float v1) {
-  const ULong colour = SpriteColour();
+  const ULong colour = QuadColour();
   const float texel[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   PolyVertex* v = poly.Vertices();
   for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the in-flight menus by string-table id, for when the string table has none.
+// The string-table ids of the in-flight menus' texts (the texts live in the string table).
 
 #include "core/types.h"
 
@@ -35,7 +35,7 @@ enum MenuTextId : UWord {
   TXT_LINE = 25025,
 };
 
-// The English text of a menu id; null for an id of no menu.
+// The string table's text of a menu id; null when it has none.
 const char* MenuText(UWord id);
 
 }  // namespace menus

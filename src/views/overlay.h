@@ -25,6 +25,8 @@ class OverLay {
   // Low byte: progress 0-255; high byte: text index (255 keeps the text); 0 sets up, 0xFFFF ends.
   static void LoaderScreen(SLong stage);
   static void DrawWaitingBox(UByte progress);
+  // Marks images 0x8237-0x823C and the ADD_X8 list as used, so that the image maps load them.
+  static void MarkOverlayImages();
   static void SessionStart();
   static void SessionEnd();
   static void TargetingStep();

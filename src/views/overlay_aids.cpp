@@ -1,8 +1,10 @@
-// The pilot aids: the padlock lead point, the target diamond and the padlock-centre box.
+// The pilot aids: the padlock lead point, the target diamond, the padlock-centre box and the
+// reticle of view mode 9.
 
 #include "views/overlay_aids.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
@@ -20,6 +22,12 @@ namespace {
 constexpr UByte kAidColour = 120;
 constexpr UByte kBoxColour = 127;
 constexpr int kDetailLeadPoint = 10;
+constexpr SLong kReticleViewMode = 9;
+
+// A fraction of a half-screen in whole pixels; the nudge keeps 0.85 x 320 at 272.
+SLong AidTrunc(double v) {
+  return static_cast<SLong>(v + 1e-9);
+}
 
 }  // namespace
 
@@ -38,6 +46,37 @@ Rect PadlockBox(SLong width, SLong height, UWord viewAngle, UWord pcHdg, UWord p
   h = std::min<long long>(h, height);
   return Rect{static_cast<SLong>(width / 2 - w / 2), static_cast<SLong>(height / 2 - h / 2),
               static_cast<SLong>(width / 2 + w / 2), static_cast<SLong>(height / 2 + h / 2)};
+}
+
+std::vector<Segment> Reticle(SLong width, SLong height) {
+  const SLong w = width / 2;
+  const SLong h = height / 2;
+  const double fw = static_cast<double>(w);
+  const double fh = static_cast<double>(h);
+  std::vector<Segment> out;
+  out.push_back({AidTrunc(0.85 * fw), h, AidTrunc(0.95 * fw), h});
+  out.push_back({AidTrunc(1.15 * fw), h, AidTrunc(1.05 * fw), h});
+  out.push_back({w, AidTrunc(0.8 * fh), w, AidTrunc(0.93 * fh)});
+  out.push_back({w, AidTrunc(1.2 * fh), w, AidTrunc(1.07 * fh)});
+  // The quarter from the bottom to the right, then its mirrors about the vertical line, the
+  // horizontal line and both.
+  for (const int sx : {1, -1}) {
+    for (const int sy : {1, -1}) {
+      SLong px = w;
+      SLong py = AidTrunc(fh * (1.0 + sy * 0.13));
+      for (int k = 1; k <= 8; ++k) {
+        const double a = k * 3.14159 / 16.0;
+        const SLong x = AidTrunc(fw * (1.0 + sx * 0.1 * std::sin(a)));
+        const SLong y = AidTrunc(fh * (1.0 + sy * 0.13 * std::cos(a)));
+        out.push_back({px, py, x, y});
+        px = x;
+        py = y;
+      }
+    }
+  }
+  out.push_back({w - 1, h, w + 2, h});
+  out.push_back({w, h - 1, w, h + 2});
+  return out;
 }
 
 }  // namespace overlay_aids
@@ -88,6 +127,11 @@ void OverLay::DrawTargetAids() {
     for (const auto& seg :
          overlay_aids::Diamond(static_cast<SLong>(t.x), static_cast<SLong>(t.y), t.size)) {
       DrawPaletteLine(seg.x0, seg.y0, seg.x1, seg.y1, overlay_aids::kAidColour);
+    }
+  }
+  if (s.view != nullptr && s.view->state.mode == overlay_aids::kReticleViewMode) {
+    for (const auto& seg : overlay_aids::Reticle(s.width, s.height)) {
+      DrawPaletteLine(seg.x0, seg.y0, seg.x1, seg.y1, overlay_aids::kBoxColour);
     }
   }
   if (TLX_Values.DRAW_PADLOCK_CENTER_BOX && s.padlockCentreKey) {

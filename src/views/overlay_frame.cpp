@@ -6,7 +6,9 @@
 
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
+#include "render/image_map_table.h"
 #include "render/lib3d.h"
+#include "views/overlay_menus.h"
 #include "views/overlay_state.h"
 
 namespace overlay_frame {
@@ -50,6 +52,19 @@ void OverLay::SetScreen(CLib3D* lib, ViewPoint* view) {
   RefreshScreenSize();
 }
 
+void OverLay::MarkOverlayImages() {
+  // The overlay reads its images from the normal folders, bit 15 or not.
+  ForceNormalImageFolder.store(1);
+  for (ImageNumber n = 0x8237; n <= 0x823C; ++n) Image_Map_Table.MarkUsed(n);
+  ForceNormalImageFolder.store(0);
+  const AddFileList& add = TLX_Values.ADD_X8;
+  const int count = std::clamp(add.count, 0, kMaxAddFiles);
+  for (int i = 0; i < count; ++i) {
+    if (add.numbers[i] <= 0xFFFF)
+      Image_Map_Table.MarkUsed(static_cast<ImageNumber>(add.numbers[i]));
+  }
+}
+
 void OverLay::SessionStart() {
   overlay_state::S().sessionTexts = true;
 }
@@ -69,6 +84,8 @@ void OverLay::DrawOverlay() {
   RefreshScreenSize();
   overlay_frame::DrawCentredText();
   overlay_frame::DrawOffscreenMarkers();
+  // The menus draw over everything else.
+  overlay_menus::Pass();
 }
 
 void OverLay::AddLabel(item*, float x, float y, bool side) {

@@ -11,7 +11,7 @@ void Install() {
   hooks.showStatusValue = [](SLong kind, SLong value) { OverLay::ShowStatusMessage(kind, value); };
   hooks.setHudValues = [](SLong speed, SLong height, Angles heading, SLong throttle) {
     // Height (cm) in feet, heading in whole degrees; the ammunition count is kept.
-    const auto feet = static_cast<SLong>(static_cast<double>(height) * 0.032808);
+    const auto feet = static_cast<SLong>(static_cast<long long>(height) * 100 / 3048);
     const SLong degrees = (static_cast<SLong>(static_cast<UWord>(heading)) * 360) >> 16;
     OverLay::SetHudValues(speed, OverLay::HudAmmo(), feet, degrees, throttle);
   };

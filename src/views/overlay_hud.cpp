@@ -13,6 +13,7 @@
 #include "views/hud.h"
 #include "views/overlay.h"
 #include "views/overlay_format.h"
+#include "views/overlay_hud.h"
 #include "views/overlay_state.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -56,7 +57,43 @@ void DrawParts(const std::vector<std::string>& parts, SLong y, ULong colour) {
   }
 }
 
+SLong Widest(const SLong* ids, int count) {
+  SLong widest = 0;
+  for (int i = 0; i < count; ++i) {
+    if (ids[i] != 0)
+      widest = std::max(widest, OverLay::TextWidth(string_table::TextOrEmpty(ids[i])));
+  }
+  return widest;
+}
+
 }  // namespace
+
+InfoLayout LayoutMode2(const hud::Units& units, bool rangeShown, SLong screenWidth) {
+  const auto tw = [](const char* t) { return OverLay::TextWidth(t); };
+  const SLong gap = tw("      ") * 3 / 4;
+  const SLong number = tw("00000000");
+  const SLong widths[5] = {
+      tw(string_table::TextOrEmpty(723)) + tw(" ") + Widest(kTargetNames, 6),
+      tw(string_table::TextOrEmpty(724)) + tw(" ") + Widest(kModeNames, 14),
+      tw(string_table::TextOrEmpty(720)) + tw(": ") + number +
+          std::max(tw(units.range), tw(units.shortRange)),
+      tw(string_table::TextOrEmpty(721)) + tw(": ") + tw("0000"),
+      tw(string_table::TextOrEmpty(722)) + tw(": ") + number + tw(units.altitude)};
+  InfoLayout layout;
+  SLong x = 0;
+  for (int i = 0; i < 5; ++i) {
+    layout.x[i] = x;
+    x += widths[i] + gap;
+  }
+  const SLong total = layout.x[4] + widths[4];
+  if (rangeShown && total > screenWidth) {
+    // The range part moves to a line of its own.
+    layout.tooWide = true;
+    const SLong shift = layout.x[2];
+    for (int i = 2; i < 5; ++i) layout.x[i] -= shift;
+  }
+  return layout;
+}
 
 std::vector<std::string> InfoLineParts(SLong mode) {
   using overlay_format::Format;
@@ -127,7 +164,15 @@ void DrawBottomLines(SLong frameMs) {
   const SLong lineH = s.largeFont ? 18 : 10;
   const SLong bottom = s.largeFont ? s.height - 17 : s.height + 8 - 17;
   const std::vector<std::string> parts = InfoLineParts(s.infoMode);
-  const int infoLines = s.infoMode == 0 ? 0 : 1;
+  InfoLayout layout;
+  if (s.infoMode == 2) {
+    const AirStruc* player = Persons2::PlayerSeenAC;
+    const SLong side = player != nullptr ? player->Nationality() : 0;
+    const hud::Units units =
+        hud::UnitsFor(side, TLX_Values.USE_NATIONAL_UNITS && player != nullptr);
+    layout = LayoutMode2(units, parts.size() > 2, s.width);
+  }
+  const int infoLines = s.infoMode == 0 ? 0 : (layout.tooWide ? 2 : 1);
   const int statusLines = statusShown ? (s.status2.empty() ? 1 : 2) : 0;
   if (TLX_Values.SHOW_INFOLINE_BACKGROUND) {
     const SLong rows = infoLines + statusLines;
@@ -140,7 +185,15 @@ void DrawBottomLines(SLong frameMs) {
     OverLay::DrawColouredString(0, y, s.status.c_str(), 0, colour);
     if (!s.status2.empty()) OverLay::DrawColouredString(0, y + lineH, s.status2.c_str(), 0, colour);
   }
-  if (infoLines != 0) DrawParts(parts, bottom, colour);
+  if (s.infoMode == 1) {
+    DrawParts(parts, bottom, colour);
+  } else if (s.infoMode == 2) {
+    // Columns; in the too-wide case the range part is the lower line.
+    const SLong top = layout.tooWide ? bottom - lineH : bottom;
+    for (size_t i = 0; i < parts.size() && i < layout.x.size(); ++i) {
+      OverLay::DrawColouredString(layout.x[i], i < 2 ? top : bottom, parts[i].c_str(), 0, colour);
+    }
+  }
 }
 
 void DrawFps() {

@@ -61,9 +61,8 @@ namespace {
 using overlay_state::S;
 
 constexpr UWord kFontImage = 0x820A;
-// The glyphs in the library's sprite colour of shade mode 1 (white): its quads take no colour of
-// their own.
-constexpr SLong kTextShade = 1;
+// The glyphs take the flat colour of shade mode 3, as the lines do.
+constexpr SLong kTextShade = 3;
 
 // Pixel to device coordinates of the current screen.
 float DeviceX(float x) {
@@ -102,6 +101,8 @@ void EmitQuad(const Material* material, float x, float y, float w, float h, SLon
   lib->DrawQuad(material, &p, &q, &ax, &ay, &ax, &ay, u0, v0, u1, v1);
 }
 
+}  // namespace
+
 // The overlay's images are served from the normal folders, bit 15 or not.
 ImageMap* OverlayImage(UWord number) {
   ForceNormalImageFolder.store(1);
@@ -109,6 +110,8 @@ ImageMap* OverlayImage(UWord number) {
   ForceNormalImageFolder.store(0);
   return image;
 }
+
+namespace {
 
 // Once the font image is loaded: space, '-' and the digits take the widest of '-' and the
 // digits, so that numbers keep their columns.

@@ -5,6 +5,7 @@
 #include "views/in_flight_menus.h"
 #include "views/overlay_frame.h"
 #include "views/overlay_loader.h"
+#include "views/overlay_menus.h"
 #include "views/overlay_state.h"
 
 namespace views {
@@ -19,6 +20,7 @@ void ResetForTests() {
   overlay_state::Reset();
   overlay_loader::ResetForTests();
   menus::ResetForTests();
+  overlay_menus::ResetForTests();
 }
 
 }  // namespace views

@@ -528,7 +528,7 @@ TEST_F(InstrumentsTest, HudAndViewTarget) {
   FullInstrumentsUpdate(model(), *ac);
   ASSERT_EQ(g_hud.size(), 1u);
   EXPECT_EQ(g_hud[0].speed, 1000000);
-  EXPECT_EQ(g_hud[0].height, 10000);
+  EXPECT_EQ(g_hud[0].height, 304800);  // cm, as the record holds it: the HUD converts
   EXPECT_EQ(g_hud[0].heading, ANGLES(0x4000));
   EXPECT_EQ(g_hud[0].throttle, 80);
   EXPECT_TRUE(g_range.empty());  // no view target

@@ -360,6 +360,41 @@ TEST_F(PrimitivesGlTest, AQuadRunsFromPMinusAToQMinusBWithItsTexelsUninset) {
   lib_->EndScene();
 }
 
+// Text and boxes of the overlay: in the flat shade mode a quad takes the colour of SetColour,
+// not the lighting's base colour.
+TEST_F(PrimitivesGlTest, AQuadInTheFlatShadeModeShowsTheFlatColour) {
+  const Material material = Flat(254);
+  for (const ULong colour : {0xFF0000u, 0x0000FFu, 0x00FF00u}) {
+    Begin();
+    ASSERT_EQ(lib_->SetLighting(0, 0xFFFFFF, 0x123456, 0, 0.0f, 1.0f), CLib3D::kOk);
+    SLong mode = 3;
+    lib_->SetShadeMode(&mode);
+    ASSERT_EQ(lib_->SetColour(&colour), CLib3D::kOk);
+    const ShapeVertex p = At(-5, 0, 50);
+    const ShapeVertex q = At(5, 0, 50);
+    const float ax = 0.0f, ay = -2.0f;  // the overlay's ring: the top edge first
+    PolyRecord* rec = NextRecord();
+    ASSERT_EQ(lib_->DrawQuad(&material, &p, &q, &ax, &ay, &ax, &ay, 0, 0, 64, 32), CLib3D::kOk);
+    EXPECT_EQ(rec->first->diffuse, 0xFF000000u | colour);
+    ASSERT_EQ(lib_->EndScene(), CLib3D::kOk);
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), colour) << std::hex << colour;
+  }
+  // Other shade modes keep the sprite colour (mode 5: the base colour).
+  Begin();
+  ASSERT_EQ(lib_->SetLighting(0, 0xFFFFFF, 0x123456, 0, 0.0f, 1.0f), CLib3D::kOk);
+  SLong mode = 5;
+  lib_->SetShadeMode(&mode);
+  const ULong red = 0xFF0000;
+  ASSERT_EQ(lib_->SetColour(&red), CLib3D::kOk);
+  const ShapeVertex p = At(-5, 0, 50);
+  const ShapeVertex q = At(5, 0, 50);
+  const float ax = 0.0f, ay = -2.0f;  // the overlay's ring: the top edge first
+  PolyRecord* rec = NextRecord();
+  ASSERT_EQ(lib_->DrawQuad(&material, &p, &q, &ax, &ay, &ax, &ay, 0, 0, 64, 32), CLib3D::kOk);
+  EXPECT_EQ(rec->first->diffuse, 0xFF123456u);
+  lib_->EndScene();
+}
+
 TEST_F(PrimitivesGlTest, ABillboardIsATenVertexFanInFrontOfTheScene) {
   Begin();
   Translucent();

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+
+#include "engine3d/view_point.h"
+#include "overlay_recording_lib.h"
 
 #include "core/tlx_values.h"
 #include "views/hud.h"
 #include "views/overlay.h"
 #include "views/overlay_format.h"
+#include "views/overlay_hud.h"
+#include "views/overlay_hooks.h"
 #include "views/overlay_state.h"
 #include "world/campaign_hooks.h"
+#include "world/views_hooks.h"
 #include "world/world_reset.h"
 
 namespace {
@@ -209,6 +216,63 @@ TEST(SkillNames, ByThreshold) {
                {45, "POOR"},  {90, "REGULAR"}, {149, "VETERAN"}, {180, "ACE"},
                {224, "ACE2"}, {225, "HERO"},   {254, "HERO1"},   {255, "HERO2"}};
   for (const auto& c : cases) EXPECT_STREQ(hud::SkillName(c.skill), c.name) << c.skill;
+}
+
+// Every caller hands the hook the record's own units: speed as it stands, height in cm, the
+// heading as an angle; the overlay keeps feet and whole degrees.
+TEST(HudHook, ConvertsTheRecordsUnits) {
+  overlay_hooks::Install();
+  OverLay::SetHudValues(0, 57, 0, 0, 0);
+  GetViewsHooks().setHudValues(1200000, 304800, ANGLES(0x4000), 80);
+  const auto& s = overlay_state::S();
+  EXPECT_EQ(s.speed, 1200000);
+  EXPECT_EQ(s.altitude, 10000);
+  EXPECT_EQ(s.heading, 90);
+  EXPECT_EQ(s.thrust, 80);
+  EXPECT_EQ(s.ammo, 57);  // kept
+  // Below the ground shows 0.
+  GetViewsHooks().setHudValues(0, -5000, ANGLES(0), 0);
+  EXPECT_EQ(s.altitude, 0);
+}
+
+// ---- Info line mode 2: columns and the too-wide case ----
+
+TEST(InfoLineColumns, FollowTheWidestTextsAndMoveTheRangePartWhenTooWide) {
+  const hud::Units units = hud::UnitsFor(2, true);
+  OverLay::SetLargeFont(true);
+  const auto wide = overlay_hud::LayoutMode2(units, true, 2000);
+  EXPECT_FALSE(wide.tooWide);
+  EXPECT_EQ(wide.x[0], 0);
+  // The first column holds "Viewee " and the longest target name ("Friendly", "Waypoint").
+  const SLong gap = OverLay::TextWidth("      ") * 3 / 4;
+  EXPECT_GE(wide.x[1], OverLay::TextWidth("Viewee Waypoint") + gap);
+  for (int i = 1; i < 5; ++i) EXPECT_GT(wide.x[i], wide.x[i - 1]);
+
+  const auto narrow = overlay_hud::LayoutMode2(units, true, 320);
+  EXPECT_TRUE(narrow.tooWide);
+  EXPECT_EQ(narrow.x[1], wide.x[1]);
+  EXPECT_EQ(narrow.x[2], 0);
+  EXPECT_EQ(narrow.x[3], wide.x[3] - wide.x[2]);
+  // Without a range there is nothing to move.
+  EXPECT_FALSE(overlay_hud::LayoutMode2(units, false, 320).tooWide);
+}
+
+TEST(InfoLineColumns, TheTooWideLineDrawsTheRangePartBelowTheNames) {
+  for (const SLong width : {SLong{2000}, SLong{320}}) {
+    OverlayRecordingLib lib(width, 480);
+    ViewPoint view(nullptr, nullptr);
+    OverLay::SetScreen(&lib, &view);
+    view.state.target = 1;
+    overlay_state::S().infoMode = 2;
+    OverLay::SetViewValues(500000, 0x4000, 1000);
+    OverLay::DrawHud();
+    std::set<float> rows;
+    for (const auto& q : lib.TexturedQuads()) rows.insert(q.y0);
+    const bool tooWide = overlay_hud::LayoutMode2(hud::UnitsFor(0, false), true, width).tooWide;
+    EXPECT_EQ(tooWide, width == 320);
+    EXPECT_EQ(rows.size(), tooWide ? 2u : 1u) << width;
+    OverLay::SetScreen(nullptr, nullptr);
+  }
 }
 
 }  // namespace

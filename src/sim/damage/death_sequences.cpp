@@ -366,9 +366,9 @@ void SpiralSteer(AirStruc& aircraft, Model& model) {
 
 // What the player sees and hears of his aircraft's spiral.
 void PlayerSpiralReadouts(AirStruc& aircraft) {
-  const SLong speed = ScaledSpeed(aircraft.vel_, 0.001);
-  const SLong feet = static_cast<SLong>(aircraft.World.Y * 0.032808);
-  GetViewsHooks().setHudValues(speed, feet, aircraft.hdg, aircraft.fly.thrustpercent);
+  // The HUD takes the record's own units and converts them itself.
+  GetViewsHooks().setHudValues(aircraft.vel_, aircraft.World.Y, aircraft.hdg,
+                               aircraft.fly.thrustpercent);
   const SLong top = aircraft.classtype != nullptr ? aircraft.classtype->MaxRPM() : 0;
   const SLong rate = aircraft.fly.enginespeed;
   const SLong scaled = top > 0 ? std::min<SLong>(rate * 255 / top, 255) : 0;

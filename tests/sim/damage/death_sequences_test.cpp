@@ -51,6 +51,7 @@ struct Recorded {
   int unfriendly = 0;
   int sagChecks = 0;
   int hud = 0;
+  SLong hudSpeed = 0, hudHeight = 0;  // the last read-outs, in the record's units
   int engineSound = 0;
   int forgotten = 0;
   item* eventItem = nullptr;
@@ -104,7 +105,11 @@ class DeathTest : public MovementTest {
     sound.updateEngineSound = [](AirStruc*, SLong, SLong, SLong) { ++g_rec->engineSound; };
     SetSoundHooks(sound);
     ViewsHooks views;
-    views.setHudValues = [](SLong, SLong, Angles, SLong) { ++g_rec->hud; };
+    views.setHudValues = [](SLong speed, SLong height, Angles, SLong) {
+      ++g_rec->hud;
+      g_rec->hudSpeed = speed;
+      g_rec->hudHeight = height;
+    };
     views.eventItem = [](ViewPoint*) { return g_rec->eventItem; };
     views.forgetEventItem = [](ViewPoint*, item* it) {
       if (it == g_rec->eventItem) ++g_rec->forgotten;
@@ -674,6 +679,11 @@ TEST_F(DeathTest, ThePlayersSpiralShowsOnTheHudAndInTheEngineSound) {
   a.fly.pModel->deathtimer = 7000;
   for (int i = 0; i < 3; ++i) AutoDeathSequence(a, world_);
   EXPECT_EQ(rec_.hud, 3);
+  // The record's own speed and height (cm), as every other caller passes them: the spiral slows
+  // the aircraft by a twentieth a step and it falls a little, no 1000th or feet.
+  EXPECT_GT(rec_.hudSpeed, a.vel_);
+  EXPECT_LT(rec_.hudSpeed, a.vel_ * 11 / 10);
+  EXPECT_NEAR(rec_.hudHeight, a.World.Y, kHigh / 10);
   EXPECT_EQ(rec_.engineSound, 3);
   // The player's aircraft is never finished by the timer.
   EXPECT_EQ(a.MoveCode(), AUTO_DEATHSEQUENCE);
