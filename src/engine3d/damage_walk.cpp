@@ -119,11 +119,11 @@ void RunCounted(const UByte* start) {
 }
 
 // The outermost walk's clean-up: the deferred events told. The hit effects the stream queued
-// run with the search that found the hit; a walk outside a search has no hit point or hitter
-// state for them, so they are dropped.
-void FinishOutermost(item*) {
+// run with the search that found the hit; a walk outside a search has no hit point for its
+// effects, but its reactions still run with the walk's own hitter.
+void FinishOutermost(item* it, item* hitter) {
   SendDamageEvents();
-  if (!collisions::SearchRunning()) collisions::DiscardHitEvents();
+  if (!collisions::SearchRunning()) collisions::ProcessWalkReactions(it, hitter);
 }
 
 // A member's record within a group block: its shape, block and entry. False past the last
@@ -241,7 +241,7 @@ bool UpdateDamageState(item* it, item* hitter, UByte* damageByte, SLong level, S
     *damageByte = to;
     result = true;
   }
-  if (outermost) FinishOutermost(it);
+  if (outermost) FinishOutermost(it, hitter);
   if (aircraft != nullptr) GetCampaignHooks().processDamage(aircraft);
   return result;
 }
@@ -287,7 +287,7 @@ SLong DamageElement(item* it, item* hitter, ShapeNum memberShape, UByte* block, 
     PrepareRun(data, block, blockSize);
     RunCounted(stream);
   }
-  if (outermost) FinishOutermost(it);
+  if (outermost) FinishOutermost(it, hitter);
   return 0;
 }
 
@@ -499,7 +499,7 @@ bool QueueReceivedDamage(UWord uid, UWord packed, UWord value, UWord second) {
     RunCounted(stream);
     acted = g_context.hit;
   }
-  if (outermost) FinishOutermost(it);
+  if (outermost) FinishOutermost(it, nullptr);
   return acted;
 }
 

@@ -22,6 +22,8 @@ struct ShapeTable::Slot {
   std::unique_ptr<const ShapeHeader> header;
   // Headers of earlier loads: callers may still hold them, so they live as long as the table.
   std::vector<std::unique_ptr<const ShapeHeader>> retired;
+  // Every load's published record (readers without the lock may still hold an older one).
+  std::vector<std::unique_ptr<const Published>> published;
   bool Filled() const { return refused || block.loaded(); }
 };
 
@@ -233,7 +235,10 @@ UWord DrawStreamOffset(const UByte* header) {
   return draw > 1 ? draw : ShapeWord(header, shape_header::kPartDrawStream);
 }
 
-ShapeTable::ShapeTable() : slots_(new Slot[kSlots]) {}
+ShapeTable::ShapeTable()
+    : slots_(new Slot[kSlots]), published_(new std::atomic<const Published*>[kSlots]) {
+  for (int n = 0; n < kSlots; ++n) published_[n].store(nullptr, std::memory_order_relaxed);
+}
 ShapeTable::~ShapeTable() = default;
 
 FileNum ShapeTable::ShapeFile(ShapeNum shape) {
@@ -245,6 +250,8 @@ FileNum ShapeTable::ShapeFile(ShapeNum shape) {
 ShapeData ShapeTable::Get(ShapeNum shape) {
   if (shape == 0) shape = kEmptyShape;
   if (shape >= kSlots) return ShapeData{};
+  // A published shape is loaded and so marked already.
+  if (const Published* p = Lookup(shape)) return p->data;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   Mark(shape);
   LoadShape(shape);
@@ -346,7 +353,26 @@ int ShapeTable::LoadShape(ShapeNum shape) {
     for (int i = 0; i < deferredCount_; ++i) listed = listed || deferred_[i] == shape;
     if (!listed) deferred_[deferredCount_++] = shape;
   }
+  Publish(shape);
   return 1;
+}
+
+// Under the lock, once the slot holds a good load.
+void ShapeTable::Publish(ShapeNum shape) {
+  Slot& slot = slots_[shape];
+  auto record = std::make_unique<Published>();
+  record->data.file = static_cast<const UByte*>(slot.block.getdata());
+  record->data.fileSize = slot.block.getsize();
+  record->data.header = record->data.file + 2;
+  record->data.codeSize = static_cast<size_t>(FileWord(record->data.file, 0)) - 2;
+  record->header = slot.header.get();
+  published_[shape].store(record.get(), std::memory_order_release);
+  slot.published.push_back(std::move(record));
+}
+
+// Under the lock, before the slot's block is released.
+void ShapeTable::Unpublish(ShapeNum shape) {
+  published_[shape].store(nullptr, std::memory_order_release);
 }
 
 void ShapeTable::UnloadShape(ShapeNum shape) {
@@ -356,6 +382,7 @@ void ShapeTable::UnloadShape(ShapeNum shape) {
   const bool zero = shape == 0 && BitTestAndClear(loaded_, 0);
   if (shape == 0) shape = kEmptyShape;
   if (!BitTestAndClear(loaded_, shape) && !zero) return;
+  Unpublish(shape);
   Slot& slot = slots_[shape];
   slot.block.release();
   slot.refused = false;
@@ -365,6 +392,7 @@ void ShapeTable::UnloadShape(ShapeNum shape) {
 const ShapeHeader* ShapeTable::WorldHeader(ShapeNum shape) {
   if (shape == 0) shape = kEmptyShape;
   if (shape >= kSlots) return nullptr;
+  if (const Published* p = Lookup(shape)) return p->header;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   Mark(shape);
   LoadShape(shape);
@@ -485,10 +513,12 @@ int ShapeTable::LastPassCount() const {
 void ShapeTable::ResetForTests() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   for (int n = 0; n < kSlots; ++n) {
+    Unpublish(static_cast<ShapeNum>(n));
     slots_[n].block.release();
     slots_[n].refused = false;
     slots_[n].header.reset();
     slots_[n].retired.clear();
+    slots_[n].published.clear();
   }
   for (ULong& w : loaded_) w = 0;
   deferredCount_ = 0;

@@ -14,7 +14,9 @@
 //
 // Threads: shapes load on whichever thread first asks (the UI thread while a battlefield or a
 // view is set up, the draw thread and the move tick during a session); one lock keeps loads
-// apart and the fix-up state is local to each load. The file manager's memory reclaim unloads
+// apart and the fix-up state is local to each load. A loaded shape is published through an atomic
+// pointer per slot, so that the lookups of the tick's sector scans and of the draw thread read it
+// without the lock; only a shape not yet loaded takes it. The file manager's memory reclaim unloads
 // nothing while a 3D session runs (from LoadMarkedShapes to UnloadAll at the session's end).
 
 #include <atomic>
@@ -140,12 +142,24 @@ class ShapeTable {
 
  private:
   struct Slot;
+  // What a loaded shape answers without the lock: set once its load is complete, cleared when
+  // it is unloaded. Each load's record lives as long as the table (a reader may hold it).
+  struct Published {
+    ShapeData data;
+    const ShapeHeader* header = nullptr;
+  };
+  const Published* Lookup(ShapeNum shape) const {
+    return published_[shape].load(std::memory_order_acquire);
+  }
+  void Publish(ShapeNum shape);
+  void Unpublish(ShapeNum shape);
   void ReportRefusedFile(ShapeNum shape);
   // The loaded shape's texture and member requests; false (reported) when a number is out of
   // range.
   bool Requests(ShapeNum shape);
   mutable std::recursive_mutex lock_;
   std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<std::atomic<const Published*>[]> published_;
   ULong loaded_[BitArrayWords(2048)] = {};
   ShapeNum deferred_[kMaxDeferred] = {};
   int deferredCount_ = 0;

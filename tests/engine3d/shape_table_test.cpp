@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -610,6 +611,41 @@ TEST_F(ShapeTableTest, TwoThreadsLoadingAtOnceGiveTheBytesOfOneThread) {
   a.join();
   b.join();
   for (int i = 0; i < 16; ++i) EXPECT_EQ(got[i], expected[i]) << i;
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+// Lookups of loaded shapes take no lock: readers must still see each shape whole, and see it
+// gone once it is unloaded, while another thread unloads and reloads it.
+TEST_F(ShapeTableTest, ReadersSeeShapesWholeWhileAnotherThreadReloadsThem) {
+  constexpr int kShapes = 8;
+  for (int i = 0; i < kShapes; ++i) PutShape(static_cast<ShapeNum>(300 + i), PlainShape(i + 1));
+  for (int i = 0; i < kShapes; ++i) ASSERT_NE(Shape_Table.WorldHeader(300 + i), nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  auto read = [&] {
+    for (int round = 0; round < 2000; ++round) {
+      for (int i = 0; i < kShapes; ++i) {
+        const ShapeHeader* h = Shape_Table.WorldHeader(static_cast<ShapeNum>(300 + i));
+        if (h == nullptr || h->collisionType != 7 || h->collisionSubType != 3) ++bad;
+      }
+    }
+  };
+  std::thread unloader([&] {
+    while (!stop.load()) {
+      for (int i = 0; i < kShapes; ++i) shape_table::ReloadShape(static_cast<ULong>(300 + i));
+    }
+  });
+  std::thread a(read), b(read);
+  a.join();
+  b.join();
+  stop = true;
+  unloader.join();
+  EXPECT_EQ(bad.load(), 0);
+  // An unloaded shape is loaded again on its next lookup, not answered from the last load.
+  shape_table::ReloadShape(300);
+  EXPECT_FALSE(Shape_Table.IsLoaded(300));
+  ASSERT_TRUE(Shape_Table.Get(300).Valid());
+  EXPECT_TRUE(Shape_Table.IsLoaded(300));
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 

@@ -461,7 +461,16 @@ void ProcessHitEffects(item* hit) {
   g_event_count = 0;
 }
 
-void DiscardHitEvents() {
+void ProcessWalkReactions(item* hit, item* hitter) {
+  for (int i = 0; i < g_event_count; ++i) {
+    const HitEvent& e = g_events[i];
+    if (e.kind != HIT_REACTION || hitter == nullptr) continue;
+    if (e.number != 0) {
+      GetEngine3dHooks().hitReactionEvent(hit, hitter, e.number);
+    } else {
+      GetEngine3dHooks().hitReaction(hit, hitter);
+    }
+  }
   g_event_count = 0;
 }
 

@@ -96,8 +96,10 @@ int QueuedHitEvents();
 const HitEvent& QueuedHitEvent(int n);
 // Runs the queued events in order for the item hit and empties the queue.
 void ProcessHitEffects(item* hit);
-// Empties the queue without running it (events queued outside a search have no hit to run for).
-void DiscardHitEvents();
+// The queue of a damage walk outside a search: its reactions run with the walk's hitter (none
+// without one); its sounds, effects and marks, which need the search's hit point, are dropped.
+// Empties the queue.
+void ProcessWalkReactions(item* hit, item* hitter);
 
 // The ring of the last 32 hit points and its index (0-31).
 const Coords3D& RingPoint(int n);

@@ -482,6 +482,38 @@ TEST_F(CollisionsTest, TheThirtyThirdEventIsDroppedAndTheQueueRunsInOrder) {
   EXPECT_LT(rec_.samples.back(), 2004);
 }
 
+// A damage walk outside a search has no hit point: its reactions run with its own hitter, the
+// rest of its queue goes.
+TEST_F(CollisionsTest, AWalksReactionsOutsideASearchRunWithItsHitterAndTheRestIsDropped) {
+  static item* s_hitter = nullptr;
+  static std::vector<SLong> s_kinds;
+  s_kinds.clear();
+  Engine3dHooks e = GetEngine3dHooks();
+  e.hitReactionEvent = [](item*, item* hitter, SLong kind) {
+    if (hitter == s_hitter) s_kinds.push_back(kind);
+  };
+  SetEngine3dHooks(e);
+  item victim;
+  item hitter;
+  s_hitter = &hitter;
+  const UByte side[2] = {};
+  QueueHitEvent(HIT_SOUND, 3000, 0, 0, &victim, -1, side);
+  QueueHitEvent(HIT_REACTION, 2, 0, 0, &victim, -1, side);
+  QueueHitEvent(HIT_EFFECT, 11, 0, 0, &victim, -1, side);
+  QueueHitEvent(HIT_REACTION, 0, 0, 0, &victim, -1, side);
+  ProcessWalkReactions(&victim, &hitter);
+  EXPECT_EQ(s_kinds, std::vector<SLong>{2});
+  EXPECT_EQ(rec_.reactions, 1);
+  EXPECT_TRUE(rec_.samples.empty());
+  EXPECT_EQ(QueuedHitEvents(), 0);
+  // Without a hitter no one reacts, and the queue still empties.
+  QueueHitEvent(HIT_REACTION, 2, 0, 0, &victim, -1, side);
+  ProcessWalkReactions(&victim, nullptr);
+  EXPECT_EQ(s_kinds.size(), 1u);
+  EXPECT_EQ(QueuedHitEvents(), 0);
+  s_hitter = nullptr;
+}
+
 TEST_F(CollisionsTest, TheRingIndexStaysWithinTheRing) {
   AirStruc* target = Aircraft(200, {kBase, 5000, kBase});
   TransientItem* hit = Round(nullptr, {kBase, 5000, kBase - 1080}, {0, 0, kRoundSpeed});
