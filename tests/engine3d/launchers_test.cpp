@@ -17,6 +17,7 @@
 #include "engine3d/launchers.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/weapons_table.h"
+#include "shape_stream_fixture.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
@@ -617,3 +618,50 @@ TEST(LauncherQueries, GetLauncherPosCountsBarrelsAndStopsAtTheEnd) {
   EXPECT_EQ(launchers::GetLauncherPos(builtin_shapes::FIGHTER_SHAPE, last + 1), nullptr);
   EXPECT_EQ(launchers::GetLauncherPos(builtin_shapes::FIGHTER_SHAPE, -1), nullptr);
 }
+
+namespace {
+
+// A group of two members, each with a 41-byte record (two launcher records) and its height byte.
+constexpr int kStoreMemberRecord = 41 + 1;
+
+std::vector<UByte> StoreMemberShape() {
+  ShapeWriter w;
+  w.HeaderWord(shape_header::kAnimType, 9);
+  ShapeStreamTest::StartDrawing(w);
+  w.Op(shape_code::doretno);
+  return w.Finish();
+}
+
+std::vector<UByte> StoreGroupShape() {
+  ShapeWriter w;
+  w.HeaderByte(shape_header::kKind, 0x60);
+  ShapeStreamTest::StartDrawing(w);
+  for (int i = 0; i < 2; ++i) {
+    w.Op(shape_code::dogroupno).U8(0).U16(2).S32(i * 1000).S16(0).S32(0).U16(0).U16(0);
+    w.U8(0).U8(0).U8(0).S32(0).S32(0x7FFFFFFF);
+  }
+  w.Op(shape_code::doretno);
+  return w.Finish();
+}
+
+class GroupStores : public ShapeStreamTest {};
+
+TEST_F(GroupStores, EveryShownMemberHasItsStoresGone) {
+  Install({{1, StoreGroupShape()}, {2, StoreMemberShape()}});
+  std::vector<UByte> block(2 * kStoreMemberRecord, 0);
+  item group;
+  group.shape = 1;
+  group.Anim = AnimDataPtr(block.data(), block.size());
+  block[kStoreMemberRecord] = 0x40;  // the second member is not shown
+  launchers::StoresGone(&group);
+  EXPECT_EQ(block[launchers::STORES_GONE_BYTE], launchers::STORES_GONE_BIT);
+  EXPECT_EQ(block[kStoreMemberRecord + launchers::STORES_GONE_BYTE], 0);
+  // The first member holds no records: no store station.
+  WeaponLauncherInfo info;
+  EXPECT_EQ(launchers::FindGroupStoreLauncher(&group, -1, info), nullptr);
+  // A single shape has no members.
+  launchers::StoresGone(nullptr);
+  group.Anim = AnimDataPtr{};
+}
+
+}  // namespace
