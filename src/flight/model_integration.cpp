@@ -23,15 +23,6 @@
 
 namespace {
 
-// The stores accumulators' current loads: A is the weight in 0.1 g, B the drag area in cm²
-// (a 250 kg bomb 2500000 and 250, a drop tank 4535970 and 1250); the model works in kg and m².
-float StoreMass(const AirStrucStores& s, int side) {
-  return static_cast<float>(s.load[static_cast<size_t>(side)].currentA) / 10000.0f;
-}
-float StoreDragArea(const AirStrucStores& s, int side) {
-  return static_cast<float>(s.load[static_cast<size_t>(side)].currentB) / 10000.0f;
-}
-
 constexpr SLong SOUND_FLUTTER = 29616;
 constexpr SLong SOUND_CREAK = 29518;
 constexpr SLong CONTACT_POINT_CG = 219;
@@ -105,12 +96,11 @@ void ProcessParts(Model& model, AirStruc& aircraft) {
   }
   PartsProcess(model, aircraft);
   const AirStrucStores& s = aircraft.stores;
-  const float right = StoreDragArea(s, AirStrucStores::RIGHT);
-  const float left = StoreDragArea(s, AirStrucStores::LEFT);
-  const float drag = right + StoreDragArea(s, AirStrucStores::CENTRE) + left;
+  const float drag = static_cast<float>(s.store[0].drag + s.store[1].drag + s.store[2].drag);
   model.ExtraForce = {0.0f, 0.0f, -drag * model.DynPress};
-  // More drag on the left wing yaws the nose left.
-  model.ExtraMoment = {0.0f, (left - right) * model.DynPress * model.StoreArm, 0.0f};
+  model.ExtraMoment = {
+      0.0f, static_cast<float>(s.store[1].drag - s.store[2].drag) * model.DynPress * model.StoreArm,
+      0.0f};
   const FVec3 spin{model.Inertia.x * model.RotVel.x, model.Inertia.y * model.RotVel.y,
                    model.Inertia.z * model.RotVel.z};
   FVec3 gyro;
@@ -220,8 +210,8 @@ void UpdateMassAndInertia(Model& model, AirStruc& aircraft) {
     model.Inertia.z += m * arm * arm;
   }
   const AirStrucStores& s = aircraft.stores;
-  model.Mass += StoreMass(s, AirStrucStores::CENTRE);
-  const float wing = StoreMass(s, AirStrucStores::RIGHT) + StoreMass(s, AirStrucStores::LEFT);
+  model.Mass += s.store[0].weight * 0.001f;
+  const float wing = (s.store[1].weight + s.store[2].weight) * 0.001f;
   model.Mass += wing;
   model.Inertia.y += wing * model.StoreArm * model.StoreArm;
   model.Inertia.z += wing * model.StoreArm * model.StoreArm;

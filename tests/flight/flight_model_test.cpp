@@ -281,12 +281,9 @@ TEST_F(FlightModelTest, MassAndInertiaFollowFuelAndStoresButNotInMostNetworkGame
     Model& m = *ac.fly.pModel;
     m.StoreArm = 300.0f;
     ac.fly.fuel_content = {1000, 2000, 0, 0};
-    // The stores' current loads in 0.1 g: 5 kg on the centre line, 2 kg under each wing.
-    ac.stores.load[AirStrucStores::CENTRE].currentA = 50000;
-    ac.stores.load[AirStrucStores::LEFT].currentA = 20000;
-    ac.stores.load[AirStrucStores::RIGHT].currentA = 20000;
-    // Only the current loads count.
-    ac.stores.load[AirStrucStores::CENTRE].initialA = 990000;
+    ac.stores.store[0].weight = 5000;
+    ac.stores.store[1].weight = 2000;
+    ac.stores.store[2].weight = 2000;
     SetBaseInertia(m, ac, 1.0f, 2.0f, 3.0f);  // kg m^2
     EXPECT_EQ(m.BaseInertia.y, 2e6f);
     // Without a class type the airframe weighs nothing and the tanks have no arm.
@@ -340,10 +337,9 @@ TEST_F(FlightModelTest, AirDataControlEffectivenessStoresAndGyroscopicMoment) {
   }
   m.DynPress = 10.0f;
   m.StoreArm = 100.0f;
-  // Drag areas in cm²: 2, 3 and 1 m².
-  ac.stores.load[AirStrucStores::CENTRE].currentB = 20000;
-  ac.stores.load[AirStrucStores::LEFT].currentB = 30000;
-  ac.stores.load[AirStrucStores::RIGHT].currentB = 10000;
+  ac.stores.store[0].drag = 2;
+  ac.stores.store[1].drag = 3;
+  ac.stores.store[2].drag = 1;
   m.Inertia = {1.0f, 2.0f, 3.0f};
   m.RotVel = {1.0f, 1.0f, 1.0f};
   ProcessParts(m, ac);
@@ -568,13 +564,11 @@ TEST_F(FlightModelTest, ThePlayersGhostGetsHisStoresAndFuelEvery64Steps) {
   ac.stores.store[1].weight = 25000;
   ac.stores.store[2].drag = 7;
   ac.stores.store[0].state[3] = 9;
-  ac.stores.load[AirStrucStores::LEFT].currentA = 4535970;
   ac.fly.fuel_content = {100, 200, 300, 400};
   RealBase(m, ac);  // the first step does the 64-step work
   EXPECT_EQ(ghost.stores.store[1].weight, 25000);
   EXPECT_EQ(ghost.stores.store[2].drag, 7);
   EXPECT_EQ(ghost.stores.store[0].state[3], 9);
-  EXPECT_EQ(ghost.stores.load[AirStrucStores::LEFT].currentA, 4535970);
   EXPECT_EQ(ghost.fly.fuel_content, ac.fly.fuel_content);
   // Only on the 64-step ticks.
   ac.fly.fuel_content[0] = 50;
