@@ -15,44 +15,40 @@
 namespace bomb_release {
 namespace {
 
-bool HasBombsLeft(AirStruc& aircraft) {
-  for (int n = 0; n < launcher_record::Count(aircraft); ++n) {
-    const UByte* record = launcher_record::Record(aircraft, n);
-    if (record == nullptr) break;
-    if (LauncherFamily(record[launcher_record::TYPE]) == LT_BOMB &&
-        launcher_record::Rounds(record) > 0) {
-      return true;
-    }
-  }
-  return false;
-}
+// Kinds above this one hang on a single station: its release ends the run.
+constexpr UByte kLastRackBomb = 0x24;
+// The interval when no record set one.
+constexpr SLong kDefaultBombInterval = 15;
 
 }  // namespace
 
 SLong ReleaseBombs(AirStruc* aircraft, World* world) {
   if (aircraft == nullptr || world == nullptr || aircraft->Anim.IsNull()) return 0;
   AirStrucWeap& weap = aircraft->weap;
-  if (weap.refire > 0) {
-    weap.refire = static_cast<SWord>(std::max<SLong>(weap.refire - FrameTime(), 0));
-    return HasBombsLeft(*aircraft) ? 1 : 0;
-  }
-  SLong released = 0;
-  SLong interval = 0;
-  for (int n = 0; n < launcher_record::Count(*aircraft); ++n) {
+  // The countdown runs below 0 before the next bombs fall.
+  const SLong left = SLong{weap.refire} - FrameTime();
+  weap.refire = static_cast<SWord>(std::clamp<SLong>(left, -32768, 32767));
+  if (left >= 0) return -1;
+  SLong remaining = 0;
+  SLong interval = kDefaultBombInterval;
+  bool released = false;
+  const int records = std::min(launcher_record::Count(*aircraft), launcher_record::MAX_RECORDS);
+  for (int n = 0; n < records; ++n) {
     WeaponLauncherInfo info;
     UByte* record = launchers::FindWeaponLauncher(aircraft, n, LT_BOMB, info);
     if (record == nullptr || launcher_record::Rounds(record) <= 0) continue;
     const SLong used = FireLauncher(*aircraft, record, n, info, *world, false);
-    if (used <= 0) continue;
-    launchers::ExpendAmmunition(aircraft, n, used);
-    ++released;
-    interval = std::max(interval, info.interval);
+    if (used > 0) {
+      launchers::ExpendAmmunition(aircraft, n, used);
+      released = true;
+    }
+    remaining = launcher_record::Rounds(record);
+    interval = info.interval;
+    if (record[launcher_record::TYPE] > kLastRackBomb) break;
   }
-  if (released > 0) {
-    weap.flags |= AirStrucWeap::kStoresReleased;
-    weap.refire = static_cast<SWord>(std::clamp<SLong>(interval, 0, 32767));
-  }
-  return released;
+  if (released) weap.flags |= AirStrucWeap::kStoresReleased;
+  weap.refire = static_cast<SWord>(std::clamp<SLong>(interval, 0, 32767));
+  return remaining;
 }
 
 void SetBombDoors(AirStruc* aircraft, UByte state) {

@@ -11,10 +11,11 @@ class item;
 
 namespace bomb_release {
 
-// ReleaseBombs: once the release interval since the last release has passed (the countdown is
-// the aircraft's weapon refire time), one bomb from each bomb launcher record (kinds 0x20 to
-// 0x2F) that has bombs left; the number released. While it waits it answers 1 when bombs are
-// left; 0 when none are (or without an aircraft, a block or a world).
+// ReleaseBombs: the countdown (the aircraft's weapon refire time) loses the tick's step; while
+// it stays at 0 or above nothing falls and the answer is -1. Then one bomb from each bomb record
+// (0-4) that has bombs left (a kind above 0x24 ends the run after its own), the countdown
+// restarts at the last record's interval (15 without one), and the answer is that record's
+// remaining count (0 when none had bombs, or without an aircraft, a block or a world).
 SLong ReleaseBombs(AirStruc* aircraft, World* world);
 // SetPartState of the bomb doors: the door byte of the bomber shapes set (255 open, 0 shut);
 // other shapes have none.

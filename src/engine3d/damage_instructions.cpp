@@ -33,6 +33,9 @@ constexpr SLong kDetachEffect = ANIM_SMALLFLASH;  // 46
 constexpr int kLauncherRecord = 20;
 constexpr int kLauncherRecords = 5;
 constexpr int kLauncherWord = 14;
+constexpr int kLauncherType = 5;
+constexpr int kLauncherInitial = 8;
+constexpr int kLauncherRounds = 10;
 
 using damage_walk::Context;
 using damage_walk::Running;
@@ -339,8 +342,13 @@ void DoEffect(ShapeRegisters& r, const UByte*& cursor) {
       QueueEffect(collisions::HIT_EFFECT, target, parameter);
       break;
     case 1: {
-      if (record != nullptr && record[0] < 0x90) {
-        record[0] = 208;  // LT_CONTACT: the weapon is lost
+      if (record != nullptr && record[kLauncherType] < 0x90) {
+        // The weapon is lost: the record becomes an empty point with no rounds.
+        record[kLauncherType] = 208;
+        for (const int at : {kLauncherInitial, kLauncherRounds}) {
+          record[at] = 0;
+          record[at + 1] = 0;
+        }
         record[4] = static_cast<UByte>((record[4] & ~0x1F) | ((selector - 1) & 0x1F));
       }
       QueueEffect(1, record != nullptr ? ANIM_WEAPONDAMAGE : ANIM_FUELDAMAGE, 0);

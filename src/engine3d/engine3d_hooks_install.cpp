@@ -44,6 +44,12 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.findWeaponLauncher = &launchers::FindWeaponLauncher;
   hooks.expendAmmunition = &launchers::ExpendAmmunition;
   hooks.refreshWeaponShapes = &launchers::RefreshWeaponShapes;
+  hooks.selectGunPosition = [](AirStruc* aircraft, SLong n) {
+    launchers::SelectGunPosition(aircraft, n);
+  };
+  hooks.tearOffDropTanks = [](AirStruc* aircraft, World* world) {
+    launchers::TearOffDropTanks(aircraft, world);
+  };
   hooks.updateDamageState = &damage::UpdateDamageState;
   hooks.damageItem = &damage::DamageItem;
   hooks.damageGroupAt = &damage::DamageGroupAt;

@@ -1,4 +1,5 @@
 #include "engine3d/engine3d_reset.h"
+#include "engine3d/launchers.h"
 
 #include "engine3d/common3d_frame.h"
 #include "engine3d/damage_walk.h"
@@ -22,6 +23,7 @@ void ResetForTests() {
   object_adds::ResetForTests();
   speed_test::ResetForTests();
   weapons_table::ResetForTests();
+  launchers::ResetGunPositionForTests();
   damage_walk::ResetForTests();
   hit_reactions::ResetForTests();
 }

@@ -151,6 +151,17 @@ void HideGroupMember(item* it, SLong n) {
   });
 }
 
+bool MemberBlock(item* it, SLong n, UByte*& block, SLong& size, ShapeNum& shape) {
+  if (it == nullptr) return false;
+  return Walk(*it, [&](const Member& m) {
+    if (m.index != n) return false;
+    block = it->Anim.At(static_cast<size_t>(m.offset));
+    size = animation_data::ShapeAnimSize(m.entry.shape);
+    shape = m.entry.shape;
+    return true;
+  });
+}
+
 SLong GroupMemberGroundOffset(ShapeNum shape, UByte*& cursor, const Coords3D& point,
                               bool useGround) {
   UByte* height = cursor + animation_data::ShapeAnimSize(shape);

@@ -31,6 +31,9 @@ bool FindHitMember(item* it, SLong memberByte, GroupMemberInfo& member);
 bool GroupMember(item* it, SLong n, Coords3D& offset, bool& shown);
 // Member n no longer shows.
 void HideGroupMember(item* it, SLong n);
+// Member n's own block in the item's block (its head byte first), its size without the height
+// byte that follows, and its shape; false past the last member and for a single shape.
+bool MemberBlock(item* it, SLong n, UByte*& block, SLong& size, ShapeNum& shape);
 
 // The height byte of the member whose record starts at the cursor (its shape given); the cursor
 // moves on to the next member's record. With useGround, a stored 128 becomes the ground height at

@@ -10,6 +10,12 @@
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
 #include "core/error_reporter.h"
+#include "core/math_lib.h"
+#include "engine3d/group_entries.h"
+#include "engine3d/group_members.h"
+#include "sim/weapons/weapon_release.h"
+#include "world/campaign_hooks.h"
+#include "world/flight_model_record.h"
 #include "sim/weapons/weapon_shot_rules.h"
 #include "world/persons2.h"
 
@@ -20,6 +26,8 @@ namespace {
 constexpr UByte kItemStateShift = 4;
 constexpr UByte kItemStateMask = 3;
 constexpr int kShotDown = 2;
+// Head bit 6: the item (or group member) is not shown.
+constexpr UByte kHiddenHead = 0x40;
 
 // The shape whose launcher list an item's records index: an aircraft whose shape the table
 // lacks was armed as the eight-gun fighter.
@@ -284,21 +292,16 @@ void PrepareLauncherTransform(AirStruc*) {
   // for the whole tick; nothing needs keeping between the calls.
 }
 
-UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
-  info = WeaponLauncherInfo{};
-  if (it == nullptr || !it->Anim.Holds(0)) return nullptr;
-  if (n < 0 || n >= launcher_record::Count(*it)) return nullptr;
-  const UByte head = *it->Anim.At(0);
-  if (((head >> kItemStateShift) & kItemStateMask) >= kShotDown) return nullptr;
-  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
-  if (record == nullptr) return nullptr;
-  const UByte type = record[launcher_record::TYPE];
-  if (type >= LT_CONTACT) return nullptr;
-  if (family != -1 && LauncherFamily(type) != family) return nullptr;
+namespace {
 
-  const ShapeHeader& shape = LauncherShape(*it);
+// The station of a record in its shape's frame: the launcher entry (or the barrel its counter
+// chooses; a counter past the barrels starts again at 0), moved to the rack position of the next
+// store when the record names a store shape; the muzzle data of its weapons-table record. False
+// when the record names no entry of the shape.
+bool StationPoint(const ShapeHeader& shape, UByte* record, WeaponLauncherInfo& info,
+                  Coords3D& local) {
   size_t entry = record[launcher_record::INDEX] & 31;
-  if (entry >= shape.launchers.size()) return nullptr;
+  if (entry >= shape.launchers.size()) return false;
   const int barrels = shape.launchers[entry].barrels & 0x7f;
   info.guns = 1 + barrels;
   if (barrels > 0) {
@@ -312,11 +315,8 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
     }
   }
   const ShapeLauncher& l = shape.launchers[entry];
-  // Shape types 0, 1 and 2 keep their positions in units of 1, 4 and 16.
-  const SLong scale = shape.ShapeType() < 3 ? SLong{1} << (2 * shape.ShapeType()) : 1;
-  SLong x = l.x * scale;
-  SLong y = l.y * scale;
-  SLong z = l.z * scale;
+  const SLong scale = ShapeScale(shape);
+  local = Coords3D{l.x * scale, l.y * scale, l.z * scale};
   // Consecutive stores leave from consecutive rack positions.
   const UWord store = launcher_record::StoreShape(record);
   const SLong initial = launcher_record::Initial(record);
@@ -324,19 +324,41 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
     const ShapeHeader& rack = *shape_headers::GetShapeData(store);
     const SLong used = initial - launcher_record::Rounds(record);
     if (used >= 0 && static_cast<size_t>(used) < rack.launchers.size()) {
-      x += rack.launchers[static_cast<size_t>(used)].x;
-      y += rack.launchers[static_cast<size_t>(used)].y;
-      z += rack.launchers[static_cast<size_t>(used)].z;
+      local.X += rack.launchers[static_cast<size_t>(used)].x;
+      local.Y += rack.launchers[static_cast<size_t>(used)].y;
+      local.Z += rack.launchers[static_cast<size_t>(used)].z;
     }
   }
+  return true;
+}
 
+void MuzzleData(const item* it, const UByte* record, WeaponLauncherInfo& info) {
   const weapons_table::WeaponRecord& weapon =
       weapons_table::Record(record[launcher_record::WEAPONS], IsPlayer(it));
   info.velocity = weapon.velocity;
   info.interval = weapon.interval;
   info.second = weapon.second;
   info.shape = weapon.shape;
-  info.position = contact_points::ItemToWorld(*it, Coords3D{x, y, z});
+}
+
+}  // namespace
+
+UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
+  info = WeaponLauncherInfo{};
+  if (it == nullptr || !it->Anim.Holds(0)) return nullptr;
+  if (n < 0 || n >= launcher_record::Count(*it)) return nullptr;
+  const UByte head = *it->Anim.At(0);
+  if (((head >> kItemStateShift) & kItemStateMask) >= kShotDown) return nullptr;
+  UByte* record = launcher_record::Record(*it, static_cast<int>(n));
+  if (record == nullptr) return nullptr;
+  const UByte type = record[launcher_record::TYPE];
+  if (type >= LT_CONTACT) return nullptr;
+  if (family != -1 && LauncherFamily(type) != family) return nullptr;
+
+  Coords3D local;
+  if (!StationPoint(LauncherShape(*it), record, info, local)) return nullptr;
+  MuzzleData(it, record, info);
+  info.position = contact_points::ItemToWorld(*it, local);
   return record;
 }
 
@@ -389,5 +411,207 @@ bool DropTanksTear(double loadFactor, UWord random) {
 }
 
 void RefreshWeaponShapes(AirStruc*) {}
+
+namespace {
+
+// Bit 7 of the game settings' flags lets drop tanks tear off under load.
+constexpr int kTearOffSetting = 7;
+// Weapon flags bit 1 set: no drop tanks fitted (or gone).
+constexpr UByte kNoDropTanks = 0x02;
+
+}  // namespace
+
+bool TearOffDropTanks(AirStruc* aircraft, World* world) {
+  if (aircraft == nullptr || world == nullptr || aircraft->fly.pModel == nullptr) return false;
+  if (!GetCampaignHooks().settingsFlagBit(kTearOffSetting)) return false;
+  if ((aircraft->weap.flags & kNoDropTanks) != 0) return false;
+  const double g = aircraft->fly.pModel->Inst.I_NormalAcc;
+  // The random number is drawn only where it decides.
+  if (g <= 5.0) return false;
+  const UWord random = g < 8.0 ? Math_Lib.Rnd() : UWord{0};
+  if (!DropTanksTear(g, random)) return false;
+  ReleaseDropTanks(*aircraft, *world, true);
+  return true;
+}
+
+const ShapeLauncher* GetLauncherPos(ShapeNum shape, SLong n) {
+  if (n < 0) return nullptr;
+  const ShapeHeader* header = shape_headers::GetShapeData(shape);
+  if (header == nullptr) return nullptr;
+  if (!header->IsGroup()) {
+    return static_cast<size_t>(n) < header->launchers.size()
+               ? &header->launchers[static_cast<size_t>(n)]
+               : nullptr;
+  }
+  const UByte* at = nullptr;
+  const UByte* end = nullptr;
+  if (!group_entries::GroupMemberList(shape, at, end)) return nullptr;
+  group_entries::GroupEntry entry;
+  SLong armed = 0;
+  while (group_entries::NextGroupMember(at, end, entry)) {
+    const ShapeHeader* member = shape_headers::GetShapeData(entry.shape);
+    if (member == nullptr || member->IsGroup() || member->launchers.empty()) continue;
+    if (armed++ == n) return &member->launchers.front();
+  }
+  return nullptr;
+}
+
+bool NthLauncherPos(const item& it, SLong n, Coords3D& out, UByte type) {
+  SLong cursor = 0;
+  SLong x = 0;
+  Coords3D at;
+  for (SLong k = 0; k <= n; ++k) {
+    if (!NextLauncherOfType(it, cursor, type, at, x)) return false;
+  }
+  out = at;
+  return true;
+}
+
+bool NextLauncherOfType(const item& it, SLong& cursor, UByte type, Coords3D& out, SLong& x) {
+  const ShapeHeader& header = LauncherShape(it);
+  const SLong scale = ShapeScale(header);
+  for (size_t k = static_cast<size_t>(std::max<SLong>(cursor, 0)); k < header.launchers.size();
+       ++k) {
+    const ShapeLauncher& l = header.launchers[k];
+    if (l.LauncherType != type) continue;
+    cursor = static_cast<SLong>(k) + 1;
+    out = contact_points::ItemToWorld(it, Coords3D{l.x * scale, l.y * scale, l.z * scale});
+    x = l.x;
+    return true;
+  }
+  cursor = static_cast<SLong>(header.launchers.size());
+  return false;
+}
+
+void StoresGone(item* group) {
+  UByte* block = nullptr;
+  SLong size = 0;
+  ShapeNum shape = 0;
+  for (SLong n = 0; group_members::MemberBlock(group, n, block, size, shape); ++n) {
+    if ((block[0] & kHiddenHead) != 0) continue;
+    if (size > static_cast<SLong>(STORES_GONE_BYTE)) block[STORES_GONE_BYTE] |= STORES_GONE_BIT;
+  }
+}
+
+UByte* FindGroupStoreLauncher(item* group, SLong family, WeaponLauncherInfo& info) {
+  info = WeaponLauncherInfo{};
+  UByte* block = nullptr;
+  SLong size = 0;
+  ShapeNum shape = 0;
+  if (!group_members::MemberBlock(group, 0, block, size, shape)) return nullptr;
+  if (size < 1 + launcher_record::RECORD_SIZE) return nullptr;
+  if ((block[0] & launcher_record::COUNT_MASK) == 0) return nullptr;
+  if (((block[0] >> kItemStateShift) & kItemStateMask) != 0) return nullptr;
+  UByte* record = block + 1;
+  const UByte type = record[launcher_record::TYPE];
+  if (type >= LT_CONTACT) return nullptr;
+  if (family != -1 && LauncherFamily(type) != family) return nullptr;
+  // A member drawn without launchers of its own takes them from the store shape it names.
+  const ShapeHeader* header = shape_headers::GetShapeData(shape);
+  if (header->launchers.empty() && (header->firstWord & 0xfff) != 0) {
+    header = shape_headers::GetShapeData(static_cast<ShapeNum>(header->firstWord & 0xfff));
+  }
+  Coords3D local;
+  if (!StationPoint(*header, record, info, local)) return nullptr;
+  MuzzleData(group, record, info);
+  Coords3D offset;
+  bool shown = false;
+  if (group_members::GroupMember(group, 0, offset, shown)) {
+    local.X += offset.X;
+    local.Y += offset.Y;
+    local.Z += offset.Z;
+  }
+  info.position = contact_points::ItemToWorld(*group, local);
+  return record;
+}
+
+namespace {
+
+// The gun position the player mans and what its record held before.
+struct MannedGun {
+  AirStruc* aircraft = nullptr;
+  int position = -1;
+  int record = -1;
+  UByte type = 0;
+  SWord weapons = 0;
+};
+
+MannedGun& Manned() {
+  static MannedGun manned;
+  return manned;
+}
+
+// The record of the aircraft's n-th gun position; -1 without one.
+int GunPositionRecord(const AirStruc& aircraft, SLong n) {
+  SLong seen = 0;
+  for (int r = 0; r < launcher_record::Count(aircraft); ++r) {
+    const UByte* record = launcher_record::Record(aircraft, r);
+    if (record == nullptr) break;
+    if (!IsTurretType(record[launcher_record::TYPE])) continue;
+    if (seen++ == n) return r;
+  }
+  return -1;
+}
+
+void ManGun(AirStruc& aircraft, SLong position, int r) {
+  UByte* record = launcher_record::Record(aircraft, r);
+  MannedGun& m = Manned();
+  m = MannedGun{&aircraft, static_cast<int>(position), r, record[launcher_record::TYPE],
+                launcher_record::GetWord(record, launcher_record::WEAPONS)};
+  int number = 0;
+  if (weapons_table::FindLoadout(aircraft.shape, LT_BULLET_REAR, number) == nullptr) number = 0;
+  record[launcher_record::TYPE] = LT_BULLET_REAR;
+  launcher_record::SetWord(record, launcher_record::WEAPONS,
+                           weapons_table::IndexOf(LT_BULLET_REAR) | (number << 8));
+}
+
+}  // namespace
+
+bool SelectGunPosition(AirStruc* aircraft, SLong n) {
+  if (aircraft == nullptr) return false;
+  MannedGun& m = Manned();
+  if (m.aircraft == aircraft && m.record >= 0) {
+    EndGunPosition(false);
+    int r = GunPositionRecord(*aircraft, n);
+    if (r < 0) {
+      n = 0;
+      r = GunPositionRecord(*aircraft, 0);
+    }
+    if (r < 0) return false;
+    ManGun(*aircraft, n, r);
+    return true;
+  }
+  if (m.record >= 0) EndGunPosition(false);
+  const int r = GunPositionRecord(*aircraft, n);
+  if (r < 0) return false;
+  ManGun(*aircraft, n, r);
+  return true;
+}
+
+void EndGunPosition(bool keep) {
+  MannedGun& m = Manned();
+  if (!keep && m.aircraft != nullptr && m.record >= 0) {
+    UByte* record = launcher_record::Record(*m.aircraft, m.record);
+    if (record != nullptr && record[launcher_record::TYPE] < 0x80) {
+      record[launcher_record::TYPE] = m.type;
+      launcher_record::SetWord(record, launcher_record::WEAPONS, m.weapons);
+    }
+  }
+  m = MannedGun{};
+}
+
+int MannedGunPosition() {
+  return Manned().position;
+}
+
+UByte* MannedGunRecord() {
+  const MannedGun& m = Manned();
+  if (m.aircraft == nullptr || m.record < 0) return nullptr;
+  return launcher_record::Record(*m.aircraft, m.record);
+}
+
+void ResetGunPositionForTests() {
+  Manned() = MannedGun{};
+}
 
 }  // namespace launchers

@@ -9,6 +9,7 @@
 #include "world/shape_header.h"
 
 class AirStruc;
+class World;
 class item;
 
 namespace launchers {
@@ -58,5 +59,42 @@ void RestoreStoresLoad(AirStruc* aircraft);
 bool DropTanksTear(double loadFactor, UWord random);
 // The stores shown again after a reload (the shapes carry no store parts yet).
 void RefreshWeaponShapes(AirStruc* aircraft);
+// TearOffDropTanks: with tearing enabled in the game settings (flags bit 7) and tanks fitted
+// (weapon flags bit 1 clear), the flight model's load factor may tear them off (DropTanksTear
+// with a fresh random number); the tanks are then jettisoned. True when they were.
+bool TearOffDropTanks(AirStruc* aircraft, World* world);
+
+// GetLauncherPos: entry n of the shape's launcher list, barrels counted; for a group shape the
+// first entry of the n-th member that has a launcher list. Null past the end.
+const ShapeLauncher* GetLauncherPos(ShapeNum shape, SLong n);
+// NthLauncherPos: the world position of the n-th (from 0) entry of the type on the item's
+// shape; false (out untouched) without one.
+bool NthLauncherPos(const item& it, SLong n, Coords3D& out, UByte type);
+// NextLauncherOfType: from entry `cursor` on, the next entry of the type: its world position
+// and its x field; the cursor moves past it. False at the end of the list.
+bool NextLauncherOfType(const item& it, SLong& cursor, UByte type, Coords3D& out, SLong& x);
+
+// StoresGone: every member of the group item that still shows has its stores gone (bit 2 of its
+// block's byte 23).
+void StoresGone(item* group);
+constexpr size_t STORES_GONE_BYTE = 23;
+constexpr UByte STORES_GONE_BIT = 0x04;
+// FindGroupStoreLauncher: record 0 of the group's first member when it holds records and the
+// member is whole, with the station's world position (the rack position of the next store, the
+// barrel the counter chooses) and the weapons-table muzzle data; null otherwise.
+UByte* FindGroupStoreLauncher(item* group, SLong family, WeaponLauncherInfo& info);
+
+// SelectGunPosition: the player mans gun position n of the aircraft (its n-th record of a
+// movable-gun kind; while manning one on the same aircraft the first when there is no n-th). The
+// manned record fires as a rear gun (LT_BULLET_REAR with that kind's weapons-table index) until
+// EndGunPosition. False when the aircraft has no gun position (the view goes back to the pilot).
+bool SelectGunPosition(AirStruc* aircraft, SLong n);
+// EndGunPosition: without keep the manned record gets its own kind and weapons word back (unless
+// it has since become a trail or store); either way no gun is manned.
+void EndGunPosition(bool keep);
+// The manned gun position's number (-1 none) and its record.
+int MannedGunPosition();
+UByte* MannedGunRecord();
+void ResetGunPositionForTests();
 
 }  // namespace launchers

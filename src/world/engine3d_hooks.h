@@ -123,6 +123,8 @@ struct Engine3dHooks {
   SLong (*groundContact)(AirStruc* aircraft) = [](AirStruc*) { return SLong{0}; };
   // VapourTrailCheck: starts or stops the vapour trails of the player's aircraft.
   void (*vapourTrailCheck)(AirStruc* aircraft) = [](AirStruc*) {};
+  // TearOffDropTanks: the aircraft's drop tanks may come off under load (once per move).
+  void (*tearOffDropTanks)(AirStruc* aircraft, World* world) = [](AirStruc*, World*) {};
   // The flight model's calls.
   // The position of a contact point of the aircraft's shape in the item's frame (cm); the
   // item's origin until the shapes answer.
@@ -279,7 +281,8 @@ struct Engine3dHooks {
 
   // The bombing runs' calls.
   // ReleaseBombs: when the aircraft's release interval has passed, one bomb from each loaded
-  // bomb launcher record; nonzero while it released (0: nothing left, or still waiting).
+  // bomb launcher record and the remaining count of the last one used (0: nothing left); -1
+  // while the interval runs.
   SLong (*releaseBombs)(AirStruc* aircraft, World* world) = [](AirStruc*, World*) {
     return SLong{0};
   };

@@ -9,11 +9,14 @@
 
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
+#include "engine3d/launchers.h"
 #include "engine3d/weapons_table.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
+#include "world/campaign_hooks.h"
+#include "world/flight_model_record.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
@@ -176,31 +179,125 @@ TEST_F(BombReleaseTest, OneBombPerLoadedRecordAtTheReleaseInterval) {
     lr::SetWord(r, lr::ROUNDS, rounds[n]);
   }
   const Engine3dHooks& engine = GetEngine3dHooks();
-  EXPECT_EQ(engine.releaseBombs(&a, &world), 2);
+  // Both bomb records drop one; the answer is what the last one used keeps.
+  EXPECT_EQ(engine.releaseBombs(&a, &world), 0);
   EXPECT_EQ(lr::Rounds(lr::Record(a, 0)), 100);
   EXPECT_EQ(lr::Rounds(lr::Record(a, 1)), 1);
   EXPECT_EQ(lr::Rounds(lr::Record(a, 2)), 0);
   EXPECT_EQ(Transient_Manager.LiveCount(), 2);
   EXPECT_NE(a.weap.flags & AirStrucWeap::kStoresReleased, 0);
-  // While the interval runs nothing falls, but the release is not over.
+  // The countdown restarts at the bombs' interval; nothing falls while it stays at 0 or above.
   const SLong interval = a.weap.refire;
-  ASSERT_GT(interval, 0);
+  EXPECT_EQ(interval, weapons_table::Record(weapons_table::IndexOf(LT_BOMB), false).interval);
   SLong waits = 0;
-  while (a.weap.refire > 0) {
-    EXPECT_EQ(engine.releaseBombs(&a, &world), 1);
-    ++waits;
-  }
-  EXPECT_EQ(waits, (interval + FrameTime() - 1) / FrameTime());
-  EXPECT_EQ(Transient_Manager.LiveCount(), 2);
-  EXPECT_EQ(engine.releaseBombs(&a, &world), 1);
+  SLong answer = -1;
+  while ((answer = engine.releaseBombs(&a, &world)) == -1) ++waits;
+  EXPECT_EQ(waits, interval / FrameTime());
+  EXPECT_EQ(answer, 0);
   EXPECT_EQ(lr::Rounds(lr::Record(a, 1)), 0);
-  // Empty: the release has ended, waiting or not.
-  EXPECT_EQ(engine.releaseBombs(&a, &world), 0);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 3);
+  // Empty: after the default interval the run answers 0 with nothing released.
   a.weap.refire = 0;
   EXPECT_EQ(engine.releaseBombs(&a, &world), 0);
+  EXPECT_EQ(a.weap.refire, 15);
   EXPECT_EQ(Transient_Manager.LiveCount(), 3);
   EXPECT_EQ(engine.releaseBombs(nullptr, &world), 0);
   EXPECT_EQ(engine.releaseBombs(&a, nullptr), 0);
+}
+
+TEST_F(BombReleaseTest, ASingleStationKindEndsTheRunAfterItsRelease) {
+  World world;
+  AirStruc a;
+  a.shape = builtin_shapes::BOMBER_SHAPE;
+  a.World = {0x120000, 300000, 0x130000};
+  a.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  *a.Anim.At(0) = 2;
+  // Record 0 a heavy bomb (kind 0x25), record 1 rack bombs: only record 0 drops.
+  const UByte types[] = {0x25, LT_BOMB};
+  const SLong rounds[] = {3, 4};
+  for (int n = 0; n < 2; ++n) {
+    UByte* r = lr::Record(a, n);
+    r[lr::TYPE] = types[n];
+    r[lr::INDEX] = 3;
+    lr::SetWord(r, lr::WEAPONS, weapons_table::IndexOf(types[n]));
+    lr::SetWord(r, lr::INITIAL, rounds[n]);
+    lr::SetWord(r, lr::ROUNDS, rounds[n]);
+  }
+  EXPECT_EQ(GetEngine3dHooks().releaseBombs(&a, &world), 2);
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 1)), 4);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+bool TearingOn(int bit) {
+  return bit == 7;
+}
+
+class TearOff : public BombReleaseTest {
+ protected:
+  void SetUp() override {
+    BombReleaseTest::SetUp();
+    a.shape = builtin_shapes::FIGHTER_SHAPE;
+    a.World = {0x120000, 300000, 0x130000};
+    a.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+    *a.Anim.At(0) = 1;
+    // One drop tank under the wing; weapon flags bit 1 clear: tanks fitted.
+    UByte* r = lr::Record(a, 0);
+    r[lr::TYPE] = LT_FUEL;
+    lr::SetWord(r, lr::STORE, 337);
+    lr::SetWord(r, lr::INITIAL, 100);
+    lr::SetWord(r, lr::ROUNDS, 100);
+    a.weap.flags = 0;
+    a.fly.pModel = &model;
+    CampaignHooks campaign;
+    campaign.settingsFlagBit = &TearingOn;
+    SetCampaignHooks(campaign);
+  }
+  void TearDown() override {
+    a.fly.pModel = nullptr;
+    SetCampaignHooks(CampaignHooks{});
+    BombReleaseTest::TearDown();
+  }
+  bool Tear(float g) {
+    model.Inst.I_NormalAcc = g;
+    return launchers::TearOffDropTanks(&a, &world);
+  }
+
+  World world;
+  Model model;
+  AirStruc a;
+};
+
+TEST_F(TearOff, TanksHoldAtFiveAndComeOffAtEight) {
+  EXPECT_FALSE(Tear(5.0f));
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 0)), 100);
+  ASSERT_TRUE(Tear(8.0f));
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 0)), 0);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 1);
+  // Gone: bit 1 of the weapon flags is set and nothing tears again.
+  EXPECT_NE(a.weap.flags & 0x02, 0);
+  EXPECT_FALSE(Tear(9.0f));
+  EXPECT_EQ(Transient_Manager.LiveCount(), 1);
+}
+
+TEST_F(TearOff, OnlyWithTheSettingAndAModel) {
+  SetCampaignHooks(CampaignHooks{});
+  EXPECT_FALSE(Tear(9.0f));
+  SetCampaignHooks([] {
+    CampaignHooks c;
+    c.settingsFlagBit = &TearingOn;
+    return c;
+  }());
+  a.fly.pModel = nullptr;
+  EXPECT_FALSE(launchers::TearOffDropTanks(&a, &world));
+  a.fly.pModel = &model;
+  a.weap.flags = 0x02;  // no tanks fitted
+  EXPECT_FALSE(Tear(9.0f));
+  EXPECT_EQ(lr::Rounds(lr::Record(a, 0)), 100);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 0);
 }
 
 }  // namespace

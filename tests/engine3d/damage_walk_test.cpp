@@ -193,6 +193,36 @@ TEST_F(DamageWalkTest, AFirstBranchsReturnEndsTheRunAnEarlierOneDoesNot) {
   EXPECT_EQ(At(12), 0);
 }
 
+TEST_F(DamageWalkTest, ALostWeaponBecomesAnEmptyPointOfItsRecord) {
+  ShapeWriter w;
+  StartDrawing(w);
+  w.Op(doretno);
+  const ShapeWriter::Label stream = w.NewLabel();
+  w.HeaderOffset(shape_header::kDamageStream, stream);
+  w.Bind(stream);
+  Collision(w, kPart);
+  // Threshold 0 (any hit that is no damage walk), the launcher of record 1, kind 1.
+  w.Op(doeffectno).U8(0).U16(kPart).U16(1 | (1 << 3)).U16(0).U16(0);
+  w.Op(doretno);
+  w.Op(doendno);
+  Load(w.Finish());
+  // Record 0 (bytes 1-20): a gun aimed off the centre with 100 rounds; the last record that
+  // fits names launcher 5, so record 0 is the first one's.
+  UByte* gun = &At(1);
+  gun[0] = 0x34;  // its heading
+  gun[4] = 3;
+  gun[5] = 0x00;
+  gun[8] = 100;
+  gun[10] = 100;
+  At(1 + 2 * 20 + 4) = 5;
+  EXPECT_TRUE(damage_walk::QueueReceivedDamage(kUid, 0, 0, 50));
+  EXPECT_EQ(gun[5], 208);
+  EXPECT_EQ(gun[0], 0x34);
+  EXPECT_EQ(gun[8], 0);
+  EXPECT_EQ(gun[10], 0);
+  EXPECT_EQ(gun[4] & 0x1F, 0);
+}
+
 class WheelDamageTest : public DamageWalkTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WheelDamageTest, FollowsLoadAndSpeedAndADivisorOf0GivesNone) {

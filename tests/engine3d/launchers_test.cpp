@@ -15,6 +15,9 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/launchers.h"
+#include "engine3d/shape_headers.h"
+#include "engine3d/weapons_table.h"
+#include "shape_stream_fixture.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
@@ -520,3 +523,145 @@ TEST(GunnerEyePoint, TheMannedGunsEyeInTheItemsFrameElseInTheWorld) {
   EXPECT_EQ(eye.X, 5);
   EXPECT_FALSE(launchers::GunnerEyePoint(bomber, 3, offset, eye));
 }
+
+class GunPositions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launchers::ResetGunPositionForTests();
+    bomber.shape = builtin_shapes::BOMBER_SHAPE;
+    animation_data::AllocAnimData(&bomber);
+  }
+  void TearDown() override {
+    launchers::ResetGunPositionForTests();
+    bomber.ReleaseAnim();
+  }
+  AirStruc bomber;
+};
+
+TEST_F(GunPositions, AMannedGunFiresAsARearGunUntilItIsLeft) {
+  // Records 0-2: the nose, dorsal and ventral guns.
+  UByte* dorsal = lr::Record(bomber, 1);
+  const SWord weapons = lr::GetWord(dorsal, lr::WEAPONS);
+  ASSERT_EQ(dorsal[lr::TYPE], LT_LUF_REARTOP);
+  ASSERT_TRUE(launchers::SelectGunPosition(&bomber, 1));
+  EXPECT_EQ(launchers::MannedGunPosition(), 1);
+  EXPECT_EQ(launchers::MannedGunRecord(), dorsal);
+  EXPECT_EQ(dorsal[lr::TYPE], LT_BULLET_REAR);
+  EXPECT_EQ(lr::GetWord(dorsal, lr::WEAPONS) & 0xff, weapons_table::IndexOf(LT_BULLET_REAR));
+  // Another position on the same aircraft: the dorsal gun is given back first.
+  ASSERT_TRUE(launchers::SelectGunPosition(&bomber, 2));
+  EXPECT_EQ(dorsal[lr::TYPE], LT_LUF_REARTOP);
+  EXPECT_EQ(lr::GetWord(dorsal, lr::WEAPONS), weapons);
+  EXPECT_EQ(lr::Record(bomber, 2)[lr::TYPE], LT_BULLET_REAR);
+  // A position the aircraft lacks while manning: the first.
+  ASSERT_TRUE(launchers::SelectGunPosition(&bomber, 7));
+  EXPECT_EQ(launchers::MannedGunPosition(), 0);
+  EXPECT_EQ(lr::Record(bomber, 2)[lr::TYPE], LT_LUF_REARBOT);
+  EXPECT_EQ(lr::Record(bomber, 0)[lr::TYPE], LT_BULLET_REAR);
+  launchers::EndGunPosition(false);
+  EXPECT_EQ(lr::Record(bomber, 0)[lr::TYPE], LT_LUF_NOSE);
+  EXPECT_EQ(launchers::MannedGunPosition(), -1);
+  EXPECT_EQ(launchers::MannedGunRecord(), nullptr);
+}
+
+TEST_F(GunPositions, KeepLeavesTheRecordAndNoPositionMeansThePilot) {
+  ASSERT_TRUE(launchers::SelectGunPosition(&bomber, 0));
+  launchers::EndGunPosition(true);
+  EXPECT_EQ(lr::Record(bomber, 0)[lr::TYPE], LT_BULLET_REAR);
+  EXPECT_EQ(launchers::MannedGunPosition(), -1);
+  // Not manning: a position the aircraft lacks mans nothing.
+  EXPECT_FALSE(launchers::SelectGunPosition(&bomber, 3));
+  EXPECT_EQ(launchers::MannedGunRecord(), nullptr);
+  AirStruc fighter;
+  fighter.shape = builtin_shapes::FIGHTER_SHAPE;
+  animation_data::AllocAnimData(&fighter);
+  EXPECT_FALSE(launchers::SelectGunPosition(&fighter, 0));
+  EXPECT_FALSE(launchers::SelectGunPosition(nullptr, 0));
+  fighter.ReleaseAnim();
+}
+
+TEST(LauncherQueries, EntriesOfATypeInTurnAndByNumber) {
+  AirStruc bomber;
+  bomber.shape = builtin_shapes::BOMBER_SHAPE;
+  bomber.World = {1000, 2000, 3000};
+  bomber.hdg = static_cast<Angles>(0x8000);  // turned about: x and z change sign
+  // The eye points: the pilot's, then the nose, dorsal (y 110, z -70) and ventral gunners'.
+  Coords3D at;
+  ASSERT_TRUE(launchers::NthLauncherPos(bomber, 2, at, 0xd9));
+  EXPECT_NEAR(at.X, 1000, 1);
+  EXPECT_NEAR(at.Y, 2110, 1);
+  EXPECT_NEAR(at.Z, 3070, 1);
+  at = Coords3D{7, 7, 7};
+  EXPECT_FALSE(launchers::NthLauncherPos(bomber, 4, at, 0xd9));
+  EXPECT_EQ(at.X, 7);
+  SLong cursor = 0;
+  SLong x = -1;
+  std::vector<SLong> zs;
+  while (launchers::NextLauncherOfType(bomber, cursor, 0xd9, at, x)) {
+    zs.push_back(at.Z);
+    EXPECT_EQ(x, 0);
+  }
+  ASSERT_EQ(zs.size(), 4u);
+  EXPECT_NEAR(zs[2], 3070, 1);
+  EXPECT_NEAR(zs[1], 3000 - 570, 1);
+  // At the end the cursor stays at the end.
+  EXPECT_FALSE(launchers::NextLauncherOfType(bomber, cursor, 0xd9, at, x));
+}
+
+TEST(LauncherQueries, GetLauncherPosCountsBarrelsAndStopsAtTheEnd) {
+  const ShapeHeader& header = *shape_headers::GetShapeData(builtin_shapes::FIGHTER_SHAPE);
+  ASSERT_FALSE(header.launchers.empty());
+  const SLong last = static_cast<SLong>(header.launchers.size()) - 1;
+  EXPECT_EQ(launchers::GetLauncherPos(builtin_shapes::FIGHTER_SHAPE, 0), &header.launchers[0]);
+  EXPECT_EQ(launchers::GetLauncherPos(builtin_shapes::FIGHTER_SHAPE, last),
+            &header.launchers.back());
+  EXPECT_EQ(launchers::GetLauncherPos(builtin_shapes::FIGHTER_SHAPE, last + 1), nullptr);
+  EXPECT_EQ(launchers::GetLauncherPos(builtin_shapes::FIGHTER_SHAPE, -1), nullptr);
+}
+
+namespace {
+
+// A group of two members, each with a 41-byte record (two launcher records) and its height byte.
+constexpr int kStoreMemberRecord = 41 + 1;
+
+std::vector<UByte> StoreMemberShape() {
+  ShapeWriter w;
+  w.HeaderWord(shape_header::kAnimType, 9);
+  ShapeStreamTest::StartDrawing(w);
+  w.Op(shape_code::doretno);
+  return w.Finish();
+}
+
+std::vector<UByte> StoreGroupShape() {
+  ShapeWriter w;
+  w.HeaderByte(shape_header::kKind, 0x60);
+  ShapeStreamTest::StartDrawing(w);
+  for (int i = 0; i < 2; ++i) {
+    w.Op(shape_code::dogroupno).U8(0).U16(2).S32(i * 1000).S16(0).S32(0).U16(0).U16(0);
+    w.U8(0).U8(0).U8(0).S32(0).S32(0x7FFFFFFF);
+  }
+  w.Op(shape_code::doretno);
+  return w.Finish();
+}
+
+class GroupStores : public ShapeStreamTest {};
+
+TEST_F(GroupStores, EveryShownMemberHasItsStoresGone) {
+  Install({{1, StoreGroupShape()}, {2, StoreMemberShape()}});
+  std::vector<UByte> block(2 * kStoreMemberRecord, 0);
+  item group;
+  group.shape = 1;
+  group.Anim = AnimDataPtr(block.data(), block.size());
+  block[kStoreMemberRecord] = 0x40;  // the second member is not shown
+  launchers::StoresGone(&group);
+  EXPECT_EQ(block[launchers::STORES_GONE_BYTE], launchers::STORES_GONE_BIT);
+  EXPECT_EQ(block[kStoreMemberRecord + launchers::STORES_GONE_BYTE], 0);
+  // The first member holds no records: no store station.
+  WeaponLauncherInfo info;
+  EXPECT_EQ(launchers::FindGroupStoreLauncher(&group, -1, info), nullptr);
+  // A single shape has no members.
+  launchers::StoresGone(nullptr);
+  group.Anim = AnimDataPtr{};
+}
+
+}  // namespace

@@ -266,6 +266,11 @@ void MoveListItem(MobileItem& it, World& world, bool campaignCheck) {
     MoveItem(it, world);
   }
 
+  // The owner's machine decides for a remote aircraft.
+  if (aircraft != nullptr && it.uniqueID.commsplayer == 0) {
+    GetEngine3dHooks().tearOffDropTanks(aircraft, &world);
+  }
+
   if (turned && aircraft != nullptr && it.uniqueID.loadflag != 0) {
     aircraft->fly.turnstep = AngleSigned(ANGLES(it.hdg - hdgBefore));
   }
