@@ -80,6 +80,7 @@ Scene MakeScene() {
   for (int i = 0; i < 3; ++i) {
     s.images[i].width = s.images[i].height = 8;
     s.images[i].identity = 0x30000u | static_cast<ULong>(0x101 + i);
+    s.images[i].imageNumber = static_cast<UWord>(0x101 + i);  // as the image map table sets it
     Material m;
     m.maps[0] = &s.images[i];
     m.mapCount = 1;

@@ -1,23 +1,44 @@
 #include "render/effect_skin_calls.h"
 
+#include <algorithm>
+
+#include "render/multi_skin.h"
+
 namespace {
 
-// not built yet: the formula skins install the real calls.
-OneMultiSkin* EffectSkinCreateNone(const std::string&) {
-  return nullptr;
-}
-int EffectSkinSelectFirst(OneMultiSkin*) {
-  return 0;
-}
-int EffectSkinNoTexture(OneMultiSkin*, int) {
-  return -1;
-}
-bool EffectSkinNoPlacement(OneMultiSkin*, int, float*) {
-  return false;
+SubSkinBaseClass* EffectSkinSubSkin(OneMultiSkin* skin, int index) {
+  if (skin == nullptr || index < 0 || static_cast<size_t>(index) >= skin->subSkins.size()) {
+    return nullptr;
+  }
+  return skin->subSkins[static_cast<size_t>(index)].get();
 }
 
-constexpr EffectSkinCalls kEffectSkinDefaults{&EffectSkinCreateNone, &EffectSkinSelectFirst,
-                                              &EffectSkinNoTexture, &EffectSkinNoPlacement};
+// The skin stays in the program's list either way; the effect keeps it only with sub-skins.
+OneMultiSkin* EffectSkinCreate(const std::string& name) {
+  OneMultiSkin* skin = CreateMultiSkin(name);
+  return skin != nullptr && skin->subSkinCount > 0 && !skin->subSkins.empty() ? skin : nullptr;
+}
+
+int EffectSkinSelect(OneMultiSkin* skin) {
+  return skin != nullptr ? skin->SelectSubSkin() : 0;
+}
+
+int EffectSkinLoadTexture(OneMultiSkin* skin, int index) {
+  SubSkinBaseClass* sub = EffectSkinSubSkin(skin, index);
+  if (sub == nullptr) return -1;
+  sub->LoadTexture();
+  return sub->textureHandle;
+}
+
+bool EffectSkinPlacement(OneMultiSkin* skin, int index, float placement[6]) {
+  const SubSkinBaseClass* sub = EffectSkinSubSkin(skin, index);
+  if (sub == nullptr) return false;
+  std::copy(std::begin(sub->placement), std::end(sub->placement), placement);
+  return true;
+}
+
+constexpr EffectSkinCalls kEffectSkinDefaults{&EffectSkinCreate, &EffectSkinSelect,
+                                              &EffectSkinLoadTexture, &EffectSkinPlacement};
 EffectSkinCalls g_effectSkinCalls = kEffectSkinDefaults;
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // What the effect loader asks of the formula skins (OneMultiSkin): a skin made and loaded from
 // a ".ms" name, the sub-skin chosen for the current skin context, the chosen sub-skin's texture
-// (loaded on first use) and its decal placement. The skins code installs these; until it does,
-// no skin is made, so an effect that names a ".ms" texture gets no skin binder.
+// (loaded on first use) and its decal placement. They go to the formula skins; tests put fakes
+// in their place.
 
 #include <string>
 
@@ -21,5 +21,5 @@ struct EffectSkinCalls {
 
 void SetEffectSkinCalls(const EffectSkinCalls& calls);
 const EffectSkinCalls& GetEffectSkinCalls();
-// The defaults back (tests).
+// The calls to the formula skins back (tests).
 void ResetEffectSkinCalls();

@@ -271,6 +271,7 @@ bool ImageMapTable::LoadImageMap(int directory, int index, bool folder16) {
   map.sizeCode = sizeCode;
   LoadImageFile(map, block, ddsName, pcxName);
   map.identity = file;
+  map.imageNumber = static_cast<UWord>((folder16 ? 0x8000 : 0) | (directory << 8) | index);
   if (map.width == width && map.height == height) map.sizeCode = 0;
   block.release();
   return true;

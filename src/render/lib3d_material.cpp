@@ -119,8 +119,12 @@ int FileNumber(const ImageMap* image) {
   return image != nullptr ? static_cast<int>(image->identity & 0xFFFF) : 0;
 }
 
+// Skins register by image number, as GetImageMap and the model renderer look them up; the
+// identity word holds the file number, which differs from it.
 OneMultiSkin* SkinOf(const ImageMap* image) {
-  return image != nullptr ? g_textureInfo.GetMultiSkin(FileNumber(image)) : nullptr;
+  return image != nullptr && image->imageNumber != 0xFFFF
+             ? g_textureInfo.GetMultiSkin(image->imageNumber)
+             : nullptr;
 }
 
 int MapCount(const Material& m) {

@@ -29,6 +29,10 @@ struct ImageMap {
   char ddsMarker[4] = {};           // "DDS " for a DDS image
   SLong ddsFormat = 0;              // that file's device format
   ULong identity = 0;               // low 16 bits: the image's file number
+  // The number the image is asked for by (directory << 8 | index, bit 15 for the 16-bit
+  // folder): the texture-info table's key, under which formula skins register. 0xFFFF for an
+  // image the table did not load.
+  UWord imageNumber = 0xFFFF;
   UByte flags = 0;
   // The texture files code's part. The size code: the declared size of the texture, its bit 9
   // saying that the texture has transparency.

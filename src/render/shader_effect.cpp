@@ -11,10 +11,10 @@
 #include "core/debug_phrases.h"
 #include "core/tlx_values.h"
 #include "platform/gfx/d3dx_texture.h"
-#include "platform/os/file.h"
 #include "platform/ui/message_box.h"
 #include "render/effect_skin_calls.h"
 #include "render/effect_textures.h"
+#include "render/multi_skin.h"
 #include "render/renderer.h"
 
 gfx::D3DMATRIX worldViewProjMat{};
@@ -93,80 +93,6 @@ bool ShaderTextureFailed() {
 }
 void SetTweakWindowHooks(const TweakWindowHooks& hooks) {
   g_tweakWindows = hooks;
-}
-
-namespace {
-
-bool ReadWhole(const std::string& gamePath, std::string& text) {
-  constexpr int64_t kMaxSkinFileBytes = 1 << 20;
-  platform::os::File file = platform::os::File::OpenForRead(gamePath);
-  const int64_t length = file.IsOpen() ? file.Length() : -1;
-  if (length < 0 || length > kMaxSkinFileBytes) return false;
-  text.resize(static_cast<size_t>(length));
-  return length == 0 || file.ReadAt(text.data(), text.size(), 0) == length;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t begin = s.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  const size_t end = s.find_last_not_of(" \t\r\n");
-  return s.substr(begin, end - begin + 1);
-}
-
-// The name with its last extension replaced (appended when it has none).
-std::string WithExtension(const std::string& name, const char* extension) {
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of("\\/");
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? name.substr(0, dot) : name) + extension;
-}
-
-constexpr const char* kPlainExtensions[] = {".dds", ".pcx", ".bmp", ".x8"};
-
-std::string FirstExisting(const std::string& name) {
-  for (const char* extension : kPlainExtensions) {
-    const std::string candidate = WithExtension(name, extension);
-    if (platform::os::FileReadable(candidate)) return candidate;
-  }
-  return {};
-}
-
-// The skin file's last non-empty line (comments cut at '#') when it is "use <texture> if ...":
-// the texture up to " if " and the first ','.
-std::string LastUseTexture(const std::string& msName) {
-  std::string text;
-  if (!ReadWhole("MultiSkin\\" + msName, text)) return {};
-  std::string last;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    line = Trim(line);
-    if (!line.empty()) last = line;
-    start = end + 1;
-  }
-  if (last.size() < 4 || strncasecmp(last.c_str(), "use ", 4) != 0) return {};
-  std::string lower = last;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const size_t condition = lower.find(" if ");
-  if (condition == std::string::npos) return {};
-  std::string texture = last.substr(4, condition - 4);
-  const size_t comma = texture.find(',');
-  if (comma != std::string::npos) texture.resize(comma);
-  return Trim(texture);
-}
-
-}  // namespace
-
-std::string PlainTextureForSkin(const std::string& msName) {
-  std::string found = FirstExisting(msName);
-  if (!found.empty()) return found;
-  const std::string use = LastUseTexture(msName);
-  return use.empty() ? std::string() : FirstExisting(use);
 }
 
 void ResetForTests() {
@@ -548,7 +474,7 @@ gfx::HRESULT Scan(ShaderEffect& out, gfx::Effect* fx, gfx::Device* device, const
         if (EndsWithNoCase(name, ".ms")) {
           const SLong mode = TLX_Values.MULTI_SKIN_MODE;
           std::string substitute;
-          if (mode == 0 || mode == 2) substitute = shader_effect::PlainTextureForSkin(name);
+          if (mode == 0 || mode == 2) substitute = PlainTextureForMultiSkin(name);
           if (!substitute.empty()) {
             name = substitute;
           } else {
@@ -630,6 +556,7 @@ void Load(ShaderEffect& out, const char* path, gfx::Device* device, gfx::D3DFORM
       text.assign(bytes, strnlen(bytes, errors->GetBufferSize()));
     }
     if (errors != nullptr) errors->Release();
+    if (fx != nullptr) fx->Release();
     const std::string where = path != nullptr ? path : "";
     DebugLine("I can not create the effect from the file " + where + ", error message is '" + text +
               "'\n");

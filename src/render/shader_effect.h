@@ -184,11 +184,6 @@ struct TweakWindowHooks {
 };
 void SetTweakWindowHooks(const TweakWindowHooks& hooks);
 
-// The ".ms" name an effect uses as a plain texture in the modes DISABLE and FX_FILES_ONLY: the
-// first of its name with ".dds", ".pcx", ".bmp", ".x8", then the skin file's last "use"
-// texture with those extensions, that exists; empty when none does.
-std::string PlainTextureForSkin(const std::string& msName);
-
 // Everything back to the start (tests).
 void ResetForTests();
 

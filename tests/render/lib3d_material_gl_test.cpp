@@ -554,7 +554,9 @@ TEST_F(MaterialGlTest, ASkinSuppliesItsCurrentTextureAndFiltersBySubSkin) {
   auto* skin = reinterpret_cast<OneMultiSkin*>(&skinObject);
   g_textureInfo.SetMultiSkin(77, skin);
 
-  auto image = TestImage::Plain(8, 8, 0x30000 | 77);
+  // The skin goes by the image number, not the file number in the identity word.
+  auto image = TestImage::Plain(8, 8, 0x30000 | 0x9777);
+  image->map.imageNumber = 77;
   const Material m = MaterialOf(&image->map);
   const int textures = r_->TextureCount();
   ASSERT_EQ(lib_->SetMaterial(&m, 0), CLib3D::kOk);

@@ -1,5 +1,7 @@
 // Formula skins on a real OpenGL device: a quad whose texture number has a skin, drawn through
 // SetMaterial, takes the texture its sub-skins choose for the item bytes of the draw's context.
+// The quad's image comes from the image map table, as the program loads it: its file number
+// (0x97xx) differs from the image number (0x00xx) the skin registers under.
 
 #include <gtest/gtest.h>
 
@@ -7,15 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "core/file_man.h"
 #include "core/tlx_values.h"
+#include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "render/image_files.h"
+#include "render/image_map_table.h"
+#include "render/image_name_tables.h"
 #include "render/lib3d_hooks.h"
 #include "render/lib3d_object.h"
 #include "render/multi_skin.h"
 #include "render/renderer.h"
 #include "render/support/lib3d_gl_fixture.h"
 #include "render/support/palette_block.h"
+#include "support/plenty_of_memory.h"
 #include "render/texture_info_table.h"
 
 namespace {
@@ -29,6 +36,17 @@ std::string SolidBmp(uint32_t rgb) {
   return std::string(file.begin(), file.end());
 }
 
+// An 8 x 8 paletted picture of one palette entry.
+std::string SkinGlPcx(uint8_t entry) {
+  render::DecodedImage image = render::MakeImage(gfx::D3DFMT_P8, 8, 8);
+  image.levels[0].bits.assign(64, entry);
+  for (size_t i = 0; i < image.palette.size(); ++i) {
+    image.palette[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101u);
+  }
+  const std::vector<uint8_t> bytes = render::WritePcx(image);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 class MultiSkinGlTest : public testsupport::Lib3DGlTest {
  protected:
   void SetUp() override {
@@ -39,10 +57,31 @@ class MultiSkinGlTest : public testsupport::Lib3DGlTest {
     palettes_ = testsupport::PaletteBlock(32);
     ASSERT_EQ(lib_->SetPalettes(palettes_.data()), CLib3D::kOk);
     platform::os::SetDataRoot(dir_.path() + "/");
+    platform::os::SetInstallRoot(dir_.path() + "/");
+    // One texture directory (file directory 0x97, image directory 0) of three slots.
+    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+    dir_.Write("ROOTS.DIR", "7 7 .\n140 7 landscape\n151 7 imagemap\n");
+    dir_.Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
+    dir_.Write("landscape/DIR.DIR", "DIR.DIR A B C D IMAGEDIR.BIN\n");
+    const std::vector<UByte> list = MakeImageDirectoryList({{0x9700, 0x9A00, 3}});
+    dir_.Write("landscape/IMAGEDIR.BIN", std::string(list.begin(), list.end()));
+    dir_.Write("imagemap/DIR.DIR", "DIR.DIR\nPLAIN1.PCX\nPLAIN2.PCX\n");
+    dir_.Write("imagemap/plain1.pcx", SkinGlPcx(3));
+    dir_.Write("imagemap/plain2.pcx", SkinGlPcx(4));
+    File_Man.ResetForTests();
+    File_Man.setup();
+    ResetImageNameTablesForTests();
+    Image_Map_Table.ResetForTests();
+    Image_Map_Table.LoadDirectories();
     InstallMultiSkinHooks();
   }
   void TearDown() override {
     multi_skin::ResetForTests();
+    Image_Map_Table.UnLoadImageMaps();
+    Image_Map_Table.ResetForTests();
+    ResetImageNameTablesForTests();
+    File_Man.ResetForTests();
+    File_Man.SetMemoryQuery(nullptr);
     g_textureInfo.re_init(false, true);
     SetMultiSkinHooks(MultiSkinHooks{});
     testsupport::Lib3DGlTest::TearDown();
@@ -52,6 +91,15 @@ class MultiSkinGlTest : public testsupport::Lib3DGlTest {
   // One frame: a quad over the whole view with the material, for the item bytes given.
   void DrawFrame(const Material& m, const std::vector<uint8_t>& item) {
     DrawQuads(m, {item}, 40.0f);
+  }
+
+  // A material over the image the table loads for the number.
+  static Material ImageMaterial(ImageNumber number) {
+    Material m;
+    m.maps[0] = Image_Map_Table.GetImageMap(number);
+    m.mapCount = 1;
+    m.invWidth[0] = m.invHeight[0] = 1.0f / 8;
+    return m;
   }
 
   // One frame of quads side by side across the view, one per item, in order from the left;
@@ -90,7 +138,6 @@ class MultiSkinGlTest : public testsupport::Lib3DGlTest {
   }
 
   std::vector<UByte> palettes_;
-  std::vector<UByte> pixels_ = std::vector<UByte>(64, 0);
 };
 
 // Animation data whose unit bytes (102, 103) name a squadron code.
@@ -104,22 +151,14 @@ std::vector<uint8_t> Unit(char first, char second) {
 TEST_F(MultiSkinGlTest, TheQuadChangesTextureWithTheItemsUnit) {
   dir_.Write("TextureMap/red.bmp", SolidBmp(0xFF0000));
   dir_.Write("TextureMap/green.bmp", SolidBmp(0x00FF00));
-  dir_.Write("MultiSkin/0105.ms",
+  dir_.Write("MultiSkin/0001.ms",
              "# squadron codes by unit\n"
              "use TextureMap\\red.bmp if unit==sq\"QV\"\n"
              "use TextureMap\\green.bmp if unit==sq\"AB\"\n");
   LoadAllMultiSkins();
-  ASSERT_NE(g_textureInfo.GetMultiSkin(0x105), nullptr);
-
-  ImageMap image;
-  image.width = 8;
-  image.height = 8;
-  image.pixels = pixels_.data();
-  image.identity = 0x30000 | 0x105;
-  Material m;
-  m.maps[0] = &image;
-  m.mapCount = 1;
-  m.invWidth[0] = m.invHeight[0] = 1.0f / 8;
+  ASSERT_NE(g_textureInfo.GetMultiSkin(0x0001), nullptr);
+  const Material m = ImageMaterial(0x0001);
+  ASSERT_EQ(m.maps[0]->identity & 0xFFFF, 0x9701u);
 
   struct Frame {
     char a, b;
@@ -145,22 +184,13 @@ TEST_F(MultiSkinGlTest, TheQuadChangesTextureWithTheItemsUnit) {
 TEST_F(MultiSkinGlTest, AnArraySubSkinFollowsTheUnitThroughTheChangeFilter) {
   dir_.Write("TextureMap/red.bmp", SolidBmp(0xFF0000));
   dir_.Write("TextureMap/green.bmp", SolidBmp(0x00FF00));
-  dir_.Write("MultiSkin/0106.ms",
+  dir_.Write("MultiSkin/0002.ms",
              "code[0] = TextureMap\\red.bmp\n"
              "code[1] = TextureMap\\green.bmp\n"
              "use code[i] where i = unit==sq\"AB\" if 1\n");
   LoadAllMultiSkins();
-  ASSERT_NE(g_textureInfo.GetMultiSkin(0x106), nullptr);
-
-  ImageMap image;
-  image.width = 8;
-  image.height = 8;
-  image.pixels = pixels_.data();
-  image.identity = 0x30000 | 0x106;
-  Material m;
-  m.maps[0] = &image;
-  m.mapCount = 1;
-  m.invWidth[0] = m.invHeight[0] = 1.0f / 8;
+  ASSERT_NE(g_textureInfo.GetMultiSkin(0x0002), nullptr);
+  const Material m = ImageMaterial(0x0002);
   // Two aircraft of different units in one frame, the same material and sub-skin.
   DrawQuads(m, {Unit('Q', 'V'), Unit('A', 'B')}, 40.0f);
   if (HasFatalFailure()) return;

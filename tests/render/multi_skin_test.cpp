@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/tlx_values.h"
+#include "render/effect_skin_calls.h"
 #include "render/lib3d_hooks.h"
 #include "render/render_hooks.h"
+#include "render/shader_effect.h"
 #include "render/skin_literals.h"
 #include "render/skin_messages.h"
 #include "render/texture_info_table.h"
@@ -440,6 +443,64 @@ TEST_F(MultiSkinTest, PlainTexturesStandInForSkinsInTheOtherModes) {
   Write("01a0.dds", "x");
   EXPECT_EQ(PlainTextureForMultiSkin("01a0.ms"), "01a0.dds");
   EXPECT_EQ(PlainTextureForMultiSkin("missing.ms"), "");
+}
+
+// The effect loader's ".ms" texture goes to a real skin: the binder holds it and picks the
+// sub-skin, and its texture, by the unit bytes of the item drawn.
+TEST_F(MultiSkinTest, AnEffectsSkinTexturePicksTheSubSkinByTheItemsUnit) {
+  ResetEffectSkinCalls();
+  const SLong mode = TLX_Values.MULTI_SKIN_MODE;
+  TLX_Values.MULTI_SKIN_MODE = 1;
+  Write("MultiSkin/0120.ms",
+        "use TextureMap\\a.dds if unit==sq\"QV\"\n"
+        "use TextureMap\\b.dds if unit==sq\"AB\"\n");
+  const std::string text = R"(texture t < string name = "0120.ms"; >;)";
+  gfx::Effect* effect = nullptr;
+  gfx::Blob* errors = nullptr;
+  ASSERT_EQ(gfx::D3DXCreateEffect(nullptr, text.data(), static_cast<gfx::UINT>(text.size()),
+                                  nullptr, nullptr, 0, nullptr, &effect, &errors),
+            gfx::D3D_OK);
+  ShaderEffect fx;
+  gfx::D3DFORMAT format = gfx::D3DFMT_A8R8G8B8;
+  ASSERT_EQ(ScanEffectParameters(fx, effect, nullptr, "fx\\a.fx", &format), gfx::D3D_OK);
+  TLX_Values.MULTI_SKIN_MODE = mode;
+  ASSERT_EQ(fx.params.size(), 1u);
+  auto* binder = dynamic_cast<CMSTextureParam*>(fx.params[0].get());
+  ASSERT_NE(binder, nullptr);
+  ASSERT_NE(binder->skin, nullptr);
+  EXPECT_EQ(binder->skin->fileName, "0120.ms");
+  EXPECT_EQ(binder->skin->subSkins.size(), 2u);
+
+  struct Case {
+    char a, b;
+    int selected;
+    const char* texture;
+  };
+  for (const Case& c :
+       {Case{'A', 'B', 1, "TextureMap\\b.dds"}, Case{'Q', 'V', 0, "TextureMap\\a.dds"},
+        Case{'X', 'Y', 0, "TextureMap\\a.dds"}}) {
+    const auto data =
+        AnimData(static_cast<uint8_t>(c.a - 'A'), static_cast<uint8_t>(c.b - 'A'), 0, 0);
+    Context(data, 5);
+    binder->Apply();
+    EXPECT_EQ(binder->selected, c.selected) << c.a << c.b;
+    EXPECT_EQ(NameOf(binder->skin->subSkins[static_cast<size_t>(c.selected)]->textureHandle),
+              c.texture);
+  }
+  effect->Release();
+}
+
+// A ".ms" texture whose skin has no sub-skins gives the effect no skin binder worth applying.
+TEST_F(MultiSkinTest, AnEffectsSkinWithoutSubSkinsIsNull) {
+  ResetEffectSkinCalls();
+  Write("MultiSkin/0121.ms", "# nothing\n");
+  EXPECT_EQ(GetEffectSkinCalls().createMultiSkin("0121.ms"), nullptr);
+  OneMultiSkin* skin = Skin("0122.ms", "use TextureMap\\c.dds, 1, 2, 3, 4, 5, 6 if 1\n");
+  float placement[6] = {};
+  EXPECT_FALSE(GetEffectSkinCalls().subSkinPlacement(skin, 1, placement));
+  EXPECT_EQ(GetEffectSkinCalls().loadSubSkinTexture(skin, -1), -1);
+  ASSERT_TRUE(GetEffectSkinCalls().subSkinPlacement(skin, 0, placement));
+  EXPECT_EQ(placement[5], 6.0f);
 }
 
 }  // namespace

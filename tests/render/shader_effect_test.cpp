@@ -17,6 +17,7 @@
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
 #include "render/effect_skin_calls.h"
+#include "render/multi_skin.h"
 #include "support/temp_folder.h"
 
 namespace shader_effect_test {
@@ -441,7 +442,7 @@ class PlainTextureCases : public ShaderEffectTest,
 
 TEST_P(PlainTextureCases, FirstThatExists) {
   for (const auto& [name, text] : GetParam().files) Write(name, text);
-  EXPECT_EQ(shader_effect::PlainTextureForSkin("Skin.ms"), GetParam().expected);
+  EXPECT_EQ(PlainTextureForMultiSkin("Skin.ms"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
