@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/os/paths.h"
 
@@ -142,33 +143,29 @@ const Command_Mapping::Entry* Command_Mapping::FindEntry(SLong commandId) const 
   return nullptr;
 }
 
+uint64_t Command_Mapping::PairKey(const Binding& pair) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(pair.keyCode)) << 32 |
+         static_cast<uint32_t>(pair.modifierKey);
+}
+
 bool Command_Mapping::IsBound(SLong keyCode, SLong modifierKey) const {
-  const Binding pair{keyCode, modifierKey};
-  for (const Entry& e : entries_) {
-    if (std::find(e.bindings.begin(), e.bindings.end(), pair) != e.bindings.end()) return true;
-  }
-  return false;
+  return owners_.contains(PairKey({keyCode, modifierKey}));
 }
 
 const char* Command_Mapping::CommandNameForBinding(SLong keyCode, SLong modifierKey) const {
-  const Binding pair{keyCode, modifierKey};
-  for (const Entry& e : entries_) {
-    if (std::find(e.bindings.begin(), e.bindings.end(), pair) != e.bindings.end()) {
-      return CommandName(e.commandId);
-    }
-  }
-  throw NotUsedException{};
+  const auto it = owners_.find(PairKey({keyCode, modifierKey}));
+  if (it == owners_.end()) throw NotUsedException{};
+  return CommandName(it->second);
 }
 
 bool Command_Mapping::AddEntry(SLong commandId, const std::vector<Binding>& pairs) {
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const Binding& pair = pairs[i];
+  std::unordered_set<uint64_t> listed;
+  for (const Binding& pair : pairs) {
     if (IsBound(pair.keyCode, pair.modifierKey)) {
       throw AlreadyUsedException{CommandNameForBinding(pair.keyCode, pair.modifierKey)};
     }
     // A pair twice in one list would break the one-command-per-combination rule as well.
-    if (std::find(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(i), pair) !=
-        pairs.begin() + static_cast<std::ptrdiff_t>(i)) {
+    if (!listed.insert(PairKey(pair)).second) {
       const KeyCommand* row = key_commands::FindById(commandId);
       throw AlreadyUsedException{row != nullptr ? row->name : ""};
     }
@@ -179,6 +176,7 @@ bool Command_Mapping::AddEntry(SLong commandId, const std::vector<Binding>& pair
     if (pair.keyCode < 0 || pair.keyCode >= kKeyCodeLimit) return false;
   }
   entry->bindings.insert(entry->bindings.end(), pairs.begin(), pairs.end());
+  for (const Binding& pair : pairs) owners_.emplace(PairKey(pair), commandId);
   return true;
 }
 
@@ -188,22 +186,24 @@ bool Command_Mapping::AddBinding(SLong commandId, SLong keyCode, SLong modifierK
 
 bool Command_Mapping::RemoveBinding(SLong keyCode, SLong modifierKey) {
   const Binding pair{keyCode, modifierKey};
-  for (Entry& e : entries_) {
-    const auto it = std::find(e.bindings.begin(), e.bindings.end(), pair);
-    if (it != e.bindings.end()) {
-      e.bindings.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto owner = owners_.find(PairKey(pair));
+  if (owner == owners_.end()) return false;
+  Entry* e = FindEntry(owner->second);
+  owners_.erase(owner);
+  if (e != nullptr) std::erase(e->bindings, pair);
+  return true;
 }
 
 void Command_Mapping::ClearBindings(SLong commandId) {
-  if (Entry* e = FindEntry(commandId)) e->bindings.clear();
+  Entry* e = FindEntry(commandId);
+  if (e == nullptr) return;
+  for (const Binding& pair : e->bindings) owners_.erase(PairKey(pair));
+  e->bindings.clear();
 }
 
 void Command_Mapping::ClearAllBindings() {
   for (Entry& e : entries_) e.bindings.clear();
+  owners_.clear();
 }
 
 std::optional<std::string> Command_Mapping::BindingText(const char* commandName) const {
@@ -284,9 +284,16 @@ bool Command_Mapping::LoadKeyFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  std::string text(kMaxKeyFileBytes, '\0');
+  // One byte past the limit tells a cut file: its last line is cut too, and a cut token
+  // ("29+4" of "29+46") would bind another key, so that line is not read.
+  std::string text(kMaxKeyFileBytes + 1, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), f));
   std::fclose(f);
+  if (text.size() > kMaxKeyFileBytes) {
+    text.resize(kMaxKeyFileBytes);
+    const size_t lastEnd = text.rfind('\n');
+    text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  }
   LoadKeyText(text);
   return true;
 }

@@ -12,9 +12,11 @@
 // A modifier key is the scan code of the modifier pressed with the key (0 for none; 29 and 157
 // Ctrl, 42 and 54 Shift, 56 and 184 Alt). File paths are paths on disk (KeyMapPath).
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "input/key_commands.h"
@@ -43,7 +45,7 @@ class Command_Mapping {
   };
 
   // Lines of a text key map longer than this are skipped; bytes past kMaxKeyFileBytes are
-  // not read.
+  // not read, nor the line they cut.
   static constexpr size_t kMaxLineLength = 1024;
   static constexpr size_t kMaxKeyFileBytes = 1 << 20;
 
@@ -102,8 +104,12 @@ class Command_Mapping {
   // the list), false when the command has no entry or a key code is out of range.
   bool AddEntry(SLong commandId, const std::vector<Binding>& pairs);
 
+  static uint64_t PairKey(const Binding& pair);
+
   std::vector<Entry> entries_;
   std::vector<KeyName> names_;
+  // The command holding each bound pair: a look-up per pair keeps loading a long map linear.
+  std::unordered_map<uint64_t, SLong> owners_;
 };
 
 // The path on disk of a file of the KEYBOARD folder under the data root.

@@ -59,7 +59,11 @@ constexpr DefaultKeyBinding kBindings[] = {
     {LASTWEAPON, 17, kCtrl},
     {RELOADWEAPON, 19, kShift},
     {DUMPWEAPONS, 32, kCtrl},
-    // Views and the field of view.
+    // Views and the field of view; the rotation keys also move through the in-flight menus.
+    {ROTUP, 72, 0},
+    {ROTDOWN, 80, 0},
+    {ROTLEFT, 75, 0},
+    {ROTRIGHT, 77, 0},
     {RESETVIEW, 199, 0},
     {PADLOCKTOG, 60, 0},
     {NEXTSHAPEUP, 201, 0},

@@ -61,6 +61,25 @@ TEST(CommandMappingTest, RemoveAndClear) {
   EXPECT_EQ(map.Entries().size(), kKeyCommandCount);
 }
 
+// A combination removed or cleared from one command is free for another.
+TEST(CommandMappingTest, FreedCombinationsCanBeBoundAgain) {
+  Command_Mapping map;
+  map.AddBinding(SHOOT, 57, 0);
+  map.AddBinding(SHOOT, 30, 0);
+  map.AddBinding(PAUSEKEY, 25, 0);
+  ASSERT_TRUE(map.RemoveBinding(57, 0));
+  EXPECT_FALSE(map.RemoveBinding(57, 0));
+  EXPECT_TRUE(map.AddBinding(PAUSEKEY, 57, 0));
+  EXPECT_STREQ(map.CommandNameForBinding(57, 0), "PAUSEKEY");
+  map.ClearBindings(SHOOT);
+  EXPECT_THROW(map.CommandNameForBinding(30, 0), Command_Mapping::NotUsedException);
+  EXPECT_TRUE(map.AddBinding(EXITKEY, 30, 0));
+  map.ClearAllBindings();
+  EXPECT_TRUE(map.AddBinding(SHOOT, 25, 0));
+  EXPECT_EQ(map.BindingText("SHOOT"), "P");
+  EXPECT_EQ(map.BindingText("PAUSEKEY"), "");
+}
+
 TEST(CommandMappingTest, EntriesRunInCaseInsensitiveNameOrder) {
   const Command_Mapping map;
   ASSERT_EQ(map.Entries().size(), kKeyCommandCount);

@@ -232,6 +232,31 @@ TEST_F(KeyMapFilesTest, OverlongLinesAreSkipped) {
   EXPECT_TRUE(map.IsBound(1, 0));
 }
 
+// Past the read limit nothing is read, and the line the limit cuts is dropped: read, its last
+// token "29+46" would have become "29+4".
+TEST_F(KeyMapFilesTest, AFileCutAtTheReadLimitDropsTheCutLine) {
+  std::string text = "SHOOT 57\n";
+  const std::string cut = "EXITKEY 29+46\n";
+  text.append(Command_Mapping::kMaxKeyFileBytes - text.size() - (cut.find("+4") + 2), '\n');
+  text += cut + "PAUSEKEY 25\n";
+  ASSERT_EQ(text.find("+4") + 2, Command_Mapping::kMaxKeyFileBytes);
+  folder_.Write("big.txt", text);
+  Command_Mapping map;
+  ASSERT_TRUE(map.LoadKeyFile(folder_.File("big.txt")));
+  EXPECT_TRUE(map.IsBound(57, 0));
+  EXPECT_FALSE(map.IsBound(4, 29));
+  EXPECT_FALSE(map.IsBound(46, 29));
+  EXPECT_FALSE(map.IsBound(25, 0));
+
+  // A file of exactly the limit is read whole.
+  text.resize(Command_Mapping::kMaxKeyFileBytes - cut.size());
+  text += "EXITKEY 29+4\n";
+  text.resize(Command_Mapping::kMaxKeyFileBytes, '\n');
+  folder_.Write("limit.txt", text);
+  ASSERT_TRUE(map.LoadKeyFile(folder_.File("limit.txt")));
+  EXPECT_TRUE(map.IsBound(4, 29));
+}
+
 TEST_F(KeyMapFilesTest, TheWriterPutsEveryCommandOnALine) {
   Command_Mapping map;
   map.AddBinding(SHOOT, 57, 0);
