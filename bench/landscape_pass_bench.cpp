@@ -19,6 +19,7 @@
 #include "render/lib3d_records.h"
 #include "render/null_lib3d.h"
 #include "sample_landscape.h"
+#include "tick_share.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ UWord PassBenchMake(CLib3D*, SLong, int) {
   return passBenchTexture++;
 }
 void PassBenchRelease(CLib3D*, UWord) {}
-
-// Wall time of the timed loop, for the share of the 40 ms move tick that one iteration takes
-// (percent).
-struct TickClock {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  benchmark::Counter Share(const benchmark::State& state) const {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double n = static_cast<double>(state.iterations());
-    return benchmark::Counter(n > 0 ? seconds / n / 0.040 * 100.0 : 0.0);
-  }
-};
 
 // A session on the sample landscape over the South Downs, one frame drawn at (column, row).
 struct PassSession {
@@ -97,7 +86,7 @@ struct PassSession {
 
 void BM_LandscapePassStillFrame(benchmark::State& state) {
   PassSession s(512);
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) s.Frame(s.column);
   if (!Land_Scape.ComposedCells().empty()) state.SkipWithError("a still frame composed cells");
   state.counters["tick_percent"] = tick.Share(state);
@@ -108,7 +97,7 @@ BENCHMARK(BM_LandscapePassStillFrame)->Unit(benchmark::kMicrosecond);
 void BM_LandscapePassScrollStep(benchmark::State& state) {
   PassSession s(512);
   long composed = 0;
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) {
     s.Frame(s.column + 1);
     composed += static_cast<long>(Land_Scape.ComposedCells().size());
@@ -127,7 +116,7 @@ void BM_LandscapeComposeCell(benchmark::State& state) {
   const SLong centre = LandScape::kGridWidth / 2;
   const SLong cell = centre + centre * LandScape::kGridWidth;
   const UWord texture = Land_Scape.TileGrid()[cell].texture;
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) Land_Scape.RenderToSurface(2, texture, 0, cell);
   state.counters["tick_percent"] = tick.Share(state);
 }
@@ -138,7 +127,7 @@ void BM_LandscapeDrawVisibleTiles(benchmark::State& state) {
   PassSession s(512);
   const LandScape::TileResult* results = Land_Scape.TileResults(0);
   const SLong w = LandScape::kGridWidth;
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) {
     for (SLong r = 0; r < w; ++r)
       for (SLong c = 0; c < w; ++c) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "back_buffer_read.h"
 #include "core/file_man.h"
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
@@ -26,23 +27,13 @@
 #include "render/lib3d.h"
 #include "render/renderer.h"
 #include "sample_landscape.h"
+#include "tick_share.h"
 #include "sample_tree.h"
 #include "screenshot.h"
 #include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// Wall time of the timed loop, for the share of the 40 ms move tick one iteration takes (percent).
-struct TickClock {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  benchmark::Counter Share(const benchmark::State& state) const {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double n = static_cast<double>(state.iterations());
-    return benchmark::Counter(n > 0 ? seconds / n / 0.040 * 100.0 : 0.0);
-  }
-};
 
 // One session on the device: the sample tree written once, its surface textures loaded, the
 // landscape started around the South Downs.
@@ -117,15 +108,6 @@ class GlPassSession {
   }
 
   // Waits for the rasteriser: the back buffer read back.
-  static uint32_t ReadBack() {
-    int pitch = 0;
-    void* pixels = nullptr;
-    if (TheRenderer()->LockBackBuffer(&pitch, &pixels) != 0 || pixels == nullptr) return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, pixels, 4);
-    TheRenderer()->UnlockBackBuffer();
-    return value;
-  }
 
   CLib3D* lib() const { return lib_; }
   SLong column = 0;
@@ -157,8 +139,8 @@ void BM_GlReadBackOnly(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const TickClock tick;
-  for (auto _ : state) benchmark::DoNotOptimize(GlPassSession::ReadBack());
+  const benchsupport::TickClock tick;
+  for (auto _ : state) benchmark::DoNotOptimize(benchsupport::ReadBackBuffer());
   state.counters["tick_percent"] = tick.Share(state);
 }
 BENCHMARK(BM_GlReadBackOnly)->Unit(benchmark::kMicrosecond);
@@ -170,13 +152,13 @@ void BM_GlLandscapeStillFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) {
     if (!s.Frame(s.column)) {
       state.SkipWithError("the frame failed");
       break;
     }
-    benchmark::DoNotOptimize(GlPassSession::ReadBack());
+    benchmark::DoNotOptimize(benchsupport::ReadBackBuffer());
   }
   if (!Land_Scape.ComposedCells().empty()) state.SkipWithError("a still frame composed cells");
   state.counters["tick_percent"] = tick.Share(state);
@@ -192,13 +174,13 @@ void BM_GlLandscapeScrollStep(benchmark::State& state) {
     return;
   }
   long composed = 0;
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) {
     s.Frame(s.column + 1);
     composed += static_cast<long>(Land_Scape.ComposedCells().size());
     s.Frame(s.column);
     composed += static_cast<long>(Land_Scape.ComposedCells().size());
-    benchmark::DoNotOptimize(GlPassSession::ReadBack());
+    benchmark::DoNotOptimize(benchsupport::ReadBackBuffer());
   }
   state.counters["compositions_per_step"] =
       benchmark::Counter(static_cast<double>(composed) / (2.0 * state.iterations()));
@@ -217,10 +199,10 @@ void BM_GlLandscapeComposeCell(benchmark::State& state) {
   const SLong centre = LandScape::kGridWidth / 2;
   const SLong cell = centre + centre * LandScape::kGridWidth;
   const UWord texture = Land_Scape.TileGrid()[cell].texture;
-  const TickClock tick;
+  const benchsupport::TickClock tick;
   for (auto _ : state) {
     Land_Scape.RenderToSurface(2, texture, 0, cell);
-    benchmark::DoNotOptimize(GlPassSession::ReadBack());
+    benchmark::DoNotOptimize(benchsupport::ReadBackBuffer());
   }
   state.counters["tick_percent"] = tick.Share(state);
 }

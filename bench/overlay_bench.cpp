@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "back_buffer_read.h"
 #include "core/file_man.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
@@ -77,16 +78,6 @@ class OverlaySession {
     return lib_->EndScene() == CLib3D::kOk;
   }
 
-  static uint32_t ReadBack() {
-    int pitch = 0;
-    void* pixels = nullptr;
-    if (TheRenderer()->LockBackBuffer(&pitch, &pixels) != 0 || pixels == nullptr) return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, pixels, 4);
-    TheRenderer()->UnlockBackBuffer();
-    return value;
-  }
-
  private:
   testsupport::TempFolder dir_{"zv_overlay_bench"};
   simtool::ScreenshotDevice device_;
@@ -106,7 +97,7 @@ void BM_OverlayFrame(benchmark::State& state) {
       state.SkipWithError("the frame failed");
       return;
     }
-    benchmark::DoNotOptimize(OverlaySession::ReadBack());
+    benchmark::DoNotOptimize(benchsupport::ReadBackBuffer());
   }
 }
 BENCHMARK(BM_OverlayFrame)->Unit(benchmark::kMicrosecond);
