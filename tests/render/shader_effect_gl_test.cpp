@@ -22,15 +22,11 @@
 #include "render/renderer.h"
 #include "render/shader_effect.h"
 #include "sample_effects.h"
+#include "support/test_card.h"
 #include "support/temp_folder.h"
 
 namespace shader_effect_gl_test {
 namespace {
-
-gfx::DisplayDescription g_effectDisplay;
-gfx::Direct3D* EffectDisplayFactory(gfx::UINT) {
-  return gfx::CreateDirect3DForDisplay(g_effectDisplay);
-}
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -69,16 +65,7 @@ class ShaderEffectGlTest : public ::testing::Test {
     platform::os::SetDataRoot(dir_.path());
     DebugLog::StartSession(dir_.path());
     platform::ui::Headless().SetEcho(false);
-    SetDirect3DFactoryForTests(&EffectDisplayFactory);
-    gfx::AdapterDescription a;
-    std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "Test card");
-    a.desktop = {1024, 768, 60, gfx::D3DFMT_X8R8G8B8};
-    a.modes = {{640, 480, 60, gfx::D3DFMT_X8R8G8B8}};
-    a.vertexProcessingCaps = gfx::D3DVTXPCAPS_DIRECTIONALLIGHTS;
-    a.textureCaps = gfx::D3DPTEXTURECAPS_ALPHA;
-    a.depthFormats = {gfx::D3DFMT_D24X8};
-    a.fullScreenFormats = {gfx::D3DFMT_X8R8G8B8};
-    g_effectDisplay = gfx::DisplayDescription{{a}};
+    SetDirect3DFactoryForTests(&testsupport::OneTestCard);
     TLX_Values.LANDSCAPE_TEXTURE_SIZE = 1024;
     TLX_Values.USE_HIRES_LANDSCAPE_TILES = false;
     window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
