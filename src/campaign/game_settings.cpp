@@ -1,5 +1,7 @@
 #include "campaign/game_settings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -283,9 +285,11 @@ void LoadSettings(bool border) {
     SettingsMessage(OUT_OF_DATE_TEXT, OUT_OF_DATE_CAPTION);
   }
   if (interval != 0) s.SetInt32(GAME_SETTINGS_QUICKSAVE_INTERVAL, interval);
-  const SLong limit = 3 * s.Int32(GAME_SETTINGS_QUICKSAVE_INTERVAL);
+  // The interval comes from the file: three times it in 64 bits, the count held to 32.
+  const SQuad limit = 3 * SQuad{s.Int32(GAME_SETTINGS_QUICKSAVE_INTERVAL)};
   if (s.Int32(GAME_SETTINGS_QUICKSAVE_COUNT) > limit) {
-    s.SetInt32(GAME_SETTINGS_QUICKSAVE_COUNT, limit);
+    s.SetInt32(GAME_SETTINGS_QUICKSAVE_COUNT,
+               static_cast<SLong>(std::clamp<SQuad>(limit, INT32_MIN, INT32_MAX)));
   }
   for (std::size_t i = 0; i < kept.size(); ++i) s.SetInt16(1389 + 2 * static_cast<int>(i), kept[i]);
   if (border) {
