@@ -1,4 +1,5 @@
-// Formula skins in the draw path: SetMaterial on skinned materials for 100 aircraft a frame,
+// Formula skins in the draw path: SetMaterial on skinned materials for 25, 100 and 400 aircraft a
+// frame (100 the budget's case),
 // each with three skinned textures (squadron codes by unit from an array, the aircraft letter
 // by planeid from an array, the camouflage by date among three plain sub-skins). The skins are
 // evaluated before SetMaterial's change filter, so every call costs its conditions. Counters:
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kAircraft = 100;
 constexpr double kFrameSeconds = 0.030;
 
 int g_next = 1;
@@ -41,7 +41,7 @@ struct Scene {
   std::vector<std::vector<uint8_t>> items;
 };
 
-Scene MakeScene() {
+Scene MakeScene(int aircraft) {
   lib3d::ResetSharedForTests();
   multi_skin::ResetForTests();
   g_textureInfo.re_init(true, true);
@@ -87,7 +87,7 @@ Scene MakeScene() {
     m.invWidth[0] = m.invHeight[0] = 1.0f / 8;
     s.materials.push_back(m);
   }
-  for (int a = 0; a < kAircraft; ++a) {
+  for (int a = 0; a < aircraft; ++a) {
     std::vector<uint8_t> item(120, 0);
     item[102] = static_cast<uint8_t>(a % 26);
     item[103] = static_cast<uint8_t>((a * 7) % 26);
@@ -98,8 +98,8 @@ Scene MakeScene() {
   return s;
 }
 
-void BM_SkinnedMaterials100Aircraft(benchmark::State& state) {
-  Scene s = MakeScene();
+void BM_SkinnedMaterials(benchmark::State& state) {
+  Scene s = MakeScene(static_cast<int>(state.range(0)));
   long long evaluations = 0;
   long long frames = 0;
   double seconds = 0;
@@ -122,6 +122,6 @@ void BM_SkinnedMaterials100Aircraft(benchmark::State& state) {
   multi_skin::ResetForTests();
   g_textureInfo.re_init(true, true);
 }
-BENCHMARK(BM_SkinnedMaterials100Aircraft)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinnedMaterials)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
