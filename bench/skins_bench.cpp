@@ -118,6 +118,7 @@ void BM_SkinnedMaterials(benchmark::State& state) {
       benchmark::Counter(frames > 0 ? static_cast<double>(evaluations) / frames : 0);
   state.counters["share_of_30ms_frame"] =
       benchmark::Counter(frames > 0 ? seconds / frames / kFrameSeconds : 0);
+  s.lib->SetMultiSkinContext(nullptr, 0, 0);  // the items go with the scene
   s.lib.reset();
   multi_skin::ResetForTests();
   g_textureInfo.re_init(true, true);

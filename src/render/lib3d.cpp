@@ -61,6 +61,8 @@ Lib3D::Lib3D() {
 
 Lib3D::~Lib3D() {
   if (lib3d::g_current == this) lib3d::g_current = nullptr;
+  // The skins' item was one this library drew.
+  SetMultiSkinContext(nullptr, 0, 0);
   ShutdownPhrase("start Lib3D::~Lib3D()\n");
   ShutdownPhrase("End Lib3D::~Lib3D()\n");
   for (TextureDesc& desc : targetTextures_) desc.ReleaseTexture();

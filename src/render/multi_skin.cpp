@@ -679,7 +679,38 @@ void OneMultiSkin::PrepareTextures() {
 
 // ---- The program's skins ----------------------------------------------------------------------
 
+namespace multi_skin_impl {
+
+// Skins loaded or prepared outside a drawn object read no item: the last object drawn may have
+// been freed since. The object being drawn, if any, is given back afterwards.
+class NoDrawnItem {
+ public:
+  NoDrawnItem()
+      : data_(lib3d::g_forward.skinAnimData),
+        size_(lib3d::g_forward.skinAnimSize),
+        shape_(lib3d::g_forward.skinShape) {
+    lib3d::g_forward.skinAnimData = nullptr;
+    lib3d::g_forward.skinAnimSize = 0;
+    lib3d::g_forward.skinShape = 0;
+  }
+  ~NoDrawnItem() {
+    lib3d::g_forward.skinAnimData = data_;
+    lib3d::g_forward.skinAnimSize = size_;
+    lib3d::g_forward.skinShape = shape_;
+  }
+  NoDrawnItem(const NoDrawnItem&) = delete;
+  NoDrawnItem& operator=(const NoDrawnItem&) = delete;
+
+ private:
+  const void* data_;
+  SLong size_;
+  SLong shape_;
+};
+
+}  // namespace multi_skin_impl
+
 OneMultiSkin* CreateMultiSkin(const std::string& name) {
+  const multi_skin_impl::NoDrawnItem noItem;
   auto skin = std::make_unique<OneMultiSkin>(name);
   OneMultiSkin* made = skin.get();
   g_skins.push_back(std::move(skin));
@@ -697,6 +728,7 @@ void LoadAllMultiSkins() {
 }
 
 void PrepareAllMultiSkins() {
+  const multi_skin_impl::NoDrawnItem noItem;
   for (auto& skin : g_skins) skin->PrepareTextures();
 }
 
