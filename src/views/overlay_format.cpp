@@ -54,7 +54,7 @@ std::string Format(const char* format, std::initializer_list<Arg> args) {
       ++p;
       continue;
     }
-    // The spec without a length modifier, then the matching C conversion.
+    // The conversion without its length modifier, then the matching C conversion.
     std::string spec(p, static_cast<size_t>(q - p));
     if (!spec.empty() && spec.back() == 'l') spec.pop_back();
     char buffer[512];
