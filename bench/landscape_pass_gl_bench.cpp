@@ -15,6 +15,7 @@
 #include <string>
 
 #include "back_buffer_read.h"
+#include "gl_sample_device.h"
 #include "core/file_man.h"
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
@@ -40,20 +41,10 @@ namespace {
 class GlPassSession {
  public:
   bool Open(SLong textureSize, std::string& error) {
-    setenv("LP_NUM_THREADS", "2", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir_.path());
-    if (!tree.ok) {
-      error = "the sample tree could not be written: " + tree.error;
-      return false;
-    }
-    if (!device_.Open(error)) return false;
-    lib_ = device_.TakeLib();
+    lib_ = benchsupport::OpenSampleDevice(dir_.path(), device_, error);
+    if (lib_ == nullptr) return false;
     TLX_Values.LANDSCAPE_TEXTURE_SIZE = textureSize;
     TLX_Values.USE_HIRES_LANDSCAPE_TILES = false;
-    platform::os::SetDataRoot(dir_.path() + "/");
-    platform::os::SetInstallRoot(dir_.path() + "/");
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     File_Man.setup();
     Image_Map_Table.LoadDirectories();

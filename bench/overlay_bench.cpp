@@ -11,6 +11,7 @@
 #include <string>
 
 #include "back_buffer_read.h"
+#include "gl_sample_device.h"
 #include "core/file_man.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
@@ -30,18 +31,8 @@ namespace {
 class OverlaySession {
  public:
   bool Open(std::string& error) {
-    setenv("LP_NUM_THREADS", "2", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir_.path());
-    if (!tree.ok) {
-      error = "the sample tree could not be written: " + tree.error;
-      return false;
-    }
-    if (!device_.Open(error)) return false;
-    lib_ = device_.TakeLib();
-    platform::os::SetDataRoot(dir_.path() + "/");
-    platform::os::SetInstallRoot(dir_.path() + "/");
+    lib_ = benchsupport::OpenSampleDevice(dir_.path(), device_, error);
+    if (lib_ == nullptr) return false;
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     File_Man.setup();
     Image_Map_Table.LoadDirectories();

@@ -1,0 +1,34 @@
+#pragma once
+// A bench's device over the sample tree: the environment of a headless software device (two
+// raster threads), the sample tree written into the folder, the 640 x 480 device opened and its
+// library taken (the caller releases it), and the tree made the data and install root.
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/os/install_root.h"
+#include "platform/os/paths.h"
+#include "sample_tree.h"
+#include "screenshot.h"
+
+class CLib3D;
+
+namespace benchsupport {
+
+inline CLib3D* OpenSampleDevice(const std::string& folder, simtool::ScreenshotDevice& device,
+                                std::string& error) {
+  setenv("LP_NUM_THREADS", "2", 0);
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const mkdata::TreeResult tree = mkdata::WriteSampleTree(folder);
+  if (!tree.ok) {
+    error = "the sample tree could not be written: " + tree.error;
+    return nullptr;
+  }
+  if (!device.Open(error)) return nullptr;
+  platform::os::SetDataRoot(folder + "/");
+  platform::os::SetInstallRoot(folder + "/");
+  return device.TakeLib();
+}
+
+}  // namespace benchsupport
