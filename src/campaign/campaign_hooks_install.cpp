@@ -121,6 +121,12 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.currentTime = [] { return Campaign::CurrentTime; };
   hooks.optionBit = [](int bit) { return Game_Settings.OptionBit(bit); };
   hooks.setOptionBit = [](int bit, bool on) { Game_Settings.SetOptionBit(bit, on); };
+  // The 16-bit flag set at the start of the settings record (bit 5 the wind, bit 7 drop tanks
+  // tear off under load).
+  hooks.settingsFlagBit = [](int bit) {
+    return bit >= 0 && bit < 16 &&
+           (Game_Settings.bytes[static_cast<std::size_t>(bit >> 3)] >> (bit & 7) & 1) != 0;
+  };
   hooks.flightOption = &Campaign::FlightOption;
   hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;

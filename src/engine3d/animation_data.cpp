@@ -27,9 +27,8 @@ namespace {
 // The head byte's count of launcher records (bits 0-2) and invisible bit.
 constexpr UByte kRecordCountMask = 0x07;
 constexpr UByte kInvisible = 0x40;
-// A launcher record: 20 bytes from byte 1; +4 the launcher's index, +5 its type.
+// A launcher record: 20 bytes from byte 1; +5 its type.
 constexpr size_t kRecordSize = 20;
-constexpr size_t kRecordIndex = 4;
 constexpr size_t kRecordType = 5;
 // Launcher types from here on are points, not weapons or trails.
 constexpr UByte kFirstPointType = 0xd0;
@@ -72,22 +71,6 @@ int RecordRoom(SWord animType) {
     default:
       return 0;
   }
-}
-
-// One record per weapon or trail launcher of the shape, in the list's order, as far as the
-// block has room; the count goes into the head byte.
-void WriteLauncherRecords(UByte* block, const ShapeHeader& header) {
-  const int room = RecordRoom(header.AnimType);
-  int written = 0;
-  for (size_t i = 0; i < header.launchers.size() && written < room; ++i) {
-    const ShapeLauncher& l = header.launchers[i];
-    if (l.LauncherType >= kFirstPointType) continue;
-    UByte* record = block + 1 + kRecordSize * static_cast<size_t>(written);
-    record[kRecordIndex] = static_cast<UByte>(i & 31);
-    record[kRecordType] = l.LauncherType;
-    ++written;
-  }
-  block[0] = static_cast<UByte>((block[0] & ~kRecordCountMask) | written);
 }
 
 // The aircraft's lowest gun: the smallest gun type (below 32) of its records, 208 when none;
@@ -282,10 +265,9 @@ class Initialiser {
   }
 
   void Launchers(UByte* block, size_t size, ShapeNum shape, SWord type, const ShapeHeader& header) {
-    // Records that are not an aircraft's keep one record per weapon or trail launcher in list
-    // order, within the block's room.
-    static_cast<void>(size);
-    WriteLauncherRecords(block, header);
+    // Guns, stations and trails take their records by the same walk as an aircraft's, without
+    // the aircraft's stores; the block's room bounds it.
+    launchers::LauncherWalk(block, size, shape, header, type, variant_, nullptr);
     ReportTooManyRecords(shape, type, header);
   }
 

@@ -209,9 +209,14 @@ ShapeLauncher MakeLauncher(UByte type, SWord x, SWord y, SWord z, UByte barrels)
   return l;
 }
 
-// A station with its barrels spread 30 cm outboard of it.
+// A station with its barrels spread 30 cm outboard of it. A gun that turns turns about its
+// muzzle point, so that its rounds leave from where it is drawn whatever its aim.
 void AddStation(ShapeHeader& h, const Entry& e) {
-  h.launchers.push_back(MakeLauncher(e.type, e.x, e.y, e.z, e.barrels));
+  ShapeLauncher station = MakeLauncher(e.type, e.x, e.y, e.z, e.barrels);
+  station.pivotX = e.x;
+  station.pivotY = e.y;
+  station.pivotZ = e.z;
+  h.launchers.push_back(station);
   const int count = e.barrels & 0x7f;
   const int step = e.x < 0 ? -30 : 30;
   for (int b = 1; b <= count; ++b) {

@@ -1,6 +1,7 @@
 #include "engine3d/launchers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "engine3d/builtin_shapes.h"
@@ -18,6 +19,9 @@
 #include "world/flight_model_record.h"
 #include "sim/weapons/weapon_shot_rules.h"
 #include "world/persons2.h"
+#include "world/net_hooks.h"
+#include "world/vehicle_types.h"
+#include "flight/model_services.h"
 
 namespace launchers {
 namespace {
@@ -51,6 +55,20 @@ constexpr UByte kBarrelMask = 0x7f;
 constexpr SLong kStandingCount = 900;
 // A drop tank's load per unit in the accumulator's values.
 constexpr SLong kDropTankUnits = 50000000;
+
+// A movable gun starts looking along the centre of its arcs. A gun kind the arc table lacks
+// (the turrets) looks aft, where such guns face.
+void StartingAim(UByte type, SLong& hdg, SLong& pitch) {
+  UWord minhdg = 0, hdgrange = 0, minpitch = 0, pitchrange = 0;
+  if (GetEngine3dHooks().getAAAAngles(type, minhdg, hdgrange, minpitch, pitchrange)) {
+    hdg = static_cast<UWord>(minhdg + hdgrange / 2);
+    pitch = static_cast<UWord>(minpitch + pitchrange / 2);
+    return;
+  }
+  const bool aft = type == LT_LUF_REARTOP || type == LT_LUF_REARBOT || type == LT_RAF_TURRET;
+  hdg = aft ? 0x8000 : 0;
+  pitch = 0;
+}
 
 // One run of the walk over a block.
 class Walk {
@@ -175,10 +193,11 @@ class Walk {
       const int index = k == 0 ? raw : raw + (entry.barrels & kBarrelMask) + 1;
       r[launcher_record::INDEX] = static_cast<UByte>(index & 31);
       r[launcher_record::TYPE] = t;
-      // A movable gun looks along the centre of its arcs: aft for the rear gunners.
-      const bool aft = t == LT_LUF_REARTOP || t == LT_LUF_REARBOT || t == LT_RAF_TURRET;
-      launcher_record::SetWord(r, launcher_record::HDG, IsTurretType(t) && aft ? 0x8000 : 0);
-      launcher_record::SetWord(r, launcher_record::PITCH, 0);
+      SLong hdg = 0;
+      SLong pitch = 0;
+      if (IsTurretType(t)) StartingAim(t, hdg, pitch);
+      launcher_record::SetWord(r, launcher_record::HDG, hdg);
+      launcher_record::SetWord(r, launcher_record::PITCH, pitch);
       launcher_record::SetWord(r, launcher_record::TARGET, 0);
       SLong rounds = c;
       if (loadout != nullptr) {
@@ -294,14 +313,30 @@ void PrepareLauncherTransform(AirStruc*) {
 
 namespace {
 
+// A movable gun's muzzle turned about its pivot by the record's aim (heading, then pitch).
+void AimAboutPivot(const ShapeLauncher& l, SLong scale, const UByte* record, Coords3D& local) {
+  const SLong px = l.pivotX * scale, py = l.pivotY * scale, pz = l.pivotZ * scale;
+  SLong x = local.X - px, y = local.Y - py, z = local.Z - pz;
+  SWord m[9];
+  Math_Lib.ReverseRotationMatrixQ15(
+      static_cast<UWord>(launcher_record::GetWord(record, launcher_record::HDG)),
+      static_cast<UWord>(launcher_record::GetWord(record, launcher_record::PITCH)), 0, m);
+  Math_Lib.MulMatrixVectorQ15(m, x, y, z);
+  local = Coords3D{px + x, py + y, pz + z};
+}
+
 // The station of a record in its shape's frame: the launcher entry (or the barrel its counter
-// chooses; a counter past the barrels starts again at 0), moved to the rack position of the next
-// store when the record names a store shape; the muzzle data of its weapons-table record. False
-// when the record names no entry of the shape.
+// chooses; a counter past the barrels starts again at 0), a movable gun's muzzle turned by its
+// aim, moved to the rack position of the next store when the record names a store shape; the
+// muzzle data of its weapons-table record. False when the record names no entry of the shape.
 bool StationPoint(const ShapeHeader& shape, UByte* record, WeaponLauncherInfo& info,
                   Coords3D& local) {
   size_t entry = record[launcher_record::INDEX] & 31;
-  if (entry >= shape.launchers.size()) return false;
+  if (entry >= shape.launchers.size()) {
+    _Error.SetErrorLocation(kLauncherSource, __LINE__)
+        .FatalError("Weapon launcher index out of range!");
+    return false;
+  }
   const int barrels = shape.launchers[entry].barrels & 0x7f;
   info.guns = 1 + barrels;
   if (barrels > 0) {
@@ -317,6 +352,14 @@ bool StationPoint(const ShapeHeader& shape, UByte* record, WeaponLauncherInfo& i
   const ShapeLauncher& l = shape.launchers[entry];
   const SLong scale = ShapeScale(shape);
   local = Coords3D{l.x * scale, l.y * scale, l.z * scale};
+  const UByte type = record[launcher_record::TYPE];
+  if (IsTurretType(type) || record == MannedGunRecord()) {
+    AimAboutPivot(l, scale, record, local);
+  } else if (type < LT_MOVEGUN) {
+    // Fixed guns and stores have no aim (a trail's words hold its handle instead).
+    launcher_record::SetWord(record, launcher_record::HDG, 0);
+    launcher_record::SetWord(record, launcher_record::PITCH, 0);
+  }
   // Consecutive stores leave from consecutive rack positions.
   const UWord store = launcher_record::StoreShape(record);
   const SLong initial = launcher_record::Initial(record);
@@ -324,9 +367,11 @@ bool StationPoint(const ShapeHeader& shape, UByte* record, WeaponLauncherInfo& i
     const ShapeHeader& rack = *shape_headers::GetShapeData(store);
     const SLong used = initial - launcher_record::Rounds(record);
     if (used >= 0 && static_cast<size_t>(used) < rack.launchers.size()) {
-      local.X += rack.launchers[static_cast<size_t>(used)].x;
-      local.Y += rack.launchers[static_cast<size_t>(used)].y;
-      local.Z += rack.launchers[static_cast<size_t>(used)].z;
+      const ShapeLauncher& place = rack.launchers[static_cast<size_t>(used)];
+      const SLong rackScale = ShapeScale(rack);
+      local.X += place.x * rackScale;
+      local.Y += place.y * rackScale;
+      local.Z += place.z * rackScale;
     }
   }
   return true;
@@ -341,11 +386,52 @@ void MuzzleData(const item* it, const UByte* record, WeaponLauncherInfo& info) {
   info.shape = weapon.shape;
 }
 
+// Head bit 0 of a group shape's kind: one of its members carries weapon launchers.
+constexpr UByte kGroupLaunchersBit = 0x01;
+
+// A group's launcher n: record 0 of the n-th member that is whole, has launchers and whose first
+// launcher is a weapon of the family; its member offset is added to the station.
+UByte* GroupWeaponLauncher(item* group, const ShapeHeader& header, SLong n, SLong family,
+                           WeaponLauncherInfo& info) {
+  if ((header.kind & kGroupLaunchersBit) == 0 || n < 0) return nullptr;
+  UByte* block = nullptr;
+  SLong size = 0;
+  ShapeNum shape = 0;
+  SLong seen = 0;
+  for (SLong k = 0; group_members::MemberBlock(group, k, block, size, shape); ++k) {
+    const ShapeHeader* member = shape_headers::GetShapeData(shape);
+    if (member == nullptr || member->IsGroup() || member->launchers.empty()) continue;
+    if (((block[0] >> kItemStateShift) & kItemStateMask) != 0) continue;
+    const UByte first = member->launchers.front().LauncherType;
+    if (first >= LT_CONTACT || (family != -1 && LauncherFamily(first) != family)) continue;
+    if (seen++ != n) continue;
+    if (size < 1 + launcher_record::RECORD_SIZE) return nullptr;
+    UByte* record = block + 1;
+    Coords3D local;
+    if (!StationPoint(*member, record, info, local)) return nullptr;
+    MuzzleData(group, record, info);
+    Coords3D offset;
+    bool shown = false;
+    if (group_members::GroupMember(group, k, offset, shown)) {
+      local.X += offset.X;
+      local.Y += offset.Y;
+      local.Z += offset.Z;
+    }
+    info.position = contact_points::ItemToWorld(*group, local);
+    return record;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info) {
   info = WeaponLauncherInfo{};
   if (it == nullptr || !it->Anim.Holds(0)) return nullptr;
+  const ShapeHeader* own = shape_headers::GetShapeData(it->shape);
+  if (own != nullptr && own->IsGroup() && it->Status.size != AIRSTRUCSIZE) {
+    return GroupWeaponLauncher(it, *own, n, family, info);
+  }
   if (n < 0 || n >= launcher_record::Count(*it)) return nullptr;
   const UByte head = *it->Anim.At(0);
   if (((head >> kItemStateShift) & kItemStateMask) >= kShotDown) return nullptr;
@@ -362,6 +448,35 @@ UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& i
   return record;
 }
 
+namespace {
+
+// A drop tank's side takes its fuel from a tank of this kind, emptied with the tank.
+constexpr SLong kDropTankFuel = 1;
+
+// Bombs are kept while a replay is recorded with fewer than two players (the recording replays
+// the drops itself).
+bool RecordingAlone() {
+  const NetHooks& net = GetNetHooks();
+  return net.isRecording() && std::popcount(static_cast<unsigned>(net.playersPresent())) < 2;
+}
+
+// The fuel tank of kind 1 on the side (x below 0 left, above 0 right, 0 centre) runs dry.
+void EmptySideTank(AirStruc& aircraft, int side) {
+  const VehicleInit* type = aircraft.classtype;
+  if (type == nullptr) return;
+  for (int i = 0; i < 4; ++i) {
+    if (type->FuelTankType(i) != kDropTankFuel) continue;
+    const SLong x = type->FuelTankXPos(i);
+    const int tankSide =
+        x < 0 ? AirStrucStores::LEFT : (x > 0 ? AirStrucStores::RIGHT : AirStrucStores::CENTRE);
+    if (tankSide != side) continue;
+    aircraft.fly.fuel_content[static_cast<size_t>(i)] = 0;
+    return;
+  }
+}
+
+}  // namespace
+
 void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds) {
   if (aircraft == nullptr || n < 0 || n >= launcher_record::MAX_RECORDS || rounds == 0) return;
   const UByte* record = launcher_record::Record(*aircraft, static_cast<int>(n));
@@ -369,6 +484,7 @@ void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds) {
   const UByte type = record[launcher_record::TYPE];
   // Unlimited ammunition keeps the load, but for drop tanks.
   if (weapon_release::OptionBit(weapon_release::OPTION_UNLIMITED_AMMO) && type != LT_FUEL) return;
+  if (type == LT_BOMB && RecordingAlone()) return;
   const int number = launcher_record::GetWord(record, launcher_record::WEAPONS) >> 8 & 0xff;
   const ShapeHeader& shape = LauncherShape(*aircraft);
   const weapons_table::LoadoutEntry* loadout =
@@ -377,15 +493,22 @@ void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds) {
     int found = 0;
     loadout = weapons_table::FindLoadout(aircraft->shape, type, found);
   }
-  if (loadout == nullptr) return;
   const size_t entry = record[launcher_record::INDEX] & 31;
   const SLong x = entry < shape.launchers.size() ? shape.launchers[entry].x : 0;
-  StoresAccumulator& acc = aircraft->stores.load[static_cast<size_t>(StoreSide(x))];
+  const int side = StoreSide(x);
+  // A drop tank (a fuel launcher with a store shape; the fuel trail has none) takes the fuel of
+  // its side's tank with it.
+  if (type == LT_FUEL && launcher_record::StoreShape(record) != 0) EmptySideTank(*aircraft, side);
+  if (loadout == nullptr) return;
+  StoresAccumulator& acc = aircraft->stores.load[static_cast<size_t>(side)];
   // Each amount is capped by what the side still carries.
-  const SLong a = std::clamp<SLong>(rounds * loadout->loadA, 0, std::max<SLong>(acc.currentA, 0));
-  const SLong b = std::clamp<SLong>(rounds * loadout->loadB, 0, std::max<SLong>(acc.currentB, 0));
-  acc.currentA -= a;
-  acc.currentB -= b;
+  const auto capped = [rounds](SLong perUnit, SLong left) {
+    return static_cast<SLong>(
+        std::clamp<SQuad>(SQuad{rounds} * perUnit, 0, std::max<SLong>(left, 0)));
+  };
+  const SLong a = capped(loadout->loadA, acc.currentA);
+  const SLong b = capped(loadout->loadB, acc.currentB);
+  StoreRelease(acc, a, b);
 }
 
 void RestoreStoresLoad(AirStruc* aircraft) {
@@ -410,7 +533,28 @@ bool DropTanksTear(double loadFactor, UWord random) {
   return static_cast<SLong>(random) < kTearScale / t;
 }
 
-void RefreshWeaponShapes(AirStruc*) {}
+void RefreshWeaponShapes(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->Anim.IsNull()) return;
+  // The stores hang on their stations again: each station record names its loadout's store
+  // shape (the record's own one for the second of a pair) with no hang-up, and the stores'
+  // load is back on the accumulators.
+  for (int n = 0; n < launcher_record::Count(*aircraft); ++n) {
+    UByte* record = launcher_record::Record(*aircraft, n);
+    if (record == nullptr) break;
+    const UByte type = record[launcher_record::TYPE];
+    if (type >= LT_CONTACT || IsTurretType(type)) continue;
+    const int number = launcher_record::GetWord(record, launcher_record::WEAPONS) >> 8 & 0xff;
+    const weapons_table::LoadoutEntry* loadout =
+        weapons_table::LoadoutByNumber(static_cast<ShapeNum>(aircraft->shape), number);
+    if (loadout == nullptr || loadout->type != type) continue;
+    const bool second =
+        n > 0 && launcher_record::Record(*aircraft, n - 1)[launcher_record::TYPE] == type;
+    const ShapeNum store = loadout->store[second && loadout->store[1] != 0 ? 1 : 0];
+    launcher_record::SetWord(record, launcher_record::STORE, store & 0x3ff);
+  }
+  aircraft->weap.flags = static_cast<UByte>(aircraft->weap.flags & ~AirStrucWeap::kStoresReleased);
+  RestoreStoresLoad(aircraft);
+}
 
 namespace {
 

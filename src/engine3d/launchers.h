@@ -33,7 +33,10 @@ void LauncherWalk(UByte* block, size_t size, ShapeNum shape, const ShapeHeader& 
 void PrepareLauncherTransform(AirStruc* aircraft);
 // Launcher record n of the item when it exists, is live and is of the family (-1 any): the
 // record, with the muzzle's world position and the muzzle data of its weapons-table record
-// (a barrel or rack position chosen by the record's counter); null otherwise.
+// (a barrel or rack position chosen by the record's counter; a movable or manned gun's muzzle
+// turned about its pivot by the record's aim); null otherwise. A group item with armed members
+// answers record 0 of its n-th whole member whose first launcher is of the family. A record
+// whose launcher the shape lacks is reported ("Weapon launcher index out of range!").
 UByte* FindWeaponLauncher(item* it, SLong n, SLong family, WeaponLauncherInfo& info);
 // CountCrewLaunchers: the crew positions (type 0xDC), each entry counted with its barrels.
 SLong CountCrewLaunchers(const ShapeHeader& header);
@@ -49,7 +52,9 @@ SLong CountShapeLaunchers(const ShapeHeader& header);
 bool GunnerEyePoint(const item& it, int manned, const Coords3D& eyeOffset, Coords3D& out);
 
 // The rounds' load taken off the accumulator of the launcher's side (each amount capped by what
-// is left); the counts themselves are the caller's. Records 0-4 only.
+// is left, through the flight model's StoreRelease); the counts themselves are the caller's.
+// Records 0-4 only; bombs stay while a replay is recorded with fewer than two players; a drop
+// tank empties its side's tank of kind 1.
 void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds);
 // The accumulators' current loads back to their initial ones, the drop tanks' load added to the
 // wings while they are fitted (a re-armed aircraft).
@@ -57,7 +62,8 @@ void RestoreStoresLoad(AirStruc* aircraft);
 // Whether drop tanks tear off at a load factor (g): never at 5 or less, always at 8 or more, in
 // between when the 16-bit random number is below 6553500 / t, t = (8 - g) * 65535 / 3 + 1.
 bool DropTanksTear(double loadFactor, UWord random);
-// The stores shown again after a reload (the shapes carry no store parts yet).
+// The stores shown again after a reload: each station record names its loadout's store shape
+// again, the stores-released flag clears and the stores' load is back (RestoreStoresLoad).
 void RefreshWeaponShapes(AirStruc* aircraft);
 // TearOffDropTanks: with tearing enabled in the game settings (flags bit 7) and tanks fitted
 // (weapon flags bit 1 clear), the flight model's load factor may tear them off (DropTanksTear

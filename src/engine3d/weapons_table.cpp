@@ -124,6 +124,11 @@ constexpr VariantRow kVariants[] = {
      {{{0x77, 900}, {0x78, 900}, {0x79, 900}, {0x20, 4}}, {{0x77, 900}, {0x78, 900}, {0x79, 900}}}},
     {19,
      {{{0x77, 900}, {0x78, 900}, {0x79, 900}, {0x20, 6}}, {{0x77, 900}, {0x78, 900}, {0x79, 900}}}},
+    // The Defiant: its four-gun turret, 600 rounds a gun; it carries nothing else.
+    {17, {{{0x7a, 2400}}, {{0x7a, 2400}}}},
+    // The Blenheim: a wing gun of 500 rounds, the dorsal turret's gun with 600, four 250 lb
+    // bombs in the bay.
+    {45, {{{0x00, 500}, {0x7a, 600}, {0x20, 4}}, {{0x00, 500}, {0x7a, 600}}}},
 };
 
 // The table in use: the built-in one until a file is read.

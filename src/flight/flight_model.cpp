@@ -65,6 +65,7 @@ void CopyToGhost(const AirStruc& aircraft, bool fuel) {
   AirStruc* ghost = Persons2::PlayerGhostAC;
   if (ghost == nullptr || ghost == &aircraft) return;
   ghost->stores.store = aircraft.stores.store;
+  ghost->stores.load = aircraft.stores.load;
   if (fuel) ghost->fly.fuel_content = aircraft.fly.fuel_content;
 }
 

@@ -96,10 +96,15 @@ void ProcessParts(Model& model, AirStruc& aircraft) {
   }
   PartsProcess(model, aircraft);
   const AirStrucStores& s = aircraft.stores;
-  const float drag = static_cast<float>(s.store[0].drag + s.store[1].drag + s.store[2].drag);
+  const float drag =
+      static_cast<float>(s.Drag(AirStrucStores::RIGHT) + s.Drag(AirStrucStores::CENTRE) +
+                         s.Drag(AirStrucStores::LEFT));
   model.ExtraForce = {0.0f, 0.0f, -drag * model.DynPress};
+  // Stores hanging on one wing only pull the aircraft round towards it.
   model.ExtraMoment = {
-      0.0f, static_cast<float>(s.store[1].drag - s.store[2].drag) * model.DynPress * model.StoreArm,
+      0.0f,
+      static_cast<float>(s.Drag(AirStrucStores::LEFT) - s.Drag(AirStrucStores::RIGHT)) *
+          model.DynPress * model.StoreArm,
       0.0f};
   const FVec3 spin{model.Inertia.x * model.RotVel.x, model.Inertia.y * model.RotVel.y,
                    model.Inertia.z * model.RotVel.z};
@@ -210,8 +215,9 @@ void UpdateMassAndInertia(Model& model, AirStruc& aircraft) {
     model.Inertia.z += m * arm * arm;
   }
   const AirStrucStores& s = aircraft.stores;
-  model.Mass += s.store[0].weight * 0.001f;
-  const float wing = (s.store[1].weight + s.store[2].weight) * 0.001f;
+  model.Mass += static_cast<float>(s.Weight(AirStrucStores::CENTRE));
+  const float wing =
+      static_cast<float>(s.Weight(AirStrucStores::RIGHT) + s.Weight(AirStrucStores::LEFT));
   model.Mass += wing;
   model.Inertia.y += wing * model.StoreArm * model.StoreArm;
   model.Inertia.z += wing * model.StoreArm * model.StoreArm;

@@ -328,3 +328,8 @@ void ExpendStore(SLong& heldRounds, SLong& heldMass, SLong rounds, SLong mass) {
   heldRounds -= std::clamp<SLong>(rounds, 0, std::max<SLong>(heldRounds, 0));
   heldMass = std::max<SLong>(heldMass - std::max<SLong>(mass, 0), 0);
 }
+
+void StoreRelease(StoresAccumulator& stores, SLong a, SLong b) {
+  stores.currentA -= std::clamp<SLong>(a, 0, std::max<SLong>(stores.currentA, 0));
+  stores.currentB = std::max<SLong>(stores.currentB - std::max<SLong>(b, 0), 0);
+}

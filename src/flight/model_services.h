@@ -10,6 +10,7 @@
 
 class AirStruc;
 struct Coords3D;
+struct StoresAccumulator;
 
 // Every undercarriage leg up; the four undercarriage animation bytes show it up (255); the 3D
 // side is told the gear is up.
@@ -75,6 +76,9 @@ void SetSpeedHold(Model& model, AirStruc& aircraft, SLong targetSpeed);
 void EngineStartState(Model& model, AirStruc& aircraft);
 // A store's rounds and mass lessened by what was used, neither below 0.
 void ExpendStore(SLong& heldRounds, SLong& heldMass, SLong rounds, SLong mass);
+// StoreRelease: stores gone from one side's accumulator: load A lessened by a (never below
+// what is left), load B by b (never below 0). The model's mass follows at its next mass update.
+void StoreRelease(StoresAccumulator& stores, SLong a, SLong b);
 
 namespace model_services {
 // The landing-state byte of the 3D session: 255 from the player's first step, 0 once he has

@@ -118,6 +118,10 @@ struct AirStrucStores {
   static constexpr int CENTRE = 1;
   static constexpr int LEFT = 2;
   std::array<StoresAccumulator, 3> load{};
+  // What the stores of a side weigh in the type's weight unit (10 g; the loads count 0.1 g), and
+  // their drag area (cm², as the loads count it).
+  double Weight(int side) const { return load[static_cast<size_t>(side)].currentA * 0.01; }
+  double Drag(int side) const { return load[static_cast<size_t>(side)].currentB; }
   std::array<UByte, 4> state1{};
   std::array<AirStrucStore, 3> store{};
   UWord countdown = 0;  // of the stores and gunners, centiseconds; every move takes a step

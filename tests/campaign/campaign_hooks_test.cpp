@@ -9,6 +9,7 @@
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_hooks_install.h"
+#include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/squad_diary.h"
@@ -156,3 +157,21 @@ TEST_F(CampaignHooksTest, TheFirstInterceptIsKeptInThePlayersEntryOnce) {
 }
 
 }  // namespace
+
+TEST_F(CampaignHooksTest, TheSettingsFlagsAreTheRecordsFirstSixteenBits) {
+  Game_Settings.Defaults();
+  const CampaignHooks& hooks = GetCampaignHooks();
+  // The defaults: bits 1, 5 (the wind) and 7 (drop tanks tear off under load).
+  for (int bit = 0; bit < 16; ++bit) {
+    EXPECT_EQ(hooks.settingsFlagBit(bit), bit == 1 || bit == 5 || bit == 7) << bit;
+  }
+  Game_Settings.bytes[0] = static_cast<UByte>(Game_Settings.bytes[0] & ~0x80);
+  Game_Settings.bytes[1] = 0x02;
+  EXPECT_FALSE(hooks.settingsFlagBit(7));
+  EXPECT_TRUE(hooks.settingsFlagBit(9));
+  // The option bits that follow are no flags.
+  EXPECT_TRUE(Game_Settings.OptionBit(4));
+  EXPECT_FALSE(hooks.settingsFlagBit(16 + 4));
+  EXPECT_FALSE(hooks.settingsFlagBit(-1));
+  Game_Settings.Defaults();
+}

@@ -70,7 +70,7 @@ std::vector<UByte> Single(SWord animType, UWord firstWord = 0, int guns = 0, UBy
     w.HeaderOffset(shape_header::kLauncherList, list);
     w.Bind(list);
     auto entry = [&](UByte entryBarrels) {
-      w.Op(dolauncherno).U8(LT_BULLET).S16(0).S16(0).S16(0);
+      w.Op(dolauncherno).U8(LT_BRIT_BOFORS).S16(0).S16(0).S16(0);
       w.U8(0).U8(0).U16(0).U8(entryBarrels).U8(0).S16(0).S16(0).S16(0);
     };
     for (int g = 0; g < guns; ++g) {
@@ -269,29 +269,41 @@ TEST_F(AnimDataShapesTest, OneInFourType24ItemsIsInvisible) {
 TEST_F(AnimDataShapesTest, LauncherRecordsBeyondTheTypesRoomAreReportedAndWhatFitsIsKept) {
   struct Case {
     ShapeNum shape;
-    const char* report;  // null: none
+    const char* report;      // the type's own count; null: none
+    const char* walkReport;  // the launcher walk's; null: none
     int records;
   };
+  // Type 27 takes two guns, the others one; a gun past them is reported by the launcher walk
+  // as well as by the type's own count.
   const Case cases[] = {
-      {kGun, nullptr, 1},
-      {kTwoGuns7, "Agh 32", 1},
-      {kPairedGun20, "Agh 33", 1},
-      {kBarrels7, nullptr, 1},
-      {kTwoGuns27, nullptr, 2},
-      {kThreeGuns27, "Agh 36", 2},
-      {kThreeGuns9, "Shape 22 Num launchers 3 !=1", 2},
-      {kTwoGuns10, nullptr, 1},
+      {kGun, nullptr, nullptr, 1},
+      {kTwoGuns7, "Agh 32", "Weapon launcher index out of range; shape 32", 1},
+      {kPairedGun20, "Agh 33", nullptr, 1},
+      {kBarrels7, nullptr, nullptr, 1},
+      {kTwoGuns27, nullptr, nullptr, 2},
+      {kThreeGuns27, "Agh 36", "Weapon launcher index out of range; shape 36", 2},
+      {kThreeGuns9, "Shape 22 Num launchers 3 !=1", "Weapon launcher index out of range; shape 34",
+       1},
+      {kTwoGuns10, nullptr, "Weapon launcher index out of range; shape 38", 1},
   };
   for (const Case& c : cases) {
     _Error.ResetForTests();
     const item& it = Make(c.shape);
     SCOPED_TRACE(c.shape);
     EXPECT_EQ(*it.Anim.At(0) & 7, c.records);
-    if (c.report == nullptr) {
+    // Each record is a gun standing at its full count.
+    for (int n = 0; n < c.records; ++n) {
+      const UByte* r = it.Anim.At(static_cast<size_t>(1 + 20 * n));
+      EXPECT_EQ(r[5], LT_BRIT_BOFORS) << n;
+      EXPECT_EQ(r[8] | r[9] << 8, 900) << n;
+    }
+    if (c.report == nullptr && c.walkReport == nullptr) {
       EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
-    } else {
+    }
+    for (const char* report : {c.report, c.walkReport}) {
+      if (report == nullptr) continue;
       EXPECT_TRUE(_Error.FatalFlag());
-      EXPECT_NE(_Error.CollectedText().find(c.report), std::string::npos) << _Error.CollectedText();
+      EXPECT_NE(_Error.CollectedText().find(report), std::string::npos) << _Error.CollectedText();
     }
   }
   _Error.ResetForTests();
@@ -315,8 +327,8 @@ TEST_F(AnimDataShapesTest, AGroupBlockIsEachMembersRecordAndAnUnmeasuredByte) {
   std::vector<UByte> armedBlock(static_cast<size_t>(animation_data::ShapeAnimSize(kArmed)), 0);
   animation_data::InitAnimData(&armed, armedBlock.data(), armedBlock.size(), false);
   EXPECT_EQ(Shape_Table.Get(kArmed).header[shape_header::kKind] & 1, 1);
-  EXPECT_EQ(armedBlock[2] & 7, 1);              // the gun member's one launcher record
-  EXPECT_EQ(armedBlock[2 + 1 + 5], LT_BULLET);  // its type
+  EXPECT_EQ(armedBlock[2] & 7, 1);                   // the gun member's one launcher record
+  EXPECT_EQ(armedBlock[2 + 1 + 5], LT_BRIT_BOFORS);  // its type
   EXPECT_EQ(armedBlock[23], 128);
 }
 

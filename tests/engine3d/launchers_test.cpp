@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@
 #include "engine3d/shape_headers.h"
 #include "engine3d/weapons_table.h"
 #include "shape_stream_fixture.h"
+#include "sim/support/movement_test_support.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "world/net_hooks.h"
 
 namespace {
 
@@ -447,6 +450,90 @@ TEST(StoresAccumulators, FiringTakesTheLoadOffItsSideAndARearmPutsItBack) {
   EXPECT_EQ(left.currentB, 1250);
   EXPECT_EQ(aircraft.stores.load[AirStrucStores::RIGHT].currentB, 1250);
   EXPECT_EQ(centre.currentA, 2600000);
+  aircraft.ReleaseAnim();
+}
+
+namespace {
+// A replay being recorded; the players present (a bit each).
+UByte g_launchersTestPlayers = 0;
+}  // namespace
+
+TEST(StoresAccumulators, BombsStayOnWhileARecordingHasOnePlayer) {
+  const NetHooks saved = GetNetHooks();
+  NetHooks net = saved;
+  net.isRecording = [] { return true; };
+  net.playersPresent = [] { return g_launchersTestPlayers; };
+  SetNetHooks(net);
+  AirStruc aircraft;
+  aircraft.shape = builtin_shapes::BF110_SHAPE;
+  ASSERT_EQ(animation_data::AllocAnimData(&aircraft), 159);
+  ASSERT_EQ(lr::Record(aircraft, 3)[lr::TYPE], LT_BOMB);
+  const auto& centre = aircraft.stores.load[AirStrucStores::CENTRE];
+  const SLong loaded = centre.currentA;
+  g_launchersTestPlayers = 0x01;
+  launchers::ExpendAmmunition(&aircraft, 3, 1);
+  EXPECT_EQ(centre.currentA, loaded);
+  // The nose cannon's rounds are used up all the same.
+  launchers::ExpendAmmunition(&aircraft, 2, 10);
+  EXPECT_EQ(centre.currentA, loaded - 10 * 13500);
+  // With two players the bomb goes.
+  g_launchersTestPlayers = 0x05;
+  launchers::ExpendAmmunition(&aircraft, 3, 1);
+  EXPECT_EQ(centre.currentA, loaded - 10 * 13500 - 2500000);
+  EXPECT_EQ(centre.currentB, 250);
+  SetNetHooks(saved);
+  aircraft.ReleaseAnim();
+}
+
+TEST(StoresAccumulators, ADropTankTakesTheFuelOfItsSidesTank) {
+  auto type = movetest::MakeType(2);
+  // Tank 1 is the left wing's drop tank, tank 2 the right wing's; tank 0 the fuselage's.
+  type->VehicleInitFields::FuelTankType[1] = 1;
+  type->VehicleInitFields::FuelTankXPos[1] = -200;
+  type->VehicleInitFields::FuelTankType[2] = 1;
+  type->VehicleInitFields::FuelTankXPos[2] = 200;
+  AirStruc aircraft;
+  aircraft.classtype = type.get();
+  aircraft.shape = builtin_shapes::BF109_SHAPE;
+  ASSERT_EQ(animation_data::AllocAnimData(&aircraft), 159);
+  aircraft.fly.fuel_content = {1000, 2000, 3000, 0};
+  // The empty place (record 3) made a tank under the left cannon's station (entry 2).
+  UByte* tank = lr::Record(aircraft, 3);
+  tank[lr::TYPE] = LT_FUEL;
+  tank[lr::INDEX] = 2;
+  lr::SetWord(tank, lr::STORE, 335);
+  lr::SetWord(tank, lr::INITIAL, 1);
+  lr::SetWord(tank, lr::ROUNDS, 1);
+  launchers::ExpendAmmunition(&aircraft, 3, 1);
+  EXPECT_EQ(aircraft.fly.fuel_content, (std::array<SLong, 4>{1000, 0, 3000, 0}));
+  // The fuel trail (record 4) is no tank: its fuel stays.
+  aircraft.fly.fuel_content = {1000, 2000, 3000, 0};
+  ASSERT_EQ(lr::Record(aircraft, 4)[lr::TYPE], LT_FUEL);
+  launchers::ExpendAmmunition(&aircraft, 4, 1);
+  EXPECT_EQ(aircraft.fly.fuel_content, (std::array<SLong, 4>{1000, 2000, 3000, 0}));
+  aircraft.ReleaseAnim();
+}
+
+TEST(RefreshWeaponShapes, AReloadHangsTheStoresAgainAndPutsTheirLoadBack) {
+  AirStruc aircraft;
+  aircraft.shape = builtin_shapes::BF110_SHAPE;
+  ASSERT_EQ(animation_data::AllocAnimData(&aircraft), 159);
+  UByte* bombs = lr::Record(aircraft, 3);
+  const StoresAccumulator loaded = aircraft.stores.load[AirStrucStores::CENTRE];
+  // Both bombs gone, the rack shape cleared with them.
+  launchers::ExpendAmmunition(&aircraft, 3, 2);
+  lr::SetWord(bombs, lr::ROUNDS, 0);
+  lr::SetWord(bombs, lr::STORE, 0x7c00);
+  aircraft.weap.flags |= AirStrucWeap::kStoresReleased;
+  ASSERT_LT(aircraft.stores.load[AirStrucStores::CENTRE].currentA, loaded.currentA);
+  launchers::RefreshWeaponShapes(&aircraft);
+  EXPECT_EQ(lr::GetWord(bombs, lr::STORE), 337);
+  EXPECT_EQ(aircraft.weap.flags & AirStrucWeap::kStoresReleased, 0);
+  EXPECT_EQ(aircraft.stores.load[AirStrucStores::CENTRE].currentA, loaded.currentA);
+  EXPECT_EQ(aircraft.stores.load[AirStrucStores::CENTRE].currentB, loaded.currentB);
+  // The guns keep no store shape.
+  EXPECT_EQ(lr::StoreShape(lr::Record(aircraft, 1)), 0);
+  launchers::RefreshWeaponShapes(nullptr);
   aircraft.ReleaseAnim();
 }
 

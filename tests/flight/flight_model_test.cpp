@@ -281,9 +281,12 @@ TEST_F(FlightModelTest, MassAndInertiaFollowFuelAndStoresButNotInMostNetworkGame
     Model& m = *ac.fly.pModel;
     m.StoreArm = 300.0f;
     ac.fly.fuel_content = {1000, 2000, 0, 0};
-    ac.stores.store[0].weight = 5000;
-    ac.stores.store[1].weight = 2000;
-    ac.stores.store[2].weight = 2000;
+    // The stores' loads count 0.1 g, the mass 10 g: 5 units in the centre, 2 on each wing.
+    ac.stores.load[AirStrucStores::CENTRE].currentA = 500;
+    ac.stores.load[AirStrucStores::LEFT].currentA = 200;
+    ac.stores.load[AirStrucStores::RIGHT].currentA = 200;
+    // What was loaded at the start no longer counts once it is gone.
+    ac.stores.load[AirStrucStores::CENTRE].initialA = 900000;
     SetBaseInertia(m, ac, 1.0f, 2.0f, 3.0f);  // kg m^2
     EXPECT_EQ(m.BaseInertia.y, 2e6f);
     // Without a class type the airframe weighs nothing and the tanks have no arm.
@@ -337,9 +340,9 @@ TEST_F(FlightModelTest, AirDataControlEffectivenessStoresAndGyroscopicMoment) {
   }
   m.DynPress = 10.0f;
   m.StoreArm = 100.0f;
-  ac.stores.store[0].drag = 2;
-  ac.stores.store[1].drag = 3;
-  ac.stores.store[2].drag = 1;
+  ac.stores.load[AirStrucStores::CENTRE].currentB = 2;
+  ac.stores.load[AirStrucStores::LEFT].currentB = 3;
+  ac.stores.load[AirStrucStores::RIGHT].currentB = 1;
   m.Inertia = {1.0f, 2.0f, 3.0f};
   m.RotVel = {1.0f, 1.0f, 1.0f};
   ProcessParts(m, ac);
@@ -564,11 +567,13 @@ TEST_F(FlightModelTest, ThePlayersGhostGetsHisStoresAndFuelEvery64Steps) {
   ac.stores.store[1].weight = 25000;
   ac.stores.store[2].drag = 7;
   ac.stores.store[0].state[3] = 9;
+  ac.stores.load[AirStrucStores::LEFT] = {2500000, 250, 2500000, 250};
   ac.fly.fuel_content = {100, 200, 300, 400};
   RealBase(m, ac);  // the first step does the 64-step work
   EXPECT_EQ(ghost.stores.store[1].weight, 25000);
   EXPECT_EQ(ghost.stores.store[2].drag, 7);
   EXPECT_EQ(ghost.stores.store[0].state[3], 9);
+  EXPECT_EQ(ghost.stores.load[AirStrucStores::LEFT].currentA, 2500000);
   EXPECT_EQ(ghost.fly.fuel_content, ac.fly.fuel_content);
   // Only on the 64-step ticks.
   ac.fly.fuel_content[0] = 50;
