@@ -167,4 +167,28 @@ TEST_F(DamageTest, OtherShapesHaveOneBoxFromTheirHalfExtents) {
   EXPECT_EQ(box.damageByte, 0);
 }
 
+TEST(ShapeUses, AGroupIsListedOnceAndTheListHoldsThirtyTwo) {
+  EXPECT_FALSE(damage::RegisterShapeUse(0, 5));
+  EXPECT_TRUE(damage::RegisterShapeUse(9, 5));
+  EXPECT_FALSE(damage::RegisterShapeUse(9, 6));
+  ASSERT_EQ(damage::ShapeUseCount(), 1);
+  EXPECT_EQ(damage::ShapeUseAt(0).value, 5);
+  for (UWord uid = 100; uid < 140; ++uid) damage::RegisterShapeUse(uid, 1);
+  EXPECT_EQ(damage::ShapeUseCount(), damage::SHAPE_USES);
+  EXPECT_EQ(damage::ShapeUseAt(damage::SHAPE_USES - 1).uid, 100 + damage::SHAPE_USES - 2);
+  EXPECT_EQ(damage::ShapeUseAt(damage::SHAPE_USES).uid, 0);
+}
+
+TEST(ShapeUses, ABombingTargetIsListedByItsUid) {
+  damage::RegisterItemUID(nullptr);
+  EXPECT_EQ(damage::ShapeUseCount(), 0);
+  item target;
+  target.uniqueID.count = 0x1234;
+  target.uniqueID.commsplayer = 1;
+  damage::RegisterItemUID(&target);
+  ASSERT_EQ(damage::ShapeUseCount(), 1);
+  EXPECT_EQ(damage::ShapeUseAt(0).uid, 0x1234);
+  EXPECT_EQ(damage::ShapeUseAt(0).value, damage::ITEM_UID_VALUE);
+}
+
 }  // namespace
