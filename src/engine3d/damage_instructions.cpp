@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/math_lib.h"
+#include "engine3d/animation_data.h"
 #include "engine3d/damage.h"
 #include "engine3d/damage_walk.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/draw_list.h"
 #include "engine3d/shape_handlers.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
 #include "sim/damage/hit_effects.h"
 #include "input/analogue.h"
+#include "render/lib3d.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/host/world_events.h"
 #include "sim/movement/movecode.h"
@@ -490,10 +494,89 @@ void DoSetMirrorView(ShapeRegisters& r, const UByte*& cursor) {
   m.value = 8192;
 }
 
+// The object matrix stack, which sub-shapes are placed on.
+constexpr SLong kObjectStack = 2;
+constexpr size_t kCallShapeLength = 10;
+constexpr size_t kStationLength = 1;
+
+// Draws another shape at a vertex of the one being drawn, on a vertex array of its own, as a
+// copy of the current drawable with the shape and angles given; the drawing registers of the
+// current shape are back as they were afterwards. Shapes inside a sub-shape draw no further
+// sub-shapes (the nested array is small and a shape could call itself).
+void DrawSubShape(ShapeRegisters& r, UWord vertex, ShapeNum shape, UWord heading, UWord pitch,
+                  UWord roll, UByte* animData, SLong animSize) {
+  if (r.nested || r.lib == nullptr || r.drawable == nullptr) return;
+  const ShapeVertex* at = r.Vertex(vertex);
+  if (at == nullptr) return;
+  std::vector<ShapeVertex> nested(ShapeRegisters::kNestedVertices);
+  const ShapeRegisters kept = r;
+  ThreeDObject temp = *r.drawable;
+  temp.shape = shape;
+  temp.heading = heading;
+  temp.pitch = pitch;
+  temp.roll = roll;
+  const float offset[3] = {at->x, at->y, at->z};
+  for (int i = 0; i < 3; ++i) temp.position[i] = offset[i] - r.drawable->position[i];
+  r.vertices = nested.data();
+  r.vertexCount = ShapeRegisters::kNestedVertices;
+  for (ShapeVertex& v : nested) {
+    v = ShapeVertex{};
+    v.diffuse = 0xFFFFFFFFu;
+    v.specular = 0xFFFFFFFFu;
+    v.tag = -1;
+  }
+  r.nested = true;
+  r.animData = animData;
+  r.animSize = animSize;
+  r.lib->PushMatrix(&kObjectStack);
+  r.lib->Translate(&kObjectStack, offset);
+  Common3d::DrawShape(r, temp);
+  r.lib->PopMatrix(&kObjectStack);
+  r = kept;
+}
+
+void DoCallShape(ShapeRegisters& r, const UByte*& cursor) {
+  if (!Fits(r, cursor, kCallShapeLength)) return;
+  const UByte* op = cursor;
+  cursor += kCallShapeLength;
+  if (Running(r)) return;
+  DrawSubShape(r, U16(op), U16(op + 2), U16(op + 4), U16(op + 6), U16(op + 8), r.animData,
+               r.animSize);
+}
+
+// The store a launcher carries, drawn at vertex 0 with an animation block of its own: the
+// item's head without its state, the rounds left, and the damage of the parts it hangs from.
+void DoDrawStation(ShapeRegisters& r, const UByte*& cursor) {
+  if (!Fits(r, cursor, kStationLength)) return;
+  const SLong index = *cursor;
+  cursor += kStationLength;
+  if (Running(r) || r.animData == nullptr) return;
+  const SLong at = 1 + index * kLauncherRecord;
+  if (at + kLauncherRecord > r.animSize) return;
+  UByte record[kLauncherRecord];
+  std::copy_n(r.animData + at, kLauncherRecord, record);
+  const auto store = static_cast<ShapeNum>(U16(record + kLauncherWord) & 0x3FF);
+  if (store == 0) return;
+  const SLong size = std::max<SLong>(8, animation_data::ShapeAnimSize(store));
+  std::vector<UByte> block(static_cast<size_t>(size), 0);
+  block[0] = static_cast<UByte>(r.animData[0] & ~0x30);
+  block[1] = record[kLauncherRounds];
+  const bool aircraft = r.header != nullptr && ShapeWord(r.header, shape_header::kAnimType) == 1;
+  const SLong parts = aircraft ? 144 : 24;
+  const SLong last = aircraft ? 158 : 30;
+  if (parts + 4 <= r.animSize && last < r.animSize) {
+    std::copy_n(r.animData + parts, 4, block.data() + 3);
+    block[7] = r.animData[last];
+  }
+  DrawSubShape(r, 0, store, 0, 0, 0, block.data(), size);
+}
+
 }  // namespace
 
 void InstallDamageHandlers(ShapeHandler* slots) {
   using namespace shape_code;
+  slots[docallshapeno] = DoCallShape;
+  slots[dodrawstationno] = DoDrawStation;
   slots[docollisionno] = DoCollision;
   slots[dodamageno] = DoDamage;
   slots[doeffectno] = DoEffect;

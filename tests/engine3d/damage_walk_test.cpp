@@ -570,4 +570,62 @@ TEST_F(DamageWalkTest, TheDrawingWalkStepsOverCollisionAndMirrorOperands) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+// Sub-shapes and stores are drawn by the shape that carries them, and the carrier's stream goes
+// on with its own registers.
+TEST_F(DamageWalkTest, ASubShapeIsDrawnAtItsVertexAndTheCarrierGoesOn) {
+  ShapeWriter sub;
+  StartDrawing(sub);
+  Mark(sub, 9);
+  sub.Op(doretno);
+  ShapeWriter w;
+  StartDrawing(w);
+  w.Op(docallshapeno).U16(3).U16(2).U16(0).U16(0).U16(0);
+  Mark(w, 7);
+  w.Op(doretno);
+  Install({{1, w.Finish()}, {2, sub.Finish()}});
+  const ShapeData data = Shape_Table.Get(1);
+  ASSERT_TRUE(data.Valid());
+  drawable.shape = 1;
+  r.drawable = &drawable;
+  r.shape = data;
+  r.header = data.header;
+  const int top = lib.StackTop(2);
+  Common3d::InterpretShapeCode(r, data.header + DrawStreamOffset(data.header));
+  EXPECT_EQ(VisitIds(), (std::vector<int>{9, 7}));
+  EXPECT_EQ(lib.StackTop(2), top);
+  EXPECT_EQ(r.vertices, vertices);
+  EXPECT_FALSE(r.nested);
+  EXPECT_EQ(r.header, data.header);
+  EXPECT_EQ(r.drawable, &drawable);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
+TEST_F(DamageWalkTest, AStationDrawsTheStoreItsLauncherCarries) {
+  ShapeWriter store;
+  StartDrawing(store);
+  Mark(store, 9);
+  store.Op(doretno);
+  ShapeWriter w;
+  StartDrawing(w);
+  w.Op(dodrawstationno).U8(1);
+  w.Op(dodrawstationno).U8(0);
+  w.Op(dodrawstationno).U8(200);  // past the block: nothing
+  Mark(w, 7);
+  w.Op(doretno);
+  Install({{1, w.Finish()}, {2, store.Finish()}});
+  const ShapeData data = Shape_Table.Get(1);
+  ASSERT_TRUE(data.Valid());
+  // Record 1 carries shape 2; record 0 none.
+  anim[1 + 20 + 14] = 2;
+  drawable.shape = 1;
+  r.drawable = &drawable;
+  r.shape = data;
+  r.header = data.header;
+  Common3d::InterpretShapeCode(r, data.header + DrawStreamOffset(data.header));
+  EXPECT_EQ(VisitIds(), (std::vector<int>{9, 7}));
+  EXPECT_NE(visits[0].animData, anim.data());
+  EXPECT_EQ(r.animData, anim.data());
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+}
+
 }  // namespace
