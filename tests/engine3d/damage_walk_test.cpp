@@ -389,6 +389,31 @@ TEST_F(DamageWalkTest, ARandomGroupHitChoosesAmongMoreCandidatesThanItsSlots) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+// Member 1 the heaviest: the pick always goes to a slot, and the slots hold the candidates from
+// member 2 on (members 0 and 1 share slot 0 with member 2, which overwrites them), 64 of them.
+TEST_F(DamageWalkTest, AHitOnMember1GoesToTheSlotsWhichHoldMembers2To65) {
+  Shape_Table.ResetForTests();
+  Install({{1, GroupShape()}, {2, MemberShape()}});
+  block.assign(kMembers * kMemberRecord, 0);
+  target.shape = 1;
+  target.Anim = AnimDataPtr(block.data(), block.size());
+  block[1 * kMemberRecord + 1] = 250;
+  std::vector<int> hits(kMembers, 0);
+  for (int n = 0; n < 300; ++n) {
+    const std::vector<UByte> before = block;
+    ASSERT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), 0);
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i] != before[i]) ++hits[i / kMemberRecord];
+    }
+  }
+  EXPECT_EQ(hits[0], 0);
+  EXPECT_EQ(hits[1], 0);
+  for (int m = 2 + damage_walk::kCandidateSlots; m < kMembers; ++m) EXPECT_EQ(hits[m], 0) << m;
+  int spread = 0;
+  for (int m = 2; m < 2 + damage_walk::kCandidateSlots; ++m) spread += hits[m] > 0 ? 1 : 0;
+  EXPECT_GT(spread, 40);
+}
+
 TEST_F(DamageWalkTest, ASingleShapeTakesNoRandomGroupHit) {
   Load(PartShape());
   EXPECT_EQ(damage_walk::DamageRandomGroupElement(&target, nullptr, 0, 1), -2);
