@@ -88,6 +88,18 @@ TEST_F(DamageTest, UpdateDamageStateWritesTheLevelAndSaysWhetherItChanged) {
   EXPECT_EQ(At(TAIL), 255);
 }
 
+// The sample aircraft's stream names every one of its parts, the wheels, tank and second engine
+// among them; a byte it does not name keeps its value.
+TEST_F(DamageTest, TheSampleAircraftsStreamNamesEveryPart) {
+  for (int part = LEFTWINGOUT; part <= Other; ++part) {
+    EXPECT_TRUE(damage::UpdateDamageState(&plane_, nullptr, &At(part), 100, 4, 0)) << part;
+    EXPECT_EQ(At(part), 100) << part;
+  }
+  EXPECT_EQ(plane_.Status.deaded, 0);
+  EXPECT_FALSE(damage::UpdateDamageState(&plane_, nullptr, &At(ANIM_RUDDER), 100, 4, 0));
+  EXPECT_EQ(At(ANIM_RUDDER), 0);
+}
+
 TEST_F(DamageTest, DamageElementCapsAt255AndLeavesAFullByteAlone) {
   At(TAIL) = 250;
   EXPECT_EQ(damage::DamageElement(&plane_, nullptr, TAIL, 0, 40), 0);
