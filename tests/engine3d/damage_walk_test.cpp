@@ -8,13 +8,16 @@
 
 #include "engine3d/damage.h"
 #include "engine3d/damage_walk.h"
+#include "engine3d/engine3d_hooks_install.h"
 #include "sim/movement/movecode.h"
 #include "sim/player/manual_pilot.h"
+#include "sim/transients/transient_manager.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "shape_stream_fixture.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
+#include "world/world_sectors.h"
 #include "world/unique_id.h"
 #include "world/world_hooks.h"
 
@@ -522,6 +525,26 @@ TEST_F(DamageWalkTest, TheGroupOfAnItemThePlayerDestroysScatters) {
   ASSERT_EQ(damage::ShapeUseCount(), 1);
   EXPECT_EQ(damage::ShapeUseAt(0).uid, 77);
   EXPECT_EQ(damage::ShapeUseAt(0).value, 12000);
+}
+
+// A part that comes away falls as a transient item of its own, shown as it was before it broke.
+TEST_F(DamageWalkTest, ADetachedPartFallsAwayOnItsOwn) {
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  SetEngine3dHooks(hooks);
+  Load(FlaggedShape(0x02));
+  World world;
+  SetCurrentWorld(&world);
+  const SLong before = Transient_Manager.LiveCount();
+  At(kPart) = 90;
+  damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 255, 4, 0);
+  EXPECT_EQ(At(kPart), 255);
+  EXPECT_EQ(Transient_Manager.LiveCount(), before + 1);
+  // Nothing more comes away from a part that is gone.
+  damage_walk::UpdateDamageState(&target, nullptr, &At(kPart), 255, 4, 0);
+  EXPECT_EQ(Transient_Manager.LiveCount(), before + 1);
+  SetCurrentWorld(nullptr);
+  transient_manager::ResetForTests();
 }
 
 // The items of a list under a hull: shape 2 with half extents of 10 (160 units) across.
