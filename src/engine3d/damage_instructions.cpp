@@ -495,7 +495,7 @@ void DoSetMirrorView(ShapeRegisters& r, const UByte*& cursor) {
 }
 
 // The object matrix stack, which sub-shapes are placed on.
-constexpr SLong kObjectStack = 2;
+constexpr SLong kSubShapeStack = 2;
 constexpr size_t kCallShapeLength = 10;
 constexpr size_t kStationLength = 1;
 
@@ -528,10 +528,10 @@ void DrawSubShape(ShapeRegisters& r, UWord vertex, ShapeNum shape, UWord heading
   r.nested = true;
   r.animData = animData;
   r.animSize = animSize;
-  r.lib->PushMatrix(&kObjectStack);
-  r.lib->Translate(&kObjectStack, offset);
+  r.lib->PushMatrix(&kSubShapeStack);
+  r.lib->Translate(&kSubShapeStack, offset);
   Common3d::DrawShape(r, temp);
-  r.lib->PopMatrix(&kObjectStack);
+  r.lib->PopMatrix(&kSubShapeStack);
   r = kept;
 }
 
