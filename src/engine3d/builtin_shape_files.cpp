@@ -428,6 +428,12 @@ void WriteMembers(ShapeWriter& w, ShapeNum shape, const ShapeHeader& h) {
 constexpr UByte kPartRating = 200;
 constexpr UByte kDetachOnDestroy = 0x02;
 constexpr UWord kReactionEffect = 4;
+// A part inside the airframe: its byte, then centre and half extents in 1/16ths of the
+// header's half extents.
+struct InnerPart {
+  UWord part;
+  SLong cx, cy, cz, hx, hy, hz;
+};
 
 void WriteAircraftDamage(ShapeWriter& w, const ShapeHeader& h) {
   const ShapeWriter::Label stream = w.NewLabel();
@@ -449,6 +455,25 @@ void WriteAircraftDamage(ShapeWriter& w, const ShapeHeader& h) {
     // Reactions: the first damage (kind 1), past half way (kind 2).
     w.Op(doeffectno).U8(1).U16(part).U16(kReactionEffect).U16(1).U16(0);
     w.Op(doeffectno).U8(128).U16(part).U16(kReactionEffect).U16(2).U16(0);
+    w.Op(doretno);
+  }
+  // The parts no hit box stands for (the flight model, landings and fires damage them): their
+  // own branches, after the boxes so that the boxes keep their element numbers.
+  const SLong hx = SLong{h.halfX} * 16, hy = SLong{h.halfY} * 16, hz = SLong{h.halfZ} * 16;
+  const bool twin = h.halfX >= 70;
+  const InnerPart inner[] = {
+      {aircraft_anim::ENGINERIGHT, twin ? 6 : 0, 0, twin ? 2 : 13, 2, 3, 3},
+      {aircraft_anim::LEFTWHEEL, -4, -8, 3, 1, 2, 1},
+      {aircraft_anim::RIGHTWHEEL, 4, -8, 3, 1, 2, 1},
+      {aircraft_anim::FUELTANK, 0, 0, 4, 2, 3, 2},
+  };
+  for (const InnerPart& p : inner) {
+    w.Op(docollisionno).U8(0).U16(p.part);
+    w.S16(p.cx * hx / 16).S16(p.cy * hy / 16).S16(p.cz * hz / 16);
+    w.S16(p.hx * hx / 16).S16(p.hy * hy / 16).S16(p.hz * hz / 16).U16(1).S16(0);
+    const ULong ratings = kPartRating * 0x01010101u;
+    w.Op(dodamageno).U8(0).U16(p.part).U8(0).U8(0);
+    w.U16(static_cast<int>(ratings & 0xFFFF)).U16(static_cast<int>(ratings >> 16));
     w.Op(doretno);
   }
   w.Op(doendno);

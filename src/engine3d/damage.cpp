@@ -1,6 +1,7 @@
 #include "engine3d/damage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iterator>
 
@@ -194,6 +195,73 @@ SLong AircraftPartBoxes(const ShapeHeader& header, CollisionBox* boxes, SLong ma
     box.damageByte = part.damageByte;
   }
   return n;
+}
+
+namespace {
+std::array<ShapeUse, SHAPE_USES> g_shapeUses{};
+int g_shapeUseCount = 0;
+constexpr SLong kCrushChance = 2049;
+constexpr int kCrushByteLayout1 = 147;
+constexpr int kCrushByteLayout2 = 27;
+}  // namespace
+
+bool RegisterShapeUse(UWord uid, SLong value) {
+  if (uid == 0 || g_shapeUseCount >= SHAPE_USES) return false;
+  for (int i = 0; i < g_shapeUseCount; ++i) {
+    if (g_shapeUses[static_cast<size_t>(i)].uid == uid) return false;
+  }
+  world_events::Note("scatter", uid, value, 0);
+  g_shapeUses[static_cast<size_t>(g_shapeUseCount++)] = ShapeUse{uid, value};
+  return true;
+}
+
+int ShapeUseCount() {
+  return g_shapeUseCount;
+}
+
+const ShapeUse& ShapeUseAt(int n) {
+  static const ShapeUse none{};
+  return n >= 0 && n < g_shapeUseCount ? g_shapeUses[static_cast<size_t>(n)] : none;
+}
+
+void RegisterItemUID(item* it) {
+  if (it != nullptr) RegisterShapeUse(static_cast<UWord>(it->uniqueID.count), ITEM_UID_VALUE);
+}
+
+void DamageUnderShape690(item* const* list, SLong count) {
+  DamageUnderHull(list, count, CRUSHING_SHAPE);
+}
+
+void DamageUnderHull(item* const* list, SLong count, ShapeNum hullShape) {
+  if (list == nullptr || count <= 0) return;
+  const ShapeHeader* hull = shape_headers::GetShapeData(hullShape);
+  if (hull == nullptr) return;
+  const SQuad halfX = SQuad{hull->halfX} * 16;
+  const SQuad halfZ = SQuad{hull->halfZ} * 16;
+  for (SLong i = 0; i < count; ++i) {
+    item* above = list[i];
+    if (above == nullptr || above->shape != hullShape) continue;
+    for (SLong j = 0; j < count; ++j) {
+      item* below = list[j];
+      if (below == nullptr || below == above || below->Anim.IsNull()) continue;
+      if (above->World.Y <= below->World.Y) continue;
+      if (std::llabs(SQuad{below->World.X} - above->World.X) > halfX ||
+          std::llabs(SQuad{below->World.Z} - above->World.Z) > halfZ) {
+        continue;
+      }
+      if ((Math_Lib.Rnd() & 0xFFFF) >= kCrushChance) continue;
+      const ShapeHeader* header = shape_headers::GetShapeData(below->shape);
+      const SWord type = header != nullptr ? header->AnimType : 0;
+      const int at = type == 1 ? kCrushByteLayout1 : type == 2 ? kCrushByteLayout2 : -1;
+      if (at < 0 || !below->Anim.Holds(static_cast<size_t>(at))) continue;
+      UpdateDamageState(below, above, below->Anim.At(static_cast<size_t>(at)), 255, 4, 0);
+    }
+  }
+}
+
+void ResetForTests() {
+  g_shapeUses = {};
+  g_shapeUseCount = 0;
 }
 
 void HitReaction(item*, item*) {}

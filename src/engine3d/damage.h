@@ -46,6 +46,32 @@ void HitReaction(item* hit, item* hitter);
 // The loss of an aircraft of the player's side: it calls out as it falls, a mate reports it.
 void LossComment(AirStruc* aircraft, bool allParts);
 
+// The transient manager's list of groups whose people have been told to scatter: at most
+// SHAPE_USES entries of UID and value. An ID of 0, one already listed or a full list does
+// nothing (false); otherwise the ID is listed (true).
+constexpr int SHAPE_USES = 32;
+struct ShapeUse {
+  UWord uid = 0;
+  SLong value = 0;
+};
+bool RegisterShapeUse(UWord uid, SLong value);
+int ShapeUseCount();
+const ShapeUse& ShapeUseAt(int n);
+// The bombing run's target: its UID listed with the value 60000; nothing for no item.
+constexpr SLong ITEM_UID_VALUE = 60000;
+void RegisterItemUID(item* it);
+
+// The items under the hull of shape 690 (a list handed in by the AI tick): an item of that
+// shape above another of the list, within its half extents (x and z), destroys one damage byte
+// of the other with a chance of 2049 in 65536 a call (byte 147 for the aircraft layout, 27 for
+// the second one).
+constexpr ShapeNum CRUSHING_SHAPE = 690;
+void DamageUnderShape690(item* const* list, SLong count);
+// The same for the items of another hull shape.
+void DamageUnderHull(item* const* list, SLong count, ShapeNum hullShape);
+
+void ResetForTests();
+
 // The header the damage code reads for an item: an aircraft record whose shape the table lacks
 // has the aircraft layout.
 const ShapeHeader& DamageHeader(const item& it);

@@ -4,21 +4,33 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/math_lib.h"
+#include "engine3d/animation_data.h"
+#include "engine3d/damage.h"
 #include "engine3d/damage_walk.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/draw_list.h"
 #include "engine3d/shape_handlers.h"
 #include "engine3d/shape_opcodes.h"
 #include "engine3d/shape_table.h"
 #include "sim/damage/hit_effects.h"
+#include "input/analogue.h"
+#include "render/lib3d.h"
+#include "sim/damage/death_sequences.h"
 #include "sim/host/world_events.h"
+#include "sim/movement/movecode.h"
+#include "sim/player/manual_pilot.h"
+#include "sim/transients/effect_launchers.h"
+#include "world/ai_hooks.h"
+#include "world/sound_hooks.h"
+#include "world/world_sectors.h"
 #include "sim/weapons/collisions.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
-#include "sim/player/manual_pilot.h"
 
 namespace shape_interp {
 namespace {
@@ -59,11 +71,17 @@ void QueueEffect(UByte kind, SLong code, SLong value) {
   collisions::QueueHitEvent(kind, code, 0, value, Context().it, -1, side);
 }
 
+SLong ByteAt(SLong offset);
+
 // A part of the item comes away: its flash and an event for whoever watches the world.
 void DetachElement(SLong offset) {
+  damage_walk::WalkContext& c = Context();
   QueueEffect(collisions::HIT_EFFECT, kDetachEffect, 0);
-  if (Context().it != nullptr) {
-    world_events::Note("detach", Context().it->UID(), offset, Context().member);
+  if (c.it == nullptr) return;
+  world_events::Note("detach", c.it->UID(), offset, c.member);
+  // The part falls away on its own, looking as it did before it broke.
+  if (World* world = CurrentWorld(); world != nullptr && offset > 0 && offset < c.blockSize) {
+    LaunchBrokenPart(c.it, *world, c.shape, c.block, offset, ByteAt(offset), offset, 0);
   }
 }
 
@@ -188,6 +206,67 @@ void DoCollision(ShapeRegisters& r, const UByte*& cursor) {
   c.collided = true;
 }
 
+// The player's controls kick when the aircraft is hit (force feedback, when the player has it).
+constexpr int kHitJoltEffect = 1;
+constexpr SLong kPlayerDeathSample = 30224;
+constexpr SLong kScatterValue = 12000;
+
+void PlayerJolt() {
+  if (pInput != nullptr && pInput->ForceFeedbackOn()) pInput->StartEffect(kHitJoltEffect);
+}
+
+// The shape's death word into an item's status: bits 8-12 its dead time, 13-14 its status field.
+void TakeDeathWord(item& it, const ShapeHeader* header) {
+  if (header != nullptr) {
+    it.SetDeadTime((header->deathWord >> 8) & 31);
+    it.SetStatusField13((header->deathWord >> 13) & 3);
+  }
+  it.Status.deaded = 1;
+}
+
+// A single shape at its end.
+void SingleDestroyed(UByte flags) {
+  damage_walk::WalkContext& c = Context();
+  item* it = c.it;
+  if (it == nullptr) return;
+  if ((flags & 0x40) != 0) SetByteAt(0, ByteAt(0) | kDmgInvisible);
+  AirStruc* controlled = Manual_Pilot.ControlledAC2;
+  const bool aircraft = IsWalkAircraft(it);
+  if (aircraft && it != controlled && ItemState() < 2) SetItemState(2);
+  const bool playerFlying = it == PlayerAircraft() && it == controlled;
+  if (it->Status.deaded != 0 || ((flags & 0x01) == 0 && playerFlying)) return;
+  if (aircraft) {
+    auto* a = static_cast<AirStruc*>(it);
+    SetDeathMovecode(*a, AUTO_DEATHSEQUENCE);
+    if (a == controlled) GetSoundHooks().playItemSample(kPlayerDeathSample, a, 128);
+    // Shot down in the air, whatever the death code made of it.
+    SetItemState(2);
+  }
+  const ShapeHeader* header = Shape_Table.WorldHeader(c.shape);
+  TakeDeathWord(*it, header);
+  AirStruc* ghost = Persons2::PlayerGhostAC;
+  if (it == PlayerAircraft() && ghost != nullptr && ghost != it) TakeDeathWord(*ghost, header);
+}
+
+// A member of a group at its end.
+void MemberDestroyed(UByte flags) {
+  damage_walk::WalkContext& c = Context();
+  item* it = c.it;
+  if ((flags & 0x40) != 0) SetByteAt(0, ByteAt(0) | kDmgInvisible);
+  if (it == nullptr) return;
+  const ShapeHeader* member = Shape_Table.WorldHeader(c.shape);
+  const SLong memberTime = member != nullptr ? (member->deathWord >> 8) & 31 : 0;
+  if (IsWalkAircraft(it)) {
+    if (ItemState() == 0) SetItemState(2);
+    if (GetAiHooks().countSquadronSize(static_cast<AirStruc*>(it)) == 1) it->SetDeadTime(7);
+    return;
+  }
+  const ShapeHeader* group = Shape_Table.WorldHeader(it->shape);
+  const SLong groupTime = group != nullptr ? (group->deathWord >> 8) & 31 : 0;
+  it->SetDeadTime(std::min<SLong>(memberTime, it->Status.deadtime + groupTime));
+  if (member != nullptr) it->SetStatusField13((member->deathWord >> 13) & 3);
+}
+
 // The consequences of a damage byte or state reaching a new value.
 void DamageConsequences(SLong offset, UByte flags, SLong e, SLong max) {
   damage_walk::WalkContext& c = Context();
@@ -195,36 +274,19 @@ void DamageConsequences(SLong offset, UByte flags, SLong e, SLong max) {
   if (IsWalkAircraft(it)) {
     auto* aircraft = static_cast<AirStruc*>(it);
     if (c.hitter != nullptr) aircraft->ai.lasthitter = static_cast<UWord>(c.hitter->UID() & 0x3FFF);
+    if (aircraft == PlayerAircraft()) PlayerJolt();
     if (offset != 0 && e > 62 && e < max && ItemState() == 0) SetItemState(1);
   }
   if (e != max) return;
   if (c.member < 0) {
-    if ((flags & 0x40) != 0) SetByteAt(0, ByteAt(0) | kDmgInvisible);
-    if (IsWalkAircraft(it)) {
-      // A part at its end does not bring the aircraft down: its death sequence does, when the
-      // flight model finds it can no longer fly. Only the state itself at its end does here.
-      if (offset == 0 && it != Manual_Pilot.ControlledAC2 && ItemState() < 2) SetItemState(2);
-    } else if (it != nullptr && it->Status.deaded == 0) {
-      // A destroyed item takes its dead time and status from the shape.
-      const ShapeHeader* header = Shape_Table.WorldHeader(c.shape);
-      if (header != nullptr) {
-        it->Status.deadtime = static_cast<UWord>((header->deathWord >> 8) & 31);
-        it->Status.field13 = static_cast<UWord>((header->deathWord >> 13) & 3);
-      }
-      it->Status.deaded = 1;
-    }
+    SingleDestroyed(flags);
   } else {
-    if ((flags & 0x40) != 0) SetByteAt(0, ByteAt(0) | kDmgInvisible);
-    if (it != nullptr) {
-      const ShapeHeader* member = Shape_Table.WorldHeader(c.shape);
-      const SLong memberTime = member != nullptr ? (member->deathWord >> 8) & 31 : 0;
-      if (it->Status.deadtime == 0 || memberTime < it->Status.deadtime) {
-        it->Status.deadtime = static_cast<UWord>(memberTime);
-      }
-    }
+    MemberDestroyed(flags);
   }
   if ((flags & 0x02) != 0) DetachElement(offset);
   if (it != nullptr && !IsWalkAircraft(it) && c.hitter != nullptr) {
+    // The people and vehicles of the group scatter from the player's attack.
+    if (c.hitter == PlayerAircraft()) damage::RegisterShapeUse(it->SGT, kScatterValue);
     GetCampaignHooks().bookDestroyed(it, c.hitter);
   }
 }
@@ -270,9 +332,14 @@ void DoDamage(ShapeRegisters& r, const UByte*& cursor) {
     const SLong i = c.increment;
     if (rating == 0) return;
     if (!state) {
-      e = (i != 0 && i <= rating) ? old + i * 255 / rating : 255;
+      // No increment is no hit: the element stays as it is (it would otherwise be destroyed).
+      if (i == 0) return;
+      e = i <= rating ? old + i * 255 / rating : 255;
       if (rating == 255 && e >= 255) e = 254;
     } else {
+      // A state already worse is harder to worsen again.
+      if (c.previousState >= 0) rating = (rating * (4 - c.previousState)) & 0xFFFF;
+      if (rating == 0) return;
       if (i > rating) {
         e = 3;
       } else if (i != 0) {
@@ -427,10 +494,89 @@ void DoSetMirrorView(ShapeRegisters& r, const UByte*& cursor) {
   m.value = 8192;
 }
 
+// The object matrix stack, which sub-shapes are placed on.
+constexpr SLong kSubShapeStack = 2;
+constexpr size_t kCallShapeLength = 10;
+constexpr size_t kStationLength = 1;
+
+// Draws another shape at a vertex of the one being drawn, on a vertex array of its own, as a
+// copy of the current drawable with the shape and angles given; the drawing registers of the
+// current shape are back as they were afterwards. Shapes inside a sub-shape draw no further
+// sub-shapes (the nested array is small and a shape could call itself).
+void DrawSubShape(ShapeRegisters& r, UWord vertex, ShapeNum shape, UWord heading, UWord pitch,
+                  UWord roll, UByte* animData, SLong animSize) {
+  if (r.nested || r.lib == nullptr || r.drawable == nullptr) return;
+  const ShapeVertex* at = r.Vertex(vertex);
+  if (at == nullptr) return;
+  std::vector<ShapeVertex> nested(ShapeRegisters::kNestedVertices);
+  const ShapeRegisters kept = r;
+  ThreeDObject temp = *r.drawable;
+  temp.shape = shape;
+  temp.heading = heading;
+  temp.pitch = pitch;
+  temp.roll = roll;
+  const float offset[3] = {at->x, at->y, at->z};
+  for (int i = 0; i < 3; ++i) temp.position[i] = offset[i] - r.drawable->position[i];
+  r.vertices = nested.data();
+  r.vertexCount = ShapeRegisters::kNestedVertices;
+  for (ShapeVertex& v : nested) {
+    v = ShapeVertex{};
+    v.diffuse = 0xFFFFFFFFu;
+    v.specular = 0xFFFFFFFFu;
+    v.tag = -1;
+  }
+  r.nested = true;
+  r.animData = animData;
+  r.animSize = animSize;
+  r.lib->PushMatrix(&kSubShapeStack);
+  r.lib->Translate(&kSubShapeStack, offset);
+  Common3d::DrawShape(r, temp);
+  r.lib->PopMatrix(&kSubShapeStack);
+  r = kept;
+}
+
+void DoCallShape(ShapeRegisters& r, const UByte*& cursor) {
+  if (!Fits(r, cursor, kCallShapeLength)) return;
+  const UByte* op = cursor;
+  cursor += kCallShapeLength;
+  if (Running(r)) return;
+  DrawSubShape(r, U16(op), U16(op + 2), U16(op + 4), U16(op + 6), U16(op + 8), r.animData,
+               r.animSize);
+}
+
+// The store a launcher carries, drawn at vertex 0 with an animation block of its own: the
+// item's head without its state, the rounds left, and the damage of the parts it hangs from.
+void DoDrawStation(ShapeRegisters& r, const UByte*& cursor) {
+  if (!Fits(r, cursor, kStationLength)) return;
+  const SLong index = *cursor;
+  cursor += kStationLength;
+  if (Running(r) || r.animData == nullptr) return;
+  const SLong at = 1 + index * kLauncherRecord;
+  if (at + kLauncherRecord > r.animSize) return;
+  UByte record[kLauncherRecord];
+  std::copy_n(r.animData + at, kLauncherRecord, record);
+  const auto store = static_cast<ShapeNum>(U16(record + kLauncherWord) & 0x3FF);
+  if (store == 0) return;
+  const SLong size = std::max<SLong>(8, animation_data::ShapeAnimSize(store));
+  std::vector<UByte> block(static_cast<size_t>(size), 0);
+  block[0] = static_cast<UByte>(r.animData[0] & ~0x30);
+  block[1] = record[kLauncherRounds];
+  const bool aircraft = r.header != nullptr && ShapeWord(r.header, shape_header::kAnimType) == 1;
+  const SLong parts = aircraft ? 144 : 24;
+  const SLong last = aircraft ? 158 : 30;
+  if (parts + 4 <= r.animSize && last < r.animSize) {
+    std::copy_n(r.animData + parts, 4, block.data() + 3);
+    block[7] = r.animData[last];
+  }
+  DrawSubShape(r, 0, store, 0, 0, 0, block.data(), size);
+}
+
 }  // namespace
 
 void InstallDamageHandlers(ShapeHandler* slots) {
   using namespace shape_code;
+  slots[docallshapeno] = DoCallShape;
+  slots[dodrawstationno] = DoDrawStation;
   slots[docollisionno] = DoCollision;
   slots[dodamageno] = DoDamage;
   slots[doeffectno] = DoEffect;

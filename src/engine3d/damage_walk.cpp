@@ -36,6 +36,10 @@ AirStruc* AsAircraft(item* it) {
   return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
 }
 
+SLong StateOf(const UByte* block) {
+  return block != nullptr ? (block[0] >> 4) & 3 : -1;
+}
+
 // The stream of a loaded shape (null for none or a shape that cannot be loaded).
 const UByte* DamageStreamOf(const ShapeData& data) {
   if (!data.Valid()) return nullptr;
@@ -230,14 +234,10 @@ bool UpdateDamageState(item* it, item* hitter, UByte* damageByte, SLong level, S
     g_context.stream = stream;
     PrepareRun(data, g_context.block, g_context.blockSize);
     RunCounted(stream);
+    // The stream's damage instructions write the level; a byte none of them names stays.
     result = g_regs.resultFlag;
-    // A byte that no collision instruction names has no branch to speak for it.
-    if (!g_context.hit) {
-      *damageByte = to;
-      result = true;
-    }
   } else {
-    // No stream speaks for the byte: the level stands as given.
+    // A shape with no stream at all has nothing to say about its bytes: the level stands.
     *damageByte = to;
     result = true;
   }
@@ -366,6 +366,7 @@ bool WalkCollision(item* it, item* other) {
     g_context.shape = it->shape;
     g_context.shift = GetShapeType(data.header) == 3 ? 0 : GetShapeType(data.header) * 2;
     g_context.stream = stream;
+    if (aircraft != nullptr) g_context.previousState = StateOf(g_context.block);
     PrepareRun(data, g_context.block, g_context.blockSize);
     RunCounted(stream);
     collided = g_context.collided;
@@ -471,6 +472,8 @@ bool QueueReceivedDamage(UWord uid, UWord packed, UWord value, UWord second) {
   const UByte* stream = DamageStreamOf(data);
   if (stream == nullptr || GetShapeType(data.header) == 3) return false;
   const bool outermost = g_events.empty() && g_walkDepth == 0;
+  AirStruc* aircraft = AsAircraft(it);
+  if (aircraft != nullptr) GetCampaignHooks().trackDamage(aircraft);
   bool acted = false;
   {
     SavedWalk saved;
@@ -495,11 +498,14 @@ bool QueueReceivedDamage(UWord uid, UWord packed, UWord value, UWord second) {
     }
     g_context.hasHitPosition = member >= 0;
     g_context.hitPosition = memberOffset;
+    if (aircraft != nullptr) g_context.previousState = StateOf(block);
     PrepareRun(data, block, size);
     RunCounted(stream);
     acted = g_context.hit;
   }
   if (outermost) FinishOutermost(it, nullptr);
+  // The diary counts damage from another player's hits as its own.
+  if (aircraft != nullptr) GetCampaignHooks().processDamage(aircraft);
   return acted;
 }
 

@@ -44,6 +44,8 @@ struct WalkContext {
   // Received events: the element to act at (-1 none) and the level or increment it brings.
   SLong targetElement = -1;
   bool receivedLevel = false;  // the received event brings a level, not an increment
+  // The item's state when the walk began (an aircraft's, as the diary tracks it); -1 none.
+  SLong previousState = -1;
   // Old values: row 0 damage bytes and item states, row 1 launcher damage.
   UByte oldSlots[2][8] = {};
   // The damage stream's first byte (positions of queued events count from it).

@@ -2,6 +2,7 @@
 #include "engine3d/launchers.h"
 
 #include "engine3d/common3d_frame.h"
+#include "engine3d/damage.h"
 #include "engine3d/damage_walk.h"
 #include "engine3d/hit_reactions.h"
 #include "engine3d/draw3d.h"
@@ -25,6 +26,7 @@ void ResetForTests() {
   weapons_table::ResetForTests();
   launchers::ResetGunPositionForTests();
   damage_walk::ResetForTests();
+  damage::ResetForTests();
   hit_reactions::ResetForTests();
 }
 

@@ -8,6 +8,7 @@
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
 #include "world/unique_id.h"
+#include "world/vehicle_types.h"
 
 namespace hit_reactions {
 namespace {
@@ -55,8 +56,8 @@ AirStruc* DefaultControlled() {
 AirStruc* DefaultPlayer() {
   return Persons2::PlayerSeenAC;
 }
-SLong DefaultVehicleType(AirStruc*) {
-  return 0;
+SLong DefaultVehicleType(AirStruc* a) {
+  return a != nullptr && a->classtype != nullptr ? a->classtype->TypeIndex() : 0;
 }
 
 constexpr Relations kDefaultRelations = {DefaultBuddy,  DefaultPlayerInSquadron, DefaultNonPlayer,
@@ -74,6 +75,12 @@ struct Reaction {
   bool alive = false;
   SLong r = 0;
 };
+
+// The leader of the aircraft's flight (the aircraft itself when it leads one).
+AirStruc* FlightLeaderOf(AirStruc* a) {
+  AirStruc* leader = AircraftOf(a->leader);
+  return leader != nullptr ? leader : a;
+}
 
 SLong Draw16() {
   return Math_Lib.Rnd() & 0xFFFF;
@@ -118,9 +125,10 @@ void Cancel(item* victim, SLong flags) {
   GetSoundHooks().cancelRadioMessages(victim, flags);
 }
 
-// The loss is reported once: the field that says so is kept by the diary; the item's own
-// reporting bit stands for it here.
-void MarkLossReported(AirStruc*) {}
+// The loss has been called: a dead record (status bit 15) is past reporting.
+void MarkLossReported(AirStruc* a) {
+  if (a != nullptr && a->Status.deaded == 0) a->reportflags |= LOSS_REPORTED;
+}
 
 void LeaderThanks(const Reaction& c) {
   if (c.leader == nullptr || c.r >= 0x4000 || IsPlayerAC(c.leader)) return;
@@ -355,14 +363,18 @@ void KillReaction(item* killerItem, item* killedItem) {
   if (killer == nullptr || killed == nullptr) return;
   if (killer == killed) {
     // A self-kill goes to the last attacker, only when that is another aircraft: after a
-    // self-hit the last attacker is the aircraft itself.
+    // self-hit the last attacker is the aircraft itself. Without one the aircraft's own side
+    // still hears whether the sky is clear.
     AirStruc* last = AircraftOf(ItemFromUID(static_cast<UniqueID>(killed->ai.lasthitter & 0x3FFF)));
-    if (last != nullptr && last != killed) KillReaction(last, killed);
-    return;
+    if (last != nullptr && last != killed) {
+      KillReaction(last, killed);
+      return;
+    }
   }
   const SLong r = Draw16();
   AllClearCall(killer);
-  if (r < 0x1000 && !IsPlayerAC(killer)) {
+  // No one praises the kill of an aircraft that brought itself down.
+  if (r < 0x1000 && killer != killed && !IsPlayerAC(killer)) {
     AirStruc* partner = BuddyOrPlayer(killer);
     if (partner != nullptr) {
       Cancel(killed, 0x20);
@@ -384,6 +396,7 @@ void AllClearCall(AirStruc* aircraft) {
 void FallingReaction(AirStruc* aircraft) {
   if (aircraft == nullptr) return;
   if (IsPlayerAC(aircraft)) {
+    aircraft->reportflags &= ~LOSS_REPORTED;
     Speak(0x070004E6, 0x126C, aircraft, aircraft, nullptr);
     return;
   }
@@ -391,13 +404,24 @@ void FallingReaction(AirStruc* aircraft) {
   AirStruc* buddy = g_relations.findBuddy(aircraft);
   if (r < 0x400) {
     Speak(0x010004E5, 0x6C, aircraft, aircraft, buddy);
-  } else if (buddy != nullptr) {
-    AirStruc* player = g_relations.playerInSquadron(aircraft);
-    if (player != nullptr && buddy != player) {
-      Speak(0x040004F4, 0x6C, buddy, aircraft, g_relations.player());
-    } else if (player == nullptr) {
-      AirStruc* leader = g_relations.findSquadronLeader(buddy);
-      if (leader != nullptr && leader != aircraft) Speak(0x040004F4, 0x6C, buddy, aircraft, leader);
+  } else {
+    // Without a buddy the flight beside it calls.
+    AirStruc* partner = buddy;
+    if (partner == nullptr) {
+      AirStruc* flight = FlightLeaderOf(aircraft);
+      partner = flight->fly.leadflight != nullptr ? flight->fly.leadflight : flight->fly.nextflight;
+    }
+    if (partner != nullptr) {
+      AirStruc* player = g_relations.playerInSquadron(aircraft);
+      if (player != nullptr) {
+        if (partner != player) Speak(0x040004F4, 0x6C, partner, aircraft, g_relations.player());
+      } else {
+        // The partner's flight leader, when it leads a flight of its own squadron's.
+        AirStruc* leader = AircraftOf(partner->leader);
+        if (leader != nullptr && leader->fly.leadflight != nullptr && leader != aircraft) {
+          Speak(0x040004F4, 0x6C, partner, aircraft, leader);
+        }
+      }
     }
   }
   MarkLossReported(aircraft);

@@ -43,6 +43,9 @@ struct Relations {
 const Relations& GetRelations();
 void SetRelations(const Relations& relations);
 
+// AirStruc::reportflags: the loss has been reported.
+constexpr ULong LOSS_REPORTED = 1u << 5;
+
 // A hit event of a kind on the victim by the hitter.
 void HitReaction(item* victim, item* hitter, SLong kind);
 // The killer's side comments on the kill; a self-kill goes to the last attacker.

@@ -291,4 +291,6 @@ class AirStruc : public AirItemBase {
   // the aircraft it stands for take when they are made; single aircraft carry theirs as code
   // letters in their animation block instead.
   ULong marking = 0;
+  // Reporting flags: bit 5 the loss has been reported (the radio calls it once).
+  ULong reportflags = 0;
 };

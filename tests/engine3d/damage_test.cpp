@@ -88,6 +88,18 @@ TEST_F(DamageTest, UpdateDamageStateWritesTheLevelAndSaysWhetherItChanged) {
   EXPECT_EQ(At(TAIL), 255);
 }
 
+// The sample aircraft's stream names every one of its parts, the wheels, tank and second engine
+// among them; a byte it does not name keeps its value.
+TEST_F(DamageTest, TheSampleAircraftsStreamNamesEveryPart) {
+  for (int part = LEFTWINGOUT; part <= Other; ++part) {
+    EXPECT_TRUE(damage::UpdateDamageState(&plane_, nullptr, &At(part), 100, 4, 0)) << part;
+    EXPECT_EQ(At(part), 100) << part;
+  }
+  EXPECT_EQ(plane_.Status.deaded, 0);
+  EXPECT_FALSE(damage::UpdateDamageState(&plane_, nullptr, &At(ANIM_RUDDER), 100, 4, 0));
+  EXPECT_EQ(At(ANIM_RUDDER), 0);
+}
+
 TEST_F(DamageTest, DamageElementCapsAt255AndLeavesAFullByteAlone) {
   At(TAIL) = 250;
   EXPECT_EQ(damage::DamageElement(&plane_, nullptr, TAIL, 0, 40), 0);
@@ -165,6 +177,30 @@ TEST_F(DamageTest, OtherShapesHaveOneBoxFromTheirHalfExtents) {
   EXPECT_EQ(box.halfZ, h.halfZ * 16);
   EXPECT_EQ(box.centre.X, 0);
   EXPECT_EQ(box.damageByte, 0);
+}
+
+TEST(ShapeUses, AGroupIsListedOnceAndTheListHoldsThirtyTwo) {
+  EXPECT_FALSE(damage::RegisterShapeUse(0, 5));
+  EXPECT_TRUE(damage::RegisterShapeUse(9, 5));
+  EXPECT_FALSE(damage::RegisterShapeUse(9, 6));
+  ASSERT_EQ(damage::ShapeUseCount(), 1);
+  EXPECT_EQ(damage::ShapeUseAt(0).value, 5);
+  for (UWord uid = 100; uid < 140; ++uid) damage::RegisterShapeUse(uid, 1);
+  EXPECT_EQ(damage::ShapeUseCount(), damage::SHAPE_USES);
+  EXPECT_EQ(damage::ShapeUseAt(damage::SHAPE_USES - 1).uid, 100 + damage::SHAPE_USES - 2);
+  EXPECT_EQ(damage::ShapeUseAt(damage::SHAPE_USES).uid, 0);
+}
+
+TEST(ShapeUses, ABombingTargetIsListedByItsUid) {
+  damage::RegisterItemUID(nullptr);
+  EXPECT_EQ(damage::ShapeUseCount(), 0);
+  item target;
+  target.uniqueID.count = 0x1234;
+  target.uniqueID.commsplayer = 1;
+  damage::RegisterItemUID(&target);
+  ASSERT_EQ(damage::ShapeUseCount(), 1);
+  EXPECT_EQ(damage::ShapeUseAt(0).uid, 0x1234);
+  EXPECT_EQ(damage::ShapeUseAt(0).value, damage::ITEM_UID_VALUE);
 }
 
 }  // namespace

@@ -189,10 +189,15 @@ TEST_F(HitReactionTest, ASelfKillGoesToTheLastAttackerOnlyWhenThatIsAnotherAircr
   sky.enemy.uniqueID.count = 302;
   ASSERT_TRUE(SetUIDEntry(&sky.player));
   ASSERT_TRUE(SetUIDEntry(&sky.enemy));
-  // After its own hit the last attacker is the aircraft itself: nothing to re-run.
+  // After its own hit the last attacker is the aircraft itself: nothing to re-run, but its own
+  // side still hears that the sky is clear, and no one praises the kill.
   sky.enemy.ai.lasthitter = 302;
   hit_reactions::KillReaction(&sky.enemy, &sky.enemy);
-  EXPECT_TRUE(g_said.empty());
+  ASSERT_EQ(g_said.size(), 1u);
+  EXPECT_EQ(g_said[0].caller, &sky.enemyLeader);
+  EXPECT_EQ(g_said[0].flags, 9);
+  EXPECT_NE(sky.enemy.reportflags & hit_reactions::LOSS_REPORTED, 0u);
+  g_said.clear();
   // Hit last by the player: the all-clear of the player's squadron (no enemy left near).
   sky.enemy.ai.lasthitter = 301;
   hit_reactions::KillReaction(&sky.enemy, &sky.enemy);
@@ -201,6 +206,67 @@ TEST_F(HitReactionTest, ASelfKillGoesToTheLastAttackerOnlyWhenThatIsAnotherAircr
   EXPECT_EQ(g_said[0].flags, 9);
   ClearUIDEntry(301);
   ClearUIDEntry(302);
+}
+
+TEST_F(HitReactionTest, ALossIsMarkedReportedUnlessTheRecordIsDead) {
+  hit_reactions::KillReaction(&sky.player, &sky.enemy);
+  EXPECT_NE(sky.enemy.reportflags & hit_reactions::LOSS_REPORTED, 0u);
+  sky.enemyMate.Status.deaded = 1;
+  hit_reactions::PlayerLossReaction(&sky.enemyMate);
+  hit_reactions::FallingReaction(&sky.enemyMate);
+  EXPECT_EQ(sky.enemyMate.reportflags & hit_reactions::LOSS_REPORTED, 0u);
+  hit_reactions::FallingReaction(&sky.mate);
+  EXPECT_NE(sky.mate.reportflags & hit_reactions::LOSS_REPORTED, 0u);
+  // The player's own aircraft going down has its loss still to be reported.
+  sky.player.reportflags = hit_reactions::LOSS_REPORTED;
+  hit_reactions::FallingReaction(&sky.player);
+  EXPECT_EQ(sky.player.reportflags & hit_reactions::LOSS_REPORTED, 0u);
+  ASSERT_FALSE(g_said.empty());
+  EXPECT_EQ(g_said.back().script, 0x070004E6);
+}
+
+SLong BalloonType(AirStruc*) {
+  return 9991;
+}
+
+TEST_F(HitReactionTest, ANoviceHittingAVehicleType9990Or9991HardSaysSo) {
+  hit_reactions::SetRelations({FakeBuddy, FakePlayerInSquadron, FakeNonPlayer, FakeLeader,
+                               NoEnemies, FakePlayer, FakePlayer, BalloonType});
+  sky.mate.ai.combatskill = 10;
+  NextRandom([](UWord r) { return r < 0x2000; });
+  hit_reactions::HitReaction(&sky.enemyMate, &sky.mate, 2);
+  ASSERT_EQ(g_said.size(), 1u);
+  EXPECT_EQ(g_said[0].script, 0x000304C3);
+}
+
+AirStruc* NoBuddy(AirStruc*) {
+  return nullptr;
+}
+AirStruc* NoPlayer(AirStruc*) {
+  return nullptr;
+}
+
+// An aircraft without a buddy going down: the flight beside its own calls it, to that flight's
+// leader when it leads a flight of the squadron.
+TEST_F(HitReactionTest, AFallingAircraftWithoutABuddyIsCalledByTheFlightBesideIt) {
+  hit_reactions::SetRelations(
+      {NoBuddy, NoPlayer, FakeNonPlayer, FakeLeader, NoEnemies, FakePlayer, FakePlayer, NoType});
+  AirStruc lone;
+  lone.SetNationality(2);
+  lone.fly.leadflight = &sky.enemyMate;
+  sky.enemyMate.leader = &sky.enemyLeader;
+  sky.enemyLeader.fly.leadflight = &sky.enemy;
+  NextRandom([](UWord r) { return r >= 0x400; });
+  hit_reactions::FallingReaction(&lone);
+  ASSERT_EQ(g_said.size(), 1u);
+  EXPECT_TRUE((g_said[0] == Said{0x040004F4, 0x6C, &sky.enemyMate, &lone, &sky.enemyLeader}));
+  // A partner's leader that leads no flight of the squadron hears nothing.
+  g_said.clear();
+  sky.enemyLeader.fly.leadflight = nullptr;
+  NextRandom([](UWord r) { return r >= 0x400; });
+  hit_reactions::FallingReaction(&lone);
+  EXPECT_TRUE(g_said.empty());
+  sky.enemyMate.leader = nullptr;
 }
 
 }  // namespace
