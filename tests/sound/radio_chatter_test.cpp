@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "ai/decisions/decisions.h"
 #include "radio_fixture.h"
 #include "sim/host/world_tick.h"
 
@@ -124,6 +125,25 @@ TEST_F(RadioTest, TheWorldsHookQueuesThroughTheRadio) {
   EXPECT_EQ(m.kind, 0x1007u);
   EXPECT_EQ(m.priority, 4);
   EXPECT_EQ(m.voice, 4);
+}
+
+TEST_F(RadioTest, AMessageCarryingADecisionJumpsAheadAndHurries) {
+  Queue().AddRadioMessage(ToPlayer(1));
+  RadioCall call;
+  call.script = 0x3b01;
+  call.kind = 0x0f;
+  call.caller = &wing_;
+  call.callee = &seen_;
+  call.decision = ItemPtr_SetupQuitContinue;
+  GetSoundHooks().queueRadioMessage(call);
+  EXPECT_TRUE(_Radio.hurry.load());
+  EXPECT_EQ(PendingKinds(), (std::vector<ULong>{0x0f, 1}));
+  auto m = Queue().TakeRadioMessage(0);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->decision, ai::DecisionAt(ItemPtr_SetupQuitContinue));
+  // The overlay is offered the decision with the message.
+  ASSERT_EQ(radiotest::Offers().size(), 1u);
+  EXPECT_EQ(radiotest::Offers()[0].decision, m->decision);
 }
 
 }  // namespace
