@@ -46,23 +46,24 @@ SLong VoiceOfCaller(item* caller) {
 
 }  // namespace
 
-RadioMessage::RadioMessage(ULong spec, ULong kind, item* caller, item* target, item* callee) {
+RadioMessage::RadioMessage(ULong scriptWord, ULong kind, item* caller, item* target, item* callee) {
   voice = VoiceOfCaller(caller);
-  Build(spec, kind, caller, target, callee);
+  Build(scriptWord, kind, caller, target, callee);
 }
 
-RadioMessage::RadioMessage(ULong spec, ULong kind, SLong givenVoice, item* target, item* callee) {
+RadioMessage::RadioMessage(ULong scriptWord, ULong kind, SLong givenVoice, item* target,
+                           item* callee) {
   voice = givenVoice;
-  Build(spec, kind, nullptr, target, callee);
+  Build(scriptWord, kind, nullptr, target, callee);
 }
 
-RadioMessage::RadioMessage(ULong spec, ULong kind, item* caller, item* target, item* callee,
+RadioMessage::RadioMessage(ULong scriptWord, ULong kind, item* caller, item* target, item* callee,
                            const RadioExtra& details) {
   voice = VoiceOfCaller(caller);
-  Build(spec, kind, caller, target, callee, &details);
+  Build(scriptWord, kind, caller, target, callee, &details);
 }
 
-void RadioMessage::Build(ULong spec, ULong kindWord, item* by, item* about, item* to,
+void RadioMessage::Build(ULong scriptWord, ULong kindWord, item* by, item* about, item* to,
                          const RadioExtra* details) {
   extra = details != nullptr ? *details : RadioExtra{};
   decision = nullptr;
@@ -71,7 +72,7 @@ void RadioMessage::Build(ULong spec, ULong kindWord, item* by, item* about, item
   target = about;
   callee = to;
   randomWord = Rnd();
-  SetScript(spec);
+  SetScript(scriptWord);
   FlagsFromKind();
 }
 
@@ -94,15 +95,15 @@ void RadioMessage::FlagsFromKind() {
   notForQueue = (kind & RADIO_NOT_FOR_QUEUE) != 0 || RadioSilent(caller) ? 1 : 0;
 }
 
-RadioMessage& RadioMessage::SetScript(ULong spec) {
+RadioMessage& RadioMessage::SetScript(ULong scriptWord) {
   close = 0;
-  if (spec < kRadioScriptBase) {
-    script = spec;
+  if (scriptWord < kRadioScriptBase) {
+    script = scriptWord;
     return *this;
   }
-  const ULong base = spec & 0xffff;
-  const SLong farCount = static_cast<SLong>((spec >> 16) & 0xff);
-  const SLong nearCount = static_cast<SLong>(spec >> 24);
+  const ULong base = scriptWord & 0xffff;
+  const SLong farCount = static_cast<SLong>((scriptWord >> 16) & 0xff);
+  const SLong nearCount = static_cast<SLong>(scriptWord >> 24);
   if (base == 0) {
     script = 0;
     return *this;

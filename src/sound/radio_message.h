@@ -26,7 +26,7 @@ enum RadioKindFlag : ULong {
 
 // Scripts from this value on name an entry of the script table; below it, a single phrase.
 constexpr ULong kRadioScriptBase = 0x10000;
-// A script specification's close variant is chosen within this distance of target and callee.
+// A script word's close variant is chosen within this distance of target and callee.
 constexpr SLong kRadioCloseRange = 250000;
 
 // The sender's 16-byte detail record (call-sign override, squadron or place, direction, quick
@@ -35,18 +35,18 @@ using RadioExtra = std::array<UByte, 16>;
 
 struct RadioMessage {
   // The caller form: the voice follows the caller.
-  RadioMessage(ULong spec, ULong kind, item* caller, item* target, item* callee);
+  RadioMessage(ULong scriptWord, ULong kind, item* caller, item* target, item* callee);
   // The voice form: no caller, the voice is given.
-  RadioMessage(ULong spec, ULong kind, SLong voice, item* target, item* callee);
+  RadioMessage(ULong scriptWord, ULong kind, SLong voice, item* target, item* callee);
   // The caller form with the sender's detail record.
-  RadioMessage(ULong spec, ULong kind, item* caller, item* target, item* callee,
+  RadioMessage(ULong scriptWord, ULong kind, item* caller, item* target, item* callee,
                const RadioExtra& extra);
   // A free ring slot.
   RadioMessage() = default;
 
   // Chooses the script's variant (far or close) and validates it; returns the message so that
   // callers can chain it.
-  RadioMessage& SetScript(ULong spec);
+  RadioMessage& SetScript(ULong scriptWord);
   RadioMessage& SetDecision(const ai::DecisionAI* d) {
     decision = d;
     return *this;
@@ -81,7 +81,7 @@ struct RadioMessage {
   UWord randomWord = 0;
 
  private:
-  void Build(ULong spec, ULong kindWord, item* by, item* about, item* to,
+  void Build(ULong scriptWord, ULong kindWord, item* by, item* about, item* to,
              const RadioExtra* details = nullptr);
   void FlagsFromKind();
 };

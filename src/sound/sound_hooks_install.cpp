@@ -6,11 +6,12 @@
 namespace sound_hooks {
 
 RadioMessage MessageOfCall(const RadioCall& call) {
-  const ULong spec = static_cast<ULong>(call.script);
+  const ULong scriptWord = static_cast<ULong>(call.script);
   const ULong kind = static_cast<ULong>(call.kind);
-  RadioMessage message = call.caller == nullptr && call.voice != 0
-                             ? RadioMessage(spec, kind, call.voice, call.target, call.callee)
-                             : RadioMessage(spec, kind, call.caller, call.target, call.callee);
+  RadioMessage message =
+      call.caller == nullptr && call.voice != 0
+          ? RadioMessage(scriptWord, kind, call.voice, call.target, call.callee)
+          : RadioMessage(scriptWord, kind, call.caller, call.target, call.callee);
   if (call.caller != nullptr && call.voice != 0) message.SetVoice(call.voice);
   if (call.decision != 0) message.SetDecision(ai::DecisionAt(call.decision));
   if (call.answer) message.SetPriority(4);

@@ -108,14 +108,14 @@ TEST_F(RadioTest, ExtraFormCopiesTheSendersRecord) {
 // Script variants: b the base index, c far variants, e close variants; the callee (the player)
 // sits at the origin and the target at a distance along one axis (-1: no target).
 struct VariantCase {
-  ULong spec;
+  ULong scriptWord;
   SLong targetDistance;
   ULong base;         // the result without the random part
   SLong randomBelow;  // the random part's range (0: none drawn)
   SLong close;
 };
 void PrintTo(const VariantCase& c, std::ostream* os) {
-  *os << "spec 0x" << std::hex << c.spec << std::dec << " at " << c.targetDistance;
+  *os << "script 0x" << std::hex << c.scriptWord << std::dec << " at " << c.targetDistance;
 }
 
 class RadioVariantTest : public RadioTest, public ::testing::WithParamInterface<VariantCase> {};
@@ -124,7 +124,7 @@ TEST_P(RadioVariantTest, ChoosesFarOrCloseVariant) {
   const VariantCase& c = GetParam();
   enemy_.World = {0, c.targetDistance, 0};
   const std::vector<UWord> draws = NextDraws(3);
-  const RadioMessage m(c.spec, 0, &wing_, c.targetDistance < 0 ? nullptr : &enemy_, &seen_);
+  const RadioMessage m(c.scriptWord, 0, &wing_, c.targetDistance < 0 ? nullptr : &enemy_, &seen_);
   const ULong expected = c.base + (c.randomBelow > 0 ? Below(draws[1], c.randomBelow) : 0);
   EXPECT_EQ(m.script, expected);
   EXPECT_EQ(m.close, c.close);
