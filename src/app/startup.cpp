@@ -39,6 +39,7 @@
 #include "render/shader_effect.h"
 #include "platform/ui/message_box.h"
 #include "sim/host/master_3d.h"
+#include "sound/radio_chatter.h"
 #include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
 #include "world/unique_id.h"
@@ -118,6 +119,25 @@ void EndWeather() {
   WeatherClass::ReleaseDeviceObjects();
 }
 
+// The sound block, made before the 3D block: the sound lock and the sound engine (not here yet),
+// the radio chatter and its message queue.
+void MakeRadio() {
+  _Radio.Construct();
+}
+void MakeRadioQueue() {
+  _Radio.queue.Construct();
+}
+void EndRadioQueue() {
+  _Radio.queue.Destroy();
+}
+
+constexpr SingletonStep kSoundBlock[] = {
+    {"sound lock", nullptr, nullptr},
+    {"_Miles", nullptr, nullptr},
+    {"_Radio", MakeRadio, nullptr},
+    {"RadioMessageQueue", MakeRadioQueue, EndRadioQueue},
+};
+
 constexpr SingletonStep kThreeDBlock[] = {
     {"Draw3d", MakeDraw3d, EndDraw3d},
     {"sqrt tables", BuildSqrtTables, nullptr},
@@ -137,22 +157,25 @@ std::vector<std::string>& StepLog() {
   return log;
 }
 
-void MakeThreeDBlock() {
-  for (const SingletonStep& step : kThreeDBlock) {
+template <size_t N>
+void MakeBlock(const SingletonStep (&block)[N]) {
+  for (const SingletonStep& step : block) {
     if (step.make) step.make();
     StepLog().push_back(std::string("make ") + step.name);
   }
 }
 
-void EndThreeDBlock() {
-  for (auto it = std::rbegin(kThreeDBlock); it != std::rend(kThreeDBlock); ++it) {
+template <size_t N>
+void EndBlock(const SingletonStep (&block)[N]) {
+  for (auto it = std::rbegin(block); it != std::rend(block); ++it) {
     if (it->end) it->end();
     StepLog().push_back(std::string("end ") + it->name);
   }
 }
 
 // The global singletons follow the order of the program's static start: the 3D master, the
-// image maps, the campaign tables, the file manager, the 3D singletons and the log objects.
+// image maps, the campaign tables, the sound and radio, the file manager, the 3D singletons and
+// the log objects.
 // Each is a global whose constructor does no work (C++ leaves the order of static construction
 // across files open); start-up makes ready those that need it in that order, the 3D master
 // first (Master_3d.Create), before any service runs.
@@ -160,7 +183,8 @@ void StartSingletons() {
   // The renderer: no adapter object and no device until the 3D library opens it.
   CreateTheRenderer();
   StepLog().clear();
-  MakeThreeDBlock();
+  MakeBlock(kSoundBlock);
+  MakeBlock(kThreeDBlock);
   // The unique-ID allocator is ready before any loader runs.
   ResetUIDBands();
 }
@@ -173,8 +197,9 @@ void StopSingletons() {
   GaugeTextureNames::Clear();
   FreeGrids();
   Vehicle_Manager.Clear();
-  // The shapes before the image maps they use, the frame drawer last.
-  EndThreeDBlock();
+  // The shapes before the image maps they use, the frame drawer last; then the radio.
+  EndBlock(kThreeDBlock);
+  EndBlock(kSoundBlock);
 }
 
 int LoadedGridCount() {

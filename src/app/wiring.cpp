@@ -40,6 +40,7 @@
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/world_services.h"
+#include "sound/sound_hooks_install.h"
 #include "views/gauge_texture_names.h"
 #include "views/views_hooks_install.h"
 #include "world/ai_hooks.h"
@@ -49,6 +50,7 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/sim_hooks.h"
+#include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
 #include "world/world_sectors.h"
 
@@ -192,6 +194,11 @@ void InstallHooks() {
   SetRenderHooks(render);
   // The formula skins answer the 3D library and the texture table.
   InstallMultiSkinHooks();
+
+  // Every sender's radio message goes into the radio's queue, which each new 3D instance resets.
+  SoundHooks sound = GetSoundHooks();
+  sound_hooks::Install(sound);
+  SetSoundHooks(sound);
 
   // The view point's hooks: the world reaches the current view point through them.
   views_hooks::Install();

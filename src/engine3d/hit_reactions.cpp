@@ -112,7 +112,7 @@ AirStruc* BuddyOrPlayer(AirStruc* a) {
 void Speak(SLong script, SLong flags, item* caller, item* target, item* callee) {
   RadioCall call;
   call.script = script;
-  call.priority = flags;
+  call.kind = flags;
   call.caller = caller;
   call.target = target;
   call.callee = callee;

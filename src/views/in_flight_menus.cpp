@@ -13,6 +13,7 @@
 #include "sim/host/view_3d.h"
 #include "sim/movement/movecode.h"
 #include "sim/player/manual_pilot.h"
+#include "sound/radio_hooks.h"
 #include "views/menu_texts.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
@@ -898,6 +899,21 @@ void InstallMenuHooks() {
   hooks.openQuitPrompt = &OpenContinueQuit;
   hooks.openReplyMenu = &OpenReplyMenu;
   SetViewsHooks(hooks);
+  // A message the radio takes to say: its decision's options in the reply menu.
+  RadioHooks radio = GetRadioHooks();
+  radio.offerDecision = [](const RadioMessage& message) {
+    if (message.decision == nullptr) return;
+    RadioCall call;
+    call.script = static_cast<SLong>(message.script);
+    call.kind = static_cast<SLong>(message.kind);
+    call.caller = message.caller;
+    call.target = message.target;
+    call.callee = message.callee;
+    call.voice = message.voice;
+    call.decision = message.decision->index;
+    OpenReplyMenuFor(call, message.decision);
+  };
+  SetRadioHooks(radio);
 }
 
 void ResetForTests() {

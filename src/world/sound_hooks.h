@@ -12,10 +12,12 @@ class item;
 struct Coords3D;
 
 // A radio message as the movement code makes one (RadioMessage): the script or phrase, its
-// priority and kind, who speaks, what it is about and to whom. Null items are left out.
+// kind word, who speaks, what it is about and to whom. Null items are left out.
 struct RadioCall {
   SLong script = 0;
-  SLong priority = 0;
+  // Bits 0-7 the sender's kind number, bits 8-14 the queue's flags: delayed 0x100, repeatable
+  // 0x200, low 0x400, text only 0x800, top 0x1000, high 0x2000, not for the queue 0x4000. Kind
+  // word and target together name a message for duplicates and cancellations.
   SLong kind = 0;
   item* caller = nullptr;
   item* target = nullptr;
@@ -23,11 +25,11 @@ struct RadioCall {
   // The decision the message carries (SendDecisionMessage): the player is offered its options;
   // 0 none.
   SLong decision = 0;
-  // The voice that speaks a message without a caller (the flight model's debriefs); 0 the
+  // The voice that speaks the message (the flight model's debriefs, the ground stations); 0 the
   // caller's own.
   SLong voice = 0;
-  // The player's answer to a radio menu (the queue's priority word 4): it cuts short the speech
-  // in progress.
+  // The player's answer to a radio menu: queued at top priority, it cuts short the speech in
+  // progress.
   bool answer = false;
 };
 
@@ -72,7 +74,7 @@ struct SoundHooks {
   void (*checkSpeechFiles)() = [] {};
   void (*setUpRandomVoices)() = [] {};
   void (*radioEnter3D)(bool entering) = [](bool) {};
-  // RadioMessageQueue::Init for the player's ghost and seen aircraft.
+  // ResetRadioQueue for the player's ghost and seen aircraft: a 3D instance is made.
   void (*radioQueueInit)(AirStruc* ghost, AirStruc* seen) = [](AirStruc*, AirStruc*) {};
   // Advances the chatter by the move cycle's time (centiseconds).
   void (*radioChatterTick)(SLong time) = [](SLong) {};
@@ -88,9 +90,8 @@ struct SoundHooks {
                             SLong speed) = [](AirStruc*, SLong, SLong, SLong) {};
   // QueueRadioMessage.
   void (*queueRadioMessage)(const RadioCall& call) = [](const RadioCall&) {};
-  // CancelRadioMessages: the pending messages about the item with the flags (priority) word
-  // dropped.
-  void (*cancelRadioMessages)(item* target, SLong flags) = [](item*, SLong) {};
+  // CancelRadioMessages: the pending messages of the kind word about the item dropped.
+  void (*cancelRadioMessages)(item* target, SLong kind) = [](item*, SLong) {};
   // The item the radio message now shown or spoken is about (the view's message target); null
   // for none.
   item* (*currentMessageSubject)() = []() -> item* { return nullptr; };

@@ -137,16 +137,18 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_FALSE(fs::exists(install_ / "tmp_err.txt"));
 }
 
-TEST_F(StartupTest, MakesTheThreeDBlockInOrderAndEndsItInReverse) {
+TEST_F(StartupTest, MakesTheSoundAndThreeDBlocksInOrderAndEndsThemInReverse) {
   WriteTree();
   app::Startup(Config());
   const std::vector<std::string> made = {
-      "make Draw3d",           "make sqrt tables",        "make Common3d",
-      "make LandScape",        "make ImageMapTable",      "make ShapeTable",
-      "make TransientManager", "make BlokeSequenceTable", "make OverLay",
-      "make ParticleManager",  "make WeatherClass"};
+      "make sound lock",        "make _Miles",           "make _Radio",
+      "make RadioMessageQueue", "make Draw3d",           "make sqrt tables",
+      "make Common3d",          "make LandScape",        "make ImageMapTable",
+      "make ShapeTable",        "make TransientManager", "make BlokeSequenceTable",
+      "make OverLay",           "make ParticleManager",  "make WeatherClass"};
   EXPECT_EQ(app::SingletonSteps(), made);
-  // The frame drawer is the first made: its pool exists before anything else runs.
+  // The radio comes before the 3D block, whose first, the frame drawer, has its pool before
+  // anything else runs.
   EXPECT_NE(Draw_3d.pool, nullptr);
 
   // Code that runs after start-up gets right square roots from the tables built second.
@@ -160,9 +162,9 @@ TEST_F(StartupTest, MakesTheThreeDBlockInOrderAndEndsItInReverse) {
   EXPECT_EQ(app::Shutdown(), 0);
   const std::vector<std::string>& steps = app::SingletonSteps();
   ASSERT_EQ(steps.size(), 2 * made.size());
-  // Ended in the reverse order: the weather first, the frame drawer last.
+  // Ended in the reverse order: the weather first, the sound lock last.
   EXPECT_EQ(steps[made.size()], "end WeatherClass");
-  EXPECT_EQ(steps.back(), "end Draw3d");
+  EXPECT_EQ(steps.back(), "end sound lock");
   for (size_t i = 0; i < made.size(); ++i) {
     EXPECT_EQ(steps[steps.size() - 1 - i], "end " + made[i].substr(5)) << i;
   }

@@ -14,6 +14,7 @@
 #include "platform/ui/ui_reset.h"
 #include "render/render_reset.h"
 #include "sim/sim_reset.h"
+#include "sound/sound_reset.h"
 #include "views/views_reset.h"
 #include "world/world_reset.h"
 #include "support/reset_environment.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     views::ResetForTests();
     landscape::ResetForTests();
     engine3d::ResetForTests();
+    sound::ResetForTests();
     ai::ResetForTests();
     sim::ResetForTests();
     flight::ResetForTests();

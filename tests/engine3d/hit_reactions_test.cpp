@@ -88,7 +88,7 @@ class HitReactionTest : public ::testing::Test {
                                  NoEnemies, FakePlayer, FakePlayer, NoType});
     SoundHooks sound;
     sound.queueRadioMessage = [](const RadioCall& c) {
-      g_said.push_back({c.script, c.priority, c.caller, c.target, c.callee});
+      g_said.push_back({c.script, c.kind, c.caller, c.target, c.callee});
     };
     SetSoundHooks(sound);
   }

@@ -16,6 +16,7 @@
 #include "sim/host/instance_3d.h"
 #include "sim/host/view_3d.h"
 #include "sim/player/manual_pilot.h"
+#include "sound/radio_hooks.h"
 #include "views/in_flight_menus.h"
 #include "views/menu_engine.h"
 #include "views/overlay_frame.h"
@@ -386,6 +387,26 @@ TEST_F(InFlightMenusTest, TheContinueQuitBoxFollowsTheSettingAndQuits) {
   EXPECT_EQ(State().current, nullptr);
   player_.SetDeadTime(0);
   TLX_Values = TLXValues{};
+}
+
+TEST_F(InFlightMenusTest, AMessageTakenFromTheRadioOffersItsDecision) {
+  menus::InstallMenuHooks();
+  const ai::DecisionOption rows[] = {{0x100, &g_otherCell, 0x11}, {}};
+  Probe probe;
+  probe.rows = rows;
+  AirStruc leader, enemy;
+  RadioMessage message(0x123, 0, &leader, &enemy, &player_);
+  // Without a decision nothing opens.
+  GetRadioHooks().offerDecision(message);
+  EXPECT_EQ(State().requested, nullptr);
+  message.SetDecision(&probe);
+  GetRadioHooks().offerDecision(message);
+  EXPECT_EQ(State().requested, &Menus().ReplyMenu);
+  Frames(1);
+  Key(RPM_10);
+  ASSERT_FALSE(Radios().empty());
+  EXPECT_EQ(Radios().back().script, 0x11);
+  EXPECT_EQ(Radios().back().target, &enemy);
 }
 
 TEST_F(InFlightMenusTest, ReplayFourPausesAndFourResumes) {

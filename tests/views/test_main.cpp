@@ -11,6 +11,7 @@
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
 #include "sim/sim_reset.h"
+#include "sound/sound_reset.h"
 #include "support/builtin_shape_tree.h"
 #include "support/reset_environment.h"
 #include "views/views_reset.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   return testsupport::RunTestsWithReset(argc, argv, [] {
     views::ResetForTests();
     engine3d::ResetForTests();
+    sound::ResetForTests();
     ai::ResetForTests();
     sim::ResetForTests();
     input::ResetForTests();

@@ -374,7 +374,7 @@ void WarnAndEngage(AirStruc& warner, AirStruc& aircraft, AirStruc* attacker) {
   if (AerobaticClassOf(&aircraft) == 0) return;
   RadioCall call;
   call.script = AttackWarningScript(warner, aircraft, attacker);
-  call.priority = 0x30;
+  call.kind = 0x30;
   call.caller = &warner;
   call.target = attacker;
   call.callee = &aircraft;

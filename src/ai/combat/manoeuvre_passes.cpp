@@ -444,7 +444,7 @@ void EngageChatter(AirStruc& ac) {
     if (buddy != nullptr && !IsPlayer(buddy) && TLX_Values.Permit_Annoying_Radio_chatter) {
       RadioCall call;
       call.script = kWarnCall;
-      call.priority = kWarnFlags;
+      call.kind = kWarnFlags;
       call.caller = buddy;
       call.target = &ac;
       call.callee = tAir;
@@ -466,7 +466,7 @@ void EngageChatter(AirStruc& ac) {
       if (buddy != nullptr) {
         RadioCall call;
         call.script = Pick(2) == 0 ? kTurnCallB : kTurnCallA;
-        call.priority = kTurnFlags;
+        call.kind = kTurnFlags;
         call.caller = &ac;
         call.callee = buddy;
         GetSoundHooks().queueRadioMessage(call);

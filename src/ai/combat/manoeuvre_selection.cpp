@@ -44,7 +44,7 @@ void Call(AirStruc& caller, item* callee, SLong script) {
   if (callee == nullptr) return;
   RadioCall call;
   call.script = script;
-  call.priority = kGroupCallFlags;
+  call.kind = kGroupCallFlags;
   call.caller = &caller;
   call.callee = callee;
   GetSoundHooks().queueRadioMessage(call);

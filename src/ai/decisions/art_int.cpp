@@ -35,7 +35,7 @@ namespace {
 constexpr SLong kQuitPromptInterval = 18000;
 // Radio: the quit-or-continue phrase.
 constexpr SLong kQuitScript = 0x3B01;
-constexpr SLong kPostPriority = 15;
+constexpr SLong kPostKind = 15;
 
 // Flak over enemy territory: every 512 centiseconds, for an aircraft of side 1 far enough east
 // (X - Z) and above 2000 ft, in single player or a multiplayer game of type 2.
@@ -55,7 +55,7 @@ void PostToPlayer(SLong script, Decision decision) {
   if (player == nullptr) return;
   RadioCall call;
   call.script = script;
-  call.priority = kPostPriority;
+  call.kind = kPostKind;
   call.caller = player;
   call.target = player;
   call.callee = player;

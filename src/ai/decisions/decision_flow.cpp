@@ -28,8 +28,7 @@ namespace ai {
 
 namespace {
 
-// The radio flags of the player's reply to a menu line, and the priority word that marks it as
-// the player's answer.
+// The kind word of the player's reply to a menu line (top, repeatable).
 constexpr SLong kReplyFlags = 0x1200;
 // A packet's value: the registry index in the low seven bits, the row above them.
 constexpr SLong kPacketIndexMask = 0x7F;
@@ -155,7 +154,7 @@ void RunChosenRow(const DecisionAI* decision, SLong row, AirStruc* player, AirSt
   const DecisionOption& chosen = rows[row];
   RadioCall reply;
   reply.script = chosen.script;
-  reply.priority = kReplyFlags;
+  reply.kind = kReplyFlags;
   reply.caller = player;
   reply.callee = player;
   reply.target = target;

@@ -80,7 +80,7 @@ void Sighting(AirStruc& eye, AirStruc& target) {
   if (IsPlayerGhostOrSeen(&eye)) {
     RadioCall call;
     call.script = SightingScript(eye, target);
-    call.priority = 95;
+    call.kind = 95;
     call.caller = &eye;
     call.target = &target;
     call.callee = &eye;

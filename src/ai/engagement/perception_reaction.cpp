@@ -122,7 +122,7 @@ bool SightingReaction(AirStruc* eye, AirStruc* target) {
                         split.code == 1 || split.code == 6 || split.code == 7;
   RadioCall call;
   call.script = 0xFF0000;
-  call.priority = 15;
+  call.kind = 15;
   call.caller = leader;
   call.target = e;
   call.callee = leader;

@@ -343,7 +343,7 @@ bool AutoVectoringOn(AirStruc*, AirStruc* target, AirStruc* caller, const Decisi
   if (caller == nullptr) return true;
   RadioCall call;
   call.script = 0x390C;
-  call.priority = 25;
+  call.kind = 25;
   call.caller = caller;
   call.target = target;
   call.callee = caller;

@@ -42,7 +42,7 @@ void Reply(SLong script, SLong flags, item* caller, item* target, item* callee) 
 void VoiceReply(SLong script, SLong flags, SLong voice, item* target, item* callee) {
   RadioCall call;
   call.script = script;
-  call.priority = flags;
+  call.kind = flags;
   call.voice = voice;
   call.target = target;
   call.callee = callee;

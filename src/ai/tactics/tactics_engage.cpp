@@ -97,7 +97,7 @@ bool Free(const AirStruc& e) {
 bool SendToSelf(Decision d, SLong script, SLong flags, AirStruc* leader, AirStruc* enemy) {
   RadioCall call;
   call.script = script;
-  call.priority = flags;
+  call.kind = flags;
   call.caller = leader;
   call.target = enemy;
   call.callee = leader;

@@ -124,7 +124,7 @@ bool CallForCover(AirStruc* speaker, AirStruc* enemy, AirStruc* group) {
   if (candidate == nullptr || bound >= kCoverRange2) return false;
   RadioCall call;
   call.script = tactics_scripts::kCoverCall;
-  call.priority = 35;
+  call.kind = 35;
   call.target = enemy;
   if (ai_groups::IsPlayerAC(candidate) == nullptr) {
     call.caller = candidate;

@@ -18,11 +18,11 @@ inline SLong AerobaticFactor(const AirStruc& aircraft) {
   return aircraft.classtype != nullptr ? aircraft.classtype->AerobaticClass() : 0;
 }
 
-// Queues a radio message: script, priority, who speaks, about what, to whom.
-inline void Radio(SLong script, SLong priority, item* caller, item* target, item* callee) {
+// Queues a radio message: script, kind word, who speaks, about what, to whom.
+inline void Radio(SLong script, SLong kind, item* caller, item* target, item* callee) {
   RadioCall call;
   call.script = script;
-  call.priority = priority;
+  call.kind = kind;
   call.caller = caller;
   call.target = target;
   call.callee = callee;

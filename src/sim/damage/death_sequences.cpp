@@ -61,7 +61,7 @@ constexpr int kAircraftShapeAnimType = 1;
 constexpr int kDeathClearedByte = 143;
 // The offer to end the mission when no enemy is left near the player.
 constexpr SLong kQuitScript = 0x3B01;
-constexpr SLong kQuitPriority = 15;
+constexpr SLong kQuitKind = 15;
 constexpr double kNoEnemyNearSquared = 2.56e12;
 // Above this height over its ground an aircraft dies shot down in the air.
 constexpr SLong kInAirHeight = 10000;
@@ -264,7 +264,7 @@ void OfferQuitWhenAlone(const AirStruc& aircraft) {
   }
   RadioCall call;
   call.script = kQuitScript;
-  call.priority = kQuitPriority;
+  call.kind = kQuitKind;
   call.caller = ghost;
   call.target = ghost;
   call.callee = ghost;

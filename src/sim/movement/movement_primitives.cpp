@@ -67,8 +67,9 @@ constexpr SLong kSagDive = -182;
 constexpr SLong kRadioGlideHome = 131768;
 constexpr SLong kRadioGlideHomeSelf = 66836;
 constexpr SLong kRadioGlideHomeBase = 66837;
-constexpr SLong kRadioGlideHomeBasePriority = 8;
-constexpr SLong kRadioGlideHomeBaseKind = 11;
+// The call about the home base speaks in the ground controller's voice.
+constexpr SLong kRadioGlideHomeBaseKind = 8;
+constexpr SLong kRadioGlideHomeBaseVoice = 11;
 constexpr SLong kRadioOutOfFuel = 131765;
 constexpr SLong kRadioLowFuelRaf = 131758;
 constexpr SLong kRadioLowFuelLw = 131761;
@@ -112,13 +113,14 @@ item* FindBuddy(const AirStruc& aircraft) {
   return aircraft.fly.leadflight;
 }
 
-// Queues a radio message: script, who speaks, about what, to whom, priority and kind.
-void QueueRadio(SLong script, item* caller, item* target, item* callee, SLong priority = 0,
-                SLong kind = 0) {
+// Queues a radio message: script, who speaks, about what, to whom, kind word and voice (0 the
+// caller's own).
+void QueueRadio(SLong script, item* caller, item* target, item* callee, SLong kind = 0,
+                SLong voice = 0) {
   RadioCall call;
   call.script = script;
-  call.priority = priority;
   call.kind = kind;
+  call.voice = voice;
   call.caller = caller;
   call.target = target;
   call.callee = callee;
@@ -226,8 +228,8 @@ void AllTanksEmpty(AirStruc& aircraft, bool wasEmpty) {
     if (single) ai.removeFromGroup(&aircraft);
     QueueRadio(kRadioGlideHome, &aircraft, nullptr, buddy);
     QueueRadio(kRadioGlideHomeSelf, &aircraft, nullptr, &aircraft);
-    QueueRadio(kRadioGlideHomeBase, &aircraft, base, nullptr, kRadioGlideHomeBasePriority,
-               kRadioGlideHomeBaseKind);
+    QueueRadio(kRadioGlideHomeBase, &aircraft, base, nullptr, kRadioGlideHomeBaseKind,
+               kRadioGlideHomeBaseVoice);
     ai.setUnfriendly(&aircraft, nullptr);
     aircraft.SetMoveCode(AUTO_LANDING);
     aircraft.ai.ManStep = 0;

@@ -40,7 +40,7 @@ constexpr SWord kSlowDownCallThrottle = 85;
 constexpr double kSlowDownCallMph = 200.0;
 constexpr double kMetresPerSecondPerMph = 0.44704;
 constexpr SLong kSlowDownScript = 131730;
-constexpr SLong kSlowDownPriority = 576;
+constexpr SLong kSlowDownKind = 576;
 // The multiplayer accumulation kinds of the three ways the player's aircraft moves.
 constexpr SLong kAccumulateByHand = 1;
 constexpr SLong kAccumulateAccelerated = 2;
@@ -93,7 +93,7 @@ void SlowDownCall(const AirStruc& controlled) {
       TLX_Values.Permit_Annoying_Radio_chatter) {
     RadioCall call;
     call.script = kSlowDownScript;
-    call.priority = kSlowDownPriority;
+    call.kind = kSlowDownKind;
     call.caller = caller;
     call.callee = ghost;
     GetSoundHooks().queueRadioMessage(call);

@@ -49,10 +49,10 @@ void AnimByteToward(AirStruc& aircraft, int n, SLong target, SLong step) {
   aircraft_anim::SetByte(aircraft, n, static_cast<UByte>(next));
 }
 
-void Radio(AirStruc& aircraft, SLong script, SLong priority, item* target, item* callee) {
+void Radio(AirStruc& aircraft, SLong script, SLong kind, item* target, item* callee) {
   RadioCall call;
   call.script = script;
-  call.priority = priority;
+  call.kind = kind;
   call.caller = &aircraft;
   call.target = target;
   call.callee = callee;

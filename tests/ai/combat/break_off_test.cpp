@@ -246,7 +246,7 @@ TEST_F(BreakOffTest, WarningIsCalledThenTheThreatenedAircraftTurnsToFight) {
   ASSERT_EQ(Calls().size(), 1u);
   const RadioCall& call = Calls()[0];
   EXPECT_NE(call.script, 0);
-  EXPECT_EQ(call.priority, 0x30);
+  EXPECT_EQ(call.kind, 0x30);
   EXPECT_EQ(call.caller, warner);
   EXPECT_EQ(call.target, t_);
   EXPECT_EQ(call.callee, ac_);

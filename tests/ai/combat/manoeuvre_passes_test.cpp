@@ -489,7 +489,7 @@ TEST_F(Chatter, BuddyWarnsTheTargetOfAnAttackerOnItsNose) {
   ASSERT_EQ(Calls().size(), 1u);
   const routetest::Call& c = Calls()[0];
   EXPECT_EQ(c.script, 0x400042E);
-  EXPECT_EQ(c.priority, 0x4F);
+  EXPECT_EQ(c.kind, 0x4F);
   EXPECT_EQ(c.caller, buddy_);
   EXPECT_EQ(c.callee, t_);
 }
@@ -570,7 +570,7 @@ TEST_F(TurnCall, AttackerCallsItsWingman) {
   ai::EngageChatter(*ac_);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x1000438);
-  EXPECT_EQ(Calls()[0].priority, 0x2F);
+  EXPECT_EQ(Calls()[0].kind, 0x2F);
   EXPECT_EQ(Calls()[0].caller, ac_);
   EXPECT_EQ(Calls()[0].callee, wingman_);
 }

@@ -350,7 +350,7 @@ TEST_F(AiObjectTest, RunOutDelaysAndThePromptPostTheirDecisionFromThePlayerToIts
     ASSERT_EQ(assesstest::Calls().size(), 1u);
     const RadioCall& call = assesstest::Calls().front();
     EXPECT_EQ(call.script, c.script);
-    EXPECT_EQ(call.priority, 15);
+    EXPECT_EQ(call.kind, 15);
     EXPECT_EQ(call.caller, player_);
     EXPECT_EQ(call.target, player_);
     EXPECT_EQ(call.callee, player_);

@@ -239,7 +239,7 @@ TEST_F(DecisionTest, AChosenRowRunsItsDecisionAndQueuesThePlayersAnswer) {
   EXPECT_EQ(Radios()[0].callee, player_);
   const RadioCall& reply = Radios().back();
   EXPECT_EQ(reply.script, 0xFF0000);
-  EXPECT_EQ(reply.priority, 0x1200);
+  EXPECT_EQ(reply.kind, 0x1200);
   EXPECT_EQ(reply.caller, player_);
   EXPECT_EQ(reply.callee, player_);
   EXPECT_EQ(reply.target, enemy2_);
@@ -322,7 +322,7 @@ TEST_F(DecisionTest, APacketRunsTheSameRowOnEveryMachine) {
   ASSERT_EQ(Radios().size(), 1u);
   const RadioCall& reply = Radios()[0];
   EXPECT_EQ(reply.script, 0x305B2);
-  EXPECT_EQ(reply.priority, 0x1200);
+  EXPECT_EQ(reply.kind, 0x1200);
   EXPECT_EQ(reply.caller, lead_);
   EXPECT_EQ(reply.callee, lead_);
   EXPECT_EQ(reply.target, enemy_);

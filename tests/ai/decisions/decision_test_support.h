@@ -57,7 +57,7 @@ class Probe : public ai::DecisionAI {
     if (sends != nullptr) {
       RadioCall call;
       call.script = 0x3BA8;
-      call.priority = 25;
+      call.kind = 25;
       call.caller = caller;
       call.target = target;
       call.callee = callee;
@@ -115,7 +115,7 @@ class DecisionTest : public assesstest::AssessmentTest {
   static RadioCall Message(item* caller, item* target, item* callee, SLong script = 0x3BA8) {
     RadioCall call;
     call.script = script;
-    call.priority = 25;
+    call.kind = 25;
     call.caller = caller;
     call.target = target;
     call.callee = callee;

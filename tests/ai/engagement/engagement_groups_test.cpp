@@ -48,7 +48,7 @@ TEST_F(GroupWorkTest, AnIdleFighterTakesAnEnemyThatIsFightingOneOfOurs) {
   EXPECT_EQ(idle_->ai.manoeuvre, MANOEUVRE_STAYONTAIL);
   ASSERT_EQ(Calls().size(), 2u);
   EXPECT_EQ(Calls()[0].script, 0x103BF);
-  EXPECT_EQ(Calls()[0].priority, 52);
+  EXPECT_EQ(Calls()[0].kind, 52);
   EXPECT_EQ(Calls()[0].caller, idle_);
   EXPECT_EQ(Calls()[0].target, e0);
   EXPECT_EQ(Calls()[0].callee, idle_);

@@ -38,7 +38,7 @@ TEST_F(StartEngagementTest, AFighterShotAtFromBehindCallsForHelpAndTurnsOnTheSho
   // leader's decision engages it.
   ASSERT_GE(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x40003CC);
-  EXPECT_EQ(Calls()[0].priority, 41);
+  EXPECT_EQ(Calls()[0].kind, 41);
   EXPECT_EQ(Calls()[0].caller, ac_);
   EXPECT_EQ(Calls()[0].target, shooter_);
   EXPECT_EQ(Calls()[0].callee, buddy);
@@ -85,7 +85,7 @@ TEST_F(StartEngagementTest, AWingmanFightingItsLeadersTargetCallsTheLeader) {
   EXPECT_TRUE(ai::StartEngagement(ac_, shooter_));
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(Calls()[0].script, 0x3000565);
-  EXPECT_EQ(Calls()[0].priority, 15);
+  EXPECT_EQ(Calls()[0].kind, 15);
   EXPECT_EQ(Calls()[0].caller, ac_);
   EXPECT_EQ(Calls()[0].target, nullptr);
   EXPECT_EQ(Calls()[0].callee, leader);
@@ -140,7 +140,7 @@ TEST_F(StartEngagementTest, ABomberHoldsItsCourseAndItsLeaderCallsTheEscort) {
   EXPECT_FALSE(ai::StartEngagement(bomber, shooter_));
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x20003D1);
-  EXPECT_EQ(Calls()[0].priority, 41);
+  EXPECT_EQ(Calls()[0].kind, 41);
   EXPECT_EQ(Calls()[0].caller, lead);
   EXPECT_EQ(Calls()[0].target, lead);
   EXPECT_EQ(Calls()[0].callee, escort[0]);

@@ -127,7 +127,7 @@ TEST_F(TacticsTest, BreakingOffToTopCover) {
   EXPECT_EQ(message.callee, ours_[1]);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x10574);
-  EXPECT_EQ(Calls()[0].priority, 1796);
+  EXPECT_EQ(Calls()[0].kind, 1796);
   EXPECT_EQ(Calls()[0].caller, ours_[1]);
   EXPECT_EQ(Calls()[0].callee, ours_[0]);
   ASSERT_EQ(OptionBitsSet().size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(TacticsTest, BreakingOffToTopCover) {
   ai::BreakOffToTopCover(*lone, nullptr);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x3B01);
-  EXPECT_EQ(Calls()[0].priority, 16911);
+  EXPECT_EQ(Calls()[0].kind, 16911);
   EXPECT_EQ(Calls()[0].caller, nullptr);
   EXPECT_EQ(Calls()[0].callee, lone);
 }
@@ -186,10 +186,10 @@ TEST_F(EgressTest, TheFormationHeadsForItsEgress) {
   EXPECT_EQ(ours_[0]->waypoint, nullptr);  // another formation
   ASSERT_EQ(Calls().size(), 2u);
   EXPECT_EQ(Calls()[0].script, 0x1044C);
-  EXPECT_EQ(Calls()[0].priority, 58);
+  EXPECT_EQ(Calls()[0].kind, 58);
   EXPECT_EQ(Calls()[0].caller, bombers_[0]);
   EXPECT_EQ(Calls()[1].script, 0x40579);
-  EXPECT_EQ(Calls()[1].priority, 83);
+  EXPECT_EQ(Calls()[1].kind, 83);
 }
 
 TEST_F(EgressTest, NotWhileAGermanPlayerIsOverTheTarget) {

@@ -121,7 +121,7 @@ TEST_F(BanditTest, NothingFoundBanditIsAnsweredOnlyByAFollowerOrNextFlight) {
   EXPECT_FALSE(Bandit());
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 0x20552);
-  EXPECT_EQ(Calls()[0].priority, 527);
+  EXPECT_EQ(Calls()[0].kind, 527);
   EXPECT_EQ(Calls()[0].caller, next);
   EXPECT_EQ(Calls()[0].callee, player_);
   EXPECT_EQ(Calls()[0].target, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the perception tests: fighters and bombers placed by bearing and range from an eye,
 // known to the AI, the game-option bits and the view direction set by the test, and the radio
-// calls recorded whole (script, priority, caller, target, callee, decision).
+// calls recorded whole (script, kind word, caller, target, callee, decision).
 
 #include <cmath>
 #include <vector>
@@ -145,11 +145,11 @@ class PerceptionTest : public assesstest::AssessmentTest {
             at.Y + static_cast<SLong>(std::lround(range * std::sin(p))),
             at.Z + static_cast<SLong>(std::lround(range * std::cos(p) * std::cos(h)))};
   }
-  // The calls with a priority.
-  static std::vector<RadioCall> CallsOf(SLong priority) {
+  // The calls of a kind word.
+  static std::vector<RadioCall> CallsOf(SLong kind) {
     std::vector<RadioCall> out;
     for (const RadioCall& c : Calls()) {
-      if (c.priority == priority) out.push_back(c);
+      if (c.kind == kind) out.push_back(c);
     }
     return out;
   }

@@ -246,7 +246,7 @@ TEST_P(ChatterTest, TheFollowerRemarksOnAMissedAimAboutOnceInAHundred) {
   for (const routetest::Call& call : routetest::Radios()) {
     if (call.script != 67109934) continue;
     ++remarks;
-    EXPECT_EQ(call.priority, 79);
+    EXPECT_EQ(call.kind, 79);
     EXPECT_EQ(call.caller, wingman);
     EXPECT_EQ(call.callee, attacker_);
   }

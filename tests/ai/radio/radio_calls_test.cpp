@@ -59,7 +59,7 @@ TEST_F(RadioCallTest, ThePatrolCallNamesTheRoutesPatrolWaypoint) {
     EXPECT_TRUE(Run(d, player_, nullptr, player_));
     ASSERT_EQ(Radios().size(), 1u);
     EXPECT_EQ(Radios()[0].script, 0x20544);
-    EXPECT_EQ(Radios()[0].priority, 515);
+    EXPECT_EQ(Radios()[0].kind, 515);
     EXPECT_EQ(Radios()[0].voice, 8);
     EXPECT_EQ(Radios()[0].target, patrol);
   }
@@ -88,7 +88,7 @@ TEST_F(RadioCallTest, TheRafVectorNamesTheTargetOrTheNearestEnemyWithin16km) {
     EXPECT_EQ(Radios()[0].script, scripts[k]);
     EXPECT_EQ(Radios()[0].target, t);
     EXPECT_EQ(Radios()[0].voice, 8);
-    EXPECT_EQ(Radios()[0].priority, 24);
+    EXPECT_EQ(Radios()[0].kind, 24);
   }
   player_->ai.unfriendly = nullptr;
   TestAircraft* far = Spitfire(kLuftwaffeSide, {0, kHeight, 1700000});
@@ -177,11 +177,11 @@ TEST_F(RadioCallTest, AirborneAndWindCallsReadTheSettingsFlags) {
     EXPECT_FALSE(Run(Decision::WindUpdateHigh, player_, nullptr, player_));
     ASSERT_EQ(Radios().size(), 3u);
     EXPECT_EQ(Radios()[0].script, c.airborne);
-    EXPECT_EQ(Radios()[0].priority, 107);
+    EXPECT_EQ(Radios()[0].kind, 107);
     EXPECT_EQ(Radios()[1].script, c.low);
-    EXPECT_EQ(Radios()[1].priority, 618);
+    EXPECT_EQ(Radios()[1].kind, 618);
     EXPECT_EQ(Radios()[2].script, c.high);
-    EXPECT_EQ(Radios()[2].priority, 619);
+    EXPECT_EQ(Radios()[2].kind, 619);
     for (const RadioCall& call : Radios()) EXPECT_EQ(call.voice, 11);
   }
   Radios().clear();
@@ -223,7 +223,7 @@ TEST_F(RadioCallTest, TheSightingRequestGoesToTheBuddy) {
   EXPECT_TRUE(Run(Decision::SightingRequest, player_, nullptr, player_, &message));
   ASSERT_EQ(Radios().size(), 1u);
   EXPECT_EQ(Radios()[0].script, 0x10560);
-  EXPECT_EQ(Radios()[0].priority, 1801);
+  EXPECT_EQ(Radios()[0].kind, 1801);
 }
 
 TEST_F(RadioCallTest, ASightingRequestWithoutBuddyIsRefused) {

@@ -127,7 +127,7 @@ TEST_F(RadioOrderTest, WithNobodyToHelpTheBuddyAnswersThePlayersMessage) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].caller, flight_[1]);
   EXPECT_EQ(replies[0].callee, flight_[2]);
-  EXPECT_EQ(replies[0].priority, 51);
+  EXPECT_EQ(replies[0].kind, 51);
 }
 
 TEST_F(RadioOrderTest, CoveringIsAnsweredByTheNearestWingmanWithin500m) {
@@ -136,7 +136,7 @@ TEST_F(RadioOrderTest, CoveringIsAnsweredByTheNearestWingmanWithin500m) {
   ASSERT_EQ(Radios().size(), 1u);
   EXPECT_EQ(Radios()[0].script, 0x30561);
   EXPECT_EQ(Radios()[0].caller, flight_[2]);
-  EXPECT_EQ(Radios()[0].priority, 527);
+  EXPECT_EQ(Radios()[0].kind, 527);
 
   // An enemy fighting on the caller's tail.
   TestAircraft* e = Enemy({0, kHeight, -50000});
@@ -162,7 +162,7 @@ TEST_F(RadioOrderTest, CheckSixSendsTheBuddyAtTheEnemyOnItsTail) {
   EXPECT_FALSE(Run(Decision::NotClr, player_, nullptr, player_, &message));
   ASSERT_EQ(Radios().size(), 1u);
   EXPECT_EQ(Radios()[0].script, 0x30555);
-  EXPECT_EQ(Radios()[0].priority, 49);
+  EXPECT_EQ(Radios()[0].kind, 49);
   EXPECT_EQ(Radios()[0].caller, flight_[1]);
   EXPECT_EQ(Radios()[0].callee, flight_[3]);
 
@@ -186,7 +186,7 @@ TEST_F(RadioOrderTest, AttackMyTargetSendsTheBuddyIntoATurningFight) {
   EXPECT_EQ(flight_[2]->ai.unfriendly, nullptr);
   ASSERT_EQ(Radios().size(), 1u);
   EXPECT_EQ(Radios()[0].script, 0x103C0);
-  EXPECT_EQ(Radios()[0].priority, 9);
+  EXPECT_EQ(Radios()[0].kind, 9);
   EXPECT_EQ(Radios()[0].caller, flight_[1]);
 }
 

@@ -81,7 +81,7 @@ TEST_F(RadioRefusalTest, CommandsThatCannotBeCarriedOut) {
     } else {
       ASSERT_EQ(Radios().size(), 1u);
       EXPECT_EQ(Radios()[0].script, c.script);
-      EXPECT_EQ(Radios()[0].priority, c.flags);
+      EXPECT_EQ(Radios()[0].kind, c.flags);
       EXPECT_EQ(Radios()[0].callee, player_);
     }
     // Nobody was sent anywhere.

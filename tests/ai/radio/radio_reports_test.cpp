@@ -21,7 +21,7 @@ TEST_F(RadioReportTest, EveryLivingWingmanChecksIn) {
   EXPECT_EQ(Radios()[1].caller, flight_[3]);
   for (const RadioCall& call : Radios()) {
     EXPECT_EQ(call.script, 0x10533);
-    EXPECT_EQ(call.priority, 524);
+    EXPECT_EQ(call.kind, 524);
     EXPECT_EQ(call.callee, player_);
   }
 }

@@ -34,7 +34,7 @@ TEST_F(RadioTowerTest, TowerCallsAnswerFromTheNearestFieldOfTheSideWithin92km) {
     EXPECT_TRUE(Run(c.decision, player_, nullptr, player_));
     ASSERT_EQ(Radios().size(), 1u);
     EXPECT_EQ(Radios()[0].script, c.script);
-    EXPECT_EQ(Radios()[0].priority, 8704);
+    EXPECT_EQ(Radios()[0].kind, 8704);
     EXPECT_EQ(Radios()[0].voice, 11);
     EXPECT_EQ(Radios()[0].caller, nullptr);
     EXPECT_EQ(Radios()[0].target, nearer);
@@ -52,7 +52,7 @@ TEST_F(RadioTowerTest, ATowerCallBeyond92kmOfEveryFieldIsRefused) {
     EXPECT_FALSE(Run(d, player_, nullptr, player_));
     ASSERT_EQ(Radios().size(), 1u);
     EXPECT_EQ(Radios()[0].script, 0x3B01);
-    EXPECT_EQ(Radios()[0].priority, 527);
+    EXPECT_EQ(Radios()[0].kind, 527);
     EXPECT_EQ(Radios()[0].caller, player_);
     EXPECT_EQ(Radios()[0].callee, player_);
   }

@@ -156,7 +156,7 @@ TEST_F(WingmanWatchTest, OwnAttackerOnTheTail) {
     if (c.threat) {
       ASSERT_EQ(Radios().size(), 1u) << c.name;
       EXPECT_EQ(Radios()[0].script, kBreakingCall);
-      EXPECT_EQ(Radios()[0].priority, 527);
+      EXPECT_EQ(Radios()[0].kind, 527);
       EXPECT_EQ(Radios()[0].caller, wing_);
       EXPECT_EQ(Radios()[0].callee, lead_);
     } else {

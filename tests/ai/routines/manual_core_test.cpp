@@ -573,7 +573,7 @@ TEST_F(DisengagedTest, NothingLeftToFightSendsTheGroupHomeWithARadioCall) {
   ASSERT_EQ(assesstest::Calls().size(), 1u);
   const RadioCall& call = assesstest::Calls()[0];
   EXPECT_EQ(call.script, 198005);
-  EXPECT_EQ(call.priority, 1796);
+  EXPECT_EQ(call.kind, 1796);
   EXPECT_EQ(call.caller, ac_);
   EXPECT_EQ(call.callee, wing);
   EXPECT_NE(dir.Read("test41.txt").find("printcode= 2 "), std::string::npos);

@@ -80,12 +80,12 @@ TEST_F(MemberTest, BailOutChatterComesOnlyFromRafOutsideThePlayersSquadron) {
     }
     ASSERT_EQ(Calls().size(), 2u);
     EXPECT_EQ(Calls()[0].script, 66600);
-    EXPECT_EQ(Calls()[0].priority, 53);
+    EXPECT_EQ(Calls()[0].kind, 53);
     EXPECT_EQ(Calls()[0].caller, mate);  // the buddy tells the group leader
     EXPECT_EQ(Calls()[0].target, ac_);
     EXPECT_EQ(Calls()[0].callee, ac_);
     EXPECT_EQ(Calls()[1].script, 66601);
-    EXPECT_EQ(Calls()[1].priority, 55);
+    EXPECT_EQ(Calls()[1].kind, 55);
     EXPECT_EQ(Calls()[1].caller, ac_);
     EXPECT_EQ(Calls()[1].callee, mate);
   }
@@ -264,7 +264,7 @@ TEST_F(MemberTest, ForceTopCoverWithNobodyFightingSendsTheFlightOnItsWay) {
   Tick(&ForceTopCover, *ac_);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].script, 263545);
-  EXPECT_EQ(Calls()[0].priority, 1796);
+  EXPECT_EQ(Calls()[0].kind, 1796);
   EXPECT_EQ(Calls()[0].caller, ac_);
   EXPECT_EQ(Calls()[0].callee, mate);
   for (TestAircraft* m : {ac_, mate}) {
@@ -610,7 +610,7 @@ TEST_F(MemberTest, HeadOnAfterThePassTurnsOnTheTargetsTail) {
     if (c.player) {
       ASSERT_EQ(Calls().size(), 1u);
       EXPECT_EQ(Calls()[0].script, 197683);
-      EXPECT_EQ(Calls()[0].priority, 65);
+      EXPECT_EQ(Calls()[0].kind, 65);
       EXPECT_EQ(Calls()[0].caller, follower);
     } else {
       EXPECT_TRUE(Calls().empty());

@@ -121,7 +121,7 @@ TEST_F(ChoiceTest, AnAttackingLeaderTellsItsBuddy) {
     ASSERT_EQ(engagetest::Calls().size(), 1u);
     const RadioCall& call = engagetest::Calls()[0];
     EXPECT_EQ(call.script, c.script);
-    EXPECT_EQ(call.priority, 101);
+    EXPECT_EQ(call.kind, 101);
     EXPECT_EQ(call.caller, us[0][0]);
     EXPECT_EQ(call.target, them[0][0]);
     EXPECT_EQ(call.callee, us[0][1]);
@@ -204,7 +204,7 @@ TEST_F(ChoiceTest, TheFormationAttackBySettingPreferenceAndDraw) {
     EXPECT_EQ(TakenDecisions()[1].target, them[0][0]);
     ASSERT_FALSE(engagetest::Calls().empty());
     EXPECT_EQ(engagetest::Calls()[0].script, c.script);
-    EXPECT_EQ(engagetest::Calls()[0].priority, c.flags);
+    EXPECT_EQ(engagetest::Calls()[0].kind, c.flags);
     if (c.bombers && c.attackform == 0 && c.preference >= 1 && c.preference <= 5) {
       EXPECT_EQ(leader->ai.attackform, c.preference);
     }
@@ -263,7 +263,7 @@ TEST_F(ChoiceTest, DefensiveManoeuvreOneByDrawAndSkill) {
     ASSERT_GE(TakenIndices().size(), 2u);
     EXPECT_EQ(TakenIndices()[1], Index(c.expected));
     EXPECT_EQ(engagetest::Calls()[0].script, c.script);
-    EXPECT_EQ(engagetest::Calls()[0].priority, c.flags);
+    EXPECT_EQ(engagetest::Calls()[0].kind, c.flags);
     // Whichever it is, the leader ends up fighting the enemy.
     EXPECT_NE(Leader()->ai.unfriendly, nullptr);
   }
@@ -291,7 +291,7 @@ TEST_F(ChoiceTest, DefensiveManoeuvreTwoByDrawWithTheSplitCall) {
     ASSERT_GE(TakenIndices().size(), 2u);
     EXPECT_EQ(TakenIndices()[1], Index(c.expected));
     EXPECT_EQ(engagetest::Calls()[0].script, c.script);
-    EXPECT_EQ(engagetest::Calls()[0].priority, 25);
+    EXPECT_EQ(engagetest::Calls()[0].kind, 25);
   }
 }
 
@@ -307,7 +307,7 @@ TEST_F(ChoiceTest, AGroupHalfGoingHomeAnswersADefenceWithNothing) {
     EXPECT_EQ(TakenIndices(), (std::vector<SLong>{Index(d), Index(Decision::DoNothing)}));
     // The decision's message, then the acknowledgement.
     ASSERT_EQ(engagetest::Calls().size(), 2u);
-    EXPECT_EQ(engagetest::Calls()[0].priority, 38);
+    EXPECT_EQ(engagetest::Calls()[0].kind, 38);
     EXPECT_EQ(engagetest::Calls()[1].script, 0x205FE);
     EXPECT_EQ(Leader()->ai.unfriendly, nullptr);
   }
@@ -368,7 +368,7 @@ TEST_F(ChoiceTest, DoNothingAcknowledgesByTheCallersLeadFlight) {
     ASSERT_EQ(engagetest::Calls().size(), 1u);
     const RadioCall& call = engagetest::Calls()[0];
     EXPECT_EQ(call.script, c.script);
-    EXPECT_EQ(call.priority, 43);
+    EXPECT_EQ(call.kind, 43);
     EXPECT_EQ(call.caller, Leader());
     EXPECT_EQ(call.target, bombers[0]);
     EXPECT_EQ(call.callee, ours_[0][1]);

@@ -43,7 +43,7 @@ TEST_F(PeelOffTest, EveryMemberPeelsOffOntoTheFirstFreeAircraft) {
   }
   const auto call = CallsWith(0x205C6);
   ASSERT_EQ(call.size(), 1u);
-  EXPECT_EQ(call[0].priority, 43);
+  EXPECT_EQ(call[0].kind, 43);
   EXPECT_EQ(call[0].callee, ours_[0]);
   const auto wingman = CallsWith(0x10439);
   ASSERT_EQ(wingman.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(EngageTest, TopCoverGoesToTheSplitFlightOrByPreferenceToTheLeaders) {
     // The call names the cover (split code 2: the third flight).
     const auto call = CallsWith(0x105A6);
     ASSERT_EQ(call.size(), 1u);
-    EXPECT_EQ(call[0].priority, 98);
+    EXPECT_EQ(call[0].kind, 98);
     EXPECT_EQ(call[0].caller, us[0][0]);
     EXPECT_EQ(call[0].target, nullptr);
     EXPECT_EQ(call[0].callee, cover[0]);
@@ -264,7 +264,7 @@ TEST_F(EngageTest, WithoutASplitFlightThereIsNoCover) {
   auto them = All(Group(kLuftwaffeSide, {2}, {0, kHeight, 300000}));
   ai::TopCoverSplit(lone, them[0]);
   EXPECT_NE(lone->ai.manoeuvre, MANOEUVRE_FORCETOPCOVER);
-  for (const RadioCall& call : engagetest::Calls()) EXPECT_NE(call.priority, 98);
+  for (const RadioCall& call : engagetest::Calls()) EXPECT_NE(call.kind, 98);
   ASSERT_FALSE(TakenDecisions().empty());
   EXPECT_EQ(TakenDecisions()[0].index, Index(Decision::AttackingManoeuvre));
 }
@@ -343,7 +343,7 @@ TEST_F(EscortedRaidTest, TheHalvesGoForBombersAndEscortByPreference) {
     // The call to the split flight (split code 3, two flights).
     const auto call = CallsWith(c.meFighters ? 0x305A1 : 0x20596);
     ASSERT_EQ(call.size(), 1u);
-    EXPECT_EQ(call[0].priority, 99);
+    EXPECT_EQ(call[0].kind, 99);
     EXPECT_EQ(call[0].callee, us_[1][0]);
     EXPECT_EQ(call[0].target, c.meFighters ? bombers_[0][0] : escort_[0][0]);
   }
@@ -383,7 +383,7 @@ TEST_F(EscortedRaidTest, EngageTargetNamesTheSplitFlightThenAttacks) {
   const auto call = CallsWith(0x2058D);
   ASSERT_EQ(call.size(), 1u);
   EXPECT_EQ(call[0].callee, us_[1][0]);
-  EXPECT_EQ(call[0].priority, 43);
+  EXPECT_EQ(call[0].kind, 43);
   EXPECT_TRUE(Took(us_[0][0], bombers_[0][0]));
 }
 
@@ -419,7 +419,7 @@ TEST_F(CoverTest, TheEscortIsCalledFirst) {
   EXPECT_EQ(TakenDecisions()[0].target, enemy_[0]);
   const auto call = CallsWith(0x10363);
   ASSERT_FALSE(call.empty());
-  EXPECT_EQ(call[0].priority, 35);
+  EXPECT_EQ(call[0].kind, 35);
   EXPECT_EQ(call[0].caller, escort);
   (void)nearer;
 }
@@ -479,7 +479,7 @@ TEST_F(CoverTest, ThePlayerIsOnlyTold) {
   ASSERT_EQ(engagetest::Calls().size(), 1u);
   const RadioCall& call = engagetest::Calls()[0];
   EXPECT_EQ(call.script, 0x10363);
-  EXPECT_EQ(call.priority, 35);
+  EXPECT_EQ(call.kind, 35);
   EXPECT_EQ(call.caller, bombers_[0][1]);
   EXPECT_EQ(call.target, enemy_[0]);
   EXPECT_EQ(call.callee, player);
@@ -510,7 +510,7 @@ TEST_F(EscortedRaidTest, ASquadronMeetsAnEscortedRaid) {
   QueueDraws({});
   RadioCall call;
   call.script = 0xFF0000;
-  call.priority = 15;
+  call.kind = 15;
   call.caller = us[0][0];
   call.target = bombers[0][0];
   call.callee = us[0][0];

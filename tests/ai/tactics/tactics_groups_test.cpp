@@ -221,7 +221,7 @@ TEST_F(SplitAttackTest, TheHalvesBreakLeftAndRightEachWithItsClimb) {
     EXPECT_EQ(leftCalls[0].caller, left[0]);
     EXPECT_EQ(leftCalls[0].callee, left[1]);
     EXPECT_EQ(rightCalls[0].callee, right[1]);
-    EXPECT_EQ(leftCalls[0].priority, 39);
+    EXPECT_EQ(leftCalls[0].kind, 39);
   }
 }
 
@@ -312,7 +312,7 @@ TEST_F(GroupTacticsTest, TheSplitBodiesCallBySplitCodeAndClimbByHalf) {
     EXPECT_TRUE(Run(c.decision, ours[0][0], theirs[0][0]));
     const auto calls = CallsWith(c.script);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].priority, 43);
+    EXPECT_EQ(calls[0].kind, 43);
     EXPECT_EQ(calls[0].caller, ours[0][0]);
     EXPECT_EQ(calls[0].target, theirs[0][0]);
     EXPECT_EQ(calls[0].callee, split.flight);

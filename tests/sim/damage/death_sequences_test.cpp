@@ -402,7 +402,7 @@ TEST_F(DeathTest, ThePlayerIsOfferedTheEndOnlyWhenNoEnemyIsLeftNearHim) {
   SetDeathMovecode(second, AUTO_DEATHSEQUENCE);
   ASSERT_EQ(rec_.radio.size(), 1u);
   EXPECT_EQ(rec_.radio[0].script, 0x3B01);
-  EXPECT_EQ(rec_.radio[0].priority, 15);
+  EXPECT_EQ(rec_.radio[0].kind, 15);
   EXPECT_EQ(rec_.radio[0].caller, &ghost);
   EXPECT_EQ(rec_.radio[0].target, &ghost);
   EXPECT_EQ(rec_.radio[0].callee, &ghost);

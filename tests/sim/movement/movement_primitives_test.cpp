@@ -610,8 +610,8 @@ class OutOfFuelTest : public PrimitivesTest {
     sound.queueRadioMessage = [](const RadioCall& call) {
       auto uid = [](const item* it) { return it != nullptr ? std::to_string(it->UID()) : "-"; };
       Note("radio " + std::to_string(call.script) + " from " + uid(call.caller) + " about " +
-           uid(call.target) + " to " + uid(call.callee) + " p" + std::to_string(call.priority) +
-           " k" + std::to_string(call.kind));
+           uid(call.target) + " to " + uid(call.callee) + " k" + std::to_string(call.kind) + " v" +
+           std::to_string(call.voice));
     };
     SetSoundHooks(sound);
     AiHooks ai;
@@ -645,9 +645,9 @@ TEST_F(OutOfFuelTest, WithinGlidingRangeOfHomeTheAircraftLands) {
   aircraft_->ai.ManStep = 9;
   RunDry();
   EXPECT_EQ(Calls(), (std::vector<std::string>{
-                         "leave group", "radio 131768 from 4864 about - to 4865 p0 k0",
-                         "radio 66836 from 4864 about - to 4864 p0 k0",
-                         "radio 66837 from 4864 about 14704 to - p8 k11", "break off"}));
+                         "leave group", "radio 131768 from 4864 about - to 4865 k0 v0",
+                         "radio 66836 from 4864 about - to 4864 k0 v0",
+                         "radio 66837 from 4864 about 14704 to - k8 v11", "break off"}));
   EXPECT_EQ(aircraft_->MoveCode(), AUTO_LANDING);
   EXPECT_EQ(aircraft_->Nationality(), 2);
   EXPECT_EQ(aircraft_->ai.ManStep, 0);
@@ -661,7 +661,7 @@ TEST_F(OutOfFuelTest, BeyondGlidingRangeTheAircraftDiesInAGlide) {
   // leaves its links, so the switch's last check takes it out once more).
   EXPECT_EQ(Calls(),
             (std::vector<std::string>{"leave group", "break off", "leave group", "leave group",
-                                      "radio 131765 from 4864 about - to 4865 p0 k0"}));
+                                      "radio 131765 from 4864 about - to 4865 k0 v0"}));
   EXPECT_EQ(aircraft_->MoveCode(), AUTO_DEATHGLIDE);
   EXPECT_EQ(aircraft_->fly.pModel->AutoDeathSequenceOverride, 17);
   EXPECT_EQ(aircraft_->fly.thrustpercent, 0);
@@ -680,7 +680,7 @@ TEST_F(OutOfFuelTest, WithoutAHomeBaseTheAircraftDies) {
   aircraft_->ai.homebase = nullptr;
   aircraft_->World = {0, 25000, 0};
   RunDry();
-  EXPECT_EQ(CountOf("radio 131765 from 4864 about - to 4865 p0 k0"), 1);
+  EXPECT_EQ(CountOf("radio 131765 from 4864 about - to 4865 k0 v0"), 1);
 }
 
 TEST_F(OutOfFuelTest, EmptyTanksOrALandingDecideNothingMore) {

@@ -849,7 +849,7 @@ TEST_F(MovePlayerTest, ASlowerFollowerAsksThePlayerToSlowDown) {
   Manual_Pilot.MovePlayer();
   EXPECT_EQ(ghost.formationword, 0);
   EXPECT_EQ(g_call.script, 131730);
-  EXPECT_EQ(g_call.priority, 576);
+  EXPECT_EQ(g_call.kind, 576);
   EXPECT_EQ(g_call.caller, &next);
   EXPECT_EQ(g_call.callee, &ghost);
 }

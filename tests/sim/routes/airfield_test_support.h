@@ -23,7 +23,7 @@ inline std::vector<Event>& Events() {
   static std::vector<Event> events;
   return events;
 }
-// The radio calls by script, with their priority, caller, target and callee.
+// The radio calls by script, with their kind word, caller, target and callee.
 inline std::vector<RadioCall>& RadioCalls() {
   static std::vector<RadioCall> calls;
   return calls;

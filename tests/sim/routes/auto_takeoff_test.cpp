@@ -318,7 +318,7 @@ TEST_F(TakeOffTest, TheLeaderCallsItsDepartureToItsTargetAndThePlayersGearComesU
   EXPECT_EQ(CountOf("retractGear"), 2);
   EXPECT_EQ(CountOf("flapsUp"), 2);
   ASSERT_EQ(Scripts(), std::vector<SLong>{262821});
-  EXPECT_EQ(RadioCalls()[0].priority, 102);
+  EXPECT_EQ(RadioCalls()[0].kind, 102);
   EXPECT_EQ(RadioCalls()[0].callee, &target);
 }
 

@@ -140,7 +140,7 @@ TEST_F(StragglerTest, CallsComeOnlyWhenTheDistanceStepGrows) {
   BehindSlotBy(210000);
   EXPECT_EQ(Scripts(), (std::vector<SLong>{262780}));
   EXPECT_EQ(routetest::Radios()[0].caller, leader_);
-  EXPECT_EQ(routetest::Radios()[0].priority, 576);
+  EXPECT_EQ(routetest::Radios()[0].kind, 576);
   BehindSlotBy(100000);  // closing: step 1, no call
   BehindSlotBy(810000);
   BehindSlotBy(3300000);
@@ -296,7 +296,7 @@ TEST_F(FuelTest, GoingHomeCallGoesFromAFlightLeaderToItsGroupLeader) {
   GoHomeCall(*ac_);
   ASSERT_EQ(Scripts(), (std::vector<SLong>{66235}));
   EXPECT_EQ(routetest::Radios()[0].callee, leader);
-  EXPECT_EQ(routetest::Radios()[0].priority, 52);
+  EXPECT_EQ(routetest::Radios()[0].kind, 52);
   ac_->formation = 0x12;
   GoHomeCall(*ac_);
   EXPECT_EQ(Scripts().size(), 1u);  // a member of a flight does not call
@@ -308,7 +308,7 @@ TEST_F(FuelTest, EscortBreakingOffLeavesItsBomberAndCalls) {
   BreakOffForHome(*ac_);
   EXPECT_EQ(ac_->fly.leadflight, nullptr);
   EXPECT_EQ(Scripts(), (std::vector<SLong>{66228}));
-  EXPECT_EQ(routetest::Radios()[0].priority, 22);
+  EXPECT_EQ(routetest::Radios()[0].kind, 22);
 }
 
 TEST_F(FuelTest, FightingGroupRecordReturnsToItsRouteAndDropsItsTarget) {

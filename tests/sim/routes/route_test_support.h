@@ -22,7 +22,7 @@ inline constexpr SLong kHeight = 300000;
 
 struct Call {
   SLong script = 0;
-  SLong priority = 0;
+  SLong kind = 0;
   item* caller = nullptr;
   item* callee = nullptr;
 };
@@ -59,7 +59,7 @@ class RouteTest : public movetest::MovementTest {
     SetCurrentWorld(&world_);
     SoundHooks sound;
     sound.queueRadioMessage = [](const RadioCall& call) {
-      Radios().push_back(Call{call.script, call.priority, call.caller, call.callee});
+      Radios().push_back(Call{call.script, call.kind, call.caller, call.callee});
     };
     sound.playSample = [](SLong sample, SLong, SLong) {
       movetest::Note("sample " + std::to_string(sample));

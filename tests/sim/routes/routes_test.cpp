@@ -145,7 +145,7 @@ TEST_F(BandTest, FollowerWhoseBandStartsHereHearsTheLeadFlight) {
   NextWaypoint(*ac);
   EXPECT_EQ(routetest::Scripts(), (std::vector<SLong>{15247, 66932}));
   EXPECT_EQ(routetest::Radios()[0].caller, lead);
-  EXPECT_EQ(routetest::Radios()[1].priority, 1796);
+  EXPECT_EQ(routetest::Radios()[1].kind, 1796);
 }
 
 TEST_F(BandTest, PlayerPassingTheHomeWaypointHearsTheSample) {

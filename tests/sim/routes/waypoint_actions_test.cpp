@@ -153,7 +153,7 @@ TEST_F(TurnCallTest, MirroredFormationSwapsSidesBeyond45Degrees) {
   wing_->formationword = 0x1C;
   Act(0);
   EXPECT_EQ(Scripts(), (std::vector<SLong>{66219}));
-  EXPECT_EQ(routetest::Radios()[0].priority, 103);
+  EXPECT_EQ(routetest::Radios()[0].kind, 103);
   EXPECT_EQ(ac_->formpos & 7, 4);
   EXPECT_EQ(wing_->formpos, 0x0C);
   EXPECT_EQ(wing_->formationword & 0xFC, 0);
@@ -171,7 +171,7 @@ TEST_F(TurnCallTest, TurnBeyond20DegreesIsCalledAndADescentToo) {
   wp1_->World = {300000, kHeight - 1000, 300000};  // 45 degrees, lower
   Act(0);
   EXPECT_EQ(Scripts(), (std::vector<SLong>{66218, 66198}));
-  EXPECT_EQ(routetest::Radios()[1].priority, 104);
+  EXPECT_EQ(routetest::Radios()[1].kind, 104);
   // Climbing to it: no descent call. A small turn: no call at all.
   routetest::Radios().clear();
   ac_->waypoint = wp0_;
@@ -390,7 +390,7 @@ TEST_F(ActionTest, EndOfRouteLandsAndTheFlightLeaderCallsItsBase) {
   ExecuteWaypointAction(*ac_, ac_->MoveCode(), nullptr, 39);
   EXPECT_EQ(ac_->MoveCode(), AUTO_LANDING);
   EXPECT_EQ(Scripts(), (std::vector<SLong>{66838, 132375, 66842, 66851}));
-  EXPECT_EQ(routetest::Radios()[0].priority, 1804);
+  EXPECT_EQ(routetest::Radios()[0].kind, 1804);
   EXPECT_EQ(routetest::Radios()[0].callee, &base);
 }
 
