@@ -14,6 +14,7 @@
 #include "landscape/weather_model.h"
 #include "landscape/cloud_noise.h"
 #include "render/renderer.h"
+#include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
 
@@ -255,7 +256,7 @@ void WeatherClass::RainFrame() {
   weather_layers::LayerState& s = Layers();
   weather_layers::LoadTextures(s);
   weather::RainFrameInputs in;
-  in.tickThisFrame = !Draw_3d.NoTickThisFrame();
+  in.tickThisFrame = !GetEngine3dHooks().noTickThisFrame();
   in.mapShown = view->mapShown != 0;
   in.rainStrength = Current.RainStrength;
   in.rainBoxHalfSize = Levels[WEATHER_INCLEMENT].RainBoxHalfSize;

@@ -167,8 +167,11 @@ TEST(CumulusLighting, ClearTexelsTakeTheSunlitAlbedoAndCloudDarkensTowardTheSky)
   EXPECT_NEAR(c.r, 1.0f, 1e-4f);
   EXPECT_NEAR(c.g, 0.8f, 1e-4f);
   EXPECT_NEAR(c.b, 0.4f, 1e-4f);
-  EXPECT_EQ(clear.LightInsideTexel(w, 10, 10, c), 0);
-  EXPECT_NEAR(c.b, 1.0f, 1e-6f);
+  // Inside: the ray starts 48 under the (empty) map and counts its way up to it.
+  const int below = clear.LightInsideTexel(w, 10, 10, c);
+  EXPECT_GE(below, 48);
+  EXPECT_LE(below, 50);
+  EXPECT_NEAR(c.b, 1.0f + (0.6f - 1.0f) * below / 256.0f, 1e-5f);
 
   // Somewhere in a thick cloud the rays meet cloud: toward the sky colour.
   const CumulusLayer& map = SharedMap();

@@ -104,7 +104,7 @@ TEST(WaterGrid, FollowsTheCameraWithTheTextureFixedToTheWorld) {
   EXPECT_FLOAT_EQ(a[0].z, horizon / 2.0f);
   EXPECT_FLOAT_EQ(a[63].x, horizon / 2.0f);
   EXPECT_FLOAT_EQ(a[63].z, -horizon / 2.0f);
-  EXPECT_FLOAT_EQ(a[9].x - a[8].x, 0.0f);
+  EXPECT_FLOAT_EQ(a[8].x, a[0].x);  // the next row starts where the first did
   EXPECT_FLOAT_EQ(a[1].x - a[0].x, 131072.0f);
 
   uint32_t indices[weather::kWaterIndices];
