@@ -12,6 +12,7 @@
 #include "landscape/rain.h"
 #include "landscape/water.h"
 #include "landscape/weather_model.h"
+#include "platform/os/file.h"
 #include "landscape/cloud_noise.h"
 #include "render/renderer.h"
 #include "world/engine3d_hooks.h"
@@ -95,9 +96,13 @@ void LoadTextures(LayerState& s) {
   Renderer* r = DeviceRenderer();
   if (r == nullptr) return;
   s.texturesLoaded = true;
-  s.cirrusTexture = r->CreateTextureFromFile("Weather\\Cirrus.dds");
-  s.nimbusTexture = r->CreateTextureFromFile("Weather\\Nimbus.dds");
-  s.rainTexture = r->CreateTextureFromFile("Weather\\Rain.dds");
+  // A tree without a layer's picture draws that layer untextured rather than stopping.
+  auto load = [r](const char* name) {
+    return platform::os::FileReadable(name) ? r->CreateTextureFromFile(name) : 0;
+  };
+  s.cirrusTexture = load("Weather\\Cirrus.dds");
+  s.nimbusTexture = load("Weather\\Nimbus.dds");
+  s.rainTexture = load("Weather\\Rain.dds");
   s.rain.SetTexture(s.rainTexture);
 }
 

@@ -64,7 +64,9 @@ technique T1 {
         vec3 n = normalize(vec3(t.r, t.g, t.b));
         vec3 e = length(toEye) > 0.0 ? normalize(toEye) : vec3(0.0, 1.0, 0.0);
         float facing = clamp(dot(n, e), 0.0, 1.0);
-        float fresnel = texture(FresnelMap, vec2(facing, 0.5)).r;
+        // Texel centres only: the picture wraps, and its two ends differ most.
+        float width = float(textureSize(FresnelMap, 0).x);
+        float fresnel = texture(FresnelMap, vec2((0.5 + facing * (width - 1.0)) / width, 0.5)).r;
         vec3 sky = texture(EnvMap, reflect(-e, n)).rgb;
         o_colour = vec4(mix(WaterCol.rgb, sky, fresnel), 1.0 - fog);
       }
