@@ -296,7 +296,9 @@ void WaterSurface::Draw(const WaterFrame& f) {
   SetParameters(f, true);
   device_->SetRenderState(gfx::D3DRS_ZENABLE, 1);
   device_->SetRenderState(gfx::D3DRS_ZFUNC, gfx::D3DCMP_LESSEQUAL);
-  device_->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+  // The sea lies under everything the landscape draws after it: its depth is not kept, so a
+  // tile at sea level, whose depth comes from another camera's sums, is never hidden by it.
+  device_->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
   device_->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
   device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
   device_->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
@@ -305,6 +307,7 @@ void WaterSurface::Draw(const WaterFrame& f) {
   DrawPass("T1");
   device_->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
   device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
+  device_->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
 }
 
 void WaterSurface::Release() {

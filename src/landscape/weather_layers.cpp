@@ -367,8 +367,15 @@ namespace weather_layers {
 
 weather::WaterFrame WaterFrameNow() {
   weather::WaterFrame f;
-  const float farDistance = static_cast<float>(Land_Scape.Horizon());
-  RenderCamera camera = PassCamera(100.0f, std::max(farDistance, 101.0f));
+  // The near and far of the landscape's own camera, so that the water's depth compares with
+  // the tiles' and the land in front of the sea stays in front of it.
+  float farDistance = static_cast<float>(Land_Scape.Horizon());
+  float nearDistance = 100.0f;
+  if (const Renderer* r = TheRenderer()) {
+    if (r->Camera().nearDistance > 0.0f) nearDistance = r->Camera().nearDistance;
+    if (r->Camera().farDistance > nearDistance) farDistance = r->Camera().farDistance;
+  }
+  RenderCamera camera = PassCamera(nearDistance, std::max(farDistance, nearDistance + 1.0f));
   f.view = camera.view;
   f.viewProjection = camera.viewProjection;
   f.cameraHeight = WeatherClass::CameraY;
