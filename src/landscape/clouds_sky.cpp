@@ -180,6 +180,8 @@ int NimbusPuffRecords(float t) {
 }
 
 float NimbusLayer::CellValue(const CloudWeather& w, int gx, int gz) const {
+  // No nimbus cover, no rain cloud: high noise alone must not raise puffs.
+  if (!(w.nimbusCover > 0.0f)) return 0.0f;
   static GradientNoise noise;
   const float sum =
       noise.PerlinSum(static_cast<float>(gx), static_cast<float>(gz), 1170, 100.0f, 2.0f, 2.0f, 3);

@@ -361,6 +361,19 @@ TEST(Nimbus, PuffCountsFollowTheCellValueAndNeverPassEight) {
   EXPECT_EQ(weather::NimbusPuffRecords(255.0f), weather::kNimbusMaxPuffs);  // asks for nine
 }
 
+TEST(Nimbus, NoCoverRaisesNoPuffAnywhere) {
+  CloudLayers layers;
+  CloudWeather w = Inclement();
+  w.nimbusCover = 0.0f;
+  layers.UpdateNimbus(w, {}, {});
+  for (int i = 0; i < weather::kNimbusCells; ++i) {
+    for (int j = 0; j < weather::kNimbusCells; ++j) {
+      EXPECT_EQ(layers.nimbus.CellValue(w, i, j), 0.0f);
+      EXPECT_EQ(layers.nimbus.Cell(i, j).coverage, 0);
+    }
+  }
+}
+
 TEST(Nimbus, GridFillsItsCellsAndRecentresOneCellAFrame) {
   CloudLayers layers;
   CloudWeather w = Inclement();
