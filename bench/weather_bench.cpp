@@ -66,7 +66,7 @@ void BM_FirstFrameNoCumulus(benchmark::State& state) {
   w.cloudCover = 0.0f;
   for (auto _ : state) {
     weather::CloudLayers layers;
-    layers.UpdateClouds(w, {0.0f, 1000.0f, 0.0f}, 1234, 8);
+    layers.UpdateClouds(w, {0.0f, 1000.0f, 0.0f}, 1234, weather::kCloudLightingRowsPerFrame);
     benchmark::DoNotOptimize(layers.cumulus.Built());
   }
 }
@@ -90,7 +90,7 @@ void BM_FrameUpdate(benchmark::State& state) {
   for (auto _ : state) {
     camera.x += 5000.0f;
     layers.UpdateCirrus(w, camera, drift);
-    layers.UpdateClouds(w, camera, 1234, 8);
+    layers.UpdateClouds(w, camera, 1234, weather::kCloudLightingRowsPerFrame);
     layers.UpdateNimbus(w, camera, drift);
     rain.Frame(in, weather::RainFollow{}, nullptr);
     weather::WaterGridVertices(917504.0f, camera.x, camera.z, grid);

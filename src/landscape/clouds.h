@@ -61,6 +61,9 @@ inline constexpr int kCloudPatches = 16;
 inline constexpr float kCloudPatchSize = 208896.0f;
 inline constexpr int kCloudSliceCount = 4;
 inline constexpr float kCloudOpaqueDepth = 1500.0f;
+// Lighting rows computed per frame after the first frame has lit the whole map: a new lighting
+// every 128 frames, a few milliseconds of marching a frame.
+inline constexpr int kCloudLightingRowsPerFrame = 4;
 // Cirrus.
 inline constexpr float kCirrusTile = 1179648.0f;
 inline constexpr int kCirrusTiles = 19;

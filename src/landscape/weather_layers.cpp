@@ -21,10 +21,6 @@
 
 namespace weather_layers {
 
-// Lighting rows computed per frame once the first frame has lit the whole map (512 rows: a new
-// lighting every 64 frames).
-constexpr int kLightingRowsPerFrame = 8;
-
 struct LayerState {
   weather::CloudLayers clouds;
   weather::RainLayer rain;
@@ -190,7 +186,7 @@ void WeatherClass::UpdateClouds() {
   weather_layers::LoadTextures(s);
   s.clouds.UpdateClouds(weather_layers::Current(), weather_layers::Camera(),
                         static_cast<uint32_t>(CloudSeed),
-                        Initialised ? weather_layers::kLightingRowsPerFrame : 0);
+                        Initialised ? weather::kCloudLightingRowsPerFrame : 0);
   // The textures change only with a whole lighting, so the sky never shows half of one.
   if (!s.clouds.cumulus.LightingComplete()) {
     s.lightingUploaded = false;
