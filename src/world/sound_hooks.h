@@ -132,6 +132,9 @@ struct SoundHooks {
   // The hit effects' calls.
   // SetLoopedEffectVolume(0): the single looped effect sample stops.
   void (*stopLoopedEffect)() = [] {};
+  // The weather's rain: whether a sample plays anywhere, and every instance of it stopped.
+  bool (*samplePlaying)(SLong sample) = [](SLong) { return false; };
+  void (*stopSampleEverywhere)(SLong sample) = [](SLong) {};
   // The music: an intensity cue and a music sequence, each with a volume and a fade time.
   void (*musicIntensityCue)(SLong cue, SLong volume, SLong fade) = [](SLong, SLong, SLong) {};
   void (*musicSequence)(SLong sequence, SLong volume, SLong fade) = [](SLong, SLong, SLong) {};

@@ -18,6 +18,7 @@
 #include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_effects.h"
+#include "sample_weather_layers.h"
 #include "sample_keys.h"
 #include "sample_tables.h"
 #include "sample_land_textures.h"
@@ -180,6 +181,16 @@ bool WriteEffects(TreeWriter& w) {
   std::string error;
   if (!SampleEffectFiles(files, error)) return w.Refuse(error);
   for (const SampleEffectFile& f : files) {
+    if (!w.Bytes(kKindEffect, FIL_NULL, f.path, f.bytes)) return false;
+  }
+  return true;
+}
+
+bool WriteWeatherLayers(TreeWriter& w) {
+  std::vector<SampleWeatherFile> files;
+  std::string error;
+  if (!SampleWeatherLayerFiles(files, error)) return w.Refuse(error);
+  for (const SampleWeatherFile& f : files) {
     if (!w.Bytes(kKindEffect, FIL_NULL, f.path, f.bytes)) return false;
   }
   return true;
@@ -482,7 +493,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteEffects(w) && WriteKeyMaps(w) && WriteManifest(w);
+                  WriteEffects(w) && WriteWeatherLayers(w) && WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }
