@@ -339,6 +339,8 @@ void WeatherClass::FrameUpdate() {
   ComputeSunPosition(Clock);
   if (!Initialised) {
     InitDeviceObjects();
+    // A session's first frame has no frame before it for the air to have moved in.
+    WindDrift = FVec3{};
   } else {
     // The air mass moves along +z at the wind speed (mph to world units a centisecond).
     WindDrift =

@@ -11,12 +11,17 @@
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
+#include "landscape/landscape_hooks_install.h"
 #include "landscape/sky.h"
 #include "landscape/weather_files.h"
 #include "landscape/weather_model.h"
 #include "platform/os/paths.h"
+#include "render/image_files.h"
+#include "sample_weather.h"
 #include "support/temp_folder.h"
+#include "world/landscape_hooks.h"
 #include "world/views_hooks.h"
+#include "world/world_sectors.h"
 
 namespace {
 
@@ -410,6 +415,41 @@ TEST_F(WeatherFrameTest, TheSampleCampaignReadsBackItsLevels) {
   EXPECT_EQ(TableAt(3, 0, 1), 0);
 }
 
+// The sample tree's weather files read through the weather's own readers, and its sky pictures
+// are square quadrants, fading out toward the far corner.
+TEST_F(WeatherFrameTest, TheSampleTreesWeatherFilesAreRead) {
+  std::vector<mkdata::SampleWeatherFile> files;
+  std::string error;
+  ASSERT_TRUE(mkdata::SampleWeatherFiles(files, error)) << error;
+  int textures = 0;
+  for (const mkdata::SampleWeatherFile& f : files) {
+    std::ofstream(folder_.path() + "/" + f.path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.bytes.data()),
+               static_cast<std::streamsize>(f.bytes.size()));
+    if (!f.texture) continue;
+    ++textures;
+    const render::ImageResult image = render::DecodeImageFile(f.bytes.data(), f.bytes.size());
+    ASSERT_TRUE(image.ok()) << f.path << ": " << image.error;
+    EXPECT_EQ(image.image.width, image.image.height) << f.path;
+    const std::vector<uint32_t> argb = render::LevelToArgb(image.image);
+    // The flare is a ring, clear at its centre; the others are opaque there.
+    if (f.path == "Weather/Flare.dds")
+      EXPECT_EQ(argb[0] >> 24, 0u);
+    else
+      EXPECT_EQ(argb[0] >> 24, 255u) << f.path;
+    EXPECT_EQ(argb.back() >> 24, f.path == "Weather/TheSky.dds" ? 255u : 0u) << f.path;
+  }
+  EXPECT_EQ(textures, 4);
+  WeatherClass::Construct();
+  EXPECT_EQ(WeatherClass::ReadWeatherCfg(), 1);
+  EXPECT_EQ(WeatherClass::WaterDetail, 2);
+  EXPECT_EQ(WeatherClass::SkyDetail, 2);
+  EXPECT_EQ(WeatherClass::HorizonDistance, 1);
+  EXPECT_EQ(TableAt(mkdata::kSampleCampaignDays - 1, 2, 4),
+            (mkdata::kSampleCampaignDays - 1 + 4 + 2) % 4);
+  EXPECT_EQ(TableAt(0, 1, 2), 3);
+}
+
 // The campaign's file is matched against the English names even once they are translated.
 TEST_F(WeatherFrameTest, TranslatedNamesKeepTheBuiltInOnes) {
   std::snprintf(WeatherClass::Levels[1].Name, sizeof WeatherClass::Levels[1].Name, "Heiter");
@@ -549,6 +589,28 @@ TEST(SkyGeometry, TheFlareGrowsWhenLookingIntoTheSunOnly) {
 }
 
 // ---- Services ----
+
+// The landscape's hooks give the world the sky's sun (once the sky has one), a clear line of
+// sight, and the release of the weather's device objects.
+TEST_F(WeatherFrameTest, TheWorldTakesItsSunFromTheSky) {
+  LandscapeHooks hooks;
+  landscape_startup::Install(hooks);
+  SetLandscapeHooks(hooks);
+  World world;
+  world.SetSun(12 * kHour);
+  const SLong ownY = world.sunY;
+  Frame(200, 200, 12 * kHour);
+  world.SetSun(12 * kHour);
+  EXPECT_EQ(world.sunY, static_cast<SLong>(WeatherClass::SunVector.y * 294912.0f));
+  EXPECT_EQ(world.sunZ, static_cast<SLong>(WeatherClass::SunVector.z * 294912.0f));
+  EXPECT_LT(world.sunZ, 0);  // south at noon
+  EXPECT_NE(world.sunY, ownY);
+  EXPECT_TRUE(GetLandscapeHooks().lineOfSightClear(Coords3D{0, 0, 0}, Coords3D{1, 2, 3}));
+  EXPECT_TRUE(WeatherClass::Initialised);
+  GetLandscapeHooks().releaseDeviceObjects();
+  EXPECT_FALSE(WeatherClass::Initialised);
+  SetLandscapeHooks(LandscapeHooks{});
+}
 
 TEST(WeatherServices, LineOfSightIsAlwaysClear) {
   EXPECT_EQ(LineOfSightClear(0, 0, 0, 0, 0, 0), 1);

@@ -18,7 +18,9 @@ std::vector<uint8_t> QuadrantTexture(uint32_t side, Shape alphaAt, std::string& 
   std::vector<uint32_t> argb(static_cast<size_t>(side) * side);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x) {
-      const float d = std::sqrt(static_cast<float>(x * x + y * y)) / static_cast<float>(side - 1);
+      // The far corner lies beyond the edge: distances stop at 1 (the picture's rim).
+      const float d = std::min(
+          1.0f, std::sqrt(static_cast<float>(x * x + y * y)) / static_cast<float>(side - 1));
       const float a = std::clamp(alphaAt(d), 0.0f, 1.0f);
       argb[static_cast<size_t>(y) * side + x] =
           static_cast<uint32_t>(a * 255.0f + 0.5f) << 24 | 0x00FFFFFFu;
