@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine3d/draw3d.h"
 #include "engine3d/view_point.h"
@@ -12,6 +15,7 @@
 #include "landscape/weather_model.h"
 #include "platform/os/paths.h"
 #include "render/support/lib3d_gl_fixture.h"
+#include "sample_weather.h"
 #include "world/views_hooks.h"
 
 namespace {
@@ -75,6 +79,35 @@ TEST_F(WeatherSkyOffscreenTest, NoonClearsToTheHorizonAndTheTopIsBluer) {
               12.0)
       << std::hex << low;
   EXPECT_LT(Blueness(low), Blueness(top));
+}
+
+// Looking straight at the noon sun, the disc (with its glow and flares) whitens the middle of
+// the picture, far brighter than the blue sky at the picture's corner.
+TEST_F(WeatherSkyOffscreenTest, LookingAtTheSunShowsItsDisc) {
+  std::vector<mkdata::SampleWeatherFile> files;
+  std::string error;
+  ASSERT_TRUE(mkdata::SampleWeatherFiles(files, error)) << error;
+  for (const mkdata::SampleWeatherFile& f : files) {
+    std::filesystem::create_directories(dir_.path() + "/Weather");
+    std::ofstream(dir_.path() + "/" + f.path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.bytes.data()),
+               static_cast<std::streamsize>(f.bytes.size()));
+  }
+  WeatherClass::FrameUpdate();
+  const FVec3& s = WeatherClass::SunVector;
+  Draw_3d.camera.LookAt({s.x, s.y, s.z}, {0.0f, 1.0f, 0.0f}, {0.0f, 1000.0f, 0.0f});
+  ASSERT_EQ(r_->BeginScene(), 0);
+  r_->Clear(gfx::D3DCLEAR_TARGET, 0xFF000000u | WeatherClass::SkyColour());
+  WeatherClass::DrawSkyPass();
+  WeatherClass::DrawGlowPass();
+  ASSERT_EQ(r_->EndScene(), 0);
+  auto brightness = [](uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+  };
+  const uint32_t middle = Pixel(kWidth / 2, kHeight / 2);
+  const uint32_t corner = Pixel(0, 0);
+  EXPECT_GT(brightness(middle), 700u) << std::hex << middle;
+  EXPECT_LT(brightness(corner), brightness(middle)) << std::hex << corner;
 }
 
 }  // namespace
