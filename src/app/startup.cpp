@@ -236,6 +236,10 @@ StartupResult Startup(const StartupConfig& config) {
   result.installRoot = platform::os::InstallRoot();
   result.dataRoot = platform::os::DataRoot();
   SetSettingsFolder(result.dataRoot);
+  // The weather reads its Weather.cfg and Campaign.ini from the data tree, so once its root is
+  // known; its level names are translated from the string table afterwards.
+  WeatherClass::Construct();
+  WeatherClass::InitWeatherLevelNames();
 
   // Before this session can write an error file of its own.
   result.leftoverErrorShown = ReportLeftoverErrorFile();

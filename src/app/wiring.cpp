@@ -25,6 +25,7 @@
 #include "flight/model_generator.h"
 #include "flight/model_controls.h"
 #include "flight/weather.h"
+#include "landscape/weather_model.h"
 #include "landscape/ground_hooks_install.h"
 #include "landscape/landscape_hooks_install.h"
 #include "render/image_map_table.h"
@@ -190,6 +191,7 @@ void InstallHooks() {
   render.pause3DDrawing = &Pause3DDrawing;
   render.releaseLandscapeDeviceObjects = [] { GetLandscapeHooks().releaseDeviceObjects(); };
   render.restartRendering = &RestartRendering;
+  render.releaseWeatherDeviceObjects = [] { WeatherClass::ReleaseDeviceObjects(); };
   render.campaignDate = [] { return static_cast<double>(Campaign::Date); };
   SetRenderHooks(render);
   // The formula skins answer the 3D library and the texture table.
@@ -211,12 +213,16 @@ void InstallHooks() {
   settings.charAnimAdd = [](const CharAnimAddLine& add, SLong, SLong) {
     object_adds::AddCharAnimFromSettings(add);
   };
+  // The water colours of the settings go to the weather after every reading.
+  settings.waterColour = [](const SLong colours[6]) {
+    SetWaterColours(colours[0], colours[1], colours[2], colours[3], colours[4], colours[5]);
+  };
   SetSettingsFileHooks(settings);
 
-  // Left at their defaults until their owners exist: the settings file's water colours (the
-  // water), the buoy question (the front end), the debug log's
-  // sink and window, the world's other hooks into the AI, the 3D engine, landscape, views, sound,
-  // net, shell, simulation host and front end, and the deleters of waypoints and info records.
+  // Left at their defaults until their owners exist: the buoy question (the front end), the debug
+  // log's sink and window, the world's other hooks into the AI, the 3D engine, landscape, views,
+  // sound, net, shell, simulation host and front end, and the deleters of waypoints and info
+  // records.
 }
 
 }  // namespace app

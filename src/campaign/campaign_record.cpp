@@ -11,6 +11,7 @@
 #include "campaign/packages.h"
 #include "core/math_lib.h"
 #include "flight/weather.h"
+#include "landscape/weather_model.h"
 
 std::array<UByte, CAMPAIGN_RECORD_SIZE> Campaign::Record{};
 
@@ -112,6 +113,8 @@ void MapWeather::NewDay() {
   const SLong dayIndex =
       (Campaign::Field(cf::DATE) - static_cast<SLong>(Campaign::kFirstDay)) / 86400;
   campaign_calls::Record(CampaignCall::WEATHER_DAILY, dayIndex, Campaign::DayPeriod());
+  // The 3D weather's zones of the day and period (a day outside its table keeps the last).
+  WeatherClass::SetCampaignDay(static_cast<int>(dayIndex), Campaign::DayPeriod());
   ToWeather(campaign_weather);
   campaign_weather.GenerateWinds(month + 1);
   SLong dawn = 0, dusk = 0;

@@ -476,6 +476,8 @@ void WeatherClass::DrawSkyPass() {
   Renderer* r = sky_state::DrawingRenderer();
   if (r == nullptr || !sky_state::State().loaded) return;
   const RenderCamera camera = sky_state::SkyCamera();
+  // The passes after this one find the renderer's camera as they left it.
+  const RenderCamera before = r->Camera();
   sky_state::PushStacks(*r);
   r->SetCamera(&camera);
   DrawSkyDome(kSkyLowering);
@@ -483,6 +485,8 @@ void WeatherClass::DrawSkyPass() {
   DrawSun(kSkyLowering);
   r->EndScene();
   r->BeginScene();
+  // The record back first, into the pushed matrices; the pop then restores those exactly.
+  r->SetCamera(&before);
   sky_state::PopStacks(*r);
 }
 
@@ -490,8 +494,10 @@ void WeatherClass::DrawGlowPass() {
   Renderer* r = sky_state::DrawingRenderer();
   if (r == nullptr || !sky_state::State().loaded) return;
   const RenderCamera camera = sky_state::SkyCamera();
+  const RenderCamera before = r->Camera();
   sky_state::PushStacks(*r);
   r->SetCamera(&camera);
   DrawGlow(kSkyLowering);
+  r->SetCamera(&before);
   sky_state::PopStacks(*r);
 }

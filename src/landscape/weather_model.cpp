@@ -99,6 +99,7 @@ float WeatherClass::SunAzimuth = 0.0f;
 float WeatherClass::SunElevation = 0.0f;
 float WeatherClass::SunZenith = 0.0f;
 FVec3 WeatherClass::SunVector{0.0f, 1.0f, 0.0f};
+bool WeatherClass::SunComputed = false;
 float WeatherClass::Latitude = 51.0f * 3.14159265358979f / 180.0f;
 float WeatherClass::StandardMeridian = 0.0f;
 float WeatherClass::Longitude = 0.0f;
@@ -139,6 +140,7 @@ void WeatherClass::ResetForTests() {
   Clock = PreviousClock = EnvironmentMapClock = 0;
   SunAzimuth = SunElevation = SunZenith = 0.0f;
   SunVector = FVec3{0.0f, 1.0f, 0.0f};
+  SunComputed = false;
   Latitude = 51.0f * weather_model::kPi / 180.0f;
   StandardMeridian = 0.0f;
   Longitude = 0.0f;
@@ -280,6 +282,7 @@ void WeatherClass::ComputeSunPosition(SLong clock) {
   const float z = SunZenith;
   const float a = SunAzimuth;
   SunVector = FVec3{std::sin(z) * std::sin(a), std::cos(z), -std::sin(z) * std::cos(a)};
+  SunComputed = true;
 }
 
 float WeatherClass::DepthStart() {
@@ -336,6 +339,8 @@ void WeatherClass::FrameUpdate() {
   ComputeSunPosition(Clock);
   if (!Initialised) {
     InitDeviceObjects();
+    // A session's first frame has no frame before it for the air to have moved in.
+    WindDrift = FVec3{};
   } else {
     // The air mass moves along +z at the wind speed (mph to world units a centisecond).
     WindDrift =

@@ -127,6 +127,8 @@ class WeatherClass {
   // (sin z sin a, cos z, -sin z cos a).
   static float SunAzimuth, SunElevation, SunZenith;
   static FVec3 SunVector;
+  // Set once the sun has been computed from a clock (the world takes its sun from the sky).
+  static bool SunComputed;
   // Sun model's place and date (radians, day of the year).
   static float Latitude, StandardMeridian, Longitude;
   static SLong DayOfYear;

@@ -6,6 +6,7 @@
 #include "campaign/campaign_calls.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
+#include "landscape/weather_model.h"
 #include "sample_tables.h"
 #include "support/temp_folder.h"
 
@@ -151,6 +152,24 @@ TEST(MapWeatherTest, ADamagedOffsetStartsAgainFromZero) {
   const float off = MapWeather::Get(MapWeather::TEMP_OFFSET);
   EXPECT_GE(off, -3.0f);
   EXPECT_LE(off, 3.0f);
+}
+
+// The day's weather picks the 3D weather's zones of its day and period; a day past the weather's
+// table keeps the last choice.
+TEST(MapWeatherTest, TheDaySelectsTheWeatherZonesOfItsPeriod) {
+  WeatherClass::ResetForTests();
+  Campaign::SetField(cf::DATE, static_cast<SLong>(Campaign::kFirstDay + 5 * 86400u));
+  Campaign::SetField(cf::TIME_OF_DAY, 43200);
+  MapWeather::NewDay();
+  EXPECT_TRUE(WeatherClass::ZoneWeather);
+  EXPECT_EQ(WeatherClass::ZoneSelection, 5 * 15 + 1 * 5);
+  Campaign::SetField(cf::TIME_OF_DAY, 57600);
+  MapWeather::NewDay();
+  EXPECT_EQ(WeatherClass::ZoneSelection, 5 * 15 + 2 * 5);
+  Campaign::SetField(cf::DATE, static_cast<SLong>(Campaign::kFirstDay + 68 * 86400u));
+  MapWeather::NewDay();
+  EXPECT_EQ(WeatherClass::ZoneSelection, 5 * 15 + 2 * 5);
+  WeatherClass::ResetForTests();
 }
 
 }  // namespace

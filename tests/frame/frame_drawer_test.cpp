@@ -7,6 +7,7 @@
 #include "frame_test_support.h"
 #include "core/tlx_values.h"
 #include "input/key_state.h"
+#include "landscape/sky.h"
 #include "support/recording_lib3d.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
@@ -117,8 +118,8 @@ TEST_F(FrameDrawerTest, NormalFrameRunsItsStepsInOrderLockedOnlyWhereItReadsTheS
   EXPECT_EQ(frametest::Instance().locks, 2);
   EXPECT_EQ(frametest::Instance().unlocks, 2);
   EXPECT_TRUE(Draw_3d.drawing);
-  // The sky colour clears the frame, opaque.
-  EXPECT_EQ(Draw_3d.clearColour, 0xFF87A9D6u);
+  // The weather's horizon colour of this frame clears it, opaque.
+  EXPECT_EQ(Draw_3d.clearColour, sky_model::PackArgb(WeatherClass::HorizonColour));
 }
 
 TEST_F(FrameDrawerTest, FrameCaptureHoldsEachFrameToEightyMilliseconds) {

@@ -23,8 +23,12 @@ namespace {
 using platform::image::ReadPng;
 using platform::image::RgbImage;
 
-// The sky's colour while the weather draws nothing of its own.
-constexpr uint32_t kSky = 0x87A9D6;
+// The weather's sky: a dome shading from the horizon's pale blue to a deeper blue above, blue
+// leading its other channels everywhere (the fields are green or brown).
+bool IsSky(uint32_t rgb) {
+  const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFFu, b = rgb & 0xFFu;
+  return b > g && b > r + 20;
+}
 
 // The colours that cover at least `least` pixels of the rows [top, bottom) of the picture.
 std::map<uint32_t, int> CommonColours(const RgbImage& image, int top, int bottom, int least) {
@@ -78,7 +82,7 @@ TEST_F(SimScreenshotTest, TheChaseViewShowsThePlayersAircraftInTheMiddle) {
   ASSERT_TRUE(ReadPng(file, image, &error)) << error;
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 480);
-  std::set<uint32_t> background{kSky};
+  std::set<uint32_t> background;
   for (const auto& [colour, n] : CommonColours(image, 0, 480, 400)) background.insert(colour);
   // The player's aircraft: the pixels of neither sky nor field colour joined (two pixels apart
   // at most) to the one nearest the middle of the picture; other aircraft of the mission and the
@@ -145,18 +149,21 @@ TEST_F(SimScreenshotTest, TheGroundFillsTheLowerPictureAndTheSkyTheUpper) {
       for (int x = 0; x < image.width; ++x) n += test(image.At(x, y)) ? 1 : 0;
     return static_cast<double>(n) / (image.width * (bottom - top));
   };
-  const auto isSky = [](uint32_t p) { return p == kSky; };
+  const auto isSky = [](uint32_t p) { return IsSky(p); };
   // The lowest quarter is ground (a crack between cells may show a thread of sky).
   EXPECT_LT(share(360, 480, isSky), 0.02);
   EXPECT_GT(share(0, 40, isSky), 0.75);
-  EXPECT_EQ(image.At(0, 0), kSky);
-  EXPECT_NE(image.At(0, 479), kSky);
-  EXPECT_NE(image.At(639, 479), kSky);
+  EXPECT_TRUE(IsSky(image.At(0, 0))) << std::hex << image.At(0, 0);
+  EXPECT_FALSE(IsSky(image.At(0, 479)));
+  EXPECT_FALSE(IsSky(image.At(639, 479)));
+  // Deeper blue far above the horizon (the top left corner) than just over it (the top right).
+  EXPECT_LT((image.At(0, 0) >> 16) & 0xFFu, (image.At(620, 2) >> 16) & 0xFFu)
+      << std::hex << image.At(0, 0) << " " << image.At(620, 2);
   // The fields: at least three colours of 1% or more of the lower half each, lit by day.
   const std::map<uint32_t, int> fields = CommonColours(image, 240, 480, 640 * 240 / 100);
   int ground = 0;
   for (const auto& [colour, n] : fields) {
-    if (colour == kSky) continue;
+    if (IsSky(colour)) continue;
     ++ground;
     const uint32_t brightest = std::max({colour >> 16, (colour >> 8) & 0xFFu, colour & 0xFFu});
     EXPECT_GE(brightest, 0x40u) << std::hex << colour;

@@ -28,6 +28,7 @@
 #include "sample_skins.h"
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
+#include "sample_weather.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -192,6 +193,16 @@ bool WriteWeatherLayers(TreeWriter& w) {
   if (!SampleWeatherLayerFiles(files, error)) return w.Refuse(error);
   for (const SampleWeatherFile& f : files) {
     if (!w.Bytes(kKindEffect, FIL_NULL, f.path, f.bytes)) return false;
+  }
+  return true;
+}
+
+bool WriteWeather(TreeWriter& w) {
+  std::vector<SampleWeatherFile> files;
+  std::string error;
+  if (!SampleWeatherFiles(files, error)) return w.Refuse(error);
+  for (const SampleWeatherFile& f : files) {
+    if (!w.Bytes(f.texture ? kKindTexture : kKindWeather, FIL_NULL, f.path, f.bytes)) return false;
   }
   return true;
 }
@@ -493,7 +504,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteEffects(w) && WriteWeatherLayers(w) && WriteKeyMaps(w) && WriteManifest(w);
+                  WriteEffects(w) && WriteWeather(w) && WriteWeatherLayers(w) && WriteKeyMaps(w) &&
+                  WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -26,6 +26,8 @@
 //   <folder>/landmap/ landmap2/       the ground textures, directories 0x96 and 0xA0, and
 //   <folder>/landscap/landscape.ini   the sea strips' settings (sample_land_textures.h)
 //   <folder>/ObjectAdds/airfield.txt  huts beside Northfold (sample_object_adds.h)
+//   <folder>/Weather/...              Weather.cfg, Campaign.ini and the sky's textures
+//                                     (sample_weather.h)
 //   <folder>/KEYBOARD/default.txt     the default key bindings and the binary key map made
 //   ... keyb3d.bin                    from them (sample_keys.h)
 //   <folder>/manifest.txt             what was written, one file a line (below)
@@ -92,6 +94,8 @@ constexpr const char* kKindShape = "shape";
 constexpr const char* kKindObjectAdds = "objectadds";
 // An effect file or a texture it names (sample_effects.h).
 constexpr const char* kKindEffect = "effect";
+// The weather's text files (sample_weather.h).
+constexpr const char* kKindWeather = "weather";
 // The landscape tile files and their directories, files 0x8C01 to 0x8C04.
 constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";

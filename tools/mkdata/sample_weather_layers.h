@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace mkdata {
+#include "sample_weather.h"
 
-struct SampleWeatherFile {
-  std::string path;  // relative to the tree, '/' separators
-  std::vector<uint8_t> bytes;
-};
+namespace mkdata {
 
 bool SampleWeatherLayerFiles(std::vector<SampleWeatherFile>& out, std::string& error);
 
