@@ -9,10 +9,12 @@
 #include "core/string_table.h"
 #include "core/tlx_values.h"
 #include "render/image_map_table.h"
+#include "overlay_recording_lib.h"
 #include "support/file_test_tree.h"
 #include "views/overlay.h"
 #include "views/overlay_frame.h"
 #include "views/overlay_hooks.h"
+#include "views/overlay_loader.h"
 #include "views/overlay_state.h"
 #include "world/views_hooks.h"
 
@@ -53,6 +55,54 @@ TEST(Language, WithoutTheResourceTheRadioScriptsFolderDecides) {
   EXPECT_EQ(OverLay::Language(), 0);
   EXPECT_EQ(OverLay::LanguageOffset(0), 0);
   EXPECT_EQ(OverLay::LanguageOffset(7), 0);
+}
+
+// A tree whose radio scripts (file 0x7104) lie in a language folder.
+class LanguageTree : public FileTreeTest {
+ protected:
+  void SetUp() override {
+    FileTreeTest::SetUp();
+    File_Man.ResetForTests();
+  }
+  void UseFolder(const std::string& language) {
+    Write("ROOTS.DIR", "1 data\n112 1 " + language + "\n113 112 radio\n");
+    Write("data/" + language + "/radio/DIR.DIR", "DIR.DIR A B C scriptA.bin\n");
+    Write("data/" + language + "/radio/scriptA.bin", "scripts");
+    File_Man.setup();
+  }
+};
+
+TEST_F(LanguageTree, TheRadioScriptsFolderNamesTheLanguage) {
+  UseFolder("German");
+  ASSERT_TRUE(File_Man.existnumberedfile(0x7104));
+  OverLay::SelectLanguage();
+  EXPECT_EQ(OverLay::Language(), 2);
+}
+
+TEST_F(LanguageTree, AnUnknownFolderIsEnglish) {
+  UseFolder("Welsh");
+  overlay_state::S().language = 3;
+  OverLay::SelectLanguage();
+  EXPECT_EQ(OverLay::Language(), 0);
+}
+
+TEST_F(LanguageTree, TheLoaderHoldsItsBackgroundFromSetUpToEnd) {
+  std::string list = "DIR.DIR";
+  for (int i = 1; i < 0x1D; ++i) list += " F" + std::to_string(i);
+  Write("ROOTS.DIR", "1 data\n109 1 art\n");
+  Write("data/art/DIR.DIR", list + " LOADING.BMP\n");
+  Write("data/art/loading.bmp", std::string(100, 'p'));
+  File_Man.setup();
+  OverlayRecordingLib lib(640, 480);
+  OverLay::SetScreen(&lib, nullptr);
+  OverLay::LoaderScreen(0);
+  EXPECT_EQ(overlay_loader::State().picture.getsize(), 100u);
+  EXPECT_EQ(lib.loadingScreens, 1);
+  OverLay::LoaderScreen(0x0240);
+  EXPECT_EQ(overlay_loader::State().picture.getsize(), 100u);
+  OverLay::LoaderScreen(0xFFFF);
+  EXPECT_EQ(overlay_loader::State().picture.getdata(), nullptr);
+  OverLay::SetScreen(nullptr, nullptr);
 }
 
 TEST(HudLabels, CopiedAtSessionStartAndLetGoAtItsEnd) {
