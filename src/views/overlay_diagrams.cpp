@@ -261,8 +261,8 @@ void DrawEnemyPositionIndicator() {
   const SLong iw = image != nullptr ? image->width : 0;
   const SLong ih = image != nullptr ? image->height : 0;
   OverLay::DrawImage(kEpiImage, f.left, f.top, f.side, f.side, 0, 0, iw, ih);
-  static SLong positions[3 * kEpiMostAircraft];
-  static UByte enemy[kEpiMostAircraft];
+  SLong positions[3 * kEpiMostAircraft] = {};
+  UByte enemy[kEpiMostAircraft] = {};
   const SLong last = s.view->ListNearbyAircraft(kEpiMostAircraft, positions, enemy, kEpiRange);
   const SLong count = std::min<SLong>(last + 1, kEpiMostAircraft);
   for (SLong i = 0; i < count; ++i) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 #include <cmath>
 
 #include "core/tlx_values.h"
@@ -18,6 +21,7 @@
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
+#include "world/vehicle_types.h"
 
 namespace {
 
@@ -263,6 +267,92 @@ TEST_F(DrawnAids, EnemyPositionIndicatorNeedsTheSettingAndTheHudFlag) {
   ASSERT_EQ(lib_->lines.size(), 3u);
   EXPECT_TRUE(Drew(*lib_, 165, 115, 115, 115));
   EXPECT_EQ(lib_->lines[0].colour & 0xFFFFFF, 0xFF0000u);
+}
+
+// A library that projects a point to (x, z) on the screen at depth z, and records the points.
+class AimProjectingLib : public OverlayRecordingLib {
+ public:
+  AimProjectingLib() : OverlayRecordingLib(1000, 1000) {}
+  SLong ProjectPoint(const float* p, float* sx, float* sy, float* sz, float* scale) override {
+    projected.push_back({p[0], p[1], p[2]});
+    *sx = p[0];
+    *sy = p[1];
+    *sz = p[2];
+    *scale = 0.01f;
+    return kOk;
+  }
+  std::vector<std::array<float, 3>> projected;
+};
+
+class TargetingStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_ = std::make_unique<ViewPoint>(nullptr, nullptr);
+    OverLay::SetScreen(&lib_, view_.get());
+    CampaignHooks hooks = GetCampaignHooks();
+    hooks.gameSettings = [] {
+      GameSettingsWords w;
+      w.detail = 1 << 10;
+      return w;
+    };
+    SetCampaignHooks(hooks);
+    view_->state.mode = 0;
+    view_->target = &target_;
+    target_.World = Coords3D{300, 200, 40000};
+    target_.vel_x = 1000000;
+    TLX_Values.Novice_Gunnery_Predictor = true;
+  }
+  void TearDown() override {
+    TLX_Values.Novice_Gunnery_Predictor = false;
+    OverLay::SetScreen(nullptr, nullptr);
+  }
+  AimProjectingLib lib_;
+  std::unique_ptr<ViewPoint> view_;
+  AirStruc target_;
+};
+
+TEST_F(TargetingStepTest, LeadPointOnlyForANearAircraftTarget) {
+  // No player's aircraft: no muzzle speed, the lead point on the target.
+  OverLay::TargetingStep();
+  const auto& s = overlay_state::S();
+  ASSERT_TRUE(s.target.valid);
+  EXPECT_FLOAT_EQ(s.target.x, 300.0f);
+  ASSERT_TRUE(s.lead.valid);
+  EXPECT_FLOAT_EQ(s.lead.x, 300.0f);
+  // Beyond 100000 units: no lead point.
+  target_.World.Z = 100000;
+  OverLay::TargetingStep();
+  EXPECT_TRUE(s.target.valid);
+  EXPECT_FALSE(s.lead.valid);
+  // Without the predictor: none either.
+  target_.World.Z = 40000;
+  TLX_Values.Novice_Gunnery_Predictor = false;
+  OverLay::TargetingStep();
+  EXPECT_FALSE(s.lead.valid);
+  // A view mode without the target point clears both.
+  TLX_Values.Novice_Gunnery_Predictor = true;
+  view_->state.mode = 3;
+  OverLay::TargetingStep();
+  EXPECT_FALSE(s.target.valid);
+  EXPECT_FALSE(s.lead.valid);
+}
+
+TEST_F(TargetingStepTest, LeadPointAheadOfTheTargetByTheShootersMuzzleSpeed) {
+  ComplexPlaneInit type{0};
+  type.SetDefaults();
+  type.PFields().MuzzleVelocity = 8110000;
+  AirStruc shooter;
+  shooter.classtype = &type;
+  Persons2::PlayerSeenAC = &shooter;
+  OverLay::TargetingStep();
+  Persons2::PlayerSeenAC = nullptr;
+  // 400 m at 811 m/s: 0.493 s at 100 m/s across, 49.3 m.
+  const auto& s = overlay_state::S();
+  ASSERT_TRUE(s.lead.valid);
+  EXPECT_FLOAT_EQ(s.lead.x, 300.0f + 4930.0f);
+  EXPECT_FLOAT_EQ(s.lead.y, 200.0f);
+  EXPECT_FLOAT_EQ(s.lead.depth, 40000.0f);
+  ASSERT_EQ(lib_.projected.size(), 2u);
 }
 
 }  // namespace

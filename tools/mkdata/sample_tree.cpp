@@ -130,10 +130,10 @@ std::string ShapeRootsLines() {
 
 bool WriteDirectoryTables(TreeWriter& w) {
   const std::string roots =
+      MakeRootsLine(filenum::DirOf(FIL_LOADING_PICTURE), 0, kLoadingPictureFolder) +
       MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
-      TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines() +
-      MakeRootsLine(filenum::DirOf(FIL_LOADING_PICTURE), 0, kLoadingPictureFolder);
+      TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines();
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
