@@ -1,8 +1,8 @@
 // The overlay's passes of one frame drawn for real: 128 aircraft labels queued and drawn, two
-// info lines and a status line, and a box of menu-sized text, on a headless 640 x 480 device of
-// Mesa's software renderer with the sample tree's font image. Also: building the font image
-// once (the glyph rasteriser over 224 codes). Each frame ends by reading the back buffer back,
-// which waits for the rasteriser.
+// info lines and a status line, a box of menu-sized text and a target's damage diagram, on a
+// headless 640 x 480 device of Mesa's software renderer with the sample tree's font image. Also:
+// building the font image once (the glyph rasteriser over 224 codes). Each frame ends by reading
+// the back buffer back, which waits for the rasteriser.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 #include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
 #include "views/overlay.h"
+#include "views/overlay_aids.h"
 #include "views/overlay_state.h"
 
 namespace {
@@ -65,6 +66,12 @@ class OverlaySession {
     OverLay::DrawBox(100, 100, 300, 9 * 18, 0x000000, 128);
     for (int row = 0; row < 9; ++row) {
       OverLay::DrawString(110, 104 + row * 18, "1. Attack my target", 0);
+    }
+    // The pilot aids' damage diagram of a twin-engine target, half its parts hit.
+    UByte damage[overlay_aids::kDamageBytes] = {};
+    for (int i = 0; i < overlay_aids::kDamageBytes; i += 2) damage[i] = 200;
+    for (const auto& p : overlay_aids::DamageDiagram(640, 480, 20, damage, 800)) {
+      OverLay::DrawPaletteLine(p.seg.x0, p.seg.y0, p.seg.x1, p.seg.y1, p.colour);
     }
     return lib_->EndScene() == CLib3D::kOk;
   }

@@ -287,6 +287,9 @@ StartupResult Startup(const StartupConfig& config) {
   // The formula skins, with the data tree in place; their textures come with the flight view.
   if (MultiSkinsActive(TLX_Values.MULTI_SKIN_MODE)) LoadAllMultiSkins();
 
+  // The overlay's display language, from the language resource or the radio script's folder.
+  OverLay::SelectLanguage();
+
   if (DebugBitSet(DebugBit::kStartUpSteps)) DebugOutputPhrase(DebugPhrase::kEndOfInitInstance);
   result.completed = true;
   return result;

@@ -6,6 +6,7 @@
 #include "core/string_table.h"
 #include "views/overlay.h"
 #include "views/overlay_format.h"
+#include "views/overlay_state.h"
 
 namespace hud {
 namespace {
@@ -118,30 +119,31 @@ Units UnitsFor(SLong side, bool nationalUnits) {
 
 std::string AltitudeText(SLong altitudeFeet, const Units& u) {
   const auto shown = static_cast<SLong>(static_cast<double>(altitudeFeet) * 305.0 / u.altDivisor);
-  return Format("%s %5d%s", {TextOrEmpty(715), shown, u.altitude});
+  return Format("%s %5d%s", {overlay_state::HudLabel(715), shown, u.altitude});
 }
 
 std::string SpeedText(SLong speed, const Units& u) {
   const auto shown = static_cast<SLong>(static_cast<double>(speed) * u.speedFactor);
-  return Format("%s %3d%s", {TextOrEmpty(714), shown, u.speed});
+  return Format("%s %3d%s", {overlay_state::HudLabel(714), shown, u.speed});
 }
 
 std::string RangeText(SLong range, const Units& u) {
   const double q = static_cast<double>(range) / u.rangeDivisor;
   // 100 units and above in whole units (not the short unit).
-  if (q >= 100.0) return Format("%s: %d%s", {TextOrEmpty(720), static_cast<SLong>(q), u.range});
-  if (q > 1.0) return Format("%s: %.1f%s", {TextOrEmpty(720), q, u.range});
+  if (q >= 100.0)
+    return Format("%s: %d%s", {overlay_state::HudLabel(720), static_cast<SLong>(q), u.range});
+  if (q > 1.0) return Format("%s: %.1f%s", {overlay_state::HudLabel(720), q, u.range});
   const auto shortRange = static_cast<SLong>(static_cast<double>(range) * 10.0 / u.shortDivisor);
-  return Format("%s: %d%s", {TextOrEmpty(720), shortRange, u.shortRange});
+  return Format("%s: %d%s", {overlay_state::HudLabel(720), shortRange, u.shortRange});
 }
 
 std::string BearingText(SLong bearing) {
-  return Format("%s: %03d", {TextOrEmpty(721), ((bearing & 0xFFFF) * 360) >> 16});
+  return Format("%s: %03d", {overlay_state::HudLabel(721), ((bearing & 0xFFFF) * 360) >> 16});
 }
 
 std::string RelAltText(SLong relalt, const Units& u) {
   const auto shown = static_cast<SLong>(static_cast<double>(relalt) * 10.0 / u.altDivisor);
-  return Format("%s: %d%s", {TextOrEmpty(722), shown, u.altitude});
+  return Format("%s: %d%s", {overlay_state::HudLabel(722), shown, u.altitude});
 }
 
 std::string FpsText(double fps, double minimum, double maximum, double average) {

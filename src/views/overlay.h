@@ -27,6 +27,12 @@ class OverLay {
   static void DrawWaitingBox(UByte progress);
   // Marks images 0x8237-0x823C and the ADD_X8 list as used, so that the image maps load them.
   static void MarkOverlayImages();
+  // The display language: 0 with the language resource (string 19, whose first five bytes give
+  // running offsets), else the language folder of the radio script file's path (0-6).
+  static void SelectLanguage();
+  static SLong Language();
+  static SLong LanguageOffset(int i);
+  // Copies the HUD's 31 label texts; the session's end lets them go.
   static void SessionStart();
   static void SessionEnd();
   static void TargetingStep();

@@ -12,9 +12,11 @@
 #include "render/lib3d_records.h"
 #include "views/overlay.h"
 #include "views/overlay_state.h"
+#include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
+#include "world/vehicle_types.h"
 
 namespace overlay_aids {
 namespace {
@@ -23,6 +25,8 @@ constexpr UByte kAidColour = 120;
 constexpr UByte kBoxColour = 127;
 constexpr int kDetailLeadPoint = 10;
 constexpr SLong kReticleViewMode = 9;
+// The predictor leads only targets nearer than this.
+constexpr double kLeadRange = 100000.0;
 
 // A fraction of a half-screen in whole pixels; the nudge keeps 0.85 x 320 at 272.
 SLong AidTrunc(double v) {
@@ -31,8 +35,12 @@ SLong AidTrunc(double v) {
 
 }  // namespace
 
+SLong DiamondRadius(float size) {
+  return std::max<SLong>(10, static_cast<SLong>(size * 3000.0f));
+}
+
 std::array<Segment, 4> Diamond(SLong x, SLong y, float size) {
-  const SLong r = std::max<SLong>(10, static_cast<SLong>(size * 3000.0f));
+  const SLong r = DiamondRadius(size);
   return {Segment{x - r, y, x, y - r}, Segment{x - r, y, x, y + r}, Segment{x + r, y, x, y - r},
           Segment{x + r, y, x, y + r}};
 }
@@ -102,6 +110,7 @@ void OverLay::DrawPaletteLine(SLong x0, SLong y0, SLong x1, SLong y1, UByte inde
 void OverLay::TargetingStep() {
   auto& s = overlay_state::S();
   s.target.valid = false;
+  s.lead.valid = false;
   if (s.lib == nullptr || s.view == nullptr) return;
   if ((GetCampaignHooks().gameSettings().detail & (1 << overlay_aids::kDetailLeadPoint)) == 0) {
     return;
@@ -116,6 +125,22 @@ void OverLay::TargetingStep() {
   float x = 0.0f, y = 0.0f, z = 0.0f, size = 0.0f;
   s.lib->ProjectPoint(point, &x, &y, &z, &size);
   s.target = overlay_state::TargetPoint{true, x, y, z, size};
+  if (!TLX_Values.Novice_Gunnery_Predictor || target->Status.size != AIRSTRUCSIZE) return;
+  const double distance = std::sqrt(static_cast<double>(point[0]) * point[0] +
+                                    static_cast<double>(point[1]) * point[1] +
+                                    static_cast<double>(point[2]) * point[2]);
+  if (distance >= overlay_aids::kLeadRange) return;
+  const AirStruc* shooter = Persons2::PlayerSeenAC;
+  const SLong muzzle = shooter != nullptr && shooter->classtype != nullptr
+                           ? shooter->classtype->MuzzleVelocity()
+                           : 0;
+  const auto* aircraft = static_cast<const AirStruc*>(target);
+  const SLong velocity[3] = {aircraft->vel_x, aircraft->vel_y, aircraft->vel_z};
+  float lead[3] = {};
+  overlay_aids::LeadPoint(point, velocity, distance, muzzle, lead);
+  float lx = 0.0f, ly = 0.0f, lz = 0.0f, lsize = 0.0f;
+  s.lib->ProjectPoint(lead, &lx, &ly, &lz, &lsize);
+  s.lead = overlay_state::TargetPoint{true, lx, ly, lz, lsize};
 }
 
 void OverLay::DrawTargetAids() {
@@ -124,9 +149,28 @@ void OverLay::DrawTargetAids() {
   if (player != nullptr && player->Status.deaded) return;
   const auto& t = s.target;
   if (t.valid && t.x > -0.5f && t.depth > 1.0f) {
-    for (const auto& seg :
-         overlay_aids::Diamond(static_cast<SLong>(t.x), static_cast<SLong>(t.y), t.size)) {
+    const auto tx = static_cast<SLong>(t.x);
+    const auto ty = static_cast<SLong>(t.y);
+    for (const auto& seg : overlay_aids::Diamond(tx, ty, t.size)) {
       DrawPaletteLine(seg.x0, seg.y0, seg.x1, seg.y1, overlay_aids::kAidColour);
+    }
+    if (TLX_Values.Novice_Gunnery_Predictor) {
+      const auto& l = s.lead;
+      if (l.valid) {
+        const SLong r = overlay_aids::DiamondRadius(t.size);
+        const auto lx = static_cast<SLong>(l.x);
+        const auto ly = static_cast<SLong>(l.y);
+        DrawPaletteLine(tx, ty, lx, ly, overlay_aids::kAidColour);
+        for (const auto& seg : overlay_aids::Cross(lx, ly, r / 4, r / 4)) {
+          DrawPaletteLine(seg.x0, seg.y0, seg.x1, seg.y1, overlay_aids::kAidColour);
+        }
+      }
+      const item* target = s.view != nullptr ? s.view->target : nullptr;
+      if (target != nullptr && target->Status.size == AIRSTRUCSIZE && !target->Status.deaded &&
+          ((aircraft_anim::Byte(*target, aircraft_anim::ANIM_HEAD) >> 4) & 3) != 3) {
+        overlay_aids::DrawDamageDiagram(*static_cast<const AirStruc*>(target));
+        overlay_aids::DrawFormationDiagram(target);
+      }
     }
   }
   if (s.view != nullptr && s.view->state.mode == overlay_aids::kReticleViewMode) {

@@ -3,7 +3,13 @@
 #include "views/overlay_frame.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iterator>
+#include <string>
 
+#include "core/file_man.h"
+#include "core/string_table.h"
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
 #include "render/image_map_table.h"
@@ -15,6 +21,8 @@ namespace overlay_frame {
 namespace {
 
 constexpr UWord kMarkerImage = 523;
+constexpr SLong kLanguageResource = 19;
+constexpr FileNum kRadioScriptFile = 0x7104;
 constexpr SLong kMarkerSize = 20;
 
 void DrawCentredText() {
@@ -65,12 +73,91 @@ void OverLay::MarkOverlayImages() {
   }
 }
 
+namespace overlay_state {
+
+const char* HudLabel(SLong id) {
+  const State& s = S();
+  if (s.sessionTexts) {
+    for (size_t i = 0; i < std::size(kHudLabelIds); ++i) {
+      if (kHudLabelIds[i] == id) return s.hudLabels[i].c_str();
+    }
+  }
+  return string_table::TextOrEmpty(id);
+}
+
+}  // namespace overlay_state
+
 void OverLay::SessionStart() {
-  overlay_state::S().sessionTexts = true;
+  auto& s = overlay_state::S();
+  for (size_t i = 0; i < std::size(overlay_state::kHudLabelIds); ++i) {
+    s.hudLabels[i] = string_table::TextOrEmpty(overlay_state::kHudLabelIds[i]);
+  }
+  s.status.clear();
+  s.status2.clear();
+  s.sessionTexts = true;
 }
 
 void OverLay::SessionEnd() {
-  overlay_state::S().sessionTexts = false;
+  auto& s = overlay_state::S();
+  for (std::string& label : s.hudLabels) label.clear();
+  s.sessionTexts = false;
+}
+
+namespace overlay_frame {
+
+SLong LanguageFromPath(const std::string& path) {
+  static constexpr const char* kLanguages[7] = {"english", "french",  "german",  "spanish",
+                                                "italian", "russian", "japanese"};
+  // The language folder sits above the file's last 18 characters.
+  constexpr size_t kTail = 18;
+  if (path.size() <= kTail) return -1;
+  const std::string rest = path.substr(0, path.size() - kTail);
+  const size_t cut = rest.find_last_of("\\:/");
+  const std::string folder = cut == std::string::npos ? rest : rest.substr(cut + 1);
+  for (SLong i = 0; i < 7; ++i) {
+    const std::string name = kLanguages[i];
+    if (folder.size() == name.size() &&
+        std::equal(folder.begin(), folder.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace overlay_frame
+
+void OverLay::SelectLanguage() {
+  auto& s = overlay_state::S();
+  const char* resource = string_table::Text(overlay_frame::kLanguageResource);
+  if (resource != nullptr && *resource != '\0') {
+    s.language = 0;
+    // Running sums of the resource's first five bytes (past its end: 0).
+    const size_t length = std::strlen(resource);
+    SLong sum = 0;
+    for (size_t i = 0; i < s.languageOffsets.size(); ++i) {
+      sum += i < length ? static_cast<UByte>(resource[i]) : 0;
+      s.languageOffsets[i] = sum;
+    }
+    return;
+  }
+  // Asked quietly first: a tree without the radio scripts is an English one, not an error.
+  std::string path;
+  if (File_Man.existnumberedfile(overlay_frame::kRadioScriptFile)) {
+    File_Man.namenumberedfile(overlay_frame::kRadioScriptFile, path);
+  }
+  const SLong match = overlay_frame::LanguageFromPath(path);
+  s.language = match >= 0 ? match : 0;
+}
+
+SLong OverLay::Language() {
+  return overlay_state::S().language;
+}
+
+SLong OverLay::LanguageOffset(int i) {
+  const auto& offsets = overlay_state::S().languageOffsets;
+  return i >= 0 && i < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(i)] : 0;
 }
 
 void OverLay::InWorldElements() {

@@ -16,6 +16,7 @@ void Install() {
     OverLay::SetHudValues(speed, OverLay::HudAmmo(), feet, degrees, throttle);
   };
   hooks.setOverlayScreen = &OverLay::SetScreen;
+  hooks.markOverlayImages = &OverLay::MarkOverlayImages;
   hooks.loaderScreen = &OverLay::LoaderScreen;
   hooks.drawWaitingBox = &OverLay::DrawWaitingBox;
   hooks.showWeaponSelection = &OverLay::ShowWeaponSelection;

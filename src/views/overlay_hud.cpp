@@ -12,6 +12,7 @@
 #include "render/lib3d.h"
 #include "views/hud.h"
 #include "views/overlay.h"
+#include "views/overlay_aids.h"
 #include "views/overlay_format.h"
 #include "views/overlay_hud.h"
 #include "views/overlay_state.h"
@@ -39,12 +40,11 @@ constexpr SLong kModeNames[14] = {732, 734, 0,   735, 735, 737, 738,
                                   739, 740, 741, 741, 741, 741, 741};
 
 const char* TargetName(SLong target) {
-  return target >= 0 && target < 6 ? string_table::TextOrEmpty(kTargetNames[target]) : "";
+  return target >= 0 && target < 6 ? overlay_state::HudLabel(kTargetNames[target]) : "";
 }
 const char* ModeName(SLong mode) {
-  return mode >= 0 && mode < 14 && kModeNames[mode] != 0
-             ? string_table::TextOrEmpty(kModeNames[mode])
-             : "";
+  return mode >= 0 && mode < 14 && kModeNames[mode] != 0 ? overlay_state::HudLabel(kModeNames[mode])
+                                                         : "";
 }
 
 // Draws the parts of one line left to right, three quarters of six blanks apart.
@@ -60,8 +60,7 @@ void DrawParts(const std::vector<std::string>& parts, SLong y, ULong colour) {
 SLong Widest(const SLong* ids, int count) {
   SLong widest = 0;
   for (int i = 0; i < count; ++i) {
-    if (ids[i] != 0)
-      widest = std::max(widest, OverLay::TextWidth(string_table::TextOrEmpty(ids[i])));
+    if (ids[i] != 0) widest = std::max(widest, OverLay::TextWidth(overlay_state::HudLabel(ids[i])));
   }
   return widest;
 }
@@ -73,12 +72,12 @@ InfoLayout LayoutMode2(const hud::Units& units, bool rangeShown, SLong screenWid
   const SLong gap = tw("      ") * 3 / 4;
   const SLong number = tw("00000000");
   const SLong widths[5] = {
-      tw(string_table::TextOrEmpty(723)) + tw(" ") + Widest(kTargetNames, 6),
-      tw(string_table::TextOrEmpty(724)) + tw(" ") + Widest(kModeNames, 14),
-      tw(string_table::TextOrEmpty(720)) + tw(": ") + number +
+      tw(overlay_state::HudLabel(723)) + tw(" ") + Widest(kTargetNames, 6),
+      tw(overlay_state::HudLabel(724)) + tw(" ") + Widest(kModeNames, 14),
+      tw(overlay_state::HudLabel(720)) + tw(": ") + number +
           std::max(tw(units.range), tw(units.shortRange)),
-      tw(string_table::TextOrEmpty(721)) + tw(": ") + tw("0000"),
-      tw(string_table::TextOrEmpty(722)) + tw(": ") + number + tw(units.altitude)};
+      tw(overlay_state::HudLabel(721)) + tw(": ") + tw("0000"),
+      tw(overlay_state::HudLabel(722)) + tw(": ") + number + tw(units.altitude)};
   InfoLayout layout;
   SLong x = 0;
   for (int i = 0; i < 5; ++i) {
@@ -104,20 +103,20 @@ std::vector<std::string> InfoLineParts(SLong mode) {
   std::vector<std::string> parts;
   if (mode == 1) {
     parts.push_back(hud::AltitudeText(s.altitude, units));
-    parts.push_back(Format("%s %3d", {string_table::TextOrEmpty(717), s.heading}));
+    parts.push_back(Format("%s %3d", {overlay_state::HudLabel(717), s.heading}));
     parts.push_back(hud::SpeedText(s.speed, units));
     if (!TLX_Values.HIDE_POWER_INFO) {
-      parts.push_back(Format("%s %3d", {string_table::TextOrEmpty(718), s.thrust}));
+      parts.push_back(Format("%s %3d", {overlay_state::HudLabel(718), s.thrust}));
     }
     if (!(TLX_Values.HIDE_AMMO_COUNTER && side != 2)) {
-      parts.push_back(Format("%s %4d", {string_table::TextOrEmpty(3720), s.ammo}));
+      parts.push_back(Format("%s %4d", {overlay_state::HudLabel(3720), s.ammo}));
     }
   } else if (mode == 2) {
     const ViewPoint* view = s.view;
     const SLong target = view != nullptr ? view->state.target : -1;
     const SLong viewMode = view != nullptr ? view->state.mode : -1;
-    parts.push_back(Format("%s %s", {string_table::TextOrEmpty(723), TargetName(target)}));
-    parts.push_back(Format("%s %s", {string_table::TextOrEmpty(724), ModeName(viewMode)}));
+    parts.push_back(Format("%s %s", {overlay_state::HudLabel(723), TargetName(target)}));
+    parts.push_back(Format("%s %s", {overlay_state::HudLabel(724), ModeName(viewMode)}));
     if (s.range > 0) {
       parts.push_back(hud::RangeText(s.range, units));
       parts.push_back(hud::BearingText(s.bearing));
@@ -300,6 +299,7 @@ void OverLay::DrawHud() {
   RefreshScreenSize();
   const SLong frameMs = overlay_hud::FrameMilliseconds();
   CountFrame(frameMs);
+  overlay_aids::DrawEnemyPositionIndicator();
   overlay_hud::DrawBottomLines(frameMs);
   overlay_hud::DrawFps();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_trace.h"
+#include "core/file_man.h"
 #include "core/string_table.h"
 #include "engine3d/draw3d.h"
 #include "landscape/landscape.h"
@@ -113,6 +114,10 @@ void OverLay::LoaderScreen(SLong stage) {
     L.text = 0;
     debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
                        "before LoadBMP\n");
+    // Quietly: a tree without the picture shows the bar over whatever the screen holds.
+    if (File_Man.existnumberedfile(overlay_loader::kBackgroundFile)) {
+      L.picture = fileblock(overlay_loader::kBackgroundFile);
+    }
     if (lib != nullptr) {
       lib->ShowLoadingScreen(0);
       lib->SaveScreen();
@@ -121,6 +126,7 @@ void OverLay::LoaderScreen(SLong stage) {
   } else if (stage == overlay_loader::kEndStage) {
     debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
                        "in stage==0xFFFF)\n");
+    L.picture = fileblock();
     if (lib != nullptr && L.screenSaved) lib->FreeSavedScreen();
     L.screenSaved = false;
     progress = overlay_loader::kEndProgress;

@@ -1,6 +1,7 @@
 #pragma once
 // The loader screen's layout and its state between stages.
 
+#include "core/file_block.h"
 #include "core/types.h"
 
 namespace overlay_loader {
@@ -15,9 +16,13 @@ struct LoaderState {
   SLong text = 0;      // the index of the text shown (0-4)
   SLong progress = 0;  // the bar's last progress (0-255)
   bool screenSaved = false;
+  // The background picture (file 0x6D1D), held from the set-up stage to the end stage.
+  fileblock picture;
   SLong totalMs = 0;
   SLong calls = 0;
 };
+
+constexpr FileNum kBackgroundFile = 0x6D1D;
 
 LoaderState& State();
 void ResetForTests();

@@ -10,6 +10,7 @@
 
 class CLib3D;
 class ViewPoint;
+struct ImageMap;
 
 namespace overlay_state {
 
@@ -76,12 +77,34 @@ struct State {
   SLong statusTime = 0;
   FpsCounter fps;
   TargetPoint target;
+  // The gunnery predictor's lead point (Novice_Gunnery_Predictor), projected as the target.
+  TargetPoint lead;
+  float epiPhase = 0.0f;  // the enemy position indicator's breathing, 0.08 a frame
   bool padlockCentreKey = false;
+  // The HUD's label texts, copied from the string table at session start (ids in
+  // kHudLabelIds order); the session's end empties them.
+  std::array<std::string, 31> hudLabels{};
   bool sessionTexts = false;
+  // The display language (0 English ... 6 Japanese) and the language resource's offsets.
+  SLong language = 0;
+  std::array<SLong, 5> languageOffsets{};
 };
 
+// The string ids of the HUD's 31 label texts.
+constexpr SLong kHudLabelIds[31] = {714, 715, 716, 717, 718, 719, 720,  721, 722, 723, 724,
+                                    725, 726, 727, 728, 729, 730, 731,  732, 733, 734, 735,
+                                    736, 737, 738, 739, 740, 741, 3720, 509, 515};
+
 State& S();
+// A HUD label: the session's copy while a session runs, else the string table's text ("" for
+// none).
+const char* HudLabel(SLong id);
 // Back to the state of a new overlay (the width table too).
 void Reset();
 
 }  // namespace overlay_state
+
+namespace overlay_text {
+// An overlay image by number, served from the normal folder whether bit 15 is set or not.
+ImageMap* OverlayImage(UWord number);
+}  // namespace overlay_text

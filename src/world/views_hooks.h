@@ -41,6 +41,8 @@ struct ViewsHooks {
   void (*resetOverlay)() = [] {};
   // Points the overlay at the library and the view point and clears its text state.
   void (*setOverlayScreen)(CLib3D* lib, ViewPoint* viewPoint) = [](CLib3D*, ViewPoint*) {};
+  // Marks the overlay's fixed images (and the settings' ADD_X8 list) for the image maps.
+  void (*markOverlayImages)() = [] {};
   // 0, 20, 30, 40, then 0xffff to end the loader screen.
   void (*loaderScreen)(SLong progress) = [](SLong) {};
   bool (*inFlightMenuOpen)() = [] { return false; };

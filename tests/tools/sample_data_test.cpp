@@ -26,6 +26,8 @@
 #include "render/image_map_table.h"
 #include "render/lib3d_records.h"
 #include "render/texture_files.h"
+#include "views/overlay.h"
+#include "views/overlay_state.h"
 #include "sample_missions.h"
 #include "sample_textures.h"
 #include "sample_tree.h"
@@ -596,6 +598,49 @@ TEST_F(SampleDataTest, EveryTextureLoadsByItsNumberWithItsPicture) {
   EXPECT_EQ(platform::ui::Headless().ShownCount(), shown) << platform::ui::Headless().LastText();
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+// The loader screen's background picture is named by its file number too.
+TEST_F(SampleDataTest, TheLoadingPictureHasTheLoaderScreensFileNumber) {
+  StartFileManager();
+  ASSERT_TRUE(File_Man.existnumberedfile(mkdata::FIL_LOADING_PICTURE));
+  std::string path;
+  File_Man.namenumberedfile(mkdata::FIL_LOADING_PICTURE, path);
+  EXPECT_TRUE(fs::equivalent(platform::os::ResolveDataPath(path), root_ / mkdata::kLoadingPicture))
+      << path;
+}
+
+// The overlay's images, as the view's construction marks and loads them and the overlay asks
+// for them (bit 15 served from the normal folder).
+TEST_F(SampleDataTest, TheOverlaysImagesLoadFromTheMaskAndImageFolders) {
+  StartFileManager();
+  Image_Map_Table.LoadDirectories();
+  const int shown = platform::ui::Headless().ShownCount();
+  OverLay::MarkOverlayImages();
+  Image_Map_Table.LoadMarked();
+  for (ImageNumber n = 0x8237; n <= 0x823C; ++n) {
+    const ImageMap* map = Image_Map_Table.GetLoaded(n);
+    ASSERT_NE(map, nullptr) << std::hex << n;
+    EXPECT_EQ(map->identity & 0xFFFF, 0x9800u | (n & 0xFF));
+    EXPECT_EQ(map->width, 32);
+  }
+  const struct {
+    UWord image;
+    ULong file;
+    UWord width, height;
+  } images[] = {{0x820C, 0x980C, 128, 128}, {0x820D, 0x980D, 64, 64}, {521, 0x9809, 32, 32},
+                {29, 0x971D, 128, 128},     {30, 0x971E, 128, 128},   {32, 0x9720, 128, 128},
+                {33, 0x9721, 128, 128}};
+  for (const auto& i : images) {
+    const ImageMap* map = overlay_text::OverlayImage(i.image);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->identity & 0xFFFF, i.file) << i.image;
+    EXPECT_EQ(map->width, i.width) << i.image;
+    EXPECT_EQ(map->height, i.height) << i.image;
+  }
+  Image_Map_Table.UnLoadImageMaps();
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), shown) << platform::ui::Headless().LastText();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
 // As the 3D view loads them: by image number through the image-map table, which reads the

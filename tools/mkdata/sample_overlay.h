@@ -14,4 +14,15 @@ constexpr UWord kFontImageSize = 256;
 // White texels everywhere, the glyphs' grey levels (0-63 x 4, 64 as 255) in the mask.
 TexturePicture FontPicture();
 
+// The overlay's other pictures, our own plain drawings:
+//   0x971D, 0x971E  images 29 and 30: the viewer panel's buttons, plain and lit (4 x 4 cells)
+//   0x9720, 0x9721  images 32 and 33: the replay panel's buttons, plain and lit
+//   0x9809          image 521: the mouse cursor, an arrow
+//   0x980C          image 0x820C: the map menus' background panel
+//   0x980D          image 0x820D: the enemy position indicator's disc
+//   0x9837-0x983C   images 0x8237-0x823C: six marked tiles, 1 to 6 bars
+const std::vector<SampleTexture>& OverlayTextures();
+// The picture of one of them; a picture of width 0 for any other name.
+TexturePicture OverlayPicture(const SampleTexture& texture);
+
 }  // namespace mkdata

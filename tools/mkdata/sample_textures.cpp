@@ -115,9 +115,11 @@ const std::vector<SampleTexture>& SampleTextures() {
         {0x9C03, "FADEPROP", F::kDdsArgb, 32, 32},    // disc fading outwards
         {0x9E03, "FADEPROP", F::kDdsR5G6B5, 32, 32},  // grey disc darkening outwards
     };
-    // The ground pass's image maps join them in file-number order.
+    // The ground pass's image maps and the overlay's pictures join them in file-number order.
     const std::vector<SampleTexture>& land = LandImageTextures();
     all.insert(all.end(), land.begin(), land.end());
+    const std::vector<SampleTexture>& overlay = OverlayTextures();
+    all.insert(all.end(), overlay.begin(), overlay.end());
     std::stable_sort(all.begin(), all.end(), [](const SampleTexture& a, const SampleTexture& b) {
       return a.file < b.file;
     });
@@ -154,6 +156,7 @@ TexturePicture SamplePicture(const SampleTexture& t) {
   const int w = t.width, h = t.height;
   const std::string name = t.name;
   if (name == "FONT") return FontPicture();
+  if (TexturePicture overlay = OverlayPicture(t); overlay.width != 0) return overlay;
   if (name == "PARA") {
     p.texels = Texels(w, h, [](int x, int) { return (x / 8) % 2 == 0 ? 40 : 200; });
     p.palette = RampPalette(0x102060, 0xF0E040);

@@ -132,6 +132,7 @@ std::string ShapeRootsLines() {
 
 bool WriteDirectoryTables(TreeWriter& w) {
   const std::string roots =
+      MakeRootsLine(filenum::DirOf(FIL_LOADING_PICTURE), 0, kLoadingPictureFolder) +
       MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
       TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines();
@@ -419,7 +420,13 @@ bool WriteLoadingPicture(TreeWriter& w) {
       p[2] = sky ? 0x10 : 0x20;  // red
     }
   }
-  return w.Bytes(kKindPicture, FIL_NULL, kLoadingPicture, render::WriteBmp(image));
+  // Named by its file number too: the loader screen's background.
+  std::vector<std::string> list(filenum::IndexOf(FIL_LOADING_PICTURE) + 1u);
+  list[0] = "DIR.DIR";
+  list.back() = kLoadingPictureName;
+  return w.Bytes(kKindDirList, filenum::Make(filenum::DirOf(FIL_LOADING_PICTURE), 0),
+                 std::string(kLoadingPictureFolder) + "/DIR.DIR", MakeBinaryDirList(list)) &&
+         w.Bytes(kKindPicture, FIL_LOADING_PICTURE, kLoadingPicture, render::WriteBmp(image));
 }
 
 // The landscape's tile files, after the landscape directory's list (WriteTextureFolders).

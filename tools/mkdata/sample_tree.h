@@ -61,6 +61,10 @@ constexpr const char* kDummyTexture = "TextureMap\\Dummy.dds";
 constexpr const char* kBlankTexture = "landmap2\\blank.dds";
 // The picture shown while the 3D world loads (64 x 48, 24 bits).
 constexpr const char* kLoadingPicture = "artwork/DIAL1024/loading.bmp";
+// Its folder, name and file number (the loader screen's background picture).
+constexpr const char* kLoadingPictureFolder = "artwork/DIAL1024";
+constexpr const char* kLoadingPictureName = "loading.bmp";
+constexpr FileNum FIL_LOADING_PICTURE = 0x6D1D;
 constexpr UWord kLoadingPictureWidth = 64;
 constexpr UWord kLoadingPictureHeight = 48;
 

@@ -188,6 +188,7 @@ SLong View3d::MakePassive(SLong newMode, const Rect* newRect, bool startRecordVi
 
   Trace("before OverLay.SetScreen", __LINE__);
   views.setOverlayScreen(lib, created);
+  views.markOverlayImages();
   Trace("before OverLay.LoaderScreen", __LINE__);
   views.loaderScreen(0);
   Trace("before WKInitGeometry", __LINE__);
