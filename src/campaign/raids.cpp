@@ -63,7 +63,8 @@ int Package::ResizeRaids() {
   // Raid codes hold 32 raids; a list of squads none of whose groups count still is one raid.
   c = std::clamp(c, squads.Empty() ? 0 : 1, PACKAGE_MAX_RAIDS);
   std::vector<Raid> table(static_cast<std::size_t>(c) + 1, MadeRaidRecord(c));
-  if (!raids.empty()) {
+  // With no raid the one record is the end record, which keeps its count.
+  if (!raids.empty() && c > 0) {
     table[0].number = raids[0].number;
     table[0].detection = raids[0].detection;
     table[0].firstSquad = raids[0].firstSquad;
