@@ -16,11 +16,13 @@
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/persons4.h"
+#include "support/temp_folder.h"
 #include "world/bf_cursor.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
 #include "world/expr_test_support.h"
 #include "world/info_records.h"
+#include "world/vehicle_manager.h"
 
 namespace {
 
@@ -516,6 +518,38 @@ TEST_F(PackagesTest, QueriesOverTheSquads) {
   EXPECT_FALSE(p.RoleHasOption4(24));
 }
 
+TEST_F(PackagesTest, TypeAndCompositionFlagsFollowTheSquadsAircraftTypes) {
+  testsupport::TempFolder types{"zv_package_types"};
+  Vehicle_Manager.BuildDefaultVehicleTypes(types.path());
+  Node_Data.squadrons.push_back(Squadron{.number = 162, .aircraftType = 7});
+  Node_Data.squadrons.push_back(Squadron{.number = 163, .aircraftType = 7});
+  Package& p = Campaign_Packages.pack[14];
+  p.duty = 12;
+  EXPECT_EQ(p.TypeFlags(), 0);
+  EXPECT_EQ(p.CompositionFlags(), 12);
+  Squad(p, kGruppe2, 17, -1, 1).options = 4;  // Bf109, tied to its attack block
+  EXPECT_EQ(p.TypeFlags(), 0x10 | 0x80);
+  // One Bf109 (bin 0) alone: one aircraft in all.
+  EXPECT_EQ(p.CompositionFlags(), 4 | 1);
+  Squad(p, kGruppe, 12, 0);  // He111
+  Squad(p, 162, 12, 0);      // Bf110 attacking
+  Squad(p, 163, 25, -1);     // Bf110 escorting
+  EXPECT_EQ(p.TypeFlags(), 0x10 | 0x80 | 0x2000 | 0x400 | 0x20);
+  EXPECT_EQ(p.CompositionFlags(), 4 | 1 | 2 | 8);
+}
+
+TEST_F(PackagesTest, RouteWalksEndOnARouteThatRunsIntoItself) {
+  Package& p = LoadPackage(15, 8, {0x1300, 0x1301}, {{0x180, -1}, {0x181, 1}, {0x182, -1}});
+  EXPECT_EQ(p.CountWaypoints(), 3);
+  Wp(0x182)->next = 0x180;
+  EXPECT_EQ(p.CountWaypoints(), ALL_PACKAGES_MAX_WAYPOINTS);
+  p.squads.Entry(0).squadNum = kGruppe;
+  p.squads.Entry(1).squadNum = kGruppe2;
+  EXPECT_EQ(p.RemoveSquadEntry(1), 1);
+  EXPECT_EQ(ItemFromUID(0x181), nullptr);
+  EXPECT_EQ(Wp(0x180)->next, 0x182);
+}
+
 // ---- Removing and exchanging squads ----
 
 TEST_F(PackagesTest, RemovingTheFirstOfTwoSquadsTakesItsRouteAndReleasesItsUnit) {
@@ -676,6 +710,28 @@ TEST_F(RaidTableTest, EscortRolesGetRaidsAndExtraTargetsEmptyOnes) {
   EXPECT_EQ(p_.LastSquadOfRaid(6), 6);
   EXPECT_EQ(p_.raids[6].diaryLink, 46);
   EXPECT_EQ(p_.RaidCount(), 7);
+}
+
+TEST_F(RaidTableTest, SeenAircraftAreCountedByRaid) {
+  ASSERT_EQ(p_.ResizeRaids(), 7);
+  p_.squads.Entry(0).aircraft |= 1u << 29;
+  p_.squads.Entry(2).aircraft = 0x25 | 1u << 29;  // five aircraft, two still in the air
+  p_.squads.Entry(4).aircraft |= 1u << 29;
+  EXPECT_EQ(p_.SeenAircraftOfRaid(0), 3 + 2);
+  EXPECT_EQ(p_.SeenAircraftOfRaid(1), 0);
+  EXPECT_EQ(p_.SeenAircraftOfRaid(3), 0);
+  EXPECT_EQ(p_.SeenAircraftOfRaid(4), 3);
+}
+
+TEST_F(RaidTableTest, AListWithoutSquadsKeepsOnlyTheEndRecord) {
+  ASSERT_EQ(p_.ResizeRaids(), 7);
+  p_.raids[0].firstSquad = 4;
+  p_.squads.Free();
+  EXPECT_EQ(p_.ResizeRaids(), 1);
+  ASSERT_EQ(p_.raids.size(), 1u);
+  EXPECT_EQ(p_.raids[0].firstSquad, RAID_UNUSED);
+  EXPECT_EQ(p_.raids[0].number, 0);
+  EXPECT_EQ(p_.RaidCount(), 0);
 }
 
 TEST_F(RaidTableTest, OnlyAnRafPlayersViewOfALuftwaffePackageIsSplit) {
