@@ -1,6 +1,7 @@
 // The package stream ("Package.dat", the package part of a save): the input is read whole
 // through the reading window into the campaign's package list. Every package read holds bounded
-// lists, and its text written again reads back to the same fields.
+// lists, its text written again reads back to the same fields, and the map's and the planner's
+// queries stay inside its lists and route.
 
 #include <array>
 #include <cstddef>
@@ -72,6 +73,39 @@ bool Blank(const Package& p) {
          p.targetTime == 0 && p.timeOffset == 0 && p.duty == 0 && p.status == 0;
 }
 
+// The queries the map and the planner run on a package read: nothing reads past its squad list,
+// its raid table or its route, and the raid table stays ended and within 32 raids.
+void CheckQueries(PackageList& list, int n) {
+  Package& p = list.pack[static_cast<size_t>(n)];
+  for (const TargetRef& t : p.targets) {
+    int package = -1;
+    int squad = -1;
+    if (list.FindUID(t.uid, package, &squad) && (package < 0 || package >= PACKAGE_COUNT)) {
+      __builtin_trap();
+    }
+  }
+  if (p.CountWaypoints() > ALL_PACKAGES_MAX_WAYPOINTS) __builtin_trap();
+  for (int r = 0; r <= p.RaidCount(); ++r) {
+    if (list.LabelFormat(n, r) == nullptr) __builtin_trap();
+  }
+  // Both sides' views: only an RAF player's splits a Luftwaffe package.
+  for (SLong side : {1, 2}) {
+    list.state.PlayerSide = side;
+    if (p.ResizeRaids() > PACKAGE_MAX_RAIDS || p.BuildRaids(true, true) > PACKAGE_MAX_RAIDS) {
+      __builtin_trap();
+    }
+    if (p.raids.size() > static_cast<size_t>(PACKAGE_MAX_RAIDS) + 1) __builtin_trap();
+    if (!p.raids.empty() && p.raids.back().firstSquad != RAID_UNUSED) __builtin_trap();
+    for (int i = 0; i < p.squads.Count(); ++i) {
+      const int r = p.RaidOfSquad(i);
+      if (r < 0 || r >= PACKAGE_MAX_RAIDS || p.LastSquadOfRaid(r) >= p.squads.Count()) {
+        __builtin_trap();
+      }
+      (void)p.TargetOfSquad(i);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       blankChecked = true;
     }
     CheckTextRoundTrip(p);
+  }
+  for (int n = 0; n < PACKAGE_COUNT; ++n) {
+    if (!Blank(Campaign_Packages.pack[static_cast<size_t>(n)]) || n == 0) {
+      CheckQueries(Campaign_Packages, n);
+    }
   }
   fuzz::ReportIfVerbose();
   ClearUIDTable();

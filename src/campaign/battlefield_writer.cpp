@@ -8,6 +8,7 @@
 #include "campaign/package_file.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
+#include "campaign/war_stats.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "world/bf_codes.h"
@@ -29,8 +30,6 @@ constexpr UByte kFirstGruppeSlotUnit = 159;
 // A constant target at or below this names a waypoint or an air group of the package itself,
 // which are numbered anew when the battlefield is loaded.
 constexpr SLong kWaypointTargetFloor = 0x1300;
-// The war statistics counter of aircraft sent out.
-constexpr int kStatsAircraftFlown = 9;
 // The settings word: range steps of this size, in the byte above the base value.
 constexpr SLong kRangeStep = 100000;
 constexpr SLong kSettingsBase = 32;
@@ -329,7 +328,7 @@ bool WritePackageBattlefields(PackageList& list) {
       for (const PackageSquad& squad : package.squads.Entries()) {
         const Squadron* unit = Node_Data[squad.squadNum];
         if (unit == nullptr) continue;
-        WarStats::Add(unit->AircraftType(), kStatsAircraftFlown, squad.AircraftCount(), 0);
+        WarStats::Add(unit->AircraftType(), war_stats::TOOK_OFF, squad.AircraftCount());
       }
       SquadDiary::RecordPackage(list, p);
     }

@@ -34,10 +34,3 @@ void RecordPackage(PackageList& list, int package) {
   campaign_calls::Record(CampaignCall::RECORD_PACKAGE, package);
 }
 }  // namespace SquadDiary
-
-namespace WarStats {
-void Add(SLong aircraftType, int counter, SLong amount, SLong flag) {
-  (void)flag;
-  campaign_calls::Record(CampaignCall::WAR_STATS_ADD, aircraftType, counter, amount);
-}
-}  // namespace WarStats

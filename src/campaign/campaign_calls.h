@@ -13,7 +13,6 @@ class PackageList;
 struct CampaignCall {
   enum Kind {
     RECORD_PACKAGE,        // SquadDiary::RecordPackage: a = package
-    WAR_STATS_ADD,         // WarStats::Add: a = aircraft type, b = counter, c = amount
     UPDATE_SQUAD,          // a = package, b = squad
     UPDATE_PACKAGE,        // a = package
     SQUAD_RETURNS,         // a = squad's UID, b = 0x4000 + 32 x package + squad
@@ -49,8 +48,3 @@ namespace SquadDiary {
 // A package that flies, recorded in the squadron diary.
 void RecordPackage(PackageList& list, int package);
 }  // namespace SquadDiary
-
-namespace WarStats {
-// Adds the amount to a counter of the war statistics of an aircraft type.
-void Add(SLong aircraftType, int counter, SLong amount, SLong flag);
-}  // namespace WarStats

@@ -9,6 +9,7 @@
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
+#include "campaign/war_stats.h"
 #include "core/math_lib.h"
 #include "flight/weather.h"
 #include "landscape/weather_model.h"
@@ -187,7 +188,7 @@ void Campaign::Initialise() {
   for (const Squadron& s : Node_Data.squadrons) {
     if (s.number == 0) continue;
     if (s.IsRAF() ? s.number <= 116 : s.notArrived == 0) {
-      WarStats::Add(s.aircraftType, 3, s.serviceable, 0);
+      WarStats::Add(s.aircraftType, war_stats::INITIAL, s.serviceable);
     }
   }
   SetField16(cf::ALERTS_A, 0);

@@ -5,6 +5,7 @@
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/persons4.h"
+#include "campaign/war_stats.h"
 #include "core/math_lib.h"
 #include "world/unique_id.h"
 
@@ -290,8 +291,8 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
         const SLong longPart = n / 3;
         s.repairLong = static_cast<UByte>(std::min<SLong>(255, s.repairLong + longPart));
         s.repairShort = static_cast<UByte>(std::min<SLong>(255, s.repairShort + n - longPart));
-        campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 6, n - 2 * n / 3);
-        campaign_calls::Record(CampaignCall::WAR_STATS_ADD, s.aircraftType, 4, 2 * n / 3);
+        WarStats::Add(s.aircraftType, war_stats::LOST, n - 2 * n / 3);
+        WarStats::Add(s.aircraftType, war_stats::DAMAGED, 2 * n / 3);
         if (reporter != 0) {
           campaign_calls::Record(CampaignCall::INTEL_MESSAGE, 0x200A0, static_cast<SLong>(uid),
                                  s.number, n);

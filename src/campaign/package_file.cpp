@@ -59,6 +59,11 @@ ULong GetLong(const UByte* at) {
          static_cast<ULong>(at[2]) << 16 | static_cast<ULong>(at[3]) << 24;
 }
 
+// The stored selection is a signed byte: packages past 127 go as -1 (none).
+UByte StoredPackageByte(SWord n) {
+  return static_cast<UByte>(n > 127 || n < -128 ? -1 : n);
+}
+
 // The state block in the stored order (not the order in memory).
 std::vector<UByte> StoredState(const PackageStateBlock& s) {
   std::vector<UByte> out;
@@ -67,8 +72,8 @@ std::vector<UByte> StoredState(const PackageStateBlock& s) {
   PutLong(out, static_cast<ULong>(s.PlayerSide));
   PutLong(out, static_cast<ULong>(s.LWRaidCounter));
   PutLong(out, static_cast<ULong>(s.RAFRaidCounter));
-  PutByte(out, static_cast<UByte>(s.PrevPackage));
-  PutByte(out, static_cast<UByte>(s.CurrPackage));
+  PutByte(out, StoredPackageByte(s.PrevPackage));
+  PutByte(out, StoredPackageByte(s.CurrPackage));
   PutByte(out, s.PrevRaid);
   PutByte(out, s.CurrRaid);
   PutLong(out, static_cast<ULong>(s.PackageSelected));

@@ -64,13 +64,32 @@ void Raid::FromWords(const ULong (&words)[RAID_RECORD_WORDS]) {
 }
 
 PackageSquad& PackedList::Entry(int n) {
+  if (entries_.empty()) {
+    std::memset(&spare_, 0, sizeof spare_);
+    return spare_;
+  }
   const int last = Count() - 1;
   return entries_[static_cast<std::size_t>(n < 0 ? 0 : (n > last ? last : n))];
 }
 
 const PackageSquad& PackedList::Entry(int n) const {
+  if (entries_.empty()) {
+    std::memset(&spare_, 0, sizeof spare_);
+    return spare_;
+  }
   const int last = Count() - 1;
   return entries_[static_cast<std::size_t>(n < 0 ? 0 : (n > last ? last : n))];
+}
+
+void PackedList::RemoveLast() {
+  if (!entries_.empty()) entries_.pop_back();
+}
+
+void PackedList::ShrinkToSingle() {
+  if (entries_.size() != 1) return;
+  entries_.shrink_to_fit();
+  grown_ = false;
+  storedMask_ = 4095;
 }
 
 PackageSquad* PackedList::Add(UWord leaderUID) {

@@ -18,6 +18,8 @@
 #include "core/types.h"
 #include "world/info_records.h"
 
+struct Squadron;
+
 static_assert(std::endian::native == std::endian::little,
               "squad entries and raid records are kept in their stored byte order");
 
@@ -34,6 +36,15 @@ constexpr int PACKED_LIST_MAX = 96;
 constexpr int PACKAGE_MAX_RAIDS = 32;
 // A package's status when it is done: its squads are written without their leaders.
 constexpr SLong PACKAGE_FINISHED = 23;
+// Duties from this one on are the Luftwaffe's.
+constexpr SLong LW_DUTY_FIRST = 8;
+// Raid codes: 0x4000 | package << 5 | raid.
+constexpr UWord RAID_CODE_BIT = 0x4000;
+// Waypoints a package may hold, and all packages together; no route walk goes further.
+constexpr int PACKAGE_MAX_WAYPOINTS = 180;
+constexpr int ALL_PACKAGES_MAX_WAYPOINTS = 550;
+// The air-group band whose UIDs name package squads.
+constexpr UWord PACKAGE_UID_BAND = 0x1200;
 // The first squad of a raid record that is not in use (and that ends the table).
 constexpr UByte RAID_UNUSED = 255;
 
@@ -63,6 +74,14 @@ struct PackageSquad {
   // Leader, unit, target, formation, times, waypoints, aircraft and state2 cleared; the diary link
   // -1; role, options, range and status kept.
   void Init();
+  // The formation code, also set as the leader record's formation value.
+  void SetFormation(UWord code);
+  // A finished squad (23) takes only statuses below 12. From 8 on the unit's record follows:
+  // above 12 its status is s (its activity lowered to 5 from 6 up); 8 to 12 give 9 for a unit in
+  // 0, 1, 2 or 9, 11 for one in 6 or 11, else 10.
+  void SetStatus(UByte s);
+  // The unit's record; null for an empty entry.
+  ::Squadron* Squadron() const;
   // The nine stored words, and back.
   void ToWords(ULong (&words)[SQUAD_ENTRY_WORDS]) const;
   void FromWords(const ULong (&words)[SQUAD_ENTRY_WORDS]);
@@ -95,7 +114,8 @@ class PackedList {
  public:
   int Count() const { return static_cast<int>(entries_.size()); }
   bool Empty() const { return entries_.empty(); }
-  // Entry n; an index at or past the count gives the last entry. The list must not be empty.
+  // Entry n; an index at or past the count gives the last entry; an empty list gives a zeroed
+  // spare entry (writes to it are lost).
   PackageSquad& Entry(int n);
   const PackageSquad& Entry(int n) const;
   // Appends a cleared entry with the leader; null (nothing added) when the list holds 96.
@@ -112,6 +132,10 @@ class PackedList {
   int IndexOf(const PackageSquad& entry) const;
   // The size class of the block the list would hold (0 when empty, 1 to 5).
   int SizeClass() const;
+  // Drops the last entry.
+  void RemoveLast();
+  // A list left with one entry goes back to the first class, its stored mask 4095.
+  void ShrinkToSingle();
 
   std::vector<PackageSquad>& Entries() { return entries_; }
   const std::vector<PackageSquad>& Entries() const { return entries_; }
@@ -119,6 +143,7 @@ class PackedList {
  private:
   std::vector<PackageSquad> entries_;
   ULong storedMask_ = 0;
+  mutable PackageSquad spare_{};
   // True once the list has grown past the first class: the stored mask is gone.
   bool grown_ = false;
 };
@@ -170,7 +195,57 @@ struct Package : PackageRecord {
   int RaidCount() const;
   // Copies battlefield globals 1 and 2 (take-off, dog-leg) and the ten target UIDs (3 to 12).
   void SetBattleGlobals() const;
+  bool IsLuftwaffe() const { return duty >= LW_DUTY_FIRST; }
+
+  // Squad queries. A role group compares role & 0xF8.
+  // The highest index whose leader is uid.
+  bool FindSquadByLeader(ULong uid, int& n) const;
+  // The first index of (or not of) the role's group; the count when none.
+  int FirstOfRole(int role) const;
+  int FirstNotOfRole(int role) const;
+  // Over the entries with a leader: all in status s (and at least one), some in status s; the
+  // attack forms look only at roles up to 15.
+  bool AllSquadsInStatus(int s) const;
+  bool AnySquadInStatus(int s) const;
+  bool AnyAttackSquadInStatus(int s) const;
+  bool AllAttackSquadsInStatus(int s) const;
+  // Some squad of the role's group has options exactly 4.
+  bool RoleHasOption4(int role) const;
+  // The highest squad whose unit's aircraft type with bit 0 cleared is type: its option level
+  // (5 for code 0, else code - 1) and its low option bits; 0 when none.
+  int TypeOptionLevel(SLong type) const;
+  int TypeOptionLow(SLong type) const;
+  // Escort ties and the aircraft types the package holds, as flag bits.
+  int TypeFlags() const;
+  // 12 for no squads; else 4, +1 fighters of bin 0, +2 of bin 1, +8 unless one aircraft in all.
+  int CompositionFlags() const;
+  // The aircraft in the air of raid r's squads the enemy has seen.
+  int SeenAircraftOfRaid(int r) const;
+  // The UID of squad n's target slot; 0 for an entry whose target is no slot (escorts).
+  UWord TargetOfSquad(int n) const;
+  // The raid squad n belongs to, and the last squad of raid r.
+  int RaidOfSquad(int n) const;
+  int LastSquadOfRaid(int r) const;
+  // Waypoints found along the route (at most 550 are walked).
+  int CountWaypoints() const;
+
+  // The raid table remade for the squads (old raid 0's number, detection and start kept), then
+  // BuildRaids(false, false); the number of raids.
+  int ResizeRaids();
+  // The squads cut into raids, for an RAF player's view of a Luftwaffe package; never past the
+  // table's last record or raid 31. The number of raids.
+  int BuildRaids(bool splitByTarget, bool splitDetached);
+  // Entries a and a+1 exchanged, with the route's squad indexes and the raid starts.
+  void SwapSquads(int a);
+  // Entry n removed: its leader and waypoints freed, its unit released when no package holds it;
+  // the new count.
+  int RemoveSquadEntry(int n);
 };
+
+// The route's waypoint records, reached by UID; null for a UID that names none.
+InfoWaypoint* PackageWaypoint(ULong uid);
+// The leader of a squad as the campaign keeps it: an air-group record; null for none.
+InfoAirGrp* PackageLeaderRecord(ULong uid);
 
 // The state block after the 512 packages (stored as 22 bytes in the order of the fields).
 struct PackageStateBlock {
@@ -179,8 +254,9 @@ struct PackageStateBlock {
   SLong PlayerSide = 0;  // 1 RAF, 2 Luftwaffe
   SLong LWRaidCounter = 0;
   SLong RAFRaidCounter = 0;
-  SByte PrevPackage = 0;
-  SByte CurrPackage = 0;
+  // Any package can be current; the stored byte holds -1 for those above 127.
+  SWord PrevPackage = 0;
+  SWord CurrPackage = 0;
   UByte PrevRaid = 0;
   UByte CurrRaid = 0;
   SLong PackageSelected = 0;
@@ -195,6 +271,45 @@ class PackageList {
   void ClearAll();
   // The index of a package of this list; -1 for any other.
   int IndexOf(const Package& p) const;
+  Package* At(int n) {
+    return n >= 0 && n < PACKAGE_COUNT ? &pack[static_cast<std::size_t>(n)] : nullptr;
+  }
+
+  // The lowest free package; when all are in use the lowest without a route; -1 when none.
+  int FindFreePackage() const;
+  // The package (and squad) a UID names: a raid code (false for a raid outside the package's
+  // table), or the leader of a squad through its record's package.
+  bool FindUID(ULong uid, int& package, int* squad) const;
+  // The raid code of package p, raid r.
+  static UWord RaidCode(int p, int r) {
+    return static_cast<UWord>(RAID_CODE_BIT | (p & 0x1FF) << 5 | (r & 0x1F));
+  }
+  // The printf format of a package's map label: "F%03i" for an RAF duty, "R%03i" for a
+  // Luftwaffe package seen by a Luftwaffe player, for an RAF player "X%03i", "H%03i" once the raid
+  // is detected.
+  const char* LabelFormat(int package, int raid) const;
+  // The intelligence label code of two UIDs.
+  SLong LabelCode(ULong uidA, ULong uidB) const;
+  // The sum of every package's waypoint count; room for one more in package n.
+  int TotalWaypoints() const;
+  bool RoomForWaypoint(int n) const;
+  // The first package not finished holding the unit, and its highest entry of it.
+  bool FindPackageOfSquadron(int squadNum, int& package, int& squad) const;
+  // The last package and slot whose target is uid; the outs unchanged when none.
+  void FindTargetSlot(ULong uid, int& package, int& slot) const;
+
+  // Statistics for the planner. side 1 the RAF's squads, else the Luftwaffe's (see the source).
+  int CountSquads(int side) const;
+  int LargestRAFPackage() const;
+  bool AnyRaidOnFlaggedTarget() const;
+  UByte MaxTargetLevel(ULong low, ULong high) const;
+  bool EscortBalance(int& heavy) const;
+
+  // Raid numbers: the Luftwaffe counter of an RAF player as the clock sets it at the hour, (hour
+  // mod 10) x 100, + 50 from 16:00; the clock step that applies it; the next number of a side.
+  static SLong RaidCounterAt(SLong timeOfDay);
+  void RaidCounterClockStep(SLong previousTime, SLong timeOfDay);
+  SLong NextRaidNumber(bool luftwaffe);
 
   std::array<Package, PACKAGE_COUNT> pack;
   PackageStateBlock state;

@@ -17,12 +17,14 @@
 #include "campaign/package_file.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
+#include "campaign/war_stats.h"
 #include "core/dir_table.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
 #include "support/plenty_of_memory.h"
+#include "support/temp_folder.h"
 #include "world/bf_codes.h"
 #include "world/bf_cursor.h"
 #include "world/bf_stream.h"
@@ -30,6 +32,7 @@
 #include "world/info_records.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
+#include "world/vehicle_manager.h"
 
 namespace {
 
@@ -759,6 +762,8 @@ class PackageFilesTest : public BattlefieldWriterTest {
 };
 
 TEST_F(PackageFilesTest, ActivePackagesBecomeNumberedFilesInPackageOrderAndAreBooked) {
+  testsupport::TempFolder types{"zv_writer_types"};
+  Vehicle_Manager.BuildDefaultVehicleTypes(types.path());
   AddRoute(0x101, 2);
   Package& first = ActivePackage(3, 0x101);
   PackageSquad& a = AddSquad(first, 0x1200, kSquadron);
@@ -778,13 +783,9 @@ TEST_F(PackageFilesTest, ActivePackagesBecomeNumberedFilesInPackageOrderAndAreBo
   EXPECT_EQ(FileBytes(2), Str(Written([&](BOStream& o) { WritePackage(second, o); })));
   EXPECT_FALSE(File_Man.existnumberedfile(0x8403));
 
-  const std::vector<CampaignCall> stats = campaign_calls::RecordedOf(CampaignCall::WAR_STATS_ADD);
-  ASSERT_EQ(stats.size(), 2u);
-  EXPECT_EQ(stats[0].a, kSquadronType);
-  EXPECT_EQ(stats[0].b, 9);
-  EXPECT_EQ(stats[0].c, 5);
-  EXPECT_EQ(stats[1].a, kGruppeType);
-  EXPECT_EQ(stats[1].c, 2);
+  // Only the package not yet booked counts its squads' aircraft as taken off.
+  EXPECT_EQ(WarStats::Counter(kSquadronType, war_stats::TOOK_OFF), 5);
+  EXPECT_EQ(WarStats::Counter(kGruppeType, war_stats::TOOK_OFF), 2);
   const std::vector<CampaignCall> diary = campaign_calls::RecordedOf(CampaignCall::RECORD_PACKAGE);
   ASSERT_EQ(diary.size(), 1u);
   EXPECT_EQ(diary[0].a, 3);

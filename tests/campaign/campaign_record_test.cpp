@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "landscape/weather_model.h"
+#include "campaign/war_stats.h"
 #include "sample_tables.h"
 #include "support/temp_folder.h"
+#include "world/vehicle_manager.h"
 
 namespace {
 namespace cf = campaign_field;
@@ -61,9 +65,28 @@ TEST_F(CampaignRecordTest, InitialiseSetsTheClockAndAlerts) {
   EXPECT_TRUE(Game_Settings.MapFilter(29));
   EXPECT_FALSE(Game_Settings.MapFilter(31));
   EXPECT_TRUE(Game_Settings.MapFilter(34));
-  // The starting strengths booked for every unit present: 53 squadrons and 72 Gruppen.
-  EXPECT_EQ(campaign_calls::RecordedOf(CampaignCall::WAR_STATS_ADD).size(), 53u + 72u);
   EXPECT_EQ(Node_Data.squadrons.size(), 55u + 72u);
+}
+
+// The starting strength of each type is its present units' serviceable aircraft (squadrons up to
+// 116, Gruppen that have joined), so that every type's balance starts there.
+TEST_F(CampaignRecordTest, InitialiseBooksTheStartingStrengths) {
+  Vehicle_Manager.BuildDefaultVehicleTypes(folder_.path());
+  ASSERT_TRUE(Campaign::InitFromTemplate(mkdata::SampleCampaignTemplate(1),
+                                         mkdata::SampleCampaignTemplate(0)));
+  std::array<int, war_stats::TYPES> serviceable{};
+  for (const Squadron& s : Node_Data.squadrons) {
+    if (s.number == 0 || !(s.IsRAF() ? s.number <= 116 : s.notArrived == 0)) continue;
+    serviceable[static_cast<std::size_t>(s.aircraftType)] += s.serviceable;
+  }
+  int all = 0;
+  for (int t = 0; t < war_stats::TYPES; ++t) {
+    EXPECT_EQ(WarStats::Counter(t, war_stats::INITIAL), serviceable[static_cast<std::size_t>(t)])
+        << "type " << t;
+    EXPECT_EQ(WarStats::Balance(t), serviceable[static_cast<std::size_t>(t)]) << "type " << t;
+    all += serviceable[static_cast<std::size_t>(t)];
+  }
+  EXPECT_GT(all, 0);
 }
 
 TEST_F(CampaignRecordTest, ADamagedTemplateChangesNothing) {

@@ -7,10 +7,12 @@
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/node_data.h"
+#include "campaign/war_stats.h"
 #include "core/math_lib.h"
 #include "sample_missions.h"
 #include "sample_tables.h"
 #include "support/temp_folder.h"
+#include "world/vehicle_manager.h"
 
 namespace {
 
@@ -131,6 +133,8 @@ TEST_F(NodeTablesTest, AirfieldDamageReachesItsSquadrons) {
   ui.relocateSquadron = [](SLong sq) { relocated = sq; };
   SetCampaignUiHooks(ui);
   relocated = 0;
+  testsupport::TempFolder types{"zv_node_types"};
+  Vehicle_Manager.BuildDefaultVehicleTypes(types.path());
   for (Squadron& other : Node_Data.squadrons) {
     if (other.airfield == 0x3305) other.airfield = 0x3306;
   }
@@ -152,6 +156,11 @@ TEST_F(NodeTablesTest, AirfieldDamageReachesItsSquadrons) {
   EXPECT_EQ(s.repairLong, hit / 3);
   EXPECT_EQ(s.repairShort + s.repairLong, hit);
   EXPECT_LE(hit, 16);
+  // The war statistics book two thirds as damaged and the rest as lost.
+  const int type = WarStats::IndexOfType(s.aircraftType);
+  ASSERT_GE(type, 0);
+  EXPECT_EQ(WarStats::Counter(type, war_stats::DAMAGED), 2 * hit / 3);
+  EXPECT_EQ(WarStats::Counter(type, war_stats::LOST), hit - 2 * hit / 3);
   // The report names the squadron and the aircraft it lost to repair.
   const auto posts = campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE);
   ASSERT_FALSE(posts.empty());
@@ -170,6 +179,8 @@ TEST_F(NodeTablesTest, AirfieldDamageReachesItsSquadrons) {
 // Rising damage moves aircraft to long repair or writes them off; a write-off is owed to the
 // type's supply, not booked as a loss in the war statistics.
 TEST_F(NodeTablesTest, AirfieldDamageWritesOffAircraftInLongRepair) {
+  testsupport::TempFolder types{"zv_node_types"};
+  Vehicle_Manager.BuildDefaultVehicleTypes(types.path());
   for (Squadron& other : Node_Data.squadrons) {
     if (other.airfield == 0x3305) other.airfield = 0x3306;
   }
@@ -186,7 +197,10 @@ TEST_F(NodeTablesTest, AirfieldDamageWritesOffAircraftInLongRepair) {
   EXPECT_EQ(owed.size(), static_cast<std::size_t>(12 - s.repairLong));
   EXPECT_FALSE(owed.empty());
   for (const CampaignCall& c : owed) EXPECT_EQ(c.a, s.aircraftType);
-  EXPECT_TRUE(campaign_calls::RecordedOf(CampaignCall::WAR_STATS_ADD).empty());
+  for (int t = 0; t < war_stats::TYPES; ++t) {
+    EXPECT_EQ(WarStats::Counter(t, war_stats::LOST), 0);
+    EXPECT_EQ(WarStats::Counter(t, war_stats::DAMAGED), 0);
+  }
   EXPECT_EQ(s.repairShort, 0);
 }
 

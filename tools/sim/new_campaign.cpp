@@ -1,5 +1,6 @@
 #include "new_campaign.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,8 +9,10 @@
 #include "campaign/campaign.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
+#include "campaign/war_stats.h"
 #include "core/file_man.h"
 #include "platform/os/paths.h"
+#include "world/vehicle_manager.h"
 #include "sample_tables.h"
 
 namespace simtool {
@@ -41,7 +44,37 @@ void PrintClock(std::FILE* out, const char* what, long seconds) {
   std::fprintf(out, "%s %02ld:%02ld", what, seconds / 3600, seconds / 60 % 60);
 }
 
+const char* StatsTypeName(int index) {
+  const VehicleInit* t = Vehicle_Manager.FindPlaneBySideStatbin(index, nullptr);
+  return t != nullptr ? t->Name().c_str() : "?";
+}
+
 }  // namespace
+
+void PrintWarStats(std::FILE* out, bool units) {
+  namespace ws = war_stats;
+  std::array<long, ws::TYPES> serviceable{};
+  for (const Squadron& s : Node_Data.squadrons) {
+    if (s.number == 0 || !(s.IsRAF() ? s.number <= 116 : s.notArrived == 0)) continue;
+    const int t = WarStats::IndexOfType(s.aircraftType);
+    if (t >= 0) serviceable[static_cast<std::size_t>(t)] += s.serviceable;
+  }
+  std::fprintf(out, "war statistics:\n");
+  for (int t = 0; t < ws::TYPES; ++t) {
+    bool any = false;
+    for (int k = 0; k < ws::KINDS; ++k) any = any || WarStats::Counter(t, k) != 0;
+    if (!any) continue;
+    std::fprintf(out, "  type %2d %-10s", t, StatsTypeName(t));
+    if (units) {
+      std::fprintf(out, " balance %d, units' serviceable %ld\n", WarStats::Balance(t),
+                   serviceable[static_cast<std::size_t>(t)]);
+    } else {
+      std::fprintf(out, " took off %d, damaged %d, lost %d, balance %d\n",
+                   WarStats::Counter(t, ws::TOOK_OFF), WarStats::Counter(t, ws::DAMAGED),
+                   WarStats::Counter(t, ws::LOST), WarStats::Balance(t));
+    }
+  }
+}
 
 bool LoadTreeTables(std::FILE* err) {
   std::vector<UByte> tables;
@@ -107,6 +140,7 @@ bool RunNewCampaign(int n, std::FILE* out, std::FILE* err) {
                static_cast<long>(lw.units[0]), static_cast<long>(lw.units[1]),
                static_cast<long>(lw.units[2]), static_cast<long>(lw.aircraft),
                static_cast<long>(lw.serviceable));
+  PrintWarStats(out, true);
   return true;
 }
 

@@ -228,6 +228,20 @@ void PrintPackages(std::FILE* out, const char* when) {
       }
       std::fprintf(out, "\n");
     }
+    // The raids the map plots and their labels as the player's side sees them.
+    // A package without a table is one raid, not yet numbered.
+    const int raids = std::max(p.RaidCount(), p.squads.Empty() ? 0 : 1);
+    for (int r = 0; r < raids; ++r) {
+      static const Raid kNoRaid{};
+      const bool held = r < p.RaidCount();
+      const Raid& raid = held ? p.raids[static_cast<std::size_t>(r)] : kNoRaid;
+      const int number = raid.number;
+      char label[16];
+      std::snprintf(label, sizeof label, Campaign_Packages.LabelFormat(n, r), number);
+      std::fprintf(out, "    raid %d: squads %d-%d, number %d, detection %02x, label %s\n", r,
+                   r == 0 ? 0 : static_cast<int>(raid.firstSquad), p.LastSquadOfRaid(r), number,
+                   static_cast<unsigned>(raid.detection), label);
+    }
   }
 }
 
@@ -588,6 +602,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   if (options.campaign && !downsFailed) {
     LoadPackages(true, nullptr);
     PrintPackages(out, "packages after the flight");
+    PrintWarStats(out, false);
     std::fflush(out);
     ClearUIDTable();
   }
