@@ -83,6 +83,8 @@ void Device::SetExclusive(bool exclusive) {
 
 bool Device::Acquire() {
   if (acquired_) return true;
+  // Relative readings start from where the stick is now; what it did before is not buffered.
+  if (kind_ == DeviceKind::kController && system_ != nullptr) system_->Pump();
   acquired_ = true;
   ringStart_ = ringCount_ = 0;
   if (kind_ == DeviceKind::kMouse) {
@@ -125,6 +127,7 @@ bool Device::SetSaturation(int axis, int32_t saturation) {
 
 void Device::SetRelativeAxes(bool relative) {
   relative_ = relative;
+  if (system_ != nullptr && kind_ == DeviceKind::kController) system_->Pump();
   for (int a = 0; a < kControllerAxes; ++a) lastAxes_[static_cast<size_t>(a)] = AxisValue(a);
 }
 
