@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/input_check.h"
 #include "app/wiring.h"
 #include "campaign/battle_globals.h"
 #include "core/crash_report.h"
@@ -257,6 +258,9 @@ StartupResult Startup(const StartupConfig& config) {
   result.gridsLoaded = LoadedGridCount();
   // The formula skins, with the data tree in place; their textures come with the flight view.
   if (MultiSkinsActive(TLX_Values.MULTI_SKIN_MODE)) LoadAllMultiSkins();
+
+  // The input configuration is loaded, or made and saved, once before anything flies.
+  result.inputConfigLoaded = CheckInputConfig().loaded;
 
   if (DebugBitSet(DebugBit::kStartUpSteps)) DebugOutputPhrase(DebugPhrase::kEndOfInitInstance);
   result.completed = true;

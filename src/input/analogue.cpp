@@ -251,8 +251,11 @@ bool Analogue::Ready(int slot) {
   if (slot < 0 || slot >= deviceCount_) return false;
   pin::Device* device = devices_[static_cast<size_t>(slot)].device.get();
   if (device == nullptr) return false;
-  if (device->Poll() == pin::ReadResult::kOk) return true;
-  return device->Acquire() && device->Poll() == pin::ReadResult::kOk;
+  return device->Acquired() || device->Acquire();
+}
+
+void Analogue::Fetch() {
+  if (system_ != nullptr) system_->Pump();
 }
 
 void Analogue::PollMouse() {
@@ -343,6 +346,7 @@ void Analogue::PollControllers() {
 void Analogue::Poll() {
   if (g_analogueHooks.windowMinimised()) return;
   raw_.fill(0);
+  Fetch();
   PollMouse();
   PollKeyboard();
   PollControllers();
@@ -378,6 +382,7 @@ SLong Analogue::ReadPosition(int use) const {
 // Detection ------------------------------------------------------------------------------------
 
 bool Analogue::DetectKey(SLong& modifier, bool& modifierFlag, SLong& key, bool& keyFlag) {
+  Fetch();
   if (!Ready(0)) return false;
   std::array<uint8_t, 256> keys{};
   if (devices_[0].device->ReadKeyboard(keys) != pin::ReadResult::kOk) return false;
@@ -403,6 +408,7 @@ bool Analogue::DetectKey(SLong& modifier, bool& modifierFlag, SLong& key, bool& 
 }
 
 SLong Analogue::DetectButton() {
+  Fetch();
   for (int slot = axis_mapping::kFirstControllerSlot; slot < deviceCount_; ++slot) {
     const int j = slot - axis_mapping::kFirstControllerSlot;
     if (!Ready(slot)) continue;
@@ -426,6 +432,7 @@ SLong Analogue::DetectButton() {
 }
 
 bool Analogue::DetectAxis(SLong& device, SLong& axis) {
+  Fetch();
   constexpr int mouseSlot = axis_mapping::kMouseSlot;
   if (Ready(mouseSlot)) {
     device = mouseSlot;

@@ -160,8 +160,10 @@ class Analogue {
   void SetupMouse(bool nonExclusive);
   void SetupKeyboard();
   void ApplyAxisProperties();
-  // Polls the device, acquiring it again when it was lost; false: skip it this frame.
+  // The device is there and acquired (again, when it was lost); false: skip it this frame.
   bool Ready(int slot);
+  // Every device's input since the last fetch, once a frame or detection.
+  void Fetch();
   void PollMouse();
   void PollKeyboard();
   void PollControllers();

@@ -109,6 +109,35 @@ bool RecordValid(const Record& r) {
   return true;
 }
 
+Record KeyboardAndMouseRecord(bool mouseWheel) {
+  Record r;
+  r.deviceCount = 2;
+  r.axisSlotCount = mouseWheel ? 4 : 3;
+  for (AxisMapping& m : r.mappings) {
+    m.deadZone = 0;
+    m.saturation = 0;
+    m.SetName("Keyboard");
+  }
+  for (int use : {AU_PITCH, AU_ROLL, AU_YAW}) {
+    r.mappings[static_cast<size_t>(use)].deadZone = axis_mapping::kDefaultDeadZone;
+    r.mappings[static_cast<size_t>(use)].smoothing = 4;
+  }
+  const auto mouseSlot = [](SLong axis, const char* name) {
+    AxisMapping m;
+    m.device = axis_mapping::kMouseSlot;
+    m.axis = axis;
+    m.SetName(name);
+    return m;
+  };
+  const AxisMapping x = mouseSlot(0, "Mouse: X Axis");
+  const AxisMapping y = mouseSlot(1, "Mouse: Y Axis");
+  r.mappings[AU_VIEW_X] = r.mappings[AU_GUNNER_X] = x;
+  r.mappings[AU_VIEW_Y] = r.mappings[AU_GUNNER_Y] = y;
+  r.mappings[AU_VIEW_Y].inverted = 1;
+  if (mouseWheel) r.mappings[AU_VIEW_ZOOM] = mouseSlot(axis_mapping::kAxisSlider0, "Mouse: Wheel");
+  return r;
+}
+
 SLong ParseAxisName(const std::string& text) {
   for (SLong axis = 0; axis < axis_mapping::kAxesPerDevice; ++axis) {
     if (text == axis_mapping::AxisObjectName(axis)) return axis;

@@ -43,6 +43,11 @@ std::array<UByte, kFileBytes> Bytes(const Record& record);
 // not negative (the device and slot checks need the live devices).
 bool RecordValid(const Record& record);
 
+// The configuration that automatic configuration gives a machine without controllers (the
+// keyboard's: no flight axis, the mouse on the view and the gunner), as a new installation
+// ships it.
+Record KeyboardAndMouseRecord(bool mouseWheel);
+
 // What "DeviceDefaults.txt" says about one controller model.
 struct DeviceDefaults {
   bool found = false;

@@ -203,6 +203,18 @@ TEST_F(InputConfigTest, ConfiguringTheKeyboardGivesOnlyTheMouseView) {
   EXPECT_FALSE(input.ConfigureDevice(-1));
 }
 
+TEST_F(InputConfigTest, TheShippedConfigurationIsTheKeyboardsAutomaticOne) {
+  for (bool wheel : {true, false}) {
+    pin::SetMouseHasWheel(wheel);
+    inputs_.clear();
+    Analogue& input = Start();
+    ASSERT_TRUE(input.ConfigureDevice(0));
+    const auto shipped = input_config::Bytes(input_config::KeyboardAndMouseRecord(wheel));
+    EXPECT_EQ(SavedFile(), std::string(shipped.begin(), shipped.end())) << wheel;
+    EXPECT_TRUE(input.LoadInputConfig());
+  }
+}
+
 TEST_F(InputConfigTest, SavedThenLoadedByteForByte) {
   AddStick();
   Analogue& first = Start();

@@ -179,7 +179,6 @@ ReadResult Device::Poll() {
 ReadResult Device::ReadKeyboard(std::array<uint8_t, 256>& keys) {
   if (kind_ != DeviceKind::kKeyboard) return ReadResult::kFailed;
   if (!acquired_) return ReadResult::kNotAcquired;
-  if (system_ != nullptr) system_->Pump();
   keys = keys_;
   return ReadResult::kOk;
 }
@@ -187,7 +186,6 @@ ReadResult Device::ReadKeyboard(std::array<uint8_t, 256>& keys) {
 ReadResult Device::ReadMouse(MouseState& state) {
   if (kind_ != DeviceKind::kMouse) return ReadResult::kFailed;
   if (!acquired_) return ReadResult::kNotAcquired;
-  if (system_ != nullptr) system_->Pump();
   state = mouse_;
   mouse_.x = mouse_.y = mouse_.wheel = 0;
   return ReadResult::kOk;
@@ -196,7 +194,6 @@ ReadResult Device::ReadMouse(MouseState& state) {
 ReadResult Device::ReadController(ControllerState& state) {
   if (kind_ != DeviceKind::kController || joystick_ == nullptr) return ReadResult::kFailed;
   if (!acquired_) return ReadResult::kNotAcquired;
-  if (system_ != nullptr) system_->Pump();
   SDL_Joystick* joy = AsJoystick(joystick_);
   for (int a = 0; a < kControllerAxes; ++a) {
     const auto i = static_cast<size_t>(a);
@@ -218,7 +215,6 @@ ReadResult Device::ReadController(ControllerState& state) {
 ReadResult Device::ReadEvents(DeviceEvent* out, int max, int& count) {
   count = 0;
   if (!acquired_) return ReadResult::kNotAcquired;
-  if (system_ != nullptr) system_->Pump();
   while (count < max && ringCount_ > 0) {
     out[count++] = ring_[static_cast<size_t>(ringStart_)];
     ringStart_ = (ringStart_ + 1) % kMaxBufferSize;

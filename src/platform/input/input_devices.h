@@ -103,7 +103,8 @@ class Device {
   // Controllers: axes report the change since the last read instead of the position.
   void SetRelativeAxes(bool relative);
 
-  // Fetches what the system has for the device (every device's events are sorted out).
+  // Fetches what the system has for the device (every device's events are sorted out); the
+  // reads below give what the last poll of any device fetched.
   ReadResult Poll();
   // The 256-byte key state (0x80 while held), kept from events.
   ReadResult ReadKeyboard(std::array<uint8_t, 256>& keys);

@@ -144,4 +144,18 @@ void VirtualController::SetHat(int hat, int32_t degrees) {
   }
 }
 
+void VirtualController::PushButtonEvents(int button, int count) {
+  if (joystick_ == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(static_cast<SDL_Joystick*>(joystick_));
+  for (int i = 0; i < count; ++i) {
+    SDL_Event e{};
+    const bool down = i % 2 == 0;
+    e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    e.jbutton.which = id;
+    e.jbutton.button = static_cast<Uint8>(button);
+    e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    PushEvent(e);
+  }
+}
+
 }  // namespace platform::input

@@ -37,6 +37,9 @@ class VirtualController {
   void SetAxis(int axis, int16_t value);
   void SetButton(int button, bool down);
   void SetHat(int hat, int32_t degrees);
+  // Presses and releases of a button, count events in all, straight into the queue (a busy
+  // device's burst between two reads).
+  void PushButtonEvents(int button, int count);
 
  private:
   int index_ = -1;

@@ -85,6 +85,7 @@ class DeviceTest : public ::testing::Test {
   std::vector<pin::DeviceEvent> Events(pin::Device& device, int max = pin::kMaxBufferSize) {
     std::vector<pin::DeviceEvent> events(static_cast<size_t>(max));
     int count = -1;
+    EXPECT_EQ(device.Poll(), pin::ReadResult::kOk);
     EXPECT_EQ(device.ReadEvents(events.data(), max, count), pin::ReadResult::kOk);
     events.resize(static_cast<size_t>(count));
     return events;
@@ -100,6 +101,7 @@ TEST_F(DeviceTest, KeyboardKeepsItsStateAndEventsFromPushedKeys) {
   ASSERT_TRUE(keyboard->Acquire());
   pin::PushKey(0x39, true);
   pin::PushKey(0x36, true);
+  ASSERT_EQ(keyboard->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(keyboard->ReadKeyboard(keys), pin::ReadResult::kOk);
   EXPECT_EQ(keys[0x39], 0x80);
   EXPECT_EQ(keys[0x36], 0x80);
@@ -111,6 +113,7 @@ TEST_F(DeviceTest, KeyboardKeepsItsStateAndEventsFromPushedKeys) {
   EXPECT_TRUE(events[0].down);
   EXPECT_EQ(events[1].index, 0x36);
   EXPECT_FALSE(events[2].down);
+  ASSERT_EQ(keyboard->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(keyboard->ReadKeyboard(keys), pin::ReadResult::kOk);
   EXPECT_EQ(keys[0x39], 0);
   EXPECT_EQ(keys[0x36], 0x80);
@@ -144,11 +147,13 @@ TEST_F(DeviceTest, MouseReportsMovementSinceTheLastReadAndItsButtons) {
   pin::PushMouseWheel(2);
   pin::PushMouseButton(1, true);
   pin::MouseState state;
+  ASSERT_EQ(mouse->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(mouse->ReadMouse(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.x, 10);
   EXPECT_EQ(state.y, -6);
   EXPECT_EQ(state.wheel, 2 * pin::kWheelNotch);
   EXPECT_EQ(state.buttons[1], 0x80);
+  ASSERT_EQ(mouse->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(mouse->ReadMouse(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.x, 0);
   EXPECT_EQ(state.wheel, 0);
@@ -166,6 +171,7 @@ TEST_F(DeviceTest, AMouseWithoutAWheelHasNoWheelAxis) {
   ASSERT_TRUE(mouse->Acquire());
   pin::PushMouseWheel(3);
   pin::MouseState state;
+  ASSERT_EQ(mouse->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(mouse->ReadMouse(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.wheel, 0);
 }
@@ -204,6 +210,7 @@ TEST_F(DeviceTest, ControllerStateAndEventsFollowTheStick) {
   stick.SetButton(3, true);
   stick.SetHat(0, 4500);
   pin::ControllerState state;
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[0], 16384);
   EXPECT_EQ(state.axes[7], -12000);
@@ -219,6 +226,7 @@ TEST_F(DeviceTest, ControllerStateAndEventsFollowTheStick) {
   EXPECT_TRUE(button);
   EXPECT_TRUE(hat);
   stick.SetHat(0, pin::kHatCentred);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.hats[0], pin::kHatCentred);
 }
@@ -235,12 +243,15 @@ TEST_F(DeviceTest, AxisPropertiesShapeTheControllersReading) {
   ASSERT_TRUE(device->Acquire());
   pin::ControllerState state;
   stick.SetAxis(1, 2000);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[1], 0);
   stick.SetAxis(1, 16384);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[1], 16881);
   stick.SetAxis(1, 30000);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[1], 32767);
 }
@@ -252,13 +263,17 @@ TEST_F(DeviceTest, RelativeAxesReportTheChangeSinceTheLastRead) {
   stick.SetAxis(2, 1000);
   ASSERT_TRUE(device->Acquire());
   pin::ControllerState state;
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   device->SetRelativeAxes(true);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[2], 0);
   stick.SetAxis(2, 1200);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[2], 200);
+  ASSERT_EQ(device->Poll(), pin::ReadResult::kOk);
   ASSERT_EQ(device->ReadController(state), pin::ReadResult::kOk);
   EXPECT_EQ(state.axes[2], 0);
 }
