@@ -107,7 +107,8 @@ bool Analogue::Initialise() {
 }
 
 void Analogue::Shutdown() {
-  active_ = 0;
+  // A flight's axes do not outlive its input object.
+  if (active_ != 0) Exit3d();
   for (DeviceSlot& slot : devices_) {
     if (slot.device != nullptr) slot.device->Unacquire();
     slot.device.reset();

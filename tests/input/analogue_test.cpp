@@ -251,6 +251,12 @@ TEST_F(AnalogueTest, PublishedAxesFollowTheirMappingsAndTrimsStayAbsent) {
   EXPECT_EQ(Control_Axes.Get(ControlAxis::RUDDER_TRIM), AXIS_ABSENT);
   input.Exit3d();
   EXPECT_EQ(Control_Axes.Get(ControlAxis::AILERON), AXIS_ABSENT);
+  input.Enter3d(true);
+  input.Poll();
+  ASSERT_EQ(Control_Axes.Get(ControlAxis::AILERON), 1000);
+  input.Shutdown();
+  EXPECT_FALSE(input.Active());
+  EXPECT_EQ(Control_Axes.Get(ControlAxis::AILERON), AXIS_ABSENT);
 }
 
 TEST_F(AnalogueTest, MouseSensitivityScalesTheMouseAxes) {
