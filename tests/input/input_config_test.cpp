@@ -194,6 +194,20 @@ TEST_F(InputConfigTest, AThrottleFromTheSectionIsInverted) {
   EXPECT_EQ(input.Mappings()[AU_THROTTLE2].inverted, 1);
 }
 
+TEST_F(InputConfigTest, ForceFeedbackFollowsTheConfiguredDevice) {
+  pin::VirtualController::Shape shaking;
+  shaking.rumble = true;
+  sticks_.push_back(std::make_unique<pin::VirtualController>(shaking));
+  AddStick("Still", 2);
+  Analogue& input = Start();
+  ASSERT_EQ(input.Device(2).forceFeedback, 1);
+  ASSERT_EQ(input.Device(3).forceFeedback, 0);
+  ASSERT_TRUE(input.ConfigureDevice(2));
+  EXPECT_TRUE(input.ForceFeedbackOn());
+  ASSERT_TRUE(input.ConfigureDevice(3));
+  EXPECT_FALSE(input.ForceFeedbackOn());
+}
+
 TEST_F(InputConfigTest, ConfiguringTheKeyboardGivesOnlyTheMouseView) {
   Analogue& input = Start();
   ASSERT_TRUE(input.ConfigureDevice(0));
