@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/input_check.h"
 #include "app/wiring.h"
 #include "campaign/battle_globals.h"
 #include "core/crash_report.h"
@@ -289,6 +290,8 @@ StartupResult Startup(const StartupConfig& config) {
 
   // The overlay's display language, from the language resource or the radio script's folder.
   OverLay::SelectLanguage();
+  // The input configuration is loaded, or made and saved, once before anything flies.
+  result.inputConfigLoaded = CheckInputConfig().loaded;
 
   if (DebugBitSet(DebugBit::kStartUpSteps)) DebugOutputPhrase(DebugPhrase::kEndOfInitInstance);
   result.completed = true;

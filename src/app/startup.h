@@ -38,8 +38,9 @@ struct StartupResult {
   std::string installRoot;
   std::string dataRoot;
   int vehicleTypes = 0;
-  bool fileManagerReady = false;  // the roots were read
-  int gridsLoaded = 0;            // grid slots and extra grids holding a file
+  bool fileManagerReady = false;   // the roots were read
+  int gridsLoaded = 0;             // grid slots and extra grids holding a file
+  bool inputConfigLoaded = false;  // the input configuration fits the devices
 };
 
 // Runs the start-up steps that exist, in order. Failures are reported through the error

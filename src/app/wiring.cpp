@@ -1,5 +1,8 @@
 #include "app/wiring.h"
 
+#include <optional>
+#include <string>
+
 #include "ai/aa/aa_params.h"
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/decisions/decisions.h"
@@ -26,6 +29,8 @@
 #include "flight/model_controls.h"
 #include "flight/weather.h"
 #include "landscape/weather_model.h"
+#include "input/analogue.h"
+#include "input/key_names.h"
 #include "landscape/ground_hooks_install.h"
 #include "landscape/landscape_hooks_install.h"
 #include "render/image_map_table.h"
@@ -58,6 +63,18 @@
 namespace app {
 
 void InstallHooks() {
+  // The key names of the player's keyboard; the built-in ones where it has none. The input
+  // object stops reading while the main window is minimised.
+  key_names::KeyNameHooks keyNames;
+  keyNames.keyboardName = [](int scanCode) {
+    std::string name = Analogue::KeyName(scanCode);
+    return name.empty() ? std::optional<std::string>{} : std::optional<std::string>{name};
+  };
+  key_names::SetKeyNameHooks(keyNames);
+  AnalogueHooks analogue = GetAnalogueHooks();
+  analogue.windowMinimised = [] { return MainWindowMinimised.load(); };
+  SetAnalogueHooks(analogue);
+
   // Every aircraft record gets its flight model when it is built and frees it with itself;
   // the movement code steps, places and fuels the models through the flight model.
   FlightHooks flight = GetFlightHooks();

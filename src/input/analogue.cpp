@@ -1,60 +1,568 @@
 #include "input/analogue.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "input/control_axes.h"
+#include "input/key_state.h"
+#include "platform/input/input_devices.h"
 
 Analogue* pInput = nullptr;
 
+namespace {
+
+namespace pin = platform::input;
+using axis_mapping::kAxesPerDevice;
+
+AnalogueHooks g_analogueHooks;
+
+// Display names of the axis objects, as the device lists them.
+constexpr const char* kAxisDisplayNames[kAxesPerDevice] = {
+    "X Axis", "Y Axis", "Z Axis", "X Rotation", "Y Rotation", "Z Rotation", "Slider", "Slider 2"};
+
+constexpr int kMouseButtonBase = 250;
+constexpr int kButtonBase = 260;
+constexpr int kButtonsPerController = 40;
+constexpr int kButtonEventLimit = 32;
+constexpr int kHatBase = 580;
+constexpr int kHatDirections = 8;
+
+// The direction 0-7 of a hat value, -1 when centred or between directions.
+int HatDirection(int32_t value) {
+  if (value < 0 || value > 31500 || value % 4500 != 0) return -1;
+  return value / 4500;
+}
+
+SLong ScaledMouse(SLong sensitivity, int32_t movement) {
+  const int64_t v = static_cast<int64_t>(sensitivity) * movement;
+  return static_cast<SLong>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool ValidEffectSlot(int slot) {
+  return slot >= 0 && slot < Analogue::EFFECT_SLOTS;
+}
+
+}  // namespace
+
+void SetAnalogueHooks(const AnalogueHooks& hooks) {
+  g_analogueHooks = hooks;
+}
+
+const AnalogueHooks& GetAnalogueHooks() {
+  return g_analogueHooks;
+}
+
+DeviceSlot::DeviceSlot() = default;
+DeviceSlot::~DeviceSlot() = default;
+DeviceSlot::DeviceSlot(DeviceSlot&&) noexcept = default;
+DeviceSlot& DeviceSlot::operator=(DeviceSlot&&) noexcept = default;
+
+// Life cycle -----------------------------------------------------------------------------------
+
+Analogue::Analogue(void* window) {
+  Reset(window);
+}
+
+Analogue::~Analogue() {
+  Shutdown();
+}
+
+void Analogue::Reset(void* window) {
+  for (SLong& p : positions_) p = axis_mapping::kNoPosition;
+  positions_[axis_mapping::kPointerX] = 0;
+  positions_[axis_mapping::kPointerY] = 0;
+  for (AxisBinding& b : bindings_) b = AxisBinding{};
+  for (AxisMapping& m : mappings_) m.Reset();
+  for (AxisMapping& s : axisSlots_) s.Reset();
+  ResetMouseSensitivities();
+  devices_ = {};
+  effectDirection_ = {};
+  effectStarts_ = {};
+  strengths_.fill(input_config::kDefaultStrength);
+  axisSlotCount_ = 0;
+  deviceCount_ = 0;
+  system_.reset();
+  stored_ = forceFeedback_ = pointerMode_ = mouseWheel_ = active_ = 0;
+  forceFeedbackPaused_ = false;
+  raw_.fill(0);
+  window_ = window;
+  Publish();
+}
+
+void Analogue::Reinitialise() {
+  Shutdown();
+  Reset(window_);
+}
+
 bool Analogue::Initialise() {
-  initialised_ = true;
+  if (system_ != nullptr) return true;
+  system_ = pin::System::Create();
+  if (system_ == nullptr) return false;
+  AddKeyboard();
+  AddMouse();
+  EnumJoysticks();
   return true;
 }
 
-void Analogue::LoadInputConfig() {}
-
-void Analogue::Enter3d(bool /*windowed*/) {
-  in3d_ = true;
-}
-
-void Analogue::Leave3d() {
-  in3d_ = false;
-}
-
 void Analogue::Shutdown() {
-  Leave3d();
-  initialised_ = false;
+  // A flight's axes do not outlive its input object.
+  if (active_ != 0) Exit3d();
+  for (DeviceSlot& slot : devices_) {
+    if (slot.device != nullptr) slot.device->Unacquire();
+    slot.device.reset();
+  }
+  system_.reset();
 }
+
+void Analogue::AddAxisSlot(SLong device, SLong axis, const std::string& deviceName) {
+  if (axisSlotCount_ >= AXIS_SLOTS) return;
+  AxisMapping& slot = axisSlots_[static_cast<size_t>(axisSlotCount_++)];
+  slot.Reset();
+  slot.device = device;
+  slot.axis = axis;
+  if (axis < 0) {
+    slot.SetName(deviceName);
+  } else {
+    const char* axisName = device == axis_mapping::kMouseSlot && axis == pin::kAxisSlider0
+                               ? "Wheel"
+                               : kAxisDisplayNames[axis];
+    slot.SetName(deviceName + ": " + axisName);
+  }
+}
+
+bool Analogue::AddKeyboard() {
+  std::unique_ptr<pin::Device> keyboard = system_->CreateKeyboard();
+  if (keyboard == nullptr) return false;
+  DeviceSlot& slot = devices_[0];
+  slot.device = std::move(keyboard);
+  slot.name = "Keyboard";
+  AddAxisSlot(0, axis_mapping::kNoAxis, "Keyboard");
+  deviceCount_ = 1;
+  return true;
+}
+
+bool Analogue::AddMouse() {
+  // The slot numbering needs the keyboard first.
+  if (deviceCount_ != 1) return false;
+  std::unique_ptr<pin::Device> mouse = system_->CreateMouse();
+  if (mouse == nullptr) return false;
+  DeviceSlot& slot = devices_[axis_mapping::kMouseSlot];
+  slot.name = mouse->Name().empty() ? "Mouse" : mouse->Name();
+  slot.buttons = mouse->ButtonCount();
+  slot.hats = mouse->HatCount();
+  for (int axis : {pin::kAxisX, pin::kAxisY, pin::kAxisSlider0}) {
+    if (!mouse->HasAxis(axis)) continue;
+    AddAxisSlot(axis_mapping::kMouseSlot, axis, slot.name);
+    if (axis == pin::kAxisSlider0) mouseWheel_ = 1;
+  }
+  slot.device = std::move(mouse);
+  deviceCount_ = 2;
+  return true;
+}
+
+void Analogue::EnumJoysticks() {
+  if (deviceCount_ < axis_mapping::kFirstControllerSlot) return;
+  const int attached = system_->ControllerCount();
+  for (int i = 0; i < attached && deviceCount_ < DEVICE_SLOTS; ++i) {
+    std::unique_ptr<pin::Device> controller = system_->CreateController(i);
+    if (controller == nullptr) continue;
+    controller->SetBufferSize(EVENTS_PER_DEVICE);
+    controller->SetExclusive(true);
+    const int index = deviceCount_;
+    DeviceSlot& slot = devices_[static_cast<size_t>(index)];
+    slot.name = controller->Name().substr(0, axis_mapping::kNameBytes - 1);
+    slot.hats = controller->HatCount();
+    slot.buttons = controller->ButtonCount();
+    slot.forceFeedback = controller->HasForceFeedback() ? 1 : 0;
+    for (int axis = 0; axis < kAxesPerDevice; ++axis) {
+      if (controller->HasAxis(axis)) AddAxisSlot(index, axis, slot.name);
+    }
+    slot.device = std::move(controller);
+    ++deviceCount_;
+  }
+}
+
+void Analogue::SetupMouse(bool nonExclusive) {
+  pin::Device* mouse = devices_[axis_mapping::kMouseSlot].device.get();
+  if (mouse == nullptr) return;
+  mouse->Unacquire();
+  mouse->SetBufferSize(EVENTS_PER_DEVICE);
+  mouse->SetExclusive(!nonExclusive);
+  mouse->Acquire();
+}
+
+void Analogue::SetupKeyboard() {
+  pin::Device* keyboard = devices_[0].device.get();
+  if (keyboard == nullptr) return;
+  keyboard->SetBufferSize(EVENTS_PER_DEVICE);
+  keyboard->Acquire();
+}
+
+void Analogue::ApplyAxisProperties() {
+  for (int use = 0; use < axis_mapping::kAxisUses; ++use) {
+    const AxisMapping& m = mappings_[static_cast<size_t>(use)];
+    if (m.device < axis_mapping::kFirstControllerSlot || m.device >= deviceCount_) continue;
+    pin::Device* device = devices_[static_cast<size_t>(m.device)].device.get();
+    if (device == nullptr || !device->HasAxis(m.axis)) continue;
+    const int axis = static_cast<int>(m.axis);
+    device->SetAxisRange(axis, -axis_mapping::kPositionLimit, axis_mapping::kPositionLimit);
+    if (axis_mapping::IsCentred(use)) device->SetDeadZone(axis, m.deadZone);
+    if (m.saturation != 0) device->SetSaturation(axis, m.saturation);
+  }
+  for (DeviceSlot& slot : devices_) {
+    if (slot.device != nullptr) slot.device->Acquire();
+  }
+}
+
+void Analogue::Enter3d(bool nonExclusiveMouse) {
+  axis_mapping::BuildBindings(mappings_, bindings_, positions_);
+  SetupMouse(nonExclusiveMouse);
+  SetupKeyboard();
+  ApplyAxisProperties();
+  active_ = 1;
+  Publish();
+}
+
+void Analogue::Exit3d() {
+  active_ = 0;
+  for (DeviceSlot& slot : devices_) {
+    if (slot.device != nullptr) slot.device->Unacquire();
+  }
+  g_analogueHooks.endPlacement();
+  Control_Axes.Clear();
+  zoomAxis_.store(ZOOM_AXIS_NONE);
+}
+
+void Analogue::PrepareDetection() {
+  SetupKeyboard();
+  for (int slot = axis_mapping::kFirstControllerSlot; slot < deviceCount_; ++slot) {
+    pin::Device* device = devices_[static_cast<size_t>(slot)].device.get();
+    if (device != nullptr) device->SetRelativeAxes(true);
+  }
+  for (DeviceSlot& slot : devices_) {
+    if (slot.device != nullptr) slot.device->Acquire();
+  }
+}
+
+// Polling --------------------------------------------------------------------------------------
+
+bool Analogue::Ready(int slot) {
+  if (slot < 0 || slot >= deviceCount_) return false;
+  pin::Device* device = devices_[static_cast<size_t>(slot)].device.get();
+  if (device == nullptr) return false;
+  return device->Acquired() || device->Acquire();
+}
+
+void Analogue::Fetch() {
+  if (system_ != nullptr) system_->Pump();
+}
+
+void Analogue::PollMouse() {
+  constexpr int slot = axis_mapping::kMouseSlot;
+  if (!Ready(slot)) return;
+  pin::Device& mouse = *devices_[slot].device;
+  pin::MouseState state;
+  if (mouse.ReadMouse(state) != pin::ReadResult::kOk) return;
+  if (g_analogueHooks.placementTakesMouse()) {
+    g_analogueHooks.placementMouseMove(state.x, state.y);
+  } else {
+    const size_t base = slot * kAxesPerDevice;
+    raw_[base + 0] = ScaledMouse(sensitivity_[0], state.x);
+    raw_[base + 1] = ScaledMouse(sensitivity_[1], state.y);
+    raw_[base + 6] = ScaledMouse(sensitivity_[2], state.wheel);
+  }
+  pin::DeviceEvent events[EVENTS_PER_DEVICE];
+  int count = 0;
+  if (mouse.ReadEvents(events, EVENTS_PER_DEVICE, count) != pin::ReadResult::kOk) return;
+  for (int i = 0; i < count; ++i) {
+    const pin::DeviceEvent& e = events[i];
+    if (e.kind != pin::DeviceEvent::kMouseButton || e.index < 0 || e.index > 7) continue;
+    if (e.down) {
+      Key_Tests.KeyDown(kMouseButtonBase + e.index);
+    } else {
+      Key_Tests.KeyUp(kMouseButtonBase + e.index);
+    }
+  }
+}
+
+void Analogue::PollKeyboard() {
+  if (!Ready(0)) return;
+  pin::DeviceEvent events[EVENTS_PER_DEVICE];
+  int count = 0;
+  if (devices_[0].device->ReadEvents(events, EVENTS_PER_DEVICE, count) != pin::ReadResult::kOk) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const pin::DeviceEvent& e = events[i];
+    if (e.kind != pin::DeviceEvent::kKey) continue;
+    if (e.down) {
+      Key_Tests.KeyDown(e.index);
+    } else {
+      Key_Tests.KeyUp(e.index);
+    }
+  }
+}
+
+void Analogue::PollControllers() {
+  for (int slot = axis_mapping::kFirstControllerSlot; slot < deviceCount_; ++slot) {
+    const int j = slot - axis_mapping::kFirstControllerSlot;
+    if (!Ready(slot)) continue;
+    pin::Device& device = *devices_[static_cast<size_t>(slot)].device;
+    pin::ControllerState state;
+    if (device.ReadController(state) != pin::ReadResult::kOk) continue;
+    for (int a = 0; a < kAxesPerDevice; ++a) {
+      raw_[static_cast<size_t>(slot * kAxesPerDevice + a)] = state.axes[static_cast<size_t>(a)];
+    }
+    pin::DeviceEvent events[EVENTS_PER_DEVICE];
+    int count = 0;
+    if (device.ReadEvents(events, EVENTS_PER_DEVICE, count) != pin::ReadResult::kOk) continue;
+    for (int i = 0; i < count; ++i) {
+      const pin::DeviceEvent& e = events[i];
+      if (e.kind == pin::DeviceEvent::kHat && e.index == 0) {
+        const int direction = HatDirection(e.hat);
+        for (int d = 0; d < kHatDirections; ++d) {
+          const int code = kHatBase + kHatDirections * j + d;
+          if (d == direction) {
+            Key_Tests.KeyDown(code);
+          } else {
+            Key_Tests.KeyUp(code);
+          }
+        }
+      } else if (e.kind == pin::DeviceEvent::kButton && e.index >= 0 &&
+                 e.index < kButtonEventLimit && j < BUTTON_CONTROLLERS) {
+        // A ninth controller's button codes would be the first controllers' hat codes.
+        const int code = kButtonBase + kButtonsPerController * j + e.index;
+        if (e.down) {
+          Key_Tests.KeyDown(code);
+        } else {
+          Key_Tests.KeyUp(code);
+        }
+      }
+    }
+  }
+}
+
+void Analogue::Poll() {
+  if (g_analogueHooks.windowMinimised()) return;
+  raw_.fill(0);
+  Fetch();
+  PollMouse();
+  PollKeyboard();
+  PollControllers();
+  axis_mapping::MapAxes(bindings_, raw_, positions_, pointerMode_ != 0);
+  Publish();
+}
+
+void Analogue::Publish() {
+  for (int i = 0; i < axis_mapping::kAxisUses; ++i) {
+    published_[static_cast<size_t>(i)].store(positions_[static_cast<size_t>(i)]);
+  }
+  if (active_ == 0) return;
+  const auto pos = [this](int use) {
+    return bindings_[static_cast<size_t>(use)].active != 0 ? positions_[static_cast<size_t>(use)]
+                                                           : AXIS_ABSENT;
+  };
+  Control_Axes.Set(ControlAxis::AILERON, pos(AU_ROLL));
+  Control_Axes.Set(ControlAxis::ELEVATOR, pos(AU_PITCH));
+  Control_Axes.Set(ControlAxis::RUDDER, pos(AU_YAW));
+  Control_Axes.Set(ControlAxis::THROTTLE, pos(AU_THROTTLE));
+  Control_Axes.Set(ControlAxis::THROTTLE2, pos(AU_THROTTLE2));
+  Control_Axes.Set(ControlAxis::PROPPITCH, pos(AU_PROPPITCH));
+  // The field of view follows a lever; the mouse gives only a frame's movement.
+  const AxisBinding& zoom = bindings_[AU_VIEW_ZOOM];
+  SetZoomAxis(zoom.active != 0 && zoom.mouse == 0 ? positions_[AU_VIEW_ZOOM] : ZOOM_AXIS_NONE);
+}
+
+SLong Analogue::ReadPosition(int use) const {
+  if (use < 0 || use >= axis_mapping::kAxisUses) return axis_mapping::kNoPosition;
+  return published_[static_cast<size_t>(use)].load();
+}
+
+// Detection ------------------------------------------------------------------------------------
+
+bool Analogue::DetectKey(SLong& modifier, bool& modifierFlag, SLong& key, bool& keyFlag) {
+  Fetch();
+  if (!Ready(0)) return false;
+  std::array<uint8_t, 256> keys{};
+  if (devices_[0].device->ReadKeyboard(keys) != pin::ReadResult::kOk) return false;
+  struct Modifier {
+    int scanCode, reported;
+  };
+  constexpr Modifier kModifiers[] = {{29, 29}, {56, 56}, {42, 42}, {157, 29}, {184, 56}, {54, 42}};
+  for (const Modifier& m : kModifiers) {
+    if ((keys[static_cast<size_t>(m.scanCode)] & 0x80) == 0) continue;
+    modifier = m.reported;
+    modifierFlag = true;
+  }
+  for (int code = 1; code <= 238; ++code) {
+    if (code == 29 || code == 42 || code == 54 || code == 56 || code == 157 || code == 184) {
+      continue;
+    }
+    if ((keys[static_cast<size_t>(code)] & 0x80) == 0) continue;
+    key = code;
+    keyFlag = true;
+    return true;
+  }
+  return false;
+}
+
+SLong Analogue::DetectButton() {
+  Fetch();
+  for (int slot = axis_mapping::kFirstControllerSlot; slot < deviceCount_; ++slot) {
+    const int j = slot - axis_mapping::kFirstControllerSlot;
+    if (!Ready(slot)) continue;
+    pin::ControllerState state;
+    if (devices_[static_cast<size_t>(slot)].device->ReadController(state) != pin::ReadResult::kOk) {
+      continue;
+    }
+    if (j < BUTTON_CONTROLLERS) {
+      for (int b = 0; b < kButtonsPerController; ++b) {
+        if ((state.buttons[static_cast<size_t>(b)] & 0x80) != 0) {
+          return kButtonBase + kButtonsPerController * j + b;
+        }
+      }
+    }
+    if (devices_[static_cast<size_t>(slot)].hats > 0) {
+      const int direction = HatDirection(state.hats[0]);
+      if (direction >= 0) return kHatBase + kHatDirections * j + direction;
+    }
+  }
+  return 0;
+}
+
+bool Analogue::DetectAxis(SLong& device, SLong& axis) {
+  Fetch();
+  constexpr int mouseSlot = axis_mapping::kMouseSlot;
+  if (Ready(mouseSlot)) {
+    device = mouseSlot;
+    axis = axis_mapping::kNoAxis;
+    pin::MouseState state;
+    if (devices_[mouseSlot].device->ReadMouse(state) == pin::ReadResult::kOk) {
+      if (std::abs(state.x) > DETECT_THRESHOLD) {
+        axis = 0;
+      } else if (std::abs(state.y) > DETECT_THRESHOLD) {
+        axis = 1;
+      } else if (std::abs(state.wheel) > DETECT_THRESHOLD) {
+        axis = 6;
+      }
+      if (axis != axis_mapping::kNoAxis) return true;
+    }
+  }
+  for (int slot = axis_mapping::kFirstControllerSlot; slot < deviceCount_; ++slot) {
+    if (!Ready(slot)) continue;
+    pin::ControllerState state;
+    if (devices_[static_cast<size_t>(slot)].device->ReadController(state) != pin::ReadResult::kOk) {
+      continue;
+    }
+    device = slot;
+    axis = axis_mapping::kNoAxis;
+    // The axis moved furthest: a stick moved on purpose drags its neighbours a little.
+    int64_t largest = DETECT_THRESHOLD;
+    for (int a = 0; a < kAxesPerDevice; ++a) {
+      const int64_t moved = std::abs(static_cast<int64_t>(state.axes[static_cast<size_t>(a)]));
+      if (moved > largest) {
+        largest = moved;
+        axis = a;
+      }
+    }
+    if (axis != axis_mapping::kNoAxis) return true;
+  }
+  return false;
+}
+
+// Small services -------------------------------------------------------------------------------
+
+int Analogue::FindAxisSlot(SLong device, SLong axis) const {
+  for (int i = 0; i < axisSlotCount_; ++i) {
+    const AxisMapping& s = axisSlots_[static_cast<size_t>(i)];
+    if (s.device == device && s.axis == axis) return i;
+  }
+  return 0;
+}
+
+const AxisMapping& Analogue::AxisSlot(int i) const {
+  return axisSlots_[static_cast<size_t>(std::clamp(i, 0, AXIS_SLOTS - 1))];
+}
+
+const DeviceSlot& Analogue::Device(int slot) const {
+  return devices_[static_cast<size_t>(std::clamp(slot, 0, DEVICE_SLOTS - 1))];
+}
+
+platform::input::Device* Analogue::CurrentJoystick() const {
+  const SLong slot = mappings_[AU_PITCH].device;
+  if (slot < axis_mapping::kFirstControllerSlot || slot >= DEVICE_SLOTS) return nullptr;
+  return devices_[static_cast<size_t>(slot)].device.get();
+}
+
+void Analogue::CentrePointer() {
+  positions_[axis_mapping::kPointerX] = 16383;
+  positions_[axis_mapping::kPointerY] = 8191;
+  Publish();
+}
+
+void Analogue::ResetMouseAxis(int use) {
+  if (use < 0 || use >= axis_mapping::kAxisUses) return;
+  if (bindings_[static_cast<size_t>(use)].mouse == 0) return;
+  positions_[static_cast<size_t>(use)] = use == AU_VIEW_ZOOM ? -axis_mapping::kPositionLimit : 0;
+  Publish();
+}
+
+void Analogue::SetMouseSensitivity(int i, SLong value) {
+  if (i < 0 || i > 2 || value <= 0) return;
+  sensitivity_[static_cast<size_t>(i)] = value;
+}
+
+SLong Analogue::GetMouseSensitivity(int i) const {
+  return i >= 0 && i <= 2 ? sensitivity_[static_cast<size_t>(i)] : 0;
+}
+
+void Analogue::ResetMouseSensitivities() {
+  sensitivity_.fill(input_config::kDefaultSensitivity);
+}
+
+std::string Analogue::KeyName(int scanCode) {
+  return pin::ScanCodeName(scanCode);
+}
+
+SLong Analogue::Strength(int i) const {
+  return i >= 0 && i < input_config::kStrengths ? strengths_[static_cast<size_t>(i)] : 0;
+}
+
+void Analogue::SetStrength(int i, SLong value) {
+  if (i < 0 || i >= input_config::kStrengths) return;
+  strengths_[static_cast<size_t>(i)] = std::clamp<SLong>(value, 0, input_config::kDefaultStrength);
+}
+
+// Force feedback -------------------------------------------------------------------------------
 
 void Analogue::PauseForceFeedback(bool paused) {
   forceFeedbackPaused_ = paused;
 }
 
-namespace {
-bool ValidSlot(int slot) {
-  return slot >= 0 && slot < Analogue::EFFECT_SLOTS;
-}
-}  // namespace
-
 void Analogue::SetEffectDirection(int slot, SLong direction) {
-  if (!ValidSlot(slot)) return;
+  if (!ValidEffectSlot(slot)) return;
   constexpr SLong kTurn = 36000;
-  effectDirection_[static_cast<std::size_t>(slot)] = ((direction % kTurn) + kTurn) % kTurn;
+  effectDirection_[static_cast<size_t>(slot)] = ((direction % kTurn) + kTurn) % kTurn;
 }
 
 void Analogue::StartEffect(int slot) {
-  if (ValidSlot(slot)) ++effectStarts_[static_cast<std::size_t>(slot)];
+  if (ValidEffectSlot(slot)) ++effectStarts_[static_cast<size_t>(slot)];
 }
 
 SLong Analogue::EffectDirection(int slot) const {
-  return ValidSlot(slot) ? effectDirection_[static_cast<std::size_t>(slot)] : 0;
+  return ValidEffectSlot(slot) ? effectDirection_[static_cast<size_t>(slot)] : 0;
 }
 
 SLong Analogue::EffectStarts(int slot) const {
-  return ValidSlot(slot) ? effectStarts_[static_cast<std::size_t>(slot)] : 0;
+  return ValidEffectSlot(slot) ? effectStarts_[static_cast<size_t>(slot)] : 0;
 }
 
 namespace analogue {
 void ResetForTests() {
   delete pInput;
   pInput = nullptr;
+  g_analogueHooks = AnalogueHooks{};
 }
 }  // namespace analogue

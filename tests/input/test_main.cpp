@@ -4,6 +4,7 @@
 #include "core/core_reset.h"
 #include "input/input_reset.h"
 #include "platform/crash/crash_reset.h"
+#include "platform/input/input_reset.h"
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
 #include "support/reset_environment.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     core::ResetForTests();
     platform::crash::ResetForTests();
     platform::ui::ResetForTests();
+    platform::input::ResetForTests();
     platform::os::ResetForTests();
   });
 }

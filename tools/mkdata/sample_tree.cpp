@@ -441,7 +441,8 @@ bool WriteLandscape(TreeWriter& w) {
 
 bool WriteKeyMaps(TreeWriter& w) {
   return w.Text(kKindKeyMap, FIL_NULL, kDefaultKeysFile, SampleKeyText()) &&
-         w.Text(kKindKeyMap, FIL_NULL, kKeyb3dFile, SampleKeyb3dBytes());
+         w.Text(kKindKeyMap, FIL_NULL, kKeyb3dFile, SampleKeyb3dBytes()) &&
+         w.Text(kKindInputConfig, FIL_NULL, kInputConfigFile, SampleInputConfigBytes());
 }
 
 bool WriteManifest(TreeWriter& w) {
