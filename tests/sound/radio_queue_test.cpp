@@ -532,6 +532,61 @@ TEST_F(RadioTest, TheLogWalksHistoryAndRingAndStopsAtBothEnds) {
   EXPECT_EQ(Queue().EntryItems(-1).caller, nullptr);
 }
 
+TEST_F(RadioTest, TheLogStepsBackThroughAWrappedRingIntoTheHistory) {
+  // The ring's head moved to its last slot, so the pending messages wrap from 29 to 0.
+  for (SLong i = 0; i < kPending - 1; ++i) {
+    Queue().AddRadioMessage(ToPlayer(0x27f));
+    ASSERT_TRUE(Queue().TakeRadioMessage(0).has_value());
+  }
+  for (ULong k = 1; k <= 3; ++k) Queue().AddRadioMessage(ToPlayer(k));
+  const SLong bit = RadioMessageQueue::kLogPending;
+  ASSERT_EQ(Queue().PendingHead(), kPending - 2);
+  Queue().ResetLog();
+  while (Queue().LogForward() == 1) {
+  }
+  EXPECT_EQ(Queue().LogIndex(1), 0 | bit);
+  EXPECT_EQ(Queue().LogIndex(0), (kPending - 1) | bit);
+  EXPECT_EQ(Queue().LogBack(), 1);
+  EXPECT_EQ(Queue().LogIndex(0), (kPending - 2) | bit);
+  EXPECT_EQ(Queue().LogBack(), 1);
+  EXPECT_EQ(Queue().LogIndex(0), Queue().HistoryHead());
+  EXPECT_EQ(Queue().LogIndex(2), (kPending - 1) | bit);
+  EXPECT_EQ(Queue().LogBack(), 1);
+  EXPECT_EQ(Queue().LogIndex(1), Queue().HistoryHead());
+  EXPECT_EQ(Queue().LogIndex(2), (kPending - 2) | bit);
+}
+
+TEST_F(RadioTest, TheLogWalksAWrappedHistoryWithoutReachingItsTail) {
+  // Sixty messages said: the history has wrapped and holds the last 49, the tail's slot none.
+  for (ULong k = 1; k <= 60; ++k) {
+    Queue().AddRadioMessage(ToPlayer(0x200 | k));
+    ASSERT_TRUE(Queue().TakeRadioMessage(0).has_value()) << k;
+  }
+  const SLong head = Queue().HistoryHead();
+  const SLong tail = Queue().HistoryTail();
+  ASSERT_EQ(head, 9);
+  ASSERT_EQ(tail, 10);
+  Queue().ResetLog();
+  EXPECT_EQ(Queue().LogIndex(0), 8);
+  EXPECT_EQ(Queue().LogIndex(2), -1);
+  // Back over the wrap (0 to 49) down to the oldest entry, the one after the tail.
+  std::vector<SLong> visited = {Queue().LogIndex(1)};
+  while (Queue().LogBack() == 1) visited.push_back(Queue().LogIndex(1));
+  ASSERT_EQ(visited.size(), 49u);
+  EXPECT_EQ(visited.back(), tail + 1);
+  EXPECT_EQ(std::find(visited.begin(), visited.end(), tail), visited.end());
+  EXPECT_EQ(Queue().HistorySlot(visited.back()).kind & 0xff, 12u);
+  for (size_t n = 1; n < visited.size(); ++n) {
+    EXPECT_EQ(visited[n], visited[n - 1] == 0 ? 49 : visited[n - 1] - 1) << n;
+  }
+  // And forward again over the wrap (49 to 0) to the newest.
+  SLong steps = 0;
+  while (Queue().LogForward() == 1) ++steps;
+  EXPECT_EQ(steps, 48);
+  EXPECT_EQ(Queue().LogIndex(1), head);
+  EXPECT_EQ(Queue().HistorySlot(head).kind & 0xff, 60u);
+}
+
 TEST_F(RadioTest, ResetEmptiesTheRingsAndStoresThePlayersItems) {
   Queue().AddRadioMessage(ToPlayer(1));
   Queue().AddRadioMessage(ToPlayer(2));
