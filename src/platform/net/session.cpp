@@ -186,8 +186,8 @@ bool Session::Host(const std::string& address, uint16_t port, const std::string&
     welcomed_ = true;
     sessionName_ = CutName(name);
     maxPlayers_ = maxPlayers;
+    net_ = std::move(net);
   }
-  net_ = std::move(net);
   thread_ = std::thread([this] { Run(); });
   return true;
 }
@@ -215,8 +215,8 @@ bool Session::Join(const std::string& address, uint16_t port) {
     open_ = true;
     stopping_ = lost_ = refused_ = welcomed_ = false;
     port_ = port;
+    net_ = std::move(net);
   }
-  net_ = std::move(net);
   thread_ = std::thread([this] { Run(); });
   bool welcomed = false;
   {
@@ -498,6 +498,7 @@ void Session::QueueFrameLocked(int peer, uint32_t connectId, const Frame& frame,
 }
 
 void Session::BroadcastLocked(const Frame& frame) {
+  if (!net_) return;
   for (const auto& [index, connect] : net_->peers) QueueFrameLocked(index, connect, frame, true);
 }
 
@@ -803,22 +804,27 @@ void Session::Stop(bool graceful) {
     {
       std::lock_guard<std::mutex> guard(lock_);
       stopping_ = true;
+      open_ = false;
       net_->graceful = graceful;
     }
     thread_.join();
   }
-  if (net_) {
-    if (net_->enumSocket != ENET_SOCKET_NULL) enet_socket_destroy(net_->enumSocket);
-    if (net_->host != nullptr) enet_host_destroy(net_->host);
-    net_.reset();
+  // Taken out under the lock: another thread's send may be looking at the peers.
+  std::unique_ptr<NetState> net;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    net = std::move(net_);
+    open_ = false;
+    players_.clear();
+    queues_.clear();
+    created_.clear();
+    outgoing_.clear();
+    wake_.notify_all();
   }
-  std::lock_guard<std::mutex> guard(lock_);
-  open_ = false;
-  players_.clear();
-  queues_.clear();
-  created_.clear();
-  outgoing_.clear();
-  wake_.notify_all();
+  if (net) {
+    if (net->enumSocket != ENET_SOCKET_NULL) enet_socket_destroy(net->enumSocket);
+    if (net->host != nullptr) enet_host_destroy(net->host);
+  }
 }
 
 void Session::Close() {
