@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -316,6 +317,65 @@ TEST_F(DPlaySession, LobbyRoadHostsAndJoinsFromTheRecord) {
   DPlay none;
   EXPECT_FALSE(none.LobbyConnect());
   EXPECT_EQ(none.play, nullptr);
+}
+
+TEST_F(DPlaySession, GuaranteedSendToNobodyGivesUpAfterTheTimeOut) {
+  Host();
+  _DPlay.timeout = 300;
+  const auto start = Clock::now();
+  EXPECT_FALSE(_DPlay.SendToPlayer("x", 1, 0x0BADBEEF));
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  // Too large for any session: refused without waiting.
+  std::vector<UByte> huge(platform::net::kMaxMessage + 1);
+  const auto at = Clock::now();
+  EXPECT_FALSE(_DPlay.SendToAll(huge.data(), static_cast<ULong>(huge.size())));
+  EXPECT_LT(Clock::now() - at, std::chrono::milliseconds(300));
+  // While frames are exchanged a send goes once, unguaranteed, and is not checked.
+  _DPlay.frameExchange = true;
+  EXPECT_TRUE(_DPlay.SendToPlayer("x", 1, 0x0BADBEEF));
+}
+
+TEST_F(DPlaySession, ReceiversOnThreeThreadsKeepTheirOwnData) {
+  Host();
+  ASSERT_TRUE(Join(guest, "Hornchurch"));
+  constexpr int kCount = 3000;
+  for (int i = 0; i < kCount; ++i) {
+    // Each message is its number over and over, 12 to 1024 bytes long.
+    std::vector<UByte> bytes(12 + (i * 37) % 1013, static_cast<UByte>(i));
+    ASSERT_TRUE(
+        _DPlay.SendToPlayer(bytes.data(), static_cast<ULong>(bytes.size()), guest.ownPlayer));
+  }
+  std::atomic<int> taken{0};
+  std::atomic<int> spoilt{0};
+  std::vector<std::thread> receivers;
+  for (int r = 0; r < 3; ++r) {
+    receivers.emplace_back([&] {
+      const auto deadline = Clock::now() + std::chrono::seconds(20);
+      while (taken.load() < kCount && Clock::now() < deadline) {
+        const UByte* data = nullptr;
+        ULong size = 0;
+        DPID from = _DPlay.ownPlayer;
+        if (!guest.ReceiveMessage(data, size, from, RECEIVE_TO_PLAYER | RECEIVE_FROM_PLAYER)) {
+          guest.play->WaitForMessage(guest.ownPlayer, 10);
+          continue;
+        }
+        std::this_thread::yield();
+        // Another thread's receive must not have touched what this one was given.
+        for (ULong b = 1; b < size; ++b) {
+          if (data[b] != data[0]) {
+            spoilt++;
+            break;
+          }
+        }
+        taken++;
+      }
+    });
+  }
+  for (auto& t : receivers) t.join();
+  EXPECT_EQ(taken.load(), kCount);
+  EXPECT_EQ(spoilt.load(), 0);
 }
 
 TEST(DPlayWebPage, OpensTheSettingWithTheVerbOpen) {
