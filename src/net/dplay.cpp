@@ -361,6 +361,7 @@ void DPlay::CloseSession() {
     play.reset();
   }
   ownPlayer = hostAggregator = gameGroup = 0;
+  std::vector<UByte>().swap(tl_receiveBuffer);
   sessions.clear();
   foundSessions.clear();
   connections.clear();

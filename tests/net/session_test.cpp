@@ -324,6 +324,20 @@ TEST(NetSession, GroupMembershipReachesClientsAsSystemMessages) {
   EXPECT_EQ(m.data, std::vector<uint8_t>{'d'});
 }
 
+TEST(NetSession, AFullSessionRefusesAnotherPlayerAtOnce) {
+  constexpr uint32_t kTimeout = 5000;
+  Session host(kTimeout);
+  ASSERT_TRUE(host.Host(kLocal, 0, "Full", 2));
+  ASSERT_NE(host.CreatePlayer(""), 0u);
+  Session client(kTimeout);
+  ASSERT_TRUE(client.Join(kLocal, host.Port()));
+  ASSERT_NE(client.CreatePlayer("second"), 0u);
+  const auto start = Clock::now();
+  EXPECT_EQ(client.CreatePlayer("third"), 0u);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kTimeout / 2));
+  EXPECT_EQ(host.Players().size(), 2u);
+}
+
 // A raw ENet peer for the refused and lying cases.
 struct RawPeer {
   RawPeer(uint16_t port, enet_uint32 data) {

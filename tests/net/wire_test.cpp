@@ -33,6 +33,7 @@ TEST(SessionWire, EveryKindRoundTrips) {
       MakeFrame(FrameKind::kDestroyRequest, 44, 0, 0, "", {}),
       MakeFrame(FrameKind::kGroupAddRequest, 1, 2, 0, "", {}),
       MakeFrame(FrameKind::kGroupRemoveRequest, 1, 2, 0, "", {}),
+      MakeFrame(FrameKind::kCreateRefused, 0, 3, 0, "", {}),
   };
   for (const Frame& f : frames) {
     const std::vector<uint8_t> bytes = Encode(f);
@@ -87,7 +88,7 @@ TEST(SessionWire, BadFramesAreRefused) {
   const std::vector<Case> cases = {
       {"empty", {}},
       {"kind 0", {0}},
-      {"unknown kind", {11, 0, 0, 0, 0}},
+      {"unknown kind", {12, 0, 0, 0, 0}},
       {"trailing byte", trailing},
       {"sender 0", zeroSender},
       {"length past the end", longer},

@@ -388,7 +388,14 @@ void Session::HandleHostFrame(int peer, uint32_t connectId, const Frame& frame) 
     case FrameKind::kCreateRequest: {
       size_t people = 0;
       for (const auto& entry : players_) people += entry.second.group ? 0 : 1;
-      if (people >= maxPlayers_ || frame.b == 0) break;
+      if (frame.b == 0) break;
+      if (people >= maxPlayers_) {
+        Frame refused;
+        refused.kind = FrameKind::kCreateRefused;
+        refused.b = frame.b;
+        QueueFrameLocked(peer, connectId, refused, true);
+        break;
+      }
       const PlayerId id = NewIdLocked();
       Player& p = players_[id];
       p.id = id;
@@ -452,6 +459,12 @@ void Session::HandleClientFrame(const Frame& frame) {
     }
     case FrameKind::kPlayerRemoved:
       if (players_.count(frame.a) != 0) RemovePlayerLocked(frame.a);
+      break;
+    case FrameKind::kCreateRefused:
+      if (created_.count(frame.b) != 0) {
+        refusedTokens_.insert(frame.b);
+        wake_.notify_all();
+      }
       break;
     case FrameKind::kGroupAdd:
       AddToGroupLocked(frame.a, frame.b);
@@ -674,9 +687,10 @@ PlayerId Session::CreatePlayer(const std::string& name) {
   request.name = CutName(name);
   QueueFrameLocked(0, 0, request, true);
   wake_.wait_for(guard, std::chrono::milliseconds(timeoutMs_),
-                 [&] { return created_[token] != 0 || lost_; });
+                 [&] { return created_[token] != 0 || refusedTokens_.count(token) != 0 || lost_; });
   const PlayerId id = created_[token];
   created_.erase(token);
+  refusedTokens_.erase(token);
   return id;
 }
 
@@ -818,6 +832,7 @@ void Session::Stop(bool graceful) {
     players_.clear();
     queues_.clear();
     created_.clear();
+    refusedTokens_.clear();
     outgoing_.clear();
     wake_.notify_all();
   }

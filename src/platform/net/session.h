@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,7 @@ class Session {
   std::map<PlayerId, Player> players_;
   std::map<PlayerId, std::deque<Message>> queues_;  // one per local player
   std::map<uint32_t, PlayerId> created_;            // token -> id of our own requests
+  std::set<uint32_t> refusedTokens_;                // requests the full session refused
   std::deque<Outgoing> outgoing_;
   uint32_t nextToken_ = 1;
   uint32_t random_ = 1;

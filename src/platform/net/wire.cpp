@@ -109,6 +109,9 @@ std::vector<uint8_t> Encode(const Frame& frame) {
       out.U32(frame.b);
       out.Name(frame.name);
       break;
+    case FrameKind::kCreateRefused:
+      out.U32(frame.b);
+      break;
     case FrameKind::kPlayerAdded:
       out.U32(frame.a);
       out.U32(frame.b);
@@ -151,6 +154,9 @@ bool Decode(const uint8_t* data, size_t size, Frame& out) {
       break;
     case FrameKind::kCreateRequest:
       ok = in.U32(out.b) && in.Name(out.name);
+      break;
+    case FrameKind::kCreateRefused:
+      ok = in.U32(out.b) && out.b != 0;
       break;
     case FrameKind::kPlayerAdded:
       ok = in.U32(out.a) && out.a != 0 && in.U32(out.b) && in.U8(out.flags) && in.Name(out.name);

@@ -37,8 +37,9 @@ enum class FrameKind : uint8_t {
   kDestroyRequest = 8,  // client -> host: id
   kGroupAddRequest = 9,
   kGroupRemoveRequest = 10,
+  kCreateRefused = 11,  // host -> client: token (the session is full)
 };
-constexpr uint8_t kFrameKindLast = 10;
+constexpr uint8_t kFrameKindLast = 11;
 
 // Player flags of kPlayerAdded.
 constexpr uint8_t kFlagGroup = 1;
