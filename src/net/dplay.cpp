@@ -51,7 +51,7 @@ template <size_t N>
 void CopyName(char (&field)[N], const char* text, size_t most = N - 1) {
   std::memset(field, 0, N);
   if (text == nullptr) return;
-  std::strncpy(field, text, std::min(most, N - 1));
+  std::memcpy(field, text, strnlen(text, std::min(most, N - 1)));
 }
 
 // Each receiving thread's own buffer: the data handed out stay valid until its next receive.

@@ -29,9 +29,10 @@ void PrintPlayers(const char* who, std::string& last, FILE* out) {
   for (const auto& p : _DPlay.play->Players()) {
     if (p.group) continue;
     ++people;
-    line += " " + Hex(p.id);
-    if (p.id == _DPlay.hostAggregator) line += "(aggregator)";
-    if (p.id == _DPlay.ownPlayer) line += "(own)";
+    line.push_back(' ');
+    line.append(Hex(p.id));
+    if (p.id == _DPlay.hostAggregator) line.append("(aggregator)");
+    if (p.id == _DPlay.ownPlayer) line.append("(own)");
   }
   if (line == last) return;
   last = line;
@@ -68,7 +69,8 @@ void TakePassword() {
   const char* password = std::getenv("ZV_SESSION_PASSWORD");
   std::memset(_DPlay.sessionPassword, 0, sizeof _DPlay.sessionPassword);
   if (password != nullptr)
-    std::strncpy(_DPlay.sessionPassword, password, sizeof _DPlay.sessionPassword - 1);
+    std::memcpy(_DPlay.sessionPassword, password,
+                strnlen(password, sizeof _DPlay.sessionPassword - 1));
 }
 
 int Host(const SimOptions& options, FILE* out, FILE* err) {
