@@ -42,7 +42,7 @@ uint64_t MsNow() {
                                    .count());
 }
 
-void PutLong(UByte* out, SLong v) {
+void PutMessageLong(UByte* out, SLong v) {
   const ULong u = static_cast<ULong>(v);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<UByte>(u >> (8 * i));
 }
@@ -129,7 +129,10 @@ bool DPlay::EnumSessions() {
   foundSessions.clear();
   if (!play) return false;
   platform::net::EnumSessions(sessionAddress, sessionPort, kEnumWaitMs, foundSessions);
-  for (const auto& found : foundSessions) sessions.push_back(found.name);
+  // Only sessions with room for another player are offered.
+  for (const auto& found : foundSessions) {
+    if (found.currentPlayers < found.maxPlayers) sessions.push_back(found.name);
+  }
   return true;
 }
 
@@ -220,9 +223,9 @@ bool DPlay::CreateLocalPlayer(const char* name) {
   chatTarget = 0;
   if (isHost == 0) {
     UByte message[kPlayerMessageSize] = {};
-    PutLong(message, kMsgPlayerJoined);
-    PutLong(message + 4, static_cast<SLong>(ownPlayer));
-    PutLong(message + 8, mySlot);
+    PutMessageLong(message, kMsgPlayerJoined);
+    PutMessageLong(message + 4, static_cast<SLong>(ownPlayer));
+    PutMessageLong(message + 8, mySlot);
     h2h::WriteRecord(own, message + 12);
     SendMessage(message, sizeof message, gameGroup);
   }
@@ -332,9 +335,9 @@ void DPlay::DrainHostMessages() {
 void DPlay::LeaveSession() {
   if (playersCreated != 0 && play) {
     UByte message[12] = {};
-    PutLong(message, kMsgPlayerLeaving);
-    PutLong(message + 4, static_cast<SLong>(ownPlayer));
-    PutLong(message + 8, mySlot);
+    PutMessageLong(message, kMsgPlayerLeaving);
+    PutMessageLong(message + 4, static_cast<SLong>(ownPlayer));
+    PutMessageLong(message + 8, mySlot);
     play->Send(ownPlayer, gameGroup, message, sizeof message, false);
   }
   std::fill(std::begin(flags), std::end(flags), 0);

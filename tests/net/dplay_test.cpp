@@ -12,7 +12,9 @@
 #include "campaign/game_settings.h"
 #include "net/dplay.h"
 #include "net/h2h_player.h"
+#include "net/net_hooks_install.h"
 #include "world/frontend_hooks.h"
+#include "world/net_hooks.h"
 #include "world/shell_hooks.h"
 
 namespace {
@@ -376,6 +378,24 @@ TEST_F(DPlaySession, ReceiversOnThreeThreadsKeepTheirOwnData) {
   for (auto& t : receivers) t.join();
   EXPECT_EQ(taken.load(), kCount);
   EXPECT_EQ(spoilt.load(), 0);
+}
+
+TEST_F(DPlaySession, TheWorldAsksTheSession) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  EXPECT_FALSE(hooks.isMultiplayer());
+  EXPECT_FALSE(hooks.isConnected());
+  Host();
+  _DPlay.GameType = 2;
+  EXPECT_TRUE(hooks.isMultiplayer());
+  EXPECT_TRUE(hooks.isConnected());
+  EXPECT_EQ(hooks.gameType(), 2);
+  EXPECT_EQ(hooks.localPlayerSlot(), 0);
+  hooks.setRunning(true);
+  EXPECT_TRUE(hooks.isRunning());
+  _DPlay.CloseSession();
+  EXPECT_FALSE(hooks.isMultiplayer());
+  EXPECT_FALSE(hooks.isConnected());
 }
 
 TEST(DPlayWebPage, OpensTheSettingWithTheVerbOpen) {
