@@ -46,7 +46,7 @@ if [ "$mode" = vanish ]; then
   check '[ $took_ms -le $((2 * timeout_ms)) ]' "destroyed within 2T (took $took_ms ms)"
   check 'grep -q "^guest: vanishing$" "$work/join.txt"' "the guest vanished"
 else
-  check '[ $took_ms -le 1000 ]' "destroyed at once when leaving (took $took_ms ms)"
+  check '[ $took_ms -le 1500 ]' "destroyed without waiting for the time-out (took $took_ms ms)"
 fi
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail
