@@ -30,6 +30,7 @@
 #include "frame/sub_views.h"
 #include "frame/frame_internal.h"
 #include "landscape/landscape_frame.h"
+#include "net/dplay.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
 #include "views/overlay_frame.h"
@@ -188,6 +189,8 @@ void StartSingletons() {
   MakeBlock(kThreeDBlock);
   // The unique-ID allocator is ready before any loader runs.
   ResetUIDBands();
+  // The multiplayer session object (_DPlay), with no session, and the network library.
+  StartNet();
 }
 
 // Ends the singletons in the reverse order: the 3D singletons and the image maps hand back
@@ -195,6 +198,7 @@ void StartSingletons() {
 // frees its cache (File_Man.ShutDown). The log objects stay to the end, for whatever the
 // process reports on its way out.
 void StopSingletons() {
+  StopNet();
   GaugeTextureNames::Clear();
   FreeGrids();
   Vehicle_Manager.Clear();

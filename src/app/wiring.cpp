@@ -33,6 +33,7 @@
 #include "input/key_names.h"
 #include "landscape/ground_hooks_install.h"
 #include "landscape/landscape_hooks_install.h"
+#include "net/net_hooks_install.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/multi_skin.h"
@@ -55,6 +56,7 @@
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/net_hooks.h"
 #include "world/sim_hooks.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
@@ -158,6 +160,11 @@ void InstallHooks() {
 
   // The simulated world reads the day being flown, the squadrons, item battlefields, tracked
   // convoys and packages from the campaign, and hands it the 3D results when it closes.
+  // The world asks the session whether a multiplayer game runs, its type and our slot.
+  NetHooks netHooks = GetNetHooks();
+  net::FillNetHooks(netHooks);
+  SetNetHooks(netHooks);
+
   CampaignHooks campaign = GetCampaignHooks();
   campaign::FillCampaignHooks(campaign);
   SetCampaignHooks(campaign);

@@ -21,6 +21,10 @@ struct FrontendHooks {
   // The AI's calls.
   // The single mission chosen in the front end: its number and variant; false when none.
   bool (*singleMission)(SLong& mission, SLong& variant) = [](SLong&, SLong&) { return false; };
+
+  // The session's failures: a text of the string table (906, 910, 911, 915) in the front end's
+  // message box. Nothing shown until the front end exists.
+  void (*showMessageText)(SLong text) = [](SLong) {};
 };
 
 // Game modes 4 and 5.

@@ -27,6 +27,8 @@ struct ShellHooks {
   bool (*promptText)(const char* prompt, char* text, int size) = [](const char*, char*, int) {
     return false;
   };
+  // Hands an address to the desktop with a verb ("open"). Nothing opened until the shell exists.
+  void (*openWebPage)(const char* address, const char* verb) = [](const char*, const char*) {};
 };
 
 void SetShellHooks(const ShellHooks& hooks);

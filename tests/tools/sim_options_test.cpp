@@ -72,7 +72,39 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--data", "d", "--ticks", "10", "--screenshot", "a.png", "--at", "11"},
                   false,
                   "past the run"},
+        ParseCase{{"--host", "65535"}, false, "--host"},
+        ParseCase{{"--host", "-1"}, false, "--host"}, ParseCase{{"--host"}, false, "--host"},
+        ParseCase{{"--join", "127.0.0.1"}, false, "--join"},
+        ParseCase{{"--join", ":4000"}, false, "--join"},
+        ParseCase{{"--join", "127.0.0.1:0"}, false, "--join"},
+        ParseCase{{"--join", "127.0.0.1:4000x"}, false, "--join"},
+        ParseCase{{"--host", "0", "--join", "127.0.0.1:4000"}, false, "one or the other"},
+        ParseCase{{"--host", "0", "--vanish-after", "3"}, false, "--vanish-after"},
+        ParseCase{{"--join", "127.0.0.1:4000", "--vanish-after", "x"}, false, "--vanish-after"},
+        ParseCase{{"--host", "0", "--net-timeout", "99"}, false, "--net-timeout"},
         ParseCase{{"--help"}, true, ""}));
+
+TEST(SimOptionsTest, SessionOptionsNeedNoDataTree) {
+  const std::vector<const char*> host = {"--host", "0", "--net-timeout", "2000", "--ticks", "50"};
+  simtool::SimOptions o;
+  std::string error;
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(host.size()), host.data(), o, error))
+      << error;
+  EXPECT_EQ(o.hostPort, 0);
+  EXPECT_EQ(o.netTimeout, 2000);
+  EXPECT_EQ(o.ticks, 50);
+  EXPECT_TRUE(o.joinAddress.empty());
+
+  const std::vector<const char*> join = {"--join", "127.0.0.1:4711", "--vanish-after", "10"};
+  simtool::SimOptions j;
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(join.size()), join.data(), j, error))
+      << error;
+  EXPECT_EQ(j.hostPort, -1);
+  EXPECT_EQ(j.joinAddress, "127.0.0.1");
+  EXPECT_EQ(j.joinPort, 4711);
+  EXPECT_EQ(j.vanishAfter, 10);
+  EXPECT_EQ(j.netTimeout, 0);
+}
 
 TEST(SimOptionsTest, ScreenshotTakesAFileAndATickAndShowsTheChaseView) {
   const std::vector<const char*> args = {"--data", "d",  "--ticks",      "10",

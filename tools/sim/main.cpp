@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "net_session.h"
 #include "sim_options.h"
 #include "sim_runner.h"
 
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
     std::printf("%s", simtool::SimUsage("zarvenhold-sim").c_str());
     return 0;
   }
+  if (options.hostPort >= 0 || !options.joinAddress.empty())
+    return simtool::RunNetSession(options, stdout, stderr);
   return simtool::RunSim(options, stdout, stderr);
 }

@@ -143,6 +143,34 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.dataDir = v;
+    } else if (name == "--host" || name == "--vanish-after" || name == "--net-timeout") {
+      const char* v = takeValue();
+      long n = 0;
+      const long max = name == "--host" ? 65534 : 100000000;
+      const long min = name == "--net-timeout" ? 100 : 0;
+      if (!ParseNumber(v, min, max, n)) {
+        error = name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max);
+        return false;
+      }
+      if (name == "--host") {
+        out.hostPort = n;
+      } else if (name == "--vanish-after") {
+        out.vanishAfter = n;
+      } else {
+        out.netTimeout = n;
+      }
+    } else if (name == "--join") {
+      const char* v = takeValue();
+      const std::string text = v != nullptr ? v : "";
+      const size_t colon = text.rfind(':');
+      long n = 0;
+      if (colon == std::string::npos || colon == 0 ||
+          !ParseNumber(text.c_str() + colon + 1, 1, 65534, n)) {
+        error = "--join needs ADDRESS:PORT";
+        return false;
+      }
+      out.joinAddress = text.substr(0, colon);
+      out.joinPort = n;
     } else if (name == "--mission" || name == "--ticks" || name == "--report-every") {
       const char* v = takeValue();
       long n = 0;
@@ -165,7 +193,16 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       return false;
     }
   }
-  if (!out.help && out.dataDir.empty()) {
+  const bool session = out.hostPort >= 0 || !out.joinAddress.empty();
+  if (out.hostPort >= 0 && !out.joinAddress.empty()) {
+    error = "--host and --join: one or the other";
+    return false;
+  }
+  if (out.vanishAfter >= 0 && out.joinAddress.empty()) {
+    error = "--vanish-after is for --join";
+    return false;
+  }
+  if (!out.help && !session && out.dataDir.empty()) {
     error = "--data DIR is required";
     return false;
   }
@@ -227,6 +264,14 @@ std::string SimUsage(const char* program) {
          "  --seed N          start the shared random generator from a state made from N (0 to\n"
          "                    4294967295): the same N gives the same run; without it the run\n"
          "                    starts from the generator's built-in state, the same every time\n"
+         "  --host PORT       host a multiplayer session on 127.0.0.1:PORT (0: a free port) and\n"
+         "                    print the players it sees; ends when its guests are gone, or after\n"
+         "                    --ticks move cycles of 40 ms\n"
+         "  --join ADDR:PORT  join the first session found there and print the players it sees;\n"
+         "                    leaves after 25 move cycles\n"
+         "  --vanish-after N  with --join: quit after N move cycles without leaving\n"
+         "  --net-timeout MS  the session's time-out (default the provider's 20000)\n"
+         "                    The session password is read from ZV_SESSION_PASSWORD.\n"
          "Each sighting, engagement, kill and break-off of the fight is told on a line of its\n"
          "own: \"tick N combat ...\". Before the final digest the fight is summed up, a line\n"
          "per side and one for the fight:\n"

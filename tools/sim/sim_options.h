@@ -5,6 +5,8 @@
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
 //                  [--screenshot FILE --at TICK]
+//   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
+//                  [--ticks N]
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +46,15 @@ struct SimOptions {
   std::string screenshot;
   long screenshotAt = -1;
   std::vector<DownRequest> downs;  // in the order given
+  // A multiplayer session instead of a battle (no data tree needed): hosted on this port (0: a
+  // free one; -1: none), or joined at joinAddress:joinPort; the joiner quits without leaving
+  // after vanishAfter move cycles (-1: it leaves properly); netTimeout is the session's T in ms
+  // (0: the provider's). The session password comes from ZV_SESSION_PASSWORD only.
+  long hostPort = -1;
+  std::string joinAddress;
+  long joinPort = 0;
+  long vanishAfter = -1;
+  long netTimeout = 0;
   // The shared random generator's start state is made from this number; without it the run
   // starts from the generator's built-in table, as the game does.
   std::optional<uint32_t> seed;

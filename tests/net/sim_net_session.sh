@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# zarvenhold-sim --host 0 and --join 127.0.0.1:PORT: each prints the players it sees. A joiner
+# that vanishes (--vanish-after) gives the host's "player destroyed" line within 2T; a joiner
+# that leaves gives it at once. Both programs end by themselves; every wait here is bounded.
+#   sim_net_session.sh SIM vanish|leave
+set -u
+sim=$1
+mode=$2
+timeout_ms=2000
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$sim" --host 0 --net-timeout "$timeout_ms" --ticks 500 >"$work/host.txt" 2>&1 &
+host=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/^hosting "Zarvenhold" on 127.0.0.1 port \([0-9][0-9]*\)$/\1/p' "$work/host.txt")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "the host printed no port"; cat "$work/host.txt"; kill "$host"; exit 1
+fi
+
+join_args=(--join "127.0.0.1:$port" --net-timeout "$timeout_ms")
+[ "$mode" = vanish ] && join_args+=(--vanish-after 10)
+ZV_SESSION_PASSWORD=secret-pw "$sim" "${join_args[@]}" >"$work/join.txt" 2>&1
+join_rc=$?
+gone=$(date +%s%N)
+wait "$host"
+host_rc=$?
+ended=$(date +%s%N)
+took_ms=$(( (ended - gone) / 1000000 ))
+
+echo "--- host"; cat "$work/host.txt"; echo "--- guest"; cat "$work/join.txt"
+fail=0
+check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+own=$(sed -n 's/^joined "Zarvenhold" as \(0x[0-9a-f]*\)$/\1/p' "$work/join.txt")
+check '[ $join_rc -eq 0 ] && [ $host_rc -eq 0 ]' "both end well (guest $join_rc, host $host_rc)"
+check '[ -n "$own" ]' "the guest joined"
+check 'grep -q "^host sees 3 players:.*(aggregator).*" "$work/host.txt"' "the host sees the guest"
+check 'grep -q "^guest sees 3 players:.*(own)" "$work/join.txt"' "the guest sees the host's players"
+check 'grep -q "^host: player destroyed $own$" "$work/host.txt"' "the host's player destroyed line"
+check '! grep -q secret-pw "$work/host.txt" "$work/join.txt"' "the password is never printed"
+if [ "$mode" = vanish ]; then
+  check '[ $took_ms -le $((2 * timeout_ms)) ]' "destroyed within 2T (took $took_ms ms)"
+  check 'grep -q "^guest: vanishing$" "$work/join.txt"' "the guest vanished"
+else
+  check '[ $took_ms -le 1500 ]' "destroyed without waiting for the time-out (took $took_ms ms)"
+fi
+[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+exit $fail

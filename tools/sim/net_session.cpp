@@ -1,0 +1,157 @@
+#include "net_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "net/dplay.h"
+#include "platform/net/session.h"
+
+namespace simtool {
+namespace {
+
+constexpr auto kMoveCycle = std::chrono::milliseconds(40);
+constexpr long kGuestTicks = 25;
+
+std::string Hex(DPID id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", id);
+  return text;
+}
+
+// The roster as this computer sees it, a line when it changes.
+void PrintPlayers(const char* who, std::string& last, FILE* out) {
+  std::string line;
+  int people = 0;
+  for (const auto& p : _DPlay.play->Players()) {
+    if (p.group) continue;
+    ++people;
+    line.push_back(' ');
+    line.append(Hex(p.id));
+    if (p.id == _DPlay.hostAggregator) line.append("(aggregator)");
+    if (p.id == _DPlay.ownPlayer) line.append("(own)");
+  }
+  if (line == last) return;
+  last = line;
+  std::fprintf(out, "%s sees %d players:%s\n", who, people, line.c_str());
+  std::fflush(out);
+}
+
+// System messages: destroyed players and a lost session. True when the session was lost.
+bool HandleMessages(const char* who, std::set<DPID>& gone, FILE* out) {
+  const UByte* data = nullptr;
+  ULong size = 0;
+  DPID from = 0;
+  bool lost = false;
+  while (_DPlay.ReceiveMessage(data, size, from, RECEIVE_TO_PLAYER)) {
+    if (from != 0 || size < 4) continue;
+    int32_t fields[3] = {};
+    std::memcpy(fields, data, std::min<size_t>(size, sizeof fields));
+    if (fields[0] == platform::net::kSysDestroyPlayerOrGroup && size >= 12 &&
+        fields[1] == platform::net::kSysKindPlayer) {
+      gone.insert(static_cast<DPID>(fields[2]));
+      std::fprintf(out, "%s: player destroyed %s\n", who,
+                   Hex(static_cast<DPID>(fields[2])).c_str());
+    } else if (fields[0] == platform::net::kSysSessionLost) {
+      std::fprintf(out, "%s: session lost\n", who);
+      lost = true;
+    }
+  }
+  std::fflush(out);
+  return lost;
+}
+
+void TakePassword() {
+  // Never from the command line, never printed.
+  const char* password = std::getenv("ZV_SESSION_PASSWORD");
+  std::memset(_DPlay.sessionPassword, 0, sizeof _DPlay.sessionPassword);
+  if (password != nullptr)
+    std::memcpy(_DPlay.sessionPassword, password,
+                strnlen(password, sizeof _DPlay.sessionPassword - 1));
+}
+
+int Host(const SimOptions& options, FILE* out, FILE* err) {
+  _DPlay.sessionPort = static_cast<uint16_t>(options.hostPort);
+  if (!_DPlay.OpenDirectPlay() || !_DPlay.SelectServiceProvider("UDP/IP")) {
+    std::fprintf(err, "zarvenhold-sim: no network\n");
+    return 1;
+  }
+  if (options.netTimeout > 0) _DPlay.timeout = options.netTimeout;
+  _DPlay.commsMode = 1;
+  if (!_DPlay.OpenSession("Host", "Zarvenhold") || !_DPlay.CreateLocalPlayer("Host")) {
+    std::fprintf(err, "zarvenhold-sim: could not host a session on port %ld\n", options.hostPort);
+    return 1;
+  }
+  std::fprintf(out, "hosting \"Zarvenhold\" on 127.0.0.1 port %u\n", _DPlay.play->Port());
+  std::fflush(out);
+  std::string last;
+  std::set<DPID> gone;
+  bool sawGuest = false;
+  for (long tick = 0; tick < options.ticks; ++tick) {
+    PrintPlayers("host", last, out);
+    HandleMessages("host", gone, out);
+    _DPlay.DrainHostMessages();
+    size_t guests = 0;
+    for (const auto& p : _DPlay.play->Players()) {
+      if (!p.group && !p.local) ++guests;
+    }
+    sawGuest = sawGuest || guests > 0;
+    // Done once every guest has gone.
+    if (sawGuest && guests == 0) break;
+    std::this_thread::sleep_for(kMoveCycle);
+  }
+  _DPlay.CloseSession();
+  std::fprintf(out, "host: closed\n");
+  return sawGuest ? 0 : 1;
+}
+
+int Join(const SimOptions& options, FILE* out, FILE* err) {
+  _DPlay.sessionAddress = options.joinAddress;
+  _DPlay.sessionPort = static_cast<uint16_t>(options.joinPort);
+  if (!_DPlay.OpenDirectPlay() || !_DPlay.SelectServiceProvider("UDP/IP")) {
+    std::fprintf(err, "zarvenhold-sim: no network\n");
+    return 1;
+  }
+  if (options.netTimeout > 0) _DPlay.timeout = options.netTimeout;
+  if (!JoinFirstSession(nullptr) || !_DPlay.CreateLocalPlayer("Guest")) {
+    std::fprintf(err, "zarvenhold-sim: could not join %s:%ld\n", options.joinAddress.c_str(),
+                 options.joinPort);
+    _DPlay.CloseSession();
+    return 1;
+  }
+  std::fprintf(out, "joined \"%s\" as %s\n", _DPlay.sessionName, Hex(_DPlay.ownPlayer).c_str());
+  std::string last;
+  std::set<DPID> gone;
+  const long ticks = options.vanishAfter >= 0 ? options.vanishAfter : kGuestTicks;
+  for (long tick = 0; tick < ticks; ++tick) {
+    PrintPlayers("guest", last, out);
+    if (HandleMessages("guest", gone, out)) break;
+    std::this_thread::sleep_for(kMoveCycle);
+  }
+  PrintPlayers("guest", last, out);
+  if (options.vanishAfter >= 0) {
+    // Gone without a word: the host finds out by its time-out.
+    std::fprintf(out, "guest: vanishing\n");
+    std::fflush(out);
+    std::_Exit(0);
+  }
+  _DPlay.LeaveSession();
+  _DPlay.CloseSession();
+  std::fprintf(out, "guest: left\n");
+  return 0;
+}
+
+}  // namespace
+
+int RunNetSession(const SimOptions& options, FILE* out, FILE* err) {
+  StartNet();
+  TakePassword();
+  const int result = options.hostPort >= 0 ? Host(options, out, err) : Join(options, out, err);
+  StopNet();
+  return result;
+}
+
+}  // namespace simtool
