@@ -223,9 +223,11 @@ TEST(SkillNames, ByThreshold) {
 TEST(HudHook, ConvertsTheRecordsUnits) {
   overlay_hooks::Install();
   OverLay::SetHudValues(0, 57, 0, 0, 0);
+  // 120 m/s (0.1 mm/s in the record) is 1200 in the read-out's 10 cm/s: 268 MPH.
   GetViewsHooks().setHudValues(1200000, 304800, ANGLES(0x4000), 80);
   const auto& s = overlay_state::S();
-  EXPECT_EQ(s.speed, 1200000);
+  EXPECT_EQ(s.speed, 1200);
+  EXPECT_EQ(hud::SpeedText(s.speed, hud::UnitsFor(1, true)), "Speed 268MPH");
   EXPECT_EQ(s.altitude, 10000);
   EXPECT_EQ(s.heading, 90);
   EXPECT_EQ(s.thrust, 80);
