@@ -13,6 +13,7 @@
 #include "views/overlay.h"
 #include "views/overlay_format.h"
 #include "views/overlay_state.h"
+#include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/manoeuvre.h"
 #include "world/persons2.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr SLong kShortNames = 2834;
 constexpr SLong kShortNameCount = 11;
 constexpr SLong kMaxDistanceMetres = 99999;
+constexpr UByte kInvisibleBit = 0x40;  // of the animation head
 
 SLong TypeCode(const AirStruc& a) {
   return a.classtype != nullptr ? static_cast<SLong>(a.classtype->qavet_PrintPlaneType) : 0;
@@ -40,8 +42,9 @@ std::string MoveCodeLabel(const AirStruc& a) {
         std::min<double>(std::sqrt(dx * dx + dy * dy + dz * dz) / 100.0, kMaxDistanceMetres));
   }
   const auto feet = static_cast<SLong>(a.World.Y / 30.48);
-  // Forward speed (10 cm/s) in mph, shown in air combat only.
-  const SLong mph = a.MoveCode() == AUTO_COMBAT ? static_cast<SLong>(a.vel_ * 0.1 / 0.44704) : 0;
+  // Forward speed (0.1 mm/s) in mph, shown in air combat only.
+  const SLong mph =
+      a.MoveCode() == AUTO_COMBAT ? static_cast<SLong>(a.vel_ / 10000.0 / 0.44704) : 0;
   return overlay_format::Format(
       "%s %s %d %d %d %s", {MoveCodeName(a.MoveCode()), ManoeuvreName(a.ai.manoeuvre), metres, feet,
                             mph, hud::SkillName(a.ai.combatskill)});
@@ -58,6 +61,8 @@ const char* ShortTypeName(SLong typeCode, SLong side) {
 
 bool LabelFor(const AirStruc& a, Label& out) {
   if (a.Status.deaded) return false;
+  // Made invisible by its animation data: nothing to label.
+  if ((aircraft_anim::Byte(a, aircraft_anim::ANIM_HEAD) & kInvisibleBit) != 0) return false;
   const TLXValues& tlx = TLX_Values;
   const AirStruc* seen = Persons2::PlayerSeenAC;
   const SLong side = a.Nationality();

@@ -169,10 +169,10 @@ void OverLay::DrawOverlay() {
   auto& s = overlay_state::S();
   if (s.view != nullptr && s.view->turntable != 0) return;
   RefreshScreenSize();
+  // The menu first; the hover label and the off-screen markers stay readable over it.
+  overlay_menus::Pass();
   overlay_frame::DrawCentredText();
   overlay_frame::DrawOffscreenMarkers();
-  // The menus draw over everything else.
-  overlay_menus::Pass();
 }
 
 void OverLay::AddLabel(item*, float x, float y, bool side) {

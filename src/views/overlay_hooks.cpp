@@ -10,10 +10,12 @@ void Install() {
   hooks.showStatusMessage = [](SLong kind) { OverLay::ShowStatusMessage(kind, 0); };
   hooks.showStatusValue = [](SLong kind, SLong value) { OverLay::ShowStatusMessage(kind, value); };
   hooks.setHudValues = [](SLong speed, SLong height, Angles heading, SLong throttle) {
-    // Height (cm) in feet, heading in whole degrees; the ammunition count is kept.
+    // Speed (0.1 mm/s) in the read-out's 10 cm/s, height (cm) in feet, heading in whole
+    // degrees; the ammunition count is kept.
+    const SLong readout = speed / 1000;
     const auto feet = static_cast<SLong>(static_cast<long long>(height) * 100 / 3048);
     const SLong degrees = (static_cast<SLong>(static_cast<UWord>(heading)) * 360) >> 16;
-    OverLay::SetHudValues(speed, OverLay::HudAmmo(), feet, degrees, throttle);
+    OverLay::SetHudValues(readout, OverLay::HudAmmo(), feet, degrees, throttle);
   };
   hooks.setOverlayScreen = &OverLay::SetScreen;
   hooks.markOverlayImages = &OverLay::MarkOverlayImages;

@@ -195,6 +195,27 @@ void DrawBottomLines(SLong frameMs) {
   }
 }
 
+// What the view's cameras and target handlers left this frame: a status message asked for
+// (taken once) and the target's range, bearing and height for the info line (none without a
+// target the cameras measured).
+void TakeViewReadouts() {
+  ViewPoint* view = overlay_state::S().view;
+  if (view == nullptr) return;
+  ViewReadouts& r = view->readouts;
+  if (r.statusKind >= 0) {
+    const SLong kind = r.statusKind;
+    const SLong value = r.statusValue;
+    r.statusKind = -1;
+    r.statusValue = 0;
+    OverLay::ShowStatusMessage(kind, value);
+  }
+  if (view->target != nullptr && r.padlockItem == view->target) {
+    OverLay::SetViewValues(r.padlockRange, r.padlockBearing, r.padlockHeight);
+  } else {
+    OverLay::SetViewValues(0, 0, 0);
+  }
+}
+
 void DrawFps() {
   auto& f = overlay_state::S().fps;
   if (!f.on || f.count <= 0.0) return;
@@ -299,6 +320,7 @@ void OverLay::DrawHud() {
   RefreshScreenSize();
   const SLong frameMs = overlay_hud::FrameMilliseconds();
   CountFrame(frameMs);
+  overlay_hud::TakeViewReadouts();
   overlay_aids::DrawEnemyPositionIndicator();
   overlay_hud::DrawBottomLines(frameMs);
   overlay_hud::DrawFps();

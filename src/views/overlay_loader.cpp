@@ -12,6 +12,7 @@
 #include "views/overlay.h"
 #include "views/overlay_loader.h"
 #include "views/overlay_state.h"
+#include "world/aircraft_helpers.h"
 
 namespace overlay_loader {
 namespace {
@@ -24,6 +25,9 @@ constexpr ULong kBarLeft = 0x8F8FFF;
 constexpr ULong kTextColour = 0xFF000000;
 constexpr SLong kEndStage = 0xFFFF;
 constexpr SLong kEndProgress = 224;
+// The move tick's normal step (centiseconds): a session is built at normal speed, whatever the
+// last one was slowed to.
+constexpr SLong kLoaderTimeStep = 4;
 constexpr const char* kTraceFile = "loader.txt";
 // The debug channel of the loader screen's trace lines (0 is every setting's default: none).
 constexpr SLong kTraceChannel = 75;
@@ -57,6 +61,7 @@ SLong BarSplit(SLong barWidth, SLong progress) {
 }
 
 void DrawBoxAndBar(const Layout& l, SLong progress, SLong textIndex) {
+  debug_trace::Trace(kTraceChannel, kTraceFile, "before SmokedGlassBox\n");
   const SLong x0 = l.boxX;
   const SLong y0 = l.boxY;
   const SLong x1 = l.boxX + l.boxWidth;
@@ -75,6 +80,8 @@ void DrawBoxAndBar(const Layout& l, SLong progress, SLong textIndex) {
   CLib3D* lib = overlay_state::S().lib;
   SLong quality = 3;
   SLong id = kGlobalTextureQuality;
+  debug_trace::Trace(kTraceChannel, kTraceFile,
+                     "before g_lpLib3d->SetGlobal( TOGGLE_TEXTURE_QUALITY, &curQual );\n");
   if (lib != nullptr) lib->SetGlobal(&id, &quality);
   SLong mode = 1;
   if (lib != nullptr) lib->SetRenderMode(&mode);
@@ -91,6 +98,7 @@ void DrawBoxAndBar(const Layout& l, SLong progress, SLong textIndex) {
 void OverLay::LoaderScreen(SLong stage) {
   auto& L = overlay_loader::State();
   auto& s = overlay_state::S();
+  SetFrameTime(overlay_loader::kLoaderTimeStep);
   const ULong start = platform::os::SystemClock().NowMs();
   RefreshScreenSize();
   stage &= 0xFFFF;
@@ -150,6 +158,8 @@ void OverLay::LoaderScreen(SLong stage) {
     overlay_loader::DrawBoxAndBar(L.layout, progress, L.text);
     lib->EndScene();
     lib->ScreenSwap();
+    debug_trace::Trace(overlay_loader::kTraceChannel, overlay_loader::kTraceFile,
+                       "before if (doneonce==1)\n");
     if (stage == 0 && L.screenSaved) {
       const ScreenRect all{0, 0, s.width, s.height};
       lib->RestoreScreen(&all);
@@ -172,6 +182,7 @@ void OverLay::DrawWaitingBox(UByte progress) {
   CLib3D* lib = s.lib;
   if (lib == nullptr) return;
   lib->BeginScene(RenderTarget{});
+  for (SLong stack = 0; stack < 3; ++stack) lib->LoadIdentity(&stack);
   SLong mode = 11;
   lib->SetRenderMode(&mode);
   overlay_loader::DrawBoxAndBar(l, progress, 3);

@@ -17,6 +17,7 @@
 #include "views/overlay_hooks.h"
 #include "views/overlay_state.h"
 #include "world/campaign_hooks.h"
+#include "world/item_air_struc.h"
 #include "world/views_hooks.h"
 #include "world/world_reset.h"
 
@@ -223,9 +224,11 @@ TEST(SkillNames, ByThreshold) {
 TEST(HudHook, ConvertsTheRecordsUnits) {
   overlay_hooks::Install();
   OverLay::SetHudValues(0, 57, 0, 0, 0);
+  // 120 m/s (0.1 mm/s in the record) is 1200 in the read-out's 10 cm/s: 268 MPH.
   GetViewsHooks().setHudValues(1200000, 304800, ANGLES(0x4000), 80);
   const auto& s = overlay_state::S();
-  EXPECT_EQ(s.speed, 1200000);
+  EXPECT_EQ(s.speed, 1200);
+  EXPECT_EQ(hud::SpeedText(s.speed, hud::UnitsFor(1, true)), "Speed 268MPH");
   EXPECT_EQ(s.altitude, 10000);
   EXPECT_EQ(s.heading, 90);
   EXPECT_EQ(s.thrust, 80);
@@ -262,9 +265,14 @@ TEST(InfoLineColumns, TheTooWideLineDrawsTheRangePartBelowTheNames) {
     OverlayRecordingLib lib(width, 480);
     ViewPoint view(nullptr, nullptr);
     OverLay::SetScreen(&lib, &view);
+    AirStruc enemy;
     view.state.target = 1;
+    view.target = &enemy;
+    view.readouts.padlockItem = &enemy;
+    view.readouts.padlockRange = 500000;
+    view.readouts.padlockBearing = 0x4000;
+    view.readouts.padlockHeight = 1000;
     overlay_state::S().infoMode = 2;
-    OverLay::SetViewValues(500000, 0x4000, 1000);
     OverLay::DrawHud();
     std::set<float> rows;
     for (const auto& q : lib.TexturedQuads()) rows.insert(q.y0);
@@ -273,6 +281,40 @@ TEST(InfoLineColumns, TheTooWideLineDrawsTheRangePartBelowTheNames) {
     EXPECT_EQ(rows.size(), tooWide ? 2u : 1u) << width;
     OverLay::SetScreen(nullptr, nullptr);
   }
+}
+
+// The view's cameras leave the target's range, bearing and height and its status requests in
+// its read-outs; the HUD pass takes them: a status once, the values only for the current target.
+TEST(ViewReadouts, ReachTheStatusLineAndTheInfoLine) {
+  OverlayRecordingLib lib(800, 600);
+  ViewPoint view(nullptr, nullptr);
+  OverLay::SetScreen(&lib, &view);
+  AirStruc enemy;
+  view.target = &enemy;
+  view.readouts.padlockItem = &enemy;
+  view.readouts.padlockRange = 500000;
+  view.readouts.padlockBearing = 0x4000;
+  view.readouts.padlockHeight = 30500;
+  view.readouts.statusKind = 6;
+  MessagesShown(true);
+  OverLay::DrawHud();
+  const auto& s = overlay_state::S();
+  EXPECT_EQ(s.status, "View Not Available");
+  EXPECT_EQ(view.readouts.statusKind, -1);
+  EXPECT_EQ(s.range, 500000);
+  EXPECT_EQ(s.bearing, 0x4000);
+  EXPECT_EQ(s.relalt, 30500);
+  const auto parts = overlay_hud::InfoLineParts(2);
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(parts[3], "Rel Brg: 090");
+  // A status is shown once; a read-out of another item than the target is not shown.
+  const ULong count = OverLay::StatusMessageCount();
+  view.readouts.padlockItem = nullptr;
+  OverLay::DrawHud();
+  EXPECT_EQ(OverLay::StatusMessageCount(), count);
+  EXPECT_EQ(s.range, 0);
+  EXPECT_EQ(overlay_hud::InfoLineParts(2).size(), 2u);
+  OverLay::SetScreen(nullptr, nullptr);
 }
 
 }  // namespace

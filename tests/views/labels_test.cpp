@@ -9,8 +9,10 @@
 
 #include "core/tlx_values.h"
 #include "overlay_recording_lib.h"
+#include "sim/movement/movecode.h"
 #include "views/overlay.h"
 #include "views/overlay_state.h"
+#include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
 
@@ -60,6 +62,36 @@ TEST_F(Labels, DeadAircraftGetNone) {
   enemy_.Status.deaded = 1;
   labels::Label label;
   EXPECT_FALSE(labels::LabelFor(enemy_, label));
+}
+
+// The move-code label: distance to the player in metres, altitude in feet and, in air combat,
+// the speed in mph from the record's 0.1 mm/s.
+TEST_F(Labels, MoveCodeLabelShowsMetresFeetAndMph) {
+  TLX_Values.Show_MoveCodes = true;
+  Persons2::PlayerGhostAC = &player_;
+  player_.World.Y = 304800;
+  enemy_.World.X = 150000;  // 1500 m away
+  enemy_.World.Y = 304800;  // 10000 ft up
+  enemy_.vel_ = 1000000;    // 100 m/s
+  enemy_.SetMoveCode(AUTO_COMBAT);
+  labels::Label label;
+  ASSERT_TRUE(labels::LabelFor(enemy_, label));
+  EXPECT_NE(label.text.find(" 1500 10000 223 "), std::string::npos) << label.text;
+  enemy_.SetMoveCode(AUTO_FOLLOWWP);
+  ASSERT_TRUE(labels::LabelFor(enemy_, label));
+  EXPECT_NE(label.text.find(" 10000 0 "), std::string::npos) << label.text;
+  Persons2::PlayerGhostAC = nullptr;
+}
+
+// An aircraft whose animation head marks it invisible (bit 6) is not drawn, so gets no label.
+TEST_F(Labels, InvisibleAircraftGetNone) {
+  TLX_Values.Single_Chararacter_Labels = true;
+  enemy_.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  labels::Label label;
+  EXPECT_TRUE(labels::LabelFor(enemy_, label));
+  aircraft_anim::SetByte(enemy_, aircraft_anim::ANIM_HEAD, 0x40);
+  EXPECT_FALSE(labels::LabelFor(enemy_, label));
+  enemy_.Anim.Release();
 }
 
 // Projects every point to where the test says, with a depth.

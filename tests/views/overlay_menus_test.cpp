@@ -92,6 +92,32 @@ TEST_P(OverlayMenus, ARequestedMenuIsDrawnInTheFramesOverlayPass) {
 
 INSTANTIATE_TEST_SUITE_P(Fonts, OverlayMenus, ::testing::Values(SLong{640}, SLong{320}));
 
+// The last pass draws the menu first, then the centred text, then the off-screen markers.
+class OverlayPassOrder : public OverlayMenus {};
+
+TEST_F(OverlayPassOrder, MenuThenCentredTextThenMarkers) {
+  const auto hover = GlyphsOf("Hover", 640, 480);
+  ASSERT_FALSE(hover.empty());
+  OverlayRecordingLib lib(640, 480);
+  OverLay::SetScreen(&lib, nullptr);
+  menus::State().requested = &menu_;
+  OverLay::DrawOverlay();
+  ASSERT_EQ(menus::State().current, &menu_);
+  lib.quads.clear();
+  OverLay::SetCentredText(320, 20, "Hover", 0xFFFFFF);
+  OverLay::AddOffscreenLabel(900, 700, true);
+  OverLay::DrawOverlay();
+  OverLay::SetScreen(nullptr, nullptr);
+
+  const auto drawn = Texels(lib.TexturedQuads());
+  ASSERT_GT(drawn.size(), hover.size() + 1);
+  // The marker (image 523, the other side's window) last, the hover text just before it.
+  EXPECT_EQ(drawn.back(), (Texel{16, 33}));
+  const std::vector<Texel> beforeMarker(drawn.end() - 1 - static_cast<std::ptrdiff_t>(hover.size()),
+                                        drawn.end() - 1);
+  EXPECT_EQ(beforeMarker, hover);
+}
+
 TEST(OverlayMenuFrame, CarriesTheScreenTheFontAndTheMouse) {
   OverlayRecordingLib lib(800, 600);
   OverLay::SetScreen(&lib, nullptr);

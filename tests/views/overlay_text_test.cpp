@@ -10,6 +10,7 @@
 #include "views/overlay.h"
 #include "views/overlay_loader.h"
 #include "views/overlay_state.h"
+#include "world/aircraft_helpers.h"
 
 namespace {
 
@@ -242,6 +243,16 @@ TEST_F(LoaderScreen, LaterStagesRestoreOnlyTheInsideOfTheBox) {
   const auto& l = overlay_loader::State().layout;
   EXPECT_EQ(lib_->restores[0].left, l.boxX + 1);
   EXPECT_EQ(lib_->restores[0].right, l.boxX + l.boxWidth - 1);
+}
+
+// A session slowed down by the time-deceleration key starts the next one at the normal step.
+TEST_F(LoaderScreen, EveryStageSetsTheNormalTimeStep) {
+  Use(800, 600);
+  for (const SLong stage : {SLong{0}, SLong{0x0240}, SLong{0xFFFF}}) {
+    SetFrameTime(1);
+    OverLay::LoaderScreen(stage);
+    EXPECT_EQ(FrameTime(), 4) << std::hex << stage;
+  }
 }
 
 TEST_F(LoaderScreen, EndShowsTheBarAt224) {
