@@ -11,6 +11,7 @@
 #include "engine3d/view_point.h"
 #include "flight/model_services.h"
 #include "frame/frame_internal.h"
+#include "input/analogue.h"
 #include "input/key_state.h"
 #include "landscape/landscape_frame.h"
 #include "platform/os/clock.h"
@@ -241,6 +242,14 @@ void Draw3d::DrawFrame(CLib3D* lib, ViewPoint* v, World* w) {
   renderer = lib;
   mirrorRequest.flag = false;
   if (lib == nullptr || v == nullptr) return;
+  // The player's devices are read once a drawn frame while a flight has them entered; under the
+  // instance lock, as the view's set-up and the instance's end replace and delete the object
+  // under it.
+  if (pInput != nullptr) {
+    frame::LockView(v, true);
+    if (pInput != nullptr && pInput->Active()) pInput->Poll();
+    frame::LockView(v, false);
+  }
   // The player's object is remembered by the drawing of this frame only: a pool slot named by an
   // earlier frame may hold another object by now.
   playerObject = nullptr;

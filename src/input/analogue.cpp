@@ -345,7 +345,10 @@ void Analogue::PollControllers() {
 }
 
 void Analogue::Poll() {
-  if (g_analogueHooks.windowMinimised()) return;
+  if (g_analogueHooks.windowMinimised()) {
+    DiscardInput();
+    return;
+  }
   raw_.fill(0);
   Fetch();
   PollMouse();
@@ -353,6 +356,23 @@ void Analogue::Poll() {
   PollControllers();
   axis_mapping::MapAxes(bindings_, raw_, positions_, pointerMode_ != 0);
   Publish();
+}
+
+void Analogue::DiscardInput() {
+  // A device of a window in the background gets no input: what was typed or moved meanwhile
+  // must not act when the window comes back.
+  Fetch();
+  for (int slot = 0; slot < deviceCount_; ++slot) {
+    pin::Device* device = devices_[static_cast<size_t>(slot)].device.get();
+    if (device == nullptr || !device->Acquired()) continue;
+    pin::DeviceEvent events[EVENTS_PER_DEVICE];
+    int count = 0;
+    device->ReadEvents(events, EVENTS_PER_DEVICE, count);
+    if (slot == axis_mapping::kMouseSlot) {
+      pin::MouseState state;
+      device->ReadMouse(state);
+    }
+  }
 }
 
 void Analogue::Publish() {

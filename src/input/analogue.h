@@ -167,6 +167,8 @@ class Analogue {
   void PollMouse();
   void PollKeyboard();
   void PollControllers();
+  // Input that arrived while the window was minimised is dropped.
+  void DiscardInput();
   void Publish();
 
   std::array<AxisMapping, axis_mapping::kAxisUses> mappings_{};

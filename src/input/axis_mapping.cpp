@@ -1,6 +1,7 @@
 #include "input/axis_mapping.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace axis_mapping {
@@ -25,8 +26,10 @@ SLong GetLong(const UByte* in) {
   return static_cast<SLong>(u);
 }
 
-SLong ClampPosition(SLong v) {
-  return std::clamp(v, -kPositionLimit, kPositionLimit);
+// Sums of mouse movements are taken wide: a sensitivity from the configuration file has no
+// upper bound, so a frame's movement can reach the ends of 32 bits.
+SLong ClampPosition(int64_t v) {
+  return static_cast<SLong>(std::clamp<int64_t>(v, -kPositionLimit, kPositionLimit));
 }
 
 }  // namespace
@@ -87,28 +90,29 @@ void MapAxes(const Bindings& bindings, const RawValues& raw, Positions& position
     }
     SLong& position = positions[static_cast<size_t>(i)];
     // A copy: another axis bound to the same input reads it as the device gave it.
-    SLong value = raw[static_cast<size_t>(b.device * kAxesPerDevice + b.axis)];
+    int64_t value = raw[static_cast<size_t>(b.device * kAxesPerDevice + b.axis)];
     if (b.inverted != 0) value = -value;
     if (b.mouse != 0) {
       if (pointerMode) {
         if (i == AU_VIEW_X || i == AU_VIEW_Y) position = 0;
       } else if (i == AU_VIEW_X || i == AU_VIEW_Y || i == AU_VIEW_ZOOM) {
-        position = value;  // this frame's movement
+        // This frame's movement.
+        position = static_cast<SLong>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
       } else {
         // The mouse moves the axis like a lever: it stays where it is left.
         position = ClampPosition(position + value);
       }
     } else if (b.smoothing != 0) {
-      const SLong k = b.smoothing;
-      position = position + value / k - position / k;
+      const int64_t k = b.smoothing;
+      position = static_cast<SLong>(position + value / k - position / k);
     } else {
-      position = value;
+      position = static_cast<SLong>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     }
   }
   if (pointerMode) {
     const size_t mouseX = static_cast<size_t>(kMouseSlot * kAxesPerDevice + 0);
-    positions[kPointerX] = ClampPosition(positions[kPointerX] + raw[mouseX]);
-    positions[kPointerY] = ClampPosition(positions[kPointerY] + raw[mouseX + 1]);
+    positions[kPointerX] = ClampPosition(int64_t{positions[kPointerX]} + raw[mouseX]);
+    positions[kPointerY] = ClampPosition(int64_t{positions[kPointerY]} + raw[mouseX + 1]);
   }
 }
 

@@ -145,40 +145,61 @@ SLong ParseAxisName(const std::string& text) {
   return axis_mapping::kNoAxis;
 }
 
-DeviceDefaults ParseDeviceDefaults(std::string_view text, const std::string& guid) {
-  DeviceDefaults result;
-  bool active = false;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+namespace {
+
+// The reading of the file one line at a time; Line is false once the section has ended.
+class DefaultsReader {
+ public:
+  explicit DefaultsReader(const std::string& guid) : guid_(guid) {}
+
+  bool Line(std::string_view line) {
     // The rest of an over-long line is dropped, never read as a line of its own.
     if (line.size() > kMaxLineChars) line = line.substr(0, kMaxLineChars);
     line = TrimBlanks(line);
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty() || line.front() == '#') return true;
     const size_t eq = line.find('=');
-    const std::string key(TrimBlanks(line.substr(0, eq)));
-    const std::string value(eq == std::string_view::npos ? std::string_view()
-                                                         : TrimBlanks(line.substr(eq + 1)));
+    const std::string_view key = TrimBlanks(line.substr(0, eq));
+    const std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(eq + 1));
     if (key == "GUID") {
       // Any GUID line ends the section, so a second section of the same model is never read.
-      if (active) {
-        result.found = true;
-        return result;
-      }
-      if (value == guid) active = true;
-      continue;
+      if (active_) return false;
+      if (value == guid_) active_ = true;
+      return true;
     }
-    if (!active) continue;
+    if (!active_) return true;
     for (int use = 0; use <= AU_VIEW_FOV; ++use) {
       if (key == axis_mapping::AxisUseName(use)) {
-        result.axes[static_cast<size_t>(use)] = ParseAxisName(value);
+        result_.axes[static_cast<size_t>(use)] = ParseAxisName(std::string(value));
         break;
       }
     }
+    return true;
   }
-  result.found = active;
-  return result;
+
+  DeviceDefaults Result() const {
+    DeviceDefaults result = result_;
+    result.found = active_;
+    return result;
+  }
+
+ private:
+  const std::string& guid_;
+  bool active_ = false;
+  DeviceDefaults result_;
+};
+
+}  // namespace
+
+DeviceDefaults ParseDeviceDefaults(std::string_view text, const std::string& guid) {
+  DefaultsReader reader(guid);
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!reader.Line(line)) break;
+  }
+  return reader.Result();
 }
 
 std::string DeviceDefaultsHeader() {
@@ -206,12 +227,25 @@ DeviceDefaults ReadDeviceDefaults(const std::string& guid) {
     WriteDeviceDefaultsHeader();
     return DeviceDefaults{};
   }
-  std::string text;
+  // Line by line, each kept to its first characters: a file of any size reads in fixed memory.
+  DefaultsReader reader(guid);
+  std::string line;
   char buffer[4096];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  bool reading = true;
+  while (reading && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    for (size_t i = 0; i < n && reading; ++i) {
+      if (buffer[i] == '\n') {
+        reading = reader.Line(line);
+        line.clear();
+      } else if (line.size() <= kMaxLineChars) {
+        line += buffer[i];
+      }
+    }
+  }
+  if (reading && !line.empty()) reader.Line(line);
   std::fclose(f);
-  return ParseDeviceDefaults(text, guid);
+  return reader.Result();
 }
 
 }  // namespace input_config

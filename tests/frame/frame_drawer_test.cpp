@@ -6,8 +6,11 @@
 
 #include "frame_test_support.h"
 #include "core/tlx_values.h"
+#include "input/analogue.h"
 #include "input/key_state.h"
 #include "landscape/sky.h"
+#include "platform/input/input_reset.h"
+#include "platform/input/virtual_devices.h"
 #include "support/recording_lib3d.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
@@ -140,6 +143,28 @@ TEST_F(FrameDrawerTest, FrameClearsTheMirrorRequest) {
   Draw_3d.RequestMirror(0x2000, position, 1, 2, 3, 4);
   Draw();
   EXPECT_FALSE(Draw_3d.mirrorRequest.flag);
+}
+
+TEST_F(FrameDrawerTest, FramePollsTheEnteredInputObject) {
+  Analogue input(nullptr);
+  ASSERT_TRUE(input.Initialise());
+  input.Mappings()[AU_VIEW_X] = input.AxisSlot(input.FindAxisSlot(1, 0));
+  input.Enter3d(true);
+  pInput = &input;
+  platform::input::PushMouseMotion(7, 0);
+  Draw();
+  // Sensitivity 20 times this frame's movement, read under the instance lock.
+  EXPECT_EQ(input.ReadPosition(AU_VIEW_X), 140);
+  EXPECT_EQ(frametest::Instance().locks, 3);
+  EXPECT_EQ(frametest::Instance().unlocks, 3);
+  // Out of the flight the devices are not read.
+  input.Exit3d();
+  platform::input::PushMouseMotion(5, 0);
+  Draw();
+  EXPECT_EQ(input.ReadPosition(AU_VIEW_X), 140);
+  pInput = nullptr;
+  input.Shutdown();
+  platform::input::ResetForTests();
 }
 
 TEST_F(FrameDrawerTest, ToggleDecelAlternatesTheTimeStepAndSlowedFramesCountAQuarter) {

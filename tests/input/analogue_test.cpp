@@ -203,6 +203,11 @@ TEST_F(AnalogueTest, MinimisedNothingIsReadAndPositionsStay) {
   EXPECT_FALSE(Held(kCommandA));
   EXPECT_EQ(input.ReadPosition(AU_ROLL), 5000);
   EXPECT_EQ(Control_Axes.Get(ControlAxis::AILERON), 5000);
+  // Restored: the key pressed meanwhile does not act late; the stick is read again.
+  g_minimised = false;
+  input.Poll();
+  EXPECT_FALSE(Held(kCommandA));
+  EXPECT_EQ(input.ReadPosition(AU_ROLL), -7000);
 }
 
 TEST_F(AnalogueTest, DeadZoneAndSaturationFromRawToPosition) {

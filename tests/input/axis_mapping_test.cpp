@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -194,6 +195,26 @@ TEST(MapAxesTest, AMouseBoundThrottleRisesWithForwardMotionAndStays) {
     f.Frame();
     EXPECT_EQ(f.positions[AU_THROTTLE], expected[i]) << i;
   }
+}
+
+TEST(MapAxesTest, MouseMovementAtTheEndsOfItsRangeStaysInRange) {
+  // A large sensitivity from the configuration file scales a frame's movement to 32 bits.
+  Flight f;
+  f.mappings[AU_THROTTLE] = Bound(1, 1, 1);
+  f.mappings[AU_ROLL] = Bound(1, 0);
+  f.mappings[AU_VIEW_X] = Bound(1, 0, 1);
+  f.Enter();
+  f.Raw(1, 1) = INT32_MIN;
+  f.Raw(1, 0) = INT32_MAX;
+  f.Frame();
+  EXPECT_EQ(f.positions[AU_THROTTLE], 32767);
+  EXPECT_EQ(f.positions[AU_ROLL], 32767);
+  EXPECT_EQ(f.positions[AU_VIEW_X], -INT32_MAX);
+  f.Frame();
+  EXPECT_EQ(f.positions[AU_ROLL], 32767);
+  f.Frame(true);
+  EXPECT_EQ(f.positions[16], 32767);
+  EXPECT_EQ(f.positions[17], -32767);
 }
 
 TEST(MapAxesTest, MouseViewAxesGiveEachFramesMovement) {

@@ -183,6 +183,27 @@ TEST_F(InputConfigTest, TheDevicesSectionDecidesItsAxes) {
   EXPECT_EQ(m[AU_ROLL].smoothing, 4);
 }
 
+TEST_F(InputConfigTest, TheFileReadsLineByLineAsTheTextDoes) {
+  AddStick();
+  Analogue& probe = Start();
+  const std::string guid = StickGuid(probe, 2);
+  // A line far longer than the read buffer, whose rest would map pitch if it were a line; a
+  // last line without a line end; other bytes.
+  const std::string text = "GUID = " + guid + "\r\n# " + std::string(10000, 'x') +
+                           "AU_PITCH = Z\n" + std::string("\0\xff\n", 3) + "AU_ROLL = RX";
+  folder_.Write("DeviceDefaults.txt", text);
+  const DeviceDefaults fromText = ParseDeviceDefaults(text, guid);
+  const DeviceDefaults fromFile = input_config::ReadDeviceDefaults(guid);
+  EXPECT_TRUE(fromFile.found);
+  EXPECT_EQ(fromFile.axes, fromText.axes);
+  EXPECT_EQ(fromFile.axes[AU_PITCH], -1);
+  EXPECT_EQ(fromFile.axes[AU_ROLL], 3);
+  // The section ends at the next GUID line.
+  folder_.Write("DeviceDefaults.txt",
+                "GUID = " + guid + "\nAU_YAW = RZ\nGUID = " + guid + "\nAU_YAW = X\n");
+  EXPECT_EQ(input_config::ReadDeviceDefaults(guid).axes[AU_YAW], 5);
+}
+
 TEST_F(InputConfigTest, AThrottleFromTheSectionIsInverted) {
   AddStick();
   Analogue& input = Start();
