@@ -325,6 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CfgCase{"SkyDetail = 0\nSkyDetail = 1\n", 2, 1, 1},
                       CfgCase{"# notes\nSkyDetail = x\n SkyDetail = 0\nWater = 0\n", 2, 2, 1},
                       CfgCase{"WaterDetail = 99999999999999999999\n", 2, 2, 1},
+                      // %i: a leading 0 is octal (08 reads as 0), 0x hexadecimal.
+                      CfgCase{"WaterDetail = 08\nSkyDetail = 0x1\nHorizonDistance = 010\n", 0, 1,
+                              2},
                       CfgCase{"", 2, 2, 1}));
 
 TEST_F(WeatherFrameTest, WeatherCfgWritesThreeLinesThatReadBack) {
