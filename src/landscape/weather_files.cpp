@@ -38,8 +38,9 @@ std::string_view SkipSpace(std::string_view s) {
   return s.substr(i);
 }
 
-// "Key = %i": the key, then white space, '=', white space and a signed decimal integer (as
-// scanf reads it: the digits it can take, the rest of the line ignored).
+// "Key = %i": the key, then white space, '=', white space and a signed integer as scanf's %i
+// reads it (0x: hexadecimal, a leading 0: octal, else decimal; the digits it can take, the rest
+// of the line ignored).
 bool MatchKey(std::string_view line, std::string_view key, SLong& value) {
   // A scanf format's leading text must match from the first character.
   if (line.substr(0, key.size()) != key) return false;
@@ -50,10 +51,27 @@ bool MatchKey(std::string_view line, std::string_view key, SLong& value) {
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  int base = 10;
+  if (s[i] == '0') {
+    base = 8;
+    if (i + 2 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      base = 16;
+      i += 2;
+    }
+  }
+  auto digit = [base](char ch) {
+    const int d = std::isdigit(static_cast<unsigned char>(ch))
+                      ? ch - '0'
+                      : (std::isxdigit(static_cast<unsigned char>(ch))
+                             ? std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10
+                             : 99);
+    return d < base ? d : -1;
+  };
   // Saturated: only 0..2 is kept after the clamp, so any large value ends at 2.
   int64_t v = 0;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
-    v = std::min<int64_t>(v * 10 + (s[i] - '0'), int64_t{1} << 40);
+  for (; i < s.size() && digit(s[i]) >= 0; ++i)
+    v = std::min<int64_t>(v * base + digit(s[i]), int64_t{1} << 40);
   value = static_cast<SLong>(std::clamp<int64_t>(negative ? -v : v, -2147483647, 2147483647));
   return true;
 }

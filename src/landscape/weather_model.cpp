@@ -342,10 +342,11 @@ void WeatherClass::FrameUpdate() {
     // A session's first frame has no frame before it for the air to have moved in.
     WindDrift = FVec3{};
   } else {
-    // The air mass moves along +z at the wind speed (mph to world units a centisecond).
+    // The air mass moves along +z at the wind speed (mph to world units a centisecond). A clock
+    // that went back (midnight, a replay moved back) moves it not at all rather than a day back.
+    const SLong elapsed = std::max(Clock - PreviousClock, SLong{0});
     WindDrift =
-        FVec3{0.0f, 0.0f,
-              static_cast<float>(Clock - PreviousClock) / 360000.0f * Current.WindSpeed * 5280.0f};
+        FVec3{0.0f, 0.0f, static_cast<float>(elapsed) / 360000.0f * Current.WindSpeed * 5280.0f};
   }
   PreviousClock = Clock;
   UpdateSkyLight();
@@ -353,7 +354,9 @@ void WeatherClass::FrameUpdate() {
   UpdateClouds();
   UpdateNimbus();
   UpdateWaterGrid();
-  if (!Initialised || Clock - EnvironmentMapClock > 1000) {
+  // A clock behind the last refresh refreshes too, or the reflection would wait until the
+  // clock caught up with it again.
+  if (!Initialised || Clock - EnvironmentMapClock > 1000 || Clock < EnvironmentMapClock) {
     EnvironmentMapClock = Clock;
     UpdateEnvironmentMap();
   }

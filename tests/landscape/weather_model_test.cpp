@@ -272,6 +272,20 @@ TEST_F(WeatherFrameTest, WindDriftFollowsTheClockAndTheWindSpeed) {
   EXPECT_EQ(WeatherClass::WindDrift.z, 0.0f);
 }
 
+// A clock that goes back (past midnight, or a replay moved back) neither blows the clouds a
+// day's wind backwards nor holds the reflection until the clock has caught up again.
+TEST_F(WeatherFrameTest, AClockThatGoesBackMovesNoAirAndRefreshesTheReflection) {
+  WeatherClass::BlendWeatherLevel(2.0f);  // 10 mph
+  Frame(200, 200, 24 * kHour - 100);
+  Frame(200, 200, 24 * kHour - 50);
+  EXPECT_EQ(WeatherClass::EnvironmentMapClock, 24 * kHour - 100);
+  Frame(200, 200, 50);
+  EXPECT_EQ(WeatherClass::WindDrift.z, 0.0f);
+  EXPECT_EQ(WeatherClass::EnvironmentMapClock, 50);
+  Frame(200, 200, 150);
+  EXPECT_NEAR(WeatherClass::WindDrift.z, 100.0f / 360000.0f * 10.0f * 5280.0f, 1e-4);
+}
+
 TEST_F(WeatherFrameTest, ReleasingTheDeviceObjectsRebuildsOnTheNextFrame) {
   Frame(200, 200, 12 * kHour);
   EXPECT_TRUE(WeatherClass::Initialised);
@@ -311,6 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CfgCase{"SkyDetail = 0\nSkyDetail = 1\n", 2, 1, 1},
                       CfgCase{"# notes\nSkyDetail = x\n SkyDetail = 0\nWater = 0\n", 2, 2, 1},
                       CfgCase{"WaterDetail = 99999999999999999999\n", 2, 2, 1},
+                      // %i: a leading 0 is octal (08 reads as 0), 0x hexadecimal.
+                      CfgCase{"WaterDetail = 08\nSkyDetail = 0x1\nHorizonDistance = 010\n", 0, 1,
+                              2},
                       CfgCase{"", 2, 2, 1}));
 
 TEST_F(WeatherFrameTest, WeatherCfgWritesThreeLinesThatReadBack) {
