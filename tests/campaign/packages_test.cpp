@@ -774,6 +774,22 @@ TEST_F(RaidTableTest, AnUnsortedListStaysInsideTheTable) {
   EXPECT_EQ(p_.raids.back().firstSquad, RAID_UNUSED);
 }
 
+TEST_F(RaidTableTest, EscortsPastAFullTableJoinItsLastRaid) {
+  // Two raids and the end record for three targets and four escort groups: the escorts, which
+  // find no raid of their own, go to the last raid, which is then in use.
+  p_.raids.assign(3, Raid{});
+  p_.raids[1].firstSquad = p_.raids[2].firstSquad = RAID_UNUSED;
+  EXPECT_EQ(p_.BuildRaids(false, false), 2);
+  EXPECT_EQ(p_.RaidCount(), 2);
+  EXPECT_EQ(p_.raids[1].firstSquad, 3);
+  EXPECT_EQ(p_.raids[1].diaryLink, 43);
+  EXPECT_EQ(p_.raids[2].firstSquad, RAID_UNUSED);
+  EXPECT_EQ(p_.RaidOfSquad(2), 0);
+  EXPECT_EQ(p_.RaidOfSquad(3), 1);
+  EXPECT_EQ(p_.RaidOfSquad(6), 1);
+  EXPECT_EQ(p_.LastSquadOfRaid(1), 6);
+}
+
 // ---- The stored selection ----
 
 TEST_F(PackagesTest, PackagesPast127CanBeCurrentButAreStoredAsNone) {
