@@ -134,6 +134,11 @@ TEST_F(PackagesTest, RaidCodesNameAPackagesRaidAndOnlyWhileItsTableHoldsIt) {
   EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 3), package, &squad));
   EXPECT_TRUE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 2), package, &squad));
   EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(12, 0), package, &squad));
+  // A package whose squads are all gone keeps only the end record: no raid to name.
+  p.squads.Free();
+  ASSERT_EQ(p.ResizeRaids(), 1);
+  ASSERT_EQ(p.raids.size(), 1u);
+  EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 0), package, &squad));
 }
 
 TEST_F(PackagesTest, ALeaderFindsItsPackageAndItsHighestEntry) {
