@@ -37,9 +37,9 @@ bool PackageList::FindUID(ULong uid, int& package, int* squad) const {
     const int p = static_cast<int>((uid >> 5) & 0x1FF);
     const int r = static_cast<int>(uid & 0x1F);
     const Package& pk = pack[static_cast<std::size_t>(p)];
-    // A code may outlive its raid: a raid the table no longer holds names nothing.
-    const bool present = r == 0 ? !pk.raids.empty() : r < pk.RaidCount();
-    if (!present) return false;
+    // A code may outlive its raid: a raid the table no longer holds names nothing, nor raid 0 of
+    // a table left with only its end record.
+    if (r >= pk.RaidCount()) return false;
     package = p;
     if (squad != nullptr) *squad = r == 0 ? 0 : pk.raids[static_cast<std::size_t>(r)].firstSquad;
     return true;

@@ -89,7 +89,8 @@ int Package::BuildRaids(bool splitByTarget, bool splitDetached) {
     r.firstSquad = static_cast<UByte>(i);
   };
   // Raids counted for targets that were not split off stay empty, starting where the next
-  // group does.
+  // group does. In a full table this also holds when no raid is left for that group: its squads
+  // go to the last raid rather than back to the first one.
   auto fillEmpty = [&](int i) {
     for (int r = m + 1; r <= k; ++r) {
       raids[static_cast<std::size_t>(r)].firstSquad = static_cast<UByte>(i);
@@ -113,29 +114,29 @@ int Package::BuildRaids(bool splitByTarget, bool splitDetached) {
       if (currentGroup == r) continue;
       const int was = currentGroup;
       currentGroup = r;
-      if (k >= last) continue;
       if (was == 8) fillEmpty(i);
+      if (k >= last) continue;
       ++k;
       writeStart(k, i);
     } else if (g == 24) {
       if (e.target >= 0 || currentGroup == 24) continue;
       const int was = currentGroup;
       currentGroup = 24;
-      if (k >= last) continue;
       if (!splitDetached) {
-        ++k;
+        if (k < last) ++k;
         continue;
       }
       // Only raids counted for attack targets are filled: the escorts' raids are written.
       if (was == 8) fillEmpty(i);
+      if (k >= last) continue;
       ++k;
       writeStart(k, i);
     } else if (g == 32) {
       if (currentGroup == 32) continue;
       const int was = currentGroup;
       currentGroup = 32;
-      if (k >= last) continue;
       if (was == 8) fillEmpty(i);
+      if (k >= last) continue;
       ++k;
       writeStart(k, i);
     }

@@ -134,6 +134,11 @@ TEST_F(PackagesTest, RaidCodesNameAPackagesRaidAndOnlyWhileItsTableHoldsIt) {
   EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 3), package, &squad));
   EXPECT_TRUE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 2), package, &squad));
   EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(12, 0), package, &squad));
+  // A package whose squads are all gone keeps only the end record: no raid to name.
+  p.squads.Free();
+  ASSERT_EQ(p.ResizeRaids(), 1);
+  ASSERT_EQ(p.raids.size(), 1u);
+  EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 0), package, &squad));
 }
 
 TEST_F(PackagesTest, ALeaderFindsItsPackageAndItsHighestEntry) {
@@ -772,6 +777,22 @@ TEST_F(RaidTableTest, AnUnsortedListStaysInsideTheTable) {
   p_.raids.back().firstSquad = RAID_UNUSED;
   EXPECT_EQ(p_.BuildRaids(true, true), PACKAGE_MAX_RAIDS);
   EXPECT_EQ(p_.raids.back().firstSquad, RAID_UNUSED);
+}
+
+TEST_F(RaidTableTest, EscortsPastAFullTableJoinItsLastRaid) {
+  // Two raids and the end record for three targets and four escort groups: the escorts, which
+  // find no raid of their own, go to the last raid, which is then in use.
+  p_.raids.assign(3, Raid{});
+  p_.raids[1].firstSquad = p_.raids[2].firstSquad = RAID_UNUSED;
+  EXPECT_EQ(p_.BuildRaids(false, false), 2);
+  EXPECT_EQ(p_.RaidCount(), 2);
+  EXPECT_EQ(p_.raids[1].firstSquad, 3);
+  EXPECT_EQ(p_.raids[1].diaryLink, 43);
+  EXPECT_EQ(p_.raids[2].firstSquad, RAID_UNUSED);
+  EXPECT_EQ(p_.RaidOfSquad(2), 0);
+  EXPECT_EQ(p_.RaidOfSquad(3), 1);
+  EXPECT_EQ(p_.RaidOfSquad(6), 1);
+  EXPECT_EQ(p_.LastSquadOfRaid(1), 6);
 }
 
 // ---- The stored selection ----
