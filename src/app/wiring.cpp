@@ -170,8 +170,12 @@ void InstallHooks() {
   };
   // The arcs of the gun launchers come from the AI's anti-aircraft table.
   engine.getAAAAngles = &GetAAAAngles;
-  // The merged level-of-detail chains of every shape go back to the renderer.
-  engine.freeShapeModels = &FreeShapeModels;
+  // The merged level-of-detail chains of every shape go back to the renderer, and the shapes'
+  // model slots forget that their models were built (the renderer reads them again).
+  engine.freeShapeModels = [] {
+    FreeShapeModels();
+    Common3d::ClearModelSlots();
+  };
   SetEngine3dHooks(engine);
 
   // The ground's heights, surfaces and attitude, and the aircraft's contact with it.

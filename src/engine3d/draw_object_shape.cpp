@@ -41,10 +41,12 @@ void Common3d::LoadStaticModel(CLib3D* lib, ShapeNum shape) {
   const ShapeData data = Shape_Table.Get(shape);
   ModelSlot* slot = ModelSlotOf(shape);
   const size_t modelAt = data.codeSize + 2;  // past lengthWord and the byte code
-  // The renderer's record says whether the model is there: no block list, or a reload asked.
+  // Built once per flight view (the slots are cleared with the renderer's shape records), again
+  // when the slot or the renderer's record asks for a reload.
   StaticShapeRecord* record = StaticShapeRecordOf(shape);
-  const bool wanted = record == nullptr || record->meshList == nullptr || record->reload != 0 ||
-                      slot == nullptr || slot->bytes[ModelSlot::kRebuild] != 0;
+  const bool wanted = slot == nullptr || slot->bytes[ModelSlot::kBuilt] == 0 ||
+                      slot->bytes[ModelSlot::kRebuild] != 0 ||
+                      (record != nullptr && record->reload != 0);
   if (slot != nullptr && data.Valid() && modelAt < data.fileSize && wanted) {
     if (record != nullptr) record->reload = 0;
     // The renderer reads nothing past the shape's file.
