@@ -124,8 +124,9 @@ void DrawTranslucentBlock(int shape, const MeshBlock& block, const TextureInfo& 
       v[k].ny = s.ny;
       v[k].nz = s.nz;
       v[k].r = v[k].g = v[k].b = v[k].a = 1.0f;
-      v[k].u0 = s.u * block.uScale;
-      v[k].v0 = s.v * block.vScale;
+      // The source coordinates: the block scales live in the buffers' copies only.
+      v[k].u0 = s.u;
+      v[k].v0 = s.v;
     }
     if (ok) renderer->DrawPolygon(v, 3, 0.0f);
   }
