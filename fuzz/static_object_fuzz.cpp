@@ -12,6 +12,7 @@
 #include "render/model_drawing.h"
 #include "render/model_geometry.h"
 #include "render/render_reset.h"
+#include "render/renderer.h"
 #include "render/static_geometry.h"
 #include "render/static_shape_records.h"
 #include "render/support/memory_device.h"
@@ -29,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   render::ResetForTests();
   testsupport::MemoryDevice device;
   SetStaticGeometryDevice(&device);
+  // Small pool nodes: every input makes one, and a shape larger than a node is refused.
+  g_staticVertexLimit = 8192;
   // The block is copied so that a read past it is a fault the sanitizer sees.
   std::vector<uint8_t> block(data, data + size);
   constexpr int kShape = 77;

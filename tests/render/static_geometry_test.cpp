@@ -76,8 +76,7 @@ TEST_F(StaticGeometryTest, AShapeWithoutTrianglesIsTransferredAndDrawsNothing) {
   EXPECT_EQ(StaticPoolHead(), nullptr);
   const StaticShapeRecord* r = StaticShapeRecordOf(3);
   EXPECT_EQ(r->blockCount, 1);
-  Lib3D* lib = nullptr;
-  (void)lib;
+  EXPECT_FALSE(DrawMeshBlock(3, r->meshArray[0], &device_, false));
   EXPECT_EQ(Draws(), 0u);
 }
 
