@@ -34,7 +34,9 @@
 #include "landscape/tile_writer.h"
 #include "platform/crash/crash_dump.h"
 #include "platform/os/install_root.h"
+#include "render/geometry_cache.h"
 #include "render/image_files.h"
+#include "render/model_geometry.h"
 #include "sample_missions.h"
 #include "support/tile_cells.h"
 #include "world/bf_codes.h"
@@ -1112,6 +1114,74 @@ void LandscapeCells() {
   Save("landscape_cell/field_excluded.bin", excluded.bytes);
 }
 
+// Static objects in every section form, the geometry caches (first byte: 0 vertices, 1
+// indices) and a chain file.
+void StaticGeometry() {
+  StaticObjectSource src;
+  for (int i = 0; i < 5; ++i) {
+    SourceVertex v;
+    v.x = float(i);
+    v.y = float(i % 2);
+    v.ny = 1.0f;
+    v.u = 0.5f;
+    src.vertices.push_back(v);
+  }
+  for (int m = 0; m < 3; ++m) {
+    StaticBlockSource b;
+    b.texture = uint16_t(0x40 + m);
+    b.uScale = 2.0f;
+    b.goOn = m < 2 ? 1 : 0;
+    b.triangles = {{uint16_t(m), uint16_t(m + 1), uint16_t(m + 2)}, {0, 4, uint16_t(m)}};
+    src.blocks.push_back(b);
+  }
+  AnimBlockSource parent;
+  parent.mesh = 0;
+  parent.animId = 110;
+  AnimKeySource k0, k1;
+  k1.value = 1.0f;
+  k1.rows[9] = 3.0f;
+  parent.keys = {k0, k1};
+  AnimBlockSource child;
+  child.mesh = 1;
+  child.animId = 111;
+  child.parent = 0;
+  child.keys = {k0, k1};
+  src.anims = {parent, child};
+  const char* forms[] = {"aa", "ab", "ba", "bb"};
+  for (int version : {1, 2}) {
+    for (int f = 0; f < 4; ++f) {
+      const std::vector<uint8_t> bytes =
+          WriteStaticObject(src, version, forms[f][0] == 'b', forms[f][1] == 'b');
+      Save("static_object/v" + std::to_string(version) + forms[f] + ".bin",
+           std::vector<UByte>(bytes.begin(), bytes.end()));
+    }
+  }
+  std::vector<DrawVertex> vertices;
+  for (const SourceVertex& v : src.vertices) {
+    vertices.push_back({v.x * 100, v.y * 100, v.z, v.nx, v.ny, v.nz, 0xFFFFFFFF, v.u, v.v});
+  }
+  std::vector<UByte> vb = {0};
+  for (uint8_t b : EncodeVBCache(vertices)) vb.push_back(b);
+  Save("geometry_cache/vb_only.bvb", vb);
+  MeshBlock* list = nullptr;
+  for (int m = 0; m < 2; ++m) {
+    MeshBlock* b = new MeshBlock;
+    b->textureNumber = uint32_t(0x50 + m);
+    b->triangleCount = 2;
+    b->corner0 = {0, 1};
+    b->corner1 = {1, 2};
+    b->corner2 = {2, uint16_t(3 + m)};
+    b->next = list;
+    list = b;
+  }
+  std::vector<UByte> ib = {1};
+  for (uint8_t b : EncodeIBCache(list)) ib.push_back(b);
+  FreeMeshBlockList(list);
+  Save("geometry_cache/ib_only.bib", ib);
+  SaveText("chain_file/chains.txt",
+           "Texture 5 LoD 0: 0, 1, 2\r\nTexture 5 LoD 3: 2, 0\r\nTexture 6 LoD 6: 1, 9\r\n");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1146,6 +1216,7 @@ int main(int argc, char** argv) {
   GroupMemberLists();
   AnimDeltas();
   LandscapeCells();
+  StaticGeometry();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

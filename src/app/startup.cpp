@@ -35,8 +35,10 @@
 #include "sim/transients/transient_manager.h"
 #include "views/overlay_frame.h"
 #include "platform/os/install_root.h"
+#include "platform/os/memory.h"
 #include "platform/os/paths.h"
 #include "render/multi_skin.h"
+#include "render/static_geometry.h"
 #include "render/renderer.h"
 #include "render/shader_effect.h"
 #include "platform/ui/message_box.h"
@@ -258,6 +260,10 @@ StartupResult Startup(const StartupConfig& config) {
   }
   SetPreloadStartDirectory(result.dataRoot);
 
+  // The chain buffers' sizes follow the installed memory.
+  SetChainCapacitiesForMemory(
+      static_cast<int64_t>(platform::os::QueryMemoryStatus().totalPhysical >> 20));
+
   // The sub-view windows, read once; without the file there are none.
   LoadSubViews();
 
@@ -340,6 +346,7 @@ int Shutdown() {
   // instance deleted, the timer killed and the 3D library released.
   StopSingletons();
   FreeMultiSkins(true);
+  DeleteStaticRendererStuff();
   Master_3d.Destroy();
   // The 3D library has released the device; the adapter object goes with the renderer.
   DestroyTheRenderer();

@@ -17,6 +17,7 @@
 #include "core/settings_file.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/object_adds.h"
+#include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "flight/device_aero.h"
 #include "frame/frame_hooks_install.h"
@@ -37,7 +38,9 @@
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
 #include "render/multi_skin.h"
+#include "render/lib3d.h"
 #include "render/render_hooks.h"
+#include "render/static_shape_records.h"
 #include "render/texture_reload.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
@@ -194,6 +197,12 @@ void InstallHooks() {
   };
   // The arcs of the gun launchers come from the AI's anti-aircraft table.
   engine.getAAAAngles = &GetAAAAngles;
+  // The merged level-of-detail chains of every shape go back to the renderer, and the shapes'
+  // model slots forget that their models were built (the renderer reads them again).
+  engine.freeShapeModels = [] {
+    FreeShapeModels();
+    Common3d::ClearModelSlots();
+  };
   SetEngine3dHooks(engine);
 
   // The ground's heights, surfaces and attitude, and the aircraft's contact with it.
@@ -217,6 +226,13 @@ void InstallHooks() {
   render.restartRendering = &RestartRendering;
   render.releaseWeatherDeviceObjects = [] { WeatherClass::ReleaseDeviceObjects(); };
   render.campaignDate = [] { return static_cast<double>(Campaign::Date); };
+  // The geometry set-up of a flight view loads the shape table's deferred static shapes.
+  render.deferredShapeCount = [] { return Shape_Table.DeferredCount(); };
+  render.deferredShape = [](int i) { return static_cast<int>(Shape_Table.Deferred(i)); };
+  render.loadDeferredShape = [](CLib3D* lib, int shape) {
+    if (lib != nullptr) lib->SetMultiSkinContext(nullptr, 0, shape);
+    Common3d::LoadStaticModel(lib, static_cast<ShapeNum>(shape));
+  };
   SetRenderHooks(render);
   // The formula skins answer the 3D library and the texture table.
   InstallMultiSkinHooks();

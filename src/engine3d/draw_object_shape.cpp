@@ -9,6 +9,8 @@
 #include "engine3d/shape_table.h"
 #include "engine3d/view_point.h"
 #include "render/lib3d.h"
+#include "render/lib3d_hooks.h"
+#include "render/static_shape_records.h"
 
 namespace draw_object_shape {
 namespace {
@@ -34,6 +36,27 @@ void Common3d::ClearModelSlots() {
   if (slots) std::fill(slots.get(), slots.get() + ShapeTable::kSlots, ModelSlot{});
 }
 
+void Common3d::LoadStaticModel(CLib3D* lib, ShapeNum shape) {
+  if (lib == nullptr || !Shape_Table.IsDeferred(shape)) return;
+  const ShapeData data = Shape_Table.Get(shape);
+  ModelSlot* slot = ModelSlotOf(shape);
+  const size_t modelAt = data.codeSize + 2;  // past lengthWord and the byte code
+  // Built once per flight view (the slots are cleared with the renderer's shape records), again
+  // when the slot or the renderer's record asks for a reload.
+  StaticShapeRecord* record = StaticShapeRecordOf(shape);
+  const bool wanted = slot == nullptr || slot->bytes[ModelSlot::kBuilt] == 0 ||
+                      slot->bytes[ModelSlot::kRebuild] != 0 ||
+                      (record != nullptr && record->reload != 0);
+  if (slot != nullptr && data.Valid() && modelAt < data.fileSize && wanted) {
+    if (record != nullptr) record->reload = 0;
+    // The renderer reads nothing past the shape's file.
+    lib3d::g_forward.staticBlockSize = static_cast<SLong>(data.fileSize - modelAt);
+    lib->DrawStaticObject(data.file + modelAt, slot->bytes, shape);
+    slot->bytes[ModelSlot::kRebuild] = 0;
+    slot->bytes[ModelSlot::kBuilt] = 1;
+  }
+}
+
 void Common3d::DrawObjectShape(CLib3D* lib, ViewPoint* view, const ThreeDObject& object,
                                const double* instrumentMatrix, bool nested) {
   if (lib == nullptr) return;
@@ -46,15 +69,8 @@ void Common3d::DrawObjectShape(CLib3D* lib, ViewPoint* view, const ThreeDObject&
   // The shape's static model, built by the renderer from the model part behind the byte code.
   ModelSlot* slot = nullptr;
   if (Shape_Table.IsDeferred(object.shape)) {
-    const ShapeData data = Shape_Table.Get(object.shape);
     slot = ModelSlotOf(object.shape);
-    const size_t modelAt = data.codeSize + 2;  // past lengthWord and the byte code
-    if (slot != nullptr && data.Valid() && modelAt < data.fileSize &&
-        (slot->bytes[ModelSlot::kBuilt] == 0 || slot->bytes[ModelSlot::kRebuild] != 0)) {
-      lib->DrawStaticObject(data.file + modelAt, slot->bytes, object.shape);
-      slot->bytes[ModelSlot::kRebuild] = 0;
-      slot->bytes[ModelSlot::kBuilt] = 1;
-    }
+    LoadStaticModel(lib, object.shape);
   }
 
   // The per-object registers, in the shape code's order.

@@ -185,6 +185,10 @@ class Common3d {
   static ModelSlot* ModelSlotOf(ShapeNum shape);
   // Every slot empty again (the session's end, tests).
   static void ClearModelSlots();
+  // The static-object draw entry without an item: the shape's model is read (and, with a
+  // device, transferred) through the library when its slot has none or asks for a rebuild.
+  // The geometry set-up of a flight view runs it for every deferred shape.
+  static void LoadStaticModel(CLib3D* lib, ShapeNum shape);
 
   // Draws the gunsight sub-mesh that the polygon marker found (r.gunsightSubMesh) again in
   // gunsight mode at the end of DrawShape; set by the polygon instructions, none until then.

@@ -49,6 +49,9 @@ struct ForwardState {
   bool staticObjectOpen = false;
   // After a shape the model renderer culls counter-clockwise while this is set.
   SLong staticCullClockwise = 0;
+  // The length of the static-object block the next DrawStaticObject hands on (the caller sets
+  // it before each call; the static renderer reads nothing past it and clears it).
+  SLong staticBlockSize = 0;
   // The model drawer's effect switch and clock-animation flag.
   SLong modelEffects = 0;
   SLong clockAnimation = 0;

@@ -4,6 +4,8 @@
 #include "render/image_map_table.h"
 #include "render/image_name_tables.h"
 #include "render/lib3d_object.h"
+#include "render/model_drawing.h"
+#include "render/model_geometry.h"
 #include "render/multi_skin.h"
 #include "render/render_camera.h"
 #include "render/render_hooks.h"
@@ -12,12 +14,19 @@
 #include "render/render_list.h"
 #include "render/render_vertex.h"
 #include "render/state_cache.h"
+#include "render/static_geometry.h"
+#include "render/static_shape_records.h"
 #include "render/texture_info_table.h"
 #include "render/texture_reload.h"
 
 namespace render {
 
 void ResetForTests() {
+  // The models' buffers go before the device that made them.
+  static_geometry::ResetForTests();
+  model_drawing::ResetForTests();
+  static_shape_records::ResetForTests();
+  model_geometry::ResetForTests();
   DestroyTheRenderer();
   SetRenderHooks(RenderHooks{});
   SetDirect3DFactoryForTests(nullptr);

@@ -19,6 +19,7 @@
 #include "render/renderer_checks.h"
 #include "render/shader_effect.h"
 #include "render/state_cache.h"
+#include "render/static_geometry.h"
 
 gfx::VertexDeclaration* g_vertexDeclarations[kDeclarationCount] = {};
 std::atomic<gfx::DWORD> g_vertexProcessing{0};
@@ -436,6 +437,7 @@ bool Renderer::MakeDeviceObjects(bool afterReset) {
     }
   }
   SetSpecularEnableCached(device_, 0);
+  if (gfx::Failed(CreateChainBuffers(device_))) return false;
   Trace("6", __LINE__);
 
   for (gfx::DWORD light = 1; light < kLightCount; ++light) {
@@ -558,7 +560,7 @@ void Renderer::ReleaseStateBlocks() {
 }
 
 void Renderer::ReleaseDeviceObjects() {
-  // The static geometry's buffers are released here by their owner once it exists.
+  ReleaseStaticBuffers();
   ReleaseAllTextures();
   ReleaseRenderLists();
   // A saved screen is a default-pool surface: no reset succeeds while it is held.

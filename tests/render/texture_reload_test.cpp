@@ -16,6 +16,7 @@
 #include "render/image_map_table.h"
 #include "render/image_name_tables.h"
 #include "render/lib3d_object.h"
+#include "render/model_drawing.h"
 #include "render/texture_info_table.h"
 #include "support/file_test_tree.h"
 
@@ -299,3 +300,25 @@ TEST(TextureInfoTest, ReInitClearsFreesOrResetsSkinEntries) {
 }
 
 }  // namespace
+
+// A model's texture number: the effect file wins over the image of the same name in ENABLE and
+// FX_FILES_ONLY, the image otherwise (no device here: the image stays unloaded).
+TEST_F(TextureReloadTest, AModelTextureTakesTheEffectFileFirstInTheEffectModes) {
+  for (SLong mode : {1, 2, 0, 3}) {
+    SCOPED_TRACE(mode);
+    g_textureInfo.re_init(true, true);
+    TLX_Values.MULTI_SKIN_MODE = mode;
+    LoadModelTexture(0x9701);
+    const TextureInfo* entry = g_textureInfo.Find(0x9701);
+    ASSERT_NE(entry, nullptr);
+    const bool effect = mode == 1 || mode == 2;
+    EXPECT_EQ((entry->flags & TextureInfoFlags::kEffect) != 0, effect);
+    EXPECT_EQ(entry->texture != nullptr, effect);
+  }
+  // The file exists: no box names it (the effect's own compile errors may be told).
+  for (const std::string& box : g_boxes) EXPECT_EQ(box.find("SKIN.fx"), std::string::npos) << box;
+  // No texture at all for the two "none" numbers.
+  LoadModelTexture(0xFFFF);
+  EXPECT_EQ(g_textureInfo.Find(0xFFFF), nullptr);
+  TLX_Values.MULTI_SKIN_MODE = 1;
+}

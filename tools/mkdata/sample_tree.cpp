@@ -26,6 +26,7 @@
 #include "sample_missions.h"
 #include "sample_object_adds.h"
 #include "sample_skins.h"
+#include "sample_static_shapes.h"
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
 #include "sample_weather.h"
@@ -171,11 +172,13 @@ bool WriteShapes(TreeWriter& w) {
     const FileNum file = ShapeTable::ShapeFile(shape);
     std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
     if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
+    if (bytes.empty()) bytes = StaticSampleShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
     if (bytes.empty()) return w.Refuse("shape " + std::to_string(shape) + ": not written");
     if (!w.Bytes(kKindShape, file, builtin_shape_files::ShapePath(shape), bytes)) return false;
   }
-  return true;
+  // The sample static shape's level-of-detail chains.
+  return w.Text(kKindSettings, FIL_NULL, StaticSampleChainPath(), StaticSampleChainText());
 }
 
 bool WriteEffects(TreeWriter& w) {

@@ -57,7 +57,7 @@ constexpr SLong kSequenceTalk = 13;
 bool g_proximity_latched = false;
 Coords3D g_proximity_point;
 bool g_recentre_requested = false;
-std::unique_ptr<std::array<ShapeModelEntry, SHAPE_MODEL_ENTRIES>> g_shape_models;
+bool g_shape_models_made = false;
 
 bool IsWorldMobile(const item& it) {
   return it.Status.size >= MOBILESIZE && it.Status.size != TRANSIENTSIZE &&
@@ -155,14 +155,12 @@ void PlayItemImpactSound(item* it, World*, bool forced) {
 
 void ResetShapeModels() {
   GetEngine3dHooks().freeShapeModels();
-  if (g_shape_models == nullptr) {
-    g_shape_models = std::make_unique<std::array<ShapeModelEntry, SHAPE_MODEL_ENTRIES>>();
-  }
-  for (ShapeModelEntry& e : *g_shape_models) e = ShapeModelEntry{};
+  ResetStaticShapeRecords();
+  g_shape_models_made = true;
 }
 
-ShapeModelEntry* ShapeModelTable() {
-  return g_shape_models != nullptr ? g_shape_models->data() : nullptr;
+StaticShapeRecord* ShapeModelTable() {
+  return g_shape_models_made ? StaticShapeRecordOf(0) : nullptr;
 }
 
 void RequestRecentreAfterMap() {
@@ -223,7 +221,7 @@ void ResetForTests() {
   g_proximity_latched = false;
   g_proximity_point = Coords3D{};
   g_recentre_requested = false;
-  g_shape_models.reset();
+  g_shape_models_made = false;
 }
 
 }  // namespace world_services

@@ -14,6 +14,7 @@
 #include <array>
 
 #include "core/types.h"
+#include "render/static_shape_records.h"
 #include "world/item.h"
 
 class World;
@@ -25,22 +26,15 @@ void AllocAllAnimData(World& world);
 // (44704) or more unless forced, never for a group shape.
 void PlayItemImpactSound(item* it, World* world, bool forced);
 
-// The shape model table: 2047 entries, each a chain of model blocks and its fixed fields.
-struct ShapeModelEntry {
-  // The first words and word 8 of the entry; the byte before the end and the last byte.
-  std::array<ULong, 9> words{};
-  UByte beforeEnd = 0;
-  UByte last = 1;
-  // The chained model blocks (their number; the blocks themselves belong to the renderer).
-  SLong chained = 0;
-};
-constexpr int SHAPE_MODEL_ENTRIES = 2047;
+// The shape model table is the renderer's static shape records (one per shape number).
+constexpr int SHAPE_MODEL_ENTRIES = kStaticShapeRecords;
 
-// Frees the renderer's model data of every shape and the table's chained blocks, makes the table
-// when missing and clears every entry (words 0, the byte before the end 0, the last byte 1).
+// Frees the renderer's model data of every shape (the merged chains through the 3D engine's
+// hook) and resets every record: no blocks or chains, the reload byte 0, the chain-recording
+// byte 1.
 void ResetShapeModels();
 // The table (null before the first reset).
-ShapeModelEntry* ShapeModelTable();
+StaticShapeRecord* ShapeModelTable();
 
 // OverLay::RecentreAfterMap: when the overlay asked for it, the landscape recentres its tiles on
 // the viewer (forced) and the request is cleared.

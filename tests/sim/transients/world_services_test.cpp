@@ -2,6 +2,7 @@
 // animation data of every world item, the player's ground-proximity gates, the impact sound, the
 // shape model table, the recentre after the map, the dice and the idle man.
 
+#include "render/chain_records.h"
 #include "sim/transients/world_services.h"
 
 #include <gtest/gtest.h>
@@ -235,21 +236,21 @@ TEST_F(WorldServicesTest, ResetShapeModelsFreesTheModelsAndClearsEveryEntry) {
   EXPECT_EQ(ShapeModelTable(), nullptr);
   ResetShapeModels();
   ASSERT_NE(ShapeModelTable(), nullptr);
-  ShapeModelEntry& e = ShapeModelTable()[SHAPE_MODEL_ENTRIES - 1];
-  EXPECT_EQ(e.last, 1);
-  e.words[8] = 77;
-  e.words[0] = 5;
-  e.beforeEnd = 9;
-  e.last = 0;
-  e.chained = 3;
+  StaticShapeRecord& e = ShapeModelTable()[SHAPE_MODEL_ENTRIES - 1];
+  EXPECT_EQ(e.chainRecording, 1);
+  e.blockCount = 5;
+  e.reload = 9;
+  e.chainRecording = 0;
+  FindOrAddChainRecord(&e, 7);
   ResetShapeModels();
   EXPECT_EQ(g_model_frees, 2);
-  const ShapeModelEntry& again = ShapeModelTable()[SHAPE_MODEL_ENTRIES - 1];
-  EXPECT_EQ(again.words[8], 0u);
-  EXPECT_EQ(again.words[0], 0u);
-  EXPECT_EQ(again.beforeEnd, 0);
-  EXPECT_EQ(again.last, 1);
-  EXPECT_EQ(again.chained, 0);
+  const StaticShapeRecord& again = ShapeModelTable()[SHAPE_MODEL_ENTRIES - 1];
+  EXPECT_EQ(again.blockCount, 0);
+  EXPECT_EQ(again.meshList, nullptr);
+  EXPECT_EQ(again.reload, 0);
+  EXPECT_EQ(again.chainRecording, 1);
+  EXPECT_EQ(again.chainCount, 0);
+  EXPECT_TRUE(again.chains.empty());
 }
 
 TEST_F(WorldServicesTest, TheRecentreRunsOnceForcedWhenAskedFor) {
