@@ -208,6 +208,10 @@ TEST_F(DamageWalkTest, AStateRatedAt255NeverReaches3) {
   Load(PartShape());
   for (int i = 0; i < 200; ++i) damage_walk::QueueReceivedDamage(kUid, 1, 0, 1000);
   EXPECT_EQ(State(), 2);
+  // An item already destroyed stays so: the cap is on the rise only.
+  At(0) = 0x30;
+  EXPECT_TRUE(damage_walk::QueueReceivedDamage(kUid, 1, 0, 1000));
+  EXPECT_EQ(State(), 3);
 }
 
 TEST_F(DamageWalkTest, AReceivedLevelIsSixBitsScaledTo255) {
