@@ -10,6 +10,8 @@
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "world/persons2.h"
+#include "world/sound_hooks.h"
 #include "world/target_damage.h"
 
 namespace bomb_release {
@@ -19,6 +21,9 @@ namespace {
 constexpr UByte kLastRackBomb = 0x24;
 // The interval when no record set one.
 constexpr SLong kDefaultBombInterval = 15;
+// The click of a release on an empty station.
+constexpr SLong kEmptyStationSample = 29527;
+constexpr SLong kEmptyStationVolume = 128;
 
 }  // namespace
 
@@ -36,7 +41,14 @@ SLong ReleaseBombs(AirStruc* aircraft, World* world) {
   for (int n = 0; n < records; ++n) {
     WeaponLauncherInfo info;
     UByte* record = launchers::FindWeaponLauncher(aircraft, n, LT_BOMB, info);
-    if (record == nullptr || launcher_record::Rounds(record) <= 0) continue;
+    if (record == nullptr) continue;
+    if (launcher_record::Rounds(record) <= 0) {
+      // The player hears that the station is empty.
+      if (aircraft == Persons2::PlayerSeenAC) {
+        GetSoundHooks().playItemSample(kEmptyStationSample, aircraft, kEmptyStationVolume);
+      }
+      continue;
+    }
     const SLong used = FireLauncher(*aircraft, record, n, info, *world, false);
     if (used > 0) {
       launchers::ExpendAmmunition(aircraft, n, used);

@@ -350,7 +350,8 @@ void DoDamage(ShapeRegisters& r, const UByte*& cursor) {
           e = old + (steps < 3 ? 1 : steps < 6 ? 2 : 3);
         }
       }
-      if (rating == 255) e = std::min<SLong>(e, 2);
+      // A state rated 255 never reaches 3, and the cap never revives one already there.
+      if (rating == 255) e = std::max(old, std::min<SLong>(e, 2));
     }
   }
   e = std::min(e, max);

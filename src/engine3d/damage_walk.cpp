@@ -25,6 +25,9 @@ constexpr UByte kWalkInvisible = 0x40;
 constexpr int kWalkCollisionOperands = 19;
 // Damage instructions start walks of their own; a stream that keeps doing so is cut off here.
 constexpr int kWalkMaxNesting = 8;
+// A stream that only runs forward meets at most one instruction per byte of its code; one that
+// has run more than this is going round a backward branch (a crafted file) and is stopped.
+constexpr SLong kWalkMostSteps = 65536;
 
 WalkContext g_context;
 ShapeRegisters g_regs;
@@ -179,8 +182,14 @@ bool Running(const ShapeRegisters& r) {
 void RunStream(ShapeRegisters& r, const UByte* start) {
   const UByte* cursor = start;
   r.branchSignal = false;
+  SLong steps = 0;
   while (!r.failed) {
     if (!r.InCode(cursor)) break;
+    if (++steps > kWalkMostSteps) {
+      _Error.SetErrorLocation(kWalkSource, __LINE__)
+          .FatalError("Damage stream runs in a loop, shape %d", static_cast<int>(g_context.shape));
+      break;
+    }
     const UByte opcode = *cursor++;
     if (opcode == shape_code::doendno) break;
     if (opcode == shape_code::doretno && r.branchCounter != 0) break;
@@ -407,7 +416,8 @@ SLong ElementOf(ShapeNum shape, SLong position) {
   const UByte* stop = stream + position;
   const UByte* cursor = stream;
   ++g_walkDepth;
-  while (!g_regs.failed && cursor < stop && g_regs.InCode(cursor)) {
+  SLong steps = 0;
+  while (!g_regs.failed && cursor < stop && g_regs.InCode(cursor) && ++steps <= kWalkMostSteps) {
     const UByte opcode = *cursor++;
     if (opcode == shape_code::doendno) break;
     const ShapeHandler handler = Common3d::Handler(opcode);

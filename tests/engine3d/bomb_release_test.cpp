@@ -20,6 +20,8 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "world/persons2.h"
+#include "world/sound_hooks.h"
 #include "world/target_damage.h"
 #include "world/unique_id.h"
 #include "world/world_sectors.h"
@@ -203,6 +205,38 @@ TEST_F(BombReleaseTest, OneBombPerLoadedRecordAtTheReleaseInterval) {
   EXPECT_EQ(Transient_Manager.LiveCount(), 3);
   EXPECT_EQ(engine.releaseBombs(nullptr, &world), 0);
   EXPECT_EQ(engine.releaseBombs(&a, nullptr), 0);
+}
+
+SLong g_emptyClicks = 0;
+
+TEST_F(BombReleaseTest, AnEmptyStationClicksForThePlayerOnly) {
+  World world;
+  AirStruc a;
+  a.shape = builtin_shapes::BOMBER_SHAPE;
+  a.World = {0x120000, 300000, 0x130000};
+  a.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  *a.Anim.At(0) = 1;
+  UByte* r = lr::Record(a, 0);
+  r[lr::TYPE] = LT_BOMB;
+  r[lr::INDEX] = 3;
+  lr::SetWord(r, lr::WEAPONS, weapons_table::IndexOf(LT_BOMB));
+  lr::SetWord(r, lr::INITIAL, 2);
+  lr::SetWord(r, lr::ROUNDS, 0);
+  SoundHooks sound;
+  sound.playItemSample = [](SLong sample, item*, SLong) {
+    if (sample == 29527) ++g_emptyClicks;
+  };
+  SetSoundHooks(sound);
+  g_emptyClicks = 0;
+  EXPECT_EQ(GetEngine3dHooks().releaseBombs(&a, &world), 0);
+  EXPECT_EQ(g_emptyClicks, 0);
+  Persons2::PlayerSeenAC = &a;
+  a.weap.refire = 0;
+  EXPECT_EQ(GetEngine3dHooks().releaseBombs(&a, &world), 0);
+  Persons2::PlayerSeenAC = nullptr;
+  SetSoundHooks(SoundHooks{});
+  EXPECT_EQ(g_emptyClicks, 1);
+  EXPECT_EQ(Transient_Manager.LiveCount(), 0);
 }
 
 TEST_F(BombReleaseTest, ASingleStationKindEndsTheRunAfterItsRelease) {

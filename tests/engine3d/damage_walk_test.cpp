@@ -208,6 +208,31 @@ TEST_F(DamageWalkTest, AStateRatedAt255NeverReaches3) {
   Load(PartShape());
   for (int i = 0; i < 200; ++i) damage_walk::QueueReceivedDamage(kUid, 1, 0, 1000);
   EXPECT_EQ(State(), 2);
+  // An item already destroyed stays so: the cap is on the rise only.
+  At(0) = 0x30;
+  EXPECT_TRUE(damage_walk::QueueReceivedDamage(kUid, 1, 0, 1000));
+  EXPECT_EQ(State(), 3);
+}
+
+// A collision whose miss branches back to itself: the walk is stopped and reported, not left
+// to run for ever.
+TEST_F(DamageWalkTest, AStreamThatLoopsBackIsStopped) {
+  ShapeWriter w;
+  StartDrawing(w);
+  w.Op(doretno);
+  const ShapeWriter::Label stream = w.NewLabel();
+  w.HeaderOffset(shape_header::kDamageStream, stream);
+  w.Bind(stream);
+  w.Op(docollisionno).U8(0).U16(kPart).S16(0).S16(0).S16(0).S16(1).S16(1).S16(1);
+  w.U16(1).Offset(stream);
+  w.Op(doretno);
+  w.Op(doendno);
+  Load(w.Finish());
+  _Error.ResetForTests();
+  EXPECT_FALSE(damage_walk::WalkCollision(&target, nullptr));
+  EXPECT_TRUE(_Error.FatalFlag());
+  EXPECT_NE(_Error.CollectedText().find("Damage stream runs in a loop"), std::string::npos);
+  _Error.ResetForTests();
 }
 
 TEST_F(DamageWalkTest, AReceivedLevelIsSixBitsScaledTo255) {
