@@ -124,6 +124,10 @@ void PrepareWidths() {
   for (int c = '0'; c <= '9'; ++c) w[c - 32] = widest;
 }
 
+// The font image's cell side, which its width decides: 8 in a 128-wide image, else 16; 0 while
+// no font image is loaded.
+SLong fontCell = 0;
+
 const Material* FontMaterial() {
   static Material material;
   static ImageMap* loaded = nullptr;
@@ -137,6 +141,13 @@ const Material* FontMaterial() {
     material = Material{};
     material.SetImageMaps(image, nullptr, nullptr);
     loaded = image;
+  }
+  // An image too narrow for the 16 columns (the table's stand-in for a missing file) holds no
+  // cells: each font keeps its own.
+  if (image == nullptr || image->width < 128) {
+    fontCell = 0;
+  } else {
+    fontCell = image->width == 128 ? 8 : 16;
   }
   return &material;
 }
@@ -209,25 +220,45 @@ void EmitLine(const Material& material, SLong x0, SLong y0, SLong x1, SLong y1, 
   lib->DrawLine2D(&material, &a, &b);
 }
 
-// One character's cell: quad size and texel origin.
+// One character's cell: quad size, texel origin and the texels it shows.
 struct Glyph {
   SLong width;
   SLong height;
   SLong advance;
   SLong u;
   SLong v;
+  SLong texelsWide;
+  SLong texelsHigh;
 };
 
+// Both fonts read the one font image, whose width decides its cells: 16 columns by 14 rows
+// from code 32, each cell 8 x 8 in a 128-wide image, else 16 x 16. A font drawn from the other
+// size of cells shows the same part of the cell, scaled, so that it keeps to its characters.
 Glyph GlyphOf(UByte code) {
-  if (code < 32) return Glyph{0, 0, 0, 0, 0};
+  if (code < 32) return Glyph{0, 0, 0, 0, 0, 0, 0};
   if (S().largeFont) {
+    const SLong cell = fontCell == 0 ? 16 : fontCell;
     const SLong w = S().widths[code - 32] + 1;
-    return Glyph{w, overlay_state::kLargeCellHeight, w, (code & 15) * 16 + 1, (code - 32) & 0xF0};
+    const SLong h = overlay_state::kLargeCellHeight;
+    return Glyph{w,
+                 h,
+                 w,
+                 (code & 15) * cell + 1,
+                 ((code - 32) & 0xF0) * cell / 16,
+                 w * cell / 16,
+                 h * cell / 16};
   }
   // The small font has capitals only.
   if (code >= 'a' && code <= 'z') code = static_cast<UByte>(code - 'a' + 'A');
-  return Glyph{7, overlay_state::kSmallCellHeight, 7, (code & 15) * 8 + 1,
-               ((code >> 4) * 8 - 16) & 0x7F};
+  const SLong cell = fontCell == 0 ? 8 : fontCell;
+  const SLong h = overlay_state::kSmallCellHeight;
+  return Glyph{7,
+               h,
+               7,
+               (code & 15) * cell + 1,
+               (((code >> 4) * 8 - 16) & 0x7F) * cell / 8,
+               7 * cell / 8,
+               h * cell / 8};
 }
 
 }  // namespace overlay_text
@@ -303,14 +334,14 @@ SLong OverLay::DrawColouredString(SLong x, SLong y, const char* text, SLong form
       if (draw && x > 0 && y > 0 && x + g.width < w && y + g.height < h) {
         overlay_text::EmitQuad(font, static_cast<float>(x), static_cast<float>(y),
                                static_cast<float>(g.width), static_cast<float>(g.height), g.u, g.v,
-                               g.u + g.width, g.v + g.height, colour);
+                               g.u + g.texelsWide, g.v + g.texelsHigh, colour);
       }
       x += g.advance;
     } else {
       if (draw && g.width > 0) {
         overlay_text::EmitQuad(font, static_cast<float>(x), static_cast<float>(y),
                                static_cast<float>(g.width), static_cast<float>(g.height), g.u, g.v,
-                               g.u + g.width, g.v + g.height, colour);
+                               g.u + g.texelsWide, g.v + g.texelsHigh, colour);
       }
       x += g.advance;
       if (x >= w) {

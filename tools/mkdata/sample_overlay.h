@@ -1,7 +1,8 @@
 #pragma once
 // The overlay's pictures in the sample tree: the font image (image 0x820A, file 0x980A), 224
 // glyphs for codes 32-255 drawn by the glyph rasteriser in 16 columns by 14 rows of 16 x 16
-// cells, each glyph fitted to the overlay's width table.
+// cells, each glyph fitted to the overlay's width table. Both fonts read it: a 256-wide image has
+// 16 x 16 cells, so the small font shows each cell at half size.
 
 #include "core/file_num.h"
 #include "sample_textures.h"
