@@ -5,6 +5,7 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -192,6 +193,22 @@ TEST(NetSession, ReceiveFiltersBySender) {
   EXPECT_EQ(m.data, std::vector<uint8_t>{'b'});
   ASSERT_TRUE(NextData(*star.host, star.hostPlayer, m));
   EXPECT_EQ(m.from, star.ids[0]);
+}
+
+TEST(NetSession, ReceivingForAnyLocalPlayerTakesTheOldestFirst) {
+  Star star(1);
+  // The host's two players, the one with the larger id addressed first.
+  const PlayerId high = std::max(star.aggregator, star.hostPlayer);
+  const PlayerId low = std::min(star.aggregator, star.hostPlayer);
+  ASSERT_TRUE(star.host->Send(low, high, "1", 1, true));
+  ASSERT_TRUE(star.host->Send(high, low, "2", 1, true));
+  ASSERT_TRUE(star.client[0]->Send(star.ids[0], high, "3", 1, true));
+  std::vector<uint8_t> order;
+  Message m;
+  while (order.size() < 3 && Next(*star.host, 0, m)) {
+    if (m.from != 0) order.push_back(m.data.at(0));
+  }
+  EXPECT_EQ(order, (std::vector<uint8_t>{'1', '2', '3'}));
 }
 
 TEST(NetSession, LargeAndVariedMessagesArriveWhole) {

@@ -491,7 +491,7 @@ void Session::HandleClientFrame(const Frame& frame) {
     case FrameKind::kData: {
       auto queue = queues_.find(frame.b);
       if (queue == queues_.end() || players_.find(frame.a) == players_.end()) break;
-      queue->second.push_back({frame.a, frame.b, frame.payload});
+      PushLocked(queue->second, frame.a, frame.b, frame.payload);
       wake_.notify_all();
       break;
     }
@@ -533,9 +533,14 @@ void Session::BroadcastLocked(const Frame& frame) {
 
 void Session::QueueSystemLocked(const std::vector<uint8_t>& data, PlayerId skip) {
   for (auto& [id, queue] : queues_) {
-    if (id != skip) queue.push_back({0, id, data});
+    if (id != skip) PushLocked(queue, 0, id, data);
   }
   wake_.notify_all();
+}
+
+void Session::PushLocked(std::deque<Message>& queue, PlayerId from, PlayerId to,
+                         const std::vector<uint8_t>& data) {
+  queue.push_back({from, to, data, nextOrder_++});
 }
 
 void Session::RemovePlayerLocked(PlayerId id) {
@@ -580,7 +585,7 @@ void Session::DeliverLocked(PlayerId from, PlayerId to, const std::vector<uint8_
   for (PlayerId a : addressees) {
     const Player& p = players_[a];
     if (p.peer == kLocalPeer) {
-      queues_[a].push_back({from, a, data});
+      PushLocked(queues_[a], from, a, data);
       wake_.notify_all();
       continue;
     }
@@ -802,16 +807,24 @@ bool Session::Send(PlayerId from, PlayerId to, const void* data, size_t size, bo
 
 bool Session::Receive(PlayerId to, PlayerId from, Message& out) {
   std::lock_guard<std::mutex> guard(lock_);
+  // Several local players' queues are read as one: the oldest matching message of them all.
+  std::deque<Message>* best = nullptr;
+  std::deque<Message>::iterator bestAt;
   for (auto& [id, queue] : queues_) {
     if (to != 0 && id != to) continue;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
       if (from != 0 && it->from != from) continue;
-      out = std::move(*it);
-      queue.erase(it);
-      return true;
+      if (best == nullptr || it->order < bestAt->order) {
+        best = &queue;
+        bestAt = it;
+      }
+      break;
     }
   }
-  return false;
+  if (best == nullptr) return false;
+  out = std::move(*bestAt);
+  best->erase(bestAt);
+  return true;
 }
 
 bool Session::WaitForMessage(PlayerId to, uint32_t waitMs) {
