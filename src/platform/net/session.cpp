@@ -809,7 +809,7 @@ bool Session::Receive(PlayerId to, PlayerId from, Message& out) {
   std::lock_guard<std::mutex> guard(lock_);
   // Several local players' queues are read as one: the oldest matching message of them all.
   std::deque<Message>* best = nullptr;
-  std::deque<Message>::iterator bestAt;
+  std::deque<Message>::iterator bestAt{};
   for (auto& [id, queue] : queues_) {
     if (to != 0 && id != to) continue;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
