@@ -283,12 +283,18 @@ TEST_F(DPlaySession, DrainDropsOnlyTheAggregatorsMessages) {
   Host();
   ASSERT_TRUE(_DPlay.play->Send(_DPlay.hostAggregator, _DPlay.gameGroup, "agg", 3, true));
   ASSERT_TRUE(_DPlay.play->Send(_DPlay.hostAggregator, _DPlay.ownPlayer, "own", 3, true));
+  // The own player's note to itself is not the aggregator's: it stays.
+  ASSERT_TRUE(_DPlay.SendToPlayer("me", 2, _DPlay.ownPlayer));
   _DPlay.DrainHostMessages();
   const UByte* data = nullptr;
   ULong size = 0;
   DPID from = 0;
-  while (_DPlay.ReceiveMessage(data, size, from, RECEIVE_TO_PLAYER))
+  int kept = 0;
+  while (_DPlay.ReceiveMessage(data, size, from, RECEIVE_TO_PLAYER)) {
     EXPECT_NE(from, _DPlay.hostAggregator);
+    if (from == _DPlay.ownPlayer && size == 2 && std::memcmp(data, "me", 2) == 0) ++kept;
+  }
+  EXPECT_EQ(kept, 1);
 }
 
 TEST_F(DPlaySession, LobbyRoadHostsAndJoinsFromTheRecord) {

@@ -5,11 +5,14 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -190,6 +193,22 @@ TEST(NetSession, ReceiveFiltersBySender) {
   EXPECT_EQ(m.data, std::vector<uint8_t>{'b'});
   ASSERT_TRUE(NextData(*star.host, star.hostPlayer, m));
   EXPECT_EQ(m.from, star.ids[0]);
+}
+
+TEST(NetSession, ReceivingForAnyLocalPlayerTakesTheOldestFirst) {
+  Star star(1);
+  // The host's two players, the one with the larger id addressed first.
+  const PlayerId high = std::max(star.aggregator, star.hostPlayer);
+  const PlayerId low = std::min(star.aggregator, star.hostPlayer);
+  ASSERT_TRUE(star.host->Send(low, high, "1", 1, true));
+  ASSERT_TRUE(star.host->Send(high, low, "2", 1, true));
+  ASSERT_TRUE(star.client[0]->Send(star.ids[0], high, "3", 1, true));
+  std::vector<uint8_t> order;
+  Message m;
+  while (order.size() < 3 && Next(*star.host, 0, m)) {
+    if (m.from != 0) order.push_back(m.data.at(0));
+  }
+  EXPECT_EQ(order, (std::vector<uint8_t>{'1', '2', '3'}));
 }
 
 TEST(NetSession, LargeAndVariedMessagesArriveWhole) {
@@ -385,6 +404,31 @@ TEST(NetSession, AnotherApplicationOrVersionIsRefused) {
   EXPECT_EQ(star.host->Players().size(), 3u);
 }
 
+TEST(NetSession, AJoinerIsWelcomedOnlyAfterTheWholeRoster) {
+  // A joiner looks for the group as soon as it is welcomed: the roster must be there by then.
+  Star star(1);
+  RawPeer raw(star.host->Port(), ConnectData());
+  std::vector<Frame> frames;
+  auto welcomed = [&] {
+    for (const Frame& f : frames) {
+      if (f.kind == FrameKind::kWelcome) return true;
+    }
+    return false;
+  };
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (!welcomed() && Clock::now() < deadline) raw.Until(ENET_EVENT_TYPE_RECEIVE, 100, &frames);
+  ASSERT_TRUE(welcomed());
+  std::set<PlayerId> added;
+  int memberships = 0;
+  for (const Frame& f : frames) {
+    if (f.kind == FrameKind::kWelcome) break;
+    if (f.kind == FrameKind::kPlayerAdded) added.insert(f.a);
+    if (f.kind == FrameKind::kGroupAdd && f.a == star.group) ++memberships;
+  }
+  EXPECT_EQ(added, (std::set<PlayerId>{star.aggregator, star.group, star.hostPlayer, star.ids[0]}));
+  EXPECT_EQ(memberships, 2);
+}
+
 TEST(NetSession, APeerSpeaksOnlyForItsOwnPlayers) {
   Star star(1);
   RawPeer raw(star.host->Port(), ConnectData());
@@ -428,6 +472,87 @@ TEST(NetSession, APeerSpeaksOnlyForItsOwnPlayers) {
   EXPECT_EQ(m.data, std::vector<uint8_t>{static_cast<uint8_t>(mine)});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   while (star.host->Receive(star.hostPlayer, 0, m)) EXPECT_EQ(m.from, 0u);
+}
+
+TEST(NetSession, ImpairmentSettingsOutOfRangeAreBroughtWithinBounds) {
+  // Not a number and negative delays: no impairment at all.
+  Impairment odd;
+  odd.dropShare = std::nan("");
+  odd.delayMs = -50;
+  odd.jitterMs = -7;
+  {
+    Star star(1, 3000, odd);
+    for (uint8_t i = 0; i < 50; ++i)
+      ASSERT_TRUE(star.client[0]->Send(star.ids[0], star.hostPlayer, &i, 1, true));
+    for (uint8_t i = 0; i < 50; ++i) {
+      Message m;
+      ASSERT_TRUE(NextData(*star.host, star.hostPlayer, m)) << int{i};
+      EXPECT_EQ(m.data, std::vector<uint8_t>{i});
+    }
+  }
+  // Delays at the top of int: cut to a minute, so a request waits its time-out and no longer.
+  Session host(2000);
+  ASSERT_TRUE(host.Host(kLocal, 0, "Slow", 9));
+  Impairment slow;
+  slow.delayMs = std::numeric_limits<int>::max();
+  slow.jitterMs = std::numeric_limits<int>::max();
+  Session client(500, slow);
+  ASSERT_TRUE(client.Join(kLocal, host.Port()));
+  const auto start = Clock::now();
+  client.CreatePlayer("late");
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  // A share above one drops everything: nothing can join.
+  Impairment deaf;
+  deaf.dropShare = 7.0;
+  Session none(500, deaf);
+  EXPECT_FALSE(none.Join(kLocal, host.Port()));
+}
+
+TEST(NetSession, AClientTakesNoEndlessRosterFromItsHost) {
+  // A raw host that welcomes the client and then names far more players than any session has.
+  ENetAddress at{};
+  enet_address_set_host_ip(&at, kLocal);
+  at.port = 0;
+  ENetHost* raw = enet_host_create(&at, 4, 2, 0, 0);
+  ASSERT_NE(raw, nullptr);
+  ENetAddress bound{};
+  enet_socket_get_address(raw->socket, &bound);
+  Session client(3000);
+  std::atomic<bool> joined{false};
+  std::thread joiner([&] {
+    EXPECT_TRUE(client.Join(kLocal, bound.port));
+    joined = true;
+  });
+  constexpr uint32_t kNamed = 2000;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  bool sent = false;
+  while (Clock::now() < deadline && !joined) {
+    ENetEvent e;
+    if (enet_host_service(raw, &e, 10) <= 0) continue;
+    if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    if (e.type != ENET_EVENT_TYPE_CONNECT || sent) continue;
+    auto send = [&](const Frame& f) {
+      const auto bytes = Encode(f);
+      enet_peer_send(e.peer, 0,
+                     enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    };
+    for (uint32_t i = 1; i <= kNamed; ++i) {
+      Frame added;
+      added.kind = FrameKind::kPlayerAdded;
+      added.a = i;
+      added.name = "p" + std::to_string(i);
+      send(added);
+    }
+    Frame welcome;
+    welcome.kind = FrameKind::kWelcome;
+    welcome.name = "Crowded";
+    send(welcome);
+    sent = true;
+  }
+  joiner.join();
+  EXPECT_EQ(client.Players().size(), 256u);
+  client.Vanish();
+  enet_host_destroy(raw);
 }
 
 size_t OpenDescriptors() {

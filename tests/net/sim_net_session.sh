@@ -10,7 +10,8 @@ timeout_ms=2000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$sim" --host 0 --net-timeout "$timeout_ms" --ticks 500 >"$work/host.txt" 2>&1 &
+ZV_SESSION_PASSWORD=host-secret "$sim" --host 0 --net-timeout "$timeout_ms" --ticks 500 \
+  >"$work/host.txt" 2>&1 &
 host=$!
 port=""
 for _ in $(seq 100); do
@@ -21,6 +22,10 @@ done
 if [ -z "$port" ]; then
   echo "the host printed no port"; cat "$work/host.txt"; kill "$host"; exit 1
 fi
+
+# Taken and wiped: the running host's environment no longer holds it.
+host_env=$(tr '\0' '\n' <"/proc/$host/environ" 2>/dev/null)
+host_env_read=$?
 
 join_args=(--join "127.0.0.1:$port" --net-timeout "$timeout_ms")
 [ "$mode" = vanish ] && join_args+=(--vanish-after 10)
@@ -41,7 +46,10 @@ check '[ -n "$own" ]' "the guest joined"
 check 'grep -q "^host sees 3 players:.*(aggregator).*" "$work/host.txt"' "the host sees the guest"
 check 'grep -q "^guest sees 3 players:.*(own)" "$work/join.txt"' "the guest sees the host's players"
 check 'grep -q "^host: player destroyed $own$" "$work/host.txt"' "the host's player destroyed line"
-check '! grep -q secret-pw "$work/host.txt" "$work/join.txt"' "the password is never printed"
+check '! grep -q -e secret-pw -e host-secret "$work/host.txt" "$work/join.txt"' \
+  "the password is never printed"
+check '[ $host_env_read -eq 0 ] && ! grep -q host-secret <<<"$host_env"' \
+  "the host's environment no longer holds the password"
 if [ "$mode" = vanish ]; then
   check '[ $took_ms -le $((2 * timeout_ms)) ]' "destroyed within 2T (took $took_ms ms)"
   check 'grep -q "^guest: vanishing$" "$work/join.txt"' "the guest vanished"

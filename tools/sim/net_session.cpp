@@ -65,12 +65,16 @@ bool HandleMessages(const char* who, std::set<DPID>& gone, FILE* out) {
 }
 
 void TakePassword() {
-  // Never from the command line, never printed.
-  const char* password = std::getenv("ZV_SESSION_PASSWORD");
+  // Never from the command line, never printed. Once taken it is wiped from the environment in
+  // place: the strings sit at the top of the main stack, where a crash dump of the stack or
+  // /proc/PID/environ would show them, and children would inherit them.
+  char* password = std::getenv("ZV_SESSION_PASSWORD");
   std::memset(_DPlay.sessionPassword, 0, sizeof _DPlay.sessionPassword);
-  if (password != nullptr)
-    std::memcpy(_DPlay.sessionPassword, password,
-                strnlen(password, sizeof _DPlay.sessionPassword - 1));
+  if (password == nullptr) return;
+  std::memcpy(_DPlay.sessionPassword, password,
+              strnlen(password, sizeof _DPlay.sessionPassword - 1));
+  std::memset(password, 0, std::strlen(password));
+  unsetenv("ZV_SESSION_PASSWORD");
 }
 
 int Host(const SimOptions& options, FILE* out, FILE* err) {

@@ -23,6 +23,8 @@ constexpr enet_uint32 kRefusedCode = 1;
 constexpr uint64_t kCloseWaitMs = 2000;
 constexpr int kRemotePeer = -2;  // a client's record of a player on another computer
 constexpr int kLocalPeer = -1;
+// A client's roster: the host's word is taken, but never beyond this many players and groups.
+constexpr size_t kMaxRoster = 256;
 
 // The session whose network thread is servicing ENet, for the intercept callback.
 thread_local Session* tl_servicing = nullptr;
@@ -48,6 +50,17 @@ std::vector<uint8_t> SystemBytes(std::initializer_list<int32_t> fields) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
   return bytes;
+}
+
+// The impairment comes from settings: a share outside 0..1 (or not a number) and delays
+// outside 0..a minute are brought within them.
+constexpr int kMaxImpairmentDelayMs = 60000;
+Impairment BoundedImpairment(Impairment in) {
+  if (!(in.dropShare > 0.0)) in.dropShare = 0.0;
+  if (in.dropShare > 1.0) in.dropShare = 1.0;
+  in.delayMs = std::clamp(in.delayMs, 0, kMaxImpairmentDelayMs);
+  in.jitterMs = std::clamp(in.jitterMs, 0, kMaxImpairmentDelayMs);
+  return in;
 }
 
 std::string CutName(const std::string& name) {
@@ -123,7 +136,7 @@ bool EnumSessions(const std::string& address, uint16_t port, uint32_t waitMs,
 }
 
 Session::Session(uint32_t timeoutMs, Impairment impairment)
-    : timeoutMs_(std::max<uint32_t>(timeoutMs, 100)), impairment_(impairment) {
+    : timeoutMs_(std::max<uint32_t>(timeoutMs, 100)), impairment_(BoundedImpairment(impairment)) {
   random_ = impairment.seed != 0 ? impairment.seed : 1;
 }
 
@@ -310,10 +323,8 @@ void Session::HandleEvent(void* raw) {
       std::lock_guard<std::mutex> guard(lock_);
       const uint32_t connectId = event.peer->connectID;
       net_->peers[index] = connectId;
-      Frame welcome;
-      welcome.kind = FrameKind::kWelcome;
-      welcome.name = sessionName_;
-      QueueFrameLocked(index, connectId, welcome, true);
+      // The roster first and the welcome last: a joiner that has been welcomed knows every
+      // player and the group.
       for (const auto& [id, p] : players_) {
         Frame added;
         added.kind = FrameKind::kPlayerAdded;
@@ -332,6 +343,10 @@ void Session::HandleEvent(void* raw) {
           QueueFrameLocked(index, connectId, add, true);
         }
       }
+      Frame welcome;
+      welcome.kind = FrameKind::kWelcome;
+      welcome.name = sessionName_;
+      QueueFrameLocked(index, connectId, welcome, true);
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -442,6 +457,7 @@ void Session::HandleClientFrame(const Frame& frame) {
       wake_.notify_all();
       break;
     case FrameKind::kPlayerAdded: {
+      if (players_.count(frame.a) == 0 && players_.size() >= kMaxRoster) break;
       Player& p = players_[frame.a];
       p.id = frame.a;
       p.name = frame.name;
@@ -475,7 +491,7 @@ void Session::HandleClientFrame(const Frame& frame) {
     case FrameKind::kData: {
       auto queue = queues_.find(frame.b);
       if (queue == queues_.end() || players_.find(frame.a) == players_.end()) break;
-      queue->second.push_back({frame.a, frame.b, frame.payload});
+      PushLocked(queue->second, frame.a, frame.b, frame.payload);
       wake_.notify_all();
       break;
     }
@@ -517,9 +533,14 @@ void Session::BroadcastLocked(const Frame& frame) {
 
 void Session::QueueSystemLocked(const std::vector<uint8_t>& data, PlayerId skip) {
   for (auto& [id, queue] : queues_) {
-    if (id != skip) queue.push_back({0, id, data});
+    if (id != skip) PushLocked(queue, 0, id, data);
   }
   wake_.notify_all();
+}
+
+void Session::PushLocked(std::deque<Message>& queue, PlayerId from, PlayerId to,
+                         const std::vector<uint8_t>& data) {
+  queue.push_back({from, to, data, nextOrder_++});
 }
 
 void Session::RemovePlayerLocked(PlayerId id) {
@@ -564,7 +585,7 @@ void Session::DeliverLocked(PlayerId from, PlayerId to, const std::vector<uint8_
   for (PlayerId a : addressees) {
     const Player& p = players_[a];
     if (p.peer == kLocalPeer) {
-      queues_[a].push_back({from, a, data});
+      PushLocked(queues_[a], from, a, data);
       wake_.notify_all();
       continue;
     }
@@ -786,16 +807,24 @@ bool Session::Send(PlayerId from, PlayerId to, const void* data, size_t size, bo
 
 bool Session::Receive(PlayerId to, PlayerId from, Message& out) {
   std::lock_guard<std::mutex> guard(lock_);
+  // Several local players' queues are read as one: the oldest matching message of them all.
+  std::deque<Message>* best = nullptr;
+  std::deque<Message>::iterator bestAt{};
   for (auto& [id, queue] : queues_) {
     if (to != 0 && id != to) continue;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
       if (from != 0 && it->from != from) continue;
-      out = std::move(*it);
-      queue.erase(it);
-      return true;
+      if (best == nullptr || it->order < bestAt->order) {
+        best = &queue;
+        bestAt = it;
+      }
+      break;
     }
   }
-  return false;
+  if (best == nullptr) return false;
+  out = std::move(*bestAt);
+  best->erase(bestAt);
+  return true;
 }
 
 bool Session::WaitForMessage(PlayerId to, uint32_t waitMs) {

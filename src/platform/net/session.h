@@ -71,6 +71,7 @@ struct Message {
   PlayerId from = 0;  // 0: a system message
   PlayerId to = 0;
   std::vector<uint8_t> data;
+  uint64_t order = 0;  // arrival order among this session's queued messages
 };
 
 // Asks the session answering at address:port + 1 (never a broadcast); waits at most waitMs.
@@ -154,6 +155,8 @@ class Session {
   void QueueFrameLocked(int peer, uint32_t connectId, const Frame& frame, bool reliable);
   void BroadcastLocked(const Frame& frame);
   void QueueSystemLocked(const std::vector<uint8_t>& data, PlayerId skip);
+  void PushLocked(std::deque<Message>& queue, PlayerId from, PlayerId to,
+                  const std::vector<uint8_t>& data);
   void RemovePlayerLocked(PlayerId id);
   void DeliverLocked(PlayerId from, PlayerId to, const std::vector<uint8_t>& data, bool guaranteed);
   bool AddToGroupLocked(PlayerId group, PlayerId player);
@@ -182,6 +185,7 @@ class Session {
   std::set<uint32_t> refusedTokens_;                // requests the full session refused
   std::deque<Outgoing> outgoing_;
   uint32_t nextToken_ = 1;
+  uint64_t nextOrder_ = 1;
   uint32_t random_ = 1;
   uint64_t lastReliableDue_ = 0;
 
