@@ -129,8 +129,12 @@ void MergeChain(ChainRecord& rec, StaticShapeRecord& shapeRecord, int shape, int
     for (int k = 0; k < tris; ++k) {
       const uint16_t corners[3] = {block->corner0[size_t(k)], block->corner1[size_t(k)],
                                    block->corner2[size_t(k)]};
+      // A triangle goes in whole or not at all, so the index list stays in threes.
+      if (corners[0] >= source->size() || corners[1] >= source->size() ||
+          corners[2] >= source->size()) {
+        continue;
+      }
       for (uint16_t c : corners) {
-        if (c >= source->size()) continue;
         if (map[c] < 0) {
           map[c] = *t.vertexCursor - merged->vertexBase;
           const SourceVertex& s = (*source)[c];
