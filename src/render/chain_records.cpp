@@ -190,6 +190,14 @@ int ReadChainText(StaticShapeRecord* record, const char* text, size_t size) {
       DebugOutputText("Chain file: cannot read the line '%s'\n", line.c_str());
       continue;
     }
+    // A file names textures freely: past a bound it adds no more records (each is ~8 KB).
+    const bool known =
+        std::any_of(record->chains.begin(), record->chains.end(),
+                    [&](const ChainRecord& r) { return r.texture == uint16_t(texture); });
+    if (!known && record->chainCount >= kMaxChainFileRecords) {
+      DebugOutputText("Chain file: too many textures, the line '%s' is skipped\n", line.c_str());
+      continue;
+    }
     ChainRecord* rec = FindOrAddChainRecord(record, static_cast<uint16_t>(texture));
     if (ParseChainLine(rec, line.c_str() + at, line.c_str(), level)) ++applied;
   }

@@ -281,6 +281,18 @@ TEST(ChainLineTest, RecordsGrowFiveAtATimeAndChainFilesRoundTrip) {
   EXPECT_EQ(ReadChainText(&back, bad.data(), bad.size()), 1);
 }
 
+TEST(ChainLineTest, AChainFileAddsRecordsForABoundedNumberOfTextures) {
+  std::string text;
+  for (int t = 0; t <= kMaxChainFileRecords; ++t) {
+    text += "Texture " + std::to_string(t) + " LoD 0: 1, 2\n";
+  }
+  text += "Texture 3 LoD 1: 4, 5\n";  // a texture it holds still takes its lines
+  StaticShapeRecord shape;
+  EXPECT_EQ(ReadChainText(&shape, text.data(), text.size()), kMaxChainFileRecords + 1);
+  EXPECT_EQ(shape.chainCount, kMaxChainFileRecords);
+  EXPECT_EQ(shape.chains[3].officialLength[1], 2);
+}
+
 class ChainMergeTest : public StaticGeometryTest {
  protected:
   // Three meshes of texture 0x60 in the file; vertices 0..5.
