@@ -67,6 +67,9 @@ class StaticSession {
     return true;
   }
   ~StaticSession() {
+    // As the program's exit does: the shape's blocks and merged chains go back.
+    FreeShapeModels();
+    DeleteStaticRendererStuff();
     Image_Map_Table.UnLoadImageMaps();
     if (lib_ != nullptr) {
       lib_->RestoreDisplayMode();

@@ -129,8 +129,12 @@ void MergeChain(ChainRecord& rec, StaticShapeRecord& shapeRecord, int shape, int
     for (int k = 0; k < tris; ++k) {
       const uint16_t corners[3] = {block->corner0[size_t(k)], block->corner1[size_t(k)],
                                    block->corner2[size_t(k)]};
+      // A triangle goes in whole or not at all, so the index list stays in threes.
+      if (corners[0] >= source->size() || corners[1] >= source->size() ||
+          corners[2] >= source->size()) {
+        continue;
+      }
       for (uint16_t c : corners) {
-        if (c >= source->size()) continue;
         if (map[c] < 0) {
           map[c] = *t.vertexCursor - merged->vertexBase;
           const SourceVertex& s = (*source)[c];
@@ -184,6 +188,14 @@ int ReadChainText(StaticShapeRecord* record, const char* text, size_t size) {
     if (std::sscanf(line.c_str(), "Texture %d LoD %d: %n", &texture, &level, &at) != 2 || at < 0 ||
         texture < 0 || texture > 0xFFFF || level < 0 || level >= MAX_LOD) {
       DebugOutputText("Chain file: cannot read the line '%s'\n", line.c_str());
+      continue;
+    }
+    // A file names textures freely: past a bound it adds no more records (each is ~8 KB).
+    const bool known =
+        std::any_of(record->chains.begin(), record->chains.end(),
+                    [&](const ChainRecord& r) { return r.texture == uint16_t(texture); });
+    if (!known && record->chainCount >= kMaxChainFileRecords) {
+      DebugOutputText("Chain file: too many textures, the line '%s' is skipped\n", line.c_str());
       continue;
     }
     ChainRecord* rec = FindOrAddChainRecord(record, static_cast<uint16_t>(texture));

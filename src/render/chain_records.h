@@ -48,8 +48,10 @@ void TransferChainToGfxCard(ChainRecord* record, StaticShapeRecord* shapeRecord,
 
 // The chain file's lines of a shape: one per record and level with more than one member.
 std::string WriteChainLines(const StaticShapeRecord& record);
-// Reads a chain file's text into the shape's records (unknown textures get records); lines
-// that do not parse are warned about and skipped. The lines applied.
+// Records a chain file may make a shape hold: lines naming further textures are skipped.
+constexpr int kMaxChainFileRecords = 256;
+// Reads a chain file's text into the shape's records (unknown textures get records, up to the
+// bound above); lines that do not parse are warned about and skipped. The lines applied.
 int ReadChainText(StaticShapeRecord* record, const char* text, size_t size);
 // "<install root>Preload\VBIBModelChains\<shape>.txt"
 std::string ChainFilePath(int shape);

@@ -177,6 +177,12 @@ void Transfer(int shape, int indexCount) {
 bool ReadStaticObject(StaticShapeRecord* record, int shape, const uint8_t* block, size_t size) {
   record->firstAnim = static_cast<int32_t>(AnimBlocks().size());
   record->lastAnim = record->firstAnim - 1;
+  // A shape read again (its buffers went with the device) replaces the blocks it had.
+  if (CurrentMeshList() == record->meshList) CurrentMeshList() = nullptr;
+  FreeMeshBlockList(record->meshList);
+  record->meshList = nullptr;
+  record->meshArray.clear();
+  record->blockCount = 0;
   ModelCursor c{block, size};
   StaticHeader h;
   if (block == nullptr || !ReadStaticHeader(c, &h)) return false;
@@ -321,8 +327,15 @@ void ReleaseStaticBuffers() {
     static_geometry::ReleaseNode(S().pool);
     S().pool = next;
   }
-  // The blocks pointed at the released nodes: every shape is read and transferred again.
-  for (UByte& b : S().loadState) b = 0;
+  // The blocks pointed at the released nodes: none is drawn from them any more, and every
+  // shape that had them asks to be read and transferred again.
+  for (int shape = 0; shape < kStaticShapeRecords; ++shape) {
+    if (S().loadState[shape] == 0) continue;
+    S().loadState[shape] = 0;
+    StaticShapeRecord* record = StaticShapeRecordOf(shape);
+    for (MeshBlock* b = record->meshList; b != nullptr; b = b->next) b->node = nullptr;
+    record->reload = 1;
+  }
 }
 
 const float* StaticAdjustA() {

@@ -51,6 +51,7 @@ void FreeStaticMeshBlockLists() {
     FreeMeshBlockList(table[s].meshList);
     table[s].meshList = nullptr;
     table[s].meshArray.clear();
+    table[s].blockCount = 0;
   }
 }
 

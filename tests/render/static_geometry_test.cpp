@@ -130,6 +130,37 @@ TEST_F(StaticGeometryTest, ShapesShareANodeUntilOneDoesNotFit) {
   EXPECT_EQ(Draws(), 0u);
 }
 
+TEST_F(StaticGeometryTest, AReleasedDeviceLeavesNoBlockOnItsNodesAndTheShapeIsReadAgain) {
+  Draw(Strip(2), 15);
+  StaticShapeRecord* r = StaticShapeRecordOf(15);
+  ASSERT_EQ(r->blockCount, 1);
+  ASSERT_NE(r->meshArray[0]->node, nullptr);
+  ReleaseStaticBuffers();
+  EXPECT_EQ(StaticLoadState(15), 0);
+  EXPECT_EQ(r->reload, 1);
+  // Still listed until it is read again, but bound to no released node.
+  ASSERT_EQ(r->meshArray.size(), 1u);
+  EXPECT_EQ(r->meshArray[0]->node, nullptr);
+  EXPECT_FALSE(DrawMeshBlock(15, r->meshArray[0], &device_, false));
+  EXPECT_EQ(Draws(), 0u);
+  // Read again: the old blocks are replaced (the leak check sees none left behind).
+  Draw(Strip(2), 15);
+  EXPECT_EQ(StaticLoadState(15), 2);
+  ASSERT_EQ(r->blockCount, 1);
+  ASSERT_EQ(r->meshArray.size(), 1u);
+  EXPECT_EQ(r->meshArray[0]->node, StaticPoolHead());
+  EXPECT_FALSE(DrawMeshBlock(15, r->meshArray[0], &device_, false));
+  EXPECT_EQ(Draws(), 1u);
+}
+
+TEST_F(StaticGeometryTest, DeletingTheModelsLeavesNoBlockToCount) {
+  Draw(Strip(1, {0x40, 0x41}), 16);
+  ASSERT_EQ(StaticShapeRecordOf(16)->blockCount, 2);
+  DeleteStaticRendererStuff();
+  EXPECT_EQ(StaticShapeRecordOf(16)->blockCount, 0);
+  EXPECT_TRUE(StaticShapeRecordOf(16)->meshArray.empty());
+}
+
 TEST_F(StaticGeometryTest, CullingReturnsToCounterClockwise) {
   Draw(Strip(1), 20);
   lib3d::g_forward.staticCullClockwise = 1;
@@ -250,6 +281,18 @@ TEST(ChainLineTest, RecordsGrowFiveAtATimeAndChainFilesRoundTrip) {
   EXPECT_EQ(ReadChainText(&back, bad.data(), bad.size()), 1);
 }
 
+TEST(ChainLineTest, AChainFileAddsRecordsForABoundedNumberOfTextures) {
+  std::string text;
+  for (int t = 0; t <= kMaxChainFileRecords; ++t) {
+    text += "Texture " + std::to_string(t) + " LoD 0: 1, 2\n";
+  }
+  text += "Texture 3 LoD 1: 4, 5\n";  // a texture it holds still takes its lines
+  StaticShapeRecord shape;
+  EXPECT_EQ(ReadChainText(&shape, text.data(), text.size()), kMaxChainFileRecords + 1);
+  EXPECT_EQ(shape.chainCount, kMaxChainFileRecords);
+  EXPECT_EQ(shape.chains[3].officialLength[1], 2);
+}
+
 class ChainMergeTest : public StaticGeometryTest {
  protected:
   // Three meshes of texture 0x60 in the file; vertices 0..5.
@@ -290,6 +333,22 @@ TEST_F(ChainMergeTest, AMergeRenumbersVerticesInFirstUseOrder) {
   EXPECT_EQ(v_[0].u, 3.0f);  // mesh 1's scale
   EXPECT_EQ(v_[4].x, 4.0f);
   EXPECT_EQ(shape->chainRecording, 1);
+}
+
+TEST_F(ChainMergeTest, ATriangleNamingAVertexTheShapeNoLongerHasIsLeftOutWhole) {
+  StaticShapeRecord* shape = LoadShape();
+  // The shape's vertices read again, one fewer: mesh 1's triangles both name vertex 5.
+  std::vector<SourceVertex> fewer = *ShapeVertices(40);
+  fewer.pop_back();
+  SetShapeVertices(40, fewer);
+  ChainRecord* rec = FindOrAddChainRecord(shape, 0x60);
+  ASSERT_TRUE(ParseChainLine(rec, "1, 2", "", 0));
+  MergeChain(*rec, *shape, 40, 0, Target(15000, 25000));
+  ASSERT_NE(rec->merged[0], nullptr);
+  EXPECT_EQ(rec->merged[0]->triangleCount, 1);
+  EXPECT_EQ(ic_, 3);
+  EXPECT_EQ(std::vector<uint16_t>(i_.begin(), i_.begin() + 3), (std::vector<uint16_t>{0, 1, 2}));
+  EXPECT_EQ(vc_, 3);
 }
 
 TEST_F(ChainMergeTest, LevelSixNeedsRoomFor390IndicesAnd234Vertices) {
