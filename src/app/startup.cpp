@@ -129,7 +129,9 @@ void EndWeather() {
 void MakeSoundLock() {
   sound::SoundLock();
 }
+// The cached samples go back to the file manager while it still exists.
 void EndSound() {
+  _Sound.KillAll();
   _Sound.CloseSound();
 }
 void MakeRadio() {
