@@ -135,6 +135,42 @@ std::vector<std::string> SoundEngine::OutputList() {
   return list;
 }
 
+std::array<UByte, 16> SoundEngine::OutputId(const std::string& name) {
+  std::array<UByte, 16> id{};
+  if (name == "Default") return id;
+  // Two FNV-1a hashes of the name, with different offsets.
+  uint64_t a = 14695981039346656037ull;
+  uint64_t b = 1099511628211ull * 31ull;
+  for (const char c : name) {
+    a = (a ^ static_cast<UByte>(c)) * 1099511628211ull;
+    b = (b ^ static_cast<UByte>(c)) * 1099511628211ull;
+  }
+  for (int i = 0; i < 8; ++i) {
+    id[static_cast<size_t>(i)] = static_cast<UByte>(a >> (8 * i));
+    id[static_cast<size_t>(8 + i)] = static_cast<UByte>(b >> (8 * i));
+  }
+  return id;
+}
+
+bool SoundEngine::UseOutputId(const UByte* id) {
+  sound::SoundGuard guard(sound::SoundLock());
+  const std::array<UByte, 16> none{};
+  if (std::memcmp(id, none.data(), none.size()) == 0) {
+    output_ = 0;
+    return true;
+  }
+  const std::vector<std::string> list = OutputList();
+  for (size_t i = 1; i < list.size(); ++i) {
+    if (std::memcmp(OutputId(list[i]).data(), id, 16) != 0) continue;
+    output_ = static_cast<int>(i);
+    if (OpenSound()) return true;
+    break;
+  }
+  output_ = 0;
+  if (!list.empty() && ChannelCount() == 0 && deviceSelected_) OpenSound();
+  return false;
+}
+
 bool SoundEngine::Init3D() {
   sound::SoundGuard guard(sound::SoundLock());
   const bool ok =

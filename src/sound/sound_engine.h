@@ -119,6 +119,13 @@ class SoundEngine {
   // The output names: "Default" then the device's own.
   std::vector<std::string> OutputList();
   void SelectOutput(int index) { output_ = index; }
+  int SelectedOutput() const { return output_; }
+  // The 16-byte id the settings keep for an output: zeros for "Default", else drawn from the
+  // device's name.
+  static std::array<UByte, 16> OutputId(const std::string& name);
+  // The settings reader's check of a kept output id: true when it is the default, or the output
+  // lists that device and the front-end output reopens on it; otherwise the default is chosen.
+  bool UseOutputId(const UByte* id);
 
   // Channel allocation: the record index, or -1 when the sound is not to be played. `existing`
   // says the record already plays the request. Range bounds are slots (exclusive).

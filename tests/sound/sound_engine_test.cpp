@@ -294,3 +294,28 @@ TEST_F(SoundChannels, LockTakenRecursivelyOnTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+class SoundOutputs : public soundtest::SoundTree {};
+
+TEST_F(SoundOutputs, KeptOutputIdReopensOnThatDevice) {
+  Select();
+  const std::vector<std::string> list = _Sound.OutputList();
+  ASSERT_EQ(list, (std::vector<std::string>{"Default", "Fake output"}));
+  const std::array<UByte, 16> id = SoundEngine::OutputId("Fake output");
+  EXPECT_NE(id, SoundEngine::OutputId("Default"));
+  EXPECT_TRUE(_Sound.UseOutputId(id.data()));
+  EXPECT_EQ(_Sound.SelectedOutput(), 1);
+  EXPECT_EQ(Fake().openedIndex, 0);
+  EXPECT_EQ(_Sound.ChannelCount(), 4);
+
+  // A device no longer there: the default output, and the id is to be cleared.
+  const std::array<UByte, 16> gone = SoundEngine::OutputId("Unplugged card");
+  EXPECT_FALSE(_Sound.UseOutputId(gone.data()));
+  EXPECT_EQ(_Sound.SelectedOutput(), 0);
+  const std::array<UByte, 16> none{};
+  EXPECT_TRUE(_Sound.UseOutputId(none.data()));
+}
+
+}  // namespace
