@@ -274,8 +274,12 @@ void SoundEngine::PlayOnce2(SLong id, SLong volume, SWord direction) {
     record.volume = static_cast<UWord>(effective);
     record.lastVolume = v;
     device_->SetVolume(record.channel, sound::VolumeAttenuation(v));
-    if (!ThreeDOutput())
+    if (ThreeDOutput()) {
+      // A sound of no item stays at the listener.
+      device_->Set3D(record.channel, Vec(listener_), platform::audio::Vec3{}, 1000.0f, 5000000.0f);
+    } else {
       device_->SetPan(record.channel, sound::PanAttenuation(sound::PanOfAngle(direction)));
+    }
     return;
   }
   if (budget_ <= 0) return;
