@@ -44,6 +44,7 @@
 #include "platform/ui/message_box.h"
 #include "sim/host/master_3d.h"
 #include "sound/radio_chatter.h"
+#include "sound/sound_engine.h"
 #include "views/gauge_texture_names.h"
 #include "world/map_grid.h"
 #include "world/unique_id.h"
@@ -123,8 +124,16 @@ void EndWeather() {
   WeatherClass::ReleaseDeviceObjects();
 }
 
-// The sound block, made before the 3D block: the sound lock and the sound engine (not here yet),
-// the radio chatter and its message queue.
+// The sound block, made before the 3D block: the sound lock and the sound engine, the radio
+// chatter and its message queue. The lock outlives every sound object.
+void MakeSoundLock() {
+  sound::SoundLock();
+}
+// The cached samples go back to the file manager while it still exists.
+void EndSound() {
+  _Sound.KillAll();
+  _Sound.CloseSound();
+}
 void MakeRadio() {
   _Radio.Construct();
 }
@@ -136,8 +145,8 @@ void EndRadioQueue() {
 }
 
 constexpr SingletonStep kSoundBlock[] = {
-    {"sound lock", nullptr, nullptr},
-    {"_Miles", nullptr, nullptr},
+    {"sound lock", MakeSoundLock, nullptr},
+    {"_Sound", nullptr, EndSound},
     {"_Radio", MakeRadio, nullptr},
     {"RadioMessageQueue", MakeRadioQueue, EndRadioQueue},
 };

@@ -120,6 +120,7 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.sunset = [] { return Campaign::Sunset; };
   hooks.currentTime = [] { return Campaign::CurrentTime; };
   hooks.optionBit = [](int bit) { return Game_Settings.OptionBit(bit); };
+  hooks.gameSettingsBytes = []() -> UByte* { return Game_Settings.bytes.data(); };
   hooks.setOptionBit = [](int bit, bool on) { Game_Settings.SetOptionBit(bit, on); };
   // The 16-bit flag set at the start of the settings record (bit 5 the wind, bit 7 drop tanks
   // tear off under load).

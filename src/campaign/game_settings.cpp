@@ -14,6 +14,7 @@
 #include "campaign/node_data.h"
 #include "core/file_man.h"
 #include "platform/os/paths.h"
+#include "sound/sound_engine.h"
 
 GameSettings Game_Settings;
 
@@ -290,6 +291,10 @@ void LoadSettings(bool border) {
   if (s.Int32(GAME_SETTINGS_QUICKSAVE_COUNT) > limit) {
     s.SetInt32(GAME_SETTINGS_QUICKSAVE_COUNT,
                static_cast<SLong>(std::clamp<SQuad>(limit, INT32_MIN, INT32_MAX)));
+  }
+  // The sound output kept in the file is used when it is still there and opens; else the default.
+  if (!_Sound.UseOutputId(s.bytes.data() + GAME_SETTINGS_SOUND_OUTPUT)) {
+    std::fill_n(s.bytes.begin() + GAME_SETTINGS_SOUND_OUTPUT, 16, UByte{0});
   }
   for (std::size_t i = 0; i < kept.size(); ++i) s.SetInt16(1389 + 2 * static_cast<int>(i), kept[i]);
   if (border) {

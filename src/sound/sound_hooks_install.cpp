@@ -2,6 +2,8 @@
 
 #include "ai/decisions/decisions.h"
 #include "sound/radio_chatter.h"
+#include "sound/sound_engine.h"
+#include "world/item_air_struc.h"
 
 namespace sound_hooks {
 
@@ -19,6 +21,36 @@ RadioMessage MessageOfCall(const RadioCall& call) {
 }
 
 void Install(SoundHooks& hooks) {
+  // The sound engine.
+  hooks.killAll = [] { _Sound.KillAll(); };
+  hooks.selectMidiDevice = [](void* window) { _Sound.SelectMidiDevice(window); };
+  hooks.setDirectSoundWindow = [](void* window) { _Sound.SetDirectSoundWindow(window); };
+  hooks.init3D = [] { _Sound.Init3D(); };
+  hooks.setVolumes = [](bool on) { _Sound.SetVolumes(on); };
+  hooks.openSound = [](void*) { _Sound.OpenSound(); };
+  hooks.stop3DSounds = [] { _Sound.StopAll(); };
+  hooks.stopActiveSounds = [] { _Sound.StopAll(); };
+  hooks.shutdown = [] { _Sound.CloseSound(); };
+  hooks.detachItemSounds = [](item* it) { _Sound.ItemGone(it); };
+  hooks.playSound = [](AirStruc* aircraft, SLong sample, SLong volume) {
+    _Sound.PlaySample(sample, static_cast<item*>(aircraft), volume);
+  };
+  hooks.playItemSample = [](SLong sample, item* it, SLong volume) {
+    _Sound.PlaySample(sample, it, volume);
+  };
+  hooks.playOnce3 = [](SLong sample, item* it, SLong volume) {
+    _Sound.PlayOnce3(sample, it, volume, 0, 0, 0.0);
+  };
+  hooks.playLooped = [](SLong sample, item* it, SLong volume) {
+    _Sound.PlayLooped(sample, it, volume, 1, true);
+  };
+  hooks.stopItemSample = [](SLong sample, item* it) { _Sound.StopSample(sample, it); };
+  hooks.playOnce2 = [](SLong sample, SLong volume) { _Sound.PlayOnce2(sample, volume, 0); };
+  hooks.setLoopedEffectVolume = [](SLong volume) { _Sound.SetLoopedEffectVolume(volume, 0); };
+  hooks.stopLoopedEffect = [] { _Sound.SetLoopedEffectVolume(0, 0); };
+  hooks.samplePlaying = [](SLong sample) { return _Sound.SamplePlaying(sample); };
+  hooks.stopSampleEverywhere = [](SLong sample) { _Sound.StopSample(sample, nullptr); };
+
   hooks.queueRadioMessage = [](const RadioCall& call) {
     _Radio.QueueRadioMessage(MessageOfCall(call));
   };

@@ -87,6 +87,9 @@ struct CampaignHooks {
   // 8 torque and slipstream, 9 realistic 109 fuel capacity): read, and set by the first step.
   bool (*flightOption)(int bit) = [](int) { return false; };
   void (*setFlightOption)(int bit, bool on) = [](int, bool) {};
+  // The game settings record's bytes (the sound engine reads and writes its sound fields);
+  // null until the campaign installs it.
+  UByte* (*gameSettingsBytes)() = []() -> UByte* { return nullptr; };
   // The effects volume of the game settings (0-128).
   SLong (*effectsVolume)() = [] { return SLong{128}; };
   // The game option Auto Canopy: the hood opens and shuts by itself (with the gear, at a

@@ -141,7 +141,7 @@ TEST_F(StartupTest, MakesTheSoundAndThreeDBlocksInOrderAndEndsThemInReverse) {
   WriteTree();
   app::Startup(Config());
   const std::vector<std::string> made = {
-      "make sound lock",        "make _Miles",           "make _Radio",
+      "make sound lock",        "make _Sound",           "make _Radio",
       "make RadioMessageQueue", "make Draw3d",           "make sqrt tables",
       "make Common3d",          "make LandScape",        "make ImageMapTable",
       "make ShapeTable",        "make TransientManager", "make BlokeSequenceTable",

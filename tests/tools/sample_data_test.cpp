@@ -33,6 +33,8 @@
 #include "sample_tree.h"
 #include "support/bf_world_loader.h"
 #include "support/plenty_of_memory.h"
+#include "platform/audio/fake_device.h"
+#include "sound/sound_engine.h"
 #include "support/temp_folder.h"
 #include "core/math_lib.h"
 #include "engine3d/builtin_shape_files.h"
@@ -193,6 +195,36 @@ TEST_F(SampleDataTest, EveryNumberedFileOpensByItsNumber) {
   EXPECT_GE(numbered, 9);
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+}
+
+// Every sample id loads from both sets at its set's rate and plays; the table gives every slot
+// its volume.
+TEST_F(SampleDataTest, EverySampleLoadsAndPlaysAtBothRates) {
+  StartFileManager();
+  _Sound.SetDeviceFactory([]() -> std::unique_ptr<platform::audio::AudioDevice> {
+    return std::make_unique<platform::audio::FakeDevice>();
+  });
+  _Sound.SelectMidiDevice(nullptr);
+  ASSERT_EQ(_Sound.SlotCount(), 0xF6);
+  for (const ULong bits : {SETTINGS_HIGH_QUALITY, ULong{0}}) {
+    SoundEngine::SetSoundBits(bits);
+    _Sound.Init3D();
+    _Sound.SetVolumes(true);
+    for (SLong id = 0x7301; id < SAMPLE_FIRST_NOT_SAMPLE; ++id) {
+      SCOPED_TRACE(id);
+      SampleSlot* slot = _Sound.LoadSample(id, true);
+      ASSERT_NE(slot, nullptr);
+      EXPECT_TRUE(slot->playable);
+      EXPECT_EQ(slot->rate, _Sound.BaseRate());
+      EXPECT_EQ(slot->volumeScale, 24000);
+    }
+    item engine;
+    _Sound.PlayLooped(0x7385, &engine, 128, 1, true);
+    EXPECT_TRUE(_Sound.SamplePlaying(0x7385));
+    _Sound.KillAll();
+  }
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  _Sound.ResetForTests();
 }
 
 TEST_F(SampleDataTest, EveryTypeFileReadsBack) {

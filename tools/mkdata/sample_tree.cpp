@@ -26,6 +26,7 @@
 #include "sample_missions.h"
 #include "sample_object_adds.h"
 #include "sample_skins.h"
+#include "sample_sounds.h"
 #include "sample_static_shapes.h"
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
@@ -136,7 +137,8 @@ bool WriteDirectoryTables(TreeWriter& w) {
       MakeRootsLine(filenum::DirOf(FIL_LOADING_PICTURE), 0, kLoadingPictureFolder) +
       MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
-      TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines();
+      TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines() +
+      MakeRootsLine(kSoundDir, 0, kSoundFolder) + MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder);
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -148,6 +150,17 @@ bool WriteDirectoryTables(TreeWriter& w) {
                  MakeBinaryDirList(SaveDirList())) &&
          w.Bytes(kKindDirList, filenum::Make(kPackageDir, 0), "packages/DIR.DIR",
                  MakeBinaryDirList(PackageDirList()));
+}
+
+// The sound effects, their directory lists and the sample volume table.
+bool WriteSounds(TreeWriter& w) {
+  for (const SampleSoundFile& f : SampleSoundFiles()) {
+    if (!w.Bytes(filenum::IndexOf(f.file) == 0 ? kKindDirList : kKindSound, f.file, f.path,
+                 f.bytes)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Every builtin shape and a plain shape for every other number, with the shape directories'
@@ -515,8 +528,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteEffects(w) && WriteWeather(w) && WriteWeatherLayers(w) && WriteKeyMaps(w) &&
-                  WriteManifest(w);
+                  WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteWeatherLayers(w) &&
+                  WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

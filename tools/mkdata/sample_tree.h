@@ -100,6 +100,7 @@ constexpr const char* kKindObjectAdds = "objectadds";
 constexpr const char* kKindEffect = "effect";
 // The weather's text files (sample_weather.h).
 constexpr const char* kKindWeather = "weather";
+constexpr const char* kKindSound = "sound";
 // The landscape tile files and their directories, files 0x8C01 to 0x8C04.
 constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";
