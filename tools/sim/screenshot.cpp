@@ -105,7 +105,12 @@ void ScreenshotDevice::Close() {
   }
   lib_ = nullptr;
   libTaken_ = false;
-  if (open_) DestroyTheRenderer();
+  if (open_) {
+    // The landscape's and the weather's textures are released with the device (through the
+    // renderer's hooks) before the renderer goes: the driver cannot free them after it.
+    if (Renderer* r = TheRenderer(); r != nullptr) r->ReleaseDevice(false);
+    DestroyTheRenderer();
+  }
   open_ = false;
   window_.reset();
 }
