@@ -53,8 +53,10 @@ class SubPartLOD final : public SubPart {
     for (const auto& lod : owner_.lods) {
       if (lod.distance < Cur().viewerDistance) continue;
       ParticleParamNode* def = ParticleManager::Definitions().ById(lod.id);
-      if (def != nullptr && Cur().system != nullptr)
+      if (def != nullptr && Cur().system != nullptr && Cur().spawned < MAX_FRAME_SPAWNS) {
+        ++Cur().spawned;
         Cur().system->Spawn(*def, p.position, p.velocity, Vec3{}, IDENTITY_FRAME, &p);
+      }
       return;
     }
   }
@@ -73,6 +75,8 @@ class SubPartMovementOrientation final : public SubPart {
     p.frame = {ca * ce, -sa, ca * se, sa * ce, ca, sa * se, -se, 0.0f, ce};
   }
 };
+
+constexpr float kMaxBurst = 1000.0f;
 
 // One emitter's per-particle state.
 struct EmitterData {
@@ -151,6 +155,11 @@ class SubPartEmitter final : public SubPart {
     const float planned = std::max(1.0f, std::floor(count / step));
     float made = 0.0f;
     while (count >= 1.0f && def != nullptr && cur.system != nullptr) {
+      // A damaged rate must not stall the frame: what a burst cannot make is dropped.
+      if (made >= kMaxBurst || cur.spawned >= MAX_FRAME_SPAWNS) {
+        count = 0.0f;
+        break;
+      }
       made += 1.0f;
       Vec3 point = Turn(p.frame, DomainPoint(e.domain));
       Vec3 dir = DomainPoint(e.target);
@@ -167,7 +176,11 @@ class SubPartEmitter final : public SubPart {
       const Vec3 at{base.x + point.x, base.y + point.y, base.z + point.z};
       const Vec3 vel{p.velocity.x + dir.x * speed, p.velocity.y + dir.y * speed,
                      p.velocity.z + dir.z * speed};
-      cur.system->Spawn(*def, at, vel, dir, IDENTITY_FRAME, &p);
+      ++cur.spawned;
+      if (cur.system->Spawn(*def, at, vel, dir, IDENTITY_FRAME, &p) == nullptr) {
+        count = 0.0f;
+        break;
+      }
       count -= step;
     }
     // Without an emitted effect nothing is owed.
@@ -274,7 +287,11 @@ class SubPartTrail final : public SubPart {
       s.outside = true;
       return;
     }
+    size_t held = 0;
+    for (const auto& c : s.chunks) held += c.size();
+    if (held >= MAX_TRAIL_POINTS || Cur().trailPoints >= MAX_FRAME_TRAIL_POINTS) return;
     if (s.outside || s.chunks.empty()) {
+      ++Cur().trailPoints;
       s.outside = false;
       s.chunks.emplace_back();
       s.chunks.back().push_back(NewPoint(p, p.position, now));
@@ -286,8 +303,10 @@ class SubPartTrail final : public SubPart {
     float n = std::trunc(rate * ParticleManager::Density() * (now - s.lastTime));
     if (n > d.trailRate + d.trailRateVariation)
       n = std::trunc(std::trunc(d.trailRate) + d.trailRateVariation);
-    // A frame's worth of points at most: a long pause must not make an unbounded trail.
-    n = std::min(n, 1000.0f);
+    // Within what the trail and the frame may still take.
+    n = std::min(n, static_cast<float>(std::min<size_t>(
+                        MAX_TRAIL_POINTS - held,
+                        static_cast<size_t>(MAX_FRAME_TRAIL_POINTS - Cur().trailPoints))));
     if (n > 1.0f) {
       const int count = static_cast<int>(n);
       const Vec3 from = s.lastPoint;
@@ -298,6 +317,7 @@ class SubPartTrail final : public SubPart {
                       from.z + (p.position.z - from.z) * f};
         const float born = t0 + (now - t0) * f;
         s.chunks.back().push_back(NewPoint(p, at, born));
+        ++Cur().trailPoints;
         s.lastPoint = at;
         s.lastTime = born;
       }

@@ -205,7 +205,8 @@ class Tokens {
     const char* s = items_[i].c_str();
     char* end = nullptr;
     const float v = std::strtof(s, &end);
-    if (end == s || !std::isfinite(v)) return fallback;
+    // Beyond 1e30 is damage, and would overflow once turned into centimetres.
+    if (end == s || !std::isfinite(v) || std::fabs(v) > 1e30f) return fallback;
     return v;
   }
   int Int(size_t i, int fallback = 0) const {

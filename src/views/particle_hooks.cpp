@@ -1,6 +1,7 @@
 #include "views/particle_hooks.h"
 
 #include "views/effect_list.h"
+#include "views/particle_host.h"
 #include "views/particle_system.h"
 #include "world/item.h"
 #include "world/views_hooks.h"
@@ -23,6 +24,7 @@ void Install() {
   hooks.frameRate = [] { return FRAME_RATE; };
   hooks.releaseEffectList = [](ItemEffectList* list) { delete list; };
   SetViewsHooks(hooks);
+  ParticleManager::SetHost(&particles::ProgramParticleHost());
 }
 
 }  // namespace particle_hooks

@@ -194,6 +194,7 @@ void ParticleSystem::Grow(const Vec3& p, float radius) {
 ParticleNode* ParticleSystem::Spawn(ParticleParamNode& def, const Vec3& position,
                                     const Vec3& velocity, const Vec3& direction, const Frame& frame,
                                     ParticleNode* after) {
+  if (particles.size() >= MAX_SYSTEM_PARTICLES) return nullptr;
   ParticleRandom& r = S().random;
   const float now = S().current.now;
   auto node = std::make_unique<ParticleNode>();
@@ -328,7 +329,7 @@ void ParticleHandle::Move(const Vec3& position, const Vec3* velocity) {
   std::lock_guard<std::recursive_mutex> defs(DefLock());
   S().current.now = S().host->Now();
   particle_ = system_->Spawn(*def, position, v, Vec3{}, IDENTITY_FRAME, nullptr);
-  particle_->owner = this;
+  if (particle_ != nullptr) particle_->owner = this;
 }
 
 }  // namespace particles
@@ -371,8 +372,18 @@ bool ParticleManager::StartEffectWithFrame(int id, const Vec3& position, const V
   }
   PsLog("Started Id %d  Name %s\n", id, def->name.c_str());
   std::lock_guard<std::recursive_mutex> defs(DefLock());
+  auto& systems = S().systems;
+  for (auto it = systems.begin(); systems.size() >= MAX_RUNNING_SYSTEMS && it != systems.end();) {
+    // Systems that owners hold stay; the cap counts on starts, which hold none.
+    if ((*it)->handles.empty() && it->get() != S().current.system)
+      it = systems.erase(it);
+    else
+      ++it;
+  }
   UpdateState saved = S().current;
   S().current.now = S().host->Now();
+  S().current.spawned = 0;
+  S().current.trailPoints = 0;
   S().systems.push_back(std::make_unique<ParticleSystem>());
   ParticleSystem& system = *S().systems.back();
   system.Spawn(*def, position, velocity != nullptr ? *velocity : Vec3{}, Vec3{}, frame, nullptr);
@@ -452,6 +463,8 @@ void ParticleManager::UpdateAndDraw() {
     }
   }
   S().current.now = now;
+  S().current.spawned = 0;
+  S().current.trailPoints = 0;
   auto& systems = S().systems;
   for (auto it = systems.begin(); it != systems.end();) {
     auto next = std::next(it);

@@ -8,6 +8,7 @@
 // system started from inside an update (a level-of-detail spawn) does not lock itself out.
 
 #include <array>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,17 @@ struct Vec3 {
 using Frame = std::array<float, 9>;
 constexpr Frame IDENTITY_FRAME = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr float GRAVITY = 980.665f;
+// A system's particles at most: definitions that emit each other could otherwise grow without
+// end.
+constexpr size_t MAX_SYSTEM_PARTICLES = 20000;
+// Running systems at most. Systems die in the frame's update, so a run that never draws (the
+// headless battle runner) would gather them without end; past this the oldest go first.
+constexpr size_t MAX_RUNNING_SYSTEMS = 4096;
+// What emitters and trails may make in one frame (or one start), and the points one trail
+// keeps: damaged rates must not stall the draw thread.
+constexpr int MAX_FRAME_SPAWNS = 5000;
+constexpr int MAX_FRAME_TRAIL_POINTS = 5000;
+constexpr size_t MAX_TRAIL_POINTS = 1024;
 
 Vec3 FromWorld(const Coords3D& world);
 Coords3D ToWorld(const Vec3& p);
@@ -111,7 +123,8 @@ class ParticleSystem {
   ParticleSystem& operator=(const ParticleSystem&) = delete;
 
   void Update();
-  // Makes a particle of the definition and links it after `after` (at the end when null).
+  // Makes a particle of the definition and links it after `after` (at the end when null); null
+  // when the system is full.
   ParticleNode* Spawn(ParticleParamNode& def, const Vec3& position, const Vec3& velocity,
                       const Vec3& direction, const Frame& frame, ParticleNode* after);
   void Grow(const Vec3& p, float radius);
@@ -160,6 +173,9 @@ struct UpdateState {
   // The scratch size and rotation the size and rotation components leave for the drawing.
   float currentSize = 1.0f;
   float currentRotation = 0.0f;
+  // Made so far in this frame by emitters and level-of-detail choices, and by trails.
+  int spawned = 0;
+  int trailPoints = 0;
 };
 
 }  // namespace particles
