@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/tlx_values.h"
+#include "platform/os/install_root.h"
 #include "views/particle_components.h"
 #include "world/item.h"
 
@@ -43,10 +44,14 @@ float Length(const Vec3& v) {
   return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-// "pseffect.log", when the setting asks for it.
+std::string PsLogPath() {
+  return platform::os::InstallRoot() + "pseffect.log";
+}
+
+// "pseffect.log" in the install root, when the setting asks for it.
 void PsLog(const char* format, int id, const char* name) {
   if (!TLX_Values.Varno_PS_Log) return;
-  if (std::FILE* f = std::fopen("pseffect.log", "a")) {
+  if (std::FILE* f = std::fopen(PsLogPath().c_str(), "a")) {
     std::fprintf(f, format, id, name);
     std::fclose(f);
   }
@@ -492,6 +497,10 @@ void ParticleManager::Shutdown() {
   ClearAll();
   std::lock_guard<std::recursive_mutex> defs(DefLock());
   S().definitions.Clear();
+  // The log starts empty with the next definitions.
+  if (TLX_Values.Varno_PS_Log) {
+    if (std::FILE* f = std::fopen(PsLogPath().c_str(), "w")) std::fclose(f);
+  }
 }
 
 size_t ParticleManager::SystemCount() {

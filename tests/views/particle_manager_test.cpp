@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/tlx_values.h"
+#include "platform/os/install_root.h"
+#include "support/temp_folder.h"
 #include "views/particle_system.h"
 #include "views/particle_test_host.h"
 
@@ -229,4 +232,22 @@ TEST_F(ParticleManagerTest, ClearAllEndsEverySystem) {
   EXPECT_EQ(ParticleManager::SystemCount(), 5u);
   ParticleManager::ClearAll();
   EXPECT_EQ(ParticleManager::SystemCount(), 0u);
+}
+
+TEST_F(ParticleManagerTest, StartsAreLoggedWhenTheSettingAsks) {
+  testsupport::TempFolder dir;
+  platform::os::SetInstallRoot(dir.path());
+  ParticleManager::LoadDefinitionsText("defineparticle = $Flak\nlifespan = 1\n");
+  ParticleManager::StartEffect(13, Vec3{}, nullptr);  // not logged: the setting is off
+  TLX_Values.Varno_PS_Log = true;
+  ParticleManager::StartEffect(13, Vec3{}, nullptr);
+  ParticleManager::StartEffect(1, Vec3{}, nullptr);
+  ParticleManager::StartEffect(300, Vec3{}, nullptr);
+  const std::string log = testsupport::ReadFile(dir.path() + "/pseffect.log");
+  EXPECT_EQ(log,
+            "Started Id 13  Name $Flak\n"
+            "Failed  Id 1  Name $Explosion\n"
+            "Failed  Id 300  noname\n");
+  ParticleManager::Shutdown();
+  EXPECT_EQ(testsupport::ReadFile(dir.path() + "/pseffect.log"), "");
 }
