@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <strings.h>
+#include <unistd.h>
 
 #include "core/scrambled_text.h"
 #include "views/particle_components.h"
@@ -237,6 +240,41 @@ void ReadDomain(const Tokens& t, Domain& d) {
   for (size_t i = 0; i < 9; ++i) d.values[i] = t.Num(i + 1) * SCALE;
 }
 
+// Stores the plain file's scrambled form beside it. Runs that share a data tree load at the same
+// time: the copy is rewritten only when it differs, and then whole, through a file of this
+// process's own renamed over it, so that no reader meets half a file.
+void StoreScrambledCopy(const std::string& plainPath, const std::filesystem::path& scrambled) {
+  std::ifstream in(plainPath, std::ios::binary);
+  if (!in) return;
+  std::vector<UByte> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > SCRAMBLED_MAX_BYTES) return;
+  ScrambleBytes(bytes);
+  {
+    std::ifstream old(scrambled, std::ios::binary);
+    if (old) {
+      const std::vector<UByte> there((std::istreambuf_iterator<char>(old)),
+                                     std::istreambuf_iterator<char>());
+      if (there == bytes) return;
+    }
+  }
+  std::filesystem::path temp = scrambled;
+  temp += "." + std::to_string(::getpid()) + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, scrambled, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+}
+
 std::string Cut(const std::string& s, size_t chars) {
   return s.size() > chars ? s.substr(0, chars) : s;
 }
@@ -299,9 +337,7 @@ ParticleTextureNode* ParticleDefinitions::Texture(const std::string& name) {
 bool ParticleDefinitions::LoadFile(const std::string& plainPath) {
   Clear();
   std::filesystem::path scrambled = std::filesystem::path(plainPath).parent_path() / "OMQTRQ.bin";
-  std::error_code ec;
-  if (std::filesystem::exists(plainPath, ec))
-    ScrambleTextFile(plainPath.c_str(), scrambled.string().c_str());
+  StoreScrambledCopy(plainPath, scrambled);
   if (LoadScrambledTextFile(scrambled.string().c_str()) == 0) return false;
   std::string text;
   std::vector<char> line(LINE_CHARS + 1);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/scrambled_text.h"
 #include "sample_particles.h"
 #include "views/particle_defs.h"
 
@@ -72,6 +73,17 @@ TEST(SampleParticlesTest, EveryTextureNamedIsWritten) {
     }
   }
   EXPECT_TRUE(written.count("TextureMap/SubCloud.dds"));
+  // The scrambled copy holds the same text, so the loader never has to rewrite it in the tree.
+  const std::string text = mkdata::SampleParticleText();
+  bool copy = false;
+  for (const auto& f : files) {
+    if (f.path != "OMQTRQ.bin") continue;
+    std::vector<UByte> plain = f.bytes;
+    UnscrambleBytes(plain);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), text);
+    copy = true;
+  }
+  EXPECT_TRUE(copy);
   particles::ParticleDefinitions defs;
   defs.LoadFromText(mkdata::SampleParticleText());
   for (const auto& t : defs.Textures())

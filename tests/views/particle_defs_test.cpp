@@ -235,6 +235,18 @@ TEST(ParticleDefinitionsTest, TheFileIsReadThroughItsScrambledCopy) {
   ParticleDefinitions again;
   ASSERT_TRUE(again.LoadFile(plain.string()));
   EXPECT_TRUE(again.IsValidEffectId(13));
+  // A changed plain file replaces a stale copy; no temporary file is left behind.
+  {
+    std::ofstream f(plain, std::ios::binary);
+    f << "defineparticle = $Fire\n";
+  }
+  ParticleDefinitions changed;
+  ASSERT_TRUE(changed.LoadFile(plain.string()));
+  EXPECT_TRUE(changed.IsValidEffectId(11));
+  EXPECT_FALSE(changed.IsValidEffectId(13));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.exists() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
   // Nothing there: nothing loaded.
   ParticleDefinitions none;
   EXPECT_FALSE(

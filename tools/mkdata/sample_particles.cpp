@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/scrambled_text.h"
 #include "render/image_files.h"
 
 namespace mkdata {
@@ -166,6 +167,10 @@ bool SampleParticleFiles(std::vector<SampleParticleFile>& out, std::string& erro
   out.clear();
   const std::string text = SampleParticleText();
   out.push_back({"particlesystem.ini", std::vector<uint8_t>(text.begin(), text.end()), false});
+  // The scrambled copy the loader reads, as the loader would store it.
+  std::vector<UByte> scrambled(text.begin(), text.end());
+  ScrambleBytes(scrambled);
+  out.push_back({"OMQTRQ.bin", std::move(scrambled), false});
   const struct {
     const char* path;
     uint32_t rgb;

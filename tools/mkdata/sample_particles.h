@@ -3,6 +3,7 @@
 //
 //   particlesystem.ini        the definitions: explosions, smoke trail, fire, flak, debris, the
 //                             aircraft and vehicle trails and the cloud wisps
+//   OMQTRQ.bin                its scrambled copy, which the loader reads
 //   TextureMap/Explosion.dds  a soft orange-white puff
 //   TextureMap/Smoke.dds      a soft grey puff
 //   TextureMap/Fire.dds       a hot yellow core
