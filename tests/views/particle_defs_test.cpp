@@ -6,8 +6,10 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <strings.h>
 
 #include "support/temp_folder.h"
+#include "sim/transients/effect_launchers_data.h"
 #include "views/particle_defs.h"
 
 using particles::ParticleDefinitions;
@@ -252,4 +254,76 @@ TEST(ParticleDefinitionsTest, TheFileIsReadThroughItsScrambledCopy) {
   EXPECT_FALSE(
       none.LoadFile((std::filesystem::path(dir.path()) / "sub" / "particlesystem.ini").string()));
   EXPECT_TRUE(none.All().empty());
+}
+
+// The simulation starts effects by its own numbers: each names the same effect in the table.
+TEST(ParticleDefinitionsTest, TheSimulationsEffectNumbersNameTheTablesEffects) {
+  const struct {
+    SLong number;
+    const char* name;
+  } numbers[] = {{EFFECT_EXPLOSION, "EXPLOSION"},
+                 {EFFECT_CRATER, "CRATER"},
+                 {EFFECT_DEADACPART, "DEADACPART"},
+                 {EFFECT_GROUNDEXPLOSION, "GROUNDEXPLOSION"},
+                 {EFFECT_MINIEXPLOSION, "MINIEXPLOSION"},
+                 {EFFECT_DEBRIS, "DEBRIS"},
+                 {EFFECT_FIRE, "FIRE"},
+                 {EFFECT_DELAYEDEXPLOSION, "DELAYEDEXPLOSION"},
+                 {EFFECT_FLAK, "FLAK"},
+                 {EFFECT_RICOCHET, "RICOCHET"},
+                 {EFFECT_GUIDEDFIRE, "GUIDEDFIRE"},
+                 {EFFECT_SPARK, "SPARK"},
+                 {EFFECT_BIGEXPLOSION, "BIGEXPLOSION"},
+                 {EFFECT_SPARKDEBRIS, "SPARKDEBRIS"},
+                 {EFFECT_REALSHOCKWAVE, "REALSHOCKWAVE"},
+                 {EFFECT_DUSTRING, "DUSTRING"},
+                 {EFFECT_SHOCKWAVE, "SHOCKWAVE"},
+                 {EFFECT_MUSHROOMCLOUD, "MUSHROOMCLOUD"},
+                 {EFFECT_SMOKEPUFF, "SMOKEPUFF"},
+                 {EFFECT_SMOULDER, "SMOULDER"},
+                 {EFFECT_FUELBARRELS, "FUELBARRELS"},
+                 {EFFECT_SCATTEREDFIRE, "SCATTEREDFIRE"},
+                 {EFFECT_GUNPUFF, "GUNPUFF"},
+                 {EFFECT_NAPALMSTRIKE, "NAPALMSTRIKE"},
+                 {EFFECT_SMOKECLOUD, "SMOKECLOUD"},
+                 {EFFECT_DIRTSMALL, "DIRTSMALL"},
+                 {EFFECT_DIRTMEDIUM, "DIRTMEDIUM"},
+                 {EFFECT_DIRTLARGE, "DIRTLARGE"},
+                 {EFFECT_SPLASHSMALL, "SPLASHSMALL"},
+                 {EFFECT_SPLASHMEDIUM, "SPLASHMEDIUM"},
+                 {EFFECT_SPLASHLARGE, "SPLASHLARGE"},
+                 {EFFECT_DUSTRINGBIG, "DUSTRINGBIG"},
+                 {EFFECT_BUBBLES, "BUBBLES"},
+                 {EFFECT_FINGERS, "FINGERS"},
+                 {EFFECT_DIRTYBUILDINGFINGERS, "DIRTYBUILDINGFINGERS"},
+                 {EFFECT_SMALLFLASH, "SMALLFLASH"},
+                 {EFFECT_JUNK, "JUNK"},
+                 {EFFECT_NAPALMIMPACTED, "NAPALMIMPACTED"},
+                 {EFFECT_SNAPFLASH, "SNAPFLASH"},
+                 {EFFECT_DIRTSPARK, "DIRTSPARK"},
+                 {EFFECT_FIRELICK, "FIRELICK"},
+                 {EFFECT_ACRICOCHET, "ACRICOCHET"},
+                 {EFFECT_HITGRASS, "HITGRASS"},
+                 {EFFECT_BARAGE, "BARAGE"},
+                 {EFFECT_SKINDEBRIS, "SKINDEBRIS"},
+                 {EFFECT_GUIDEDEXPLOSION, "GUIDEDEXPLOSION"},
+                 {EFFECT_DUSTTRAIL, "DUSTTRAIL"},
+                 {EFFECT_DUSTTRAIL2, "DUSTTRAIL2"},
+                 {EFFECT_TRAILTAIL, "TRAILTAIL"},
+                 {EFFECT_WATERTRAIL, "WATERTRAIL"},
+                 {EFFECT_SMOKEPUFF2, "SMOKEPUFF2"},
+                 {EFFECT_DIRTYFINGERS, "DIRTYFINGERS"},
+                 {EFFECT_FLASH, "FLASH"},
+                 {EFFECT_FINGERSFIRE, "FINGERSFIRE"},
+                 {EFFECT_FAKEDELAYEDEXPLOSION, "FAKEDELAYEDEXPLOSION"},
+                 {EFFECT_SUPERBOMB, "SUPERBOMB"},
+                 {EFFECT_BALLONFIRE, "BALLONFIRE"},
+                 {EFFECT_EXPLODEPUFF, "EXPLODEPUFF"},
+                 {EFFECT_TURBULANCE, "TURBULANCE"},
+                 {EFFECT_RICOCHETSMOKE, "RICOCHETSMOKE"}};
+  for (const auto& n : numbers) {
+    const char* name = particles::EffectTableName(static_cast<int>(n.number));
+    ASSERT_NE(name, nullptr) << n.name;
+    EXPECT_EQ(strcasecmp(name + 1, n.name), 0) << name << " " << n.number;
+  }
 }
