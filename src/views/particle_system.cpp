@@ -7,6 +7,7 @@
 
 #include "core/tlx_values.h"
 #include "platform/os/install_root.h"
+#include "views/particle_cloud.h"
 #include "views/particle_components.h"
 #include "world/item.h"
 
@@ -21,6 +22,7 @@ struct ManagerState {
   float lastCloud = -1e30f;
   UpdateState current;
   ParticleRandom random;
+  InCloudEffect inCloud;
   ParticleHost nullHost;
   ParticleHost* host = &nullHost;
 };
@@ -343,6 +345,7 @@ using namespace particles;
 
 bool ParticleManager::InitParticleSystem(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(ParticleLock());
+  S().inCloud.Init();
   ClearAll();
   return S().definitions.LoadFile(path);
 }
@@ -467,6 +470,8 @@ void ParticleManager::UpdateAndDraw() {
       S().lastCloud = now;
     }
   }
+  // The wisps about the camera, drawn here with the particles, between the cloud layer's sides.
+  S().inCloud.Draw(host);
   S().current.now = now;
   S().current.spawned = 0;
   S().current.trailPoints = 0;
@@ -494,6 +499,7 @@ void ParticleManager::ClearAll() {
 
 void ParticleManager::Shutdown() {
   std::lock_guard<std::recursive_mutex> lock(ParticleLock());
+  S().inCloud.Free();
   ClearAll();
   std::lock_guard<std::recursive_mutex> defs(DefLock());
   S().definitions.Clear();
@@ -561,6 +567,7 @@ void ParticleManager::ResetForTests() {
   std::lock_guard<std::recursive_mutex> lock(ParticleLock());
   ClearAll();
   S().definitions.Clear();
+  S().inCloud.Free();
   S().density = 1.0f;
   S().starting = false;
   S().lastCloud = -1e30f;

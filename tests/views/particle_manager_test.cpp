@@ -251,3 +251,33 @@ TEST_F(ParticleManagerTest, StartsAreLoggedWhenTheSettingAsks) {
   ParticleManager::Shutdown();
   EXPECT_EQ(testsupport::ReadFile(dir.path() + "/pseffect.log"), "");
 }
+
+TEST_F(ParticleManagerTest, InCloudWispsSurroundTheViewerByTheCloudsStrength) {
+  TLX_Values.IN_CLOUD_EFFECT_POLY_COUNT = 40;
+  TLX_Values.IN_CLOUD_EFFECT_POLY_DOMAIN = 100.0f;
+  TLX_Values.IN_CLOUD_EFFECT_POLY_SIZE = 10.0f;
+  TLX_Values.IN_CLOUD_EFFECT_DENSITY[0] = 0.2f;
+  TLX_Values.IN_CLOUD_EFFECT_DENSITY[1] = 0.6f;
+  testsupport::TempFolder dir;
+  ParticleManager::InitParticleSystem(dir.path() + "/particlesystem.ini");  // no definitions
+  host.viewer = Vec3{12345.0f, -500.0f, -90000.0f};
+  host.cloud = 0.1f;  // below the first density: nothing
+  Frame(host, 0.1f);
+  EXPECT_TRUE(host.quads.empty());
+  host.cloud = 0.4f;  // half strength
+  Frame(host, 0.1f);
+  ASSERT_FALSE(host.quads.empty());
+  EXPECT_LE(host.quads.size(), 40u);
+  const float half = 100.0f * 30.48f * 0.5f;
+  for (const auto& q : host.quads) {
+    EXPECT_FLOAT_EQ(q.size, 304.8f);
+    EXPECT_LE(std::fabs(q.at.x - host.viewer.x), half + 1.0f);
+    EXPECT_LE(std::fabs(q.at.z - host.viewer.z), half + 1.0f);
+    EXPECT_GT(q.alpha, 0.0f);
+    EXPECT_LE(q.alpha, 0.5f + 1e-6f);
+  }
+  ParticleManager::Shutdown();
+  host.quads.clear();
+  Frame(host, 0.1f);
+  EXPECT_TRUE(host.quads.empty());
+}
