@@ -46,6 +46,7 @@
 #include "sound/radio_chatter.h"
 #include "sound/sound_engine.h"
 #include "views/gauge_texture_names.h"
+#include "views/particle_system.h"
 #include "world/map_grid.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
@@ -298,6 +299,9 @@ StartupResult Startup(const StartupConfig& config) {
   LoadCurves();
   // After the settings file, whose object adds are in the grid already.
   LoadAllObjectAddFiles();
+  // The particle effects, and their density from the settings.
+  ParticleManager::InitParticleSystem(platform::os::ResolveDataPath("particlesystem.ini"));
+  ParticleManager::SetDensityFromSetting(TLX_Values.PARTICLE_DENSITY);
 
   // The 3D master's set-up reads the roots, opens the 3D library on the main window (none yet)
   // and loads the grids.

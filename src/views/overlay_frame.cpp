@@ -180,9 +180,6 @@ void OverLay::AddLabel(item*, float x, float y, bool side) {
   AddOffscreenLabel(static_cast<SLong>(x), static_cast<SLong>(y), !side);
 }
 
-void ParticleManager::UpdateAndDraw() {}
-void ParticleManager::ClearAll() {}
-
 // The in-flight map's picture: the landscape does not hand its map image to the overlay yet.
 ImageMap* OverLay::MapImage() {
   return nullptr;

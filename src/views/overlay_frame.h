@@ -5,14 +5,9 @@
 #include <string>
 
 #include "views/overlay.h"
+#include "views/particle_system.h"
 
 namespace overlay_frame {
 // The language index (0-6) of the folder above a path's last 18 characters; -1 for none.
 SLong LanguageFromPath(const std::string& path);
 }  // namespace overlay_frame
-
-class ParticleManager {
- public:
-  static void UpdateAndDraw();
-  static void ClearAll();
-};

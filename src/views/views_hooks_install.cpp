@@ -8,6 +8,7 @@
 #include "world/item_air_struc.h"
 #include "render/shader_effect.h"
 #include "views/overlay_hooks.h"
+#include "views/particle_hooks.h"
 #include "world/views_hooks.h"
 
 namespace views_hooks {
@@ -113,6 +114,7 @@ void Install() {
   SetViewsHooks(hooks);
   overlay_hooks::Install();
   menus::InstallMenuHooks();
+  particle_hooks::Install();
 }
 
 }  // namespace views_hooks

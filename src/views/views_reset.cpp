@@ -7,6 +7,7 @@
 #include "views/overlay_loader.h"
 #include "views/overlay_menus.h"
 #include "views/overlay_state.h"
+#include "views/particle_system.h"
 
 namespace views {
 
@@ -21,6 +22,7 @@ void ResetForTests() {
   overlay_loader::ResetForTests();
   menus::ResetForTests();
   overlay_menus::ResetForTests();
+  ParticleManager::ResetForTests();
 }
 
 }  // namespace views

@@ -31,6 +31,7 @@
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
 #include "sample_weather.h"
+#include "sample_particles.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -220,6 +221,16 @@ bool WriteWeather(TreeWriter& w) {
   if (!SampleWeatherFiles(files, error)) return w.Refuse(error);
   for (const SampleWeatherFile& f : files) {
     if (!w.Bytes(f.texture ? kKindTexture : kKindWeather, FIL_NULL, f.path, f.bytes)) return false;
+  }
+  return true;
+}
+
+bool WriteParticles(TreeWriter& w) {
+  std::vector<SampleParticleFile> files;
+  std::string error;
+  if (!SampleParticleFiles(files, error)) return w.Refuse(error);
+  for (const SampleParticleFile& f : files) {
+    if (!w.Bytes(f.texture ? kKindTexture : kKindSettings, FIL_NULL, f.path, f.bytes)) return false;
   }
   return true;
 }
@@ -529,7 +540,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
                   WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteWeatherLayers(w) &&
-                  WriteKeyMaps(w) && WriteManifest(w);
+                  WriteParticles(w) && WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -27,6 +27,7 @@
 #include "platform/os/install_root.h"
 #include "platform/os/memory.h"
 #include "platform/os/paths.h"
+#include "core/tlx_values.h"
 #include "platform/os/periodic_timer.h"
 #include "platform/ui/message_box.h"
 #include "render/null_lib3d.h"
@@ -50,6 +51,7 @@
 #include "world/target_damage.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
+#include "views/particle_system.h"
 #include "views/views_hooks_install.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
@@ -457,6 +459,10 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   LoadCurves();
   // The muzzle data, as the program's start-up reads them.
   LoadWeaponsFile();
+  // The particle effects, as the program's start-up reads them: the transients the world
+  // launches depend on which effects the particle system shows instead.
+  ParticleManager::InitParticleSystem(platform::os::ResolveDataPath("particlesystem.ini"));
+  ParticleManager::SetDensityFromSetting(TLX_Values.PARTICLE_DENSITY);
   if (options.newCampaign >= 0) {
     const bool started = RunNewCampaign(options.newCampaign, out, err);
     if (!started) PrintCollected(err);
