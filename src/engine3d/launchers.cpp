@@ -7,6 +7,7 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/contact_points.h"
+#include "engine3d/damage.h"
 #include "engine3d/weapons_table.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
@@ -477,6 +478,29 @@ void EmptySideTank(AirStruc& aircraft, int side) {
 
 }  // namespace
 
+SLong FuelTrailTankLevel(const AirStruc& aircraft, SLong entry) {
+  constexpr SLong kFull = 100;
+  const ShapeHeader& shape = LauncherShape(aircraft);
+  if (entry < 0 || entry >= static_cast<SLong>(shape.launchers.size())) return kFull;
+  const ShapeLauncher& launcher = shape.launchers[static_cast<size_t>(entry)];
+  const VehicleInit* type = aircraft.classtype;
+  if (!IsTrailType(launcher.LauncherType) || type == nullptr) return kFull;
+  const int side = StoreSide(launcher.x);
+  for (int i = 0; i < 4; ++i) {
+    const SLong capacity = type->FuelTankCap(i);
+    if (capacity <= 0) continue;
+    const SLong x = type->FuelTankXPos(i);
+    const int tankSide =
+        x < 0 ? AirStrucStores::LEFT : (x > 0 ? AirStrucStores::RIGHT : AirStrucStores::CENTRE);
+    if (tankSide != side) continue;
+    // The content counts thousandths of the capacity's unit.
+    const int64_t content = aircraft.fly.fuel_content[static_cast<size_t>(i)];
+    return static_cast<SLong>(
+        std::clamp<int64_t>(content * kFull / (int64_t{capacity} * 1000), 0, kFull));
+  }
+  return kFull;
+}
+
 void ExpendAmmunition(AirStruc* aircraft, SLong n, SLong rounds) {
   if (aircraft == nullptr || n < 0 || n >= launcher_record::MAX_RECORDS || rounds == 0) return;
   const UByte* record = launcher_record::Record(*aircraft, static_cast<int>(n));
@@ -742,6 +766,30 @@ void EndGunPosition(bool keep) {
     }
   }
   m = MannedGun{};
+}
+
+bool GunnerSelfHit(AirStruc* aircraft, UByte* damageByte, bool upper) {
+  const MannedGun& m = Manned();
+  if (aircraft == nullptr || m.aircraft != aircraft || m.record < 0) return false;
+  if (damageByte == nullptr || *damageByte == 255) return false;
+  // Only the nose and the lower rear guns of the bombers can reach their own airframe.
+  if (m.type != LT_LUF_REARBOT && m.type != LT_LUF_NOSE) return false;
+  const VehicleInit* type = aircraft->classtype;
+  if (type == nullptr || !type->IsPlane()) return false;
+  const auto& plane = static_cast<const SimplePlaneInit&>(*type);
+  const UByte* record = launcher_record::Record(*aircraft, m.record);
+  if (record == nullptr) return false;
+  const UWord hdg = launcher_record::GetWord(record, launcher_record::HDG);
+  const auto pitch = static_cast<SWord>(launcher_record::GetWord(record, launcher_record::PITCH));
+  const UWord low = upper ? plane.FinlhdgMin() : plane.FinrhdgMin();
+  const UWord high = upper ? plane.FinlhdgMax() : plane.FinrhdgMax();
+  if (hdg <= low || hdg >= high) return false;
+  if (pitch == 0 || pitch >= plane.FinPitch()) return false;
+  constexpr UWord kOneIn64 = 1024;
+  if (Math_Lib.Rnd() >= kOneIn64) return false;
+  const SLong level = std::min<SLong>(*damageByte + 8, 255);
+  damage::UpdateDamageState(aircraft, aircraft, damageByte, level, 4, 0);
+  return true;
 }
 
 int MannedGunPosition() {

@@ -51,6 +51,11 @@ SLong CountShapeLaunchers(const ShapeHeader& header);
 // an eye.
 bool GunnerEyePoint(const item& it, int manned, const Coords3D& eyeOffset, Coords3D& out);
 
+// FuelTrailTankLevel: how full (0-100 per cent) the fuel tank behind the trail launcher (an
+// entry of the shape's launcher list, 0x80-0x8f) is: the first tank of the type with a capacity
+// on the launcher's side (x below -40 left, above 40 right, else centre). 100 when there is no
+// such tank or the entry is no fuel trail.
+SLong FuelTrailTankLevel(const AirStruc& aircraft, SLong entry);
 // The rounds' load taken off the accumulator of the launcher's side (each amount capped by what
 // is left, through the flight model's StoreRelease); the counts themselves are the caller's.
 // Records 0-4 only; bombs stay while a replay is recorded with fewer than two players; a drop
@@ -98,6 +103,13 @@ bool SelectGunPosition(AirStruc* aircraft, SLong n);
 // EndGunPosition: without keep the manned record gets its own kind and weapons word back (unless
 // it has since become a trail or store); either way no gun is manned.
 void EndGunPosition(bool keep);
+// GunnerSelfHit: a gun the player mans that was a nose or lower rear gun (before manning) can
+// hit its own aircraft's fin: with its heading strictly inside the type's fin arc (the left pair
+// FinlhdgMin-FinlhdgMax when upper, else the right pair) and its pitch nonzero and below the
+// type's FinPitch, one time in 64 the damage byte (in the aircraft's block) rises by 8 (255 at
+// most) through UpdateDamageState, the aircraft its own hitter. True when it did; nothing while
+// no gun is manned on the aircraft or the byte holds 255.
+bool GunnerSelfHit(AirStruc* aircraft, UByte* damageByte, bool upper);
 // The manned gun position's number (-1 none) and its record.
 int MannedGunPosition();
 UByte* MannedGunRecord();

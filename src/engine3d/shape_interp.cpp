@@ -306,10 +306,15 @@ void Common3d::InterpretShapeCode(ShapeRegisters& r, const UByte* cursor) {
     Fail(r, __LINE__, "Shape streams nested too deeply, shape %d\n", DrawnShape(r));
     return;
   }
+  if (r.depth == 0) r.steps = 0;
   ++r.depth;
   while (!r.failed) {
     if (!r.InCode(cursor)) {
       Fail(r, __LINE__, "Shape stream runs past its byte code, shape %d\n", DrawnShape(r));
+      break;
+    }
+    if (++r.steps > ShapeRegisters::kMostSteps) {
+      Fail(r, __LINE__, "Shape stream runs in a loop, shape %d\n", DrawnShape(r));
       break;
     }
     const UByte opcode = *cursor++;

@@ -129,6 +129,10 @@ struct ShapeRegisters {
   // Nesting depth of the running stream; a stream stops when an instruction fails.
   int depth = 0;
   bool failed = false;
+  // Instructions run since the outermost stream began: a shape file's backward branch must
+  // not loop for ever.
+  static constexpr SLong kMostSteps = 65536;
+  SLong steps = 0;
 
   // Bounded access to the animation data: reads outside the block give 0, writes are dropped.
   UByte AnimByte(SLong at) const;

@@ -514,6 +514,55 @@ TEST(StoresAccumulators, ADropTankTakesTheFuelOfItsSidesTank) {
   aircraft.ReleaseAnim();
 }
 
+// A fuel trail shows how full the tank on its side is; an entry that is no trail, or a side
+// without a tank, reads as full.
+TEST(FuelTrail, TheLevelIsTheFillOfTheTankOnTheTrailsSide) {
+  auto type = movetest::MakeType(2);
+  auto& f = static_cast<VehicleInitFields&>(*type);
+  const SLong caps[4] = {400, 200, 200, 0};
+  const SLong xs[4] = {0, -200, 200, 0};
+  std::copy(std::begin(caps), std::end(caps), f.FuelTankCap);
+  std::copy(std::begin(xs), std::end(xs), f.FuelTankXPos);
+  AirStruc aircraft;
+  aircraft.classtype = type.get();
+  aircraft.shape = builtin_shapes::BF109_SHAPE;
+  // 75 per cent in the fuselage, 50 in the left wing, 10 in the right.
+  aircraft.fly.fuel_content = {300000, 100000, 20000, 0};
+  const ShapeHeader* shape = shape_headers::GetShapeData(aircraft.shape);
+  int trails = 0;
+  for (size_t i = 0; i < shape->launchers.size(); ++i) {
+    const ShapeLauncher& l = shape->launchers[i];
+    SCOPED_TRACE(testing::Message() << "entry " << i << " type " << int(l.LauncherType));
+    SLong expected = 100;
+    if (l.LauncherType >= LT_FUEL && l.LauncherType < 0x90) {
+      ++trails;
+      expected = l.x < -40 ? 50 : (l.x > 40 ? 10 : 75);
+    }
+    EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, static_cast<SLong>(i)), expected);
+  }
+  ASSERT_GT(trails, 0);
+  const SLong trail =
+      static_cast<SLong>(std::find_if(shape->launchers.begin(), shape->launchers.end(),
+                                      [](const ShapeLauncher& l) {
+                                        return l.LauncherType >= LT_FUEL && l.LauncherType < 0x90;
+                                      }) -
+                         shape->launchers.begin());
+  // An empty tank reads 0, an overfull one 100.
+  aircraft.fly.fuel_content = {0, 0, 0, 0};
+  EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, trail), 0);
+  aircraft.fly.fuel_content = {900000, 900000, 900000, 0};
+  EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, trail), 100);
+  // No tank of any capacity, no type, or an entry outside the list: full.
+  aircraft.fly.fuel_content = {0, 0, 0, 0};
+  std::fill(std::begin(f.FuelTankCap), std::end(f.FuelTankCap), 0);
+  EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, trail), 100);
+  aircraft.classtype = nullptr;
+  EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, trail), 100);
+  aircraft.classtype = type.get();
+  EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, -1), 100);
+  EXPECT_EQ(launchers::FuelTrailTankLevel(aircraft, 200), 100);
+}
+
 TEST(RefreshWeaponShapes, AReloadHangsTheStoresAgainAndPutsTheirLoadBack) {
   AirStruc aircraft;
   aircraft.shape = builtin_shapes::BF110_SHAPE;
@@ -649,6 +698,70 @@ TEST_F(GunPositions, AMannedGunFiresAsARearGunUntilItIsLeft) {
   EXPECT_EQ(lr::Record(bomber, 0)[lr::TYPE], LT_LUF_NOSE);
   EXPECT_EQ(launchers::MannedGunPosition(), -1);
   EXPECT_EQ(launchers::MannedGunRecord(), nullptr);
+}
+
+// The nose or ventral gun the player mans may shoot its own fin: only inside the type's fin
+// arc (left pair when upper, right pair otherwise) below its fin pitch, one time in 64.
+TEST_F(GunPositions, AMannedLowerGunInsideTheFinArcHitsItsOwnAircraft) {
+  auto type = movetest::MakeType(0);
+  auto& fin = static_cast<SimplePlaneFields&>(*type);
+  fin.FinlhdgMin = 0x7000;
+  fin.FinlhdgMax = 0x8000;
+  fin.FinrhdgMin = 0x8000;
+  fin.FinrhdgMax = 0x9000;
+  fin.FinPitch = 0x0800;
+  bomber.classtype = type.get();
+  constexpr size_t kTail = 150;
+  struct Case {
+    const char* name;
+    int position;  // the gun manned (-1 none): 0 nose, 1 dorsal, 2 ventral
+    UWord hdg;
+    SWord pitch;
+    bool upper;
+    UByte before;
+    bool hits;
+  };
+  const Case cases[] = {
+      {"ventral in the left arc", 2, 0x7800, 0x0400, true, 10, true},
+      {"nose in the right arc", 0, 0x8800, -0x0400, false, 10, true},
+      {"near 255 it stops at 255", 2, 0x7800, 0x0400, true, 250, true},
+      {"the other pair's arc", 2, 0x8800, 0x0400, true, 10, false},
+      {"on the arc's limit", 2, 0x7000, 0x0400, true, 10, false},
+      {"level", 2, 0x7800, 0, true, 10, false},
+      {"at the fin pitch", 2, 0x7800, 0x0800, true, 10, false},
+      {"the dorsal gun", 1, 0x7800, 0x0400, true, 10, false},
+      {"a byte already at 255", 2, 0x7800, 0x0400, true, 255, false},
+      {"no gun manned", -1, 0x7800, 0x0400, true, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launchers::EndGunPosition(false);
+    if (c.position >= 0) {
+      ASSERT_TRUE(launchers::SelectGunPosition(&bomber, c.position));
+      UByte* record = lr::Record(bomber, c.position);
+      lr::SetWord(record, lr::HDG, static_cast<SWord>(c.hdg));
+      lr::SetWord(record, lr::PITCH, c.pitch);
+    }
+    UByte* tail = bomber.Anim.At(kTail);
+    int hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+      *tail = c.before;
+      if (launchers::GunnerSelfHit(&bomber, tail, c.upper)) {
+        ++hits;
+        EXPECT_EQ(*tail, std::min(c.before + 8, 255));
+      } else {
+        EXPECT_EQ(*tail, c.before);
+      }
+    }
+    if (c.hits) {
+      // About 31 of 2000.
+      EXPECT_GT(hits, 10);
+      EXPECT_LT(hits, 70);
+    } else {
+      EXPECT_EQ(hits, 0);
+    }
+  }
+  bomber.classtype = nullptr;
 }
 
 TEST_F(GunPositions, KeepLeavesTheRecordAndNoPositionMeansThePilot) {

@@ -222,6 +222,36 @@ TEST_F(InterpretTest, Opcode167EndsTheStreamWithBollocksInstruction) {
   EXPECT_TRUE(Reported("Bollocks instruction!!")) << _Error.CollectedText();
 }
 
+// A shape file is outside input: a branch back to itself is stopped and reported, and the
+// bound counts the nested streams' instructions too.
+TEST_F(InterpretTest, AStreamThatBranchesBackIsStopped) {
+  ShapeWriter w;
+  StartDrawing(w);
+  const Label top = w.NewLabel();
+  w.Bind(top);
+  Mark(w, 1);
+  w.Op(op::dogotono);
+  w.Offset(top);
+  w.Op(op::doretno);
+  RunStream(w);
+  EXPECT_TRUE(r.failed);
+  EXPECT_TRUE(Reported("Shape stream runs in a loop, shape 1")) << _Error.CollectedText();
+  // The marker ran about half the bound (a mark and a branch per turn), not for ever.
+  EXPECT_GT(visits.size(), 1000u);
+  EXPECT_LE(visits.size(), static_cast<size_t>(ShapeRegisters::kMostSteps));
+}
+
+TEST_F(InterpretTest, TheStepCountStartsAgainForEachObject) {
+  ShapeWriter w;
+  StartDrawing(w);
+  Mark(w, 1);
+  w.Op(op::doretno);
+  r.steps = ShapeRegisters::kMostSteps;
+  RunStream(w);
+  EXPECT_FALSE(r.failed) << _Error.CollectedText();
+  EXPECT_EQ(VisitIds(), std::vector<int>{1});
+}
+
 TEST_F(InterpretTest, ErrorInstructionsAreReportedAndEndTheWalk) {
   struct Case {
     int opcode;

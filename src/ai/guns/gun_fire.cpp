@@ -144,11 +144,10 @@ void FireGuns(AirStruc& aircraft, SLong delay, SLong) {
     const long long burst = static_cast<long long>(choice.info.interval) * choice.info.second;
     delay = static_cast<SLong>(
         std::clamp<long long>(std::max<long long>(delay, burst), 0, kLongestCountdown));
-    // The record's rounds drop by the shot's rounds (the type's guns) in FireLauncher; the
+    // The record's rounds drop by the shot's rounds (the type's guns) in FireBullet; the
     // sound was played above, near the player only.
     if (World* world = CurrentWorld()) {
-      FireLauncher(aircraft, choice.record, choice.slot, choice.info, *world, false, false,
-                   VolleyGuns(choice));
+      FireBullet(aircraft, choice.record, choice.slot, choice.info, *world, VolleyGuns(choice));
     }
   }
   aircraft.stores.countdown = static_cast<UWord>(std::clamp<SLong>(delay, 0, kLongestCountdown));

@@ -7,6 +7,7 @@
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
 #include "sim/transients/transient_item.h"
+#include "sim/weapons/weapon_movers.h"
 #include "sim/weapons/weapon_release.h"
 #include "sim/weapons/weapon_shot_rules.h"
 #include "world/aircraft_anim.h"
@@ -225,9 +226,9 @@ SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLa
       aircraft.weap.flags |= cannon ? AirStrucWeap::kCannonFiring : AirStrucWeap::kGunsFiring;
     }
     if (gunSound) PlayGunSound(aircraft);
-    TransientItem* round = LaunchBullet(aircraft, info.velocity, shape, at, world);
     result = weapon_release::RoundsPerShot(aircraft);
     if (cannon) result = std::max<SLong>(result / 2, 1);
+    TransientItem* round = LaunchBullet(aircraft, info.velocity, shape, at, world, type, result);
     // A round that could not be made is not linked into the salvo.
     if (round != nullptr) {
       round->volleyguns = static_cast<UByte>(std::clamp<SLong>(volleyGuns, 0, 255));
@@ -247,6 +248,13 @@ SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLa
   }
   if (result > 0) world_events::Note("fire", aircraft.UID(), slot, result);
   return result;
+}
+
+SLong FireBullet(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
+                 World& world, SLong volleyGuns) {
+  if (record == nullptr) return 0;
+  ClearWeaponSlotMark(&aircraft, nullptr, 0);
+  return FireLauncher(aircraft, record, slot, info, world, false, false, volleyGuns);
 }
 
 SLong FireSelected(AirStruc& aircraft, World& world, bool special) {

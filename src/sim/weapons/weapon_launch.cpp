@@ -13,6 +13,7 @@
 #include "sim/transients/transient_manager.h"
 #include "sim/weapons/weapon_release.h"
 #include "sim/weapons/weapon_shot_rules.h"
+#include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
@@ -96,9 +97,22 @@ bool IsWeaponType(UByte type) {
 }  // namespace
 
 TransientItem* LaunchBullet(AirStruc& aircraft, SLong muzzleSpeed, ShapeNum shape,
-                            const Coords3D& position, World& world) {
-  TransientItem* round =
-      LaunchTransientFrom(&aircraft, shape, TLX_Values.BULLET_LIFESPAN, MOBILE_BULLET);
+                            const Coords3D& position, World& world, UByte type, SLong rounds) {
+  const UByte family = LauncherFamily(type);
+  if (family == LT_BULLET || family == LT_CANNON) {
+    // Several guns at once light the muzzle flashes of a fully animated aircraft.
+    if (rounds > 1 && GetEngine3dHooks().getShapeData(aircraft.shape)->AnimType == 1) {
+      const UByte flash = family == LT_CANNON ? 2 : 1;
+      using weapon_release::FIRING_ANIM_BITS;
+      using weapon_release::FIRING_ANIM_BYTE;
+      const UByte kept = aircraft_anim::Byte(aircraft, FIRING_ANIM_BYTE) & ~FIRING_ANIM_BITS;
+      aircraft_anim::SetByte(aircraft, FIRING_ANIM_BYTE, static_cast<UByte>(kept | flash));
+    }
+    // Drawn and not used: the shared sequence moves on as every other machine's does.
+    (void)Math_Lib.Rnd();
+  }
+  const SLong life = (Math_Lib.rnd(30) + TLX_Values.BULLET_LIFESPAN) | 3;
+  TransientItem* round = LaunchTransientFrom(&aircraft, shape, life, MOBILE_BULLET);
   if (round == nullptr) return nullptr;
   round->World = position;
   SetSide(*round, aircraft);

@@ -11,6 +11,7 @@
 #include "core/types.h"
 #include "world/engine3d_hooks.h"
 #include "world/item.h"
+#include "world/launcher_types.h"
 
 class AirStruc;
 class TransientItem;
@@ -24,10 +25,18 @@ class World;
 // is the number of guns whose volley the round stands for (an AI burst's), kept on the round.
 SLong FireLauncher(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
                    World& world, bool special, bool gunSound = true, SLong volleyGuns = 0);
+// FireBullet: an AI burst (or one received from another machine) from a gun record. Every
+// record lets go of its last round first, so a burst's round starts a salvo of its own; then
+// the record fires as FireLauncher does, without the gun sound (the caller plays it).
+SLong FireBullet(AirStruc& aircraft, UByte* record, SLong slot, const WeaponLauncherInfo& info,
+                 World& world, SLong volleyGuns);
 // A bullet or shell from the muzzle at position (the aircraft's velocity plus the muzzle
-// speed along its line of flight); null when none could be made.
+// speed along its line of flight); null when none could be made. A gun or cannon type fired
+// as several rounds at once lights the gun flashes. The life is the bullet lifespan plus 0-29, with
+// its low two bits set.
 TransientItem* LaunchBullet(AirStruc& aircraft, SLong muzzleSpeed, ShapeNum shape,
-                            const Coords3D& position, World& world);
+                            const Coords3D& position, World& world, UByte type = LT_BULLET,
+                            SLong rounds = 1);
 // A bomb falling from the station; special (a jettison, napalm) launches the plain drop.
 TransientItem* LaunchBomb(AirStruc& aircraft, ShapeNum shape, const Coords3D& position,
                           World& world, bool special);

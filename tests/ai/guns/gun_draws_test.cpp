@@ -85,7 +85,9 @@ TEST_P(GunDrawTest, EachStepDrawsAsOftenAsItsRulesAsk) {
   }
   Math_Lib.StoreRndState(after);
   EXPECT_EQ(Log().shots.size(), c.fires ? 1u : 0u);
-  EXPECT_EQ(DrawsBetween(before, after), c.draws);
+  // The burst's bullet draws twice more: a number it does not use and its life.
+  constexpr int kBulletDraws = 2;
+  EXPECT_EQ(DrawsBetween(before, after), c.draws + (c.fires ? kBulletDraws : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

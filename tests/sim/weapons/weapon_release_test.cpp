@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/math_lib.h"
+#include "core/tlx_values.h"
 #include "input/key_state.h"
 #include "sim/support/launch_test_support.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
 #include "sim/weapons/weapon_release.h"
+#include "sim/weapons/weapon_shot_rules.h"
 #include "sim/host/world_events.h"
 #include "world/ai_hooks.h"
+#include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/launcher_types.h"
@@ -413,6 +417,98 @@ TEST_F(WeaponRelease, ShotsOfARecordFormASalvo) {
   EXPECT_EQ(third->linkstate, LINK_FIRED_PREV_DEAD);
   EXPECT_EQ(third->prevround, nullptr);
   EXPECT_EQ(aircraft().weap.lastround[0], third);
+}
+
+// The next two numbers of the shared generator, which is left where it was.
+std::pair<UWord, UWord> PeekTwoRandoms() {
+  UByte state[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(state);
+  const UWord first = Math_Lib.Rnd();
+  const UWord second = Math_Lib.Rnd();
+  EXPECT_TRUE(Math_Lib.LoadRndState(state));
+  return {first, second};
+}
+
+// A bullet lives the lifespan plus 0-29 centiseconds with its low two bits set; guns and cannon
+// draw one number first that they do not use, other types do not.
+TEST_F(WeaponRelease, ABulletsLifeIsTheLifespanPlusARandomPartWithBits0And1Set) {
+  struct Case {
+    UByte type;
+    bool skipsOne;
+  };
+  const Case cases[] = {{LT_BULLET, true}, {LT_CANNON, true}, {LT_BOMB, false}};
+  const SLong kept = TLX_Values.BULLET_LIFESPAN;
+  TLX_Values.BULLET_LIFESPAN = 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int(c.type));
+    const auto [first, second] = PeekTwoRandoms();
+    const UWord used = c.skipsOne ? second : first;
+    TransientItem* round =
+        LaunchBullet(aircraft(), 7750000, 257, aircraft().World, scene.world, c.type, 1);
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(round->timer, (((SLong{used} * 30) >> 16) + 256) | 3);
+  }
+  // Over many rounds the life spreads over the whole range and never loses its low bits.
+  SLong shortest = 1000, longest = 0;
+  for (int i = 0; i < 200; ++i) {
+    TransientItem* round =
+        LaunchBullet(aircraft(), 7750000, 257, aircraft().World, scene.world, LT_BULLET, 1);
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(round->timer & 3, 3);
+    shortest = std::min(shortest, round->timer);
+    longest = std::max(longest, round->timer);
+  }
+  EXPECT_EQ(shortest, 259);
+  EXPECT_EQ(longest, 287);
+  TLX_Values.BULLET_LIFESPAN = kept;
+}
+
+// Several rounds at once light the gun flashes (byte 143 bits 0-1: 1 guns, 2 cannon) of an
+// aircraft drawn with the full animation; a single round or another shape leaves them alone.
+TEST_F(WeaponRelease, SeveralRoundsAtOnceLightTheGunFlashes) {
+  struct Case {
+    UByte type;
+    SLong rounds;
+    SWord animType;
+    UByte flash;
+  };
+  const Case cases[] = {
+      {LT_BULLET, 4, 1, 1}, {LT_CANNON, 2, 1, 2}, {LT_BULLET_LUF, 2, 1, 1},
+      {LT_BULLET, 1, 1, 0}, {LT_BULLET, 4, 0, 0}, {LT_BOMB, 4, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "type " << int(c.type) << " rounds " << c.rounds << " anim " << c.animType);
+    launchtest::Shapes()[launchtest::kAircraftShape].AnimType = c.animType;
+    // The other bits of the byte stay as they were.
+    aircraft_anim::SetByte(aircraft(), weapon_release::FIRING_ANIM_BYTE, 0xF0);
+    LaunchBullet(aircraft(), 7750000, 257, aircraft().World, scene.world, c.type, c.rounds);
+    EXPECT_EQ(aircraft_anim::Byte(aircraft(), weapon_release::FIRING_ANIM_BYTE), 0xF0 | c.flash);
+  }
+  launchtest::Shapes()[launchtest::kAircraftShape].AnimType = 1;
+}
+
+// An AI burst lets go of every record's last round: its round starts a salvo of its own while
+// the player's shots of a record stay linked.
+TEST_F(WeaponRelease, AnAIBurstStartsASalvoOfItsOwn) {
+  UByte* guns = SetRecord(0, LT_BULLET, 100);
+  SetRecord(1, LT_CANNON, 60);
+  FireLauncher(aircraft(), guns, 0, InfoOf(0), scene.world, false);
+  item* other = Rounds(MOBILE_BULLET).front();
+  aircraft().weap.lastround[1] = other;
+  Samples().clear();
+  EXPECT_EQ(FireBullet(aircraft(), guns, 0, InfoOf(0), scene.world, 2), 4);
+  std::vector<TransientItem*> rounds = Rounds(MOBILE_BULLET);
+  ASSERT_EQ(rounds.size(), 2u);
+  EXPECT_EQ(rounds[1]->prevround, nullptr);
+  EXPECT_EQ(rounds[1]->linkstate, LINK_FIRED);
+  EXPECT_EQ(rounds[1]->volleyguns, 2);
+  EXPECT_FALSE(rounds[0]->IsHeld());
+  EXPECT_EQ(aircraft().weap.lastround[0], rounds[1]);
+  EXPECT_EQ(aircraft().weap.lastround[1], nullptr);
+  EXPECT_EQ(lr::Rounds(guns), 92);
+  // No sound: the AI's burst plays it itself, near the player only.
+  EXPECT_TRUE(Samples().empty());
 }
 
 TEST_F(WeaponRelease, ARoundThatCouldNotBeMadeIsNotLinked) {
