@@ -38,6 +38,32 @@ float Fraction(float v) {
   return v - std::floor(v);
 }
 
+// Steps from (a, h, b) toward the sun until the ray leaves the cloud band, counting the steps
+// at which `inCloud` (wrapped lighting column, wrapped row, height) holds.
+template <typename InCloud>
+int MarchTowardSun(const CloudWeather& w, float a, float h, float b, uint64_t& steps,
+                   InCloud inCloud) {
+  const float tx = kMarchMiddle + kMarchMiddle * w.sun.x;
+  const float ty = kMarchHeight + kMarchMiddle * w.sun.y;
+  const float tz = kMarchMiddle - kMarchMiddle * w.sun.z;
+  float dx = tx - a, dy = ty - h, dz = tz - b;
+  const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (len <= 0.0f) return 0;
+  dx /= len;
+  dy /= len;
+  dz /= len;
+  int count = 0;
+  for (int s = 0; s < kMarchSteps; ++s) {
+    a += dx;
+    h += dy;
+    b += dz;
+    if (h > w.cloudDensity) break;
+    ++steps;
+    if (inCloud(WrapLight(a), WrapLight(b), h)) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 float CloudFade(float distance) {
@@ -121,51 +147,16 @@ void CumulusLayer::RestartLighting() {
 }
 
 int CumulusLayer::MarchTop(const CloudWeather& w, float a, float h, float b) const {
-  const float tx = kMarchMiddle + kMarchMiddle * w.sun.x;
-  const float ty = kMarchHeight + kMarchMiddle * w.sun.y;
-  const float tz = kMarchMiddle - kMarchMiddle * w.sun.z;
-  float dx = tx - a, dy = ty - h, dz = tz - b;
-  const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (len <= 0.0f) return 0;
-  dx /= len;
-  dy /= len;
-  dz /= len;
-  int count = 0;
-  for (int s = 0; s < kMarchSteps; ++s) {
-    a += dx;
-    h += dy;
-    b += dz;
-    if (h > w.cloudDensity) break;
-    ++steps_;
-    const int ia = WrapLight(a);
-    const int ib = WrapLight(b);
+  return MarchTowardSun(w, a, h, b, steps_, [&](int ia, int ib, float y) {
     const float d = Density(ib * 4, ia * 4);
     const float blended = d + (Cover(ib * 4, ia * 4) - d) * w.cloudDarkness;
-    if (h >= -blended && h <= blended) ++count;
-  }
-  return count;
+    return y >= -blended && y <= blended;
+  });
 }
 
 int CumulusLayer::MarchInside(const CloudWeather& w, float a, float h, float b) const {
-  const float tx = kMarchMiddle + kMarchMiddle * w.sun.x;
-  const float ty = kMarchHeight + kMarchMiddle * w.sun.y;
-  const float tz = kMarchMiddle - kMarchMiddle * w.sun.z;
-  float dx = tx - a, dy = ty - h, dz = tz - b;
-  const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (len <= 0.0f) return 0;
-  dx /= len;
-  dy /= len;
-  dz /= len;
-  int count = 0;
-  for (int s = 0; s < kMarchSteps; ++s) {
-    a += dx;
-    h += dy;
-    b += dz;
-    if (h > w.cloudDensity) break;
-    ++steps_;
-    if (h <= Density(WrapLight(b) * 4, WrapLight(a) * 4)) ++count;
-  }
-  return count;
+  return MarchTowardSun(w, a, h, b, steps_,
+                        [&](int ia, int ib, float y) { return y <= Density(ib * 4, ia * 4); });
 }
 
 int CumulusLayer::LightTopTexel(const CloudWeather& w, int a, int b, Rgb& out) const {

@@ -327,7 +327,7 @@ int ReadIBFromBinaryInMemory(StaticShapeRecord* record, int shape, ModelCursor& 
     block->textureNumber = texture;
     block->goOn = goOn;
     for (uint32_t t = 0; t < triangles; ++t) {
-      uint16_t a, b, d;
+      uint16_t a = 0, b = 0, d = 0;
       model_geometry::TakeU16(c, a);
       model_geometry::TakeU16(c, b);
       model_geometry::TakeU16(c, d);

@@ -28,6 +28,18 @@ inline void WriteBuiltinShapes(const TempFolder& folder) {
   }
 }
 
+// Makes `folder` the data, install and settings tree and sets the file manager up on it.
+inline void UseShapeTreeIn(const TempFolder& folder) {
+  const std::string root = folder.path() + "/";
+  platform::os::SetDataRoot(root);
+  platform::os::SetInstallRoot(root);
+  SetSettingsFolder(root);
+  TLX_Values.AutomaticPreload = false;
+  platform::ui::Headless().SetEcho(false);
+  File_Man.SetMemoryQuery(PlentyOfMemory);
+  File_Man.setup();
+}
+
 // The process's tree of builtin shapes (written once), made the data tree and the file
 // manager set up on it. For a folder's reset, after the libraries are back at start-up.
 inline void UseBuiltinShapeTree() {
@@ -36,14 +48,7 @@ inline void UseBuiltinShapeTree() {
     WriteBuiltinShapes(*f);
     return f;
   }();
-  const std::string root = folder->path() + "/";
-  platform::os::SetDataRoot(root);
-  platform::os::SetInstallRoot(root);
-  SetSettingsFolder(root);
-  TLX_Values.AutomaticPreload = false;
-  platform::ui::Headless().SetEcho(false);
-  File_Man.SetMemoryQuery(PlentyOfMemory);
-  File_Man.setup();
+  UseShapeTreeIn(*folder);
 }
 
 }  // namespace testsupport

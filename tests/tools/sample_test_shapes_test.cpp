@@ -32,14 +32,7 @@ class SampleTestShapesTest : public ::testing::Test {
       folder_.Write(builtin_shape_files::ShapePath(static_cast<ShapeNum>(shape)),
                     std::string(bytes.begin(), bytes.end()));
     }
-    const std::string root = folder_.path() + "/";
-    platform::os::SetDataRoot(root);
-    platform::os::SetInstallRoot(root);
-    SetSettingsFolder(root);
-    TLX_Values.AutomaticPreload = false;
-    platform::ui::Headless().SetEcho(false);
-    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    File_Man.setup();
+    testsupport::UseShapeTreeIn(folder_);
     ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   }
   void TearDown() override {
