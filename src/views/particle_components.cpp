@@ -529,14 +529,19 @@ class SubPartTree final : public SubPart {
 };
 
 constexpr int kMaxRunDepth = 16;
+// Ten runs on each of a few levels would multiply into millions of components: the run effects'
+// components stop at this many, the definition's own are always made.
+constexpr size_t kMaxRunParts = 256;
 
 void MakeParts(ParticleParamNode& def, const ParticleDefinitions& all,
                ParticleParamNode& chainOwner, int depth) {
-  auto add = [&chainOwner](std::unique_ptr<SubPart> part) {
+  auto add = [&chainOwner, depth](std::unique_ptr<SubPart> part) {
+    if (depth > 0 && chainOwner.parts.size() >= kMaxRunParts) return;
     chainOwner.parts.push_back(std::move(part));
   };
   if (depth < kMaxRunDepth) {
     for (int id : def.runIds) {
+      if (chainOwner.parts.size() >= kMaxRunParts) break;
       ParticleParamNode* run = all.ById(id);
       if (run != nullptr && run != &def) MakeParts(*run, all, chainOwner, depth + 1);
     }

@@ -1,6 +1,8 @@
 #include "views/particle_defs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -458,6 +460,12 @@ void ParticleDefinitions::ParseLine(const char* raw) {
   } else if (is("bounce")) {
     d->bounce = v.Num(0);
   } else if (is("addemitter")) {
+    // Every emitter adds to each particle's data and work: a damaged file must not make a
+    // particle of megabytes. The keys of an emitter beyond the limit are ignored.
+    if (d->emitters.size() >= EMITTERS) {
+      currentEmitter_ = nullptr;
+      return;
+    }
     d->emitters.emplace_back();
     currentEmitter_ = &d->emitters.back();
   } else if (is("emitter.activealtitude")) {
@@ -573,21 +581,65 @@ void ParticleDefinitions::ParseLine(const char* raw) {
   }
 }
 
-bool ParticleDefinitions::Reaches(const ParticleParamNode* from, const ParticleParamNode* target,
-                                  std::vector<const ParticleParamNode*>& seen) const {
-  for (const ParticleParamNode* s : seen)
-    if (s == from) return false;
-  seen.push_back(from);
-  auto step = [&](int id) {
-    const ParticleParamNode* next = ById(id);
-    if (next == nullptr) return false;
-    return next == target || Reaches(next, target, seen);
+// Strongly connected parts of the run and lod links, walked without recursion and in linear
+// time: a damaged file may chain thousands of definitions.
+std::vector<bool> ParticleDefinitions::OnLoops() const {
+  const size_t n = idTable_.size();
+  std::vector<std::vector<size_t>> links(n);
+  std::vector<bool> loop(n, false);
+  for (size_t v = 0; v < n; ++v) {
+    if (idTable_[v] == nullptr) continue;
+    auto link = [&](int id) {
+      if (!IsValidEffectId(id)) return;
+      const size_t w = static_cast<size_t>(id);
+      if (w == v) loop[v] = true;
+      links[v].push_back(w);
+    };
+    for (int id : idTable_[v]->runIds) link(id);
+    for (const auto& lod : idTable_[v]->lods) link(lod.id);
+  }
+  constexpr size_t kUnseen = SIZE_MAX;
+  std::vector<size_t> index(n, kUnseen), low(n, 0);
+  std::vector<bool> stacked(n, false);
+  std::vector<size_t> stack;
+  std::vector<std::pair<size_t, size_t>> walk;  // vertex, next link to follow
+  size_t counter = 0;
+  auto enter = [&](size_t v) {
+    index[v] = low[v] = counter++;
+    stack.push_back(v);
+    stacked[v] = true;
+    walk.emplace_back(v, 0);
   };
-  for (int id : from->runIds)
-    if (step(id)) return true;
-  for (const auto& lod : from->lods)
-    if (step(lod.id)) return true;
-  return false;
+  for (size_t root = 0; root < n; ++root) {
+    if (idTable_[root] == nullptr || index[root] != kUnseen) continue;
+    enter(root);
+    while (!walk.empty()) {
+      const size_t v = walk.back().first;
+      if (walk.back().second < links[v].size()) {
+        const size_t w = links[v][walk.back().second++];
+        if (index[w] == kUnseen)
+          enter(w);
+        else if (stacked[w])
+          low[v] = std::min(low[v], index[w]);
+        continue;
+      }
+      if (low[v] == index[v]) {
+        // The part rooted at v: a loop when it has more than one member.
+        size_t first = stack.size();
+        do --first;
+        while (stack[first] != v);
+        const bool several = stack.size() - first > 1;
+        for (size_t k = first; k < stack.size(); ++k) {
+          stacked[stack[k]] = false;
+          if (several) loop[stack[k]] = true;
+        }
+        stack.resize(first);
+      }
+      walk.pop_back();
+      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[v]);
+    }
+  }
+  return loop;
 }
 
 void ParticleDefinitions::Finish() {
@@ -636,9 +688,9 @@ void ParticleDefinitions::Finish() {
   }
   // A definition that reaches itself through run or lod would recurse while its chain is built
   // and spawn for ever: it is refused.
+  const std::vector<bool> onLoop = OnLoops();
   for (auto& d : defs_) {
-    std::vector<const ParticleParamNode*> seen;
-    if (Reaches(d.get(), d.get(), seen)) {
+    if (onLoop[static_cast<size_t>(d->id)]) {
       d->refused = true;
       warnings_.push_back("particle effect " + d->name + " runs itself; refused");
     }

@@ -18,6 +18,7 @@ class SubPart;
 constexpr float SCALE = 30.48f;
 constexpr int TRACK_KEYS = 10;
 constexpr int RUN_ENTRIES = 10;
+constexpr size_t EMITTERS = 64;
 constexpr int NAME_CHARS = 32;
 constexpr int TEXTURE_NAME_CHARS = 63;
 constexpr int LINE_CHARS = 1024;
@@ -168,8 +169,8 @@ class ParticleDefinitions {
   void ParseLine(const char* line);
   void Finish();
   ParticleTextureNode* Texture(const std::string& name);
-  bool Reaches(const ParticleParamNode* from, const ParticleParamNode* target,
-               std::vector<const ParticleParamNode*>& seen) const;
+  // Whether each id lies on a loop of run or lod links.
+  std::vector<bool> OnLoops() const;
 
   std::vector<std::unique_ptr<ParticleParamNode>> defs_;
   std::vector<std::unique_ptr<ParticleTextureNode>> textures_;

@@ -10,6 +10,7 @@
 
 #include "support/temp_folder.h"
 #include "sim/transients/effect_launchers_data.h"
+#include "views/particle_components.h"
 #include "views/particle_defs.h"
 
 using particles::ParticleDefinitions;
@@ -218,6 +219,57 @@ TEST(ParticleDefinitionsTest, DefinitionsThatReachThemselvesAreRefused) {
   // Reaching a refused loop does not make a definition refuse itself.
   EXPECT_TRUE(defs.IsValidEffectId(17));
   EXPECT_EQ(defs.Warnings().size(), 3u);
+}
+
+// Thousands of definitions each running the next: loading stays quick and shallow, and a loop
+// closed at the far end refuses every definition on it.
+TEST(ParticleDefinitionsTest, LongChainsOfRunsLoadAndTheirLoopsAreRefused) {
+  constexpr int kCount = 5000;
+  for (const bool closed : {false, true}) {
+    std::string text;
+    for (int i = 0; i < kCount; ++i) {
+      text += "defineparticle = d" + std::to_string(i) + "\n";
+      if (i + 1 < kCount || closed) text += "run = d" + std::to_string((i + 1) % kCount) + "\n";
+    }
+    const auto defs = Load(text);
+    ASSERT_EQ(defs.All().size(), static_cast<size_t>(kCount));
+    for (int id : {155, 155 + kCount / 2, 155 + kCount - 1})
+      EXPECT_EQ(defs.IsValidEffectId(id), !closed) << id << (closed ? " closed" : " open");
+    EXPECT_EQ(defs.Warnings().size(), closed ? static_cast<size_t>(kCount) : 0u);
+  }
+}
+
+// Ten runs of the next definition on each of eight levels would make 10^8 components.
+TEST(ParticleDefinitionsTest, RunsThatMultiplyStopAtALimitAndKeepTheirOwnParts) {
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    text += "defineparticle = m" + std::to_string(i) + "\n";
+    if (i + 1 < 8)
+      for (int k = 0; k < 10; ++k) text += "run = m" + std::to_string(i + 1) + "\n";
+  }
+  const auto defs = Load(text);
+  const ParticleParamNode* top = defs.ById(155);
+  ASSERT_NE(top, nullptr);
+  ASSERT_GE(top->parts.size(), 2u);
+  EXPECT_LE(top->parts.size(), 258u);
+  // The definition's own parts are made last, so they are applied first.
+  EXPECT_STREQ(top->chain->Name(), "SubPartStaticSize");
+  EXPECT_EQ(&top->chain->Owner(), top);
+  EXPECT_STREQ(top->chain->next->Name(), "SubPartPoly");
+  EXPECT_EQ(&top->chain->next->Owner(), top);
+  // The deepest definition runs nothing.
+  EXPECT_EQ(defs.ById(162)->parts.size(), 2u);
+}
+
+TEST(ParticleDefinitionsTest, EmittersBeyondTheLimitAndTheirKeysAreIgnored) {
+  std::string text = "defineparticle = $Fire\n";
+  for (size_t i = 0; i < particles::EMITTERS; ++i) text += "addemitter\nemitter.mode = PERSEC\n";
+  text += "addemitter\nemitter.mode = EMITWHILEACTIVE\nemitter.velocity = 3\n";
+  const auto defs = Load(text);
+  const auto& d = Only(defs);
+  ASSERT_EQ(d.emitters.size(), particles::EMITTERS);
+  EXPECT_EQ(d.emitters.back().mode, 1);
+  EXPECT_FLOAT_EQ(d.emitters.back().speed, 0.0f);
 }
 
 TEST(ParticleDefinitionsTest, TheFileIsReadThroughItsScrambledCopy) {
