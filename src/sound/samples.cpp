@@ -150,7 +150,8 @@ bool SoundEngine::Start(ChannelRecord& record, SampleSlot& slot, SLong effective
   if (it == nullptr && point != nullptr) record.position = *point;
 
   ULong length = slot.length;
-  const ULong skip = wave_sample::SkipStart(startFraction, length);
+  const ULong frame = static_cast<ULong>(slot.format.channels) * (slot.format.bits / 8u);
+  const ULong skip = wave_sample::SkipStart(startFraction, length, frame);
   platform::audio::WaveFormat format = slot.format;
   format.rate = static_cast<uint32_t>(sound::ClampFrequency(static_cast<int>(format.rate)));
   if (length == 0 || !device_->LoadBuffer(record.channel, format, slot.data + skip, length)) {
