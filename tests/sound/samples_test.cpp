@@ -142,6 +142,21 @@ TEST_F(SoundSamples, RefusedRequests) {
   EXPECT_FALSE(_Sound.SamplePlaying(0x7302));
 }
 
+TEST_F(SoundSamples, VolumesBeyondTheScaleAreHeldToFull) {
+  AddTone(0x7302);
+  Open(0);
+  const SLong volumes[] = {0x7FFFFFFF / 100, 0x7FFFFFFF};
+  for (const SLong volume : volumes) {
+    _Sound.SetBudget(5);
+    _Sound.PlaySample(0x7302, &items[0], volume);
+    ASSERT_TRUE(_Sound.SamplePlaying(0x7302)) << volume;
+    EXPECT_EQ(Fake().channels[3].volume, sound::VolumeAttenuation(511));
+    _Sound.StopAll();
+  }
+  _Sound.PlayOnce2(0x7302, -0x7FFFFFFF, 0);
+  EXPECT_FALSE(_Sound.SamplePlaying(0x7302));
+}
+
 TEST_F(SoundSamples, MissingVolumeTableSilencesTheSession) {
   AddTone(0x7302);
   AddSample(SAMPLE_VOLUME_TABLE, {1, 2});
