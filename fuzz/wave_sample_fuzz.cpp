@@ -24,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!device.Open(params, -1) || device.MakeChannels(1) != 1) __builtin_trap();
   ULong length = info.length;
   const double fraction = size > 0 ? data[size - 1] / 256.0 : 0.0;
-  const ULong skip = wave_sample::SkipStart(fraction, length);
-  if (skip + length > info.length || (length & 1) != 0) __builtin_trap();
+  const ULong frame = static_cast<ULong>(info.channels) * (info.bits / 8u);
+  const ULong skip = wave_sample::SkipStart(fraction, length, frame);
+  if (skip + length > info.length || (length & 1) != 0 || length % frame != 0 ||
+      skip % frame != 0) {
+    __builtin_trap();
+  }
   device.LoadBuffer(0, platform::audio::WaveFormat{info.rate, info.bits, info.channels},
                     info.data + skip, length);
   device.Play(0, false);

@@ -29,6 +29,12 @@ void RangeSlots(SLong id, SLong firstId, SLong lastId, int& low, int& high) {
   high = SlotOfId(lastId) + 1;
 }
 
+// The effective volume (0..32767) of a slot's scale at a volume of the 0..128 scale; callers'
+// volumes are not bounded, so the product is taken in 64 bits.
+SLong Effective(SLong scale, SLong volume) {
+  return static_cast<SLong>(std::clamp<int64_t>(int64_t{scale} * volume / 128, 0, 32767));
+}
+
 platform::audio::Vec3 Vec(const Coords3D& c, float scale = 1.0f) {
   return {static_cast<float>(c.X) * scale, static_cast<float>(c.Y) * scale,
           static_cast<float>(c.Z) * scale};
@@ -150,7 +156,8 @@ bool SoundEngine::Start(ChannelRecord& record, SampleSlot& slot, SLong effective
   if (it == nullptr && point != nullptr) record.position = *point;
 
   ULong length = slot.length;
-  const ULong skip = wave_sample::SkipStart(startFraction, length);
+  const ULong frame = static_cast<ULong>(slot.format.channels) * (slot.format.bits / 8u);
+  const ULong skip = wave_sample::SkipStart(startFraction, length, frame);
   platform::audio::WaveFormat format = slot.format;
   format.rate = static_cast<uint32_t>(sound::ClampFrequency(static_cast<int>(format.rate)));
   if (length == 0 || !device_->LoadBuffer(record.channel, format, slot.data + skip, length)) {
@@ -181,7 +188,7 @@ void SoundEngine::PlaySample(SLong id, item* it, SLong volume) {
   bool existing = false;
   const int r = FindChannel(slot, it, ChannelSearch::kPlain, 0, 0, existing);
   if (r < 0 || existing) return;
-  Start(Record(r), *slot, slot->volumeScale * volume / 128, it, nullptr, nullptr, 0, 0);
+  Start(Record(r), *slot, Effective(slot->volumeScale, volume), it, nullptr, nullptr, 0, 0);
 }
 
 void SoundEngine::PlaySampleAt(SLong id, const Coords3D& point, const Coords3D& velocity,
@@ -193,7 +200,7 @@ void SoundEngine::PlaySampleAt(SLong id, const Coords3D& point, const Coords3D& 
   bool existing = false;
   const int r = FindChannel(slot, nullptr, ChannelSearch::kPlain, 0, 0, existing);
   if (r < 0 || existing) return;
-  Start(Record(r), *slot, slot->volumeScale * volume / 128, nullptr, &point, &velocity, 0, 0);
+  Start(Record(r), *slot, Effective(slot->volumeScale, volume), nullptr, &point, &velocity, 0, 0);
 }
 
 void SoundEngine::PlaySample2(SLong id, SLong volume, SWord direction) {
@@ -204,8 +211,8 @@ void SoundEngine::PlaySample2(SLong id, SLong volume, SWord direction) {
   bool existing = false;
   const int r = FindChannel(slot, nullptr, ChannelSearch::kPlain, 0, 0, existing);
   if (r < 0 || existing) return;
-  Start(Record(r), *slot, slot->volumeScale * volume / 128, nullptr, nullptr, nullptr, direction,
-        0);
+  Start(Record(r), *slot, Effective(slot->volumeScale, volume), nullptr, nullptr, nullptr,
+        direction, 0);
 }
 
 void SoundEngine::PlayLooped(SLong id, item* it, SLong volume, int loopMode, bool attached) {
@@ -220,7 +227,8 @@ void SoundEngine::PlayLooped(SLong id, item* it, SLong volume, int loopMode, boo
   ChannelRecord& record = Record(r);
   record.loopMode = loopMode;
   if (existing) return;
-  if (!Start(record, *slot, slot->volumeScale * volume / 128, it, nullptr, nullptr, 0, 0)) return;
+  if (!Start(record, *slot, Effective(slot->volumeScale, volume), it, nullptr, nullptr, 0, 0))
+    return;
   record.looped = 1;
   record.attached = attached ? 1 : 0;
   record.locked = own ? 1 : 0;
@@ -238,7 +246,7 @@ void SoundEngine::PlayOnce3(SLong id, item* it, SLong volume, SLong firstId, SLo
   bool existing = false;
   const int r = FindChannel(slot, it, ChannelSearch::kInRange, low, high, existing);
   if (r < 0 || existing) return;
-  Start(Record(r), *slot, slot->volumeScale * volume / 128, it, nullptr, nullptr, 0,
+  Start(Record(r), *slot, Effective(slot->volumeScale, volume), it, nullptr, nullptr, 0,
         std::min(startFraction, 1.0));
 }
 
@@ -253,7 +261,7 @@ void SoundEngine::ReplaceOnce(SLong id, item* it, SLong volume, SLong firstId, S
   bool existing = false;
   const int r = FindChannel(slot, it, ChannelSearch::kReplaceInRange, low, high, existing);
   if (r < 0) return;
-  Start(Record(r), *slot, slot->volumeScale * volume / 128, it, nullptr, nullptr, 0, 0);
+  Start(Record(r), *slot, Effective(slot->volumeScale, volume), it, nullptr, nullptr, 0, 0);
 }
 
 void SoundEngine::PlayOnce2(SLong id, SLong volume, SWord direction) {
@@ -267,7 +275,7 @@ void SoundEngine::PlayOnce2(SLong id, SLong volume, SWord direction) {
   const int r = FindChannel(slot, nullptr, ChannelSearch::kInRange, low, high, existing);
   if (r < 0) return;
   ChannelRecord& record = Record(r);
-  const SLong effective = std::clamp<SLong>(slot->volumeScale * volume / 128, 0, 32767);
+  const SLong effective = Effective(slot->volumeScale, volume);
   if (existing) {
     // The sound already plays: it is retuned, not started again.
     const int v = std::clamp(static_cast<int>(effective / 64), 0, 511);
@@ -296,8 +304,8 @@ void SoundEngine::PlayMenuSample(SLong id, SLong volume) {
     bool existing = false;
     const int r = FindChannel(slot, nullptr, ChannelSearch::kRestart, 0, 0, existing);
     if (r >= 0) {
-      Start(Record(r), *slot, slot->volumeScale * volume / 128 * frontEnd / 127, nullptr, nullptr,
-            nullptr, 0, 0);
+      Start(Record(r), *slot, Effective(slot->volumeScale, volume) * frontEnd / 127, nullptr,
+            nullptr, nullptr, 0, 0);
     }
   }
   budget_ = ChannelCount() / 3;
@@ -314,8 +322,7 @@ void SoundEngine::SetLoopedEffectVolume(SLong volume, SWord pan) {
   for (ChannelRecord& record : records_) {
     if (record.sample != nullptr && record.sample->slot == slotIndex &&
         device_->Playing(record.channel)) {
-      const SLong effective =
-          std::clamp<SLong>(record.sample->volumeScale * volume / 128, 0, 32767);
+      const SLong effective = Effective(record.sample->volumeScale, volume);
       const int v = std::clamp(static_cast<int>(effective / 64), 0, 511);
       record.volume = static_cast<UWord>(effective);
       record.lastVolume = v;
@@ -333,7 +340,8 @@ void SoundEngine::SetLoopedEffectVolume(SLong volume, SWord pan) {
   if (r < 0 || existing) return;
   ChannelRecord& record = Record(r);
   record.loopMode = 1;
-  if (Start(record, *slot, slot->volumeScale * volume / 128, nullptr, nullptr, nullptr, pan, 0)) {
+  if (Start(record, *slot, Effective(slot->volumeScale, volume), nullptr, nullptr, nullptr, pan,
+            0)) {
     record.looped = 1;
   }
 }

@@ -313,8 +313,10 @@ void SoundEngine::StopItemSounds(item* it) {
 
 void SoundEngine::ItemGone(item* it) {
   sound::SoundGuard guard(sound::SoundLock());
+  // Unattached sounds of the item forget it too: a later item at the same address must not be
+  // taken for this one.
   for (ChannelRecord& record : records_) {
-    if (record.attached != 0 && record.owner == it) {
+    if (record.owner == it && it != nullptr) {
       record.position = it->World;
       record.attached = 0;
       record.owner = nullptr;

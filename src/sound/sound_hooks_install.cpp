@@ -35,6 +35,10 @@ void Install(SoundHooks& hooks) {
   hooks.playSound = [](AirStruc* aircraft, SLong sample, SLong volume) {
     _Sound.PlaySample(sample, static_cast<item*>(aircraft), volume);
   };
+  // A sample of no item: the value is its direction (0 ahead).
+  hooks.playSample = [](SLong sample, SLong volume, SLong value) {
+    _Sound.PlaySample2(sample, volume, static_cast<SWord>(value));
+  };
   hooks.playItemSample = [](SLong sample, item* it, SLong volume) {
     _Sound.PlaySample(sample, it, volume);
   };

@@ -39,11 +39,11 @@ WaveInfo ReadWave(const UByte* bytes, size_t size, ULong baseRate) {
     const ULong chunkSize = Read32(bytes + offset + 4);
     const size_t body = offset + 8;
     const size_t left = size - body;
-    if (std::memcmp(tag, "data", 4) == 0) {
-      // A data chunk cut short by the file's end plays what is there.
+    if (std::memcmp(tag, "data", 4) == 0 && info.data == nullptr) {
+      // A data chunk cut short by the file's end plays what is there. The walk goes on, since
+      // the "fmt " chunk may follow it.
       info.data = bytes + body;
       info.length = static_cast<ULong>(std::min<size_t>(chunkSize, left));
-      break;
     }
     if (chunkSize > left) break;
     if (std::memcmp(tag, "fmt ", 4) == 0 && !info.fmtSeen) {
@@ -68,11 +68,14 @@ WaveInfo ReadWave(const UByte* bytes, size_t size, ULong baseRate) {
   return info;
 }
 
-ULong SkipStart(double fraction, ULong& length) {
+ULong SkipStart(double fraction, ULong& length, ULong frame) {
   if (!(fraction > 0)) return 0;
   fraction = std::min(fraction, 1.0);
-  const ULong played = static_cast<ULong>((1.0 - fraction) * static_cast<double>(length)) & ~1u;
-  const ULong skip = (length - played) & ~1u;
+  // Whole frames (and an even length), so that a stereo or 16-bit sample starts on a frame.
+  const ULong step = frame > 2 ? frame : 2;
+  ULong played = static_cast<ULong>((1.0 - fraction) * static_cast<double>(length));
+  played -= played % step;
+  const ULong skip = length - played;
   length = played;
   return skip;
 }

@@ -28,9 +28,10 @@ struct WaveInfo {
 // else `baseRate`; a file without the header gets 44100 and no data.
 WaveInfo ReadWave(const UByte* bytes, size_t size, ULong baseRate);
 
-// The part of the data a start fraction leaves: the last (1 - f) of it, an even length ending at
-// the data's end. Returns the byte offset to start at and sets length.
-ULong SkipStart(double fraction, ULong& length);
+// The part of the data a start fraction leaves: the last (1 - f) of it, an even length of whole
+// frames (`frame` bytes each) ending at the data's end. Returns the byte offset to start at and
+// sets length.
+ULong SkipStart(double fraction, ULong& length, ULong frame = 2);
 
 // The sample volume table: a 32-bit count, then pairs a, b; slot i's scale is a * b / 100
 // (0..32767). Returns false when the file is too short for its count word.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "sound/sound_engine.h"
+#include "sound/sound_hooks_install.h"
 #include "sound_fixture.h"
+#include "world/sound_hooks.h"
 
 namespace {
 
@@ -140,6 +142,36 @@ TEST_F(SoundSamples, RefusedRequests) {
   SetVolume(SET_EFFECTS, 0);
   _Sound.PlaySample(0x7302, &items[0], 128);
   EXPECT_FALSE(_Sound.SamplePlaying(0x7302));
+}
+
+TEST_F(SoundSamples, VolumesBeyondTheScaleAreHeldToFull) {
+  AddTone(0x7302);
+  Open(0);
+  const SLong volumes[] = {0x7FFFFFFF / 100, 0x7FFFFFFF};
+  for (const SLong volume : volumes) {
+    _Sound.SetBudget(5);
+    _Sound.PlaySample(0x7302, &items[0], volume);
+    ASSERT_TRUE(_Sound.SamplePlaying(0x7302)) << volume;
+    EXPECT_EQ(Fake().channels[3].volume, sound::VolumeAttenuation(511));
+    _Sound.StopAll();
+  }
+  _Sound.PlayOnce2(0x7302, -0x7FFFFFFF, 0);
+  EXPECT_FALSE(_Sound.SamplePlaying(0x7302));
+}
+
+TEST_F(SoundSamples, InstalledHooksReachThePlayOperations) {
+  // The engine-seized sound and the route calls: a sample of no item through the hooks.
+  AddTone(0x7342);
+  Open(0);
+  SoundHooks hooks;
+  sound_hooks::Install(hooks);
+  SetSoundHooks(hooks);
+  GetSoundHooks().playSample(0x7342, 128, 0);
+  EXPECT_TRUE(_Sound.SamplePlaying(0x7342));
+  EXPECT_EQ(Fake().channels[3].pan, 0);
+  GetSoundHooks().stopSampleEverywhere(0x7342);
+  EXPECT_FALSE(_Sound.SamplePlaying(0x7342));
+  SetSoundHooks(SoundHooks{});
 }
 
 TEST_F(SoundSamples, MissingVolumeTableSilencesTheSession) {

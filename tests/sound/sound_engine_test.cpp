@@ -276,6 +276,18 @@ TEST_F(SoundChannels, StopsAndItemGone) {
   EXPECT_EQ(_Sound.Record(3).sample, nullptr);
 }
 
+TEST_F(SoundChannels, ItemGoneForgetsItsUnattachedSoundsToo) {
+  // A later item made at the same address is not taken for the one gone.
+  _Sound.PlayLooped(0x7385, &items[0], 128, 1, false);
+  ASSERT_EQ(_Sound.Record(3).owner, &items[0]);
+  _Sound.ItemGone(&items[0]);
+  EXPECT_EQ(_Sound.Record(3).owner, nullptr);
+  EXPECT_TRUE(Fake().channels[3].playing);
+  _Sound.PlayOnce3(0x7385, &items[0], 128, 0, 0, 0.0);
+  EXPECT_EQ(_Sound.Record(4).owner, &items[0]);
+  EXPECT_TRUE(Fake().channels[4].playing);
+}
+
 TEST_F(SoundChannels, LockTakenRecursivelyOnTwoThreads) {
   auto work = [&](int which) {
     for (int i = 0; i < 300; ++i) {

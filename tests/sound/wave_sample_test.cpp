@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"three channels", File("RIFF", {Fmt(1, 3, 22050, 16), Chunk("data", kData)}),
                  false, 22050, 0},
         WaveCase{"no fmt", File("RIFF", {Chunk("data", kData)}), false, 11025, 0},
+        WaveCase{"fmt after data", File("RIFF", {Chunk("data", kData), Fmt(1, 1, 22050, 16)}), true,
+                 22050, 100},
         WaveCase{"no data", File("RIFF", {Fmt(1, 1, 22050, 16)}), false, 22050, 0},
         WaveCase{"not a wave", std::vector<UByte>{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 0},
                  false, 44100, 0},
@@ -145,6 +147,14 @@ TEST(WaveSample, StartFractionSkipsItsShare) {
   ULong all = 2000;
   wave_sample::SkipStart(5.0, all);
   EXPECT_EQ(all, 0u);
+}
+
+TEST(WaveSample, StartFractionKeepsWholeFrames) {
+  // 16-bit stereo, 4-byte frames: an even cut alone would start half a frame in (1378 left).
+  ULong length = 2004;
+  const ULong skip = wave_sample::SkipStart(0.31149, length, 4);
+  EXPECT_EQ(length, 1376u);
+  EXPECT_EQ(skip, 628u);
 }
 
 TEST(VolumeTable, ScalesBoundedByFileAndRange) {

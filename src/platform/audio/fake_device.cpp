@@ -41,6 +41,7 @@ bool FakeDevice::LoadBuffer(int channel, const WaveFormat& format, const uint8_t
   c->playing = false;
   c->hasBuffer = true;
   c->format = format;
+  c->frequency = 0;
   c->data.assign(data, data + length);
   log.push_back("load " + std::to_string(channel) + " " + std::to_string(length));
   return true;

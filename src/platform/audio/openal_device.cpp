@@ -170,8 +170,10 @@ class OpenAlDevice : public AudioDevice {
       return false;
     }
     alSourcei(c->source, AL_BUFFER, static_cast<ALint>(c->buffer));
+    // A new buffer plays at its own rate until a frequency is set for it.
     c->bufferRate = static_cast<ALint>(format.rate);
-    if (c->frequency > 0) SetFrequency(channel, c->frequency);
+    c->frequency = 0;
+    alSourcef(c->source, AL_PITCH, 1.0f);
     return true;
   }
 

@@ -123,6 +123,23 @@ TEST_F(Loopback, PitchFollowsTheFrequency) {
   EXPECT_NEAR(double(octave) / base, 2.0, 0.05);
 }
 
+TEST_F(Loopback, ANewBufferPlaysAtItsOwnRate) {
+  // Each sound gets a new buffer: a frequency set for the last one does not carry over.
+  auto crossings = [&] {
+    device->SetPan(0, 0);
+    device->Play(0, true);
+    std::vector<int16_t> out(2 * 44100);
+    device->Render(out.data(), 44100);
+    int count = 0;
+    for (size_t i = 2; i < out.size(); i += 2) count += (out[i - 2] < 0) != (out[i] < 0);
+    return count;
+  };
+  const int base = crossings();
+  device->SetFrequency(0, 2 * kRate);
+  ASSERT_TRUE(device->LoadBuffer(0, WaveFormat{kRate, 16, 1}, tone.data(), tone.size()));
+  EXPECT_NEAR(double(crossings()) / base, 1.0, 0.05);
+}
+
 TEST(LoopbackRepeat, SameCallsRenderTheSameBytes) {
   auto run = [] {
     auto device = platform::audio::MakeOpenAlDevice(true);
