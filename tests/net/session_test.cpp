@@ -540,7 +540,9 @@ TEST(NetSession, AClientTakesNoEndlessRosterFromItsHost) {
       Frame added;
       added.kind = FrameKind::kPlayerAdded;
       added.a = i;
-      added.name = "p" + std::to_string(i);
+      // Appended: the release compiler misreads "p" + std::to_string(i).
+      added.name = "p";
+      added.name += std::to_string(i);
       send(added);
     }
     Frame welcome;
