@@ -31,7 +31,6 @@
 namespace {
 
 constexpr double kFrameSeconds = 0.030;
-constexpr int kShapesPerFrame = 100;
 
 gfx::D3DMATRIX Identity() {
   gfx::D3DMATRIX m{};
@@ -78,7 +77,7 @@ class StaticSession {
     device_.Close();
   }
 
-  bool Frame(int frame) {
+  bool Frame(int frame, int shapes) {
     if (lib_->BeginScene(RenderTarget{}) != CLib3D::kOk) return false;
     lib_->ClearTarget(0x304050);
     Renderer* renderer = TheRenderer();
@@ -96,11 +95,12 @@ class StaticSession {
     const StaticShapeRecord* record = StaticShapeRecordOf(shape_);
     const SLong modelStack = 2;
     auto& lib = static_cast<Lib3D&>(*lib_);
-    for (int i = 0; i < kShapesPerFrame; ++i) {
+    for (int i = 0; i < shapes; ++i) {
+      // A 10 x 10 grid; each further hundred a layer farther back.
       gfx::D3DMATRIX world = Identity();
       world.m[3][0] = float((i % 10) - 5) * 420.0f;
-      world.m[3][1] = float((i / 10) - 5) * 320.0f;
-      world.m[3][2] = 3000.0f;
+      world.m[3][1] = float((i / 10 % 10) - 5) * 320.0f;
+      world.m[3][2] = 3000.0f + float(i / 100) * 600.0f;
       lib_->LoadMatrix(&modelStack, &world.m[0][0]);
       for (int b = 0; b < record->blockCount; ++b) {
         DrawStaticShape(lib, shape_, b, record->blockCount - 1 - b, false);
@@ -131,7 +131,7 @@ void BM_StaticShapesFrame(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!session.Frame(frames)) {
+    if (!session.Frame(frames, static_cast<int>(state.range(0)))) {
       state.SkipWithError("the frame failed");
       return;
     }
@@ -145,6 +145,6 @@ void BM_StaticShapesFrame(benchmark::State& state) {
   state.counters["cache_hit_rate"] = s.asked > 0 ? 1.0 - double(s.sent) / double(s.asked) : 0.0;
   state.counters["share_of_30ms"] = seconds / frames / kFrameSeconds;
 }
-BENCHMARK(BM_StaticShapesFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticShapesFrame)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
