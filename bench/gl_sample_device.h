@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/file_man.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "sample_tree.h"
+#include "render/image_map_table.h"
 #include "screenshot.h"
+#include "support/plenty_of_memory.h"
 
 class CLib3D;
 
@@ -29,6 +32,18 @@ inline CLib3D* OpenSampleDevice(const std::string& folder, simtool::ScreenshotDe
   platform::os::SetDataRoot(folder + "/");
   platform::os::SetInstallRoot(folder + "/");
   return device.TakeLib();
+}
+
+// The same, with the file manager set up on the tree and the image directories loaded (the
+// caller unloads the image maps).
+inline CLib3D* OpenSampleDeviceWithImages(const std::string& folder,
+                                          simtool::ScreenshotDevice& device, std::string& error) {
+  CLib3D* lib = OpenSampleDevice(folder, device, error);
+  if (lib == nullptr) return nullptr;
+  File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
+  File_Man.setup();
+  Image_Map_Table.LoadDirectories();
+  return lib;
 }
 
 }  // namespace benchsupport

@@ -32,11 +32,8 @@ namespace {
 class OverlaySession {
  public:
   bool Open(std::string& error) {
-    lib_ = benchsupport::OpenSampleDevice(dir_.path(), device_, error);
+    lib_ = benchsupport::OpenSampleDeviceWithImages(dir_.path(), device_, error);
     if (lib_ == nullptr) return false;
-    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    File_Man.setup();
-    Image_Map_Table.LoadDirectories();
     return true;
   }
   ~OverlaySession() {

@@ -41,11 +41,8 @@ gfx::D3DMATRIX Identity() {
 class StaticSession {
  public:
   bool Open(std::string& error) {
-    lib_ = benchsupport::OpenSampleDevice(dir_.path(), device_, error);
+    lib_ = benchsupport::OpenSampleDeviceWithImages(dir_.path(), device_, error);
     if (lib_ == nullptr) return false;
-    File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-    File_Man.setup();
-    Image_Map_Table.LoadDirectories();
     // The model part of the sample shape: at the lengthWord's offset, past the byte code.
     shapeFile_ = mkdata::StaticSampleShapeFile(mkdata::kSampleStaticShape);
     const size_t model = size_t(shapeFile_[0] | shapeFile_[1] << 8);
