@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/host/world_tick.h"
+#include "sound/radio_scripts.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
@@ -18,6 +19,10 @@ void RadioChatter::Construct() {
 
 void RadioChatter::Destroy() {
   queue.Destroy();
+}
+
+void RadioChatter::ApplyScriptVoices(RadioMessage& message) const {
+  Radio_Scripts.ApplyScriptVoices(message);
 }
 
 bool RadioChatter::InAcceleratedTime() const {

@@ -4,6 +4,8 @@
 // (app/wiring.cpp); until then each call does the safe nothing its default says. Tests install
 // fakes and put the defaults back with world_hooks::ResetForTests().
 
+#include <string>
+
 #include "core/types.h"
 
 // The desktop's mode, recorded at start-up.
@@ -29,6 +31,8 @@ struct ShellHooks {
   };
   // Hands an address to the desktop with a verb ("open"). Nothing opened until the shell exists.
   void (*openWebPage)(const char* address, const char* verb) = [](const char*, const char*) {};
+  // A text of the string table by id; empty for none (and until the shell exists).
+  std::string (*stringText)(SLong id) = [](SLong) { return std::string(); };
 };
 
 void SetShellHooks(const ShellHooks& hooks);
