@@ -4,6 +4,7 @@
 #include "sound/phrases.h"
 #include "sound/radio_hooks.h"
 #include "sound/radio_scripts.h"
+#include "sound/speech_context.h"
 #include "sound/sound_engine.h"
 
 namespace sound {
@@ -11,6 +12,7 @@ void ResetForTests() {
   radio_hooks::ResetForTests();
   Radio_Scripts.ResetForTests();
   phrases::ResetForTests();
+  radio_speech::ResetForTests();
   _Radio.ResetForTests();
   _Sound.ResetForTests();
 }

@@ -92,3 +92,29 @@ SpeechContext MakeSpeechContext(item* caller, item* target, item* callee, UWord 
   c.randomBits = static_cast<ULong>(randomWord) | static_cast<ULong>(randomWord) << 16;
   return c;
 }
+
+namespace radio_speech {
+
+namespace {
+std::vector<SpokenList> g_spoken;
+}  // namespace
+
+void SpeakPhraseList(const PhraseList& list, SLong voice) {
+  // Bounded: the campaign map speaks one list a second at most.
+  if (g_spoken.size() >= 1024) g_spoken.erase(g_spoken.begin());
+  g_spoken.push_back(SpokenList{list, voice});
+}
+
+const std::vector<SpokenList>& Spoken() {
+  return g_spoken;
+}
+
+bool FinishSpeech() {
+  return true;
+}
+
+void ResetForTests() {
+  g_spoken.clear();
+}
+
+}  // namespace radio_speech

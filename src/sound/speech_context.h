@@ -6,6 +6,7 @@
 // are shown.
 
 #include <array>
+#include <vector>
 
 #include "core/types.h"
 #include "sound/radio_message.h"
@@ -83,3 +84,17 @@ struct SpeechContext {
 SpeechContext MakeSpeechContext(item* caller, item* target, item* callee, UWord randomWord,
                                 const RadioExtra& extra, SLong voice, PhraseList* textList,
                                 SLong volume, SLong close);
+
+// Speaking a ready phrase list without a message (the campaign map's intelligence messages).
+// Until the radio speaks, each list is recorded and the speech counts as finished at once.
+namespace radio_speech {
+struct SpokenList {
+  PhraseList list;
+  SLong voice = 0;
+};
+void SpeakPhraseList(const PhraseList& list, SLong voice);
+const std::vector<SpokenList>& Spoken();
+// True once the speech in progress has finished, and when there is none.
+bool FinishSpeech();
+void ResetForTests();
+}  // namespace radio_speech

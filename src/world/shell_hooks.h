@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/string_table.h"
 #include "core/types.h"
 
 // The desktop's mode, recorded at start-up.
@@ -31,8 +32,11 @@ struct ShellHooks {
   };
   // Hands an address to the desktop with a verb ("open"). Nothing opened until the shell exists.
   void (*openWebPage)(const char* address, const char* verb) = [](const char*, const char*) {};
-  // A text of the string table by id; empty for none (and until the shell exists).
-  std::string (*stringText)(SLong id) = [](SLong) { return std::string(); };
+  // A text of the string table by id; empty for none. The program's own table until the shell
+  // installs the screens' texts.
+  std::string (*stringText)(SLong id) = [](SLong id) {
+    return std::string(string_table::TextOrEmpty(id));
+  };
 };
 
 void SetShellHooks(const ShellHooks& hooks);
