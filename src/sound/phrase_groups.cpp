@@ -32,6 +32,8 @@ constexpr std::array<int, kGroups> kSizes = [] {
   for (const auto& [g, n] : sizes) s[static_cast<std::size_t>(g)] = n;
   // Places: cities, towns, coast, airfields of both sides, docks, radar, works, landmarks, ships.
   for (int g = 0x16; g <= 0x24; ++g) s[static_cast<std::size_t>(g)] = 64;
+  // The landmarks' band holds the place named outside the grid (16110).
+  s[0x18] = 128;
   return s;
 }();
 
