@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/host/world_tick.h"
+#include "sound/radio_hooks.h"
 #include "sound/radio_scripts.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
@@ -34,6 +35,7 @@ const RadioMessage& RadioChatter::QueueRadioMessage(const RadioMessage& message)
   RadioMessage m = message;
   ApplyScriptVoices(m);
   if (m.script == 0) return message;
+  GetRadioHooks().messageQueued(m);
   SLong queuedPriority = 0;
   const SLong result = queue.AddRadioMessage(m, &queuedPriority);
   // After the queue's lock is released.
