@@ -5,6 +5,7 @@
 
 #include "ai/groups/group_queries.h"
 #include "core/math_lib.h"
+#include "sound/radio_chatter.h"
 #include "sound/radio_scripts.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -758,6 +759,11 @@ void MessageLogText(std::string& out, const RadioMessage& message, bool speakerO
     ItemPhrases(list, message.caller, 0);
   }
   PhrasesToText(list, out);
+}
+
+void LogText(std::string& out, SLong position, bool speakerOnly) {
+  RadioMessage message;
+  if (_Radio.queue.LogMessage(position, message)) MessageLogText(out, message, speakerOnly);
 }
 
 void SetController(SLong index) {

@@ -62,6 +62,8 @@ void DescribePoint(std::string& out, const Coords3D& point);
 void PackedPositionText(std::string& out, ULong packed);
 // The text of a message for the log: the whole message, or only who speaks.
 void MessageLogText(std::string& out, const RadioMessage& message, bool speakerOnly);
+// The same for the queue's log position (0 previous, 1 current, 2 next); nothing for none.
+void LogText(std::string& out, SLong position, bool speakerOnly);
 
 // The place grid (file 0x8F0A), loaded on first use; tests hand in their own image.
 void SetPlaceGrid(const std::vector<UByte>& image);

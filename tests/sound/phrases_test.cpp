@@ -14,6 +14,7 @@
 #include "world/item_air_struc.h"
 #include "world/map_grid.h"
 #include "world/net_hooks.h"
+#include "world/persons2.h"
 #include "world/shell_hooks.h"
 #include "world/unique_id.h"
 
@@ -270,6 +271,32 @@ TEST_F(PhraseTest, ItemPhrasesNameTheCallSign) {
   EXPECT_EQ(Codes(list), (std::vector<UWord>{0x0207, 0x0E02}));
   phrases::ItemPhrases(list, nullptr, 10);
   EXPECT_EQ(Codes(list), (std::vector<UWord>{0x2F02}));
+}
+
+TEST_F(PhraseTest, LogTextNamesWhoSpeaks) {
+  SetText(0x0207, "Tiger");
+  SetText(0x0E01, " 1");
+  SetText(0x0E02, " 2");
+  Texts()[618] = "T/O ";
+  caller_.ai.squadronbyte = 71;
+  caller_.formation = 0x10;
+  callee_.ai.squadronbyte = 71;
+  RadioMessage m;
+  m.caller = &caller_;
+  m.callee = &callee_;
+  std::string text;
+  phrases::MessageLogText(text, m, true);
+  EXPECT_EQ(text, "Tiger 2");
+  // The player speaks: to whom.
+  Persons2::PlayerSeenAC = &caller_;
+  text.clear();
+  phrases::MessageLogText(text, m, true);
+  EXPECT_EQ(text, "T/O Tiger 1");
+  Persons2::PlayerSeenAC = nullptr;
+  m.callee = &caller_;
+  text.clear();
+  phrases::MessageLogText(text, m, true);
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(PhraseTest, TextIdsAndSessionTexts) {
