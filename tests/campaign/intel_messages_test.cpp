@@ -60,6 +60,7 @@ class IntelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Ui() = UiRecord{};
+    ActivateUIDTable();
     const std::vector<UByte> bytes = mkdata::SampleTablesBytes();
     std::size_t pos = 0;
     ASSERT_TRUE(Node_Data.ReadTables(bytes, pos));

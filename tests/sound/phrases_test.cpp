@@ -122,6 +122,7 @@ class PhraseTest : public ::testing::Test {
     phrases::SetPlaceGrid(grid.Image());
     place_.uniqueID.count = kPlace;
     place_.World = {x, 0, z};
+    ActivateUIDTable();
     ASSERT_TRUE(SetUIDEntry(&place_));
   }
 

@@ -172,7 +172,7 @@ TEST(RadioTablesBadInput, MissingScriptsSayNothing) {
   bool single = false;
   EXPECT_TRUE(Radio_Scripts.ScriptCodes(1, list, single));
   EXPECT_EQ(list.count, 1);
-  for (SLong index : {0, 2, 3, 4, 5, -1}) {
+  for (SLong index : {0, 2, 3, 4, 7, -1}) {
     EXPECT_FALSE(Radio_Scripts.ScriptCodes(index, list, single)) << index;
     EXPECT_EQ(list.count, 0) << index;
   }
