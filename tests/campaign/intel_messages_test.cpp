@@ -14,6 +14,7 @@
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "core/math_lib.h"
+#include "sample_radio.h"
 #include "sample_tables.h"
 #include "sound/phrases.h"
 #include "sound/radio_scripts.h"
@@ -328,6 +329,35 @@ TEST_F(IntelTest, DamagedListsAreRefused) {
   std::vector<UByte> record(IntelMessage::kBytes, 0x31);
   const IntelMessage m = intel_messages::ReadMessage(record.data());
   EXPECT_EQ(m.phrases[31], 0);
+}
+
+// The sample tree's tables say every script the campaign posts, in every voice it asks for, and
+// its place grid names a town everywhere on the map.
+TEST(SampleRadioTables, SayTheCampaignsScripts) {
+  std::vector<UByte> scripts;
+  std::vector<UByte> voices;
+  std::vector<UByte> grid;
+  for (const mkdata::SampleRadioFile& f : mkdata::SampleRadioFiles()) {
+    if (f.file == radio_scripts::kScriptFile) scripts = f.bytes;
+    if (f.file == radio_scripts::kVoiceFile) voices = f.bytes;
+    if (f.file == phrases::kPlaceGridFile) grid = f.bytes;
+  }
+  Radio_Scripts.SetTables(scripts, voices);
+  for (ULong argument : {0x3002Au, 0x30038u, 0x30042u, 0x200A0u, 0x300A3u, 0x3008Cu, 0x60077u}) {
+    const ULong variants = argument >> 16;
+    for (ULong v = 0; v <= variants; ++v) {
+      const ULong script = (argument & 0xFFFF) + 0x10001 + v;
+      PhraseList list;
+      bool single = false;
+      ASSERT_TRUE(Radio_Scripts.ScriptCodes(static_cast<SLong>(script - 0x10000), list, single))
+          << std::hex << script;
+      EXPECT_GT(list.count, 0);
+      for (SLong voice : {4, 8, 10}) EXPECT_EQ(Radio_Scripts.ScriptVoice(script, voice), voice);
+    }
+  }
+  phrases::SetPlaceGrid(grid);
+  const UWord town = phrases::NearestPlace(3000000, 5000000);
+  EXPECT_NE(phrases::PlacePhrase(town), 0);
 }
 
 }  // namespace
