@@ -243,6 +243,13 @@ TEST_F(IntelTest, TheRingOverwritesItsOldestAndMovesReaders) {
   EXPECT_EQ(list_.writeIndex, 0);
   EXPECT_EQ(list_.messages[0].uid, 0x2000 + 255);
   for (SLong r : list_.readPositions) EXPECT_EQ(r, 1);
+  // Post 257 overwrites the first message written; readers still at it move on.
+  list_.readPositions[2] = 0;
+  list_.Post(3, 1, 4, 3, 0, 5, 0x2400, 0);
+  EXPECT_EQ(list_.writeIndex, 1);
+  EXPECT_EQ(list_.messages[1].uid, 0x2400);
+  EXPECT_EQ(list_.readPositions[0], 2);
+  EXPECT_EQ(list_.readPositions[2], 0);
 }
 
 TEST_F(IntelTest, SpeaksTheOlderOfTheTwoMostUrgent) {
