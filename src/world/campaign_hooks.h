@@ -246,6 +246,18 @@ struct CampaignHooks {
   // A bit of the game settings' first flag word (the wind and airborne radio calls read bits 5
   // and 6).
   bool (*settingsFlagBit)(int bit) = [](int) { return false; };
+
+  // ---- Radio phrases ----
+  // The raid number of a package UID (a squad leader or a raid code); -1 when it names none.
+  SLong (*raidNumberOf)(UWord uid) = [](UWord) { return SLong{-1}; };
+  // The side the player commands in the campaign: 1 RAF, 2 Luftwaffe.
+  SLong (*playerSide)() = [] { return SLong{1}; };
+  // The map weather's wind at height or at the surface: direction (16-bit angle), speed and
+  // gust value; all 0 until the campaign answers.
+  void (*mapWind)(bool upper, SLong& direction, SLong& speed,
+                  SLong& gust) = [](bool, SLong& d, SLong& s, SLong& g) { d = s = g = 0; };
+  // The SquadNum of an item (an aircraft type's first unit for a type byte); 0 for none.
+  SLong (*itemSquadNum)(const item* it) = [](const item*) { return SLong{0}; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -32,6 +32,7 @@
 #include "sample_textures.h"
 #include "sample_weather.h"
 #include "sample_particles.h"
+#include "sample_radio.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -139,7 +140,8 @@ bool WriteDirectoryTables(TreeWriter& w) {
       MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
       TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines() +
-      MakeRootsLine(kSoundDir, 0, kSoundFolder) + MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder);
+      MakeRootsLine(kSoundDir, 0, kSoundFolder) +
+      MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder) + MakeRootsLine(kRadioDir, 0, kRadioFolder);
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -151,6 +153,14 @@ bool WriteDirectoryTables(TreeWriter& w) {
                  MakeBinaryDirList(SaveDirList())) &&
          w.Bytes(kKindDirList, filenum::Make(kPackageDir, 0), "packages/DIR.DIR",
                  MakeBinaryDirList(PackageDirList()));
+}
+
+// The radio's script and voice tables, their directory list and the place grid.
+bool WriteRadio(TreeWriter& w) {
+  for (const SampleRadioFile& f : SampleRadioFiles()) {
+    if (!w.Bytes(f.kind, f.file, f.path, f.bytes)) return false;
+  }
+  return true;
 }
 
 // The sound effects, their directory lists and the sample volume table.
@@ -539,8 +549,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteWeatherLayers(w) &&
-                  WriteParticles(w) && WriteKeyMaps(w) && WriteManifest(w);
+                  WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) &&
+                  WriteWeatherLayers(w) && WriteParticles(w) && WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -40,6 +40,8 @@
 #include "sim/transients/transient_manager.h"
 #include "sim/host/world_digest.h"
 #include "sim/host/world_events.h"
+#include "sound/phrases.h"
+#include "sound/radio_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"
@@ -135,6 +137,26 @@ void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
     std::fprintf(g_out, "%s\n", KillLine(g_tick, uid, static_cast<UWord>(a)).c_str());
   }
   CountEvent(kind, uid, a);
+}
+
+// A radio message offered to the queue: its script, voice and expanded phrase list (the codes,
+// then their texts where the string table has them). Expanding draws nothing from the shared
+// generator, so the run is the same with or without the lines.
+void PrintRadioMessage(const RadioMessage& message) {
+  if (g_out == nullptr || !g_printEvents) return;
+  PhraseList list;
+  phrases::MessagePhrases(list, message);
+  std::string codes;
+  char code[8];
+  for (int i = 0; i < list.count; ++i) {
+    std::snprintf(code, sizeof code, " %04X", list.codes[static_cast<std::size_t>(i)]);
+    codes += code;
+  }
+  std::string text;
+  phrases::PhrasesToText(list, text);
+  std::fprintf(g_out, "tick %ld radio 0x%X voice %d:%s%s%s%s\n", g_tick,
+               static_cast<unsigned>(message.script), static_cast<int>(message.voice),
+               codes.c_str(), text.empty() ? "" : " \"", text.c_str(), text.empty() ? "" : "\"");
 }
 
 void PrintCombat(const ai::combat_events::Event& event) {
@@ -498,6 +520,10 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   g_tick = 0;
   world_events::SetSink(&PrintEvent);
   ai::combat_events::SetObserver(&PrintCombat);
+  const RadioHooks radioBefore = GetRadioHooks();
+  RadioHooks radio = radioBefore;
+  radio.messageQueued = &PrintRadioMessage;
+  SetRadioHooks(radio);
 
   SilentTimer timer;
   // A picture needs a real library on a headless device; the world runs the same either way.
@@ -598,6 +624,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
 
   world_events::SetSink(nullptr);
   ai::combat_events::SetObserver(nullptr);
+  SetRadioHooks(radioBefore);
   g_out = nullptr;
   g_summary = nullptr;
   if (Transient_Manager.GetViewPoint() == viewPoint) Transient_Manager.SetViewPoint(nullptr);
