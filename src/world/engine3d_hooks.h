@@ -314,6 +314,9 @@ struct Engine3dHooks {
   void (*offScreenStep)(item* it, ShapeNum shape, SLong clock) = [](item*, ShapeNum, SLong) {};
   // Draw3d::NoTickThisFrame: the current view's instance ran no move tick for this frame.
   bool (*noTickThisFrame)() = [] { return false; };
+  // The launches the per-frame item animation queued on the draw thread, made by the move
+  // cycle; how many ran.
+  SLong (*runQueuedItemLaunches)(World& world) = [](World&) { return SLong{0}; };
   // AddObjectAdd: a generated object placed at (x, z) with a heading, a shape, a comment (null
   // for none) and the origin code of whoever placed it.
   void (*addObjectAdd)(SLong x, SLong z, float heading, SLong shape, const char* comment,
