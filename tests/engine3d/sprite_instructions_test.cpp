@@ -76,6 +76,9 @@ class SpriteTest : public ShapeStreamTest {
     savedHeight_ = map->height;
     map->width = 64;
     map->height = 64;
+    sprites.drawn.clear();
+    sprites.alphas.clear();
+    sprites.alpha = 255;
     r.lib = &sprites;
     sprite_instructions::ResetWhiteOut();
   }
