@@ -19,6 +19,7 @@
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/launcher_types.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
@@ -91,6 +92,8 @@ constexpr SLong SC_HANDLE = 1;
 constexpr SLong SC_NEAR = 40000;
 constexpr SLong SC_NEAREST = 16;
 constexpr SLong SC_LONGEST = 150;
+constexpr SLong SC_COUNT = 3;
+constexpr SLong SC_MARK_INTENSITY = 255;
 
 constexpr SLong SAMPLE_VOLUME = 128;
 
@@ -330,9 +333,23 @@ void SmokeColumn(Block& b, const ShapeHeader& header, item* it, SLong distance) 
       trailCalls.smokeColumnCountdown(static_cast<SWord>(b.Word(SC_HANDLE)), it->World);
   if (countdown == nullptr) return;
   const SLong interval = SmokeColumnInterval(distance);
-  SLong left = std::min<SLong>(*countdown, interval) - frameContext.frameTime;
-  if (left <= 0) left = interval;
-  *countdown = static_cast<SWord>(left);
+  const SLong left = std::min<SLong>(*countdown, interval) - frameContext.frameTime;
+  if (left > 0) {
+    *countdown = static_cast<SWord>(left);
+    return;
+  }
+  *countdown = static_cast<SWord>(interval);
+  GetLandscapeHooks().addMarkPoint(it->World, SC_MARK_INTENSITY);
+  // The column's count of marks: when it is used up the trail goes (on the move cycle).
+  const UWord count = b.Word(SC_COUNT);
+  if (count > 0) b.SetWord(SC_COUNT, static_cast<UWord>(count - 1));
+  if (count <= 1) {
+    QueuedLaunch release;
+    release.kind = QueuedLaunch::kReleaseSmoke;
+    release.it = it;
+    release.point = it->World;
+    Queue(release);
+  }
 }
 
 }  // namespace
@@ -381,6 +398,15 @@ void DropQueuedLaunches() {
 void DropQueuedLaunchesOf(const item* it) {
   std::lock_guard<std::mutex> guard(queueLock);
   std::erase_if(queue, [it](const QueuedLaunch& l) { return l.it == it; });
+}
+
+void DropQueuedLaunchesIf(bool (*drop)(const item*)) {
+  std::lock_guard<std::mutex> guard(queueLock);
+  if (drop == nullptr) {
+    queue.clear();
+    return;
+  }
+  std::erase_if(queue, [drop](const QueuedLaunch& l) { return drop(l.it); });
 }
 
 SLong RunQueuedItemLaunches(World& world) {

@@ -79,6 +79,8 @@ std::vector<QueuedLaunch> QueuedLaunches();
 // Forgets every queued launch (the world is cleared: their items go), or those of one item.
 void DropQueuedLaunches();
 void DropQueuedLaunchesOf(const item* it);
+// Forgets those whose item the test picks; a null test forgets every one.
+void DropQueuedLaunchesIf(bool (*drop)(const item*));
 // The move cycle's side: makes every queued launch; returns how many ran.
 SLong RunQueuedItemLaunches(World& world);
 

@@ -24,6 +24,7 @@ namespace engine3d {
 void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.getShapeData = &shape_headers::GetShapeData;
   hooks.runQueuedItemLaunches = &animate_item::RunQueuedItemLaunches;
+  hooks.dropQueuedItemLaunches = &animate_item::DropQueuedLaunchesIf;
   hooks.loadMarkedShapes = &shape_table::LoadMarkedShapes;
   hooks.unloadAllShapes = &shape_table::UnloadAll;
   hooks.reloadShape = &shape_table::ReloadShape;

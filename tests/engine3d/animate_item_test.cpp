@@ -12,6 +12,7 @@
 #include "core/math_lib.h"
 #include "engine3d/shape_stream_fixture.h"
 #include "world/campaign_hooks.h"
+#include "world/landscape_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 
@@ -28,6 +29,7 @@ constexpr ShapeNum kPerson = 4;
 constexpr ShapeNum kFire = 5;
 constexpr ShapeNum kRandomLauncher = 6;
 constexpr ShapeNum kTurning = 7;
+constexpr ShapeNum kSmokeColumn = 8;
 
 class AnimateItemTest : public ShapeStreamTest {
  protected:
@@ -41,7 +43,8 @@ class AnimateItemTest : public ShapeStreamTest {
              {kPerson, Shape(12)},
              {kFire, Shape(8)},
              {kRandomLauncher, Shape(22, 0, true)},
-             {kTurning, Shape(7)}});
+             {kTurning, Shape(7)},
+             {kSmokeColumn, Shape(0, 2, true)}});
     block.assign(317, 0);
   }
   void TearDown() override {
@@ -326,6 +329,51 @@ TEST_F(AnimateItemTest, DrawingLeavesTheSharedGeneratorAndQueuesItsLaunches) {
   block[2] = 100;
   Common3d::AnimateItem(o, near);
   EXPECT_EQ(block[2], 100);
+}
+
+TEST_F(AnimateItemTest, SmokeColumnMarksTheGroundAtItsInterval) {
+  static SWord countdown = 0;
+  static Coords3D slotAt{};
+  static int marks = 0;
+  countdown = 1000;
+  marks = 0;
+  animate_item::Trails().smokeColumnCountdown = [](SLong, const Coords3D& at) -> SWord* {
+    slotAt = at;
+    return &countdown;
+  };
+  const LandscapeHooks saved = GetLandscapeHooks();
+  LandscapeHooks hooks = saved;
+  hooks.addMarkPoint = [](const Coords3D&, SLong) { ++marks; };
+  SetLandscapeHooks(hooks);
+
+  MovingItem chimney;
+  chimney.World = Coords3D{5, 6, 7};
+  block.assign(16, 0);
+  block[3] = 2;  // two marks to make
+  animate_item::Frame().frameTime = 4;
+  ThreeDObject o = Object(&chimney, kSmokeColumn);
+  const float near[3] = {0.0f, 0.0f, 1000.0f};
+  Common3d::AnimateItem(o, near);
+  EXPECT_EQ(countdown, 12);  // the near interval 16, less the frame
+  EXPECT_EQ(slotAt.Y, 6);
+  for (int i = 0; i < 3; ++i) Common3d::AnimateItem(o, near);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(countdown, 16);
+  EXPECT_EQ(block[3], 1);
+  EXPECT_TRUE(animate_item::QueuedLaunches().empty());
+
+  // Far away the interval is longer; the last mark releases the trail on the move cycle.
+  const float far[3] = {0.0f, 0.0f, 200000.0f};
+  countdown = 1000;
+  Common3d::AnimateItem(o, far);
+  EXPECT_EQ(countdown, 146);
+  countdown = 4;
+  Common3d::AnimateItem(o, far);
+  EXPECT_EQ(marks, 2);
+  const std::vector<animate_item::QueuedLaunch> queued = animate_item::QueuedLaunches();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].kind, animate_item::QueuedLaunch::kReleaseSmoke);
+  SetLandscapeHooks(saved);
 }
 
 }  // namespace
