@@ -30,6 +30,8 @@ constexpr ShapeNum kFire = 5;
 constexpr ShapeNum kRandomLauncher = 6;
 constexpr ShapeNum kTurning = 7;
 constexpr ShapeNum kSmokeColumn = 8;
+constexpr ShapeNum kSmokeSource = 9;
+constexpr ShapeNum kGun = 10;
 
 class AnimateItemTest : public ShapeStreamTest {
  protected:
@@ -44,7 +46,9 @@ class AnimateItemTest : public ShapeStreamTest {
              {kFire, Shape(8)},
              {kRandomLauncher, Shape(22, 0, true)},
              {kTurning, Shape(7)},
-             {kSmokeColumn, Shape(0, 2, true)}});
+             {kSmokeColumn, Shape(0, 2, true)},
+             {kSmokeSource, Shape(11)},
+             {kGun, Shape(9)}});
     block.assign(317, 0);
   }
   void TearDown() override {
@@ -315,6 +319,24 @@ TEST_F(AnimateItemTest, DrawingLeavesTheSharedGeneratorAndQueuesItsLaunches) {
   EXPECT_EQ(queued[0].point.X, 1100);
   EXPECT_EQ(queued[0].point.Z, 2000);
 
+  // The item goes: its launches go with it.
+  static const item* going = nullptr;
+  going = &post;
+  animate_item::DropQueuedLaunchesIf([](const item* it) { return it == going; });
+  EXPECT_TRUE(animate_item::QueuedLaunches().empty());
+
+  // A fire crackles on its own generator: the countdown restarts at 20-69.
+  MovingItem fire;
+  std::vector<UByte> fireBlock(8, 0);
+  ThreeDObject burning = Object(&fire, kFire);
+  burning.animData = fireBlock.data();
+  burning.animSize = static_cast<SLong>(fireBlock.size());
+  Common3d::AnimateItem(burning, near);
+  const int countdown = fireBlock[1] | (fireBlock[2] << 8);
+  EXPECT_GE(countdown, 20);
+  EXPECT_LT(countdown, 70);
+  EXPECT_EQ(Math_Lib.drawCount, drawsBefore);
+
   // Out of range: nothing more is queued.
   animate_item::DropQueuedLaunches();
   const float far[3] = {0.0f, 0.0f, 60000.0f};
@@ -329,6 +351,54 @@ TEST_F(AnimateItemTest, DrawingLeavesTheSharedGeneratorAndQueuesItsLaunches) {
   block[2] = 100;
   Common3d::AnimateItem(o, near);
   EXPECT_EQ(block[2], 100);
+}
+
+TEST_F(AnimateItemTest, GunPoseFollowsTheFirstLauncherPitch) {
+  struct Case {
+    SWord pitch;
+    UByte head;
+    bool ticking;
+    int pose;
+  };
+  for (const Case& c : std::vector<Case>{{2730 * 3, 0, true, 3},
+                                         {2730 * 7, 0, true, 5},
+                                         {-2730, 0, true, 0},
+                                         {2730 * 3, 0x10, true, 0x3FF},
+                                         {2730 * 3, 0, false, 0x3FF}}) {
+    SCOPED_TRACE(c.pitch);
+    MovingItem gun;
+    block.assign(24, 0);
+    block[0] = c.head;
+    block[1 + 2] = static_cast<UByte>(c.pitch);
+    block[1 + 3] = static_cast<UByte>(static_cast<UWord>(c.pitch) >> 8);
+    block[1 + 14] = 0xFF;  // store word 0xFFFF: bits 10-15 stay
+    block[1 + 15] = 0xFF;
+    animate_item::Frame().ticking = c.ticking;
+    ThreeDObject o = Object(&gun, kGun);
+    Common3d::AnimateItem(o, nullptr);
+    EXPECT_EQ(block[15] | (block[16] << 8), 0xFC00 | c.pose);
+  }
+}
+
+TEST_F(AnimateItemTest, SmokeSourceStartsAndStopsItsTrailOnTheMoveCycle) {
+  MovingItem stack;
+  block.assign(24, 0);
+  ThreeDObject o = Object(&stack, kSmokeSource);
+  Common3d::AnimateItem(o, nullptr);
+  std::vector<animate_item::QueuedLaunch> queued = animate_item::QueuedLaunches();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].kind, animate_item::QueuedLaunch::kStartSmoke);
+
+  // With a trail: nothing while alive; destroyed (itemstate 3), the trail is released.
+  animate_item::DropQueuedLaunches();
+  block[1] = 5;
+  Common3d::AnimateItem(o, nullptr);
+  EXPECT_TRUE(animate_item::QueuedLaunches().empty());
+  block[0] = 0x30;
+  Common3d::AnimateItem(o, nullptr);
+  queued = animate_item::QueuedLaunches();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].kind, animate_item::QueuedLaunch::kReleaseSmoke);
 }
 
 TEST_F(AnimateItemTest, SmokeColumnMarksTheGroundAtItsInterval) {
