@@ -173,8 +173,9 @@ void DoLight(ShapeRegisters& r, const UByte*& cursor) {
   const UWord control = U16(p + 1);
   const SLong row = control & 0x3F;
   SLong size = (control >> 6) & 0x1FF;
+  if (r.header == nullptr || size == 0) return;
   const UWord table = ShapeWord(r.header, shape_header::kLightTable);
-  if (table == 0 || size == 0 || r.header == nullptr) return;
+  if (table == 0) return;
   // The row is a whole lightdatano instruction inside the byte code.
   const SLong rowAt = table + kLightRowBytes * row;
   if (rowAt + kLightRowBytes > static_cast<SLong>(r.shape.codeSize)) return;
