@@ -11,6 +11,8 @@
 
 #include "core/math_lib.h"
 #include "engine3d/shape_stream_fixture.h"
+#include "flight/flight_options.h"
+#include "flight/weather.h"
 #include "world/campaign_hooks.h"
 #include "world/landscape_hooks.h"
 #include "world/flight_model_record.h"
@@ -94,7 +96,6 @@ class AnimateItemTest : public ShapeStreamTest {
 
   std::vector<UByte> block;
 
- private:
   CampaignHooks campaignHooks_;
 };
 
@@ -215,6 +216,23 @@ TEST_F(AnimateItemTest, WindsockFollowsTheWindOrTheCampaignOverride) {
       {"override with bit 7: heading 0, strength (c & 0x7F) x 2", 0x85, 0, 10},
       {"override without bit 7: heading c << 9, full strength", 3, 3 << 9, 255},
   };
+  // A wind of 10 knots from the east: 51480 x 0.00255 strength, 90 degrees x 182.04.
+  weather::ResetForTests();
+  CurrentWeather().lowWindSpeed = 10.0f;
+  CurrentWeather().lowWindDirection = 90.0f;
+  {
+    CampaignHooks hooks = GetCampaignHooks();
+    hooks.flightOption = [](int bit) { return bit == flight_options::WIND_EFFECTS; };
+    SetCampaignHooks(hooks);
+    block.assign(16, 0);
+    ThreeDObject o = Object(&sock, kWindsock, ThreeDObject::KIND_PLAIN);
+    Common3d::AnimateItem(o, nullptr);
+    EXPECT_EQ(o.heading, 16383);
+    EXPECT_EQ(block[4] | block[5] << 8, 131);
+    SetCampaignHooks(campaignHooks_);
+  }
+  weather::ResetForTests();
+
   static SLong overrideValue = -1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
