@@ -77,6 +77,9 @@ struct CampaignHooks {
   GameSettingsWords (*gameSettings)() = [] { return GameSettingsWords{}; };
   bool (*optionBit)(int bit) = [](int) { return false; };
   bool (*optionBit2)(int bit) = [](int) { return false; };
+  // The campaign's weather override of the windsocks: -1 none; else bit 7 set: heading 0 and
+  // strength (c & 0x7F) x 2, clear: heading c << 9 at full strength.
+  SLong (*windsockOverride)() = [] { return SLong{-1}; };
   // Sets or clears a bit of the first option array (the group tactics clear bit 19).
   void (*setOptionBit)(int bit, bool on) = [](int, bool) {};
   void (*setSoundVolumes)(const SWord (&volumes)[3]) = [](const SWord (&)[3]) {};

@@ -20,6 +20,7 @@
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
 #include "sample_keys.h"
+#include "sample_lights.h"
 #include "sample_tables.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
@@ -194,7 +195,8 @@ bool WriteShapes(TreeWriter& w) {
   }
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
-    std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    std::vector<UByte> bytes = LightShapeFile(shape);
+    if (bytes.empty()) bytes = builtin_shape_files::ShapeFile(shape);
     if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
     if (bytes.empty()) bytes = StaticSampleShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
@@ -246,7 +248,8 @@ bool WriteParticles(TreeWriter& w) {
 }
 
 bool WriteObjectAdds(TreeWriter& w) {
-  return w.Text(kKindObjectAdds, FIL_NULL, "ObjectAdds/airfield.txt", SampleObjectAddsText());
+  return w.Text(kKindObjectAdds, FIL_NULL, "ObjectAdds/airfield.txt", SampleObjectAddsText()) &&
+         w.Text(kKindObjectAdds, FIL_NULL, WindsockObjectAddsPath(), WindsockObjectAddsText());
 }
 
 // The landscape directory's list and the texture directory list, then each texture folder's
