@@ -11,7 +11,9 @@
 
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
+#include "campaign/packages.h"
 #include "core/math_lib.h"
+#include "world/info_records.h"
 #include "world/item.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
@@ -50,6 +52,43 @@ UsPoint UsTargetPoint(UWord uid) {
     }
   }
   return {};
+}
+
+// The defended box's edges: raids beyond them are met on the edge, on their way in.
+constexpr double kBoxEastX = 0x2300000;
+constexpr double kBoxSouthZ = 0x1B00000;
+
+SLong UsClamp(double v) {
+  return static_cast<SLong>(std::clamp(v, -2147483647.0, 2147483647.0));
+}
+
+// A raid outside the box: its point ten times its height ahead along its heading, then moved
+// along the line to its next waypoint onto the edge of the box.
+UsPoint UsRaidPoint(UWord uid, UsPoint p) {
+  if (uid < PACKAGE_UID_BAND || GetBandFromUID(uid) != PACKAGE_UID_BAND) return p;
+  if (!(p.x > kBoxEastX || p.z < kBoxSouthZ)) return p;
+  const InfoAirGrp* raid = PackageLeaderRecord(uid);
+  if (raid == nullptr) return p;
+  double sn, cs;
+  Math_Lib.SinCosF(static_cast<UWord>(raid->hdg), sn, cs);
+  const double ahead = 10.0 * raid->World.Y;
+  double px = p.x + sn * ahead;
+  double pz = p.z + cs * ahead;
+  const InfoWaypoint* w = PackageWaypoint(static_cast<ULong>(raid->route));
+  if (w != nullptr) {
+    const double wx = w->World.X;
+    const double wz = w->World.Z;
+    const double xAtEdge = wz == pz ? px : px + (wx - px) / (wz - pz) * (kBoxSouthZ - pz);
+    const double zAtEdge = wx == px ? pz : pz + (wz - pz) / (wx - px) * (kBoxEastX - px);
+    if (xAtEdge < kBoxEastX) {
+      px = xAtEdge;
+      pz = kBoxSouthZ;
+    } else {
+      px = kBoxEastX;
+      pz = zAtEdge > kBoxSouthZ ? zAtEdge : kBoxSouthZ;
+    }
+  }
+  return UsPoint{true, UsClamp(px), UsClamp(pz)};
 }
 
 std::int64_t UsDistance(const UsPoint& t, const Squadron& unit) {
@@ -346,7 +385,7 @@ Squadron* NodeDataSearch::FindNearestGruppen(UWord targetUID, WaderName wader, S
 
 Squadron* NodeDataSearch::FindNearestSquadron(UWord targetUID, SLong strength,
                                               Profile::BetterRule rule, SLong partner) {
-  const UsPoint p = UsTargetPoint(targetUID);
+  const UsPoint p = UsRaidPoint(targetUID, UsTargetPoint(targetUID));
   const SLong excluded = (rule & RULE_ALLOW_11_GROUP) != 0 ? 0 : GROUP_11_SE;
   Squadron* found = nullptr;
   if (partner != 0) {

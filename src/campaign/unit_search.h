@@ -43,7 +43,9 @@ namespace NodeDataSearch {
 Squadron* FindNearestGruppen(UWord targetUID, WaderName wader, SLong strength,
                              Profile::BetterRule rule);
 // strength: -1 one squadron of 12; 0..12 one of that many aircraft; below -1 minus the number of
-// squadrons of a wing; above 12 the aircraft of a wing (10 to a squadron). partner 0: none.
+// squadrons of a wing; above 12 the aircraft of a wing (10 to a squadron). partner 0: none. A raid
+// (a package squad's record) outside the defended box is met where its course crosses the box's
+// edge.
 Squadron* FindNearestSquadron(UWord targetUID, SLong strength, Profile::BetterRule rule,
                               SLong partner);
 }  // namespace NodeDataSearch

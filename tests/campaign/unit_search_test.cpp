@@ -13,6 +13,8 @@
 #include "campaign/node_data.h"
 #include "sample_tables.h"
 #include "support/temp_folder.h"
+#include "world/info_records.h"
+#include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 
 namespace {
@@ -215,6 +217,35 @@ TEST_F(UnitSearchTest, WingLeaderTakesTheNearestSectorWithBothQuotas) {
   a.groundedMark = 1;
   const Squadron* found = NodeDataSearch::FindNearestSquadron(kTarget, -2, 0x3 | 0x4, 0);
   EXPECT_EQ(Unit(found), 83);
+}
+
+TEST_F(UnitSearchTest, RaidsOutsideTheBoxAreMetOnItsEdge) {
+  // A raid's record east of the box, flying west at sea level to its next waypoint.
+  ActivateUIDTable();
+  InfoAirGrp raid(0);
+  raid.uniqueID.count = 0x1200;
+  raid.World = {0x2500000, 0, 0x1C00000};
+  raid.hdg = ANGLES(0xC000);
+  raid.route = 0x2001;
+  InfoWaypoint next(0);
+  next.uniqueID.count = 0x2001;
+  next.World = {0x2000000, 0, 0x1C00000};
+  ASSERT_TRUE(SetUIDEntry(&raid));
+  ASSERT_TRUE(SetUIDEntry(&next));
+  // 81 waits a kilometre inside the edge; 75 stands under the raid.
+  Squadron& edge = Free(81, 0, 14);
+  Squadron& under = Free(75, 0, 14);
+  Node(edge.airfield).x = 0x2300000 - kKm;
+  Node(edge.airfield).z = 0x1C00000;
+  Node(under.airfield).x = 0x2500000;
+  Node(under.airfield).z = 0x1C00000;
+  EXPECT_EQ(Unit(NodeDataSearch::FindNearestSquadron(0x1200, 10, 0x7, 0)), 81);
+  // Inside the box the raid is met where it is.
+  raid.World.X = 0x2500000 - 0x300000;
+  Node(under.airfield).x = raid.World.X;
+  EXPECT_EQ(Unit(NodeDataSearch::FindNearestSquadron(0x1200, 10, 0x7, 0)), 75);
+  ClearUIDEntry(0x1200);
+  ClearUIDEntry(0x2001);
 }
 
 TEST_F(UnitSearchTest, FreeAircraftCountTheUncommittedPlaces) {
