@@ -248,14 +248,20 @@ void PrintPackages(std::FILE* out, const char* when) {
   }
 }
 
-// Each route of the packages in use: per waypoint its kind code, the string id of its name and
-// the leg that ends there (distance in display units, heading in degrees).
+// Each route of the packages in use, set up as for display: per waypoint its kind code, the
+// string id of its name and the leg that ends there (distance in display units, heading in
+// degrees).
 void PrintRoutes(std::FILE* out) {
   std::fprintf(out, "routes of the day:\n");
   for (int n = 0; n < PACKAGE_COUNT; ++n) {
     const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
     if (p.status == 0 || p.route == 0) continue;
     std::fprintf(out, "  package %d route:\n", n);
+    // Set up as for display: the package's globals, its special waypoints resolved, the others
+    // placed on their targets.
+    p.SetBattleGlobals();
+    FixRecursiveWaypoints(p.route);
+    EvalRoutePositions(p.route);
     ULong uid = p.route;
     for (int i = 0; i < ALL_PACKAGES_MAX_WAYPOINTS && uid != 0; ++i) {
       const InfoWaypoint* w = PackageWaypoint(uid);
