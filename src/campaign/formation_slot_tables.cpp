@@ -4,7 +4,8 @@
 
 #include "campaign/formation_slots.h"
 
-namespace {
+// A named namespace: the tables' short names stay apart from other files of the unity build.
+namespace formation_slot_data {
 
 // Bearings, 65536 to the turn.
 constexpr UWord B90 = 0x4000;
@@ -236,15 +237,17 @@ const SlotTable kRows[8] = {
     Table(3, kVic9144),      Table(3, kVic9144),
 };
 
-}  // namespace
+}  // namespace formation_slot_data
 
 const SlotTable& FormationTableList(int index) {
-  return *kFormationList[static_cast<std::size_t>(index & (FORMATION_TABLE_ENTRIES - 1))];
+  return *formation_slot_data::kFormationList[static_cast<std::size_t>(
+      index & (FORMATION_TABLE_ENTRIES - 1))];
 }
 
 const SlotTable& SlotTableList(int index) {
   if (index < 0 || index >= SLOT_TABLE_ENTRIES) index = 0;
-  if (index < SLOT_TABLE_ROWS) return *kLines[index];
-  if (index < SLOT_TABLE_ROW_OFFSETS) return kRows[index - SLOT_TABLE_ROWS];
-  return kRowOffsets.tables[static_cast<std::size_t>(index - SLOT_TABLE_ROW_OFFSETS)];
+  if (index < SLOT_TABLE_ROWS) return *formation_slot_data::kLines[index];
+  if (index < SLOT_TABLE_ROW_OFFSETS) return formation_slot_data::kRows[index - SLOT_TABLE_ROWS];
+  return formation_slot_data::kRowOffsets
+      .tables[static_cast<std::size_t>(index - SLOT_TABLE_ROW_OFFSETS)];
 }
