@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/formation_slots.h"
 #include "campaign/game_settings.h"
 #include "campaign/map_movement.h"
 #include "campaign/node_data.h"
@@ -215,6 +216,9 @@ void FillCampaignHooks(CampaignHooks& hooks) {
     for (int n = 0; n < PACKAGE_COUNT; ++n) Campaign_Packages.ClearPackage(n);
   };
   hooks.diaryEntry = &SquadDiary::EntryOf;
+  // Aircraft and vehicles take their places from the built-in slot tables.
+  hooks.formationLayout = &formation_slots::Layout;
+  hooks.formationTableFirst = &formation_slots::TableFirst;
   hooks.noteFirstIntercept = [](AirStruc* player) {
     if (player != nullptr)
       SquadDiary::FirstInterceptOfDay(player->ai.diaryptr, Campaign::CurrentTime);

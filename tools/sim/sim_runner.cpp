@@ -18,6 +18,7 @@
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
+#include "campaign/routes.h"
 #include "core/file_num.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
@@ -269,6 +270,38 @@ void PrintPackages(std::FILE* out, const char* when) {
   }
 }
 
+// Each route of the packages in use, set up as for display: per waypoint its kind code, the
+// string id of its name and the leg that ends there (distance in display units, heading in
+// degrees).
+void PrintRoutes(std::FILE* out) {
+  std::fprintf(out, "routes of the day:\n");
+  for (int n = 0; n < PACKAGE_COUNT; ++n) {
+    const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
+    if (p.status == 0 || p.route == 0) continue;
+    std::fprintf(out, "  package %d route:\n", n);
+    // Set up as for display: the package's globals, its special waypoints resolved, the others
+    // placed on their targets.
+    p.SetBattleGlobals();
+    FixRecursiveWaypoints(p.route);
+    EvalRoutePositions(p.route);
+    ULong uid = p.route;
+    for (int i = 0; i < ALL_PACKAGES_MAX_WAYPOINTS && uid != 0; ++i) {
+      const InfoWaypoint* w = PackageWaypoint(uid);
+      if (w == nullptr) break;
+      const SLong kind = WaypointKind(*w);
+      std::fprintf(out, "    waypoint %04x: kind %d, name %d", static_cast<unsigned>(uid),
+                   kind == EXPR_UNSET ? 0 : static_cast<int>(kind), WaypointName(uid));
+      SLong distance = 0;
+      SLong heading = 0;
+      if (RouteLegInfo(uid, distance, heading)) {
+        std::fprintf(out, ", leg %d at %d", static_cast<int>(distance), static_cast<int>(heading));
+      }
+      std::fprintf(out, "\n");
+      uid = static_cast<ULong>(w->next);
+    }
+  }
+}
+
 // The campaign's mission start: the day's packages read from the tree's package file, written
 // back as the package file of the flight and as the package battlefields, the records freed for
 // the 3D world. False (told) when a file could not be written.
@@ -277,6 +310,7 @@ bool StartCampaignMission(std::FILE* out, std::FILE* err) {
   Campaign::CurrentTime = kCampaignStartTime;
   LoadPackages(true, nullptr);
   PrintPackages(out, "packages of the day");
+  PrintRoutes(out);
   bool ok = false;
   {
     BOStream file(PackageFilePath());
