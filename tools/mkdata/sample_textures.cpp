@@ -7,6 +7,7 @@
 #include "render/image_map_table.h"
 #include "sample_land_textures.h"
 #include "sample_overlay.h"
+#include "sample_trails.h"
 
 namespace mkdata {
 namespace {
@@ -120,6 +121,8 @@ const std::vector<SampleTexture>& SampleTextures() {
     all.insert(all.end(), land.begin(), land.end());
     const std::vector<SampleTexture>& overlay = OverlayTextures();
     all.insert(all.end(), overlay.begin(), overlay.end());
+    const std::vector<SampleTexture>& trails = TrailTextures();
+    all.insert(all.end(), trails.begin(), trails.end());
     std::stable_sort(all.begin(), all.end(), [](const SampleTexture& a, const SampleTexture& b) {
       return a.file < b.file;
     });
@@ -157,6 +160,7 @@ TexturePicture SamplePicture(const SampleTexture& t) {
   const std::string name = t.name;
   if (name == "FONT") return FontPicture();
   if (TexturePicture overlay = OverlayPicture(t); overlay.width != 0) return overlay;
+  if (TexturePicture trail = TrailPicture(t); trail.width != 0) return trail;
   if (name == "PARA") {
     p.texels = Texels(w, h, [](int x, int) { return (x / 8) % 2 == 0 ? 40 : 200; });
     p.palette = RampPalette(0x102060, 0xF0E040);

@@ -30,6 +30,7 @@
 #include "sample_static_shapes.h"
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
+#include "sample_trails.h"
 #include "sample_weather.h"
 #include "sample_particles.h"
 #include "world/map_grid.h"
@@ -184,7 +185,8 @@ bool WriteShapes(TreeWriter& w) {
   }
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
-    std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    std::vector<UByte> bytes = TrailShapeFile(shape);
+    if (bytes.empty()) bytes = builtin_shape_files::ShapeFile(shape);
     if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
     if (bytes.empty()) bytes = StaticSampleShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
