@@ -26,6 +26,7 @@
 #include "sim_runner.h"
 #include "support/builtin_shape_tree.h"
 #include "support/temp_folder.h"
+#include "views/overlay.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
 
@@ -164,6 +165,8 @@ void BM_QuickMission1FrameTrails(benchmark::State& state) {
   std::FILE* sink = std::fopen("/dev/null", "w");
   std::vector<double> frames;
   for (auto _ : state) {
+    // The mission before ran on a device that is gone: the overlay lets go of it.
+    OverLay::SetScreen(nullptr, nullptr);
     smoke_trails::EndTrails();
     simtool::SimOptions options;
     options.dataDir = dir.path();

@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/views_hooks.h"
 
 namespace {
 
@@ -26,23 +27,50 @@ using shape_code::doretno;
 
 constexpr ShapeNum kStSmoker = 2;    // trail class 1, one record: a smoke launcher at its origin
 constexpr ShapeNum kStAircraft = 3;  // trail class 1, AnimType 1: trail launchers at x -200, -180
+constexpr ShapeNum kStEngine = 4;    // trail class 1, AnimType 1: engine smoke, then a fuel trail
 constexpr UByte kStFuel = 0x80;
+constexpr UByte kStEngineSmoke = 0x88;
+constexpr UWord kStEngineDamage = 150;
 
-std::vector<UByte> StShape(SWord animType, const std::vector<SWord>& trailXs) {
+struct StEntry {
+  UByte type;
+  SWord x;
+  UByte rule, threshold;
+  UWord damageByte;
+};
+
+std::vector<UByte> StShapeOf(SWord animType, UWord firstWord, const std::vector<StEntry>& entries) {
   ShapeWriter w;
-  w.HeaderWord(shape_header::kFirstWord, 0x1000);
+  w.HeaderWord(shape_header::kFirstWord, firstWord);
   w.HeaderWord(shape_header::kAnimType, static_cast<UWord>(animType));
   ShapeStreamTest::StartDrawing(w);
   w.Op(doretno);
   const ShapeWriter::Label list = w.NewLabel();
   w.HeaderOffset(shape_header::kLauncherList, list);
   w.Bind(list);
-  for (SWord x : trailXs) {
-    w.Op(dolauncherno).U8(kStFuel).S16(x).S16(0).S16(0);
-    w.U8(0).U8(0).U16(0).U8(0).U8(0x80).S16(0).S16(0).S16(0);
+  for (const StEntry& e : entries) {
+    w.Op(dolauncherno).U8(e.type).S16(e.x).S16(0).S16(0);
+    w.U8(e.rule).U8(e.threshold).U16(e.damageByte).U8(0).U8(0x80).S16(0).S16(0).S16(0);
   }
   w.Op(doretno);
   return w.Finish();
+}
+
+// The particle trails asked of the views: slot, effect ("" to stop) and place.
+struct StEffect {
+  SLong slot;
+  std::string name;
+  Coords3D at;
+};
+std::vector<StEffect>* stEffects = nullptr;
+void StItemEffect(item*, SLong slot, const char* name, const Coords3D& at) {
+  stEffects->push_back({slot, name != nullptr ? name : "", at});
+}
+
+std::vector<UByte> StShape(SWord animType, const std::vector<SWord>& trailXs) {
+  std::vector<StEntry> entries;
+  for (SWord x : trailXs) entries.push_back({kStFuel, x, 0, 0, 0});
+  return StShapeOf(animType, 0x1000, entries);
 }
 
 testsupport::FakeClock* stClock = nullptr;
@@ -70,7 +98,12 @@ class SmokeTrails : public ShapeStreamTest {
  protected:
   void SetUp() override {
     ShapeStreamTest::SetUp();
-    Install({{kStSmoker, StShape(7, {0})}, {kStAircraft, StShape(1, {-200, -180})}});
+    Install({{kStSmoker, StShape(7, {0})},
+             {kStAircraft, StShape(1, {-200, -180})},
+             {kStEngine, StShapeOf(1, 0x1000,
+                                   {{kStEngineSmoke, -100, 0x80, 200, kStEngineDamage},
+                                    {kStFuel, 100, 0xFF, 0, 0}})},
+             {5, StShapeOf(1, 0, {{kStFuel, 100, 0, 0, 0}})}});
     stClock = &clock;
     st::SetTrailClock({&StNow, &StFrameTime});
     st::SetTrailsView(true);
@@ -400,6 +433,56 @@ TEST_F(SmokeTrails, SaveTrailsThenReadTrailStateRestoresEqualSlotsAndPoints) {
   std::vector<UByte> again;
   st::SaveTrails(again);
   EXPECT_EQ(again, block);
+}
+
+TEST_F(SmokeTrails, ParticleTrailsFollowTheDamageOfTheirLaunchers) {
+  std::vector<StEffect> effects;
+  stEffects = &effects;
+  ViewsHooks views = GetViewsHooks();
+  views.itemEffectTrail = &StItemEffect;
+  SetViewsHooks(views);
+  AirStruc aircraft;
+  aircraft.shape = kStEngine;
+  aircraft.World = Coords3D{500000, 30000, 700000};
+  ASSERT_GE(animation_data::AllocAnimData(&aircraft), 159);
+  *aircraft.Anim.At(0) = static_cast<UByte>((*aircraft.Anim.At(0) & ~7) | 2);
+  const UByte types[2] = {kStEngineSmoke, kStFuel};
+  for (SLong i = 0; i < 2; ++i) {
+    UByte* record = aircraft.Anim.At(static_cast<size_t>(1 + 20 * i));
+    std::fill(record, record + 20, UByte{0});
+    record[4] = static_cast<UByte>(i);
+    st::InitTrailLauncher(&aircraft, record, 0, -1, types[i]);
+  }
+  struct Case {
+    UByte damage;
+    const char* engine;  // record 0's effect: "" stopped or none
+  };
+  // Light damage: a contrail; heavy (170 on) without a trail slot: the engine type, which has
+  // no effect; at the launcher's threshold (200) the effect stops. The fuel trail beside it
+  // keeps its own type whatever the engine does.
+  const Case cases[] = {{0, "$TrailContrail"}, {169, "$TrailContrail"}, {180, ""}, {220, ""}};
+  for (const Case& c : cases) {
+    effects.clear();
+    *aircraft.Anim.At(kStEngineDamage) = c.damage;
+    st::UpdateItemEffectTrails(&aircraft);
+    ASSERT_EQ(effects.size(), 2u) << int{c.damage};
+    EXPECT_EQ(effects[0].slot, 0);
+    EXPECT_EQ(effects[0].name, c.engine) << int{c.damage};
+    EXPECT_EQ(effects[1].slot, 1);
+    EXPECT_EQ(effects[1].name, "$TrailFuel") << int{c.damage};
+    EXPECT_EQ(effects[1].at.X, aircraft.World.X + 100);
+    EXPECT_EQ(effects[1].at.Z, aircraft.World.Z);
+  }
+  // A shape of trail class 0 has point trails, no particles.
+  effects.clear();
+  AirStruc plain;
+  plain.shape = 5;
+  ASSERT_GE(animation_data::AllocAnimData(&plain), 159);
+  st::UpdateItemEffectTrails(&plain);
+  EXPECT_TRUE(effects.empty());
+  stEffects = nullptr;
+  aircraft.ReleaseAnim();
+  plain.ReleaseAnim();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -128,6 +129,8 @@ TEST_F(TrailOffscreen, AircraftTrailingSmokeLeavesSmokeColouredPixelsBehindIt) {
       if (x < aircraftColumn) ++behind;
     }
   }
+  // When asked, the picture goes to a file (rows of hexadecimal pixels) to be looked at.
+  if (const char* file = std::getenv("ZV_TRAIL_PICTURE")) std::ofstream(file) << Dump();
   EXPECT_GT(smoky, width_ / 2) << Dump();
   EXPECT_EQ(behind, smoky) << Dump();
   // Above and below the trail the clear colour stays.
