@@ -40,6 +40,9 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.clearAllTrails = &smoke_trails::ClearAllTrails;
   hooks.initTrailLauncher = &smoke_trails::InitTrailLauncher;
   hooks.startTrail = &smoke_trails::StartTrail;
+  hooks.emitTrailPoint = [](item* owner, UByte* record, SLong kind) {
+    smoke_trails::EmitTrailPoint(owner, record, kind, true);
+  };
   hooks.setTrailsView = &smoke_trails::SetTrailsView;
   hooks.stopLostWingTrails = [](item* it, SLong) { smoke_trails::StopLostWingTrails(it); };
   hooks.trailSlots = [] { return smoke_trails::TABLE_SLOTS; };

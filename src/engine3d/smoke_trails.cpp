@@ -518,7 +518,9 @@ SLong UpdateTrail(SLong handle, SLong kindRow, bool keep, bool draw) {
 }
 
 SLong ReleaseTrail(item* it, SLong handle, SLong duration, bool keep) {
-  if (it != nullptr && TrailClass(it) == 0 && FindTrailItem(it) == nullptr) return 0;
+  // An item whose shape has no trail class hands nothing over; its slot is still let go (its
+  // caller clears the handle, and a slot nobody names would stay taken for ever).
+  const bool handsOver = it == nullptr || TrailClass(it) != 0 || FindTrailItem(it) != nullptr;
   if (handle > 0) {
     if (handle >= TABLE_SLOTS) {
       _Error.SetErrorLocation(kTrailSource, __LINE__)
@@ -527,7 +529,7 @@ SLong ReleaseTrail(item* it, SLong handle, SLong duration, bool keep) {
     }
     TrailSlot& s = *SlotAt(handle);
     const TrailKind& kind = KindRow(s.kind >= 0 ? s.kind : 0);
-    if (s.Count() >= 2 && duration != 0 && !keep && kind.handover != 0) {
+    if (handsOver && s.Count() >= 2 && duration != 0 && !keep && kind.handover != 0) {
       s.countWord |= RELEASED_BIT;
       const TrailPoint* newest = PointAt(s.first);
       const TrailPoint* oldest = newest;
@@ -549,7 +551,7 @@ SLong ReleaseTrail(item* it, SLong handle, SLong duration, bool keep) {
     AddToVapourDeadList(handle);
     return 0;
   }
-  if (handle < 0) {
+  if (handle < 0 && handsOver) {
     const SLong n = -handle;
     if (n >= TABLE_SLOTS) {
       _Error.SetErrorLocation(kTrailSource, __LINE__)

@@ -293,6 +293,20 @@ TEST_F(SmokeTrails, ReleasedTrailOfHandOverLifeZeroDiesAtTheNextCleanUp) {
   EXPECT_TRUE(st::DeadList().empty());
 }
 
+TEST_F(SmokeTrails, ItemWithoutATrailClassLetsItsSlotGoWithoutAHandOver) {
+  st::SetCreateTrailItem(&StCreate);
+  MobileItem plain;
+  plain.shape = 5;
+  const SLong slot = st::AllocTrail(&plain);
+  for (SLong i = 0; i < 5; ++i) st::AddTrailPoint(slot, 100 * i, 0, 0, 1000, 0);
+  EXPECT_EQ(st::ReleaseTrail(&plain, slot, 6000, false), 0);
+  EXPECT_TRUE(stHolderFree);
+  const std::vector<SLong> dead = st::DeadList();
+  EXPECT_NE(std::find(dead.begin(), dead.end(), slot), dead.end());
+  st::ClearAllTrails();
+  EXPECT_FALSE(st::Slot(slot).InUse());
+}
+
 TEST_F(SmokeTrails, TrailOfTwelvePointsHandedToATrailItemKeepsSix) {
   st::SetCreateTrailItem(&StCreate);
   const SLong slot = TrailOf(0, 12);
