@@ -117,7 +117,7 @@ void SpritePainter(CLib3D* lib, const SegmentEnd& first, const SegmentEnd& secon
     const float h = acrossX ? std::fabs(at.ex) : std::fabs(at.ey);
     const float e = acrossX ? mx : my;
     const float z = (h - std::fabs(e)) * static_cast<float>(s) / h + 2.0f;
-    SLong alpha = static_cast<SLong>(z * 255.0f / static_cast<float>(s));
+    SLong alpha = static_cast<SLong>(std::clamp(z * 255.0f / static_cast<float>(s), 0.0f, 255.0f));
     const SLong fromEmitter = newerFirst ? k : n - 1 - k;
     if (mode == SpriteMode::kFading) alpha = alpha * fromEmitter / n;
     const Material* use = &material;
@@ -245,10 +245,13 @@ FadeFrame SegmentFade(const smoke_trails::TrailPoint& older, UByte trailAlpha, U
   if (age > extra) {
     const SLong over = age - extra;
     f.alpha = std::clamp<SLong>(a - over * a / span, 0, 255);
-    f.frame = static_cast<UWord>(static_cast<UWord>(over * frames) / span);
+    // The product kept to its low 16 bits (taken unsigned: it may not fit 32 bits).
+    f.frame = static_cast<UWord>(
+        static_cast<UWord>(static_cast<ULong>(over) * static_cast<ULong>(frames)) / span);
   } else {
     f.alpha = a;
-    f.frame = period != 0 ? static_cast<UWord>((age % period) * frames / period) : 0;
+    f.frame =
+        period != 0 ? static_cast<UWord>(static_cast<int64_t>(age % period) * frames / period) : 0;
   }
   return f;
 }
@@ -365,6 +368,16 @@ void PaintTrailSegment(ShapeRegisters& r, const UByte* operands,
     const float point[3] = {v1->x, v1->y, v1->z};
     const auto width = static_cast<float>(w1);
     lib->ScreenDirection(from, point, &width, &olderEnd.ex, &olderEnd.ey, olderEnd.at);
+  }
+  const auto finite = [](const SegmentEnd& e) {
+    return std::isfinite(e.ex) && std::isfinite(e.ey) && std::isfinite(e.at[0]) &&
+           std::isfinite(e.at[1]) && std::isfinite(e.at[2]);
+  };
+  if (!finite(newerEnd) || !finite(olderEnd)) {
+    // A point in the eye's plane projects nowhere: the segment is skipped, the next starts afresh.
+    run.fresh = true;
+    SetAlpha(lib, kOpaque);
+    return;
   }
   olderEnd.width = w1;
   olderEnd.world[0] = older.x;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "engine3d/draw3d.h"
@@ -332,6 +333,28 @@ TEST_F(TrailPainter, TrailInstructionPaintsTheSegmentsOfATrailObjectOnly) {
   tp::SetTrailDrawing(false);
   Common3d::DrawShape(r, trail);
   EXPECT_EQ(plib.sprites.size(), painted);
+}
+
+TEST_F(TrailPainter, SegmentThatProjectsNowhereIsSkipped) {
+  // A library that projects every point into the eye's plane.
+  class NowhereLib : public PainterLib {
+   public:
+    SLong ScreenDirection(const float*, const float*, const float*, float* dx, float* dy,
+                          float* viewPoint) override {
+      *dx = *dy = std::numeric_limits<float>::infinity();
+      viewPoint[0] = viewPoint[1] = viewPoint[2] = std::numeric_limits<float>::quiet_NaN();
+      return 0;
+    }
+  } nowhere;
+  r.lib = &nowhere;
+  const st::TrailPoint older = Aged(1000, 0, 10, 4000);
+  const st::TrailPoint newer = Aged(1000, 0, 10);
+  tp::PainterRun run;
+  Paint(TpOps().Main(0, 16, 16).Style(1, 255).Far(100000, 0), newer, older, 255, 100, 100, 60, run);
+  EXPECT_TRUE(nowhere.sprites.empty());
+  EXPECT_TRUE(run.fresh);
+  ASSERT_FALSE(nowhere.alphas.empty());
+  EXPECT_EQ(nowhere.alphas.back(), 255);
 }
 
 TEST(TrailNoise, StaysInItsRangeAndRepeats) {
