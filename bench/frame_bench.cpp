@@ -17,12 +17,16 @@
 
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/smoke_trails.h"
 #include "render/null_lib3d.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/master_3d.h"
 #include "sample_tree.h"
 #include "sim_options.h"
 #include "sim_runner.h"
 #include "support/builtin_shape_tree.h"
 #include "support/temp_folder.h"
+#include "views/overlay.h"
 #include "world/item_air_struc.h"
 #include "world/world_sectors.h"
 
@@ -120,6 +124,77 @@ void BM_QuickMission1Frame(benchmark::State& state) {
                                     static_cast<double>(frames.size()) * 1000.0;
 }
 BENCHMARK(BM_QuickMission1Frame)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The instance clock the trails age by (the runner's view point draws only for the picture).
+SLong FbInstanceClock() {
+  return Master_3d.ilist != nullptr ? Master_3d.ilist->clock.load() : 0;
+}
+
+// After each move cycle every aircraft (as far as the trail table reaches) drops a point of
+// kind-0 smoke from its trail launcher record.
+void FbTrailEveryAircraft(World& world) {
+  constexpr size_t kTrailRecord = 81;
+  smoke_trails::SetTrailsView(true);
+  smoke_trails::SetTrailClock({&FbInstanceClock, nullptr});
+  for (int s = 0; s < SECTOR_COUNT; ++s) {
+    for (item* it = world.SectorHead(s); it != nullptr; it = it->sectorlink) {
+      if (it->Status.size != AIRSTRUCSIZE || !it->Anim.Holds(kTrailRecord, 20)) continue;
+      UByte* record = it->Anim.At(kTrailRecord);
+      if (record[0] == 0 && record[1] == 0) {
+        record[5] = 0x80;
+        const SLong slot = smoke_trails::AllocTrail(it);
+        if (slot == 0) continue;
+        record[0] = static_cast<UByte>(slot);
+        record[10] = record[11] = 0xFF;  // for ever
+      }
+      smoke_trails::EmitTrailPoint(it, record, 0, true);
+    }
+  }
+}
+
+// The same frame with every aircraft trailing smoke: the frame drawer's budget (40 ms) holds.
+void BM_QuickMission1FrameTrails(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 1);
+  testsupport::TempFolder dir("zv_frame_bench_trails");
+  const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
+  if (!tree.ok) {
+    state.SkipWithError("the sample tree could not be written");
+    return;
+  }
+  testsupport::TempFolder shots("zv_frame_bench_trail_shot");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::vector<double> frames;
+  for (auto _ : state) {
+    // The mission before ran on a device that is gone: the overlay lets go of it.
+    OverLay::SetScreen(nullptr, nullptr);
+    smoke_trails::EndTrails();
+    simtool::SimOptions options;
+    options.dataDir = dir.path();
+    options.mission = 1;
+    options.ticks = 26;
+    options.reportEvery = 0;
+    options.screenshot = shots.path() + "/frame.png";
+    options.screenshotAt = 25;
+    options.frameSeconds = &frames;
+    options.frameRepeats = static_cast<int>(state.range(0));
+    options.afterTick = &FbTrailEveryAircraft;
+    if (simtool::RunSim(options, sink, sink) != 0) {
+      state.SkipWithError("the mission did not run");
+      break;
+    }
+  }
+  std::fclose(sink);
+  SLong trails = 0;
+  for (SLong n = 1; n < smoke_trails::TABLE_SLOTS; ++n) trails += smoke_trails::Slot(n).InUse();
+  smoke_trails::EndTrails();
+  smoke_trails::SetTrailClock({});
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  state.counters["trails"] = static_cast<double>(trails);
+  state.counters["frame_ms_median"] = frames[frames.size() / 2] * 1000.0;
+  state.counters["frame_ms_max"] = frames.back() * 1000.0;
+}
+BENCHMARK(BM_QuickMission1FrameTrails)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 // After the mission: the item pass sets the data tree to the builtin shapes' own.
 BENCHMARK(BM_ItemPassAircraft)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 

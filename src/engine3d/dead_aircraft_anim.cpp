@@ -6,7 +6,7 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/damage.h"
-#include "engine3d/trail_calls.h"
+#include "engine3d/smoke_trails.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
@@ -88,7 +88,7 @@ void InitDeadAircraftAnim(item* wreck, AirStruc* aircraft) {
   if (aircraft->Anim.Holds(kTrailRecordAt, kTrailHandleBytes)) {
     std::memset(aircraft->Anim.At(kTrailRecordAt), 0, kTrailHandleBytes);
   }
-  trail_calls::StopItemTrails(aircraft, kTrailFade, false);
+  smoke_trails::StopDeadAircraftTrails(aircraft);
   SetByte(*aircraft, kFlags142, static_cast<UByte>(Byte(*aircraft, kFlags142) & ~kSlidingBit));
 }
 

@@ -98,14 +98,16 @@ class Draw3d {
 
   // Draws one object: placement by kind on matrix stack 2, then the shape.
   void DrawObject(ThreeDObject& object, float scale);
+  // The frame camera moved to the origin (built again when the camera changed).
+  RenderCamera& ObjectCamera();
 
   // The simulation's draw queue hands its nodes here (installed as Engine3dHooks::pushDrawNode):
   // each becomes a pooled object through AddObjectAt with the node's shape and block.
   static void PushDrawNode(const DrawNode& node);
   // How far a shape is drawn (world units), from its bounding radius.
   static SLong ShapeDrawRange(ShapeNum shape);
-  // The item's particle trails advanced for a frame in which it is not drawn. Nothing until the
-  // trail table advances trails per item.
+  // The item's particle trails advanced for a frame in which it is not drawn
+  // (smoke_trails::UpdateItemEffectTrails).
   static void AdvanceItemTrails(item* it);
 
   // --- the frame (src/frame) --------------------------------------------------------------

@@ -69,6 +69,10 @@ class ThreeDObject : public DrawableObject {
   UByte level = 0;  // the item's level (status byte >> 3)
   // Kind 5: the object's entry in the point table (its pool index).
   UWord pointIndex = 0;
+  // A trail draw object: its alpha word (the kind's alpha byte, bit 15 set; 0 for any other
+  // object) and the first point of its trail in the trail table's pool.
+  UWord trailWord = 0;
+  SLong trailFirst = -1;
   // Whether the object is drawn as enabled (points pass it to the renderer); the frame drawer
   // sets it for each object.
   bool enabled = true;

@@ -12,6 +12,7 @@
 #include "engine3d/shape_headers.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/smoke_trails.h"
 #include "engine3d/view_point.h"
 #include "render/lib3d.h"
 #include "render/renderer.h"
@@ -220,7 +221,9 @@ SLong Draw3d::ShapeDrawRange(ShapeNum shape) {
   return std::clamp(range, dobj::kMinDrawRange, dobj::kMaxDrawRange);
 }
 
-void Draw3d::AdvanceItemTrails(item*) {}
+void Draw3d::AdvanceItemTrails(item* it) {
+  smoke_trails::UpdateItemEffectTrails(it);
+}
 
 // --- the adders --------------------------------------------------------------------------------
 
@@ -405,6 +408,16 @@ void Draw3d::PushDrawNode(const DrawNode& node) {
 
 // --- drawing one object -----------------------------------------------------------------------
 
+RenderCamera& Draw3d::ObjectCamera() {
+  if (!objectCameraBuilt || objectCameraKey.CompareKey(camera) != 0) {
+    objectCamera = camera;
+    objectCamera.Move({-camera.position.x, -camera.position.y, -camera.position.z});
+    objectCameraKey.CopyKey(camera);
+    objectCameraBuilt = true;
+  }
+  return objectCamera;
+}
+
 void Draw3d::DrawObject(ThreeDObject& object, float scale) {
   CLib3D* lib = renderer;
   if (lib == nullptr) return;
@@ -417,7 +430,12 @@ void Draw3d::DrawObject(ThreeDObject& object, float scale) {
   lib->LoadIdentity(&dobj::kStack2);
 
   ThreeDObject drawn = object;
-  if (object.kind == ThreeDObject::KIND_POINT) {
+  if (object.kind == ThreeDObject::KIND_POINT && (object.trailWord & 0x8000u) != 0) {
+    // A trail's points are relative to its reference point already (the trail instruction
+    // takes them off in integers): drawn untranslated, with the camera at the origin.
+    if (Renderer* r = TheRenderer()) r->SetCamera(&ObjectCamera());
+    Common_3d.DrawObjectShape(lib, view, drawn, nullptr, false);
+  } else if (object.kind == ThreeDObject::KIND_POINT) {
     const std::array<SLong, 3>& p = pointTable[object.pointIndex];
     const float at[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]),
                          static_cast<float>(p[2])};
@@ -462,13 +480,7 @@ void Draw3d::DrawObject(ThreeDObject& object, float scale) {
       lib->Rotate(&dobj::kStack2, &dobj::kAxisY, &object.heading);
     }
     lib->Translate(&dobj::kStack2, object.position);
-    if (!objectCameraBuilt || objectCameraKey.CompareKey(camera) != 0) {
-      objectCamera = camera;
-      objectCamera.Move({-camera.position.x, -camera.position.y, -camera.position.z});
-      objectCameraKey.CopyKey(camera);
-      objectCameraBuilt = true;
-    }
-    if (Renderer* r = TheRenderer()) r->SetCamera(&objectCamera);
+    if (Renderer* r = TheRenderer()) r->SetCamera(&ObjectCamera());
     Common_3d.DrawObjectShape(lib, view, drawn, nullptr, false);
   }
   lib->PopMatrix(&dobj::kStack2);

@@ -16,7 +16,7 @@
 #include "engine3d/object_adds.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/shape_table.h"
-#include "engine3d/trail_calls.h"
+#include "engine3d/smoke_trails.h"
 #include "world/engine3d_hooks.h"
 
 namespace engine3d {
@@ -38,11 +38,20 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.raiseGearOfFlyingAircraft = &animation_data::RaiseGearOfFlyingAircraft;
   // The aircraft the player flies gets the cockpit block.
   hooks.registerPlayerAircraft = &animation_data::ExtendToCockpitAnim;
-  hooks.stopItemTrails = &trail_calls::StopItemTrails;
-  hooks.processTrailReleases = &trail_calls::ProcessTrailReleases;
-  hooks.clearAllTrails = &trail_calls::ClearAllTrails;
-  hooks.initTrailLauncher = &trail_calls::InitTrailLauncher;
-  hooks.startTrail = &trail_calls::StartTrail;
+  hooks.stopItemTrails = &smoke_trails::StopItemTrails;
+  hooks.processTrailReleases = &smoke_trails::ProcessTrailReleases;
+  hooks.clearAllTrails = &smoke_trails::ClearAllTrails;
+  hooks.initTrailLauncher = &smoke_trails::InitTrailLauncher;
+  hooks.startTrail = &smoke_trails::StartTrail;
+  hooks.emitTrailPoint = [](item* owner, UByte* record, SLong kind) {
+    smoke_trails::EmitTrailPoint(owner, record, kind, true);
+  };
+  hooks.setTrailsView = &smoke_trails::SetTrailsView;
+  hooks.stopLostWingTrails = [](item* it, SLong) { smoke_trails::StopLostWingTrails(it); };
+  hooks.trailSlots = [] { return smoke_trails::TABLE_SLOTS; };
+  hooks.trailPointsPerSlot = [] { return smoke_trails::MAX_POINTS_PER_SLOT; };
+  hooks.writeTrailSlot = &smoke_trails::WriteTrailSlot;
+  hooks.vapourTrailCheck = &smoke_trails::VapourTrailCheck;
   hooks.prepareLauncherTransform = &launchers::PrepareLauncherTransform;
   hooks.findWeaponLauncher = &launchers::FindWeaponLauncher;
   hooks.expendAmmunition = &launchers::ExpendAmmunition;

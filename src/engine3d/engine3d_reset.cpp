@@ -12,14 +12,16 @@
 #include "engine3d/shape_table.h"
 #include "engine3d/speed_test.h"
 #include "engine3d/sprite_instructions.h"
-#include "engine3d/trail_calls.h"
+#include "engine3d/smoke_trails.h"
+#include "engine3d/trail_painter.h"
 #include "engine3d/weapons_table.h"
 
 namespace engine3d {
 
 void ResetForTests() {
   Shape_Table.ResetForTests();
-  trail_calls::ResetForTests();
+  smoke_trails::ResetForTests();
+  trail_painter::ResetForTests();
   common3d_frame::ResetForTests();
   Draw_3d.ResetForTests();
   Common3d::ClearModelSlots();

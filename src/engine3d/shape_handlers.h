@@ -77,5 +77,6 @@ void InstallMaterialHandlers(ShapeHandler* slots);   // shape_materials.cpp
 void InstallAnimValueHandlers(ShapeHandler* slots);  // shape_anim_values.cpp
 void InstallDamageHandlers(ShapeHandler* slots);     // damage_instructions.cpp
 void InstallSpriteHandlers(ShapeHandler* slots);     // sprite_instructions.cpp
+void InstallTrailHandlers(ShapeHandler* slots);      // trail_painter.cpp
 
 }  // namespace shape_interp

@@ -219,6 +219,7 @@ struct InterpHandlerTable {
     InstallAnimValueHandlers(slots);
     InstallDamageHandlers(slots);
     InstallSpriteHandlers(slots);
+    InstallTrailHandlers(slots);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/common3d_frame.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/smoke_trails.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
 #include "frame/frame_keys.h"
@@ -172,4 +173,5 @@ void Done3D() {
   Draw_3d.normals.reset();
   Draw_3d.normalCount = 0;
   frame_keys::FadeOutMusicPlayer();
+  smoke_trails::EndTrails();
 }

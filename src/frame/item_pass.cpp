@@ -20,6 +20,7 @@
 #include "engine3d/group_entries.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/shape_interp.h"
+#include "engine3d/smoke_trails.h"
 #include "engine3d/view_point.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
@@ -192,6 +193,8 @@ void Draw3d::DrawItems(World* w) {
 
   DrawSessionMarker();
   LandScape::DrawMarks();
+  // Every live trail becomes a draw object of this frame.
+  smoke_trails::DrawTrails();
 
   if (objectCount > 0 && renderer != nullptr) {
     renderer->PushMatrix(&stack2);

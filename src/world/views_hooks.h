@@ -73,6 +73,10 @@ struct ViewsHooks {
   // Destroys an item's effect list (the particle system). No list can exist before the
   // particle system does, so without it there is nothing to destroy.
   void (*releaseEffectList)(ItemEffectList* list) = [](ItemEffectList*) {};
+  // A particle trail: slot n of the item's effect list (made when missing) shows the named
+  // effect ("$TrailFuel" ...) moved to the world point; a null name stops the slot's effect.
+  void (*itemEffectTrail)(item* it, SLong slot, const char* effect,
+                          const Coords3D& at) = [](item*, SLong, const char*, const Coords3D&) {};
 
   // What the transient items ask of the views and the particle system.
   // ParticleManager::StartItemEffect: nonzero when the particle system shows the effect at the

@@ -15,7 +15,6 @@
 #include "engine3d/damage.h"
 #include "engine3d/dead_aircraft_anim.h"
 #include "engine3d/engine3d_hooks_install.h"
-#include "engine3d/trail_calls.h"
 #include "sim/weapons/collisions.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
@@ -392,13 +391,20 @@ TEST_F(DeadAircraftAnimTest, AircraftShapedWreckCopiesTheBlockAndTheTrailMovesOv
   UByte* trail = Rec(4);
   trail[0] = 9;
   trail[3] = 9;
+  // A smoke trail on record 0 that the aircraft still feeds.
+  UByte* smoke = Rec(0);
+  const UByte smokeType = smoke[5];
+  smoke[5] = 0x80;
+  smoke[0] = 3;
   dead_aircraft_anim::InitDeadAircraftAnim(&wreck, &aircraft_);
   EXPECT_EQ(*wreck.Anim.At(LEFTWINGIN), 200);
   EXPECT_EQ(*wreck.Anim.At(81), 9);
   EXPECT_EQ(*wreck.Anim.At(84), 9);
   // The aircraft no longer holds the trail, its trails are released and it is no longer sliding.
   for (int i = 81; i <= 84; ++i) EXPECT_EQ(A(i), 0) << i;
-  EXPECT_EQ(trail_calls::CountOf(TrailCall::kStopItemTrails), 1u);
+  EXPECT_EQ(smoke[0], 0);
+  EXPECT_EQ(smoke[1], 0);
+  smoke[5] = smokeType;
   EXPECT_EQ(A(142), 0x05);
   wreck.ReleaseAnim();
 }

@@ -8,6 +8,7 @@
 #include "sample_land_textures.h"
 #include "sample_lights.h"
 #include "sample_overlay.h"
+#include "sample_trails.h"
 
 namespace mkdata {
 namespace {
@@ -123,6 +124,8 @@ const std::vector<SampleTexture>& SampleTextures() {
     all.insert(all.end(), overlay.begin(), overlay.end());
     const std::vector<SampleTexture>& lights = LightTextures();
     all.insert(all.end(), lights.begin(), lights.end());
+    const std::vector<SampleTexture>& trails = TrailTextures();
+    all.insert(all.end(), trails.begin(), trails.end());
     std::stable_sort(all.begin(), all.end(), [](const SampleTexture& a, const SampleTexture& b) {
       return a.file < b.file;
     });
@@ -161,6 +164,7 @@ TexturePicture SamplePicture(const SampleTexture& t) {
   if (name == "FONT") return FontPicture();
   if (TexturePicture overlay = OverlayPicture(t); overlay.width != 0) return overlay;
   if (TexturePicture light = LightPicture(t); light.width != 0) return light;
+  if (TexturePicture trail = TrailPicture(t); trail.width != 0) return trail;
   if (name == "PARA") {
     p.texels = Texels(w, h, [](int x, int) { return (x / 8) % 2 == 0 ? 40 : 200; });
     p.palette = RampPalette(0x102060, 0xF0E040);

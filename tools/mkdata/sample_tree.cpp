@@ -31,6 +31,7 @@
 #include "sample_static_shapes.h"
 #include "sample_test_shapes.h"
 #include "sample_textures.h"
+#include "sample_trails.h"
 #include "sample_weather.h"
 #include "sample_particles.h"
 #include "sample_radio.h"
@@ -196,6 +197,7 @@ bool WriteShapes(TreeWriter& w) {
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
     std::vector<UByte> bytes = LightShapeFile(shape);
+    if (bytes.empty()) bytes = TrailShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::ShapeFile(shape);
     if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
     if (bytes.empty()) bytes = StaticSampleShapeFile(shape);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 namespace simtool {
 
 // Exit status of a usage error or of a mission the tree lacks.
@@ -65,6 +67,9 @@ struct SimOptions {
   // more and the seconds of each (drawn and read back) appended here (the frame's benchmark).
   std::vector<double>* frameSeconds = nullptr;
   int frameRepeats = 0;
+  // Not on the command line: run after each move cycle with the instance's world (the frame
+  // benchmark gives every aircraft a smoke trail with it).
+  void (*afterTick)(World& world) = nullptr;
 };
 
 // Parses the arguments (after the program name). False with the reason in error on a usage

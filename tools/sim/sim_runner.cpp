@@ -635,6 +635,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     Master_3d.TimerTick();
     // Nothing draws here: the killed transients are freed once per tick, after the move.
     Transient_Manager.FlushDeadTransients();
+    if (options.afterTick != nullptr && instance->world != nullptr)
+      options.afterTick(*instance->world);
     if (viewPoint != nullptr) {
       viewPoint->SetFrameTime(static_cast<ULong>(Mast3d::kTimerPeriodMs));
       viewPoint->UpdateView();
