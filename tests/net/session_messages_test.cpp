@@ -137,6 +137,13 @@ TEST_P(Layout, WriteReadWriteIsByteIdenticalAndEveryTruncationFails) {
   for (size_t n = 0; n < c.bytes.size(); ++n) {
     // A shorter lost list is a list of fewer aircraft; anything between entries is not.
     if (byEntries && n >= 4 && (n - 4) % 5 == 0) continue;
+    if (n == msg::BARE_RANDOM_SIZE) {
+      // The bare random state is known by its size alone: never taken as the cut message.
+      SLong cut = 0;
+      ASSERT_TRUE(msg::MessageType(c.bytes.data(), n, cut));
+      EXPECT_EQ(cut, msg::BARE_RANDOM);
+      continue;
+    }
     EXPECT_FALSE(msg::CheckSize(c.bytes.data(), n)) << n;
   }
   Bytes longer = c.bytes;
