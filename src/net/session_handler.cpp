@@ -154,6 +154,8 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       // A player speaks for his own slot, or takes a free one; the host's slot is the host's.
       if (!fromHost && (m.slot == 0 || (rec.dpid != 0 && rec.dpid != static_cast<SLong>(from))))
         return true;
+      // The host holds the slot of every joiner it let in: nobody else takes one.
+      if (host && rec.dpid != static_cast<SLong>(from)) return true;
       if (!fromHost || type == msg::PLAYER_JOINED) m.record.dpid = static_cast<SLong>(from);
       if (type == msg::PLAYER_JOINED) m.record.status = H2H_IN_LOBBY;
       rec = m.record;

@@ -503,6 +503,25 @@ TEST_F(HostFixture, JoinsHoldASlotOnlyWithThePasswordOrAnAllowedName) {
   EXPECT_EQ(players::SlotOfDPID(table, 0x703), 4);
 }
 
+TEST_F(HostFixture, OnlyAnAdmittedJoinerAnnouncesHimself) {
+  // A player of the session who was never let in cannot take a slot by announcing himself.
+  const auto before = table;
+  msg::PlayerMessage m{msg::PLAYER_JOINED, 0x777, 4, Record(0x777, "Gatecrasher", 3, 1)};
+  Handle(msg::Write(m), 0x777);
+  m.type = msg::PLAYER_INFO;
+  Handle(msg::Write(m), 0x777);
+  EXPECT_TRUE(TableIs(before));
+  msg::JoinRequest join;
+  std::strcpy(join.name, "Sailor");
+  std::strcpy(join.password, "biggin");
+  Handle(msg::Write(join), 0x777);
+  ASSERT_EQ(players::SlotOfDPID(table, 0x777), 3);
+  m.slot = 3;
+  m.type = msg::PLAYER_JOINED;
+  Handle(msg::Write(m), 0x777);
+  EXPECT_STREQ(table[3].name, "Gatecrasher");
+}
+
 TEST_F(HostFixture, VisitorBookHoldsSixtyFourNamesOnceEach) {
   msg::VisitorMessage v;
   for (int i = 0; i < 100; ++i) {
