@@ -5,9 +5,12 @@
 
 #include "net/dplay.h"
 #include "net/h2h_player.h"
+#include "net/net_hooks_install.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
 #include "world/item_air_struc.h"
+#include "world/net_hooks.h"
+#include "world/persons2.h"
 #include "world/unique_id.h"
 
 namespace packet_rings_test {
@@ -191,6 +194,42 @@ TEST(LostList, OnlyAMultiplayerGameNotesALoss) {
   NoteLostAC(&ac);
   EXPECT_TRUE(IsLostAC(7, 1 * 4 + 2 + 1));
   _DPlay.playersCreated = 0;
+}
+
+TEST(InstalledHooks, TheWorldReadsTheTablesAndFeedsTheSums) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  Player_Tables.ActivePlayers = 0x105;  // slots 0 and 2, and a bit past the eight
+  Player_Tables.aircraftUID[2] = 0x8123;
+  EXPECT_EQ(hooks.playersPresent(), 0x05);
+  EXPECT_EQ(hooks.playerAircraftUID(2), 0x0123);
+  EXPECT_EQ(hooks.playerAircraftUID(-1), 0);
+  EXPECT_EQ(hooks.playerAircraftUID(8), 0);
+  _DPlay.mySlot = 3;
+  EXPECT_EQ(hooks.localPlayerSlot(), 3);
+
+  AirStruc seen;
+  seen.World.X = 77;
+  Persons2::PlayerSeenAC = &seen;
+  hooks.accumulateACState(&seen, 1, 2);
+  EXPECT_EQ(Delta_State.Deltas.X, 77);
+  Persons2::PlayerSeenAC = nullptr;
+
+  // Another player's aircraft takes its slot's oldest filled motion once.
+  AirStruc remote;
+  remote.uniqueID.count = 0x0123;
+  Player_Tables.aircraftUID[2] = 0x0123;
+  auto& ring = Client_Rings.history[2];
+  HistoryEntry& entry = *ring.GetNext();
+  entry.filled = 1;
+  entry.packet.X = 9;
+  ring.IncEntries();
+  ring.AdvanceNext();
+  hooks.remoteAircraftStep(&remote);
+  EXPECT_EQ(remote.World.X, 9);
+  EXPECT_EQ(ring.NumEntries(), 0);
+  hooks.remoteAircraftStep(&remote);
+  EXPECT_EQ(remote.World.X, 9);
 }
 
 }  // namespace packet_rings_test
