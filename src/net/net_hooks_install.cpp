@@ -48,6 +48,16 @@ void FillNetHooks(NetHooks& hooks) {
     return static_cast<UWord>(Player_Tables.aircraftUID[static_cast<size_t>(slot)] & 0x3fff);
   };
   hooks.resetPacketBuffers = ResetPacketBuffers;
+  hooks.quickMessageText = [](SLong slot, SLong n) -> const char* {
+    if (slot < 0 || slot >= H2H_SLOTS || n < 0 || n >= QUICK_MESSAGES) return nullptr;
+    const char* text = Player_Tables.quick[slot][n];
+    return text[0] != '\0' ? text : nullptr;
+  };
+  hooks.slotPlayerName = [](SLong slot) -> const char* {
+    if (slot < 0 || slot >= H2H_SLOTS) return nullptr;
+    const char* name = H2H_Player[static_cast<size_t>(slot)].name;
+    return name[0] != '\0' ? name : nullptr;
+  };
 }
 
 }  // namespace net

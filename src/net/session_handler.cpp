@@ -229,6 +229,7 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       table_[static_cast<size_t>(rs)].aircraft = m.squadron;
       table_[static_cast<size_t>(rs)].position = m.position;
       dp_.uiRefresh = 1;
+      GetFrontendHooks().slotTableChanged();
       return true;
     }
     case msg::SETTINGS_REQUEST:
@@ -341,6 +342,7 @@ void SessionHandler::AnswerSlot(const UByte* data, DPID from) {
     table_[static_cast<size_t>(rs)].aircraft = req.squadron;
     table_[static_cast<size_t>(rs)].position = req.position;
     dp_.uiRefresh = 1;
+    GetFrontendHooks().slotTableChanged();
   }
   msg::SlotMessage answer{msg::SLOT_ANSWER, static_cast<SLong>(from), taken ? 0 : 1, req.squadron,
                           req.position};

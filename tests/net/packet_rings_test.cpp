@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "net/dplay.h"
 #include "net/h2h_player.h"
 #include "net/net_hooks_install.h"
@@ -230,6 +232,17 @@ TEST(InstalledHooks, TheWorldReadsTheTablesAndFeedsTheSums) {
   EXPECT_EQ(ring.NumEntries(), 0);
   hooks.remoteAircraftStep(&remote);
   EXPECT_EQ(remote.World.X, 9);
+
+  // The radio's phrases of the players.
+  std::strcpy(Player_Tables.quick[2][7], "Break left");
+  std::strcpy(H2H_Player[2].name, "Ginger");
+  EXPECT_STREQ(hooks.quickMessageText(2, 7), "Break left");
+  EXPECT_EQ(hooks.quickMessageText(2, 8), nullptr);
+  EXPECT_EQ(hooks.quickMessageText(8, 0), nullptr);
+  EXPECT_EQ(hooks.quickMessageText(2, 0), nullptr);
+  EXPECT_STREQ(hooks.slotPlayerName(2), "Ginger");
+  EXPECT_EQ(hooks.slotPlayerName(3), nullptr);
+  EXPECT_EQ(hooks.slotPlayerName(-1), nullptr);
 }
 
 }  // namespace packet_rings_test

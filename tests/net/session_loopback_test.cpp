@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@ constexpr SLong kWaitMs = 5000;
 
 std::vector<SLong> g_texts;
 std::vector<std::string> g_chat;
+std::atomic<int> g_slotPanel{0};
 
 struct Guest {
   DPlay dp;
@@ -52,6 +54,8 @@ class Loopback : public ::testing::Test {
     hooks.chatLine = [](const char* name, const char* text) {
       g_chat.push_back(std::string(name) + ": " + text);
     };
+    hooks.slotTableChanged = [] { ++g_slotPanel; };
+    g_slotPanel = 0;
     SetFrontendHooks(hooks);
     Game_Settings.Defaults();
     std::strcpy(_DPlay.sessionPassword, kPassword);
@@ -191,6 +195,8 @@ TEST_F(Loopback, SlotRequestsAgainstTheHeldSlots) {
     return answer.get();
   };
   EXPECT_TRUE(ask(65, 2));
+  // The host's panel and the guest's both hear of it.
+  EXPECT_EQ(g_slotPanel, 2);
   EXPECT_EQ(H2H_Player[1].aircraft, 65);
   EXPECT_EQ(g.table[1].aircraft, 65);
   EXPECT_EQ(g.table[1].position, 2);
