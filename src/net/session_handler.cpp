@@ -300,10 +300,10 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
 
 void SessionHandler::AnswerJoin(const UByte* data, DPID from) {
   const msg::JoinRequest req = msg::ReadJoinRequest(data);
-  char password[msg::PASSWORD_SIZE] = {};
-  CopyText(password, dp_.sessionPassword);
-  const bool allowed = std::memcmp(password, req.password, sizeof password) == 0 ||
-                       players::VisitorAllowed(t_, req.name);
+  // Compared as texts: what follows the terminator in the field is not the password.
+  const bool allowed =
+      std::strncmp(dp_.sessionPassword, req.password, msg::PASSWORD_SIZE - 1) == 0 ||
+      players::VisitorAllowed(t_, req.name);
   // A repeated request keeps the slot given the first time.
   SLong slot = players::SlotOfDPID(table_, static_cast<SLong>(from));
   if (!ValidSlot(slot)) slot = players::FirstFreeSlot(table_);

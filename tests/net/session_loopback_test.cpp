@@ -164,6 +164,18 @@ TEST_F(Loopback, AnAllowedVisitorJoinsWithoutThePassword) {
   EXPECT_EQ(g.dp.mySlot, 1);
 }
 
+TEST_F(Loopback, AHostThatNeverAnswersFailsTheJoinWith908) {
+  Guest g;
+  ASSERT_TRUE(Open(g, kPassword));
+  g.dp.timeout = 300;
+  g.dp.mySlot = 0;
+  // The host's front end does not tick: nobody reads the request.
+  EXPECT_FALSE(g.handler.JoinWithPassword("Wingman"));
+  EXPECT_EQ(g_texts, std::vector<SLong>{TEXT_NO_HOST});
+  EXPECT_EQ(g.dp.mySlot, 0);
+  EXPECT_EQ(g.table[0].dpid, 0);
+}
+
 TEST_F(Loopback, ANinthJoinerIsRefused) {
   for (int s = 1; s < H2H_SLOTS; ++s) {
     H2H_Player[s].dpid = 0x7000 + s;

@@ -14,6 +14,8 @@
 #include "net/session_handler.h"
 #include "net/session_messages.h"
 #include "world/frontend_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/unique_id.h"
 
 namespace session_messages_test {
 
@@ -441,6 +443,42 @@ TEST_F(Fixture, QuickMessagesLostAircraftAndUIDs) {
   EXPECT_EQ(tables.aircraftUID[1], 0x0123);
 }
 
+// A player leaves the battle: his slot goes back to the lobby and his aircraft leaves the sky
+// (game types 0 and 1) or goes on under the AI (game type 2).
+TEST_F(Fixture, LeavingTheBattleHandsTheAircraftOn) {
+  ActivateUIDTable();
+  AirStruc ac;
+  ac.uniqueID.count = 0x0155;
+  ac.uniqueID.commsplayer = 1;
+  ac.World.Y = 1000;
+  ac.formationword = 0x3fff;
+  ac.SetNationality(2);
+  ASSERT_TRUE(SetUIDEntry(&ac));
+  for (SLong type : {0, 2}) {
+    dp.GameType = type;
+    table[1].status = H2H_IN_BATTLE;
+    table[2].status = H2H_IN_BATTLE;
+    tables.aircraftUID[1] = 0x0155;
+    tables.ActivePlayers = 0x6;
+    tables.activeCount = 2;
+    // A stranger's leaving and one while this computer is not in the battle change nothing.
+    Handle(msg::Write(msg::Standard{msg::LEFT_BATTLE, 0, 0}), kStranger);
+    EXPECT_EQ(tables.ActivePlayers, 0x6);
+    Handle(msg::Write(msg::Standard{msg::LEFT_BATTLE, 0, 0}), kOther);
+    EXPECT_EQ(table[1].status, H2H_IN_LOBBY);
+    EXPECT_EQ(tables.ActivePlayers, 0x4);
+    EXPECT_EQ(tables.activeCount, 1);
+  }
+  // Game type 0 took it out of the sky, game type 2 gave it to the AI.
+  EXPECT_EQ(ac.World.Y, 609600);
+  EXPECT_EQ(ac.Status.deaded, 1);
+  EXPECT_EQ(ac.uniqueID.commsplayer, 0);
+  EXPECT_EQ(ac.formationword & 0xfc, 0);
+  EXPECT_EQ(ac.formationword & 0x3f03, 0x3f03);
+  EXPECT_EQ(ac.Nationality(), 2);
+  ClearUIDEntry(ac.uniqueID.count);
+}
+
 // The host's side of slot requests and joins, without a network: the answers go nowhere, the
 // table shows the decision.
 class HostFixture : public Fixture {
@@ -477,6 +515,11 @@ TEST_F(HostFixture, JoinsHoldASlotOnlyWithThePasswordOrAnAllowedName) {
   std::strcpy(join.password, "wrong");
   Handle(msg::Write(join), 0x701);
   EXPECT_EQ(players::SlotOfDPID(table, 0x701), H2H_SLOTS);
+  // What follows the terminator does not count.
+  Bytes padded = msg::Write(join);
+  std::memcpy(&padded[33], "biggin\0xyz", 10);
+  Handle(padded, 0x702);
+  EXPECT_EQ(players::SlotOfDPID(table, 0x702), 3);
   std::strcpy(join.password, "biggin");
   Handle(msg::Write(join), 0x702);
   EXPECT_EQ(players::SlotOfDPID(table, 0x702), 3);
