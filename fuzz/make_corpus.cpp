@@ -45,6 +45,7 @@
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
 #include "world/expr_classes.h"
+#include "net/session_messages.h"
 #include "world/info_records.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -747,6 +748,55 @@ void DecisionPackets() {
   Save("decision_packet/short.bin", {8, 1, 0, 0, 0x10});
   Save("decision_packet/empty.bin", {});
 }
+
+// Session messages, one of each type from our writers, each after a byte that picks the sender
+// (0 the host, 1 a client, 2 a stranger; +4 received on the host).
+void SessionMessages() {
+  auto save = [](const std::string& name, UByte who, std::vector<UByte> message) {
+    message.insert(message.begin(), who);
+    Save("session_message/" + name + ".bin", message);
+  };
+  H2HPlayerRecord record;
+  h2h::ClearSlot(record);
+  record.dpid = 0x200;
+  std::strcpy(record.name, "Wingman");
+  record.status = H2H_IN_LOBBY;
+  record.side = 1;
+  std::strcpy(record.chat, "Tally ho");
+  save("player_info", 1, msg::Write(msg::PlayerMessage{msg::PLAYER_INFO, 0x200, 1, record}));
+  save("player_joined_newcomer", 2,
+       msg::Write(msg::PlayerMessage{msg::PLAYER_JOINED, 0x999, 4, record}));
+  save("chat_own_side", 1, msg::Write(msg::PlayerMessage{msg::CHAT, 1, 1, record}));
+  msg::JoinRequest join;
+  join.dpid = 0x999;
+  std::strcpy(join.name, "Sailor");
+  std::strcpy(join.password, "biggin");
+  save("join_request", 6, msg::Write(join));
+  msg::VisitorMessage visitor;
+  std::strcpy(visitor.name, "Sailor");
+  save("visitor", 5, msg::Write(visitor));
+  save("slot_request", 5, msg::Write(msg::SlotMessage{msg::SLOT_REQUEST, 0x200, 1, 65, 2}));
+  save("slot_answer", 0, msg::Write(msg::SlotMessage{msg::SLOT_ANSWER, 0x300, 1, 65, 2}));
+  save("slot_answer_forged", 1, msg::Write(msg::SlotMessage{msg::SLOT_ANSWER, 0x300, 1, 65, 2}));
+  save("settings", 0, msg::Write(msg::SessionSettings{msg::SESSION_SETTINGS, 0x100, 0, 3, 2, 1}));
+  save("join_reply_forged", 1, msg::Write(msg::JoinReply{0x200, 0, 1, 5, 1, 1}));
+  msg::QuickMessages quick;
+  for (int i = 0; i < QUICK_MESSAGES; ++i) std::snprintf(quick.texts[i], 64, "Message %d", i);
+  save("quick_messages", 1, msg::Write(quick));
+  save("lost_aircraft", 1, msg::Write(msg::LostAircraft{12, 3}));
+  save("lost_list", 0, msg::WriteLostList({{12, 3}, {14, 1}}));
+  const SLong standard[] = {msg::PLAYER_LEAVING,    msg::HELLO,         msg::STATUS,
+                            msg::GAME_STARTING,     msg::IN_BATTLE,     msg::INFO_REQUEST,
+                            msg::GAME_DATA_REQUEST, msg::QUICK_REQUEST, msg::LEFT_BATTLE,
+                            msg::GAME_OVER,         msg::AIRCRAFT_UID,  msg::UID_REQUEST};
+  for (SLong type : standard)
+    save("standard_" + std::to_string(type), 1, msg::Write(msg::Standard{type, 0x200, 1}));
+  save("host_leaving", 0, msg::Write(msg::Standard{msg::PLAYER_LEAVING, 0x100, 0}));
+  std::vector<UByte> random(118);
+  msg::PutLong(random.data(), msg::RANDOM_STATE);
+  save("random_state", 0, random);
+  save("bare_random", 1, std::vector<UByte>(msg::BARE_RANDOM_SIZE, 0x5a));
+}
 }  // namespace
 
 // Anti-aircraft live rings: a claimed count, then the array's values, all little-endian 16 bits,
@@ -1243,6 +1293,7 @@ int main(int argc, char** argv) {
   ModelFiles();
   DecisionPackets();
   AaUidLists();
+  SessionMessages();
   ImageFiles();
   ShapeFiles();
   InstructionShapes();

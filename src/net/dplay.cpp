@@ -200,13 +200,13 @@ bool DPlay::CreatePlayers() {
   return true;
 }
 
-bool DPlay::CreateLocalPlayer(const char* name) {
+bool DPlay::CreateLocalPlayer(const char* name, std::array<H2HPlayerRecord, H2H_SLOTS>& table) {
   if (!play || !play->IsOpen()) return false;
   if (isHost != 0) mySlot = 0;
   if (mySlot < 0 || mySlot >= H2H_SLOTS) return false;
   if (!play->AddPlayerToGroup(gameGroup, ownPlayer)) return false;
-  h2h::ClearAll();
-  H2HPlayerRecord& own = H2H_Player[static_cast<size_t>(mySlot)];
+  for (H2HPlayerRecord& record : table) h2h::ClearSlot(record);
+  H2HPlayerRecord& own = table[static_cast<size_t>(mySlot)];
   own.dpid = static_cast<SLong>(ownPlayer);
   CopyName(own.name, name != nullptr && name[0] != '\0' ? name : "Unnamed Player");
   own.status = H2H_IN_LOBBY;

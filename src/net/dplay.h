@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "net/h2h_player.h"
 #include "platform/net/session.h"
 
 using DPID = platform::net::PlayerId;
@@ -101,7 +102,9 @@ class DPlay {
   bool FindFirstSession();
   bool OpenSession(const char* player, const char* session);
   bool CreatePlayers();
-  bool CreateLocalPlayer(const char* name);
+  // Into the given player table (the session's own by default).
+  bool CreateLocalPlayer(const char* name,
+                         std::array<H2HPlayerRecord, H2H_SLOTS>& table = H2H_Player);
   bool JoinHandshake();
   bool LobbyConnect();
   bool LobbyJoin();

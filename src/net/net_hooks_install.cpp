@@ -1,9 +1,31 @@
 #include "net/net_hooks_install.h"
 
+#include "net/ac_packet.h"
 #include "net/dplay.h"
+#include "net/packet_rings.h"
+#include "net/players.h"
+#include "net/session_handler.h"
+#include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 
 namespace net {
+
+namespace {
+
+// Another player's aircraft takes the oldest motion of its slot's history, once.
+void StepRemoteAircraft(AirStruc* aircraft) {
+  if (aircraft == nullptr) return;
+  const SLong slot = SlotOfUID16(aircraft->uniqueID.count);
+  if (slot < 0 || slot >= H2H_SLOTS) return;
+  auto& ring = Client_Rings.history[static_cast<size_t>(slot)];
+  if (ring.NumEntries() <= 0) return;
+  HistoryEntry& entry = *ring.GetCurr();
+  if (entry.filled != 0) CopyPacket(aircraft, entry.packet);
+  entry.filled = 0;
+  ring.AdvanceCurr();
+}
+
+}  // namespace
 
 void FillNetHooks(NetHooks& hooks) {
   hooks.isMultiplayer = [] { return _DPlay.playersCreated != 0; };
@@ -13,6 +35,29 @@ void FillNetHooks(NetHooks& hooks) {
   hooks.isRunning = [] { return _DPlay.gameRunning != 0; };
   hooks.setRunning = [](bool on) { _DPlay.gameRunning = on ? 1 : 0; };
   hooks.localPlayerSlot = [] { return _DPlay.mySlot; };
+  hooks.receiveLoop = [] {
+    if (_DPlay.isHost != 0) Session_Handler.ProcessAllMessages();
+  };
+  hooks.accumulateACState = [](AirStruc* aircraft, SLong flag, SLong kind) {
+    AccumulateACState(aircraft, flag, kind);
+  };
+  hooks.remoteAircraftStep = StepRemoteAircraft;
+  hooks.playersPresent = [] { return static_cast<UByte>(Player_Tables.ActivePlayers & 0xff); };
+  hooks.playerAircraftUID = [](SLong slot) {
+    if (slot < 0 || slot >= H2H_SLOTS) return UWord{0};
+    return static_cast<UWord>(Player_Tables.aircraftUID[static_cast<size_t>(slot)] & 0x3fff);
+  };
+  hooks.resetPacketBuffers = ResetPacketBuffers;
+  hooks.quickMessageText = [](SLong slot, SLong n) -> const char* {
+    if (slot < 0 || slot >= H2H_SLOTS || n < 0 || n >= QUICK_MESSAGES) return nullptr;
+    const char* text = Player_Tables.quick[slot][n];
+    return text[0] != '\0' ? text : nullptr;
+  };
+  hooks.playerNameText = [](SLong slot) -> const char* {
+    if (slot < 0 || slot >= H2H_SLOTS) return nullptr;
+    const char* name = H2H_Player[static_cast<size_t>(slot)].name;
+    return name[0] != '\0' ? name : nullptr;
+  };
 }
 
 }  // namespace net

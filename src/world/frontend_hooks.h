@@ -25,6 +25,10 @@ struct FrontendHooks {
   // The session's failures: a text of the string table (906, 910, 911, 915) in the front end's
   // message box. Nothing shown until the front end exists.
   void (*showMessageText)(SLong text) = [](SLong) {};
+  // The slot panel's table changed (a slot request answered).
+  void (*slotTableChanged)() = [] {};
+  // A chat line for the lobby panels' chat list (the sender's name and the text).
+  void (*chatLine)(const char* name, const char* text) = [](const char*, const char*) {};
 };
 
 // Game modes 4 and 5.
