@@ -240,10 +240,13 @@ SLong CockpitControls::GetHoverLabel(ULong& colour) const {
 }
 
 void CockpitControls::Press() {
-  if (!clickPending_) return;
+  const bool click = clickPending_;
   clickPending_ = false;
   if (!active_ || grabbedKey_ == 0) return;
-  if (grabbedKind_ == CockpitControl::kSwitch || grabbedKind_ == CockpitControl::kLever) {
+  // A switch acts once a click; a lever is read by the player's controls on every frame it is
+  // held, each read taking its latch.
+  const bool lever = grabbedKind_ == CockpitControl::kLever && buttonWasDown_;
+  if ((click && grabbedKind_ == CockpitControl::kSwitch) || lever) {
     Key_Tests.SetKeyState(grabbedKey_, false, true);
   }
 }

@@ -50,7 +50,8 @@ class CockpitControls {
   void MouseButton(bool down);
   // The hover label's string id (0 none) and its colour.
   SLong GetHoverLabel(ULong& colour) const;
-  // A click raises the pressed latch of the grabbed switch's or lever's key command (once).
+  // After each walk: a click raises the pressed latch of the grabbed switch's key command once;
+  // a held lever raises its key's latch every frame, so that the player's controls read it.
   void Press();
   // A lever's value (-128 to 128); the first call after a grab latches *value, later calls write
   // the latched value back into it; null skips the latch. 0 for other kinds or outside 0-63.
