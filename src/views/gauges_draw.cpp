@@ -8,6 +8,7 @@
 #include "core/math_lib.h"
 #include "engine3d/view_point.h"
 #include "input/key_state.h"
+#include "render/image_map_table.h"
 #include "render/lib3d.h"
 #include "render/lib3d_records.h"
 #include "views/gauges.h"
@@ -48,12 +49,27 @@ ULong Rgb(float colour) {
 // An image of a gauge: numbers outside 1-65535 name none.
 ImageMap* GaugeImage(SLong number) {
   if (number <= 0 || number > 0xFFFF) return nullptr;
+  // A texture named in a gauge file (1024 + its index) is an image of the generated textures'
+  // directory, the last of the table, whose files 0xE000 + i the file manager names from the
+  // gauge texture names.
+  const SLong named = number - kFirstTextureImage;
+  const int generated = Image_Map_Table.DirectoryCount() - 1;
+  if (named >= 0 && named < kMaxTextureNames && generated >= 0) {
+    number = (static_cast<SLong>(generated) << 8) | named;
+  }
   return overlay_text::OverlayImage(static_cast<UWord>(number));
 }
 
-void ImageSize(const ImageMap* image, SLong& w, SLong& h) {
-  w = image != nullptr && image->width != 0 ? image->width : kUnknownImageSize;
-  h = image != nullptr && image->height != 0 ? image->height : kUnknownImageSize;
+// The texel size the library maps an image with (a DDS file's from its own header).
+void ImageSize(ImageMap* image, SLong& w, SLong& h) {
+  w = h = kUnknownImageSize;
+  if (image == nullptr) return;
+  Material material;
+  material.SetImageMaps(image, nullptr, nullptr);
+  if (material.invWidth[0] > 0.0f) w = std::lround(1.0f / material.invWidth[0]);
+  if (material.invHeight[0] > 0.0f) h = std::lround(1.0f / material.invHeight[0]);
+  if (w <= 0) w = kUnknownImageSize;
+  if (h <= 0) h = kUnknownImageSize;
 }
 
 float DeviceX(const GaugeFrame& f, float x) {
@@ -121,8 +137,7 @@ void Label(const Gauge2D& g, const GaugeFrame& f, SLong below) {
 }
 
 // The texel window of a needle: the whole image, or for map index 1-16 one cell of its 4 x 4.
-void NeedleWindow(const ImageMap* image, SLong mapIndex, SLong& u0, SLong& v0, SLong& u1,
-                  SLong& v1) {
+void NeedleWindow(ImageMap* image, SLong mapIndex, SLong& u0, SLong& v0, SLong& u1, SLong& v1) {
   SLong w = 0, h = 0;
   ImageSize(image, w, h);
   if (mapIndex < 1 || mapIndex > 16) {

@@ -207,6 +207,16 @@ TEST_F(GaugeDrawTest, DrawWhenZeroNeverDraws) {
   }
 }
 
+TEST_F(GaugeDrawTest, DialDrawsItsFaceAndBothNeedles) {
+  const Gauge2D g = Read(kDial + "NeedleSizeScaler1_W = 0.2\nNeedleSizeScaler1_H = 0.9\n");
+  gauges::DrawGauge(g, 250, 0, frame);
+  const auto quads = lib.TexturedQuads();
+  ASSERT_EQ(quads.size(), 3u);
+  // The face over the rectangle.
+  EXPECT_NEAR(quads[0].x0, 10.0f, 0.01f);
+  EXPECT_NEAR(quads[0].x1, 60.0f, 0.01f);
+}
+
 TEST_F(GaugeDrawTest, DrawWhenFollowsTheCockpitView) {
   Gauge2D g = Read(kDial);
   g.DrawWhen = 2;

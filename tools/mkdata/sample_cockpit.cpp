@@ -20,20 +20,22 @@ struct GaugeTexture {
 };
 
 constexpr GaugeTexture kTextures[] = {
-    {"2dGauges\\Textures\\dial_face.dds", "2dGauges/Textures/dial_face.dds", 0, 0xFF202020},
-    {"2dGauges\\Textures\\needle.dds", "2dGauges/Textures/needle.dds", 1, 0xFFFFFFFF},
-    {"2dGauges\\Textures\\needle_short.dds", "2dGauges/Textures/needle_short.dds", 1, 0xFFFFC000},
-    {"2dGauges\\Textures\\bar.dds", "2dGauges/Textures/bar.dds", 2, 0xFF00C000},
-    {"2dGauges\\Textures\\switch_up.dds", "2dGauges/Textures/switch_up.dds", 2, 0xFF808080},
-    {"2dGauges\\Textures\\switch_down.dds", "2dGauges/Textures/switch_down.dds", 2, 0xFF404040},
-    {"2dGauges\\Textures\\lamp_off.dds", "2dGauges/Textures/lamp_off.dds", 2, 0xFF300000},
-    {"2dGauges\\Textures\\lamp_on.dds", "2dGauges/Textures/lamp_on.dds", 2, 0xFFFF2020},
-    {"2dGauges\\Textures\\horizon.dds", "2dGauges/Textures/horizon.dds", 2, 0xFF4080C0},
-    {"2dGauges\\Textures\\radar.dds", "2dGauges/Textures/radar.dds", 0, 0xFF003000},
+    {".\\2dGauges\\Textures\\dial_face.dds", "2dGauges/Textures/dial_face.dds", 0, 0xFF202020},
+    {".\\2dGauges\\Textures\\needle.dds", "2dGauges/Textures/needle.dds", 1, 0xFFFFFFFF},
+    {".\\2dGauges\\Textures\\needle_short.dds", "2dGauges/Textures/needle_short.dds", 1,
+     0xFFFFC000},
+    {".\\2dGauges\\Textures\\bar.dds", "2dGauges/Textures/bar.dds", 2, 0xFF00C000},
+    {".\\2dGauges\\Textures\\switch_up.dds", "2dGauges/Textures/switch_up.dds", 2, 0xFF808080},
+    {".\\2dGauges\\Textures\\switch_down.dds", "2dGauges/Textures/switch_down.dds", 2, 0xFF404040},
+    {".\\2dGauges\\Textures\\lamp_off.dds", "2dGauges/Textures/lamp_off.dds", 2, 0xFF300000},
+    {".\\2dGauges\\Textures\\lamp_on.dds", "2dGauges/Textures/lamp_on.dds", 2, 0xFFFF2020},
+    {".\\2dGauges\\Textures\\horizon.dds", "2dGauges/Textures/horizon.dds", 2, 0xFF4080C0},
+    {".\\2dGauges\\Textures\\radar.dds", "2dGauges/Textures/radar.dds", 0, 0xFF003000},
 };
 
-// A face: a disc of the colour on transparent; a needle: a bar up the middle from the centre;
-// otherwise the colour all over.
+// A face: a disc of the colour on opaque black (the library draws opaque pictures first and
+// blended ones, the needles, over them); a needle: a bar up the middle from the centre on
+// transparent; otherwise the colour all over.
 std::vector<uint32_t> Picture(const GaugeTexture& t) {
   std::vector<uint32_t> argb(kTextureSize * kTextureSize, 0);
   const float c = (kTextureSize - 1) / 2.0f;
@@ -42,7 +44,7 @@ std::vector<uint32_t> Picture(const GaugeTexture& t) {
       uint32_t& p = argb[y * kTextureSize + x];
       const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
       if (t.kind == 0) {
-        p = dx * dx + dy * dy <= c * c ? t.colour : 0;
+        p = dx * dx + dy * dy <= c * c ? t.colour : 0xFF000000;
       } else if (t.kind == 1) {
         p = std::fabs(dx) <= 2.0f && dy <= 0.5f ? t.colour : 0;
       } else {
@@ -60,14 +62,15 @@ std::string Gauge(const std::string& lines) {
 }  // namespace
 
 std::string SampleGaugeText(bool spitfire) {
-  const std::string t = "2dGauges\\Textures\\";
+  // A leading "." keeps a name from reading as a number.
+  const std::string t = ".\\2dGauges\\Textures\\";
   std::string text = "// The sample's 2D gauges\n";
   text += spitfire ? "Gauge Alpha = 230\n" : "Gauge Alpha = 255\n";
   // The rev counter: one needle, 0-3000 rpm over 300 degrees.
   text += Gauge(
       "Name = rpm0\nScreenPosition_X = 20\nScreenPosition_Y = 360\nGaugeWidth = 80\n"
       "GaugeHeight = 80\nGaugeType = 1\nDrawWhen = 1\nRotationScaler1 = 0.1\n"
-      "NeedleStartAngle1 = -150\nNeedleSizeScaler1_W = 0.2\nNeedleSizeScaler1_H = 0.9\n"
+      "NeedleStartAngle1 = -150\nNeedleSizeScaler1_W = 0.2\nNeedleSizeScaler1_H = 1\n"
       "MaxValue1 = 3000\nGaugeFaceBitmapNumber = " +
       t +
       "dial_face.dds\n"
