@@ -100,7 +100,7 @@ void DrawLine01(ShapeRegisters& r) {
   r.lib->DrawLine(&material, r.Vertex(0), r.Vertex(1));
 }
 
-void SetPosition(ShapeVertex& v, float x, float y, float z) {
+void PlaceVertex(ShapeVertex& v, float x, float y, float z) {
   v.x = x;
   v.y = y;
   v.z = z;
@@ -189,7 +189,7 @@ void DoAttitude(ShapeRegisters& r, const UByte*& cursor) {
     const SLong rx = (cx[i] * cs + cy[i] * sn) >> 15;
     const SLong ry = (cy[i] * cs - cx[i] * sn) >> 15;
     ShapeVertex& v = *r.Vertex(i);
-    SetPosition(v, static_cast<float>(x + rx), static_cast<float>(-y + ry), static_cast<float>(z));
+    PlaceVertex(v, static_cast<float>(x + rx), static_cast<float>(-y + ry), static_cast<float>(z));
     v.u = us[i];
     v.v = vs[i];
   }
@@ -231,7 +231,7 @@ void DoDial(ShapeRegisters& r, const UByte*& cursor) {
   SWord sn = 0, cs = 0;
   Math_Lib.SinCosQ15(angle, sn, cs);
   auto point = [&](SLong len, SWord s, SWord c, ShapeVertex& v) {
-    SetPosition(v, static_cast<float>(x + ((s * len) >> 15)),
+    PlaceVertex(v, static_cast<float>(x + ((s * len) >> 15)),
                 static_cast<float>(((c * len) >> 15) - y), static_cast<float>(z));
   };
   if (scale & 0x80000000u) {
@@ -270,7 +270,7 @@ void TransformInto(const ShapeRegisters& r, const double in[3], ShapeVertex& v,
                    double factor = 1.0) {
   double out[3];
   InstrumentTransform(r, in, out);
-  SetPosition(v, static_cast<float>(out[0] * factor), static_cast<float>(out[1] * factor),
+  PlaceVertex(v, static_cast<float>(out[0] * factor), static_cast<float>(out[1] * factor),
               static_cast<float>(out[2] * factor));
 }
 
@@ -433,8 +433,8 @@ void DoBar(ShapeRegisters& r, const UByte*& cursor) {
     to[2] = v1.z;
   }
   if (flags & 8) return;
-  SetPosition(*r.Vertex(0), from[0], from[1], from[2]);
-  SetPosition(*r.Vertex(1), to[0], to[1], to[2]);
+  PlaceVertex(*r.Vertex(0), from[0], from[1], from[2]);
+  PlaceVertex(*r.Vertex(1), to[0], to[1], to[2]);
   r.colour = kBarColour;
   DrawLine01(r);
 }
@@ -487,7 +487,7 @@ void DoHotSpot(ShapeRegisters& r, const UByte*& cursor) {
   for (int i = 0; i < 4; ++i) {
     float c[3];
     for (int j = 0; j < 3; ++j) c[j] = centre[j] + kSigns[i][j] * half[j];
-    SetPosition(corners[i], c[0], c[1], c[2]);
+    PlaceVertex(corners[i], c[0], c[1], c[2]);
     float qz = 0, qs = 0;
     r.lib->ProjectPoint(c, &qx[i], &qy[i], &qz, &qs);
   }

@@ -11,7 +11,8 @@
 
 CockpitControls Cockpit_Controls;
 
-namespace {
+// The table's rows, named apart from the other files of the library.
+namespace cockpit_table {
 
 // Key commands of the cockpit's controls that the key-state header does not name.
 constexpr int kGotoMapKey = 142;
@@ -111,7 +112,7 @@ bool InTable(SLong n) {
   return n >= 0 && n < CockpitControls::kCount;
 }
 
-}  // namespace
+}  // namespace cockpit_table
 
 CockpitControls::CockpitControls() {
   ResetForTests();
@@ -119,7 +120,7 @@ CockpitControls::CockpitControls() {
 
 void CockpitControls::ResetForTests() {
   for (int n = 0; n < kCount; ++n) {
-    const ControlRow& row = kRows[n];
+    const cockpit_table::ControlRow& row = cockpit_table::kRows[n];
     CockpitControl& c = table_[static_cast<size_t>(n)];
     c = CockpitControl{};
     c.keyBit = row.command != 0 ? KeyBit(row.command) : 0;
@@ -183,7 +184,7 @@ void CockpitControls::ReleaseHold() {
 }
 
 void CockpitControls::HoverOrClick(SLong n, bool down) {
-  if (!InTable(n)) return;
+  if (!cockpit_table::InTable(n)) return;
   const bool lever = active_ && grabbedKind_ == CockpitControl::kLever;
   const bool hold = active_ && grabbedKind_ == CockpitControl::kHold;
   if (down && buttonWasDown_ && lever) {
@@ -206,7 +207,8 @@ void CockpitControls::HoverOrClick(SLong n, bool down) {
     dragAxis_ = entry.axis;
     hoverLabel_ = 0;
     clickPending_ = true;
-    if (entry.clickSound != 0) _Sound.PlaySample(entry.clickSound, nullptr, kClickVolume);
+    if (entry.clickSound != 0)
+      _Sound.PlaySample(entry.clickSound, nullptr, cockpit_table::kClickVolume);
     // A hold control's key goes down with the button.
     if (grabbedKind_ == CockpitControl::kHold && grabbedKey_ != 0) {
       Key_Tests.SetKeyState(grabbedKey_, true, false);
@@ -252,7 +254,7 @@ void CockpitControls::Press() {
 }
 
 SWord CockpitControls::ReadProportional(SLong n, SLong* value) {
-  if (!InTable(n)) return 0;
+  if (!cockpit_table::InTable(n)) return 0;
   CockpitControl& c = table_[static_cast<size_t>(n)];
   if (c.kind != CockpitControl::kLever) return 0;
   if (value != nullptr) {

@@ -151,6 +151,9 @@ float Calibrated(float value, float scaler, float constant, float maxValue, floa
 void DrawGauge(const Gauge2D& gauge, float value1, float value2, const GaugeFrame& frame);
 // The frame's gauges of the controlled aircraft's set.
 void DrawGauges(const GaugeFrame& frame);
+// The HUD pass's gauges: the frame taken from the overlay, its view point and the player's
+// aircraft.
+void DrawHudGauges();
 
 // The records empty, the texture names forgotten, the alpha back (tests).
 void ResetForTests();

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "core/math_lib.h"
+#include "engine3d/common3d_frame.h"
 #include "engine3d/view_point.h"
 #include "input/key_state.h"
+#include "sim/player/manual_pilot.h"
 #include "render/image_map_table.h"
 #include "render/lib3d.h"
 #include "render/lib3d_records.h"
@@ -409,6 +411,21 @@ void DrawGauges(const GaugeFrame& frame) {
   }
   // SetGlobal handed the previous alpha back.
   if (lib != nullptr) lib->SetGlobal(&id, &alpha);
+}
+
+void DrawHudGauges() {
+  const auto& s = overlay_state::S();
+  GaugeFrame frame;
+  frame.lib = s.lib;
+  frame.view = s.view;
+  frame.controlled = Manual_Pilot.ControlledAC2;
+  frame.inCockpit = s.view != nullptr && s.view->InCockpit() != 0;
+  frame.screenWidth = s.width;
+  frame.screenHeight = s.height;
+  const auto& mouse = common3d_frame::State();
+  frame.mouseX = mouse.mouseX;
+  frame.mouseY = mouse.mouseY;
+  DrawGauges(frame);
 }
 
 }  // namespace gauges
