@@ -71,11 +71,13 @@ void DoIfPiloted(ShapeRegisters& r, const UByte*& cursor);
 void DoDamageGoto(ShapeRegisters& r, const UByte*& cursor);
 
 // The instruction families of their own files: each puts its handlers in the table's slots.
-void InstallVertexHandlers(ShapeHandler* slots);      // shape_vertices.cpp
-void InstallPolygonHandlers(ShapeHandler* slots);     // shape_polygons.cpp
-void InstallMaterialHandlers(ShapeHandler* slots);    // shape_materials.cpp
-void InstallAnimValueHandlers(ShapeHandler* slots);   // shape_anim_values.cpp
-void InstallDamageHandlers(ShapeHandler* slots);      // damage_instructions.cpp
-void InstallInstrumentHandlers(ShapeHandler* slots);  // instrument_instructions.cpp
+void InstallVertexHandlers(ShapeHandler* slots);     // shape_vertices.cpp
+void InstallPolygonHandlers(ShapeHandler* slots);    // shape_polygons.cpp
+void InstallMaterialHandlers(ShapeHandler* slots);   // shape_materials.cpp
+void InstallAnimValueHandlers(ShapeHandler* slots);  // shape_anim_values.cpp
+void InstallDamageHandlers(ShapeHandler* slots);     // damage_instructions.cpp
+
+// instrument_instructions.cpp
+void InstallInstrumentHandlers(ShapeHandler* slots);
 
 }  // namespace shape_interp
