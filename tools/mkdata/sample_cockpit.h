@@ -26,5 +26,7 @@ bool SampleCockpitFiles(std::vector<SampleCockpitFile>& files, std::string& erro
 // 24 at (60, 40, 100), each 12 units about its centre.
 std::vector<uint8_t> SampleCockpitShape();
 constexpr const char* kSampleCockpitShapePath = "cockpitshape/SPITCOCK.BIN";
+// Its kind in the tree's list: a shape file outside the numbered shape directories.
+constexpr const char* kKindCockpitShape = "cockpitshape";
 
 }  // namespace mkdata

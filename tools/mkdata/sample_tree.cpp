@@ -246,7 +246,7 @@ bool WriteCockpits(TreeWriter& w) {
   }
   const std::vector<UByte> shape = SampleCockpitShape();
   if (shape.empty()) return w.Refuse("the cockpit shape: not written");
-  return w.Bytes(kKindShape, FIL_NULL, kSampleCockpitShapePath, shape);
+  return w.Bytes(kKindCockpitShape, FIL_NULL, kSampleCockpitShapePath, shape);
 }
 
 bool WriteObjectAdds(TreeWriter& w) {
