@@ -342,7 +342,7 @@ void DoDigitDial(ShapeRegisters& r, const UByte*& cursor) {
   Material material;
   material.SetImageMaps(map, nullptr, nullptr);
   // The digits, most significant first, leading zeros kept.
-  int values[255];
+  int values[255] = {};
   UWord rest = value;
   for (int k = digits - 1; k >= 0; --k) {
     values[k] = rest % 10;
@@ -482,7 +482,7 @@ void DoHotSpot(ShapeRegisters& r, const UByte*& cursor) {
   if (!showing && (std::fabs(mx - sx) > radius || std::fabs(my - sy) > radius)) return;
   // The corners: (-,+,+), (+,+,+), (+,-,-), (-,-,-).
   constexpr float kSigns[4][3] = {{-1, 1, 1}, {1, 1, 1}, {1, -1, -1}, {-1, -1, -1}};
-  float qx[4], qy[4];
+  float qx[4] = {}, qy[4] = {};
   ShapeVertex corners[4] = {};
   for (int i = 0; i < 4; ++i) {
     float c[3];

@@ -8,6 +8,7 @@
 // 16-bit word written whole.
 
 #include <array>
+#include <cstddef>
 
 #include "core/types.h"
 

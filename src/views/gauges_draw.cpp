@@ -97,7 +97,7 @@ void TurnedQuad(const GaugeFrame& f, ImageMap* image, float cx, float cy, float 
     ox = static_cast<float>(x * c - y * s);
     oy = static_cast<float>(x * s + y * c);
   };
-  float lx, ly, rx, ry, ax, ay;
+  float lx = 0, ly = 0, rx = 0, ry = 0, ax = 0, ay = 0;
   turn(-w * 0.5f, 0.0f, lx, ly);
   turn(w * 0.5f, 0.0f, rx, ry);
   turn(0.0f, h * 0.5f, ax, ay);
@@ -161,7 +161,7 @@ void Needle(const GaugeFrame& f, const Rect& r, SLong imageNumber, SLong mapInde
   if (image == nullptr) return;
   const float sx = static_cast<float>(f.screenWidth) / 640.0f;
   const float sy = static_cast<float>(f.screenHeight) / 480.0f;
-  SLong u0, v0, u1, v1;
+  SLong u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   NeedleWindow(image, mapIndex, u0, v0, u1, v1);
   TurnedQuad(f, image, r.x + r.w * 0.5f + adjX * sx, r.y + r.h * 0.5f + adjY * sy, r.w * sizeW,
              r.h * sizeH, degrees, u0, v0, u1, v1);
