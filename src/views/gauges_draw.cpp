@@ -42,6 +42,12 @@ Rect ScreenRect(const Gauge2D& g, const GaugeFrame& f) {
               static_cast<float>(g.GaugeHeight) * sy};
 }
 
+// A screen coordinate from a float: held to a range a pixel can have, not-a-number 0.
+SLong ToPixel(float v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<SLong>(std::clamp(v, -1.0e6f, 1.0e6f));
+}
+
 // A float colour of the file as 24-bit RGB.
 ULong Rgb(float colour) {
   if (!(colour >= 0.0f) || colour > 16777215.0f) return 0xFFFFFF;
@@ -130,10 +136,11 @@ void Label(const Gauge2D& g, const GaugeFrame& f, SLong below) {
   if (g.Label[0] == '\0') return;
   const float sy = static_cast<float>(f.screenHeight) / 480.0f;
   const float sx = static_cast<float>(f.screenWidth) / 640.0f;
-  const SLong cx = static_cast<SLong>(
+  const SLong cx = ToPixel(
       (static_cast<float>(g.ScreenPosition_X) + static_cast<float>(g.GaugeWidth) * 0.5f) * sx);
-  const SLong y =
-      static_cast<SLong>(static_cast<float>(g.ScreenPosition_Y + g.GaugeHeight + below) * sy);
+  const SLong y = ToPixel((static_cast<float>(g.ScreenPosition_Y) +
+                           static_cast<float>(g.GaugeHeight) + static_cast<float>(below)) *
+                          sy);
   OverLay::DrawColouredString(cx - OverLay::TextWidth(g.Label) / 2, y, g.Label, 1,
                               Rgb(g.LabelColor));
 }
@@ -168,8 +175,8 @@ void Needle(const GaugeFrame& f, const Rect& r, SLong imageNumber, SLong mapInde
 }
 
 void Outline(const Rect& r, ULong colour) {
-  const SLong x0 = static_cast<SLong>(r.x), y0 = static_cast<SLong>(r.y);
-  const SLong x1 = static_cast<SLong>(r.x + r.w), y1 = static_cast<SLong>(r.y + r.h);
+  const SLong x0 = ToPixel(r.x), y0 = ToPixel(r.y);
+  const SLong x1 = ToPixel(r.x + r.w), y1 = ToPixel(r.y + r.h);
   OverLay::DrawLine(x0, y0, x1, y0, colour);
   OverLay::DrawLine(x1, y0, x1, y1, colour);
   OverLay::DrawLine(x1, y1, x0, y1, colour);
@@ -230,7 +237,7 @@ void DrawHorizon(const Gauge2D& g, float pitch, float roll, const GaugeFrame& f,
     SLong w = 0, h = 0;
     ImageSize(strip, w, h);
     const SLong shift =
-        static_cast<SLong>(std::clamp(pitch, -1.6f, 1.6f) / 3.2f * static_cast<float>(h) / 2.0f);
+        ToPixel(std::clamp(pitch, -1.6f, 1.6f) / 3.2f * static_cast<float>(h) / 2.0f);
     const SLong top = h / 4 + shift;
     TurnedQuad(f, strip, r.x + r.w * 0.5f, r.y + r.h * 0.5f, r.w, r.h, -roll * 57.29578f, 0, top, w,
                top + h / 2);
@@ -270,17 +277,17 @@ void DrawRadar(const Gauge2D& g, const GaugeFrame& f) {
     for (SLong i = 0; i <= last && i < kMostRadarAircraft; ++i) {
       const float dx = static_cast<float>(positions[3 * i]);
       const float dz = static_cast<float>(positions[3 * i + 2]);
-      const SLong mx = static_cast<SLong>(x + w + w * dx / kRadarRange);
-      const SLong my = static_cast<SLong>(y + w - h * dz / kRadarRange);
+      const SLong mx = ToPixel(x + w + w * dx / kRadarRange);
+      const SLong my = ToPixel(y + w - h * dz / kRadarRange);
       const ULong colour = enemy[i] != 0 ? kRadarEnemy : kRadarFriend;
       const SLong starts[5][2] = {{0, 0}, {1, 1}, {2, 2}, {-1, -1}, {-2, -2}};
       for (const auto& s : starts) OverLay::DrawLine(mx + s[0], my + s[1], mx, my + 5, colour);
     }
   }
   if (g.Label[0] != '\0') {
-    const SLong cx = static_cast<SLong>(x + w);
-    OverLay::DrawColouredString(cx - OverLay::TextWidth(g.Label) / 2,
-                                static_cast<SLong>(y + w + w / 3), g.Label, 1, Rgb(g.LabelColor));
+    const SLong cx = ToPixel(x + w);
+    OverLay::DrawColouredString(cx - OverLay::TextWidth(g.Label) / 2, ToPixel(y + w + w / 3),
+                                g.Label, 1, Rgb(g.LabelColor));
   }
 }
 
@@ -352,10 +359,9 @@ void DrawGauge(const Gauge2D& g, float value1, float value2, const GaugeFrame& f
       char text[32];
       const float shown = std::isfinite(c1) ? std::clamp(c1, -2.0e9f, 2.0e9f) : 0.0f;
       std::snprintf(text, sizeof text, "%d", static_cast<int>(shown));
-      const SLong cx = static_cast<SLong>(r.x + r.w * 0.5f);
-      OverLay::DrawColouredString(cx - OverLay::TextWidth(text) / 2,
-                                  static_cast<SLong>(r.y + r.h / 3.0f), text, 1,
-                                  Rgb(g.DisplayColor));
+      const SLong cx = ToPixel(r.x + r.w * 0.5f);
+      OverLay::DrawColouredString(cx - OverLay::TextWidth(text) / 2, ToPixel(r.y + r.h / 3.0f),
+                                  text, 1, Rgb(g.DisplayColor));
       Label(g, f, 3);
       break;
     }

@@ -89,7 +89,10 @@ GaugeValues ComputeGaugeValues(const Gauge2D& gauge, const GaugeFrame& frame) {
   if (gauge.kind == 39 || gauge.kind == 70) {
     const AirStruc* whose = aircraft;
     if (gauge.kind == 39 && frame.padlocked != nullptr) whose = frame.padlocked;
-    v1 = DamageDatum(whose, static_cast<SLong>(gauge.RotationScaler1), frame.paused);
+    // The datum number comes from the file: numbers outside the data name none.
+    const float datum = gauge.RotationScaler1;
+    const SLong number = datum >= 0.0f && datum < 100.0f ? static_cast<SLong>(datum) : 0;
+    v1 = DamageDatum(whose, number, frame.paused);
     return out;
   }
   if (gauge.kind == 66) {
