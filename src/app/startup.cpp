@@ -46,6 +46,7 @@
 #include "sound/radio_chatter.h"
 #include "sound/sound_engine.h"
 #include "views/gauge_texture_names.h"
+#include "views/gauges.h"
 #include "views/particle_system.h"
 #include "world/map_grid.h"
 #include "world/unique_id.h"
@@ -302,6 +303,8 @@ StartupResult Startup(const StartupConfig& config) {
   // The particle effects, and their density from the settings.
   ParticleManager::InitParticleSystem(platform::os::ResolveDataPath("particlesystem.ini"));
   ParticleManager::SetDensityFromSetting(TLX_Values.PARTICLE_DENSITY);
+  // The overlay's 2D gauges, read once.
+  gauges::ReadGaugeFiles();
 
   // The 3D master's set-up reads the roots, opens the 3D library on the main window (none yet)
   // and loads the grids.

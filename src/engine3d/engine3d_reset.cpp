@@ -6,6 +6,7 @@
 #include "engine3d/damage.h"
 #include "engine3d/damage_walk.h"
 #include "engine3d/hit_reactions.h"
+#include "engine3d/instrument_instructions.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
@@ -31,6 +32,7 @@ void ResetForTests() {
   launchers::ResetGunPositionForTests();
   damage_walk::ResetForTests();
   damage::ResetForTests();
+  instrument_instructions::ResetForTests();
   hit_reactions::ResetForTests();
   animate_item::ResetForTests();
   sprite_instructions::ResetWhiteOut();

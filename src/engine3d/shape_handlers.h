@@ -79,4 +79,7 @@ void InstallDamageHandlers(ShapeHandler* slots);     // damage_instructions.cpp
 void InstallSpriteHandlers(ShapeHandler* slots);     // sprite_instructions.cpp
 void InstallTrailHandlers(ShapeHandler* slots);      // trail_painter.cpp
 
+// instrument_instructions.cpp
+void InstallInstrumentHandlers(ShapeHandler* slots);
+
 }  // namespace shape_interp

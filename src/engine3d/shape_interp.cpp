@@ -220,6 +220,7 @@ struct InterpHandlerTable {
     InstallDamageHandlers(slots);
     InstallSpriteHandlers(slots);
     InstallTrailHandlers(slots);
+    InstallInstrumentHandlers(slots);
   }
 };
 

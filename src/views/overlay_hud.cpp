@@ -10,6 +10,7 @@
 #include "engine3d/view_point.h"
 #include "platform/os/clock.h"
 #include "render/lib3d.h"
+#include "views/gauges.h"
 #include "views/hud.h"
 #include "views/overlay.h"
 #include "views/overlay_aids.h"
@@ -321,6 +322,7 @@ void OverLay::DrawHud() {
   const SLong frameMs = overlay_hud::FrameMilliseconds();
   CountFrame(frameMs);
   overlay_hud::TakeViewReadouts();
+  gauges::DrawHudGauges();
   overlay_aids::DrawEnemyPositionIndicator();
   overlay_hud::DrawBottomLines(frameMs);
   overlay_hud::DrawFps();

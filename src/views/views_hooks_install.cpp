@@ -5,6 +5,7 @@
 #include "sim/host/master_3d.h"
 #include "views/in_flight_menus.h"
 #include "sim/host/world_events.h"
+#include "views/cockpit_controls.h"
 #include "world/item_air_struc.h"
 #include "render/shader_effect.h"
 #include "views/overlay_hooks.h"
@@ -115,6 +116,7 @@ void Install() {
   overlay_hooks::Install();
   menus::InstallMenuHooks();
   particle_hooks::Install();
+  cockpit_controls::InstallHooks();
 }
 
 }  // namespace views_hooks

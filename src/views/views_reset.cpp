@@ -1,7 +1,9 @@
 #include "views/views_reset.h"
 
 #include "engine3d/view_point.h"
+#include "views/cockpit_controls.h"
 #include "views/gauge_texture_names.h"
+#include "views/gauges.h"
 #include "views/in_flight_menus.h"
 #include "views/overlay_frame.h"
 #include "views/overlay_loader.h"
@@ -13,6 +15,8 @@ namespace views {
 
 void ResetForTests() {
   GaugeTextureNames::ResetForTests();
+  cockpit_controls::ResetForTests();
+  gauges::ResetForTests();
   // The camera records are built again by the next view point.
   ViewPoint::Records() = ViewCameraRecords{};
   ViewPoint::viewerPanelShown = false;

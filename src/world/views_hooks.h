@@ -59,6 +59,20 @@ struct ViewsHooks {
   // CockpitControls::ReadProportional: the value of a proportional cockpit control (0 for
   // a control of another type, or no cockpit).
   SWord (*readProportional)(SLong control) = [](SLong) { return SWord{0}; };
+  // The interactive cockpit's controls (CockpitControls), as the shape code's hot spots and
+  // their walk reach them: the mouse is over control area n (0-63) with the button down or up;
+  // no area is under the mouse; the hover label's string id (0 none) and its colour; the
+  // click's press of the grabbed key command.
+  void (*cockpitHoverOrClick)(SLong control, bool down) = [](SLong, bool) {};
+  void (*cockpitMouseButton)(bool down) = [](bool) {};
+  SLong (*cockpitHoverLabel)(ULong& colour) = [](ULong& colour) {
+    colour = 0;
+    return SLong{0};
+  };
+  void (*cockpitPress)() = [] {};
+  // OverLay::SetCentredText with the string-table text of an id, at screen pixels.
+  void (*showCentredString)(SLong x, SLong y, SLong stringId, ULong colour) = [](SLong, SLong,
+                                                                                 SLong, ULong) {};
   // ViewPoint::SetViewedItem(aircraft, 0) on the active view: a new piloted aircraft.
   void (*viewAircraft)(AirStruc* aircraft) = [](AirStruc*) {};
 

@@ -17,6 +17,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_cockpit.h"
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
 #include "sample_keys.h"
@@ -247,6 +248,19 @@ bool WriteParticles(TreeWriter& w) {
     if (!w.Bytes(f.texture ? kKindTexture : kKindSettings, FIL_NULL, f.path, f.bytes)) return false;
   }
   return true;
+}
+
+// The 2D gauge files with their textures, and the sample cockpit shape.
+bool WriteCockpits(TreeWriter& w) {
+  std::vector<SampleCockpitFile> files;
+  std::string error;
+  if (!SampleCockpitFiles(files, error)) return w.Refuse(error);
+  for (const SampleCockpitFile& f : files) {
+    if (!w.Bytes(f.texture ? kKindTexture : kKindSettings, FIL_NULL, f.path, f.bytes)) return false;
+  }
+  const std::vector<UByte> shape = SampleCockpitShape();
+  if (shape.empty()) return w.Refuse("the cockpit shape: not written");
+  return w.Bytes(kKindCockpitShape, FIL_NULL, kSampleCockpitShapePath, shape);
 }
 
 bool WriteObjectAdds(TreeWriter& w) {
@@ -555,7 +569,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
                   WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) &&
-                  WriteWeatherLayers(w) && WriteParticles(w) && WriteKeyMaps(w) && WriteManifest(w);
+                  WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) &&
+                  WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }
