@@ -4,6 +4,8 @@
 // a bomb station had emptied, the two-state part, the propeller word and its damage bytes. The
 // aircraft's trails are released.
 
+#include <cstddef>
+
 #include "core/types.h"
 
 class AirStruc;
