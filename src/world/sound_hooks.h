@@ -48,6 +48,12 @@ struct EngineSoundParams {
   SLong vel = 0;      // the aircraft's vel_
   SLong prop = 0;     // the propeller's state
   SLong starter = 0;  // the starter's state
+  // The engine record the engine sounds read.
+  SLong throttle = 0;    // 0-255 (255 and above: full)
+  SLong contact = 0;     // ground contact, 0 in the air to 255
+  SLong startValue = 0;  // non-zero while the engine is being started, rising to the idle rpm
+  SLong airSpeed = 0;    // the aircraft's speed in m/s (vel_ / 10000)
+  bool wind = false;     // the canopy is open (the wind loop plays)
 };
 
 struct SoundHooks {
