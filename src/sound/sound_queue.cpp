@@ -166,7 +166,6 @@ void ProcessSoundQueue(const SoundView* view) {
       EngineTick(view->cockpit);
     }
     _Sound.UpdateChannels();
-    if (platform::audio::AudioDevice* device = _Sound.Device()) device->PumpStream();
   }
   TimedSoundTick(view->frameTime);
 }

@@ -9,8 +9,12 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/audio_device.h"
 
@@ -316,6 +320,7 @@ class OpenAlDevice : public AudioDevice {
   }
 
   void PumpStream() override {
+    std::lock_guard<std::mutex> guard(streamLock_);
     if (context_ == nullptr || streamSource_ == 0 || streamFill_ == nullptr) return;
     Current();
     ALint processed = 0;
@@ -357,6 +362,7 @@ class OpenAlDevice : public AudioDevice {
   static constexpr int kStreamBuffers = 4;
 
   void OpenStreamSource() {
+    std::lock_guard<std::mutex> guard(streamLock_);
     Current();
     alGetError();
     alGenSources(1, &streamSource_);
@@ -375,9 +381,25 @@ class OpenAlDevice : public AudioDevice {
     }
     for (ALuint buffer : streamBuffers_) FillStreamBuffer(buffer);
     alSourcePlay(streamSource_);
+    // A real output plays on by itself, with or without the move cycle (the front end has
+    // none): the stream is topped up from a thread of its own.
+    if (!loopback_) {
+      pumpStop_ = false;
+      pump_ = std::thread([this] {
+        while (!pumpStop_.load()) {
+          PumpStream();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
   }
 
   void CloseStreamSource() {
+    if (pump_.joinable()) {
+      pumpStop_ = true;
+      pump_.join();
+    }
+    std::lock_guard<std::mutex> guard(streamLock_);
     if (streamSource_ == 0) return;
     alSourceStop(streamSource_);
     alSourcei(streamSource_, AL_BUFFER, 0);
@@ -394,6 +416,10 @@ class OpenAlDevice : public AudioDevice {
     alSourceQueueBuffers(streamSource_, 1, &buffer);
   }
 
+  // Lock order: the stream's lock, then the music device's own (its fill takes it).
+  std::mutex streamLock_;
+  std::thread pump_;
+  std::atomic<bool> pumpStop_{false};
   ALuint streamSource_ = 0;
   ALuint streamBuffers_[kStreamBuffers] = {};
   std::vector<int16_t> streamPiece_;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -121,6 +125,32 @@ TEST_F(FluidSynthMusic, OutputReopenedKeepsTheStream) {
   EXPECT_GT(Rms(Render(kRate / 2), kRate / 4, kRate / 2), 200.0);
 }
 
+// A real output tops the stream up by itself (the front end runs no move cycle to pump it).
+TEST(StreamedOutput, RealOutputPullsTheStreamWithoutBeingAsked) {
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  auto out = platform::audio::MakeOpenAlDevice(false);
+  platform::audio::OutputParams params;
+  params.rate = kRate;
+  params.stereo = true;
+  if (!out->Open(params, -1)) GTEST_SKIP() << "no OpenAL null output here";
+  static std::atomic<int> fills{0};
+  fills = 0;
+  out->SetStream(
+      [](void*, int16_t* frames, int count) {
+        std::fill(frames, frames + 2 * count, int16_t{0});
+        ++fills;
+      },
+      nullptr, kRate);
+  const int primed = fills.load();
+  // Bounded wait: the null output consumes in real time, a quarter second is about 11 buffers.
+  for (int i = 0; i < 200 && fills.load() <= primed + 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(fills.load(), primed + 2);
+  out->SetStream(nullptr, nullptr, 0);
+  out->Close();
+}
+
 TEST(MusicDevice, NoSoundFontNoSynthesiser) {
   std::string reason;
   EXPECT_EQ(platform::audio::MakeFluidSynthDevice("", &Output, reason), nullptr);
@@ -145,8 +175,8 @@ TEST(MidiFile, HeaderTrackAndEvents) {
   s.program = 5;
   s.notes = {{0, 200, 0, 60, 100}};
   const std::vector<uint8_t> f = platform::audio::WriteMidiFile(s);
-  const std::vector<uint8_t> head{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                  'M', 'T', 'r', 'k'};
+  const std::vector<uint8_t> head{'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
+                                  0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
   ASSERT_GE(f.size(), head.size() + 4);
   EXPECT_TRUE(std::equal(head.begin(), head.end(), f.begin()));
   const size_t length = size_t{f[18]} << 24 | size_t{f[19]} << 16 | size_t{f[20]} << 8 | f[21];
