@@ -90,6 +90,9 @@ void Install(SoundHooks& hooks) {
                           SLong lastId) {
     sound::RequestSound(sample, it, volume, kind, firstId, lastId);
   };
+  hooks.queueSound = [](SLong sample, const Coords3D& at, const Coords3D& velocity, SLong volume) {
+    sound::QueueSound(sample, at, velocity, volume);
+  };
   hooks.musicIntensityCue = [](SLong intensity, SLong level, SLong fade) {
     sound::SetMusicIntensity(intensity, level, fade);
   };

@@ -152,6 +152,10 @@ struct SoundHooks {
   // a looped sample), played by the sound engine's next frame.
   void (*requestSound)(SLong sample, item* it, SLong volume, SLong flag, SLong a,
                        SLong b) = [](SLong, item*, SLong, SLong, SLong, SLong) {};
+  // QueueSound: a sample at a point with a velocity (0.1 mm/s) and a volume (0-128), played by
+  // the next tick; safe from the draw threads (the particles' sounds).
+  void (*queueSound)(SLong sample, const Coords3D& at, const Coords3D& velocity,
+                     SLong volume) = [](SLong, const Coords3D&, const Coords3D&, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);
