@@ -63,10 +63,11 @@ int ChannelVolume(SLong volume) {
   return static_cast<int>(std::clamp<SLong>(volume / 64, 0, 511));
 }
 
-// The record playing the sample for the item; -1 when none.
+// The effects record playing the sample for the item; -1 when none. The engine channels are
+// not looked at: a type's engine sample may be any loop.
 int RecordPlaying(SLong id, item* it) {
   const int slot = SlotOfSample(id);
-  for (int r = 0; r < _Sound.ChannelCount(); ++r) {
+  for (int r = std::max(_Sound.FirstEffects(), 0); r < _Sound.ChannelCount(); ++r) {
     ChannelRecord& record = _Sound.Record(r);
     if (record.sample != nullptr && record.sample->slot == slot && record.owner == it &&
         _Sound.Device()->Playing(record.channel)) {
@@ -74,6 +75,13 @@ int RecordPlaying(SLong id, item* it) {
     }
   }
   return -1;
+}
+
+// Stops the loop where it plays for the item on an effects channel.
+void StopLoop(SLong id, item* it) {
+  for (int r = RecordPlaying(id, it); r >= 0; r = RecordPlaying(id, it)) {
+    _Sound.StopChannel(_Sound.Record(r));
+  }
 }
 
 void Retune(ChannelRecord& record, int volume, int frequency) {
@@ -88,7 +96,7 @@ void Retune(ChannelRecord& record, int volume, int frequency) {
 void LoopAt(SLong id, item* it, int volume, int frequency, int loopMode) {
   int r = RecordPlaying(id, it);
   if (volume <= 0) {
-    if (r >= 0) _Sound.StopSample(id, it);
+    if (r >= 0) StopLoop(id, it);
     return;
   }
   if (r < 0) {
@@ -176,7 +184,7 @@ void UpdateEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
   } else {
     st.flags &= ~ENGINE_OWN_SAMPLES;
     if (st.rollingVolume != 0) {
-      _Sound.StopSample(SAMPLE_ROLLING, nullptr);
+      StopLoop(SAMPLE_ROLLING, aircraft);
       st.rollingVolume = 0;
     }
   }
@@ -253,7 +261,7 @@ void RollingSound(AirStruc* aircraft) {
       std::min<int64_t>(int64_t{std::max<SLong>(aircraft->vel_, 0)} * 32768 / 1500000, 32768);
   if (!CockpitFlag() || f == 0) {
     // At a standstill, or out of the cockpit, the wheels fall silent.
-    if (playing) _Sound.StopSample(SAMPLE_ROLLING, aircraft);
+    if (playing) StopLoop(SAMPLE_ROLLING, aircraft);
     return;
   }
   if (_Sound.Budget() <= 0 && !playing) return;
@@ -266,7 +274,7 @@ void RollingSound(AirStruc* aircraft) {
         static_cast<int>(std::clamp<int64_t>((sum * f / 64 * 13000 / 32768) / 893, 0, 511));
     LoopAt(SAMPLE_ROLLING, aircraft, volume, 0, 0);
   } else if (playing) {
-    _Sound.StopSample(SAMPLE_ROLLING, aircraft);
+    StopLoop(SAMPLE_ROLLING, aircraft);
   }
 }
 

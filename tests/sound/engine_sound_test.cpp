@@ -270,3 +270,27 @@ TEST_F(SoundTick, TimedSound) {
 }
 
 }  // namespace
+
+namespace {
+
+using soundtest::SoundTick;
+
+// The ground loops stop only their own channels: an engine sample that is the rolling loop's
+// plays on.
+TEST_F(SoundTick, GroundLoopsLeaveTheEngineChannels) {
+  type_.PFields().EngineSnd = 0x7387;
+  Open(0, {0x7388, 0x7305});
+  EngineSoundParams e;
+  e.rpm = 2000;
+  e.throttle = 128;
+  sound::UpdateEngineSound(&aircraft_, e, e);
+  Tick();
+  ASSERT_TRUE(Fake().channels[0].playing);
+  aircraft_.vel_ = 0;
+  Tick();
+  Tick();
+  EXPECT_TRUE(Fake().channels[0].playing);
+  EXPECT_EQ(_Sound.Record(0).sample, &_Sound.Slot(0x7388 - SAMPLE_BASE - 1));
+}
+
+}  // namespace
