@@ -53,7 +53,7 @@ struct EngineSoundParams {
   SLong contact = 0;     // ground contact, 0 in the air to 255
   SLong startValue = 0;  // non-zero while the engine is being started, rising to the idle rpm
   SLong airSpeed = 0;    // the aircraft's speed in m/s (vel_ / 10000)
-  bool wind = false;     // the canopy is open (the wind loop plays)
+  bool wind = false;     // the dive brake is out (the wind loop plays)
 };
 
 struct SoundHooks {

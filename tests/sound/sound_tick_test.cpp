@@ -6,7 +6,9 @@
 #include <atomic>
 #include <thread>
 
+#include "sound/sound_hooks_install.h"
 #include "sound_tick_fixture.h"
+#include "world/sound_hooks.h"
 #include "world/item.h"
 
 namespace {
@@ -227,6 +229,57 @@ TEST_F(SoundTick, ListenerIn3D) {
   _Sound.SetControlled(nullptr);
   sound::UpdateListener();
   EXPECT_EQ(Fake().commits, commits + 1);
+}
+
+}  // namespace
+
+namespace {
+
+using soundtest::SoundTick;
+
+// The world's calls reach the tick's operations once the sound hooks are installed.
+TEST_F(SoundTick, InstalledHooksReachTheTick) {
+  Open(0, {0x7302, 0x7310});
+  SoundHooks hooks;
+  sound_hooks::Install(hooks);
+  SetSoundHooks(hooks);
+  const SoundHooks& h = GetSoundHooks();
+
+  // The particles' sounds are queued and played by the tick.
+  h.queueSound(0x7302, Coords3D{0, 0, 50}, Coords3D{}, 128);
+  EXPECT_EQ(sound::QueuedSounds(), 1u);
+  sound::ProcessSoundQueue(nullptr);
+  EXPECT_EQ(sound::QueuedSounds(), 0u);
+  EXPECT_GE(PlayingChannelOf(0x7302), 0);
+  _Sound.StopAll();
+
+  // The AI's request slot.
+  item target;
+  h.requestSound(0x7302, &target, 128, 0, 0, 0);
+  EXPECT_TRUE(sound::RequestPending());
+
+  // The flight model's engine records.
+  EngineSoundParams engines[2];
+  engines[0].rpm = engines[1].rpm = 2000;
+  h.setEngineSoundParams(&aircraft_, engines);
+  EXPECT_EQ(sound::EngineState().frequencyB, 11025);
+  h.updateEngineSound(&aircraft_, 255, 1500, 1000000);
+  EXPECT_EQ(sound::EngineState().frequencyB, 11025 - 1250);
+  EXPECT_EQ(sound::EngineState().volumeA, 19200);
+  h.stopEngineSounds(&aircraft_);
+  EXPECT_NE(sound::EngineState().flags & sound::ENGINE_OFF, 0u);
+  h.resetSoundState();
+  EXPECT_EQ(sound::EngineState().flags, sound::ENGINE_OWN_SAMPLES | sound::ENGINE_CHANGED);
+  EXPECT_EQ(_Sound.Budget(), 1);
+
+  // The own guns' loop is a timed sound; the gun stop ends it once its time is up.
+  h.playLooped(0x7310, &aircraft_, 128);
+  EXPECT_TRUE(sound::TimedSoundActive());
+  for (int i = 0; i < 5; ++i) Tick();
+  h.stopGunSound(&aircraft_);
+  EXPECT_FALSE(sound::TimedSoundActive());
+  EXPECT_EQ(PlayingChannelOf(0x7310), -1);
+  SetSoundHooks(SoundHooks{});
 }
 
 }  // namespace
