@@ -21,6 +21,10 @@ namespace music_device_test {
 using platform::audio::AudioDevice;
 using platform::audio::MusicDevice;
 
+// OpenAL Soft reads its drivers once, at its first call: the real output of these tests is the
+// null one, chosen before any test runs.
+const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/sf_GMbank.sf2";
 constexpr int kRate = 44100;
 
@@ -127,11 +131,11 @@ TEST_F(FluidSynthMusic, OutputReopenedKeepsTheStream) {
 
 // A real output tops the stream up by itself (the front end runs no move cycle to pump it).
 TEST(StreamedOutput, RealOutputPullsTheStreamWithoutBeingAsked) {
-  setenv("ALSOFT_DRIVERS", "null", 1);
   auto out = platform::audio::MakeOpenAlDevice(false);
   platform::audio::OutputParams params;
   params.rate = kRate;
   params.stereo = true;
+  ASSERT_TRUE(g_nullDriver);
   if (!out->Open(params, -1)) GTEST_SKIP() << "no OpenAL null output here";
   static std::atomic<int> fills{0};
   fills = 0;
