@@ -4,6 +4,7 @@
 #include "sound/engine_sound.h"
 #include "sound/music.h"
 #include "sound/radio_chatter.h"
+#include "sound/radio_scripts.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_queue.h"
 #include "world/item_air_struc.h"
@@ -106,6 +107,9 @@ void Install(SoundHooks& hooks) {
   hooks.cancelRadioMessages = [](item* target, SLong kind) {
     _Radio.queue.CancelRadioMessages(static_cast<ULong>(kind), target);
   };
+  hooks.setUpRandomVoices = [] { Radio_Scripts.SetUpRandomVoices(); };
+  // The voice table silences a replacement the voice may not take only in 3D.
+  hooks.radioEnter3D = [](bool entering) { Radio_Scripts.in3D = entering; };
   hooks.radioQueueInit = [](AirStruc* ghost, AirStruc* player) {
     _Radio.queue.ResetRadioQueue(ghost, player);
   };
