@@ -16,6 +16,7 @@
 #include "core/file_man_hooks.h"
 #include "core/settings_file.h"
 #include "engine3d/engine3d_hooks_install.h"
+#include "engine3d/view_point.h"
 #include "engine3d/object_adds.h"
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
@@ -45,12 +46,15 @@
 #include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
 #include "sim/host/master_3d.h"
+#include "sim/host/view_3d.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movement_primitives.h"
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/world_services.h"
+#include "sound/sound_engine.h"
 #include "sound/sound_hooks_install.h"
+#include "sound/sound_queue.h"
 #include "views/gauge_texture_names.h"
 #include "views/views_hooks_install.h"
 #include "world/ai_hooks.h"
@@ -60,6 +64,7 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
+#include "world/persons2.h"
 #include "world/sim_hooks.h"
 #include "world/sound_hooks.h"
 #include "world/vehicle_types.h"
@@ -240,6 +245,34 @@ void InstallHooks() {
   // Every sender's radio message goes into the radio's queue, which each new 3D instance resets.
   SoundHooks sound = GetSoundHooks();
   sound_hooks::Install(sound);
+  // The views hand the sound engine the listener and the tick's view.
+  sound.setListener = [](ViewPoint* v) {
+    sound::ListenerData data;
+    if (v != nullptr) {
+      data.position = v->viewer.World;
+      data.velocity = {v->viewer.vel_x, v->viewer.vel_y, v->viewer.vel_z};
+      data.heading = static_cast<SWord>(v->viewer.hdg);
+      data.pitch = static_cast<SWord>(v->viewer.pitch);
+    }
+    sound::SetListenerData(v != nullptr, data);
+    sound::SetCockpitFlag(v != nullptr && v->inCockpit != 0);
+    _Sound.SetControlled(Persons2::PlayerSeenAC);
+  };
+  sound.processSoundQueue = [](ViewPoint* v) {
+    _Sound.SetControlled(Persons2::PlayerSeenAC);
+    if (v == nullptr) {
+      sound::ProcessSoundQueue(nullptr);
+      return;
+    }
+    sound::SoundView view;
+    view.frameTime = static_cast<SLong>(v->centiseconds);
+    view.accelerated = View3d::IsAccelerated(v->owner);
+    view.state = v->mapFlags;
+    view.cockpit = v->inCockpit != 0;
+    const NetHooks& net = GetNetHooks();
+    view.replaySkip = net.isPlayback() && net.framesToSkip() > 0;
+    sound::ProcessSoundQueue(&view);
+  };
   SetSoundHooks(sound);
 
   // The view point's hooks: the world reaches the current view point through them.

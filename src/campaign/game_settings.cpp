@@ -14,6 +14,7 @@
 #include "campaign/node_data.h"
 #include "core/file_man.h"
 #include "platform/os/paths.h"
+#include "sound/music.h"
 #include "sound/sound_engine.h"
 
 GameSettings Game_Settings;
@@ -257,6 +258,8 @@ bool ReadSettingsFile(const std::vector<UByte>& data, GameSettings& settings) {
   next.bytes[GAME_SETTINGS_READ_FLAG] = 1;
   settings = next;
   campaign_calls::Record(CampaignCall::APPLY_SOUND_SETTINGS);
+  sound::ApplySoundSettings(settings.Int16(SET_EFFECTS), settings.Int16(SET_MUSIC),
+                            settings.Int16(SET_ENGINE), settings.Int16(SET_MAP_CUE), true);
   if (imported) SettingsMessage(IMPORTED_TEXT, "");
   return true;
 }
@@ -295,6 +298,10 @@ void LoadSettings(bool border) {
   // The sound output kept in the file is used when it is still there and opens; else the default.
   if (!_Sound.UseOutputId(s.bytes.data() + GAME_SETTINGS_SOUND_OUTPUT)) {
     std::fill_n(s.bytes.begin() + GAME_SETTINGS_SOUND_OUTPUT, 16, UByte{0});
+  }
+  // Likewise the music port, from the music device's list.
+  if (!sound::UseMusicPortId(s.bytes.data() + GAME_SETTINGS_MUSIC_PORT)) {
+    std::fill_n(s.bytes.begin() + GAME_SETTINGS_MUSIC_PORT, 16, UByte{0});
   }
   for (std::size_t i = 0; i < kept.size(); ++i) s.SetInt16(1389 + 2 * static_cast<int>(i), kept[i]);
   if (border) {

@@ -19,6 +19,8 @@ constexpr int GAME_SETTINGS_QUICKSAVE_INTERVAL = 1370;
 constexpr int GAME_SETTINGS_QUICKSAVE_COUNT = 1374;
 // The 16-byte id of the sound output device.
 constexpr int GAME_SETTINGS_SOUND_OUTPUT = 1689;
+// The 16-byte id of the music port in use.
+constexpr int GAME_SETTINGS_MUSIC_PORT = 1673;
 
 // The header text of the settings and campaign files (27 bytes, no terminating zero) and the
 // four bytes after it.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flight/device_aero.h"
 #include "flight/engine_part.h"
 #include "flight/model_constants.h"
 #include "flight/model_parts.h"
@@ -88,7 +89,7 @@ void StandStillRule(Model& model, AirStruc& aircraft) {
   }
 }
 
-EngineSoundParams SoundOf(const Engine& e, const AirStruc& aircraft) {
+EngineSoundParams SoundOf(const Engine& e, const AirStruc& aircraft, const Model& model) {
   EngineSoundParams p;
   const float rpm = e.Rpm();
   if (e.maxrpm > 0.0f) {
@@ -101,6 +102,15 @@ EngineSoundParams SoundOf(const Engine& e, const AirStruc& aircraft) {
   p.vel = aircraft.vel_;
   p.prop = std::lround(e.PropSetting * 100.0f);
   p.starter = e.starterEngaged;
+  // The engine record of the engine sounds: throttle 0-255, ground contact, the start value
+  // (the revolutions while the starter turns the engine), the speed in m/s and the wind flag
+  // (the dive brake out).
+  p.throttle = std::clamp<SLong>(SLong{e.ThrottleSetting} * 255 / 100, 0, 255);
+  p.contact = model.WheelContact != 0 ? 128 : 0;
+  p.startValue = e.starterEngaged != 0 ? std::max<SLong>(static_cast<SLong>(rpm), 1) : 0;
+  p.airSpeed = aircraft.vel_ / 10000;
+  const AeroDevice* brake = FirstDeviceOfType(model, AeroDevice::DIVE_BRAKE);
+  p.wind = brake != nullptr && brake->notch == 1;
   return p;
 }
 
@@ -110,9 +120,9 @@ void EngineSoundStep(Model& model, AirStruc& aircraft) {
   const Engine* e = FirstEngine(model);
   if (e == nullptr) return;
   EngineSoundParams params[2];
-  params[0] = SoundOf(*e, aircraft);
+  params[0] = SoundOf(*e, aircraft, model);
   const Engine* second = NextEngine(*e);
-  params[1] = second != nullptr ? SoundOf(*second, aircraft) : params[0];
+  params[1] = second != nullptr ? SoundOf(*second, aircraft, model) : params[0];
   GetSoundHooks().setEngineSoundParams(&aircraft, params);
 }
 

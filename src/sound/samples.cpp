@@ -153,7 +153,10 @@ bool SoundEngine::Start(ChannelRecord& record, SampleSlot& slot, SLong effective
   record.attached = it != nullptr ? 1 : 0;
   record.looped = LoopingSlot(slot.slot) ? 1 : 0;
   record.locked = 0;
-  if (it == nullptr && point != nullptr) record.position = *point;
+  if (it == nullptr && point != nullptr) {
+    record.position = *point;
+    record.kept = 1;
+  }
 
   ULong length = slot.length;
   const ULong frame = static_cast<ULong>(slot.format.channels) * (slot.format.bits / 8u);

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/file_man.h"
+#include "sound/engine_sound.h"
+#include "sound/music.h"
 #include "world/campaign_hooks.h"
 
 SoundEngine _Sound;
@@ -233,7 +235,10 @@ void SoundEngine::SelectMidiDevice(void*) {
   lowMemory_ = File_Man.memoryK() != 0 && File_Man.memoryK() < 65536;
   SetSoundBits(lowMemory_ ? SoundBits() & ~SETTINGS_HIGH_QUALITY
                           : SoundBits() | SETTINGS_HIGH_QUALITY);
+  sound::MakeMusicDevice();
   OpenSound();
+  sound::ResetMusicState();
+  sound::ResetEngineParams();
   LoadVolumeTable();
 }
 
@@ -268,6 +273,7 @@ void SoundEngine::SetVolumes(bool threeD) {
     firstEffects_ = speech ? 1 : 0;
   }
   mapCueVolume_ = Setting(SET_MAP_CUE);
+  sound::SetMusicMasterVolume(Setting(SET_MUSIC));
 }
 
 void SoundEngine::PreloadSamples() {
@@ -295,12 +301,16 @@ void SoundEngine::StopChannel(ChannelRecord& record) {
 void SoundEngine::StopAll() {
   sound::SoundGuard guard(sound::SoundLock());
   for (ChannelRecord& record : records_) StopChannel(record);
+  sound::ResetEngineParams();
 }
 
 void SoundEngine::KillAll() {
   sound::SoundGuard guard(sound::SoundLock());
   StopAll();
+  sound::StopMusic();
   UnloadSamples();
+  sound::ResetEngineParams();
+  sound::ResetMusicState();
 }
 
 void SoundEngine::StopItemSounds(item* it) {
@@ -320,6 +330,7 @@ void SoundEngine::ItemGone(item* it) {
       record.position = it->World;
       record.attached = 0;
       record.owner = nullptr;
+      record.kept = 1;
     }
   }
 }
@@ -423,6 +434,7 @@ void SoundEngine::ResetForTests() {
   listenerExists_ = false;
   listener_ = Coords3D{};
   listenerHeading_ = 0;
+  unloadSlot_ = 0;
   LocalSettings() = {};
   WriteDefaults(LocalSettings().data());
 }

@@ -76,6 +76,8 @@ struct ChannelRecord {
   // The channel object's loop mode and last volume.
   int loopMode = 0;
   int lastVolume = 0;
+  // The position holds the sound's place (a point sound, or an item that went).
+  UByte kept = 0;
 };
 
 enum class ChannelSearch { kPlain, kInRange, kReplaceInRange, kRestart };
@@ -176,6 +178,26 @@ class SoundEngine {
 
   void ResetForTests();
 
+  // The per-tick work's view of the engine (sound_tick.cpp, engine_sound.cpp, music.cpp).
+  SLong EffectsLevel() const { return EffectsVolume(); }
+  bool ThreeD() const { return ThreeDOutput(); }
+  item* Controlled() const { return controlled_; }
+  bool ListenerExists() const { return listenerExists_; }
+  const Coords3D& ListenerPosition() const { return listener_; }
+  SWord ListenerHeading() const { return listenerHeading_; }
+  SLong EngineFactor() const { return engineFactor_; }
+  void SetEngineVolume(SLong volume) { engineVolume_ = volume; }
+  void SetMapCueVolume(SLong volume) { mapCueVolume_ = volume; }
+  bool OutputOpen() const { return !records_.empty() && !silent_; }
+  // Starts a sample on channel record r (the engine channels) at a volume of 0..511 and a
+  // frequency, looped in the loop mode; false when it cannot.
+  bool PlayOnChannel(int r, SLong id, int volume, int frequency, int loopMode);
+  // The channels' per-tick update: positions and volumes, stopped channels cleared, one unused
+  // sample unloaded.
+  void UpdateChannels();
+  // Frees a sample slot no channel plays.
+  void UnloadSlot(int slot);
+
  private:
   SLong EffectsVolume() const;
   bool ThreeDOutput() const;
@@ -209,6 +231,7 @@ class SoundEngine {
   bool listenerExists_ = false;
   Coords3D listener_{};
   SWord listenerHeading_ = 0;
+  int unloadSlot_ = 0;
 };
 
 extern SoundEngine _Sound;

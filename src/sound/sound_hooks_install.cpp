@@ -1,12 +1,20 @@
 #include "sound/sound_hooks_install.h"
 
 #include "ai/decisions/decisions.h"
+#include "sound/engine_sound.h"
+#include "sound/music.h"
 #include "sound/radio_chatter.h"
 #include "sound/radio_scripts.h"
 #include "sound/sound_engine.h"
+#include "sound/sound_queue.h"
 #include "world/item_air_struc.h"
 
 namespace sound_hooks {
+
+namespace {
+// Centiseconds the own guns' loop plays at least.
+constexpr SLong kGunSoundTime = 12;
+}  // namespace
 
 RadioMessage MessageOfCall(const RadioCall& call) {
   const ULong scriptWord = static_cast<ULong>(call.script);
@@ -31,7 +39,10 @@ void Install(SoundHooks& hooks) {
   hooks.openSound = [](void*) { _Sound.OpenSound(); };
   hooks.stop3DSounds = [] { _Sound.StopAll(); };
   hooks.stopActiveSounds = [] { _Sound.StopAll(); };
-  hooks.shutdown = [] { _Sound.CloseSound(); };
+  hooks.shutdown = [] {
+    _Sound.CloseSound();
+    sound::CloseMusicDevice();
+  };
   hooks.detachItemSounds = [](item* it) { _Sound.ItemGone(it); };
   hooks.playSound = [](AirStruc* aircraft, SLong sample, SLong volume) {
     _Sound.PlaySample(sample, static_cast<item*>(aircraft), volume);
@@ -48,6 +59,8 @@ void Install(SoundHooks& hooks) {
   };
   hooks.playLooped = [](SLong sample, item* it, SLong volume) {
     _Sound.PlayLooped(sample, it, volume, 1, true);
+    // The own guns' loop is a timed sound: it plays at least its time after a short burst.
+    if (it != nullptr && it == _Sound.Controlled()) sound::StartTimedSound(sample, kGunSoundTime);
   };
   hooks.stopItemSample = [](SLong sample, item* it) { _Sound.StopSample(sample, it); };
   hooks.playOnce2 = [](SLong sample, SLong volume) { _Sound.PlayOnce2(sample, volume, 0); };
@@ -55,6 +68,38 @@ void Install(SoundHooks& hooks) {
   hooks.stopLoopedEffect = [] { _Sound.SetLoopedEffectVolume(0, 0); };
   hooks.samplePlaying = [](SLong sample) { return _Sound.SamplePlaying(sample); };
   hooks.stopSampleEverywhere = [](SLong sample) { _Sound.StopSample(sample, nullptr); };
+
+  // The per-tick work, the engine sounds and the music.
+  hooks.resetSoundState = [] { sound::ResetSoundState(); };
+  hooks.resetEngineMode = [] { sound::ResetEngineMode(); };
+  hooks.frameUpdate = [] { sound::UpdateListener(); };
+  hooks.fadeSounds = [](SLong t) { sound::FadeOutMusic(t); };
+  hooks.playerAircraftSoundStep = [] { sound::StopTimedSound(); };
+  hooks.stopGunSound = [](item*) { sound::StopTimedSound(); };
+  hooks.touchDown = [](SLong speed, SLong wheelContact) {
+    sound::GroundContactSound(static_cast<AirStruc*>(_Sound.Controlled()), speed,
+                              wheelContact != 0);
+  };
+  hooks.updateEngineSound = [](AirStruc* aircraft, SLong scaledRate, SLong rate, SLong speed) {
+    sound::UpdateEngineSoundFromRate(aircraft, scaledRate, rate, speed);
+  };
+  hooks.setEngineSoundParams = [](AirStruc* aircraft, const EngineSoundParams* engines) {
+    if (engines != nullptr) sound::UpdateEngineSound(aircraft, engines[0], engines[1]);
+  };
+  hooks.stopEngineSounds = [](AirStruc*) { sound::StopEngineSounds(); };
+  hooks.requestSound = [](SLong sample, item* it, SLong volume, SLong kind, SLong firstId,
+                          SLong lastId) {
+    sound::RequestSound(sample, it, volume, kind, firstId, lastId);
+  };
+  hooks.queueSound = [](SLong sample, const Coords3D& at, const Coords3D& velocity, SLong volume) {
+    sound::QueueSound(sample, at, velocity, volume);
+  };
+  hooks.musicIntensityCue = [](SLong intensity, SLong level, SLong fade) {
+    sound::SetMusicIntensity(intensity, level, fade);
+  };
+  hooks.musicSequence = [](SLong sequence, SLong level, SLong fade) {
+    sound::PlaySequence(sequence, level, fade);
+  };
 
   hooks.queueRadioMessage = [](const RadioCall& call) {
     _Radio.QueueRadioMessage(MessageOfCall(call));

@@ -1,11 +1,14 @@
 #include "sound/sound_reset.h"
 
+#include "sound/engine_sound.h"
+#include "sound/music.h"
 #include "sound/radio_chatter.h"
 #include "sound/phrases.h"
 #include "sound/radio_hooks.h"
 #include "sound/radio_scripts.h"
 #include "sound/speech_context.h"
 #include "sound/sound_engine.h"
+#include "sound/sound_queue.h"
 
 namespace sound {
 void ResetForTests() {
@@ -14,6 +17,10 @@ void ResetForTests() {
   phrases::ResetForTests();
   radio_speech::ResetForTests();
   _Radio.ResetForTests();
+  sound::ResetMusicForTests();
+  sound::ResetCuesForTests();
+  sound::ResetQueueForTests();
+  sound::ResetEngineForTests();
   _Sound.ResetForTests();
 }
 }  // namespace sound

@@ -162,10 +162,16 @@ void RendererParticleHost::DrawTrailSegment(const Vec3& a, const Vec3& b, float 
                         0.0f, 0.0f, 1.0f, 0.0f, 1.0f);
 }
 
-void RendererParticleHost::PlaySound(int sample, const Vec3&, const Vec3&, float volume, float) {
-  // The sound hooks have no placed one-shot without an item: the sample plays unplaced.
+void RendererParticleHost::PlaySound(int sample, const Vec3& at, const Vec3& velocity, float volume,
+                                     float) {
+  // Queued from the draw thread; the sound tick plays it at the point. Velocities from cm/s to
+  // the items' 0.1 mm/s.
   const SLong v = static_cast<SLong>(std::fmin(std::fmax(volume, 0.0f), 1.0f) * 128.0f);
-  GetSoundHooks().playSample(sample, v, 0);
+  auto whole = [](float f) { return static_cast<SLong>(std::fmax(std::fmin(f, 2.0e9f), -2.0e9f)); };
+  const Coords3D point{whole(at.x), whole(at.y), whole(at.z)};
+  const Coords3D speed{whole(velocity.x * 100.0f), whole(velocity.y * 100.0f),
+                       whole(velocity.z * 100.0f)};
+  GetSoundHooks().queueSound(sample, point, speed, v);
 }
 
 }  // namespace particles

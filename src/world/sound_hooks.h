@@ -48,6 +48,12 @@ struct EngineSoundParams {
   SLong vel = 0;      // the aircraft's vel_
   SLong prop = 0;     // the propeller's state
   SLong starter = 0;  // the starter's state
+  // The engine record the engine sounds read.
+  SLong throttle = 0;    // 0-255 (255 and above: full)
+  SLong contact = 0;     // ground contact, 0 in the air to 255
+  SLong startValue = 0;  // non-zero while the engine is being started, rising to the idle rpm
+  SLong airSpeed = 0;    // the aircraft's speed in m/s (vel_ / 10000)
+  bool wind = false;     // the dive brake is out (the wind loop plays)
 };
 
 struct SoundHooks {
@@ -146,6 +152,10 @@ struct SoundHooks {
   // a looped sample), played by the sound engine's next frame.
   void (*requestSound)(SLong sample, item* it, SLong volume, SLong flag, SLong a,
                        SLong b) = [](SLong, item*, SLong, SLong, SLong, SLong) {};
+  // QueueSound: a sample at a point with a velocity (0.1 mm/s) and a volume (0-128), played by
+  // the next tick; safe from the draw threads (the particles' sounds).
+  void (*queueSound)(SLong sample, const Coords3D& at, const Coords3D& velocity,
+                     SLong volume) = [](SLong, const Coords3D&, const Coords3D&, SLong) {};
 };
 
 void SetSoundHooks(const SoundHooks& hooks);

@@ -98,7 +98,8 @@ class SoundTree : public FileTreeTest {
     std::vector<UByte> table;
     wave_sample::WriteVolumeTable(pairs, table);
     if (files_.count(SAMPLE_VOLUME_TABLE) == 0) files_[SAMPLE_VOLUME_TABLE] = table;
-    Write("ROOTS.DIR", MakeRootsLine(0x73, 0, "sfx") + MakeRootsLine(0x74, 0, "sfxhq"));
+    Write("ROOTS.DIR",
+          MakeRootsLine(0x73, 0, "sfx") + MakeRootsLine(0x74, 0, "sfxhq") + extraRoots_);
     Write("DIR.DIR", "DIR.DIR ROOTS.DIR\n");
     for (int dir : {0x73, 0x74}) {
       const std::string folder = dir == 0x73 ? "sfx/" : "sfxhq/";
@@ -129,6 +130,8 @@ class SoundTree : public FileTreeTest {
 
   inline static std::array<UByte, 1735> settings_{};
   std::map<int, std::vector<UByte>> files_;
+  // Further directories' lines for ROOTS.DIR (their files written by the test).
+  std::string extraRoots_;
 };
 
 }  // namespace soundtest

@@ -34,6 +34,8 @@
 #include "support/bf_world_loader.h"
 #include "support/plenty_of_memory.h"
 #include "platform/audio/fake_device.h"
+#include "platform/audio/music_device.h"
+#include "sound/music.h"
 #include "sound/sound_engine.h"
 #include "support/temp_folder.h"
 #include "core/math_lib.h"
@@ -224,6 +226,39 @@ TEST_F(SampleDataTest, EverySampleLoadsAndPlaysAtBothRates) {
     _Sound.KillAll();
   }
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  _Sound.ResetForTests();
+}
+
+// Every music sequence is a small standard MIDI file that the music plays.
+TEST_F(SampleDataTest, EverySequenceIsAMidiFileTheMusicPlays) {
+  StartFileManager();
+  EXPECT_EQ(OfKind(mkdata::kKindMusic).size(), size_t{0x23});
+  for (SLong id = sound::SEQUENCE_FIRST; id <= sound::SEQUENCE_LAST; ++id) {
+    SCOPED_TRACE(id);
+    fileblock block(static_cast<FileNum>(id));
+    ASSERT_TRUE(block.loaded());
+    ASSERT_GE(block.getsize(), 14u);
+    EXPECT_LE(block.getsize(), sound::SEQUENCE_MAX_BYTES);
+    EXPECT_EQ(std::memcmp(block.getdata(), "MThd", 4), 0);
+  }
+  static platform::audio::FakeMusicDevice* music = nullptr;
+  sound::ResetMusicForTests();
+  sound::SetMusicDeviceFactory([]() -> std::unique_ptr<platform::audio::MusicDevice> {
+    auto d = std::make_unique<platform::audio::FakeMusicDevice>();
+    music = d.get();
+    return d;
+  });
+  _Sound.SetDeviceFactory([]() -> std::unique_ptr<platform::audio::AudioDevice> {
+    return std::make_unique<platform::audio::FakeDevice>();
+  });
+  _Sound.SelectMidiDevice(nullptr);
+  _Sound.SetVolumes(false);
+  sound::SetMusicIntensity(0, 100, 0);
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->plays, 1);
+  EXPECT_EQ(music->lastData.size(), fileblock(static_cast<FileNum>(0x7601)).getsize());
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  sound::ResetMusicForTests();
   _Sound.ResetForTests();
 }
 

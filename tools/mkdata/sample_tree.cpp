@@ -28,6 +28,7 @@
 #include "sample_missions.h"
 #include "sample_object_adds.h"
 #include "sample_skins.h"
+#include "sample_music.h"
 #include "sample_sounds.h"
 #include "sample_static_shapes.h"
 #include "sample_test_shapes.h"
@@ -144,7 +145,8 @@ bool WriteDirectoryTables(TreeWriter& w) {
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
       TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines() +
       MakeRootsLine(kSoundDir, 0, kSoundFolder) +
-      MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder) + MakeRootsLine(kRadioDir, 0, kRadioFolder);
+      MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder) +
+      MakeRootsLine(kRadioDir, 0, kRadioFolder) + MakeRootsLine(kMusicDir, 0, kMusicFolder);
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -170,6 +172,17 @@ bool WriteRadio(TreeWriter& w) {
 bool WriteSounds(TreeWriter& w) {
   for (const SampleSoundFile& f : SampleSoundFiles()) {
     if (!w.Bytes(filenum::IndexOf(f.file) == 0 ? kKindDirList : kKindSound, f.file, f.path,
+                 f.bytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The music sequences and their directory list.
+bool WriteMusic(TreeWriter& w) {
+  for (const SampleMusicFile& f : SampleMusicFiles()) {
+    if (!w.Bytes(filenum::IndexOf(f.file) == 0 ? kKindDirList : kKindMusic, f.file, f.path,
                  f.bytes)) {
       return false;
     }
@@ -569,7 +582,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
                   WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) &&
-                  WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) &&
+                  WriteMusic(w) && WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) &&
                   WriteKeyMaps(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();

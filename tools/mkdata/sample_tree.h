@@ -101,6 +101,7 @@ constexpr const char* kKindEffect = "effect";
 // The weather's text files (sample_weather.h).
 constexpr const char* kKindWeather = "weather";
 constexpr const char* kKindSound = "sound";
+constexpr const char* kKindMusic = "music";
 // The landscape tile files and their directories, files 0x8C01 to 0x8C04.
 constexpr const char* kKindTiles = "tiles";
 constexpr const char* kManifestName = "manifest.txt";

@@ -78,6 +78,24 @@ class AudioDevice {
   virtual void Commit() = 0;
   // Loopback outputs: mixes the next frames as interleaved 16-bit stereo. False elsewhere.
   virtual bool Render(int16_t* out, int frames) = 0;
+
+  // One streamed source beside the channels (the music synthesiser): `fill` writes interleaved
+  // 16-bit stereo frames at `rate`. It outlives Close and Open (the output reopens for each
+  // session); a null fill ends it. The stream is pulled by PumpStream (once a tick) and, on a
+  // loopback output, while Render mixes.
+  using StreamFill = void (*)(void* user, int16_t* out, int frames);
+  virtual void SetStream(StreamFill fill, void* user, int rate) {
+    streamFill_ = fill;
+    streamUser_ = user;
+    streamRate_ = rate;
+  }
+  virtual void PumpStream() {}
+  bool HasStream() const { return streamFill_ != nullptr; }
+
+ protected:
+  StreamFill streamFill_ = nullptr;
+  void* streamUser_ = nullptr;
+  int streamRate_ = 44100;
 };
 
 enum class Backend { kDefault, kLoopback, kFake };

@@ -9,8 +9,12 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/audio_device.h"
 
@@ -77,6 +81,8 @@ class OpenAlDevice : public AudioDevice {
                                    ALC_FALSE,
                                    ALC_MONO_SOURCES,
                                    params.channelsAsked,
+                                   ALC_STEREO_SOURCES,
+                                   1,
                                    0};
       context_ = alcCreateContext(device_, attributes);
     } else {
@@ -87,8 +93,13 @@ class OpenAlDevice : public AudioDevice {
       }
       device_ = alcOpenDevice(name.empty() ? nullptr : name.c_str());
       if (device_ == nullptr) return false;
-      const ALCint attributes[] = {ALC_FREQUENCY, params.rate, ALC_MONO_SOURCES,
-                                   params.channelsAsked, 0};
+      const ALCint attributes[] = {ALC_FREQUENCY,
+                                   params.rate,
+                                   ALC_MONO_SOURCES,
+                                   params.channelsAsked,
+                                   ALC_STEREO_SOURCES,
+                                   1,
+                                   0};
       context_ = alcCreateContext(device_, attributes);
     }
     if (context_ == nullptr || alcMakeContextCurrent(context_) != ALC_TRUE) {
@@ -102,12 +113,14 @@ class OpenAlDevice : public AudioDevice {
     alListenerfv(AL_ORIENTATION, orientation);
     alListenerf(AL_GAIN, 1.0f);
     primary_ = 0;
+    if (streamFill_ != nullptr) OpenStreamSource();
     return true;
   }
 
   void Close() override {
     if (context_ != nullptr) {
       alcMakeContextCurrent(context_);
+      CloseStreamSource();
       for (AlChannel& c : channels_) {
         alSourceStop(c.source);
         alSourcei(c.source, AL_BUFFER, 0);
@@ -281,14 +294,46 @@ class OpenAlDevice : public AudioDevice {
     Current();
     alProcessUpdatesSOFT();
     // Mixed as floats and converted here: the library dithers its own 16-bit output, which would
-    // leave noise where the mix is silent.
-    std::vector<float> mix(static_cast<size_t>(frames) * 2);
-    alcRenderSamplesSOFT(device_, mix.data(), frames);
-    for (size_t i = 0; i < mix.size(); ++i) {
-      const float v = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
-      out[i] = static_cast<int16_t>(std::lrint(v));
+    // leave noise where the mix is silent. Mixed in pieces shorter than the stream's queue, so
+    // that the stream is topped up between them.
+    std::vector<float> mix(static_cast<size_t>(kStreamFrames) * 2);
+    for (int done = 0; done < frames;) {
+      const int piece = std::min(frames - done, kStreamFrames);
+      PumpStream();
+      alcRenderSamplesSOFT(device_, mix.data(), piece);
+      for (size_t i = 0; i < static_cast<size_t>(piece) * 2; ++i) {
+        const float v = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
+        out[static_cast<size_t>(done) * 2 + i] = static_cast<int16_t>(std::lrint(v));
+      }
+      done += piece;
     }
     return true;
+  }
+
+  void SetStream(StreamFill fill, void* user, int rate) override {
+    if (context_ != nullptr) {
+      Current();
+      CloseStreamSource();
+    }
+    AudioDevice::SetStream(fill, user, rate > 0 ? rate : 44100);
+    if (context_ != nullptr && fill != nullptr) OpenStreamSource();
+  }
+
+  void PumpStream() override {
+    std::lock_guard<std::mutex> guard(streamLock_);
+    if (context_ == nullptr || streamSource_ == 0 || streamFill_ == nullptr) return;
+    Current();
+    ALint processed = 0;
+    alGetSourcei(streamSource_, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0; --processed) {
+      ALuint buffer = 0;
+      alSourceUnqueueBuffers(streamSource_, 1, &buffer);
+      FillStreamBuffer(buffer);
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(streamSource_, AL_SOURCE_STATE, &state);
+    // An underrun stops the source; it goes on with what is queued.
+    if (state != AL_PLAYING) alSourcePlay(streamSource_);
   }
 
  private:
@@ -313,6 +358,71 @@ class OpenAlDevice : public AudioDevice {
     alSourcef(c.source, AL_GAIN, gain);
   }
 
+  static constexpr int kStreamFrames = 1024;
+  static constexpr int kStreamBuffers = 4;
+
+  void OpenStreamSource() {
+    std::lock_guard<std::mutex> guard(streamLock_);
+    Current();
+    alGetError();
+    alGenSources(1, &streamSource_);
+    if (alGetError() != AL_NO_ERROR) {
+      streamSource_ = 0;
+      return;
+    }
+    alSourcei(streamSource_, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(streamSource_, AL_ROLLOFF_FACTOR, 0.0f);
+    alSource3f(streamSource_, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alGenBuffers(kStreamBuffers, streamBuffers_);
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteSources(1, &streamSource_);
+      streamSource_ = 0;
+      return;
+    }
+    for (ALuint buffer : streamBuffers_) FillStreamBuffer(buffer);
+    alSourcePlay(streamSource_);
+    // A real output plays on by itself, with or without the move cycle (the front end has
+    // none): the stream is topped up from a thread of its own.
+    if (!loopback_) {
+      pumpStop_ = false;
+      pump_ = std::thread([this] {
+        while (!pumpStop_.load()) {
+          PumpStream();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
+  }
+
+  void CloseStreamSource() {
+    if (pump_.joinable()) {
+      pumpStop_ = true;
+      pump_.join();
+    }
+    std::lock_guard<std::mutex> guard(streamLock_);
+    if (streamSource_ == 0) return;
+    alSourceStop(streamSource_);
+    alSourcei(streamSource_, AL_BUFFER, 0);
+    alDeleteSources(1, &streamSource_);
+    alDeleteBuffers(kStreamBuffers, streamBuffers_);
+    streamSource_ = 0;
+  }
+
+  void FillStreamBuffer(ALuint buffer) {
+    streamPiece_.assign(static_cast<size_t>(kStreamFrames) * 2, 0);
+    streamFill_(streamUser_, streamPiece_.data(), kStreamFrames);
+    alBufferData(buffer, AL_FORMAT_STEREO16, streamPiece_.data(),
+                 static_cast<ALsizei>(streamPiece_.size() * sizeof(int16_t)), streamRate_);
+    alSourceQueueBuffers(streamSource_, 1, &buffer);
+  }
+
+  // Lock order: the stream's lock, then the music device's own (its fill takes it).
+  std::mutex streamLock_;
+  std::thread pump_;
+  std::atomic<bool> pumpStop_{false};
+  ALuint streamSource_ = 0;
+  ALuint streamBuffers_[kStreamBuffers] = {};
+  std::vector<int16_t> streamPiece_;
   bool loopback_ = false;
   bool threeD_ = false;
   ALCdevice* device_ = nullptr;
