@@ -1,5 +1,6 @@
 #include "render/render_reset.h"
 
+#include "render/animated_model.h"
 #include "render/effect_skin_calls.h"
 #include "render/image_map_table.h"
 #include "render/image_name_tables.h"
@@ -23,6 +24,7 @@ namespace render {
 
 void ResetForTests() {
   // The models' buffers go before the device that made them.
+  animated_models::ResetForTests();
   static_geometry::ResetForTests();
   model_drawing::ResetForTests();
   static_shape_records::ResetForTests();

@@ -38,13 +38,13 @@ struct Loaded {
   }
 };
 
-constexpr const char* kHead = "xof 0303txt 0032\n";
+constexpr const char* kAnimHead = "xof 0303txt 0032\n";
 
 // Frames: A (translate 1,0,0) > B (scale 2) > C (translate 0,3,0), and A's sibling D.
 // A mesh in A of four vertices: vertex 0 to bone B alone, vertex 1 to C alone, vertex 2 half and
 // half, vertex 3 to no bone. An animation set turns C about z by 0..90 degrees over 100 ticks.
 std::string Hierarchy() {
-  return std::string(kHead) +
+  return std::string(kAnimHead) +
          "AnimTicksPerSecond { 100; }\n"
          "Frame A {\n"
          " FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 1,0,0,1;; }\n"

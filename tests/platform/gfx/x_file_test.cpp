@@ -121,10 +121,10 @@ TEST(XFile, WriteThenReadGivesTheSameHierarchyMeshesWeightsAndKeys) {
   EXPECT_EQ(WriteXFile(read), WriteXFile(written));
 }
 
-constexpr const char* kHead = "xof 0303txt 0032\n";
+constexpr const char* kXHead = "xof 0303txt 0032\n";
 
 TEST(XFile, ReadsTheCommonFormOfOtherWritersAndSkipsWhatItDoesNotUse) {
-  const std::string text = std::string(kHead) +
+  const std::string text = std::string(kXHead) +
                            "template Unused { <3D82AB43-62DA-11cf-AB39-0020AF71E433> DWORD a; "
                            "[...] }\n"
                            "// a comment\n# another\n"
@@ -154,7 +154,7 @@ TEST(XFile, ReadsTheCommonFormOfOtherWritersAndSkipsWhatItDoesNotUse) {
 
 TEST(XFile, AMeshOutsideAFrameGoesInAnUnnamedFrame) {
   XFileData d;
-  ASSERT_TRUE(ReadXFile(std::string(kHead) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }",
+  ASSERT_TRUE(ReadXFile(std::string(kXHead) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }",
                         d));
   ASSERT_EQ(d.frames.size(), 1u);
   EXPECT_TRUE(d.frames[0].name.empty());
@@ -182,10 +182,10 @@ TEST_P(XFileBad, IsRefusedAndLeavesNothing) {
 }
 
 std::string BadMesh(const std::string& body) {
-  return std::string(kHead) + "Frame F { Mesh { " + body + " } }";
+  return std::string(kXHead) + "Frame F { Mesh { " + body + " } }";
 }
 std::string BadKey(const std::string& body) {
-  return std::string(kHead) + "AnimationSet S { Animation { { F } AnimationKey { " + body +
+  return std::string(kXHead) + "AnimationSet S { Animation { { F } AnimationKey { " + body +
          " } } }";
 }
 
@@ -195,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"binary", "xof 0303bin 0032" + std::string(40, '\0')},
         BadCase{"compressed", "xof 0303tzip0032" + std::string(40, 'x')},
         BadCase{"no header", "Frame F { }"},
-        BadCase{"unclosed", std::string(kHead) + "Frame F { Frame G { "},
-        BadCase{"unclosed string", std::string(kHead) + "Frame F { \"abc }"},
-        BadCase{"stray character", std::string(kHead) + "Frame F { @ }"},
-        BadCase{"too deep", std::string(kHead) + [] {
+        BadCase{"unclosed", std::string(kXHead) + "Frame F { Frame G { "},
+        BadCase{"unclosed string", std::string(kXHead) + "Frame F { \"abc }"},
+        BadCase{"stray character", std::string(kXHead) + "Frame F { @ }"},
+        BadCase{"too deep", std::string(kXHead) + [] {
                   std::string s;
                   for (int i = 0; i < 40; ++i) s += "Frame { ";
                   for (int i = 0; i < 40; ++i) s += "} ";
@@ -232,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"B\"; 1; 0; 1.0; "
                      "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0;; }")},
         BadCase{"frame matrix of 15 numbers",
-                std::string(kHead) +
+                std::string(kXHead) +
                     "Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0;; } }"},
         BadCase{"key of unknown type", BadKey("3; 1; 0;3;0,0,0;;;")},
         BadCase{"key with the wrong value count", BadKey("0; 1; 0;3;0,0,0;;;")},
         BadCase{"key count past the data", BadKey("2; 400; 0;3;0,0,0;;;")},
-        BadCase{"ticks of zero", std::string(kHead) + "AnimTicksPerSecond { 0; }"}));
+        BadCase{"ticks of zero", std::string(kXHead) + "AnimTicksPerSecond { 0; }"}));
 
 }  // namespace
