@@ -85,15 +85,15 @@ class AnimatedModelGlTest : public ::testing::Test {
     if (d3d_ != nullptr) d3d_->Release();
   }
 
-  // The scene the frame drawer leaves: a camera 25 units in front of the character (which the
+  // The scene the frame drawer leaves: a camera 14 units in front of the character (which the
   // placement turns to face it), a perspective of 60 degrees, a sun from the upper left.
   void SetScene() {
     D3DMATRIX view = AnimIdentity();
-    // Looking along -z from (0, 2, 25): x runs to -x, z to -z.
+    // Looking along -z from (0, 2.5, 14): x runs to -x, z to -z.
     view.m[0][0] = -1;
     view.m[2][2] = -1;
-    view.m[3][1] = -2;
-    view.m[3][2] = 25;
+    view.m[3][1] = -2.5f;
+    view.m[3][2] = 14;
     device_->SetTransform(D3DTS_VIEW, &view);
     D3DMATRIX projection{};
     const float zn = 1, zf = 100;
