@@ -80,12 +80,13 @@ int Count() {
 AnimatedModelEntry* Entry(int index) {
   auto& e = Models().entries;
   return index >= 0 && index < static_cast<int>(e.size()) ? e[static_cast<size_t>(index)].get()
-                                                           : nullptr;
+                                                          : nullptr;
 }
 
 gfx::D3DMATRIX Placement(const gfx::D3DMATRIX& world) {
   gfx::D3DMATRIX turn = gfx::AnimIdentity();
-  const float c = static_cast<float>(std::cos(kModelPi)), s = static_cast<float>(std::sin(kModelPi));
+  const float c = static_cast<float>(std::cos(kModelPi)),
+              s = static_cast<float>(std::sin(kModelPi));
   turn.m[0][0] = 3 * c;
   turn.m[0][2] = -3 * s;
   turn.m[1][1] = 3;
@@ -221,7 +222,8 @@ gfx::Texture* KAV_AllocateHierarchy::CreateTexture(const std::string& fileName) 
 // ---- the model ----
 
 KAV_AnimatedModel::~KAV_AnimatedModel() {
-  if (frameRoot != nullptr && allocator != nullptr) gfx::D3DXFrameDestroy(frameRoot, allocator.get());
+  if (frameRoot != nullptr && allocator != nullptr)
+    gfx::D3DXFrameDestroy(frameRoot, allocator.get());
 }
 
 int KAV_AnimatedModel::Load(gfx::Device* d, const char* file, KAV_AC* c) {

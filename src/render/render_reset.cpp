@@ -19,12 +19,14 @@
 #include "render/static_shape_records.h"
 #include "render/texture_info_table.h"
 #include "render/texture_reload.h"
+#include "render/tweak_windows.h"
 
 namespace render {
 
 void ResetForTests() {
   // The models' buffers go before the device that made them.
   animated_models::ResetForTests();
+  tweak_windows::ResetForTests();
   static_geometry::ResetForTests();
   model_drawing::ResetForTests();
   static_shape_records::ResetForTests();

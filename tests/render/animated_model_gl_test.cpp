@@ -27,8 +27,8 @@ constexpr UINT kModelHeight = 64;
 constexpr uint32_t kModelBackground = 0x00203040;
 
 std::string ModelPpm(const std::vector<uint32_t>& rgb) {
-  std::string text = "P3\n" + std::to_string(kModelWidth) + " " + std::to_string(kModelHeight) +
-                     "\n255\n";
+  std::string text =
+      "P3\n" + std::to_string(kModelWidth) + " " + std::to_string(kModelHeight) + "\n255\n";
   for (UINT y = 0; y < kModelHeight; ++y) {
     for (UINT x = 0; x < kModelWidth; ++x) {
       const uint32_t p = rgb[y * kModelWidth + x];
@@ -116,8 +116,9 @@ class AnimatedModelGlTest : public ::testing::Test {
 
   std::vector<uint32_t> DrawAt(int32_t rudder) {
     SetScene();
-    EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kModelBackground, 1.0f, 0),
-              D3D_OK);
+    EXPECT_EQ(
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kModelBackground, 1.0f, 0),
+        D3D_OK);
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
     animated_models::g_rudderValue = rudder;
     const D3DMATRIX world = AnimIdentity();

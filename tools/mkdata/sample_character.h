@@ -10,6 +10,8 @@
 
 namespace mkdata {
 
+// The tree writer's kind of the file.
+inline constexpr const char* kKindCharacter = "character";
 inline constexpr const char* kSampleCharacterPath = "Characters/Sample.x";
 inline constexpr const char* kSampleCharacterName = "Sample.x";
 

@@ -17,6 +17,7 @@
 #include "platform/os/paths.h"
 #include "render/image_files.h"
 #include "sample_campaign.h"
+#include "sample_character.h"
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
 #include "sample_keys.h"
@@ -540,7 +541,9 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
                   WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteWeatherLayers(w) &&
-                  WriteParticles(w) && WriteKeyMaps(w) && WriteManifest(w);
+                  WriteParticles(w) && WriteKeyMaps(w) &&
+                  w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
+                  WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

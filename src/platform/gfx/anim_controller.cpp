@@ -161,7 +161,8 @@ std::shared_ptr<AnimationSet> AnimationController::GetAnimationSet(uint32_t inde
   return index < sets_.size() ? sets_[index] : nullptr;
 }
 
-HRESULT AnimationController::SetTrackAnimationSet(uint32_t track, std::shared_ptr<AnimationSet> set) {
+HRESULT AnimationController::SetTrackAnimationSet(uint32_t track,
+                                                  std::shared_ptr<AnimationSet> set) {
   if (track >= kMaxTracks) return D3DERR_INVALIDCALL;
   tracks_[track].set = std::move(set);
   return D3D_OK;

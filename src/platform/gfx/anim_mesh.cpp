@@ -149,8 +149,8 @@ AnimMeshData MeshDataFromX(const XMesh& x) {
   m.vertices.resize(n);
   for (size_t i = 0; i < n; ++i) {
     AnimVertex& v = m.vertices[i];
-    v = AnimVertex{x.positions[i * 3], x.positions[i * 3 + 1], x.positions[i * 3 + 2], 0, 0, 0,
-                   0, 0};
+    v = AnimVertex{
+        x.positions[i * 3], x.positions[i * 3 + 1], x.positions[i * 3 + 2], 0, 0, 0, 0, 0};
     if (x.texCoords.size() == n * 2) {
       v.u = x.texCoords[i * 2];
       v.v = x.texCoords[i * 2 + 1];
@@ -321,7 +321,8 @@ HRESULT AnimAllocateHierarchy::CreateMeshContainer(const char* name, const AnimM
     c->skin = std::make_unique<SkinInfo>(*skinInfo);
     c->pSkinInfo = c->skin.get();
     c->numBones = skinInfo->GetNumBones();
-    for (DWORD b = 0; b < c->numBones; ++b) c->boneOffsets.push_back(*skinInfo->GetBoneOffsetMatrix(b));
+    for (DWORD b = 0; b < c->numBones; ++b)
+      c->boneOffsets.push_back(*skinInfo->GetBoneOffsetMatrix(b));
     c->boneCombined.assign(c->numBones, nullptr);
     c->boneMatrices.assign(c->numBones, AnimIdentity());
     c->skinned = c->loaded;
@@ -377,10 +378,9 @@ bool SkinMeshContainer(AnimMeshContainer& c) {
     if (c.boneCombined[b] == nullptr) return false;
     c.boneMatrices[b] = AnimMultiply(c.boneOffsets[b], *c.boneCombined[b]);
   }
-  return Succeeded(c.pSkinInfo->UpdateSkinnedMesh(c.boneMatrices.data(), c.boneMatrices.size(),
-                                                  c.loaded.vertices.data(),
-                                                  c.skinned.vertices.data(),
-                                                  c.loaded.vertices.size()));
+  return Succeeded(c.pSkinInfo->UpdateSkinnedMesh(
+      c.boneMatrices.data(), c.boneMatrices.size(), c.loaded.vertices.data(),
+      c.skinned.vertices.data(), c.loaded.vertices.size()));
 }
 
 HRESULT D3DXLoadMeshHierarchyFromXData(const XFileData& data, DWORD, Device*,

@@ -69,7 +69,9 @@ class SkinInfo {
 
   explicit SkinInfo(std::vector<Bone> bones) : bones_(std::move(bones)) {}
   DWORD GetNumBones() const { return static_cast<DWORD>(bones_.size()); }
-  const char* GetBoneName(DWORD i) const { return i < bones_.size() ? bones_[i].name.c_str() : nullptr; }
+  const char* GetBoneName(DWORD i) const {
+    return i < bones_.size() ? bones_[i].name.c_str() : nullptr;
+  }
   const D3DMATRIX* GetBoneOffsetMatrix(DWORD i) const {
     return i < bones_.size() ? &bones_[i].offset : nullptr;
   }

@@ -33,12 +33,12 @@ struct XSkinWeights {
 
 struct XMesh {
   std::string name;
-  std::vector<float> positions;                // 3 a vertex
-  std::vector<std::vector<uint32_t>> faces;    // vertex indices, 3 or more each
-  std::vector<float> normals;                  // 3 a normal; empty for none
+  std::vector<float> positions;                    // 3 a vertex
+  std::vector<std::vector<uint32_t>> faces;        // vertex indices, 3 or more each
+  std::vector<float> normals;                      // 3 a normal; empty for none
   std::vector<std::vector<uint32_t>> normalFaces;  // normal indices, one list a face
-  std::vector<float> texCoords;                // 2 a vertex; empty for none
-  std::vector<uint32_t> faceMaterials;         // one a face; empty: all material 0
+  std::vector<float> texCoords;                    // 2 a vertex; empty for none
+  std::vector<uint32_t> faceMaterials;             // one a face; empty: all material 0
   std::vector<XMaterial> materials;
   std::vector<XSkinWeights> skin;
 

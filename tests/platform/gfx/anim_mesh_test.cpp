@@ -24,9 +24,9 @@ struct Loaded {
     std::string error;
     EXPECT_TRUE(ReadXFile(text, data, &error)) << error;
     AnimationController* c = nullptr;
-    EXPECT_EQ(D3DXLoadMeshHierarchyFromXData(data, D3DXMESH_MANAGED, nullptr, &allocator, &root,
-                                             &c),
-              D3D_OK);
+    EXPECT_EQ(
+        D3DXLoadMeshHierarchyFromXData(data, D3DXMESH_MANAGED, nullptr, &allocator, &root, &c),
+        D3D_OK);
     controller.reset(c);
     SetupBoneMatrixPointers(root);
   }
@@ -159,9 +159,9 @@ TEST(AnimMesh, TexturesAreAskedByTheirFileNameOnly) {
   ASSERT_TRUE(ReadXFile(Hierarchy(), data));
   NamingAllocator allocator;
   D3DXFRAME* root = nullptr;
-  ASSERT_EQ(D3DXLoadMeshHierarchyFromXData(data, D3DXMESH_MANAGED, nullptr, &allocator, &root,
-                                           nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      D3DXLoadMeshHierarchyFromXData(data, D3DXMESH_MANAGED, nullptr, &allocator, &root, nullptr),
+      D3D_OK);
   EXPECT_EQ(allocator.asked, std::vector<std::string>{"t.dds"});
   D3DXFrameDestroy(root, &allocator);
 }

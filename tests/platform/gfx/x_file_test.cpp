@@ -154,8 +154,8 @@ TEST(XFile, ReadsTheCommonFormOfOtherWritersAndSkipsWhatItDoesNotUse) {
 
 TEST(XFile, AMeshOutsideAFrameGoesInAnUnnamedFrame) {
   XFileData d;
-  ASSERT_TRUE(ReadXFile(std::string(kXHead) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }",
-                        d));
+  ASSERT_TRUE(
+      ReadXFile(std::string(kXHead) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }", d));
   ASSERT_EQ(d.frames.size(), 1u);
   EXPECT_TRUE(d.frames[0].name.empty());
   EXPECT_EQ(d.frames[0].meshes[0].name, "M");
@@ -198,12 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unclosed", std::string(kXHead) + "Frame F { Frame G { "},
         BadCase{"unclosed string", std::string(kXHead) + "Frame F { \"abc }"},
         BadCase{"stray character", std::string(kXHead) + "Frame F { @ }"},
-        BadCase{"too deep", std::string(kXHead) + [] {
-                  std::string s;
-                  for (int i = 0; i < 40; ++i) s += "Frame { ";
-                  for (int i = 0; i < 40; ++i) s += "} ";
-                  return s;
-                }()},
+        BadCase{"too deep", std::string(kXHead) +
+                                [] {
+                                  std::string s;
+                                  for (int i = 0; i < 40; ++i) s += "Frame { ";
+                                  for (int i = 0; i < 40; ++i) s += "} ";
+                                  return s;
+                                }()},
         BadCase{"vertex count past the data", BadMesh("1000000; 0;0;0;; 0;")},
         BadCase{"face index past the vertices", BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;;")},
         BadCase{"face of two corners", BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;;")},
@@ -213,24 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"infinite number", BadMesh("3; 1e999;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;")},
         BadCase{"normal index past the normals",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; "
-                     "3;0,0,1;; }")},
+                        "3;0,0,1;; }")},
         BadCase{"coordinates not one a vertex",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, "
-                     "1;1;; }")},
+                        "1;1;; }")},
         BadCase{"material index past the list",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; "
-                     "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }")},
+                        "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }")},
         BadCase{"materials missing",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; }")},
         BadCase{"weight for a vertex past the mesh",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"B\"; 1; 3; 1.0; "
-                     "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }")},
+                        "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }")},
         BadCase{"weight count past the data",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"B\"; 50; 0; 1.0; "
-                     "}")},
+                        "}")},
         BadCase{"offset of 15 numbers",
                 BadMesh("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"B\"; 1; 0; 1.0; "
-                     "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0;; }")},
+                        "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0;; }")},
         BadCase{"frame matrix of 15 numbers",
                 std::string(kXHead) +
                     "Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0;; } }"},
