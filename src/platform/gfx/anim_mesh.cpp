@@ -240,11 +240,14 @@ struct Builder {
       SkinInfo skin(std::move(bones));
       const std::vector<DWORD> adjacency = Adjacency(mesh);
       D3DXMESHCONTAINER* container = nullptr;
-      // A mesh the allocator refuses is left out; the others still load.
+      // A mesh the allocator refuses fails the load; what was made goes with the hierarchy.
       const HRESULT made = allocator->CreateMeshContainer(
           xm.name.c_str(), &mesh, materials.data(), static_cast<DWORD>(materials.size()),
           adjacency.data(), xm.skin.empty() ? nullptr : &skin, &container);
-      if (Failed(made) || container == nullptr) continue;
+      if (Failed(made) || container == nullptr) {
+        result = Failed(made) ? made : E_FAIL;
+        return frame;
+      }
       *tail = container;
       tail = &container->pNextMeshContainer;
     }
@@ -254,6 +257,7 @@ struct Builder {
       if (c == nullptr) break;
       *child = c;
       child = &c->pFrameSibling;
+      if (Failed(result)) break;
     }
     return frame;
   }
@@ -398,6 +402,7 @@ HRESULT D3DXLoadMeshHierarchyFromXData(const XFileData& data, DWORD, Device*,
     if (f == nullptr) break;
     *tail = f;
     tail = &f->pFrameSibling;
+    if (Failed(builder.result)) break;
   }
   if (Failed(builder.result)) {
     D3DXFrameDestroy(first, allocator);

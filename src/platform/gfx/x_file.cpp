@@ -17,7 +17,8 @@ namespace xfile_read {
 constexpr int kMaxDepth = 32;
 // Corners of one face: far above any real polygon, and it keeps a face's list small.
 constexpr uint32_t kMaxCorners = 1024;
-constexpr size_t kMaxFileBytes = size_t{64} << 20;
+// Every number costs a value record: a larger file is no character, and would only spend memory.
+constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
 enum TokenKind { T_END, T_OPEN, T_CLOSE, T_NAME, T_NUMBER, T_STRING, T_GUID, T_PUNCT, T_BAD };
 
@@ -112,10 +113,10 @@ class Lexer {
   size_t p_ = 0;
 };
 
+// A number, or (text >= 0) the index of a string in its object's texts.
 struct Value {
-  bool isString = false;
   double number = 0;
-  std::string text;
+  int32_t text = -1;
 };
 
 // One data object as written: its type, name, data values in order, references and children.
@@ -123,6 +124,7 @@ struct Node {
   std::string type;
   std::string name;
   std::vector<Value> values;
+  std::vector<std::string> texts;
   std::vector<std::string> refs;
   std::vector<Node> children;
 };
@@ -190,10 +192,11 @@ class Parser {
         case T_GUID:
           break;
         case T_NUMBER:
-          n.values.push_back(Value{false, t.number, {}});
+          n.values.push_back(Value{t.number, -1});
           break;
         case T_STRING:
-          n.values.push_back(Value{true, 0, std::string(t.text)});
+          n.values.push_back(Value{0, static_cast<int32_t>(n.texts.size())});
+          n.texts.emplace_back(t.text);
           break;
         case T_OPEN: {
           // A reference: { name } or { name <guid> } or { <guid> }.
@@ -224,13 +227,13 @@ class Parser {
 // Reads the values of one object in order; every read is checked against what is left.
 class Cursor {
  public:
-  explicit Cursor(const Node& n) : v_(n.values) {}
+  explicit Cursor(const Node& n) : v_(n.values), texts_(n.texts) {}
 
   size_t Left() const { return i_ < v_.size() ? v_.size() - i_ : 0; }
   bool ok = true;
 
   bool Number(double& out) {
-    if (!ok || i_ >= v_.size() || v_[i_].isString) return ok = false;
+    if (!ok || i_ >= v_.size() || v_[i_].text >= 0) return ok = false;
     out = v_[i_++].number;
     return true;
   }
@@ -253,11 +256,11 @@ class Cursor {
     return static_cast<float>(d);
   }
   std::string String() {
-    if (!ok || i_ >= v_.size() || !v_[i_].isString) {
+    if (!ok || i_ >= v_.size() || v_[i_].text < 0) {
       ok = false;
       return {};
     }
-    return v_[i_++].text;
+    return texts_[static_cast<size_t>(v_[i_++].text)];
   }
   // A count of items of `each` values that must fit in what is left.
   uint32_t Items(size_t each) {
@@ -268,6 +271,7 @@ class Cursor {
 
  private:
   const std::vector<Value>& v_;
+  const std::vector<std::string>& texts_;
   size_t i_ = 0;
 };
 

@@ -208,6 +208,35 @@ TEST(AnimController, SlerpTakesTheShortWayAndKeepsUnitLength) {
   EXPECT_NEAR(h.z, std::sin(0.3926991f), 1e-5f);
 }
 
+// An allocator that runs out of memory at the first mesh: counts what it frees.
+class RefusingAllocator : public AnimAllocateHierarchy {
+ public:
+  HRESULT CreateMeshContainer(const char*, const AnimMeshData*, const D3DXMATERIAL*, DWORD,
+                              const DWORD*, SkinInfo*, D3DXMESHCONTAINER** out) override {
+    *out = nullptr;
+    return E_OUTOFMEMORY;
+  }
+  HRESULT DestroyFrame(D3DXFRAME* frame) override {
+    ++destroyed;
+    return AnimAllocateHierarchy::DestroyFrame(frame);
+  }
+  int destroyed = 0;
+};
+
+TEST(AnimHierarchy, ARefusedMeshFailsTheLoadAndFreesWhatWasMade) {
+  XFileData data;
+  ASSERT_TRUE(ReadXFile(Hierarchy(), data));
+  RefusingAllocator allocator;
+  D3DXFRAME* root = nullptr;
+  AnimationController* controller = nullptr;
+  EXPECT_EQ(D3DXLoadMeshHierarchyFromXData(data, D3DXMESH_MANAGED, nullptr, &allocator, &root,
+                                           &controller),
+            E_OUTOFMEMORY);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_EQ(controller, nullptr);
+  EXPECT_EQ(allocator.destroyed, 1);  // frame A, made before its mesh
+}
+
 TEST(AnimHierarchy, AFileWithoutFramesLoadsNothing) {
   XFileData data;
   AnimAllocateHierarchy allocator;
