@@ -13,6 +13,7 @@
 
 #include "platform/gfx/d3d9_device.h"
 #include "platform/gfx/gl_display.h"
+#include "core/settings_file.h"
 #include "platform/os/paths.h"
 #include "render/animated_model.h"
 #include "sample_character.h"
@@ -60,6 +61,8 @@ class AnimatedModelGlTest : public ::testing::Test {
   void SetUp() override {
     tree_.Write(mkdata::kSampleCharacterPath, mkdata::SampleCharacterText());
     platform::os::SetDataRoot(tree_.path());
+    // The draws' debug lines go to the tree's log, not the working folder's.
+    SetSettingsFolder(tree_.path());
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr) << "no OpenGL context on this machine";
     window_ = CreateHeadlessWindow(kModelWidth, kModelHeight);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debug_phrases.h"
+#include "core/settings_file.h"
 #include "platform/os/paths.h"
 #include "render/animated_model.h"
 #include "sample_character.h"
@@ -33,6 +35,8 @@ class AnimatedModelTest : public ::testing::Test {
   void SetUp() override {
     tree_.Write(mkdata::kSampleCharacterPath, mkdata::SampleCharacterText());
     platform::os::SetDataRoot(tree_.path());
+    // The draws' debug lines go to the tree's log, not the working folder's.
+    SetSettingsFolder(tree_.path());
   }
   void TearDown() override { animated_models::DestroyAll(); }
 
@@ -156,6 +160,11 @@ TEST_F(AnimatedModelTest, TheRudderValuePosesTheArmAndAnOutOfRangeValueLeavesIt)
   DrawAnimatedModel(0, &device_, &world);
   EXPECT_FLOAT_EQ(armTop().x, right.x);
   EXPECT_FLOAT_EQ(armTop().y, right.y);
+  // A rudder off the middle is told in the debug output.
+  FlushPhraseCache();
+  const std::string log = testsupport::ReadFile(SettingsPath("tlx_out.txt"));
+  EXPECT_NE(log.find("rudder value = -122\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("rudder value = 127\n"), std::string::npos) << log;
 }
 
 TEST_F(AnimatedModelTest, EachDrawIsPlacedByItsOwnWorldMatrix) {

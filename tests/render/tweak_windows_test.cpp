@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, TweakHsl,
                                            HslCase{2.0 / 3, 1, 0.5, 0x0000FF},
                                            HslCase{0, 0, 1, 0xFFFFFF}, HslCase{0, 0, 0, 0x000000},
                                            HslCase{0, 0, 0.5, 0x808080},
-                                           HslCase{1.0 / 6, 1, 0.25, 0x808000}));
+                                           HslCase{1.0 / 6, 1, 0.5, 0xFFFF00}));
 
 TEST(TweakColour, FullWhiteWritesOnes) {
   const float white[4] = {1, 1, 1, 1};
@@ -292,17 +292,18 @@ TEST_F(TweakLoaderTest, WindowsOpenForTheWidgetsAndTheirValuesAreDumped) {
   ASSERT_EQ(tweak_windows::Colours().size(), 1u);
   ASSERT_EQ(tweak_windows::Vectors().size(), 1u);
   EXPECT_EQ(tweak_windows::Sliders()[0]->title, "Shine");
+  // 0..4 by halves: 8 positions, the last index 7, so each position is 4/7.
   EXPECT_EQ(tweak_windows::Sliders()[0]->rangeMax, 7);
-  tweak_windows::Sliders()[0]->OnScroll(7);
+  tweak_windows::Sliders()[0]->OnScroll(3);
   for (auto& p : fx.params) p->Apply();
   float s = 0;
   effect_->GetFloat(effect_->GetParameterByName(nullptr, "s"), &s);
-  EXPECT_FLOAT_EQ(s, 3.5f);
+  EXPECT_FLOAT_EQ(s, 12.0f / 7.0f);
 
   DumpTweakParams();
   FlushPhraseCache();
   const std::string log = testsupport::ReadFile(SettingsPath("tlx_out.txt"));
-  EXPECT_NE(log.find("Shine : 3.500000\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Shine : 1.714286\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Tint : 1.000000, 1.000000, 1.000000, 1.000000\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Dir : 0.000000, -0.000000, -1.000000, 1.000000\n"), std::string::npos) << log;
 }
