@@ -43,8 +43,8 @@ void DrawListFlush() {
 }
 
 // A kind-9 node: an animated model of the renderer, placed 150 units above its position. Its
-// shape field holds the model's entry; the device's transforms come from the static geometry's
-// set-up, which loads the object matrix into the renderer's stack.
+// shape field holds the model's entry; the device's view and projection come from the static
+// geometry's set-up.
 void DrawModelNode(Draw3d& d, const DrawableObject& node) {
   const auto* o = dynamic_cast<const ThreeDObject*>(&node);
   if (o == nullptr || d.renderer == nullptr) return;
@@ -54,8 +54,10 @@ void DrawModelNode(Draw3d& d, const DrawableObject& node) {
   d.renderer->Translate(&stack2, at);
   Renderer* r = TheRenderer();
   if (r == nullptr || r->Device() == nullptr) return;
+  gfx::D3DMATRIX world{};
+  d.renderer->GetMatrix(&stack2, &world.m[0][0]);
   PrepareForRenderingSD();
-  ::DrawAnimatedModel(static_cast<int>(o->shape), r->Device(), r->GetMatrix(2));
+  ::DrawAnimatedModel(static_cast<int>(o->shape), r->Device(), &world);
 }
 
 }  // namespace
