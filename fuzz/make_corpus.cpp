@@ -37,7 +37,9 @@
 #include "render/geometry_cache.h"
 #include "render/image_files.h"
 #include "render/model_geometry.h"
+#include "sound/radio_scripts.h"
 #include "sample_missions.h"
+#include "sample_radio.h"
 #include "support/tile_cells.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
@@ -1182,6 +1184,37 @@ void StaticGeometry() {
            "Texture 5 LoD 0: 0, 1, 2\r\nTexture 5 LoD 3: 2, 0\r\nTexture 6 LoD 6: 1, 9\r\n");
 }
 
+// The radio tables: a 32-bit length, the script table, then the voice table.
+std::vector<UByte> RadioInput(const std::vector<UByte>& scripts, const std::vector<UByte>& voices) {
+  std::vector<UByte> out;
+  const ULong n = static_cast<ULong>(scripts.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<UByte>(n >> (8 * i)));
+  out.insert(out.end(), scripts.begin(), scripts.end());
+  out.insert(out.end(), voices.begin(), voices.end());
+  return out;
+}
+
+void RadioTables() {
+  const std::vector<std::vector<UWord>> sampleScripts = mkdata::SampleRadioScripts();
+  const std::vector<ULong> sampleVoices = mkdata::SampleRadioVoices();
+  std::vector<std::vector<UWord>> few(sampleScripts.begin(), sampleScripts.begin() + 12);
+  few.push_back({0x4500});
+  few.push_back({0x0001, 0x4500, 0x0B05, 0x4D00, 0x4302, 0x5800, 0x6A00, 0x7000});
+  std::vector<UWord> longList(60, 0x3001);
+  few.push_back(longList);
+  const std::vector<UByte> scripts = radio_scripts::WriteScriptTable(few);
+  std::vector<ULong> voiceEntries(sampleVoices.begin(), sampleVoices.begin() + 12);
+  voiceEntries.push_back(radio_scripts::VoiceEntry(1u << 8, 8));
+  voiceEntries.push_back(radio_scripts::VoiceEntry(0x33, 31) | radio_scripts::kSideVoiceBit);
+  const std::vector<UByte> voices = radio_scripts::WriteVoiceTable(voiceEntries);
+  Save("radio_tables/small.bin", RadioInput(scripts, voices));
+  Save("radio_tables/no_voices.bin", RadioInput(scripts, {}));
+  Save("radio_tables/truncated_list.bin",
+       RadioInput(Head(scripts, scripts.size() - 3), Head(voices, 10)));
+  Save("radio_tables/sample.bin", RadioInput(radio_scripts::WriteScriptTable(sampleScripts),
+                                             radio_scripts::WriteVoiceTable(sampleVoices)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1217,6 +1250,7 @@ int main(int argc, char** argv) {
   AnimDeltas();
   LandscapeCells();
   StaticGeometry();
+  RadioTables();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

@@ -14,6 +14,7 @@
 #include "campaign/campaign_reset.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
+#include "campaign/routes.h"
 #include "fuzz_support.h"
 #include "world/bf_stream.h"
 #include "world/unique_id.h"
@@ -85,6 +86,24 @@ void CheckQueries(PackageList& list, int n) {
     }
   }
   if (p.CountWaypoints() > ALL_PACKAGES_MAX_WAYPOINTS) __builtin_trap();
+  // The route's repair, landmarks and legs stop within the walk limit, whatever the links.
+  if (FixRecursiveWaypoints(static_cast<ULong>(p.route)) > ALL_PACKAGES_MAX_WAYPOINTS) {
+    __builtin_trap();
+  }
+  RouteLandmarkSet marks;
+  if (RouteLandmarks(p, marks) != (PackageWaypoint(p.route) != nullptr)) __builtin_trap();
+  ULong uid = p.route;
+  for (int i = 0; i < ALL_PACKAGES_MAX_WAYPOINTS && uid != 0; ++i) {
+    const InfoWaypoint* w = PackageWaypoint(uid);
+    if (w == nullptr) break;
+    SLong distance = 0;
+    SLong heading = 0;
+    if (RouteLegInfo(uid, distance, heading) && (heading < 0 || heading >= 360 || distance < 0)) {
+      __builtin_trap();
+    }
+    (void)WaypointName(uid);
+    uid = static_cast<ULong>(w->next);
+  }
   for (int r = 0; r <= p.RaidCount(); ++r) {
     if (list.LabelFormat(n, r) == nullptr) __builtin_trap();
   }

@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/formation_slots.h"
 #include "campaign/game_settings.h"
 #include "campaign/map_movement.h"
 #include "campaign/node_data.h"
@@ -12,6 +13,7 @@
 #include "world/item_air_struc.h"
 #include "world/campaign_hooks.h"
 #include "world/global_vars.h"
+#include "flight/weather.h"
 
 namespace campaign {
 
@@ -108,6 +110,35 @@ PlayerFlightValues PlayerFlight() {
   return PlayerFlightValues{f.squad, f.pos};
 }
 
+// The radio's reads of the campaign.
+SLong RaidNumberOfUID(UWord uid) {
+  int p = 0;
+  int squad = 0;
+  if (!Campaign_Packages.FindUID(uid, p, &squad)) return -1;
+  const Package& package = Campaign_Packages.pack[static_cast<std::size_t>(p)];
+  const int r = package.RaidOfSquad(squad);
+  if (r < 0 || r >= static_cast<int>(package.raids.size())) return -1;
+  return package.raids[static_cast<std::size_t>(r)].number;
+}
+
+SLong ItemSquadNum(const item* it) {
+  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return 0;
+  const SLong byte = static_cast<const AirStruc*>(it)->ai.squadronbyte;
+  if (byte == 0) return 0;
+  // Below 64 the byte holds an aircraft type: its first unit speaks for it.
+  if (byte - 1 >= 64) return byte - 1;
+  const Squadron* s = Node_Data[byte - 1];
+  return s == nullptr ? 0 : s->number;
+}
+
+void MapWind(bool upper, SLong& direction, SLong& speed, SLong& gust) {
+  const Weather& w = Campaign::FlightWeather();
+  const float degrees = upper ? w.highWindDirection : w.lowWindDirection;
+  direction = static_cast<SLong>(degrees * 65536.0f / 360.0f) & 0xFFFF;
+  speed = static_cast<SLong>(upper ? w.highWindSpeed : w.lowWindSpeed);
+  gust = static_cast<SLong>(w.gustStrength < 0 ? -w.gustStrength : w.gustStrength);
+}
+
 }  // namespace
 
 bool IsPackageFlown(int package) {
@@ -129,6 +160,10 @@ void FillCampaignHooks(CampaignHooks& hooks) {
            (Game_Settings.bytes[static_cast<std::size_t>(bit >> 3)] >> (bit & 7) & 1) != 0;
   };
   hooks.flightOption = &Campaign::FlightOption;
+  hooks.raidNumberOf = &RaidNumberOfUID;
+  hooks.itemSquadNum = &ItemSquadNum;
+  hooks.mapWind = &MapWind;
+  hooks.playerSide = [] { return Campaign_Packages.state.PlayerSide == 2 ? SLong{2} : SLong{1}; };
   hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;
   hooks.mapMoveStep = &MapMoveStep;
@@ -181,6 +216,9 @@ void FillCampaignHooks(CampaignHooks& hooks) {
     for (int n = 0; n < PACKAGE_COUNT; ++n) Campaign_Packages.ClearPackage(n);
   };
   hooks.diaryEntry = &SquadDiary::EntryOf;
+  // Aircraft and vehicles take their places from the built-in slot tables.
+  hooks.formationLayout = &formation_slots::Layout;
+  hooks.formationTableFirst = &formation_slots::TableFirst;
   hooks.noteFirstIntercept = [](AirStruc* player) {
     if (player != nullptr)
       SquadDiary::FirstInterceptOfDay(player->ai.diaryptr, Campaign::CurrentTime);

@@ -19,6 +19,12 @@ struct CampaignUiHooks {
   SLong (*playerSide)() = [] { return SLong{1}; };
   // A message box (text, caption); headless runs do not block.
   void (*messageBox)(const char* text, const char* caption) = [](const char*, const char*) {};
+  // The intelligence messages' calls into the map: the map sound cue (1-6) queued for the music
+  // (AddToPlayList), the alert action of a package of the player, and a package's dialog opened
+  // at one of its squads with the message of that index.
+  void (*addToPlayList)(SLong cue) = [](SLong) {};
+  void (*alertAction)(SLong package) = [](SLong) {};
+  void (*openPackageDialog)(SLong package, SLong squad, SLong message) = [](SLong, SLong, SLong) {};
 };
 
 void SetCampaignUiHooks(const CampaignUiHooks& hooks);

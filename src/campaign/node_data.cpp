@@ -182,6 +182,11 @@ constexpr UWord kSilentReporter = 0x3FFF;
 
 void PostIntel(SLong script, ULong node, SLong arg) {
   campaign_calls::Record(CampaignCall::INTEL_MESSAGE, script, static_cast<SLong>(node), arg);
+  // A damage report: the RAF player's (b = 2) or the Luftwaffe player's (b = 4); the reporter
+  // is the second UID.
+  const bool raf = GetCampaignUiHooks().playerSide() != 2;
+  Node_Data.intelMessages.Post(4, raf ? 2 : 4, 3, 1, 0, static_cast<ULong>(script),
+                               static_cast<UWord>(node), static_cast<UWord>(arg));
 }
 
 // The damage message of a node, by the player's side.
@@ -296,6 +301,8 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
         if (reporter != 0) {
           campaign_calls::Record(CampaignCall::INTEL_MESSAGE, 0x200A0, static_cast<SLong>(uid),
                                  s.number, n);
+          const RadioExtra args = intel_messages::UnitArguments(s.number, n);
+          Node_Data.intelMessages.Post(3, 1, 4, 3, 0, 0x200A0, static_cast<UWord>(uid), 0, &args);
         }
       }
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/intel_messages.h"
 #include "core/file_num.h"
 #include "core/types.h"
 
@@ -239,9 +240,9 @@ class NodeData {
   std::vector<Geschwader> geschwader;
   std::vector<ItemInfoRecord> items;  // node records, by table in registration order
   std::vector<ConvoyRecord> convoys;  // the tracked convoys, in table order
-  // The two message lists, carried opaque.
-  std::vector<UByte> intelMessages = std::vector<UByte>(22561);
-  std::vector<UByte> dayMessages = std::vector<UByte>(22565);
+  // The intelligence messages and the map's day messages.
+  IntelMessageList intelMessages;
+  DayMessageList dayMessages;
 
   // Where the intelligence view looks: true shows the true values (RAF player, or the option).
   bool showTrue = true;

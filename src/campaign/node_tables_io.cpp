@@ -259,11 +259,8 @@ void NodeData::WriteTables(std::vector<UByte>& out) const {
                            g.slowSupply});
   }
   out.insert(out.end(), kGeschwaderSize, UByte{0});
-  std::vector<UByte> intel = intelMessages, day = dayMessages;
-  intel.resize(kIntelSize);
-  day.resize(kDaySize);
-  Append(out, intel);
-  Append(out, day);
+  intelMessages.Write(out);
+  dayMessages.Write(out);
 }
 
 bool NodeData::ReadTables(const std::vector<UByte>& data, std::size_t& pos) {
@@ -333,8 +330,9 @@ bool NodeData::ReadTables(const std::vector<UByte>& data, std::size_t& pos) {
   const UByte* intel = in.Take(kIntelSize);
   const UByte* day = intel == nullptr ? nullptr : in.Take(kDaySize);
   if (day == nullptr) return false;
-  next.intelMessages.assign(intel, intel + kIntelSize);
-  next.dayMessages.assign(day, day + kDaySize);
+  if (!next.intelMessages.Read(intel, kIntelSize) || !next.dayMessages.Read(day, kDaySize)) {
+    return false;
+  }
   next.showTrue = showTrue;
   items = std::move(next.items);
   convoys = std::move(next.convoys);

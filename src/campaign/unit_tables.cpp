@@ -46,6 +46,10 @@ void Squadron::TickStatus(SLong steps) {
   if (script != 0) {
     campaign_calls::Record(CampaignCall::INTEL_MESSAGE, script, airfield, number,
                            serviceable + repairShort + repairLong);
+    // RAF unit news: the squadron and its aircraft.
+    const RadioExtra args =
+        intel_messages::UnitArguments(number, serviceable + repairShort + repairLong);
+    Node_Data.intelMessages.Post(3, 1, 4, 3, 0, static_cast<ULong>(script), airfield, 0, &args);
   }
   statusTimer = 0;
 }

@@ -486,6 +486,10 @@ std::vector<ShapeNum> Numbers() {
 }
 
 std::vector<UByte> ShapeFile(ShapeNum shape) {
+  return ShapeFile(shape, AircraftExtras{});
+}
+
+std::vector<UByte> ShapeFile(ShapeNum shape, const AircraftExtras& extras) {
   if (std::vector<UByte> group = builtin_group_shapes::ShapeFile(shape); !group.empty())
     return group;
   if (!builtin_shapes::Has(shape)) return {};
@@ -500,6 +504,7 @@ std::vector<UByte> ShapeFile(ShapeNum shape) {
   } else if (builtin_shapes::IsAircraft(shape)) {
     const double s = h.halfX * 16.0, l = h.halfZ * 16.0, height = h.halfY * 16.0;
     const bool twin = h.halfX >= 70;
+    if (extras.draw) extras.draw(w, shape);
     const ShapeWriter::Label near = w.NewLabel(), far = w.NewLabel();
     w.Op(drawbetween).Offset(near).S32(0).S32(kNearLevelEnd);
     w.Op(drawbetween).Offset(far).S32(kNearLevelEnd).S32(0x7FFFFFFF);
@@ -529,6 +534,7 @@ std::vector<UByte> ShapeFile(ShapeNum shape) {
     for (const ShapeLauncher& l : h.launchers) WriteLauncher(w, l);
     w.Op(doretno);
   }
+  if (builtin_shapes::IsAircraft(shape) && extras.tables) extras.tables(w, shape);
   return w.Finish();
 }
 

@@ -7,6 +7,7 @@
 // list their members as dogroupno entries; 513 (EMPTY) draws nothing. The sample data writer, the
 // tests' data trees and the fuzz corpus write their shapes with it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,22 @@
 #include "world/aircraft_anim.h"
 #include "world/item.h"
 
+class ShapeWriter;
+
 namespace builtin_shape_files {
 
 // The builtin shape numbers, ascending (513 among them).
 std::vector<ShapeNum> Numbers();
 // The shape file of a builtin shape number; empty for a number the builtin table lacks.
 std::vector<UByte> ShapeFile(ShapeNum shape);
+// What a data writer adds to the aircraft shapes: `draw` writes instructions at the start of
+// the drawing stream (drawn at every distance), `tables` the blocks those name, after the
+// shape's streams and launcher list. Either may be empty.
+struct AircraftExtras {
+  std::function<void(ShapeWriter&, ShapeNum)> draw;
+  std::function<void(ShapeWriter&, ShapeNum)> tables;
+};
+std::vector<UByte> ShapeFile(ShapeNum shape, const AircraftExtras& extras);
 // A shape file with a plain header (animation type 0, no launchers, no collision test) and a
 // drawing stream of one point: for shapes that have nothing else yet.
 std::vector<UByte> PlainShapeFile();

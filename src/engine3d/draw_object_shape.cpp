@@ -94,7 +94,9 @@ void Common3d::DrawObjectShape(CLib3D* lib, ViewPoint* view, const ThreeDObject&
   if (view != nullptr) {
     r.timeStep = static_cast<SLong>(view->centiseconds);
     r.viewClock = view->centisecondSum;
+    r.cameraRoll = static_cast<UWord>(view->viewer.roll);
   } else {
+    r.cameraRoll = 0;
     r.timeStep = Draw_3d.frameTime / 10;
     r.viewClock = AnimClock;
   }

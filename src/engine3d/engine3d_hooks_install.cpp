@@ -1,5 +1,6 @@
 #include "engine3d/engine3d_hooks_install.h"
 
+#include "engine3d/animate_item.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/bloke_animation.h"
 #include "engine3d/bomb_release.h"
@@ -22,6 +23,8 @@ namespace engine3d {
 
 void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.getShapeData = &shape_headers::GetShapeData;
+  hooks.runQueuedItemLaunches = &animate_item::RunQueuedItemLaunches;
+  hooks.dropQueuedItemLaunches = &animate_item::DropQueuedLaunchesIf;
   hooks.loadMarkedShapes = &shape_table::LoadMarkedShapes;
   hooks.unloadAllShapes = &shape_table::UnloadAll;
   hooks.reloadShape = &shape_table::ReloadShape;

@@ -1,6 +1,7 @@
 #include "engine3d/engine3d_reset.h"
 #include "engine3d/launchers.h"
 
+#include "engine3d/animate_item.h"
 #include "engine3d/common3d_frame.h"
 #include "engine3d/damage.h"
 #include "engine3d/damage_walk.h"
@@ -10,6 +11,7 @@
 #include "engine3d/shape_interp.h"
 #include "engine3d/shape_table.h"
 #include "engine3d/speed_test.h"
+#include "engine3d/sprite_instructions.h"
 #include "engine3d/trail_calls.h"
 #include "engine3d/weapons_table.h"
 
@@ -28,6 +30,8 @@ void ResetForTests() {
   damage_walk::ResetForTests();
   damage::ResetForTests();
   hit_reactions::ResetForTests();
+  animate_item::ResetForTests();
+  sprite_instructions::ResetWhiteOut();
 }
 
 }  // namespace engine3d

@@ -76,5 +76,6 @@ void InstallPolygonHandlers(ShapeHandler* slots);    // shape_polygons.cpp
 void InstallMaterialHandlers(ShapeHandler* slots);   // shape_materials.cpp
 void InstallAnimValueHandlers(ShapeHandler* slots);  // shape_anim_values.cpp
 void InstallDamageHandlers(ShapeHandler* slots);     // damage_instructions.cpp
+void InstallSpriteHandlers(ShapeHandler* slots);     // sprite_instructions.cpp
 
 }  // namespace shape_interp

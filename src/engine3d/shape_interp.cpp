@@ -218,6 +218,7 @@ struct InterpHandlerTable {
     InstallMaterialHandlers(slots);
     InstallAnimValueHandlers(slots);
     InstallDamageHandlers(slots);
+    InstallSpriteHandlers(slots);
   }
 };
 

@@ -71,6 +71,8 @@ struct ShapeRegisters {
   bool nested = false;
 
   UWord aircraftTimeStep = 0;
+  // The roll of the view's camera: sprites turned to face the screen take its negation.
+  UWord cameraRoll = 0;
   SLong gunsightSubMesh = -1;
   // Polygon family: the drawn shape's model slot on the renderer side (its static geometry),
   // set by the frame drawer for each object; handed back to the renderer with the sub-mesh
@@ -150,6 +152,9 @@ struct ShapeRegisters {
 class Common3d {
  public:
   Common3d();
+  // The per-frame animation of a drawn object (its camera-relative point; null: its position):
+  // animate_item.cpp.
+  static void AnimateItem(ThreeDObject& object, const float point[3]);
   // The handler of an opcode (null for 74, 128 and outside 0-166).
   static ShapeHandler Handler(int opcode);
   // Puts a handler in an opcode's slot (0-166) and returns the one it held (tests: an

@@ -4,6 +4,7 @@
 
 #include "engine3d/common3d_frame.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/shape_interp.h"
 #include "engine3d/view_point.h"
 #include "frame/frame_internal.h"
 #include "landscape/landscape_frame.h"
@@ -151,6 +152,18 @@ void Draw3d::DrawCockpit(ViewPoint* v, UWord heading, UWord pitch, UWord roll) {
   float farZ = frame::kCockpitFar;
   lib->SetViewer(&fov, &nearZ, &farZ, 1);
   lib->SetFlag(0);
+  // The cockpit's per-frame animation runs on the player's block, which the item pass skips
+  // while the view is in the cockpit.
+  ThreeDObject cockpit;
+  cockpit.kind = ThreeDObject::KIND_ROTATED;
+  cockpit.it = player;
+  cockpit.shape = player->shape;
+  cockpit.animData = player->Anim.Data();
+  cockpit.animSize = static_cast<SLong>(player->Anim.Size());
+  cockpit.heading = heading;
+  cockpit.pitch = pitch;
+  cockpit.roll = roll;
+  Common3d::AnimateItem(cockpit, cockpit.position);
   float scale = frame::kCockpitScale;
   lib->ScaleUniform(&stack2, &scale);
   lib->Translate(&stack2, eye);

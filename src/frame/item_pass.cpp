@@ -6,23 +6,28 @@
 // and angles, so the list is drawn later without the lock.
 
 #include "frame/item_pass.h"
+#include "frame/frame_internal.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/math_lib_fast_sqrt.h"
 #include "core/tlx_values.h"
+#include "engine3d/animate_item.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/common3d_frame.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/group_entries.h"
 #include "engine3d/shape_headers.h"
+#include "engine3d/shape_interp.h"
 #include "engine3d/view_point.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/net_hooks.h"
+#include "world/views_hooks.h"
 #include "world/persons2.h"
 #include "views/overlay.h"
 #include "world/world_sectors.h"
@@ -41,7 +46,18 @@ void SectorWindowCentre(ULong cameraX, ULong cameraZ, const float forward[3], SL
   row = static_cast<SLong>(cameraZ >> SECTOR_SHIFT) + shift(cameraZ, forward[2]);
 }
 
-void PerFrameAnimation(item*) {}
+void PerFrameAnimation(ThreeDObject& object) {
+  Common3d::AnimateItem(object, object.position);
+}
+
+void SetAnimationFrame(const ViewPoint* view, bool ticked, bool accelerated) {
+  animate_item::FrameContext& f = animate_item::Frame();
+  f.frameTime = view != nullptr ? static_cast<SLong>(view->centiseconds) : 0;
+  f.instanceClock = GetViewsHooks().instanceClock(view);
+  f.ticking = ticked;
+  f.accelerated = accelerated;
+  f.multiplayer = GetNetHooks().isMultiplayer();
+}
 
 }  // namespace item_pass
 
@@ -153,6 +169,7 @@ void Draw3d::DrawItems(World* w) {
   ClearPool();
   objectsVisible = false;
   const bool cockpit = InCockpit(view);
+  item_pass::SetAnimationFrame(view, !NoTickThisFrame(), frame::Instance().accelerated(view));
   showOwnAircraft =
       !cockpit && (view == nullptr || (view->state.mode != 9 && view->state.mode != 1));
 
@@ -196,7 +213,7 @@ void Draw3d::DrawItems(World* w) {
         CopyItemAttitude(o);
         if (it == nullptr) continue;
         it->Status.flags |= 4;
-        item_pass::PerFrameAnimation(it);
+        item_pass::PerFrameAnimation(o);
         if (labels && ItemLevel(it) == ITEM_PASS_LEVEL_AIRCRAFT &&
             it->Status.size == AIRSTRUCSIZE && ((AnimHead(it) >> 4) & 3) < 2) {
           OverLay::AircraftLabel(static_cast<AirStruc*>(it), o.centre);
@@ -371,7 +388,7 @@ ThreeDObject* GroupWalk(Draw3d& d, item* it, SLong distance, bool full) {
     if (o != nullptr) {
       last = o;
       it->Status.flags |= 4;
-      if (full) item_pass::PerFrameAnimation(it);
+      if (full) item_pass::PerFrameAnimation(*o);
     } else if (labels) {
       float centre[3];
       for (int a = 0; a < 3; ++a)

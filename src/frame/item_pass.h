@@ -8,6 +8,7 @@
 #include "world/item.h"
 
 class DrawableObject;
+class ThreeDObject;
 class ViewPoint;
 struct ShapeHeader;
 
@@ -71,8 +72,11 @@ inline SLong SideBit(const MobileItem& m) {
   return m.movecodebyte >> 7;
 }
 
-// The per-frame work of an item that the frame drew or clipped; done by the per-frame
-// animation once it exists (nothing yet). Its trails advance through Draw3d::AdvanceItemTrails.
-void PerFrameAnimation(item* it);
+// The per-frame animation of a drawn object (Common3d::AnimateItem). Clipped items only have
+// their trails advanced, through Draw3d::AdvanceItemTrails.
+void PerFrameAnimation(ThreeDObject& object);
+// The frame's context of the per-frame animation: the view's frame time and clock, whether the
+// instance ticked and runs accelerated, and a multiplayer game.
+void SetAnimationFrame(const ViewPoint* view, bool ticked, bool accelerated);
 
 }  // namespace item_pass

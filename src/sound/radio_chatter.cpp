@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "sim/host/world_tick.h"
+#include "sound/radio_hooks.h"
+#include "sound/radio_scripts.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
@@ -20,6 +22,10 @@ void RadioChatter::Destroy() {
   queue.Destroy();
 }
 
+void RadioChatter::ApplyScriptVoices(RadioMessage& message) const {
+  Radio_Scripts.ApplyScriptVoices(message);
+}
+
 bool RadioChatter::InAcceleratedTime() const {
   return World_Tick.accelerated;
 }
@@ -29,6 +35,7 @@ const RadioMessage& RadioChatter::QueueRadioMessage(const RadioMessage& message)
   RadioMessage m = message;
   ApplyScriptVoices(m);
   if (m.script == 0) return message;
+  GetRadioHooks().messageQueued(m);
   SLong queuedPriority = 0;
   const SLong result = queue.AddRadioMessage(m, &queuedPriority);
   // After the queue's lock is released.

@@ -29,8 +29,9 @@ class RadioChatter {
   // with distance. Returns the message.
   const RadioMessage& QueueRadioMessage(const RadioMessage& message);
 
-  // Stand-ins of the script voices and the script validation.
-  void ApplyScriptVoices(RadioMessage&) const {}
+  // The voice table's correction of the message's voice (radio_scripts.h); the validation is
+  // still a stand-in that takes every script.
+  void ApplyScriptVoices(RadioMessage& message) const;
   bool ValidateScript(const RadioMessage&) const { return true; }
 
   // The view runs in accelerated time.

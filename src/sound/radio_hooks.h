@@ -8,6 +8,8 @@ struct RadioHooks {
   // A message left the queue to be said: the overlay offers its decision (if it has one) in the
   // radio menu.
   void (*offerDecision)(const RadioMessage& message) = [](const RadioMessage&) {};
+  // A message with its voice settled is offered to the queue (the headless runner prints it).
+  void (*messageQueued)(const RadioMessage& message) = [](const RadioMessage&) {};
 };
 
 void SetRadioHooks(const RadioHooks& hooks);

@@ -390,6 +390,15 @@ RadioMessageQueue::LogItems RadioMessageQueue::EntryItems(SLong index) const {
   return items;
 }
 
+bool RadioMessageQueue::LogMessage(SLong position, RadioMessage& out) const {
+  const SLong index = LogIndex(position);
+  std::lock_guard<std::mutex> guard(lock_);
+  const RadioMessage* m = Entry(index);
+  if (m == nullptr || m->Free()) return false;
+  out = *m;
+  return true;
+}
+
 RadioMessageQueue::LogItems RadioMessageQueue::LogEntryItems(SLong position) const {
   return EntryItems(LogIndex(position));
 }

@@ -65,6 +65,8 @@ class RadioMessageQueue {
   LogItems LogEntryItems(SLong position) const;
   // The items of the entry of a log index (bit 0x40: a pending slot).
   LogItems EntryItems(SLong index) const;
+  // A copy of the message at a log position (0-2), for its text; false for none.
+  bool LogMessage(SLong position, RadioMessage& out) const;
 
   // The text of the message shown (written by the speaking code).
   void SetText(const std::string& text);

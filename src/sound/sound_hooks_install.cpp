@@ -2,6 +2,7 @@
 
 #include "ai/decisions/decisions.h"
 #include "sound/radio_chatter.h"
+#include "sound/radio_scripts.h"
 #include "sound/sound_engine.h"
 #include "world/item_air_struc.h"
 
@@ -61,6 +62,9 @@ void Install(SoundHooks& hooks) {
   hooks.cancelRadioMessages = [](item* target, SLong kind) {
     _Radio.queue.CancelRadioMessages(static_cast<ULong>(kind), target);
   };
+  hooks.setUpRandomVoices = [] { Radio_Scripts.SetUpRandomVoices(); };
+  // The voice table silences a replacement the voice may not take only in 3D.
+  hooks.radioEnter3D = [](bool entering) { Radio_Scripts.in3D = entering; };
   hooks.radioQueueInit = [](AirStruc* ghost, AirStruc* player) {
     _Radio.queue.ResetRadioQueue(ghost, player);
   };

@@ -77,6 +77,9 @@ struct CampaignHooks {
   GameSettingsWords (*gameSettings)() = [] { return GameSettingsWords{}; };
   bool (*optionBit)(int bit) = [](int) { return false; };
   bool (*optionBit2)(int bit) = [](int) { return false; };
+  // The campaign's weather override of the windsocks: -1 none; else bit 7 set: heading 0 and
+  // strength (c & 0x7F) x 2, clear: heading c << 9 at full strength.
+  SLong (*windsockOverride)() = [] { return SLong{-1}; };
   // Sets or clears a bit of the first option array (the group tactics clear bit 19).
   void (*setOptionBit)(int bit, bool on) = [](int, bool) {};
   void (*setSoundVolumes)(const SWord (&volumes)[3]) = [](const SWord (&)[3]) {};
@@ -246,6 +249,18 @@ struct CampaignHooks {
   // A bit of the game settings' first flag word (the wind and airborne radio calls read bits 5
   // and 6).
   bool (*settingsFlagBit)(int bit) = [](int) { return false; };
+
+  // ---- Radio phrases ----
+  // The raid number of a package UID (a squad leader or a raid code); -1 when it names none.
+  SLong (*raidNumberOf)(UWord uid) = [](UWord) { return SLong{-1}; };
+  // The side the player commands in the campaign: 1 RAF, 2 Luftwaffe.
+  SLong (*playerSide)() = [] { return SLong{1}; };
+  // The map weather's wind at height or at the surface: direction (16-bit angle), speed and
+  // gust value; all 0 until the campaign answers.
+  void (*mapWind)(bool upper, SLong& direction, SLong& speed,
+                  SLong& gust) = [](bool, SLong& d, SLong& s, SLong& g) { d = s = g = 0; };
+  // The SquadNum of an item (an aircraft type's first unit for a type byte); 0 for none.
+  SLong (*itemSquadNum)(const item* it) = [](const item*) { return SLong{0}; };
 };
 
 void SetCampaignHooks(const CampaignHooks& hooks);

@@ -314,6 +314,11 @@ struct Engine3dHooks {
   void (*offScreenStep)(item* it, ShapeNum shape, SLong clock) = [](item*, ShapeNum, SLong) {};
   // Draw3d::NoTickThisFrame: the current view's instance ran no move tick for this frame.
   bool (*noTickThisFrame)() = [] { return false; };
+  // The launches the per-frame item animation queued on the draw thread, made by the move
+  // cycle; how many ran.
+  SLong (*runQueuedItemLaunches)(World& world) = [](World&) { return SLong{0}; };
+  // Forgets those queued launches whose item the test picks (null: every one): their items go.
+  void (*dropQueuedItemLaunches)(bool (*drop)(const item*)) = [](bool (*)(const item*)) {};
   // AddObjectAdd: a generated object placed at (x, z) with a heading, a shape, a comment (null
   // for none) and the origin code of whoever placed it.
   void (*addObjectAdd)(SLong x, SLong z, float heading, SLong shape, const char* comment,

@@ -215,6 +215,11 @@ struct NetHooks {
   void (*sendChat)(SLong text, SLong recipients) = [](SLong, SLong) {};
   // The local player's chat text (0-8); null for none.
   const char* (*chatText)(SLong text) = [](SLong) -> const char* { return nullptr; };
+  // The session's texts for the radio: quick message n (0-7) of the player in a slot (0-7) and
+  // that player's name; null for none.
+  const char* (*quickMessageText)(SLong slot, SLong n) = [](SLong, SLong) -> const
+      char* { return nullptr; };
+  const char* (*playerNameText)(SLong slot) = [](SLong) -> const char* { return nullptr; };
   // The replay panel: true while the replay still carries out an earlier request (the panel's
   // buttons then do nothing); a button's request (0-2, 4-8, 10, 11 as the panel numbers them,
   // kReplayResume to run on after the paused panel: reloaded first when at the end); and the

@@ -4,6 +4,9 @@
 // (app/wiring.cpp); until then each call does the safe nothing its default says. Tests install
 // fakes and put the defaults back with world_hooks::ResetForTests().
 
+#include <string>
+
+#include "core/string_table.h"
 #include "core/types.h"
 
 // The desktop's mode, recorded at start-up.
@@ -29,6 +32,11 @@ struct ShellHooks {
   };
   // Hands an address to the desktop with a verb ("open"). Nothing opened until the shell exists.
   void (*openWebPage)(const char* address, const char* verb) = [](const char*, const char*) {};
+  // A text of the string table by id; empty for none. The program's own table until the shell
+  // installs the screens' texts.
+  std::string (*stringText)(SLong id) = [](SLong id) {
+    return std::string(string_table::TextOrEmpty(id));
+  };
 };
 
 void SetShellHooks(const ShellHooks& hooks);

@@ -58,11 +58,23 @@ class StartupTest : public ::testing::Test {
     File_Man.SetMemoryQuery(PlentyOfMemory);
   }
 
-  // The sample tree, written by the tool as the user writes it.
+  // The sample tree, written by the tool as the user writes it: once for the suite, then a
+  // copy of it for each test, which may change its tree.
+  static void SetUpTestSuite() {
+    shared_ = new testsupport::TempFolder("zv_startup_tree");
+    const fs::path tree = fs::path(shared_->path()) / "data";
+    const std::string command = std::string(ZV_MKDATA) + " '" + tree.string() + "' >'" +
+                                (fs::path(shared_->path()) / "mkdata.txt").string() + "' 2>&1";
+    sharedWritten_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+
   void WriteTree() {
-    const std::string command = std::string(ZV_MKDATA) + " '" + data_.string() + "' >'" +
-                                (base_ / "mkdata.txt").string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(base_ / "mkdata.txt");
+    ASSERT_TRUE(sharedWritten_) << ReadFile(fs::path(shared_->path()) / "mkdata.txt");
+    fs::copy(fs::path(shared_->path()) / "data", data_, fs::copy_options::recursive);
   }
 
   app::StartupConfig Config() const {
@@ -73,6 +85,9 @@ class StartupTest : public ::testing::Test {
     config.crashDumpPath = (install_ / "dumplog.dmp").string();
     return config;
   }
+
+  static inline testsupport::TempFolder* shared_ = nullptr;
+  static inline bool sharedWritten_ = false;
 
   testsupport::TempFolder folder_{"zv_startup"};
   const fs::path base_ = folder_.path();

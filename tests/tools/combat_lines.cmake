@@ -6,9 +6,13 @@
 # it); sightings, engagements and break-offs pair aircraft of the two sides; the lines come in
 # tick order; the two runs tell the same fight. Called by ctest with -DTOOL=<zarvenhold-sim>
 # -DDATA=<tree> -DUID=<decimal UID> -DAT=<tick> -DTICKS=<n>.
+set(seed_args "")
+if(DEFINED SEED)
+  set(seed_args --seed ${SEED})
+endif()
 foreach(run 1 2)
   execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
-                          --events --down ${UID}:${AT}
+                          --events --down ${UID}:${AT} ${seed_args}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out${run} ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run} of mission 1 failed (${rc}):\n${out${run}}\n${err}")

@@ -337,7 +337,8 @@ TEST_F(MkdataTest, TheAirfieldObjectAddsLoadBesideNorthfold) {
   WriteTree();
   LoadAllObjectAddFiles();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
-  EXPECT_EQ(object_adds::CountObjectAdds(), mkdata::kSampleHutCount);
+  // The huts and the windsock.
+  EXPECT_EQ(object_adds::CountObjectAdds(), mkdata::kSampleHutCount + 1);
   const ULong x = static_cast<ULong>(mkdata::kRafAirfieldX + mkdata::kSampleHutsEast);
   for (int i = 0; i < mkdata::kSampleHutCount; ++i) {
     const ULong z = static_cast<ULong>(mkdata::kRafAirfieldZ - 20000 + i * 10000);

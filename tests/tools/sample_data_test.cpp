@@ -942,6 +942,7 @@ TEST_F(SampleShapesTest, EveryBuiltinShapeHeaderFromTheTreeIsTheBuiltinOne) {
     builtin.drawStream = parsed->drawStream;
     builtin.launcherList = parsed->launcherList;
     builtin.damageStream = parsed->damageStream;
+    builtin.lightTable = parsed->lightTable;
     EXPECT_EQ(*parsed, builtin);
   }
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();

@@ -41,6 +41,11 @@ endif()
 string(SUBSTRING "${out}" 0 ${at} before)
 string(SUBSTRING "${out}" ${at} -1 after)
 
+# Each route of the day is printed: waypoints with their kinds, names and legs.
+if(NOT before MATCHES "routes of the day:\n  package 0 route:\n    waypoint [0-9a-f]+: kind -?[0-9]+, name [0-9]+")
+  message(FATAL_ERROR "the routes of the day are not printed:\n${before}")
+endif()
+
 # The raid: planned at its start, taking off (13), its group flying to its first waypoint.
 string(REGEX MATCH "squad 0: leader 1200[^\n]*" planned "${before}")
 if(NOT planned MATCHES "status 13, .* at 307.0 km E 335.0 km N 4500 m, flying to 0140")

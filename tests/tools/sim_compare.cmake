@@ -3,13 +3,18 @@
 # -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DMISSION=<n> and optionally -DTICKS=<n> (1,000, at least
 # 1,000) and -DEXTRA=<more arguments, ;-separated> (then the flight part must change from report to
 # report: the aircraft flown by hand moves through its model) and -DCHANGES=<digest parts,
-# ;-separated> (each must take more than one value over the run: the mission exercises it).
+# ;-separated> (each must take more than one value over the run: the mission exercises it) and
+# -DSEED=<n> (the run's random seed).
 if(NOT DEFINED TICKS)
   set(TICKS 1000)
 endif()
+set(seed_args "")
+if(DEFINED SEED AND NOT SEED STREQUAL "")
+  set(seed_args --seed ${SEED})
+endif()
 foreach(run 1 2)
   execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission ${MISSION} --ticks ${TICKS}
-                          --report-every 100 ${EXTRA}
+                          --report-every 100 ${seed_args} ${EXTRA}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run} of mission ${MISSION} failed (${rc}):\n${out}\n${err}")

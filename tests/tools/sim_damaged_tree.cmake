@@ -41,16 +41,27 @@ function(cut_to file size)
   endif()
 endfunction()
 
-# The SHA-256 of every file of a tree, as "path=hash" entries.
-function(tree_hashes tree result)
-  file(GLOB_RECURSE files RELATIVE "${tree}" "${tree}/*")
-  list(SORT files)
-  set(out "")
-  foreach(f IN LISTS files)
-    file(SHA256 "${tree}/${f}" h)
-    list(APPEND out "${f}=${h}")
-  endforeach()
-  set(${result} "${out}" PARENT_SCOPE)
+# The SHA-256 of every file of a tree into `out_file`, one "hash  ./path" line each, sorted.
+# Done by the shell's tools: a loop over the tree's files in CMake costs a second a case.
+function(tree_hashes tree out_file)
+  execute_process(
+    COMMAND sh -c [=[cd "$1" && find . -type f -print0 | xargs -0 -r sha256sum | LC_ALL=C sort > "$2"]=]
+            hashes "${tree}" "${out_file}"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot hash the files of ${tree}")
+  endif()
+endfunction()
+
+# The lines of `before` missing from `after` (both as tree_hashes writes them): the files that
+# a run changed or removed.
+function(tree_lost before after result)
+  execute_process(COMMAND sh -c [=[LC_ALL=C comm -23 "$1" "$2"]=] lost "${before}" "${after}"
+                  OUTPUT_VARIABLE lost RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot compare ${before} with ${after}")
+  endif()
+  set(${result} "${lost}" PARENT_SCOPE)
 endfunction()
 
 function(run_sim tree rc_var out_var err_var)
@@ -84,8 +95,16 @@ foreach(rel IN LISTS FILES)
     set(case "${rel} ${mode}")
     set(tree "${WORK}/case")
     file(REMOVE_RECURSE "${tree}")
-    file(COPY "${sound}/" DESTINATION "${tree}")
+    # The case's tree links to the sound tree's files, but for the damaged one, a copy of its own
+    # (the damage is written in place). A run that writes into a linked file changes its hash,
+    # which the check below sees.
+    execute_process(COMMAND cp -al "${sound}" "${tree}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot link ${sound} to ${tree}")
+    endif()
     set(target "${tree}/${rel}")
+    file(REMOVE "${target}")
+    file(COPY_FILE "${sound}/${rel}" "${target}")
     if(mode STREQUAL "cut-half")
       math(EXPR at "${size} / 2")
       cut_to("${target}" ${at})
@@ -113,7 +132,7 @@ foreach(rel IN LISTS FILES)
     else()
       message(FATAL_ERROR "unknown mode ${mode}")
     endif()
-    tree_hashes("${tree}" before)
+    tree_hashes("${tree}" "${WORK}/before.txt")
 
     run_sim("${tree}" rc out err)
 
@@ -140,15 +159,11 @@ foreach(rel IN LISTS FILES)
     endif()
     if(NOT why)
       # Every file as it was; one that was removed may be written anew.
-      tree_hashes("${tree}" after)
-      foreach(entry IN LISTS before)
-        list(FIND after "${entry}" found)
-        string(REGEX REPLACE "=.*" "" changed "${entry}")
-        if(found EQUAL -1)
-          set(why "${changed} changed or removed by the run")
-          break()
-        endif()
-      endforeach()
+      tree_hashes("${tree}" "${WORK}/after.txt")
+      tree_lost("${WORK}/before.txt" "${WORK}/after.txt" lost)
+      if(lost MATCHES "^[0-9a-f]+  \\./([^\n]*)")
+        set(why "${CMAKE_MATCH_1} changed or removed by the run")
+      endif()
     endif()
     if(why)
       string(SUBSTRING "${err}" 0 1500 shown)

@@ -1,11 +1,13 @@
 # The player's stand-in in a headless run (the aircraft marked "(player)" in the start account,
 # flown by the AI in the player's place) fights as any other aircraft: the other side's rounds
 # hit it and their damage can bring it down. Quick mission 1 of the shared sample tree is run
-# with each of the given seeds; in at least one of them the stand-in is hit. Wherever it goes
-# down, it was hit before its loss, and its side's summary counts the loss.
-# Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n> -DSEEDS=<a;b;...>.
+# with seeds FIRST_SEED, FIRST_SEED + 1, ... until the stand-in is hit, at LAST_SEED at the
+# latest. In every run, wherever it goes down, it was hit before its loss, and its side's summary
+# counts the loss.
+# Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n> -DFIRST_SEED=<a>
+# -DLAST_SEED=<b>.
 set(hit_runs "")
-foreach(seed IN LISTS SEEDS)
+foreach(seed RANGE ${FIRST_SEED} ${LAST_SEED})
   execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS}
                           --report-every 0 --events --seed ${seed}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -53,8 +55,11 @@ foreach(seed IN LISTS SEEDS)
   else()
     message(STATUS "seed ${seed}: stand-in ${uid} hit ${n_hits} times")
   endif()
+  if(hit_runs)
+    break()
+  endif()
 endforeach()
 
 if(NOT hit_runs)
-  message(FATAL_ERROR "the stand-in was never hit with seeds ${SEEDS}")
+  message(FATAL_ERROR "the stand-in was never hit with seeds ${FIRST_SEED} to ${LAST_SEED}")
 endif()

@@ -6,6 +6,7 @@
 #include "render/image_files.h"
 #include "render/image_map_table.h"
 #include "sample_land_textures.h"
+#include "sample_lights.h"
 #include "sample_overlay.h"
 
 namespace mkdata {
@@ -120,6 +121,8 @@ const std::vector<SampleTexture>& SampleTextures() {
     all.insert(all.end(), land.begin(), land.end());
     const std::vector<SampleTexture>& overlay = OverlayTextures();
     all.insert(all.end(), overlay.begin(), overlay.end());
+    const std::vector<SampleTexture>& lights = LightTextures();
+    all.insert(all.end(), lights.begin(), lights.end());
     std::stable_sort(all.begin(), all.end(), [](const SampleTexture& a, const SampleTexture& b) {
       return a.file < b.file;
     });
@@ -157,6 +160,7 @@ TexturePicture SamplePicture(const SampleTexture& t) {
   const std::string name = t.name;
   if (name == "FONT") return FontPicture();
   if (TexturePicture overlay = OverlayPicture(t); overlay.width != 0) return overlay;
+  if (TexturePicture light = LightPicture(t); light.width != 0) return light;
   if (name == "PARA") {
     p.texels = Texels(w, h, [](int x, int) { return (x / 8) % 2 == 0 ? 40 : 200; });
     p.palette = RampPalette(0x102060, 0xF0E040);

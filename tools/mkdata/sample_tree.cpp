@@ -21,6 +21,7 @@
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
 #include "sample_keys.h"
+#include "sample_lights.h"
 #include "sample_tables.h"
 #include "sample_land_textures.h"
 #include "sample_landscape.h"
@@ -33,6 +34,7 @@
 #include "sample_textures.h"
 #include "sample_weather.h"
 #include "sample_particles.h"
+#include "sample_radio.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -140,7 +142,8 @@ bool WriteDirectoryTables(TreeWriter& w) {
       MakeRootsLine(kBattlefieldDir, 0, "bfields") + MakeRootsLine(kGridDir, 0, "mapgrids") +
       MakeRootsLine(kSaveDir, 0, "saves") + MakeRootsLine(kPackageDir, 0, "packages") +
       TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines() +
-      MakeRootsLine(kSoundDir, 0, kSoundFolder) + MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder);
+      MakeRootsLine(kSoundDir, 0, kSoundFolder) +
+      MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder) + MakeRootsLine(kRadioDir, 0, kRadioFolder);
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -152,6 +155,14 @@ bool WriteDirectoryTables(TreeWriter& w) {
                  MakeBinaryDirList(SaveDirList())) &&
          w.Bytes(kKindDirList, filenum::Make(kPackageDir, 0), "packages/DIR.DIR",
                  MakeBinaryDirList(PackageDirList()));
+}
+
+// The radio's script and voice tables, their directory list and the place grid.
+bool WriteRadio(TreeWriter& w) {
+  for (const SampleRadioFile& f : SampleRadioFiles()) {
+    if (!w.Bytes(f.kind, f.file, f.path, f.bytes)) return false;
+  }
+  return true;
 }
 
 // The sound effects, their directory lists and the sample volume table.
@@ -185,7 +196,8 @@ bool WriteShapes(TreeWriter& w) {
   }
   for (ShapeNum shape : shapes) {
     const FileNum file = ShapeTable::ShapeFile(shape);
-    std::vector<UByte> bytes = builtin_shape_files::ShapeFile(shape);
+    std::vector<UByte> bytes = LightShapeFile(shape);
+    if (bytes.empty()) bytes = builtin_shape_files::ShapeFile(shape);
     if (bytes.empty()) bytes = SpeedTestShapeFile(shape);
     if (bytes.empty()) bytes = StaticSampleShapeFile(shape);
     if (bytes.empty()) bytes = builtin_shape_files::PlainShapeFile();
@@ -237,7 +249,8 @@ bool WriteParticles(TreeWriter& w) {
 }
 
 bool WriteObjectAdds(TreeWriter& w) {
-  return w.Text(kKindObjectAdds, FIL_NULL, "ObjectAdds/airfield.txt", SampleObjectAddsText());
+  return w.Text(kKindObjectAdds, FIL_NULL, "ObjectAdds/airfield.txt", SampleObjectAddsText()) &&
+         w.Text(kKindObjectAdds, FIL_NULL, WindsockObjectAddsPath(), WindsockObjectAddsText());
 }
 
 // The landscape directory's list and the texture directory list, then each texture folder's
@@ -540,8 +553,8 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
                   WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
                   WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-                  WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteWeatherLayers(w) &&
-                  WriteParticles(w) && WriteKeyMaps(w) &&
+                  WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) &&
+                  WriteWeatherLayers(w) && WriteParticles(w) && WriteKeyMaps(w) &&
                   w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
                   WriteManifest(w);
   w.Result().ok = ok;

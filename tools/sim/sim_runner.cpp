@@ -18,6 +18,7 @@
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
+#include "campaign/routes.h"
 #include "core/file_num.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
@@ -40,6 +41,8 @@
 #include "sim/transients/transient_manager.h"
 #include "sim/host/world_digest.h"
 #include "sim/host/world_events.h"
+#include "sound/phrases.h"
+#include "sound/radio_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_model_record.h"
@@ -135,6 +138,26 @@ void PrintEvent(const char* kind, UWord uid, SLong a, SLong b) {
     std::fprintf(g_out, "%s\n", KillLine(g_tick, uid, static_cast<UWord>(a)).c_str());
   }
   CountEvent(kind, uid, a);
+}
+
+// A radio message offered to the queue: its script, voice and expanded phrase list (the codes,
+// then their texts where the string table has them). Expanding draws nothing from the shared
+// generator, so the run is the same with or without the lines.
+void PrintRadioMessage(const RadioMessage& message) {
+  if (g_out == nullptr || !g_printEvents) return;
+  PhraseList list;
+  phrases::MessagePhrases(list, message);
+  std::string codes;
+  char code[8];
+  for (int i = 0; i < list.count; ++i) {
+    std::snprintf(code, sizeof code, " %04X", list.codes[static_cast<std::size_t>(i)]);
+    codes += code;
+  }
+  std::string text;
+  phrases::PhrasesToText(list, text);
+  std::fprintf(g_out, "tick %ld radio 0x%X voice %d:%s%s%s%s\n", g_tick,
+               static_cast<unsigned>(message.script), static_cast<int>(message.voice),
+               codes.c_str(), text.empty() ? "" : " \"", text.c_str(), text.empty() ? "" : "\"");
 }
 
 void PrintCombat(const ai::combat_events::Event& event) {
@@ -247,6 +270,38 @@ void PrintPackages(std::FILE* out, const char* when) {
   }
 }
 
+// Each route of the packages in use, set up as for display: per waypoint its kind code, the
+// string id of its name and the leg that ends there (distance in display units, heading in
+// degrees).
+void PrintRoutes(std::FILE* out) {
+  std::fprintf(out, "routes of the day:\n");
+  for (int n = 0; n < PACKAGE_COUNT; ++n) {
+    const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
+    if (p.status == 0 || p.route == 0) continue;
+    std::fprintf(out, "  package %d route:\n", n);
+    // Set up as for display: the package's globals, its special waypoints resolved, the others
+    // placed on their targets.
+    p.SetBattleGlobals();
+    FixRecursiveWaypoints(p.route);
+    EvalRoutePositions(p.route);
+    ULong uid = p.route;
+    for (int i = 0; i < ALL_PACKAGES_MAX_WAYPOINTS && uid != 0; ++i) {
+      const InfoWaypoint* w = PackageWaypoint(uid);
+      if (w == nullptr) break;
+      const SLong kind = WaypointKind(*w);
+      std::fprintf(out, "    waypoint %04x: kind %d, name %d", static_cast<unsigned>(uid),
+                   kind == EXPR_UNSET ? 0 : static_cast<int>(kind), WaypointName(uid));
+      SLong distance = 0;
+      SLong heading = 0;
+      if (RouteLegInfo(uid, distance, heading)) {
+        std::fprintf(out, ", leg %d at %d", static_cast<int>(distance), static_cast<int>(heading));
+      }
+      std::fprintf(out, "\n");
+      uid = static_cast<ULong>(w->next);
+    }
+  }
+}
+
 // The campaign's mission start: the day's packages read from the tree's package file, written
 // back as the package file of the flight and as the package battlefields, the records freed for
 // the 3D world. False (told) when a file could not be written.
@@ -255,6 +310,7 @@ bool StartCampaignMission(std::FILE* out, std::FILE* err) {
   Campaign::CurrentTime = kCampaignStartTime;
   LoadPackages(true, nullptr);
   PrintPackages(out, "packages of the day");
+  PrintRoutes(out);
   bool ok = false;
   {
     BOStream file(PackageFilePath());
@@ -498,6 +554,10 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   g_tick = 0;
   world_events::SetSink(&PrintEvent);
   ai::combat_events::SetObserver(&PrintCombat);
+  const RadioHooks radioBefore = GetRadioHooks();
+  RadioHooks radio = radioBefore;
+  radio.messageQueued = &PrintRadioMessage;
+  SetRadioHooks(radio);
 
   SilentTimer timer;
   // A picture needs a real library on a headless device; the world runs the same either way.
@@ -598,6 +658,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
 
   world_events::SetSink(nullptr);
   ai::combat_events::SetObserver(nullptr);
+  SetRadioHooks(radioBefore);
   g_out = nullptr;
   g_summary = nullptr;
   if (Transient_Manager.GetViewPoint() == viewPoint) Transient_Manager.SetViewPoint(nullptr);

@@ -13,6 +13,7 @@
 #include "sim/transients/tick_steps.h"
 #include "sim/weapons/weapon_release.h"
 #include "world/ai_hooks.h"
+#include "world/engine3d_hooks.h"
 #include "world/aircraft_anim.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
@@ -175,6 +176,7 @@ void MoveFrame(SLong clock, World* world) {
   if (world != nullptr) {
     // The burning objects' launches queued by the draw thread since the last tick.
     RunQueuedBurningLaunches(*world);
+    GetEngine3dHooks().runQueuedItemLaunches(*world);
     MoveAllTransients(*world);
   }
 

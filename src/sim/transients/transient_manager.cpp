@@ -320,6 +320,7 @@ void TransientManager::FreeDeadList() {
   // A burning object's launch queued by the draw thread for a transient that is now dead would
   // otherwise run on the freed item in the next move cycle.
   generated_objects::DropQueuedLaunchesIf(&IsDeadTransient);
+  GetEngine3dHooks().dropQueuedItemLaunches(&IsDeadTransient);
   // One pass over the list: the dead are unlinked, and the living lose their links to them.
   TransientItem** link = &head_;
   while (*link != nullptr) {
