@@ -10,6 +10,7 @@
 
 #include "core/types.h"
 #include "sample_textures.h"
+#include "world/item.h"
 
 namespace mkdata {
 
