@@ -31,6 +31,7 @@
 #include "frame/frame_internal.h"
 #include "landscape/landscape_frame.h"
 #include "net/dplay.h"
+#include "render/animated_model.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
 #include "views/overlay_frame.h"
@@ -363,6 +364,8 @@ int Shutdown() {
   StopSingletons();
   FreeMultiSkins(true);
   DeleteStaticRendererStuff();
+  // The animated models hold textures of the device: they go before it.
+  animated_models::DestroyAll();
   Master_3d.Destroy();
   // The 3D library has released the device; the adapter object goes with the renderer.
   DestroyTheRenderer();

@@ -43,6 +43,7 @@
 #include "render/render_hooks.h"
 #include "render/static_shape_records.h"
 #include "render/texture_reload.h"
+#include "render/tweak_windows.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
 #include "sim/host/master_3d.h"
@@ -291,6 +292,9 @@ void InstallHooks() {
     SetWaterColours(colours[0], colours[1], colours[2], colours[3], colours[4], colours[5]);
   };
   SetSettingsFileHooks(settings);
+
+  // The effect loader's tweak widgets open the tweak windows.
+  tweak_windows::InstallTweakWindows();
 
   // Left at their defaults until their owners exist: the buoy question (the front end), the debug
   // log's sink and window, the world's other hooks into the AI, the 3D engine, landscape, views,

@@ -25,6 +25,8 @@
 #include "platform/os/file.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/animated_model.h"
+#include "render/renderer.h"
 #include "world/item.h"
 #include "world/landscape_hooks.h"
 #include "world/shell_hooks.h"
@@ -644,8 +646,12 @@ CharAnimObjectAdd* AddCharAnimObjectAdd(ULong x, ULong z, ULong height, float he
   ObjectAdd** head = oa::CellHead(x, z, true);
   if (head == nullptr) return nullptr;
   auto* object = new CharAnimObjectAdd(x, z, height, heading, model, comment, origin, selected);
-  // No registry of animated models by name exists yet: the index stays 0.
-  object->shape = 0;
+  // The renderer's entry for the model name (made now when a device exists, else once it does).
+  Renderer* renderer = TheRenderer();
+  const int entry =
+      AddAnimatedModel(object->model.c_str(), renderer != nullptr ? renderer->Device() : nullptr);
+  // No entry (an empty name, a full list): an index past the list, which draws nothing.
+  object->shape = static_cast<ULong>(entry >= 0 ? entry : animated_models::kMaxModels);
   oa::Append(head, object);
   oa::NoteAdded(object, selected);
   return object;

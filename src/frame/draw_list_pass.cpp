@@ -8,8 +8,10 @@
 #include "engine3d/view_point.h"
 #include "frame/item_pass.h"
 #include "landscape/landscape_frame.h"
+#include "render/animated_model.h"
 #include "render/lib3d.h"
 #include "render/renderer.h"
+#include "render/static_geometry.h"
 #include "views/overlay_frame.h"
 
 namespace item_pass {
@@ -40,15 +42,22 @@ void DrawListFlush() {
   if (Renderer* r = TheRenderer()) r->FlushRenderLists(1);
 }
 
-// A kind-9 node: an animated model of the renderer, placed 150 units above its position. The
-// renderer's animated models are not there yet: the placement is made and nothing drawn.
-void DrawAnimatedModel(Draw3d& d, const DrawableObject& node) {
+// A kind-9 node: an animated model of the renderer, placed 150 units above its position. Its
+// shape field holds the model's entry; the device's view and projection come from the static
+// geometry's set-up.
+void DrawModelNode(Draw3d& d, const DrawableObject& node) {
   const auto* o = dynamic_cast<const ThreeDObject*>(&node);
   if (o == nullptr || d.renderer == nullptr) return;
   const SLong stack2 = 2;
   const float at[3] = {o->position[0], o->position[1] + 150.0f, o->position[2]};
   d.renderer->LoadIdentity(&stack2);
   d.renderer->Translate(&stack2, at);
+  Renderer* r = TheRenderer();
+  if (r == nullptr || r->Device() == nullptr) return;
+  gfx::D3DMATRIX world{};
+  d.renderer->GetMatrix(&stack2, &world.m[0][0]);
+  PrepareForRenderingSD();
+  ::DrawAnimatedModel(static_cast<int>(o->shape), r->Device(), &world);
 }
 
 }  // namespace
@@ -99,7 +108,7 @@ void Draw3d::DrawDrawList(bool cockpit) {
       auto* node = static_cast<DrawableObject*>(n);
       if (item_pass::OnFarSide(above, cloud, cameraY, node->centre[1])) continue;
       if (node->IsKind9())
-        DrawAnimatedModel(*this, *node);
+        DrawModelNode(*this, *node);
       else
         node->Draw();
     }

@@ -15,11 +15,14 @@
 #include "input/key_state.h"
 #include "landscape/landscape_frame.h"
 #include "platform/os/clock.h"
+#include "render/animated_model.h"
 #include "render/lib3d.h"
 #include "render/lib3d_records.h"
 #include "render/renderer.h"
 #include "sim/host/master_3d.h"
+#include "sim/player/manual_pilot.h"
 #include "views/overlay_frame.h"
+#include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -161,6 +164,16 @@ bool MapCellInside(ULong coordinate) {
 SLong g_lastMapCellX = -1;
 SLong g_lastMapCellZ = -1;
 
+// The rudder byte of the player's aircraft (signed), or 0 without one.
+int32_t FramePlayerRudder() {
+  const AirStruc* aircraft = Manual_Pilot.ControlledAC2;
+  if (aircraft == nullptr || aircraft->Anim.Data() == nullptr ||
+      aircraft->Anim.Size() <= static_cast<size_t>(aircraft_anim::ANIM_RUDDER)) {
+    return 0;
+  }
+  return static_cast<int8_t>(aircraft->Anim.Data()[aircraft_anim::ANIM_RUDDER]);
+}
+
 }  // namespace
 
 UWord& ViewFieldOfView(ViewPoint& view) {
@@ -255,6 +268,8 @@ void Draw3d::DrawFrame(CLib3D* lib, ViewPoint* v, World* w) {
   playerObject = nullptr;
   view = v;
   world = w;
+  // The animated models follow the player's rudder.
+  animated_models::g_rudderValue = frame::FramePlayerRudder();
   const SLong mode = v->mapFlags;
   if (mode == 0) {
     DrawNormalView();

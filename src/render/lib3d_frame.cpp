@@ -10,6 +10,7 @@
 #include "core/tlx_values.h"
 #include "platform/gfx/gl_display.h"
 #include "platform/os/clock.h"
+#include "render/animated_model.h"
 #include "render/lib3d_object.h"
 #include "render/renderer.h"
 
@@ -147,7 +148,10 @@ SLong Lib3D::SetDriverAndMode(const SLong* driver, const SLong* mode, void* cons
   } else {
     depthEpsilon_ = 0.0f;
   }
-  // The animated models take the new device here once their renderer exists.
+  // The animated models named before the device existed are made now.
+  if (Renderer* r = TheRenderer(); r != nullptr && r->Device() != nullptr) {
+    CreateAllAnimatedModels(r->Device());
+  }
 
   // Every entry 255: no fog until a scene sets its range.
   BuildFogTable(1.9f, 2.0f);

@@ -1,5 +1,6 @@
 #include "render/render_reset.h"
 
+#include "render/animated_model.h"
 #include "render/effect_skin_calls.h"
 #include "render/image_map_table.h"
 #include "render/image_name_tables.h"
@@ -18,11 +19,14 @@
 #include "render/static_shape_records.h"
 #include "render/texture_info_table.h"
 #include "render/texture_reload.h"
+#include "render/tweak_windows.h"
 
 namespace render {
 
 void ResetForTests() {
   // The models' buffers go before the device that made them.
+  animated_models::ResetForTests();
+  tweak_windows::ResetForTests();
   static_geometry::ResetForTests();
   model_drawing::ResetForTests();
   static_shape_records::ResetForTests();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/debug_phrases.h"
@@ -50,8 +51,21 @@ struct LoaderState {
 
 LoaderState g_loader;
 TweakWindowHooks g_tweakWindows;
+std::mutex g_tweakSlotMutex;
 
 }  // namespace
+
+void WriteTweakSlot(float* slot, const float* values, int count) {
+  if (slot == nullptr || values == nullptr) return;
+  std::lock_guard<std::mutex> hold(g_tweakSlotMutex);
+  for (int i = 0; i < count; ++i) slot[i] = values[i];
+}
+
+void ReadTweakSlot(const float* slot, float* values, int count) {
+  if (slot == nullptr || values == nullptr) return;
+  std::lock_guard<std::mutex> hold(g_tweakSlotMutex);
+  for (int i = 0; i < count; ++i) values[i] = slot[i];
+}
 
 bool GunSightWanted() {
   return g_loader.gunSightWanted;
@@ -601,12 +615,15 @@ void DumpTweakParams() {
   std::string text;
   char line[512];
   for (int i = 0; i < g_loader.sliderCount; ++i) {
+    float value = 0;
+    shader_effect::ReadTweakSlot(&g_loader.sliders[i], &value, 1);
     std::snprintf(line, sizeof(line), "%s : %f\n", g_loader.sliderNames[i].c_str(),
-                  static_cast<double>(g_loader.sliders[i]));
+                  static_cast<double>(value));
     text += line;
   }
   for (int i = 0; i < g_loader.vectorCount; ++i) {
-    const float* v = g_loader.vectors[i];
+    float v[4];
+    shader_effect::ReadTweakSlot(g_loader.vectors[i], v, 4);
     std::snprintf(line, sizeof(line), "%s : %f, %f, %f, %f\n", g_loader.vectorNames[i].c_str(),
                   static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
                   static_cast<double>(v[3]));

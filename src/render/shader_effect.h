@@ -92,6 +92,13 @@ class CDecalParam : public CMSTextureParam {
   SLong flags = 0;  // bit 1: texture handle set, bit 2: matrix handle set
 };
 
+namespace shader_effect {
+// The tweak slots are written by the tweak windows (UI thread) and read by the binders (draw
+// thread): both go through these, so that a vector is never read half written.
+void WriteTweakSlot(float* slot, const float* values, int count);
+void ReadTweakSlot(const float* slot, float* values, int count);
+}  // namespace shader_effect
+
 // Kind 0: a matrix from the address; kind 1: a four-float vector; kind 2: a float.
 template <int Kind, const gfx::D3DMATRIX* Source>
 class CSpecificEffectParam : public CEffectParam {
@@ -102,11 +109,14 @@ class CSpecificEffectParam : public CEffectParam {
     if constexpr (Kind == 0) {
       effect->SetMatrix(handle, Source);
     } else if constexpr (Kind == 1) {
-      const float* f = static_cast<const float*>(value);
+      float f[4];
+      shader_effect::ReadTweakSlot(static_cast<const float*>(value), f, 4);
       const gfx::D3DXVECTOR4 v{f[0], f[1], f[2], f[3]};
       effect->SetVector(handle, &v);
     } else {
-      effect->SetFloat(handle, *static_cast<const float*>(value));
+      float f = 0;
+      shader_effect::ReadTweakSlot(static_cast<const float*>(value), &f, 1);
+      effect->SetFloat(handle, f);
     }
   }
 

@@ -13,6 +13,7 @@
 #include "core/tlx_values.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/animated_model.h"
 #include "support/temp_folder.h"
 #include "world/item.h"
 #include "world/landscape_hooks.h"
@@ -538,7 +539,10 @@ TEST_F(PlacementTest, AnswersToTheShapePrompt) {
     EXPECT_EQ(o->origin, ORIGIN_NEW);
     EXPECT_EQ(o->x, 2000000u);
     EXPECT_NEAR(static_cast<double>(o->z), 3008000.0, 2.0);
-    EXPECT_EQ(o->shape, c.shape);
+    // A character keeps its model's entry in the renderer's list.
+    const ULong shape =
+        c.model != nullptr ? static_cast<ULong>(AddAnimatedModel(c.model, nullptr)) : c.shape;
+    EXPECT_EQ(o->shape, shape);
     auto* model = dynamic_cast<CharAnimObjectAdd*>(o);
     EXPECT_EQ(model != nullptr, c.model != nullptr);
     if (model != nullptr) {

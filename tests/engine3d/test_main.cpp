@@ -8,6 +8,7 @@
 #include "platform/crash/crash_reset.h"
 #include "platform/os/os_reset.h"
 #include "platform/ui/ui_reset.h"
+#include "render/animated_model.h"
 #include "support/builtin_shape_tree.h"
 #include "support/reset_environment.h"
 #include "world/world_reset.h"
@@ -15,6 +16,8 @@
 int main(int argc, char** argv) {
   return testsupport::RunTestsWithReset(argc, argv, [] {
     engine3d::ResetForTests();
+    // The object adds name the renderer's animated models.
+    animated_models::ResetForTests();
     world::ResetForTests();
     core::ResetForTests();
     platform::crash::ResetForTests();
