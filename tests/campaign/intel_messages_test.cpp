@@ -202,6 +202,32 @@ TEST_F(IntelTest, BothSquadsPassingOpensTheSecondsDialog) {
   }
 }
 
+TEST_F(IntelTest, GroupFilterReadsTheHomeSectorsGroup) {
+  // A squadron based at a sector station or its satellite; the station names its fighter group
+  // by text id (2659 for 10 Group on).
+  SLong unit = 0;
+  SLong group = 0;
+  for (SLong n = 64; n <= 119 && unit == 0; ++n) {
+    const Squadron* s = Node_Data[n];
+    ItemInfoRecord* field = s == nullptr ? nullptr : Node_Data.ItemInfo(s->airfield);
+    if (field == nullptr || field->Master()->IntAt(115) < 2659) continue;
+    unit = n;
+    group = field->Master()->IntAt(115);
+  }
+  ASSERT_NE(unit, 0);
+  ASSERT_LE(group, 2662);
+  const int squad = AddSquad(3, 0x1201, static_cast<UByte>(unit), 0);
+  SetAlertBit(campaign_field::ALERTS_C, 5);
+  Campaign::SetField(11390, group - 2658);
+  list_.Post(4, 2, 0, 2, 5, 0, 0x1201, 0);
+  EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{3, squad, 1}}));
+  // Another group's filter: no dialog.
+  Ui().dialogs.clear();
+  Campaign::SetField(11390, (group - 2658) % 4 + 1);
+  list_.Post(4, 2, 0, 2, 5, 1, 0x1201, 0);
+  EXPECT_TRUE(Ui().dialogs.empty());
+}
+
 TEST_F(IntelTest, ChosenGeschwaderOpensByThePackagesFirstSquad) {
   Campaign_Packages.state.PlayerSide = 2;
   // Two Gruppen of different Geschwader.
