@@ -188,18 +188,25 @@ TEST_F(IntelTest, VariantsAndTheirLength) {
 }
 
 TEST_F(IntelTest, BothSquadsPassingOpensTheSecondsDialog) {
+  // Two squadrons of different aircraft classes, so that the class filter tells them apart.
+  SLong other = 0;
+  for (SLong n = 65; n <= 119 && other == 0; ++n) {
+    const Squadron* s = Node_Data[n];
+    if (s != nullptr && s->number == n && s->aircraftType != Node_Data[64]->aircraftType) {
+      other = n;
+    }
+  }
+  ASSERT_NE(other, 0);
   const int s1 = AddSquad(3, 0x1201, 64, 0);
-  const int s2 = AddSquad(4, 0x1202, 65, 1);
+  const int s2 = AddSquad(4, 0x1202, static_cast<UByte>(other), 1);
   SetAlertBit(campaign_field::ALERTS_C, 5);
   list_.Post(4, 2, 0, 2, 5, 0, 0x1201, 0x1202);
   EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{4, s2, 1}}));
   // Only the first passes: its dialog.
   Campaign::SetField(11394, Node_Data[64]->aircraftType + 1);
   Ui().dialogs.clear();
-  if (Node_Data[65]->aircraftType != Node_Data[64]->aircraftType) {
-    list_.Post(4, 2, 0, 2, 5, 1, 0x1201, 0x1202);
-    EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{3, s1, 2}}));
-  }
+  list_.Post(4, 2, 0, 2, 5, 1, 0x1201, 0x1202);
+  EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{3, s1, 2}}));
 }
 
 TEST_F(IntelTest, GroupFilterReadsTheHomeSectorsGroup) {
