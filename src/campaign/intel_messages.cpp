@@ -128,12 +128,15 @@ bool AlertBit(int offset, SLong kind) {
   return (Campaign::Field16(offset) >> kind & 1) != 0;
 }
 
-// The fighter group of an RAF squadron's home: the group record named by its sector station.
+// The fighter group of an RAF squadron's home: the group text id its sector station holds.
+constexpr int kSectorGroupId = 115;
+
 UWord SectorGroupOf(const Squadron& s) {
   ItemInfoRecord* field = Node_Data.ItemInfo(s.airfield);
   if (field == nullptr) return 0;
-  ItemInfoRecord* sector = field->Master();
-  return static_cast<UWord>(sector->IntAt(103) & 0xFFFF);
+  const ItemInfoRecord* sector = field->Master();
+  if (sector == nullptr) return 0;
+  return static_cast<UWord>(sector->IntAt(kSectorGroupId) & 0xFFFF);
 }
 
 bool PackageHolds(const Package& p, bool (*match)(SLong unit, SLong value), SLong value) {

@@ -52,8 +52,9 @@ SLong AngleIndex(int group, UWord angle) {
   return std::max<SLong>(i, 1);
 }
 
+// Metric units in radio speech: bit 16 of the settings' option bits.
 bool Metric() {
-  return GetCampaignHooks().settingsFlagBit(16);
+  return GetCampaignHooks().optionBit(16);
 }
 
 SLong Side(const item* it) {
@@ -309,10 +310,13 @@ void PhrasesToText(const PhraseList& list, std::string& out) {
     const UWord code = list.codes[static_cast<std::size_t>(i)];
     const int group = code >> 8;
     const int phrase = code & 0xFF;
-    if (group == 0x2B && phrase >= 1) {
+    // Only the eight players' eight quick messages and names; other codes there show nothing.
+    if (group == 0x2B) {
+      if (phrase < 1 || phrase > 64) continue;
       const char* t = net.quickMessageText((phrase - 1) / 8, (phrase - 1) % 8);
       if (t != nullptr) out += t;
-    } else if (group == 0x2C && phrase >= 1) {
+    } else if (group == 0x2C) {
+      if (phrase < 1 || phrase > 8) continue;
       const char* t = net.playerNameText(phrase - 1);
       if (t != nullptr) out += t;
     } else {
@@ -756,7 +760,8 @@ void MessageLogText(std::string& out, const RadioMessage& message, bool speakerO
     out += GetShellHooks().stringText(618);
     ItemPhrases(list, message.callee, 0);
   } else {
-    ItemPhrases(list, message.caller, 0);
+    // A ground station (no caller) is named by its voice.
+    ItemPhrases(list, message.caller, message.voice);
   }
   PhrasesToText(list, out);
 }

@@ -151,7 +151,15 @@ void RadioScripts::ApplyScriptVoices(RadioMessage& message) {
     return;
   }
   const SLong v = BoundVoice(message.voice + message.close);
-  if (((entry >> v) & 1u) != 0) return;
+  // Text only stays text only (as ScriptVoice answers): bit 31 of the entry belongs to the
+  // replacement voice, not to voice 31.
+  if (v == 31) {
+    message.voice = 31;
+    message.close = 0;
+    return;
+  }
+  // Voices 27 to 30 have no bit of their own: the replacement speaks.
+  if (v <= 26 && ((entry >> v) & 1u) != 0) return;
   const auto r = static_cast<SLong>(entry >> 27);
   if (in3D && ((VoiceMask(v) >> r) & 1u) == 0) message.script = 0;
   message.close = 0;
@@ -163,7 +171,7 @@ SLong RadioScripts::ScriptVoice(ULong script, SLong voice) {
   if (voice == 31 || script < kScriptWordBase) return voice;
   ULong entry = 0;
   if (!VoiceEntryOf(static_cast<SLong>(script - kScriptWordBase), entry)) return voice;
-  if (((entry >> voice) & 1u) != 0) return voice;
+  if (voice <= 26 && ((entry >> voice) & 1u) != 0) return voice;
   return static_cast<SLong>(entry >> 27);
 }
 

@@ -1,7 +1,7 @@
 #include "sound/speech_context.h"
 
 #include "core/math_lib.h"
-#include "world/campaign_hooks.h"
+#include "sound/sound_engine.h"
 #include "world/item.h"
 
 namespace radio_extra {
@@ -85,7 +85,7 @@ SpeechContext MakeSpeechContext(item* caller, item* target, item* callee, UWord 
   } else {
     c.volume = volume;
   }
-  const SWord speechVolume = GetCampaignHooks().gameSettings().volumes[2];
+  const SWord speechVolume = SoundEngine::Setting(SET_SPEECH);
   c.speak = textList == nullptr && voice != 31 && speechVolume > 0 ? 1 : 0;
   c.textList = textList;
   c.close = close;

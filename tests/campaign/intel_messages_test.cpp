@@ -188,18 +188,51 @@ TEST_F(IntelTest, VariantsAndTheirLength) {
 }
 
 TEST_F(IntelTest, BothSquadsPassingOpensTheSecondsDialog) {
+  // Two squadrons of different aircraft classes, so that the class filter tells them apart.
+  SLong other = 0;
+  for (SLong n = 65; n <= 119 && other == 0; ++n) {
+    const Squadron* s = Node_Data[n];
+    if (s != nullptr && s->number == n && s->aircraftType != Node_Data[64]->aircraftType) {
+      other = n;
+    }
+  }
+  ASSERT_NE(other, 0);
   const int s1 = AddSquad(3, 0x1201, 64, 0);
-  const int s2 = AddSquad(4, 0x1202, 65, 1);
+  const int s2 = AddSquad(4, 0x1202, static_cast<UByte>(other), 1);
   SetAlertBit(campaign_field::ALERTS_C, 5);
   list_.Post(4, 2, 0, 2, 5, 0, 0x1201, 0x1202);
   EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{4, s2, 1}}));
   // Only the first passes: its dialog.
   Campaign::SetField(11394, Node_Data[64]->aircraftType + 1);
   Ui().dialogs.clear();
-  if (Node_Data[65]->aircraftType != Node_Data[64]->aircraftType) {
-    list_.Post(4, 2, 0, 2, 5, 1, 0x1201, 0x1202);
-    EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{3, s1, 2}}));
+  list_.Post(4, 2, 0, 2, 5, 1, 0x1201, 0x1202);
+  EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{3, s1, 2}}));
+}
+
+TEST_F(IntelTest, GroupFilterReadsTheHomeSectorsGroup) {
+  // A squadron based at a sector station or its satellite; the station names its fighter group
+  // by text id (2659 for 10 Group on).
+  SLong unit = 0;
+  SLong group = 0;
+  for (SLong n = 64; n <= 119 && unit == 0; ++n) {
+    const Squadron* s = Node_Data[n];
+    ItemInfoRecord* field = s == nullptr ? nullptr : Node_Data.ItemInfo(s->airfield);
+    if (field == nullptr || field->Master()->IntAt(115) < 2659) continue;
+    unit = n;
+    group = field->Master()->IntAt(115);
   }
+  ASSERT_NE(unit, 0);
+  ASSERT_LE(group, 2662);
+  const int squad = AddSquad(3, 0x1201, static_cast<UByte>(unit), 0);
+  SetAlertBit(campaign_field::ALERTS_C, 5);
+  Campaign::SetField(11390, group - 2658);
+  list_.Post(4, 2, 0, 2, 5, 0, 0x1201, 0);
+  EXPECT_EQ(Ui().dialogs, (std::vector<Dialog>{{3, squad, 1}}));
+  // Another group's filter: no dialog.
+  Ui().dialogs.clear();
+  Campaign::SetField(11390, (group - 2658) % 4 + 1);
+  list_.Post(4, 2, 0, 2, 5, 1, 0x1201, 0);
+  EXPECT_TRUE(Ui().dialogs.empty());
 }
 
 TEST_F(IntelTest, ChosenGeschwaderOpensByThePackagesFirstSquad) {

@@ -9,6 +9,7 @@
 
 #include "sound/phrases.h"
 #include "sound/radio_scripts.h"
+#include "sound/sound_engine.h"
 #include "sound/speech_context.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -80,12 +81,8 @@ class PhraseTest : public ::testing::Test {
       if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return 0;
       return static_cast<const AirStruc*>(it)->ai.squadronbyte - 1;
     };
-    campaign.settingsFlagBit = [](int bit) { return bit == 16 && MetricUnits(); };
-    campaign.gameSettings = [] {
-      GameSettingsWords w;
-      w.volumes[2] = 100;
-      return w;
-    };
+    // Metric speech: bit 16 of the settings' option bits.
+    campaign.optionBit = [](int bit) { return bit == 16 && MetricUnits(); };
     SetCampaignHooks(campaign);
 
     callee_.SetNationality(1);
@@ -298,6 +295,23 @@ TEST_F(PhraseTest, LogTextNamesWhoSpeaks) {
   text.clear();
   phrases::MessageLogText(text, m, true);
   EXPECT_EQ(text, "");
+  // A ground station has no caller: its voice names it.
+  SetText(0x2F02, "Biggin");
+  m.caller = nullptr;
+  m.callee = &callee_;
+  m.voice = 10;
+  text.clear();
+  phrases::MessageLogText(text, m, true);
+  EXPECT_EQ(text, "Biggin");
+}
+
+TEST_F(PhraseTest, SpeechVolumeZeroMakesTextOnly) {
+  SpeechContext c =
+      MakeSpeechContext(&caller_, &target_, &callee_, 0, RadioExtra{}, 4, nullptr, 128, 0);
+  EXPECT_EQ(c.speak, 1);
+  SoundEngine::SetSetting(SET_SPEECH, 0);
+  c = MakeSpeechContext(&caller_, &target_, &callee_, 0, RadioExtra{}, 4, nullptr, 128, 0);
+  EXPECT_EQ(c.speak, 0);
 }
 
 TEST_F(PhraseTest, TextIdsAndSessionTexts) {
@@ -314,13 +328,21 @@ TEST_F(PhraseTest, TextIdsAndSessionTexts) {
 
   NetHooks net;
   net.quickMessageText = [](SLong slot, SLong n) -> const char* {
+    if (slot < 0 || slot > 7 || n < 0 || n > 7) return "out of range";
     return slot == 1 && n == 2 ? "Break!" : nullptr;
   };
-  net.playerNameText = [](SLong slot) -> const char* { return slot == 1 ? "Ginger" : nullptr; };
+  net.playerNameText = [](SLong slot) -> const char* {
+    if (slot < 0 || slot > 7) return "out of range";
+    return slot == 1 ? "Ginger" : nullptr;
+  };
   SetNetHooks(net);
   PhraseList list;
   list.Add(0x2C02);
   list.Add(0x2B0B);
+  // Past the eight players: nothing is asked of the session.
+  list.Add(0x2B41);
+  list.Add(0x2C09);
+  list.Add(0x2CFF);
   EXPECT_EQ(TextOf(list), "GingerBreak!");
 }
 

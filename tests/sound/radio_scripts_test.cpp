@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       VoiceCase{"replacement_31_text_only", 3, 4, 0, 1, true, 31, 0, false},
                       VoiceCase{"allowed_voice_unchanged", 4, 4, 1, 1, true, 4, 1, false},
                       VoiceCase{"close_form_not_allowed", 4, 6, 1, 2, false, 8, 0, false},
-                      VoiceCase{"voice_past_31_counts_as_31", 4, 40, 0, 1, false, 8, 0, false},
+                      VoiceCase{"voice_past_31_counts_as_31", 4, 40, 0, 1, false, 31, 0, false},
+                      VoiceCase{"text_only_stays_text_in_3d", 4, 31, 0, 1, true, 31, 0, false},
+                      VoiceCase{"text_only_with_close_stays_text", 2, 31, 1, 0, false, 31, 0,
+                                false},
                       VoiceCase{"missing_entry_unchanged", 9, 6, 1, 2, true, 6, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
