@@ -79,6 +79,9 @@ void Layout(int kind, int layout, int place, Coords3D& offset) {
   FormationPoint p;
   if (kind == FORMATION_FLIGHT) {
     p = FormationPosition(0, SlotTableList(SLOT_TABLE_ROW_OFFSETS + (layout & 0x3F)), place - 1);
+  } else if (kind == FORMATION_SLOT) {
+    // A vehicle's slot in its column: place 0 is the leader's own.
+    p = FormationPosition(0, SlotTableList(layout & 0x3F), place - 1);
   } else if (place == 0) {
     const auto code = static_cast<UWord>(layout);
     p = FormationPosition(0, FormationTable(code), (code >> 6) & 1);
@@ -91,7 +94,7 @@ void Layout(int kind, int layout, int place, Coords3D& offset) {
 }
 
 SLong TableFirst(int kind, int layout) {
-  if (kind == FORMATION_FLIGHT) return 1;
+  if (kind != FORMATION_GROUP) return 1;
   return SlotTableList(SLOT_TABLE_ROWS + (layout & 7)).size % 10 - 1;
 }
 

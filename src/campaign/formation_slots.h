@@ -71,7 +71,8 @@ FormationPoint ItemFormationPosition(const FormationItem& item, UWord code,
 
 namespace formation_slots {
 // The world's layout hook: kind 0 a group layout (place 0 by FormationTableList, else the row
-// tables), kind 1 a flight's (the row-offset tables), as an offset before the leader's turn.
+// tables), kind 1 a flight's (the row-offset tables), kind 2 the slot lines (SlotTableList by
+// code & 0x3F, place 0 on the leader), as an offset before the leader's turn.
 void Layout(int kind, int layout, int place, Coords3D& offset);
 // The hook's first-entry word: the row table's first place past its row, (size mod 10) - 1.
 SLong TableFirst(int kind, int layout);

@@ -362,7 +362,8 @@ const DestinationCell& AirStruc::FormationPos(const AirStruc* reference) const {
     }
   } else {
     kind = formation == 0 ? FORMATION_GROUP : FORMATION_FLIGHT;
-    layout = formation == 0 ? (formpos & 7) : (formpos & 63);
+    // The leader of a flight keeps station by the whole code (type, variant and slot bit).
+    layout = formation == 0 ? formpos : (formpos & 63);
     place = formation & 15;
     if (ref == nullptr) ref = fly.leadflight;
   }

@@ -33,8 +33,10 @@ extern DestinationCell Destination_Cell;
 SLong FrameTime();
 void SetFrameTime(SLong centiseconds);
 
-// The kinds of formation layout the campaign's layout tables (CampaignHooks) are asked for.
-enum FormationLayoutKind { FORMATION_GROUP = 0, FORMATION_FLIGHT = 1 };
+// The kinds of formation layout the campaign's layout tables (CampaignHooks) are asked for: a
+// group's (place 0 by the whole formation code), a flight's, and the slot lines that the loader
+// and the ground movement place a column's vehicles by.
+enum FormationLayoutKind { FORMATION_GROUP = 0, FORMATION_FLIGHT = 1, FORMATION_SLOT = 2 };
 
 namespace aircraft_helpers {
 // Cells and frame time back to their start-up state (tests).

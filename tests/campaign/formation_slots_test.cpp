@@ -183,8 +183,30 @@ TEST(FormationLayoutHook, GroupFlightAndPlaceZeroUseTheirTables) {
   EXPECT_EQ(o.X, p.x);
   EXPECT_EQ(o.Y, 6096);
   EXPECT_EQ(o.Z, p.z);
+  // Place 0 reads the whole code: type 3 variant 3, bit 6 the second slot (below, ahead).
+  formation_slots::Layout(FORMATION_GROUP, 0x1C3, 0, o);
+  EXPECT_EQ(o.X, 0);
+  EXPECT_EQ(o.Y, -30480);
+  EXPECT_EQ(o.Z, 10000);
   EXPECT_EQ(formation_slots::TableFirst(FORMATION_GROUP, 0), 2);
   EXPECT_EQ(formation_slots::TableFirst(FORMATION_GROUP, 1), 4);
+}
+
+TEST(FormationLayoutHook, VehicleColumnsUseTheSlotLines) {
+  // The loader and the ground movement place a column by the lines of SlotTableList: code 0x41
+  // is line astern (entry 1), its third place 4572 behind; place 0 is the leader's own.
+  Coords3D o;
+  formation_slots::Layout(FORMATION_SLOT, 0x41, 3, o);
+  EXPECT_EQ(o.X, 0);
+  EXPECT_EQ(o.Y, 0);
+  EXPECT_EQ(o.Z, -4572);
+  formation_slots::Layout(FORMATION_SLOT, 0x41, 0, o);
+  EXPECT_EQ(o.X, 0);
+  EXPECT_EQ(o.Y, 0);
+  EXPECT_EQ(o.Z, 0);
+  // A place past the fourteen records keeps the last.
+  formation_slots::Layout(FORMATION_SLOT, 1, 15, o);
+  EXPECT_EQ(o.Z, -21336);
 }
 
 }  // namespace

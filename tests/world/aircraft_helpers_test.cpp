@@ -433,7 +433,8 @@ TEST_F(AircraftHelpersTest, FormationPositionPicksLayoutPlaceAndReference) {
   const Case cases[] = {
       {0x21, FORMATION_GROUP, 0x2D & 7, 2, {-5000 + 100, 10, 0}},   // place in the flight: leader
       {0x03, FORMATION_FLIGHT, 0x2D, 3, {1000, 2010, 3000 - 100}},  // flight: the lead flight
-      {0x00, FORMATION_GROUP, 0x2D & 7, 0, {1000, 2010, 3000 - 100}},
+      // The flight's leader: the whole code picks the table, variant and slot.
+      {0x00, FORMATION_GROUP, 0x2D, 0, {1000, 2010, 3000 - 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formation);

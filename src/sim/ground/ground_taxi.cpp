@@ -37,7 +37,7 @@ bool SameWaypoint(const FormationItem& a, const FormationItem& b) {
 // z ahead).
 Coords3D ColumnSlotOffset(const FormationItem& vehicle) {
   Coords3D offset;
-  GetCampaignHooks().formationLayout(FORMATION_GROUP, vehicle.formpos & 7, vehicle.formation >> 4,
+  GetCampaignHooks().formationLayout(FORMATION_SLOT, vehicle.formpos & 0x3F, vehicle.formation >> 4,
                                      offset);
   return offset;
 }

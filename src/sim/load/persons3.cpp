@@ -512,7 +512,7 @@ void Persons3::PlaceInFormation(item& it) {
   } else {
     // A vehicle takes its place in the group's layout, turned by its leader's heading.
     Coords3D offset;
-    GetCampaignHooks().formationLayout(FORMATION_GROUP, v.formpos & 7, v.formation >> 4, offset);
+    GetCampaignHooks().formationLayout(FORMATION_SLOT, v.formpos & 0x3F, v.formation >> 4, offset);
     RotateXZ(offset.X, offset.Y, offset.Z, leader->hdg, place);
   }
   if (leaderPending) {

@@ -391,9 +391,10 @@ Coords3D FormationSlotAt(const AirStruc& aircraft, const AirStruc* reference) {
     kind = FORMATION_GROUP;
     layout = aircraft.formpos & 7;
     // The index among the places behind a leader; one keeping station on the follower just
-    // ahead of it takes the places after the leader's own.
+    // ahead of it takes the places after the leader's own, from index 2 on (0 and 1 are the
+    // row's own places in every table).
     SLong n = f / 16 - 1;
-    if (ref != nullptr && ref->follower == &aircraft && n > 0) {
+    if (ref != nullptr && ref->follower == &aircraft && n >= 2) {
       n = n / 2 + campaign.formationTableFirst(kind, layout) - 1;
     }
     place = std::max<SLong>(n, 0) + 1;

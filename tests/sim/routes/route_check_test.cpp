@@ -203,6 +203,7 @@ TEST_F(StragglerTest, FollowerOnTheWingmanAheadTakesThePlacesAfterTheLeaders) {
       {0x40, 4, 5},  // n = 3: index 3 / 2 + 4 - 1
       {0x50, 3, 5},  // n = 4: index 4 / 2 + 3 - 1
       {0x30, 1, 2},  // n = 2: index 2 / 2 + 1 - 1
+      {0x20, 4, 2},  // n = 1: the row's own second place, whatever the table
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.formation) + " " + std::to_string(c.first));
