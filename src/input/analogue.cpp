@@ -80,6 +80,7 @@ void Analogue::Reset(void* window) {
   devices_ = {};
   effectDirection_ = {};
   effectStarts_ = {};
+  effectStops_ = {};
   strengths_.fill(input_config::kDefaultStrength);
   axisSlotCount_ = 0;
   deviceCount_ = 0;
@@ -571,12 +572,20 @@ void Analogue::StartEffect(int slot) {
   if (ValidEffectSlot(slot)) ++effectStarts_[static_cast<size_t>(slot)];
 }
 
+void Analogue::StopEffect(int slot) {
+  if (ValidEffectSlot(slot)) ++effectStops_[static_cast<size_t>(slot)];
+}
+
 SLong Analogue::EffectDirection(int slot) const {
   return ValidEffectSlot(slot) ? effectDirection_[static_cast<size_t>(slot)] : 0;
 }
 
 SLong Analogue::EffectStarts(int slot) const {
   return ValidEffectSlot(slot) ? effectStarts_[static_cast<size_t>(slot)] : 0;
+}
+
+SLong Analogue::EffectStops(int slot) const {
+  return ValidEffectSlot(slot) ? effectStops_[static_cast<size_t>(slot)] : 0;
 }
 
 namespace analogue {

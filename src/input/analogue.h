@@ -135,6 +135,7 @@ class Analogue {
   void PauseForceFeedback(bool paused);
   void SetEffectDirection(int slot, SLong direction);
   void StartEffect(int slot);
+  void StopEffect(int slot);
 
   // The view-zoom axis that the field of view follows: -32767 to 32767, or ZOOM_AXIS_NONE when
   // no controller drives it. The polling sets it; a value out of range is brought into it.
@@ -151,6 +152,8 @@ class Analogue {
   SLong EffectDirection(int slot) const;
   // How often the slot's effect was started.
   SLong EffectStarts(int slot) const;
+  // How often the slot's effect was stopped.
+  SLong EffectStops(int slot) const;
 
  private:
   void AddAxisSlot(SLong device, SLong axis, const std::string& deviceName);
@@ -195,6 +198,7 @@ class Analogue {
   std::atomic<SLong> zoomAxis_{ZOOM_AXIS_NONE};
   std::array<SLong, EFFECT_SLOTS> effectDirection_{};
   std::array<SLong, EFFECT_SLOTS> effectStarts_{};
+  std::array<SLong, EFFECT_SLOTS> effectStops_{};
 };
 
 // The input object of the moment; null when none exists.

@@ -308,6 +308,11 @@ void EngineStartSound(AirStruc* aircraft) {
                    (st.volumeA + st.volumeB) / 256, 0, 0, raf ? 0.31149 : 0.31169);
 }
 
+namespace {
+// The two engine loops, (re)started or retuned.
+void EngineChannelsTick(EngineSoundState& st);
+}  // namespace
+
 void EngineTick(bool cockpit) {
   SoundGuard guard(SoundLock());
   EngineSoundState& st = EG().state;
@@ -316,7 +321,21 @@ void EngineTick(bool cockpit) {
   if (controlled != nullptr) RollingSound(controlled);
   if ((st.flags & ENGINE_STOP) != 0) return;
   // The engine channels are records 0 and 1 of a 3D session only.
-  if ((st.flags & ENGINE_COMPUTED) == 0 || st.sampleA == 0 || _Sound.FirstEffects() < 2) return;
+  if ((st.flags & ENGINE_COMPUTED) != 0 && st.sampleA != 0 && _Sound.FirstEffects() >= 2) {
+    EngineChannelsTick(st);
+  }
+
+  // The wind loop of the types that have one: it needs no engine sample of its own.
+  if ((st.flags & ENGINE_COMPUTED) == 0 || controlled == nullptr) return;
+  if (EngineClassOf(controlled->classtype).typeNumber == 8) {
+    LoopAt(SAMPLE_WIND, controlled, ChannelVolume(st.windVolume),
+           static_cast<int>(st.windFrequency), 3);
+  }
+}
+
+namespace {
+
+void EngineChannelsTick(EngineSoundState& st) {
   const int slotA = SlotOfSample(st.sampleA);
   const bool cached = slotA >= 0 && slotA < _Sound.SlotCount() && _Sound.Slot(slotA).loaded;
   const bool setup = (st.flags & ENGINE_SETUP) != 0;
@@ -337,14 +356,9 @@ void EngineTick(bool cockpit) {
     Retune(_Sound.Record(0), ChannelVolume(st.speedVolume), 0);
   }
   st.flags &= ~ENGINE_CHANGED;
-
-  // The wind loop of the types that have one.
-  const EngineClass c = EngineClassOf(controlled != nullptr ? controlled->classtype : nullptr);
-  if (controlled != nullptr && c.typeNumber == 8) {
-    LoopAt(SAMPLE_WIND, controlled, ChannelVolume(st.windVolume),
-           static_cast<int>(st.windFrequency), 3);
-  }
 }
+
+}  // namespace
 
 void StartTimedSound(SLong id, SLong time) {
   SoundGuard guard(SoundLock());
@@ -367,6 +381,7 @@ void StartTimedSound(SLong id, SLong time) {
 namespace {
 
 void EndTimedSound(TimedSound& t) {
+  if (t.effect && pInput != nullptr) pInput->StopEffect(0);
   item* controlled = _Sound.Controlled();
   if (controlled != nullptr) _Sound.StopSample(t.sample, controlled);
   t = TimedSound{};

@@ -37,10 +37,10 @@ int MusicSlotOf(SLong id) {
   return static_cast<int>(id - SEQUENCE_FIRST);
 }
 
-// A music volume (0..127) as the device's master volume (0..128).
+// A music volume as the device's master volume (0..128): full from 125 up, silent below 0.
 int MasterOf(SLong musicVolume) {
-  if (musicVolume < 0 || musicVolume > 127) return 0;
-  return std::min<int>(static_cast<int>(musicVolume * 511 / 125), 128);
+  if (musicVolume < 0) return 0;
+  return static_cast<int>(std::min<int64_t>(int64_t{musicVolume} * 511 / 125, 128));
 }
 
 platform::audio::MusicDevice* Device() {

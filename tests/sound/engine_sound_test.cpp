@@ -192,6 +192,27 @@ TEST_F(SoundTick, WindLoopOfTypeEight) {
   EXPECT_EQ(PlayingChannelOf(0x7384), -1);
 }
 
+// A type without engine samples of its own still has its wind.
+TEST_F(SoundTick, WindLoopWithoutEngineSamples) {
+  static_cast<VehicleInitFields&>(type_).Statbin = 8;
+  type_.PFields().EngineSnd = 0;
+  type_.PFields().EngineSubSnd = 0;
+  Open(0, {0x7384});
+  // In the cockpit the type's own (absent) samples are used.
+  sound::SetCockpitFlag(true);
+  EngineSoundParams e;
+  e.rpm = 2000;
+  e.airSpeed = 175;
+  e.wind = true;
+  sound::UpdateEngineSound(&aircraft_, e, e);
+  ASSERT_EQ(sound::EngineState().sampleA, 0);
+  Tick();
+  const int c = PlayingChannelOf(0x7384);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(Fake().channels[static_cast<size_t>(c)].volume, sound::VolumeAttenuation(kV / 64));
+  EXPECT_EQ(Fake().channels[static_cast<size_t>(c)].frequency, 11025 + 16 * 100);
+}
+
 TEST_F(SoundTick, GroundContactCountsTheContactBytesThatAreZero) {
   Open(0, {0x738A, 0x7365});
   struct Case {
@@ -263,9 +284,11 @@ TEST_F(SoundTick, TimedSound) {
     EXPECT_GE(PlayingChannelOf(0x7310), 0) << i;
     EXPECT_TRUE(sound::TimedSoundActive());
   }
+  EXPECT_EQ(input.EffectStops(0), 0);
   Tick();
   EXPECT_FALSE(sound::TimedSoundActive());
   EXPECT_FALSE(sound::TimedEffectRunning());
+  EXPECT_EQ(input.EffectStops(0), 1);
   EXPECT_EQ(PlayingChannelOf(0x7310), -1);
 }
 

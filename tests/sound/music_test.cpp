@@ -188,6 +188,11 @@ TEST_F(Music, ApplySoundSettings) {
   EXPECT_EQ(_Sound.MapCueVolume(), 70);
   EXPECT_EQ(sound::Music().musicVolume, 30);
   EXPECT_EQ(sound::Music().masterVolume, 122);
+  // The master is full from 125 up, however high the setting.
+  for (SLong music : {125, 127, 200}) {
+    sound::ApplySoundSettings(100, music, 64, 70, true);
+    EXPECT_EQ(sound::Music().masterVolume, 128) << music;
+  }
   // Kept music leaves the volume; the master follows all the same; negatives change nothing.
   sound::ApplySoundSettings(-1, 0, -1, -1, true);
   EXPECT_EQ(sound::Music().musicVolume, 30);
