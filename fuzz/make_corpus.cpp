@@ -764,6 +764,8 @@ void SessionMessages() {
   record.side = 1;
   std::strcpy(record.chat, "Tally ho");
   save("player_info", 1, msg::Write(msg::PlayerMessage{msg::PLAYER_INFO, 0x200, 1, record}));
+  save("player_info_second_slot", 1,
+       msg::Write(msg::PlayerMessage{msg::PLAYER_INFO, 0x200, 4, record}));
   save("player_joined_newcomer", 2,
        msg::Write(msg::PlayerMessage{msg::PLAYER_JOINED, 0x999, 4, record}));
   save("chat_own_side", 1, msg::Write(msg::PlayerMessage{msg::CHAT, 1, 1, record}));

@@ -33,9 +33,11 @@ void Fill(std::array<H2HPlayerRecord, H2H_SLOTS>& table) {
   }
 }
 
+// The same records, leaving out slot `except` (none by default).
 bool Same(const std::array<H2HPlayerRecord, H2H_SLOTS>& a,
-          const std::array<H2HPlayerRecord, H2H_SLOTS>& b) {
+          const std::array<H2HPlayerRecord, H2H_SLOTS>& b, size_t except = H2H_SLOTS) {
   for (size_t i = 0; i < H2H_SLOTS; ++i) {
+    if (i == except) continue;
     UByte x[H2H_RECORD_SIZE];
     UByte y[H2H_RECORD_SIZE];
     h2h::WriteRecord(a[i], x);
@@ -95,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool refused = !valid || (from == kStranger && !newcomer && !joinOnHost) ||
                        (msg::HostOnly(type) && from != kHost);
   if (refused && !Same(before, table)) __builtin_trap();
+  // A player of the session changes no slot but his own.
+  if (from == kClient && !Same(before, table, 1)) __builtin_trap();
   if (refused && !valid && !handler.Handed().empty()) __builtin_trap();
   if (!Terminated(table, tables)) __builtin_trap();
   if (tables.visitors.size() > VISITOR_BOOK_MAX || tables.lost.size() > LOST_LIST_MAX ||

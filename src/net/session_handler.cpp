@@ -125,8 +125,9 @@ void SessionHandler::RemovePlayer(DPID dpid, bool inBattle) {
     if (ac.uniqueID.commsplayer != 0) {
       ac.uniqueID.commsplayer = 0;
       ac.SetMoveCode(AUTO_FOLLOWWP);
+      // Its place in the group (formation) stays: the AI flies it from there.
       ac.formationword = static_cast<UWord>(ac.formationword & ~0x00fcu);
-      ac.formation = 0;
+      ac.formpos = 0;
     }
   } else {
     ac.World.Y = kGoneHeight;
@@ -151,8 +152,10 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       msg::PlayerMessage m = msg::ReadPlayerMessage(data);
       if (!ValidSlot(m.slot) || m.slot == OwnSlot()) return true;
       H2HPlayerRecord& rec = table_[static_cast<size_t>(m.slot)];
-      // A player speaks for his own slot, or takes a free one; the host's slot is the host's.
-      if (!fromHost && (m.slot == 0 || (rec.dpid != 0 && rec.dpid != static_cast<SLong>(from))))
+      // A player speaks for his own slot, or a newcomer takes a free one; the host's slot is the
+      // host's. One who has a slot takes no second one.
+      if (!fromHost && (m.slot == 0 || (rec.dpid != 0 && rec.dpid != static_cast<SLong>(from)) ||
+                        (ValidSlot(s) && s != m.slot)))
         return true;
       // The host holds the slot of every joiner it let in: nobody else takes one.
       if (host && rec.dpid != static_cast<SLong>(from)) return true;
@@ -171,6 +174,7 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       if (!ValidSlot(s)) return true;
       RemovePlayer(from, false);
       if (OwnStatus() == H2H_IN_LOBBY) dp_.uiRefresh = 1;
+      GetFrontendHooks().slotTableChanged();
       return true;
     case msg::CHAT: {
       if (!ValidSlot(s)) return true;

@@ -13,6 +13,7 @@
 #include "net/players.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
+#include "sim/movement/movecode.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
@@ -261,10 +262,12 @@ class Fixture : public ::testing::Test {
     dp.mySlot = 2;
     handler.SetHostPlayerForTests(kHost);
     lines.clear();
+    slotPanel = 0;
     FrontendHooks hooks;
     hooks.chatLine = [](const char* name, const char* text) {
       lines.push_back(std::string(name) + ": " + text);
     };
+    hooks.slotTableChanged = [] { ++slotPanel; };
     SetFrontendHooks(hooks);
   }
   bool Handle(const Bytes& b, DPID from) {
@@ -286,6 +289,7 @@ class Fixture : public ::testing::Test {
   PlayerTables tables;
   SessionHandler handler{dp, table, tables};
   static inline std::vector<std::string> lines;
+  static inline int slotPanel = 0;
 };
 
 TEST_F(Fixture, StatusFromAPlayerIsTakenFromAStrangerNot) {
@@ -347,6 +351,11 @@ TEST_F(Fixture, PlayerRecordsOnlyForTheSendersOwnOrAFreeSlot) {
     m.type = msg::PLAYER_JOINED;
     Handle(msg::Write(m), kOther);
   }
+  // A player who has a slot takes no free one beside it.
+  for (msg::Type type : {msg::PLAYER_INFO, msg::PLAYER_JOINED}) {
+    msg::PlayerMessage m{type, SLong{kOther}, 5, Record(kOther, "Twice", 3, 2)};
+    Handle(msg::Write(m), kOther);
+  }
   // Out-of-range slots.
   for (SLong slot : {-1, 8, 1 << 20}) {
     msg::PlayerMessage m{msg::PLAYER_INFO, SLong{kOther}, slot, Record(kOther, "Far", 4, 2)};
@@ -390,6 +399,7 @@ TEST_F(Fixture, TheHostLeavingEndsTheSession) {
   EXPECT_TRUE(Handle(msg::Write(msg::Standard{msg::PLAYER_LEAVING, SLong{kOther}, 1}), kOther));
   EXPECT_EQ(table[1].status, H2H_FREE);
   EXPECT_EQ(table[1].dpid, 0);
+  EXPECT_EQ(slotPanel, 1);
   EXPECT_EQ(dp.sessionState[SESSION_LOST_A], 0);
   dp.flags[2] = 1;
   EXPECT_FALSE(Handle(msg::Write(msg::Standard{msg::PLAYER_LEAVING, SLong{kHost}, 0}), kHost));
@@ -452,10 +462,13 @@ TEST_F(Fixture, LeavingTheBattleHandsTheAircraftOn) {
   ac.uniqueID.commsplayer = 1;
   ac.World.Y = 1000;
   ac.formationword = 0x3fff;
+  ac.formation = 0x21;
+  ac.formpos = 0x0105;
   ac.SetNationality(2);
   ASSERT_TRUE(SetUIDEntry(&ac));
   for (SLong type : {0, 2}) {
     dp.GameType = type;
+    ac.SetMoveCode(AUTO_FOLLOWWP + 5);
     table[1].status = H2H_IN_BATTLE;
     table[2].status = H2H_IN_BATTLE;
     tables.aircraftUID[1] = 0x0155;
@@ -475,6 +488,9 @@ TEST_F(Fixture, LeavingTheBattleHandsTheAircraftOn) {
   EXPECT_EQ(ac.uniqueID.commsplayer, 0);
   EXPECT_EQ(ac.formationword & 0xfc, 0);
   EXPECT_EQ(ac.formationword & 0x3f03, 0x3f03);
+  EXPECT_EQ(ac.formpos, 0);
+  EXPECT_EQ(ac.formation, 0x21);
+  EXPECT_EQ(ac.MoveCode(), AUTO_FOLLOWWP);
   EXPECT_EQ(ac.Nationality(), 2);
   ClearUIDEntry(ac.uniqueID.count);
 }
