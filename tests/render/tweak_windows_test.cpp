@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "core/debug_phrases.h"
 #include "core/settings_file.h"
@@ -134,6 +135,25 @@ TEST(TweakVector, DraggingTurnsAboutYThenXAtTwentyPixelsARadian) {
   c.OnLButtonUp();
   c.OnMouseMove(300, 300, false);
   EXPECT_EQ(c.y, y);
+}
+
+// The window writes on the UI thread while the draw thread reads: every read is one whole
+// vector, of unit length, never parts of two.
+TEST(TweakVector, TheDrawThreadNeverReadsAHalfWrittenVector) {
+  float slot[4] = {};
+  CVectorDlg* d = OpenVectorWindow("Sun", slot);
+  std::thread ui([d] {
+    for (int i = 0; i < 20000; ++i) d->control.Rotate(7, (i % 2) ? 5 : -3);
+  });
+  int torn = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float v[4];
+    shader_effect::ReadTweakSlot(slot, v, 4);
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (std::fabs(length - 1.0f) > 1e-3f || v[3] != 1.0f) ++torn;
+  }
+  ui.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST(TweakVector, BoundToFrontKeepsZAtOrAboveZero) {
