@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "core/debug_phrases.h"
 #include "platform/os/paths.h"
@@ -62,6 +63,20 @@ bool SearchFolder(const std::filesystem::path& folder, const std::string& name, 
   return false;
 }
 
+// An absolute path, or one with a ".." part.
+bool LeavesDataTree(const std::string& name) {
+  if (name.front() == '/') return true;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("\\/", start);
+    const std::string_view part =
+        std::string_view(name).substr(start, end == std::string::npos ? end : end - start);
+    if (part == "..") return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
 void CreateEntry(AnimatedModelEntry& entry, gfx::Device* device) {
   entry.created = 1;
   entry.model = std::make_unique<KAV_AnimatedModel>();
@@ -98,6 +113,8 @@ gfx::D3DMATRIX Placement(const gfx::D3DMATRIX& world) {
 std::string FindModelFile(const std::string& name) {
   if (name.empty() || name.size() >= KAV_AnimatedModel::kPathMax) return {};
   if (name.find('\\') != std::string::npos) {
+    // The names come from the object-add files: a path stays inside the data tree.
+    if (animated_models::LeavesDataTree(name)) return {};
     const std::string path = platform::os::ResolveDataPath(name);
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec) ? path : std::string();

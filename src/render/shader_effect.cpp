@@ -610,24 +610,37 @@ void ResetTweakTables() {
   g_loader.tweaked = nullptr;
 }
 
+// The most the debug output writes of one text (its direct writes are the shorter).
+constexpr size_t kDumpPieceMax = 1000;
+
 void DumpTweakParams() {
   if (g_loader.tweaked == nullptr) return;
   std::string text;
-  char line[512];
+  // The names come from the effect files, of any length: only the numbers go through a buffer.
+  char numbers[320];
   for (int i = 0; i < g_loader.sliderCount; ++i) {
     float value = 0;
     shader_effect::ReadTweakSlot(&g_loader.sliders[i], &value, 1);
-    std::snprintf(line, sizeof(line), "%s : %f\n", g_loader.sliderNames[i].c_str(),
-                  static_cast<double>(value));
-    text += line;
+    std::snprintf(numbers, sizeof(numbers), "%f\n", static_cast<double>(value));
+    text += g_loader.sliderNames[i] + " : " + numbers;
   }
   for (int i = 0; i < g_loader.vectorCount; ++i) {
     float v[4];
     shader_effect::ReadTweakSlot(g_loader.vectors[i], v, 4);
-    std::snprintf(line, sizeof(line), "%s : %f, %f, %f, %f\n", g_loader.vectorNames[i].c_str(),
-                  static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
-                  static_cast<double>(v[3]));
-    text += line;
+    std::snprintf(numbers, sizeof(numbers), "%f, %f, %f, %f\n", static_cast<double>(v[0]),
+                  static_cast<double>(v[1]), static_cast<double>(v[2]), static_cast<double>(v[3]));
+    text += g_loader.vectorNames[i] + " : " + numbers;
   }
-  shader_effect_scan::DebugLine(text);
+  // One line as a rule; a text longer than the debug output takes at once goes in pieces of
+  // whole lines, so that no value is cut off.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.size();
+    if (end - start > kDumpPieceMax) {
+      const size_t cut = text.rfind('\n', start + kDumpPieceMax - 1);
+      end = cut != std::string::npos && cut >= start ? cut + 1 : start + kDumpPieceMax;
+    }
+    shader_effect_scan::DebugLine(text.substr(start, end - start));
+    start = end;
+  }
 }

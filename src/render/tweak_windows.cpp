@@ -103,9 +103,10 @@ void ResetForTests() {
 void CEffectSlider::SetupSliderRange(float step, float value) {
   // In floats, as the trackbar's numbers always were (10 / 0.1 gives 100 positions).
   const float span = maximum - minimum;
-  // A step of nothing, or one too small to count, takes the most positions there are.
-  const float ratio = step > 0 ? span / step : 0.0f;
-  int positions = !(step > 0) || !std::isfinite(ratio) || ratio > 1e6f
+  // A step of nothing, or one too small to count, takes the most positions there are; a step
+  // against the range gives a negative count, which the least of 3 positions mends.
+  const float ratio = step != 0 ? span / step : 0.0f;
+  int positions = step == 0 || !std::isfinite(ratio) || ratio > 1e6f
                       ? tweak_windows::kSliderLastPositionMax + 1
                       : static_cast<int>(std::max(ratio, 0.0f));
   positions = std::max(positions, 3);
@@ -113,7 +114,10 @@ void CEffectSlider::SetupSliderRange(float step, float value) {
   stepPerPosition = span / static_cast<float>(last);
   rangeMin = 0;
   rangeMax = last;
-  const double at = stepPerPosition > 0 ? (value - minimum) / stepPerPosition : 0.0;
+  // An effect file's range may be endless (a float past its limit): no position is then a
+  // number, and the slider starts at its first.
+  double at = stepPerPosition > 0 ? (static_cast<double>(value) - minimum) / stepPerPosition : 0.0;
+  if (!std::isfinite(at)) at = 0.0;
   position = std::clamp(static_cast<int>(std::clamp(at, 0.0, static_cast<double>(last))), 0, last);
   Update();
 }

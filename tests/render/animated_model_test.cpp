@@ -193,6 +193,11 @@ TEST_F(AnimatedModelTest, NamesAreSearchedInTheTreeOrTakenAsPaths) {
             tree_.File(mkdata::kSampleCharacterPath));
   EXPECT_EQ(animated_models::FindModelFile("nothing.x"), "");
   EXPECT_EQ(animated_models::FindModelFile(std::string(300, 'a')), "");
+  // A path out of the tree is refused, even to a file that is there.
+  tree_.Write("Inner/Up.x", mkdata::SampleCharacterText());
+  EXPECT_EQ(animated_models::FindModelFile("Inner\\Up.x"), tree_.File("Inner/Up.x"));
+  EXPECT_EQ(animated_models::FindModelFile("Characters\\..\\Inner\\Up.x"), "");
+  EXPECT_EQ(animated_models::FindModelFile(tree_.File("Inner/Up.x") + "\\"), "");
   // Hidden folders are not searched.
   tree_.Write(".hidden/Secret.x", mkdata::SampleCharacterText());
   EXPECT_EQ(animated_models::FindModelFile("Secret.x"), "");

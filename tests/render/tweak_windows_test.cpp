@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "core/debug_phrases.h"
 #include "core/settings_file.h"
@@ -62,7 +63,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, TweakSliderRange,
                                            SliderCase{"span over step", 0, 10, 0.1f, 99},
                                            SliderCase{"over 200 positions", 0, 10, 0.01f, 199},
                                            SliderCase{"a step of nothing", -1, 1, 0, 199},
-                                           SliderCase{"a negative step", -1, 1, -0.5f, 199}));
+                                           SliderCase{"a negative step", -1, 1, -0.5f, 2},
+                                           SliderCase{"a step of nan", -1, 1, NAN, 199}));
+
+TEST(TweakSlider, AnEndlessRangeStartsAtTheFirstPosition) {
+  float slot = 0;
+  CEffectSlider* s = OpenSliderWindow("s", -INFINITY, INFINITY, 0.5f, 1, &slot);
+  EXPECT_EQ(s->rangeMax, 199);
+  EXPECT_EQ(s->position, 0);
+  CEffectSlider* n = OpenSliderWindow("n", 0, 1, 0.5f, NAN, &slot);
+  EXPECT_EQ(n->position, 0);
+  EXPECT_FLOAT_EQ(slot, 0.0f);
+}
 
 TEST(TweakSlider, ZoomNarrowsToATwentiethEachSideAndBack) {
   float slot = 0;
@@ -123,6 +135,25 @@ TEST(TweakVector, DraggingTurnsAboutYThenXAtTwentyPixelsARadian) {
   c.OnLButtonUp();
   c.OnMouseMove(300, 300, false);
   EXPECT_EQ(c.y, y);
+}
+
+// The window writes on the UI thread while the draw thread reads: every read is one whole
+// vector, of unit length, never parts of two.
+TEST(TweakVector, TheDrawThreadNeverReadsAHalfWrittenVector) {
+  float slot[4] = {};
+  CVectorDlg* d = OpenVectorWindow("Sun", slot);
+  std::thread ui([d] {
+    for (int i = 0; i < 20000; ++i) d->control.Rotate(7, (i % 2) ? 5 : -3);
+  });
+  int torn = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float v[4];
+    shader_effect::ReadTweakSlot(slot, v, 4);
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (std::fabs(length - 1.0f) > 1e-3f || v[3] != 1.0f) ++torn;
+  }
+  ui.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST(TweakVector, BoundToFrontKeepsZAtOrAboveZero) {
@@ -306,6 +337,36 @@ TEST_F(TweakLoaderTest, WindowsOpenForTheWidgetsAndTheirValuesAreDumped) {
   EXPECT_NE(log.find("Shine : 1.714286\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Tint : 1.000000, 1.000000, 1.000000, 1.000000\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Dir : 0.000000, -0.000000, -1.000000, 1.000000\n"), std::string::npos) << log;
+}
+
+TEST_F(TweakLoaderTest, ADumpLongerThanOneDebugLineKeepsEveryValue) {
+  TLX_Values.SHADER2TWEAK = "*";
+  // A long name first, then sliders enough to pass what the debug output takes in one text.
+  const std::string longName = "Long" + std::string(600, 'n');
+  std::string text;
+  for (int i = 0; i < shader_effect::kTweakSlots; ++i) {
+    const std::string name = i == 0 ? longName : "Slider number " + std::to_string(i);
+    text += "float s" + std::to_string(i) + " < string UIWidget = \"slider\"; string UIName = \"" +
+            name + "\"; float UIMin = 0; float UIMax = 4; float UIStep = 0.5; > = 2;\n";
+  }
+  gfx::Blob* errors = nullptr;
+  ASSERT_EQ(gfx::D3DXCreateEffect(nullptr, text.data(), static_cast<gfx::UINT>(text.size()),
+                                  nullptr, nullptr, 0, nullptr, &effect_, &errors),
+            gfx::D3D_OK);
+  ShaderEffect fx;
+  gfx::D3DFORMAT format = gfx::D3DFMT_A8R8G8B8;
+  ASSERT_EQ(ScanEffectParameters(fx, effect_, nullptr, "fx\\a.fx", &format), gfx::D3D_OK);
+  ASSERT_EQ(tweak_windows::Sliders().size(), static_cast<size_t>(shader_effect::kTweakSlots));
+
+  DumpTweakParams();
+  FlushPhraseCache();
+  const std::string log = testsupport::ReadFile(SettingsPath("tlx_out.txt"));
+  // Each slider opened at 2 shows the nearest position below it: 3 of 4/7.
+  EXPECT_NE(log.find(longName + " : 1.714286\n"), std::string::npos) << log;
+  for (int i = 1; i < shader_effect::kTweakSlots; ++i) {
+    const std::string line = "Slider number " + std::to_string(i) + " : 1.714286\n";
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace

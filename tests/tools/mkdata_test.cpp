@@ -1,5 +1,6 @@
 #include "sample_tree.h"
 
+#include "sample_character.h"
 #include "sample_landscape.h"
 #include "sample_missions.h"
 #include "sample_object_adds.h"
@@ -30,6 +31,7 @@
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
+#include "render/animated_model.h"
 #include "render/image_files.h"
 #include "world/map_grid.h"
 #include "world/map_grid_files.h"
@@ -337,8 +339,8 @@ TEST_F(MkdataTest, TheAirfieldObjectAddsLoadBesideNorthfold) {
   WriteTree();
   LoadAllObjectAddFiles();
   EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
-  // The huts and the windsock.
-  EXPECT_EQ(object_adds::CountObjectAdds(), mkdata::kSampleHutCount + 1);
+  // The huts, the windsock and the character.
+  EXPECT_EQ(object_adds::CountObjectAdds(), mkdata::kSampleHutCount + 2);
   const ULong x = static_cast<ULong>(mkdata::kRafAirfieldX + mkdata::kSampleHutsEast);
   for (int i = 0; i < mkdata::kSampleHutCount; ++i) {
     const ULong z = static_cast<ULong>(mkdata::kRafAirfieldZ - 20000 + i * 10000);
@@ -350,6 +352,20 @@ TEST_F(MkdataTest, TheAirfieldObjectAddsLoadBesideNorthfold) {
   }
   // The hut's shape is one the tree holds.
   EXPECT_TRUE(fs::exists(root_ / builtin_shape_files::ShapePath(mkdata::kSampleHutShape)));
+  // The character names the tree's model, whose entry waits for a device.
+  const ULong cx = static_cast<ULong>(mkdata::kRafAirfieldX + mkdata::kSampleCharacterEast);
+  const ULong cz = static_cast<ULong>(mkdata::kRafAirfieldZ - 20000);
+  const CharAnimObjectAdd* character = nullptr;
+  for (ObjectAdd* o = ObjectAddsAt(cx, cz); o != nullptr; o = o->next) {
+    if (o->x == cx && o->z == cz) character = dynamic_cast<const CharAnimObjectAdd*>(o);
+  }
+  ASSERT_NE(character, nullptr);
+  EXPECT_EQ(character->model, mkdata::kSampleCharacterName);
+  ASSERT_EQ(animated_models::Count(), 1);
+  EXPECT_EQ(character->shape, 0u);
+  EXPECT_EQ(animated_models::Entry(0)->name, mkdata::kSampleCharacterName);
+  EXPECT_EQ(animated_models::FindModelFile(mkdata::kSampleCharacterName),
+            (root_ / mkdata::kSampleCharacterPath).string());
   object_adds::ResetForTests();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine3d/object_adds.h"
+#include "sample_character.h"
 #include "sample_missions.h"
 
 namespace mkdata {
@@ -22,6 +23,12 @@ std::string SampleObjectAddsText() {
                         object_adds::ORIGIN_NEW, false);
     hut.Write(f);
   }
+  // The sample character stands in front of the first hut.
+  const CharAnimObjectAdd character(static_cast<ULong>(kRafAirfieldX + kSampleCharacterEast),
+                                    static_cast<ULong>(kRafAirfieldZ - 20000), 0, 270.0f,
+                                    kSampleCharacterName, " the sample character",
+                                    object_adds::ORIGIN_NEW, false);
+  character.Write(f);
   std::fclose(f);
   std::string text(buffer, size);
   std::free(buffer);

@@ -1,6 +1,7 @@
 #pragma once
 // The sample object adds: "ObjectAdds/airfield.txt", a row of Nissen huts standing east of
-// Northfold's runway, written through the object adds' own line writer.
+// Northfold's runway and the sample character beside them, written through the object adds' own
+// line writers.
 
 #include <string>
 
@@ -13,7 +14,10 @@ constexpr ULong kSampleHutShape = 81;
 constexpr SLong kSampleHutsEast = 8000;
 constexpr int kSampleHutCount = 4;
 
-// The file's text: a comment line, then one OBJECT_ADD line a hut.
+// Where the sample character stands (a CHAR_ANIM_ADD line), just short of the first hut.
+constexpr SLong kSampleCharacterEast = kSampleHutsEast - 1000;
+
+// The file's text: a comment line, one OBJECT_ADD line a hut, then the character's line.
 std::string SampleObjectAddsText();
 
 }  // namespace mkdata

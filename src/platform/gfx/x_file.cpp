@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace gfx {
 
@@ -280,7 +281,8 @@ bool Is(const Node& n, const char* type) {
 }
 
 struct Reader {
-  std::vector<const Node*> namedMaterials;
+  // The first material of each name.
+  std::unordered_map<std::string, const Node*> namedMaterials;
   std::string error;
 
   bool Fail(const std::string& message) {
@@ -329,14 +331,15 @@ struct Reader {
       if (!ReadMaterial(child, m)) return false;
       mesh.materials.push_back(std::move(m));
     }
+    // Past the count nothing more is kept, so nothing more is read: a list of many references
+    // costs no more than its count.
     for (const std::string& ref : n.refs) {
-      for (const Node* named : namedMaterials) {
-        if (named->name != ref) continue;
-        XMaterial m;
-        if (!ReadMaterial(*named, m)) return false;
-        mesh.materials.push_back(std::move(m));
-        break;
-      }
+      if (mesh.materials.size() >= materials) break;
+      const auto named = namedMaterials.find(ref);
+      if (named == namedMaterials.end()) continue;
+      XMaterial m;
+      if (!ReadMaterial(*named->second, m)) return false;
+      mesh.materials.push_back(std::move(m));
     }
     if (mesh.materials.size() < materials) return Fail("a material list lacks materials");
     mesh.materials.resize(materials);
@@ -503,7 +506,7 @@ bool ReadXFile(std::string_view text, XFileData& out, std::string* error) {
 
   Reader reader;
   for (const Node& n : nodes) {
-    if (Is(n, "Material") && !n.name.empty()) reader.namedMaterials.push_back(&n);
+    if (Is(n, "Material") && !n.name.empty()) reader.namedMaterials.emplace(n.name, &n);
   }
   for (const Node& n : nodes) {
     if (Is(n, "Frame")) {
