@@ -45,8 +45,11 @@ TEST_F(SoundSamples, HighQualityReadsTheSecondSet) {
 TEST_F(SoundSamples, FmtAsFifthChunkPlaysAtTheBaseRate) {
   std::vector<UByte> file = soundtest::WaveFile(8000, soundtest::ToneBytes(500));
   // Four chunks before "fmt ".
+  static constexpr UByte kJunkChunk[] = {'j', 'u', 'n', 'k', 2, 0, 0, 0, 9, 9};
   std::vector<UByte> junk;
-  for (int i = 0; i < 4; ++i) junk.insert(junk.end(), {'j', 'u', 'n', 'k', 2, 0, 0, 0, 9, 9});
+  for (int i = 0; i < 4; ++i) {
+    for (UByte b : kJunkChunk) junk.push_back(b);
+  }
   file.insert(file.begin() + 12, junk.begin(), junk.end());
   AddSample(0x7302, file);
   Open(0);
