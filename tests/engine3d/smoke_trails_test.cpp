@@ -13,6 +13,7 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/draw_list.h"
+#include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/smoke_trails.h"
 #include "shape_stream_fixture.h"
 #include "sim/transients/trail_state.h"
@@ -20,6 +21,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/views_hooks.h"
+#include "world/world_sectors.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ using shape_code::doretno;
 constexpr ShapeNum kStSmoker = 2;    // trail class 1, one record: a smoke launcher at its origin
 constexpr ShapeNum kStAircraft = 3;  // trail class 1, AnimType 1: trail launchers at x -200, -180
 constexpr ShapeNum kStEngine = 4;    // trail class 1, AnimType 1: engine smoke, then a fuel trail
+constexpr ShapeNum kStSmokeSource = 6;  // AnimType 11, trail class 2: a smoke column
 constexpr UByte kStFuel = 0x80;
 constexpr UByte kStEngineSmoke = 0x88;
 constexpr UWord kStEngineDamage = 150;
@@ -105,7 +108,8 @@ class SmokeTrails : public ShapeStreamTest {
              {kStEngine, StShapeOf(1, 0x1000,
                                    {{kStEngineSmoke, -100, 0x80, 200, kStEngineDamage},
                                     {kStFuel, 100, 0xFF, 0, 0}})},
-             {5, StShapeOf(1, 0, {{kStFuel, 100, 0, 0, 0}})}});
+             {5, StShapeOf(1, 0, {{kStFuel, 100, 0, 0, 0}})},
+             {kStSmokeSource, StShapeOf(11, 0x2000, {{kStFuel, 0, 0, 0, 0}})}});
     stClock = &clock;
     st::SetTrailClock({&StNow, &StFrameTime});
     st::SetTrailsView(true);
@@ -592,5 +596,37 @@ TEST_F(SmokeTrails, ItemAnimationReachesTheTrails) {
   EXPECT_TRUE(points[1].Attached());
 
   stEffects = nullptr;
+  animate_item::ResetForTests();
+}
+
+TEST_F(SmokeTrails, SmokeSourceGetsATrailSlotOnTheMoveCycle) {
+  animate_item::ResetForTests();
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  SetEngine3dHooks(hooks);
+  MobileItem source;
+  source.shape = kStSmokeSource;
+  source.World = Coords3D{2000000, 0, 2000000};
+  ASSERT_GT(animation_data::AllocAnimData(&source), 20);
+  ThreeDObject o;
+  o.kind = ThreeDObject::KIND_ROTATED;
+  o.it = &source;
+  o.shape = kStSmokeSource;
+  o.animData = source.Anim.At(0);
+  o.animSize = static_cast<SLong>(source.Anim.Size());
+  Common3d::AnimateItem(o, nullptr);
+  World world;
+  EXPECT_EQ(animate_item::RunQueuedItemLaunches(world), 1);
+  const UByte* record = source.Anim.At(1);
+  const SLong slot = Handle(record);
+  ASSERT_GT(slot, 0);
+  EXPECT_TRUE(st::Slot(slot).InUse());
+  EXPECT_EQ(record[5], kStFuel);
+  EXPECT_EQ(record[2] | (record[3] << 8), 0xFFFF);  // pitch -1
+  // With its slot the source asks for nothing more, and its column counts down in the slot.
+  Common3d::AnimateItem(o, nullptr);
+  EXPECT_TRUE(animate_item::QueuedLaunches().empty());
+  EXPECT_EQ(st::Slot(slot).ref[0], source.World.X);
+  source.ReleaseAnim();
   animate_item::ResetForTests();
 }
