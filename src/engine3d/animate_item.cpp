@@ -439,9 +439,15 @@ SLong RunQueuedItemLaunches(World& world) {
         if (record == nullptr) break;
         const SWord handle = static_cast<SWord>(record[0] | (record[1] << 8));
         if (handle != 0) break;
-        GetEngine3dHooks().initTrailLauncher(l.it, record, 0, 100, LT_FUEL);
+        const Engine3dHooks& engine = GetEngine3dHooks();
+        engine.initTrailLauncher(l.it, record, 0, 100, LT_FUEL);
         record[launcher_record::PITCH] = 0xFF;
         record[launcher_record::PITCH + 1] = 0xFF;
+        // The record takes a slot of the trail table (none without a view or with it full):
+        // without one the source would ask again every frame and never smoke.
+        const SLong slot = engine.startTrail(l.it, record, 0, 0, 100);
+        record[0] = static_cast<UByte>(slot);
+        record[1] = static_cast<UByte>(slot >> 8);
         break;
       }
       case QueuedLaunch::kReleaseSmoke:

@@ -38,14 +38,14 @@ void FillEngine3dHooks(Engine3dHooks& hooks) {
   hooks.raiseGearOfFlyingAircraft = &animation_data::RaiseGearOfFlyingAircraft;
   // The aircraft the player flies gets the cockpit block.
   hooks.registerPlayerAircraft = &animation_data::ExtendToCockpitAnim;
+  // The per-frame item animation reaches the trail table through its own calls.
+  smoke_trails::InstallAnimationTrailCalls();
   hooks.stopItemTrails = &smoke_trails::StopItemTrails;
   hooks.processTrailReleases = &smoke_trails::ProcessTrailReleases;
   hooks.clearAllTrails = &smoke_trails::ClearAllTrails;
   hooks.initTrailLauncher = &smoke_trails::InitTrailLauncher;
   hooks.startTrail = &smoke_trails::StartTrail;
-  hooks.emitTrailPoint = [](item* owner, UByte* record, SLong kind) {
-    smoke_trails::EmitTrailPoint(owner, record, kind, true);
-  };
+  hooks.emitTrailPoint = &smoke_trails::EmitTransientTrail;
   hooks.setTrailsView = &smoke_trails::SetTrailsView;
   hooks.stopLostWingTrails = [](item* it, SLong) { smoke_trails::StopLostWingTrails(it); };
   hooks.trailSlots = [] { return smoke_trails::TABLE_SLOTS; };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/error_reporter.h"
+#include "engine3d/animate_item.h"
 #include "engine3d/contact_points.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/launchers.h"
@@ -847,6 +848,42 @@ void EmitTrailPoint(item* it, UByte* record, SLong kindRow, bool mainEmitter) {
       AddTrailPoint(next, at.X, at.Y, at.Z, kind.life, kind.extra);
     }
   }
+}
+
+void EmitTransientTrail(item* it, UByte* record, SLong kindRow) {
+  if (it == nullptr || record == nullptr || !IsTrailType(record[kRecordType])) return;
+  if (GetS16(record + kRecordHandle) <= 0) return;
+  if (kindRow < 0) {
+    const ShapeLauncher* entry =
+        launchers::GetLauncherPos(it->shape, record[kRecordEntry] & kEntryIndex);
+    kindRow = 0;
+    if (entry != nullptr) {
+      UByte type = record[kRecordType];
+      kindRow = ChooseKind(it, *entry, type);
+      if (kindRow < 0) return;
+    }
+  }
+  EmitTrailPoint(it, record, kindRow, true);
+}
+
+SWord* SmokeColumnCountdown(SLong handle, const Coords3D& position) {
+  if (handle <= 0 || handle >= TABLE_SLOTS) return nullptr;
+  TrailSlot& s = *SlotAt(handle);
+  if (!s.InUse()) return nullptr;
+  s.ref[0] = position.X;
+  s.ref[1] = position.Y;
+  s.ref[2] = position.Z;
+  return &s.countdown;
+}
+
+void InstallAnimationTrailCalls() {
+  animate_item::TrailCalls& calls = animate_item::Trails();
+  calls.setEmitterLive = &SetEmitterLive;
+  // A trail item's handed-over points are aged and drawn with every other trail by DrawTrails
+  // after the item pass: nothing to do per item.
+  calls.updateTrailItem = [](item*) {};
+  calls.updateItemEffectTrails = &UpdateItemEffectTrails;
+  calls.smokeColumnCountdown = &SmokeColumnCountdown;
 }
 
 void EmitAircraftTrails(item* it) {

@@ -193,6 +193,15 @@ void EndTrails();
 // The emitter: one call of the launcher record's emission with the kind row; mainEmitter
 // counts the record's remaining duration down by one.
 void EmitTrailPoint(item* it, UByte* record, SLong kindRow, bool mainEmitter);
+// The emitter of a moving transient: a kind row of the table, or below 0 the row its launcher
+// entry's trail rule names (row 0 for a shape without the entry; no point for a rule that
+// gives none). The record's duration counts down.
+void EmitTransientTrail(item* it, UByte* record, SLong kindRow);
+// The smoke column's side: the slot of a live handle gets the item's position as its reference
+// and answers its emission countdown; null for a handle without a slot in use.
+SWord* SmokeColumnCountdown(SLong handle, const Coords3D& position);
+// The per-frame animation's trail calls (animate_item::Trails) made over this table.
+void InstallAnimationTrailCalls();
 // The aircraft emitter (replays): the kind of each trail record chosen from its launcher entry
 // and damage, then EmitTrailPoint.
 void EmitAircraftTrails(item* it);

@@ -193,7 +193,8 @@ struct Engine3dHooks {
   SLong (*startTrail)(item* owner, UByte* record, SLong a, SLong b,
                       SLong c) = [](item*, UByte*, SLong, SLong, SLong) { return SLong{0}; };
   // The trail emitter of a moving transient: its trail launcher record drops a point of the
-  // trail kind (a row of the kind table) where its launcher is now.
+  // trail kind (a row of the kind table; below 0 the row its launcher entry names) where its
+  // launcher is now.
   void (*emitTrailPoint)(item* owner, UByte* record, SLong kind) = [](item*, UByte*, SLong) {};
   // FindShelter: the nearest shelter of a man's sector; false when there is none.
   bool (*findShelter)(item* man, Coords3D& point) = [](item*, Coords3D&) { return false; };

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "core/error_reporter.h"
+#include "engine3d/animate_item.h"
 #include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
+#include "engine3d/draw_list.h"
+#include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/smoke_trails.h"
 #include "shape_stream_fixture.h"
 #include "sim/transients/trail_state.h"
@@ -18,6 +21,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/views_hooks.h"
+#include "world/world_sectors.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ using shape_code::doretno;
 constexpr ShapeNum kStSmoker = 2;    // trail class 1, one record: a smoke launcher at its origin
 constexpr ShapeNum kStAircraft = 3;  // trail class 1, AnimType 1: trail launchers at x -200, -180
 constexpr ShapeNum kStEngine = 4;    // trail class 1, AnimType 1: engine smoke, then a fuel trail
+constexpr ShapeNum kStSmokeSource = 6;  // AnimType 11, trail class 2: a smoke column
 constexpr UByte kStFuel = 0x80;
 constexpr UByte kStEngineSmoke = 0x88;
 constexpr UWord kStEngineDamage = 150;
@@ -103,7 +108,8 @@ class SmokeTrails : public ShapeStreamTest {
              {kStEngine, StShapeOf(1, 0x1000,
                                    {{kStEngineSmoke, -100, 0x80, 200, kStEngineDamage},
                                     {kStFuel, 100, 0xFF, 0, 0}})},
-             {5, StShapeOf(1, 0, {{kStFuel, 100, 0, 0, 0}})}});
+             {5, StShapeOf(1, 0, {{kStFuel, 100, 0, 0, 0}})},
+             {kStSmokeSource, StShapeOf(11, 0x2000, {{kStFuel, 0, 0, 0, 0}})}});
     stClock = &clock;
     st::SetTrailClock({&StNow, &StFrameTime});
     st::SetTrailsView(true);
@@ -500,3 +506,127 @@ TEST_F(SmokeTrails, ParticleTrailsFollowTheDamageOfTheirLaunchers) {
 }
 
 }  // namespace
+
+TEST_F(SmokeTrails, TransientEmitterTakesTheKindItsLauncherEntryNames) {
+  // The smoker's entry has rule 0: kind row 0, its life and extra value in every point.
+  UByte* record = SmokerRecord(32000);
+  const SLong slot = Handle(record);
+  ASSERT_GT(slot, 0);
+  st::EmitTransientTrail(&smoker, record, -1);
+  smoker.World.X += 500;
+  st::EmitTransientTrail(&smoker, record, -1);
+  const std::vector<st::TrailPoint> points = st::Points(slot);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].x, smoker.World.X);
+  EXPECT_EQ(points[0].InitialLife(), st::KindRow(0).life);
+  EXPECT_EQ(st::Slot(slot).kind, 0);
+  // The main emitter counts the record's duration down, once a move.
+  EXPECT_EQ(record[10] | (record[11] << 8), 32000 - 2);
+
+  // Engine smoke on an item that is no aircraft: its rule (bit 7) gives no trail, no point.
+  MobileItem engine;
+  engine.shape = kStEngine;
+  engine.World = smoker.World;
+  ASSERT_GT(animation_data::AllocAnimData(&engine), 40);
+  UByte* smoke = engine.Anim.At(1);
+  std::fill(smoke, smoke + 20, UByte{0});
+  st::InitTrailLauncher(&engine, smoke, 0, -1, kStEngineSmoke);
+  const SLong other = st::AllocTrail(&engine);
+  ASSERT_GT(other, 0);
+  smoke[0] = static_cast<UByte>(other);
+  st::EmitTransientTrail(&engine, smoke, -1);
+  EXPECT_EQ(st::Slot(other).Count(), 0);
+  // Without a slot nothing is emitted either.
+  smoke[0] = 0;
+  st::EmitTransientTrail(&engine, smoke, 0);
+  EXPECT_EQ(st::Slot(other).Count(), 0);
+  engine.ReleaseAnim();
+}
+
+TEST_F(SmokeTrails, SmokeColumnSetsTheSlotsReferenceAndAnswersItsCountdown) {
+  const SLong slot = st::AllocTrail(&smoker);
+  ASSERT_GT(slot, 0);
+  const Coords3D at{123456, 789, 654321};
+  SWord* countdown = st::SmokeColumnCountdown(slot, at);
+  ASSERT_NE(countdown, nullptr);
+  EXPECT_EQ(countdown, &st::Slot(slot).countdown);
+  EXPECT_EQ(st::Slot(slot).ref[0], at.X);
+  EXPECT_EQ(st::Slot(slot).ref[1], at.Y);
+  EXPECT_EQ(st::Slot(slot).ref[2], at.Z);
+  // No slot in use, or a handle outside the table: nothing to count down.
+  EXPECT_EQ(st::SmokeColumnCountdown(slot + 1, at), nullptr);
+  EXPECT_EQ(st::SmokeColumnCountdown(0, at), nullptr);
+  EXPECT_EQ(st::SmokeColumnCountdown(-slot, at), nullptr);
+  EXPECT_EQ(st::SmokeColumnCountdown(st::TABLE_SLOTS, at), nullptr);
+}
+
+TEST_F(SmokeTrails, ItemAnimationReachesTheTrails) {
+  std::vector<StEffect> effects;
+  stEffects = &effects;
+  ViewsHooks views = GetViewsHooks();
+  views.itemEffectTrail = &StItemEffect;
+  SetViewsHooks(views);
+  animate_item::ResetForTests();
+  st::InstallAnimationTrailCalls();
+
+  // A trail fed by its emitter: after the frame's animation, its second point is attached.
+  UByte* record = SmokerRecord();
+  const SLong slot = Handle(record);
+  st::EmitTrailPoint(&smoker, record, 0, true);
+  smoker.World.X += 500;
+  st::EmitTrailPoint(&smoker, record, 0, true);
+  st::SetEmitterLive(false);
+
+  ThreeDObject o;
+  o.kind = ThreeDObject::KIND_ROTATED;
+  o.it = &smoker;
+  o.shape = kStSmoker;
+  o.animData = smoker.Anim.At(0);
+  o.animSize = static_cast<SLong>(smoker.Anim.Size());
+  Common3d::AnimateItem(o, nullptr);
+  // The smoker's shape is of trail class 1: its trail record's particle effect is placed.
+  ASSERT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0].slot, 0);
+  EXPECT_EQ(effects[0].name, "$TrailFuel");
+  EXPECT_EQ(effects[0].at.X, smoker.World.X);
+  st::UpdateTrail(slot, 0, false, false);
+  const std::vector<st::TrailPoint> points = st::Points(slot);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_FALSE(points[0].Attached());
+  EXPECT_TRUE(points[1].Attached());
+
+  stEffects = nullptr;
+  animate_item::ResetForTests();
+}
+
+TEST_F(SmokeTrails, SmokeSourceGetsATrailSlotOnTheMoveCycle) {
+  animate_item::ResetForTests();
+  Engine3dHooks hooks;
+  engine3d::FillEngine3dHooks(hooks);
+  SetEngine3dHooks(hooks);
+  MobileItem source;
+  source.shape = kStSmokeSource;
+  source.World = Coords3D{2000000, 0, 2000000};
+  ASSERT_GT(animation_data::AllocAnimData(&source), 20);
+  ThreeDObject o;
+  o.kind = ThreeDObject::KIND_ROTATED;
+  o.it = &source;
+  o.shape = kStSmokeSource;
+  o.animData = source.Anim.At(0);
+  o.animSize = static_cast<SLong>(source.Anim.Size());
+  Common3d::AnimateItem(o, nullptr);
+  World world;
+  EXPECT_EQ(animate_item::RunQueuedItemLaunches(world), 1);
+  const UByte* record = source.Anim.At(1);
+  const SLong slot = Handle(record);
+  ASSERT_GT(slot, 0);
+  EXPECT_TRUE(st::Slot(slot).InUse());
+  EXPECT_EQ(record[5], kStFuel);
+  EXPECT_EQ(record[2] | (record[3] << 8), 0xFFFF);  // pitch -1
+  // With its slot the source asks for nothing more, and its column counts down in the slot.
+  Common3d::AnimateItem(o, nullptr);
+  EXPECT_TRUE(animate_item::QueuedLaunches().empty());
+  EXPECT_EQ(st::Slot(slot).ref[0], source.World.X);
+  source.ReleaseAnim();
+  animate_item::ResetForTests();
+}

@@ -54,6 +54,7 @@
 #include "world/target_damage.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
+#include "views/overlay.h"
 #include "views/particle_system.h"
 #include "views/views_hooks_install.h"
 #include "world/vehicle_types.h"
@@ -675,6 +676,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     std::fflush(out);
     ClearUIDTable();
   }
+  // The overlay keeps the library it drew with: it goes with the master, so the overlay lets go
+  // first (a second run in this process would otherwise ask the freed one for its screen size).
+  OverLay::SetScreen(nullptr, nullptr);
   Master_3d.Destroy();
   device.Close();
   // And what the flight and the shut-down reported.

@@ -132,7 +132,8 @@ void BurningObjectStep(BurningRecord& record) {
   const SLong halfX = SLong{header->halfX} * 16;
   const SLong halfZ = SLong{header->halfZ} * 16;
   const UWord r = generated_objects::Rnd();
-  if (r > kEffectChance) {
+  // Read as a signed value: only 0x4001-0x7FFF throw something (a quarter of the draws).
+  if (static_cast<SWord>(r) > static_cast<SWord>(kEffectChance)) {
     BurningLaunch launch;
     launch.it = &it;
     launch.spark = r == kSparkValue;

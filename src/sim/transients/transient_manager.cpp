@@ -354,6 +354,31 @@ void TransientManager::FreeDeadList() {
   deadtail_ = nullptr;
 }
 
+namespace {
+
+// A live transient's trail launchers drop a point where it has moved to (the kind from each
+// launcher entry). The first record is the one a launch makes a trail launcher, whatever the
+// head counts. Records beyond the block, and those without a slot, are left alone.
+void EmitTransientTrails(TransientItem& t) {
+  if (t.Anim.IsNull()) return;
+  const UByte* head = anim_block::ByteAt(t, 0);
+  if (head == nullptr) return;
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  const size_t records = std::max<size_t>(*head & 0x07, 1);
+  for (size_t i = 0; i < records; ++i) {
+    const size_t at = anim_block::kFirstRecord + i * anim_block::kRecordSize;
+    if (!t.Anim.Holds(at, anim_block::kRecordSize)) break;
+    UByte* record = t.Anim.At(at);
+    if ((record[anim_block::kRecordType] & 0xF0) != 0x80) continue;
+    const SWord handle = static_cast<SWord>(record[anim_block::kRecordHandle] |
+                                            (record[anim_block::kRecordHandle + 1] << 8));
+    if (handle <= 0) continue;
+    engine.emitTrailPoint(&t, record, -1);
+  }
+}
+
+}  // namespace
+
 void TransientManager::MoveAllTransients(World& world) {
   walkworld_ = &world;
   const ViewsHooks& views = GetViewsHooks();
@@ -363,6 +388,7 @@ void TransientManager::MoveAllTransients(World& world) {
     TransientItem* next = t->nexttrans;
     if (t->MoveCode() != MOBILE_KILLED) {
       MoveTransItem(*t, world);
+      if (t->MoveCode() != MOBILE_KILLED) EmitTransientTrails(*t);
       if (t->sectorworld != nullptr) {
         const UWord now = SectorOfItem(t);
         if (now != t->sectornumber) {

@@ -191,6 +191,25 @@ TEST_F(GeneratedObjectsTest, ABurningObjectQueuesItsLaunchesWithoutTouchingTheMo
   EXPECT_EQ(RunQueuedBurningLaunches(world), 0);
 }
 
+TEST_F(GeneratedObjectsTest, ABurningObjectThrowsOnAQuarterOfItsTurns) {
+  // The chance is a signed draw above 0x4000 (0x4001-0x7FFF): about one turn in four, not the
+  // three in four that an unsigned reading of the draw would give.
+  SetFrameTime(4);
+  HeadingItem house;
+  house.World = {1 << 22, 500, 1 << 22};
+  BurningRecord record{&house, 0};
+  constexpr int kTurns = 2000;
+  size_t launches = 0;
+  for (int i = 0; i < kTurns; ++i) {
+    record.countdown = 0;
+    BurningObjectStep(record);
+    launches += generated_objects::QueuedLaunches();
+    generated_objects::DropQueuedLaunches();
+  }
+  EXPECT_GT(launches, kTurns * 15 / 100);
+  EXPECT_LT(launches, kTurns * 35 / 100);
+}
+
 TEST_F(GeneratedObjectsTest, AKilledTransientsQueuedLaunchesGoWithItNotAfterIt) {
   // Two burning transients queue their launches on the draw side; one is killed by the move
   // cycle and freed by the flush: its launches leave the queue with it, the other's still run.

@@ -233,6 +233,49 @@ TEST(Helpers, StartTransientTrailMarksTheFirstLauncherRecordAndKeepsTheHandle) {
   EXPECT_EQ(starts, 1);
 }
 
+TEST(Helpers, MovedTransientDropsAPointOfItsTrailEachMove) {
+  Scene scene;
+  struct Emitted {
+    const item* owner;
+    const UByte* record;
+    SLong kind;
+  };
+  static std::vector<Emitted> emitted;
+  emitted.clear();
+  Engine3dHooks engine = FakeEngine();
+  engine.initTrailLauncher = [](item*, UByte* record, SLong, SLong, UByte type) {
+    record[0] = 0;
+    record[1] = 0;
+    record[5] = type;
+  };
+  engine.startTrail = [](item*, UByte*, SLong, SLong, SLong) { return SLong{7}; };
+  engine.emitTrailPoint = [](item* owner, UByte* record, SLong kind) {
+    emitted.push_back({owner, record, kind});
+  };
+  SetEngine3dHooks(engine);
+  ShapeHeader trailShape;
+  trailShape.firstWord = 0x1000 | PLUME2;
+  Shapes()[PLUME2] = trailShape;
+  TransientItem* smoking = LaunchTransient(scene.Truck(), PLUME2, 350, MOBILE_STATIONARY);
+  StartTransientTrail(*smoking, 128, 32000, 0, 0, 100);
+  // Without a trail slot, or with a trail item's handed-over handle, nothing is dropped.
+  TransientItem* plain = LaunchTransient(scene.Truck(), PLUME2, 350, MOBILE_STATIONARY);
+  TransientItem* holder = LaunchTransient(scene.Truck(), PLUME2, 350, MOBILE_STATIONARY);
+  StartTransientTrail(*holder, 128, 32000, 0, 0, 100);
+  holder->Anim.At(1)[0] = 0xF9;  // -7
+  holder->Anim.At(1)[1] = 0xFF;
+  World world;
+  Transient_Manager.MoveAllTransients(world);
+  Transient_Manager.MoveAllTransients(world);
+  ASSERT_EQ(emitted.size(), 2u);
+  for (const Emitted& e : emitted) {
+    EXPECT_EQ(e.owner, smoking);
+    EXPECT_EQ(e.record, smoking->Anim.At(1));
+    EXPECT_LT(e.kind, 0);  // the kind its launcher entry names
+  }
+  (void)plain;
+}
+
 // ---- Records from multiplayer and replay ----
 
 TransientPacketRecord GoodRecord() {
