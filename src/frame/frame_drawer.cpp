@@ -21,6 +21,7 @@
 #include "render/renderer.h"
 #include "sim/host/master_3d.h"
 #include "sim/player/manual_pilot.h"
+#include "views/cockpit_controls.h"
 #include "views/overlay_frame.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
@@ -273,13 +274,17 @@ void Draw3d::DrawFrame(CLib3D* lib, ViewPoint* v, World* w) {
   const SLong mode = v->mapFlags;
   if (mode == 0) {
     DrawNormalView();
-  } else if ((mode & 2) != 0) {
-    // A view made during replay playback: the replay frame, whatever the map bit says.
-    DrawReplayView();
-  } else if (OverLay::MapZoom()) {
-    DrawMap3DView();
   } else {
-    DrawMapView();
+    // No cockpit under the mouse in these frames: a grab would outlive the gesture.
+    Cockpit_Controls.ResetDrag();
+    if ((mode & 2) != 0) {
+      // A view made during replay playback: the replay frame, whatever the map bit says.
+      DrawReplayView();
+    } else if (OverLay::MapZoom()) {
+      DrawMap3DView();
+    } else {
+      DrawMapView();
+    }
   }
   lib->ResetRenderer();
 }

@@ -15,6 +15,7 @@
 #include "landscape/land_texture_grid.h"
 #include "landscape/landscape_frame.h"
 #include "render/lib3d.h"
+#include "views/cockpit_controls.h"
 #include "views/overlay_frame.h"
 #include "world/aircraft_helpers.h"
 #include "world/campaign_hooks.h"
@@ -103,6 +104,8 @@ void Draw3d::StartSession(CLib3D* lib, ViewPoint* v) {
     shapeRanges[i] = high < low ? ShapeRange{} : ShapeRange{low, high};
   }
   common3d_frame::StartSessionCamera();
+  // A grab left from the last session would drag a lever the player no longer holds.
+  Cockpit_Controls.ResetDrag();
   dummy.Status.flags = 0;
   dummy.SGT = 0;
 

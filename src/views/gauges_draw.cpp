@@ -13,6 +13,7 @@
 #include "render/image_map_table.h"
 #include "render/lib3d.h"
 #include "render/lib3d_records.h"
+#include "render/renderer.h"
 #include "views/gauges.h"
 #include "views/overlay.h"
 #include "views/overlay_state.h"
@@ -121,6 +122,14 @@ void TurnedQuad(const GaugeFrame& f, ImageMap* image, float cx, float cy, float 
   const float dax = ax / halfW;
   const float day = -ay / halfH;
   f.lib->DrawQuad(&material, &p, &q, &dax, &day, &dax, &day, u0, v0, u1, v1);
+}
+
+// Draws what is queued so far. The render lists sort opaque polygons by texture and keep no
+// order among polygons of one depth: a layer that must cover the ones before it (a needle over
+// its face) is queued only after they are drawn.
+void DrawnSoFar() {
+  Renderer* renderer = TheRenderer();
+  if (renderer != nullptr && renderer->Device() != nullptr) renderer->FlushRenderLists(1);
 }
 
 // An image over a rectangle, whole.
@@ -242,7 +251,9 @@ void DrawHorizon(const Gauge2D& g, float pitch, float roll, const GaugeFrame& f,
     TurnedQuad(f, strip, r.x + r.w * 0.5f, r.y + r.h * 0.5f, r.w, r.h, -roll * 57.29578f, 0, top, w,
                top + h / 2);
   }
+  DrawnSoFar();
   ImageOver(f, g.Needle1BitmapNumber(), r);
+  DrawnSoFar();
   ImageOver(f, g.GaugeFaceBitmapNumber(), r);
 }
 
@@ -258,6 +269,7 @@ void DrawSlider(const Gauge2D& g, float c1, const GaugeFrame& f, const Rect& r) 
   } else {
     window.y -= move * sy;
   }
+  DrawnSoFar();
   ImageOver(f, g.Needle1BitmapNumber(), window);
 }
 
@@ -269,6 +281,8 @@ void DrawRadar(const Gauge2D& g, const GaugeFrame& f) {
   const float w = static_cast<float>(g.GaugeWidth) * sx;
   const float h = static_cast<float>(g.GaugeHeight) * sh;
   ImageOver(f, g.GaugeFaceBitmapNumber(), Rect{x, y, 2 * w, 2 * w});
+  // The marks are lines, which the lists draw before polygons.
+  DrawnSoFar();
   if (f.view != nullptr) {
     static SLong positions[3 * kMostRadarAircraft];
     static UByte enemy[kMostRadarAircraft];
@@ -340,10 +354,12 @@ void DrawGauge(const Gauge2D& g, float value1, float value2, const GaugeFrame& f
   switch (g.GaugeType) {
     case kTypeDial:
       ImageOver(f, g.GaugeFaceBitmapNumber(), r);
+      DrawnSoFar();
       Needle(f, r, g.Needle1BitmapNumber(), g.NeedleMapIndex1,
              g.RotationScaler1 * c1 + g.NeedleStartAngle1, g.NeedleSizeScaler1_W,
              g.NeedleSizeScaler1_H, g.NeedleCenterAdj1_X, g.NeedleCenterAdj1_Y);
       if (g.Needle2BitmapNumber() > 0) {
+        DrawnSoFar();
         Needle(f, r, g.Needle2BitmapNumber(), g.NeedleMapIndex2,
                g.RotationScaler2 * c2 + g.NeedleStartAngle2, g.NeedleSizeScaler2_W,
                g.NeedleSizeScaler2_H, g.NeedleCenterAdj2_X, g.NeedleCenterAdj2_Y);
@@ -356,6 +372,7 @@ void DrawGauge(const Gauge2D& g, float value1, float value2, const GaugeFrame& f
       break;
     case kTypeDigital: {
       ImageOver(f, g.GaugeFaceBitmapNumber(), r);
+      DrawnSoFar();
       char text[32];
       const float shown = std::isfinite(c1) ? std::clamp(c1, -2.0e9f, 2.0e9f) : 0.0f;
       std::snprintf(text, sizeof text, "%d", static_cast<int>(shown));

@@ -12,6 +12,7 @@
 #include "platform/input/input_reset.h"
 #include "platform/input/virtual_devices.h"
 #include "support/recording_lib3d.h"
+#include "views/cockpit_controls.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 
@@ -47,6 +48,20 @@ TEST_F(FrameDrawerTest, ModeWordChoosesTheFrameVariant) {
     // Every variant lets go of the lock as often as it takes it.
     EXPECT_EQ(frametest::Instance().locks, frametest::Instance().unlocks);
     EXPECT_FALSE(frame::ViewLocked());
+  }
+}
+
+TEST_F(FrameDrawerTest, OnlyTheNormalFrameKeepsACockpitGrab) {
+  for (const SLong mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    // A throttle held by the mouse.
+    Cockpit_Controls.SetMouse(100, 100, 400, 400);
+    Cockpit_Controls.HoverOrClick(3, true);
+    ASSERT_TRUE(Cockpit_Controls.Active());
+    view_.mapFlags = mode;
+    Draw();
+    EXPECT_EQ(Cockpit_Controls.Active(), mode == 0);
+    Cockpit_Controls.MouseButton(false);
   }
 }
 

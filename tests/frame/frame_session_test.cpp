@@ -7,6 +7,7 @@
 #include "frame/frame_hooks_install.h"
 #include "frame_test_support.h"
 #include "landscape/landscape_frame.h"
+#include "views/cockpit_controls.h"
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 
@@ -87,6 +88,19 @@ TEST_F(FrameTest, SessionStartStampsTheClockAndSetsUpTheFrame) {
   EXPECT_EQ(Draw_3d.normalCount, Draw3d::NORMALS);
   EXPECT_EQ(Draw_3d.view, &view_);
   EXPECT_EQ(Draw_3d.renderer, &lib_);
+}
+
+TEST_F(FrameTest, SessionStartLetsGoOfACockpitGrab) {
+  // A throttle grabbed when the last session ended.
+  Cockpit_Controls.SetMouse(100, 100, 400, 400);
+  Cockpit_Controls.HoverOrClick(3, true);
+  ASSERT_TRUE(Cockpit_Controls.Active());
+  Draw_3d.StartSession(&lib_, &view_);
+  EXPECT_FALSE(Cockpit_Controls.Active());
+  // The button still down moves nothing: the drag starts again only with a new press.
+  Cockpit_Controls.SetMouse(100, 0, 400, 400);
+  Cockpit_Controls.MouseButton(true);
+  EXPECT_EQ(Cockpit_Controls.ReadProportional(3), 0);
 }
 
 // The far grid is placed around the viewer at the session start, before the first frame draws

@@ -108,31 +108,52 @@ TEST_F(GaugesOffscreen, SampleFilesReadWithoutMessages) {
 TEST_F(GaugesOffscreen, DialNeedleLiesOnTheAngleOfItsValue) {
   const Gauge2D* rpm = Find(4);
   ASSERT_NE(rpm, nullptr);
-  // The needle over a face of its own picture (a bar pointing up), so that one texture draws
-  // both in the order given.
-  Gauge2D dial = *rpm;
-  dial.images[0] = dial.images[1];
+  // The sample's face (a dark disc) and needle (white on transparent) are two textures: the
+  // needle shows over the face whatever order the render lists keep.
+  const Gauge2D& dial = *rpm;
+  ASSERT_NE(dial.GaugeFaceBitmapNumber(), dial.Needle1BitmapNumber());
   const float cx = dial.ScreenPosition_X + dial.GaugeWidth / 2.0f;
   const float cy = dial.ScreenPosition_Y + dial.GaugeHeight / 2.0f;
   // 0.1 x rpm - 150 degrees: 2400 rpm points right, 3000 (the limit) down and to the right,
-  // 600 left.
+  // 600 left, 1500 up.
   struct Case {
     float value, angle;
   };
-  for (const Case& c : {Case{2400.0f, 90.0f}, Case{3000.0f, 150.0f}, Case{600.0f, -90.0f}}) {
+  for (const Case& c :
+       {Case{2400.0f, 90.0f}, Case{3000.0f, 150.0f}, Case{600.0f, -90.0f}, Case{1500.0f, 0.0f}}) {
     SCOPED_TRACE(c.value);
     Draw(dial, c.value, 0);
     EXPECT_GT(RayBrightness(cx, cy, c.angle, 8, 30), 400);
-    // Away from the needle and the face's bar (straight up): nothing lit.
-    for (float away : {c.angle + 60.0f, c.angle - 60.0f}) {
-      if (std::fabs(std::remainder(away, 360.0f)) < 30.0f) continue;
-      EXPECT_LT(RayBrightness(cx, cy, away, 8, 30), 100) << away;
+    // Away from the needle: the face's dark disc, drawn.
+    for (float away : {c.angle + 60.0f, c.angle - 60.0f, c.angle + 180.0f}) {
+      const int lit = RayBrightness(cx, cy, away, 8, 30);
+      EXPECT_LT(lit, 150) << away;
+      EXPECT_GT(lit, 40) << away;
     }
   }
-  // 1500 rpm: the needle straight up over the face's bar; below the centre nothing.
-  Draw(dial, 1500, 0);
-  EXPECT_GT(RayBrightness(cx, cy, 0.0f, 8, 30), 400);
-  EXPECT_LT(RayBrightness(cx, cy, 180.0f, 8, 30), 100);
+}
+
+TEST_F(GaugesOffscreen, DigitalReadOutPrintsOverItsFace) {
+  const Gauge2D* speed = Find(3);
+  ASSERT_NE(speed, nullptr);
+  Draw(*speed, 888, 0);
+  // The face is grey; the digits are printed in the display colour (green) over it.
+  int face = 0;
+  int digits = 0;
+  for (int y = speed->ScreenPosition_Y; y < speed->ScreenPosition_Y + speed->GaugeHeight; ++y) {
+    for (int x = speed->ScreenPosition_X; x < speed->ScreenPosition_X + speed->GaugeWidth; ++x) {
+      const uint32_t p = Pixel(x, y);
+      const int red = static_cast<int>((p >> 16) & 0xFF);
+      const int green = static_cast<int>((p >> 8) & 0xFF);
+      if (green > red + 60) {
+        ++digits;
+      } else if (red > 0x30) {
+        ++face;
+      }
+    }
+  }
+  EXPECT_GT(face, speed->GaugeWidth * speed->GaugeHeight / 2);
+  EXPECT_GT(digits, 10);
 }
 
 TEST_F(GaugesOffscreen, SwitchClickPressesItsKeyCommand) {

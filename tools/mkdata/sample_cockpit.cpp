@@ -33,8 +33,7 @@ constexpr GaugeTexture kTextures[] = {
     {".\\2dGauges\\Textures\\radar.dds", "2dGauges/Textures/radar.dds", 0, 0xFF003000},
 };
 
-// A face: a disc of the colour on opaque black (the library draws opaque pictures first and
-// blended ones, the needles, over them); a needle: a bar up the middle from the centre on
+// A face: a disc of the colour on opaque black; a needle: a bar up the middle from the centre on
 // transparent; otherwise the colour all over.
 std::vector<uint32_t> Picture(const GaugeTexture& t) {
   std::vector<uint32_t> argb(kTextureSize * kTextureSize, 0);
