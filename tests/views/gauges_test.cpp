@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,9 @@ TEST(GaugeTextures, NamesCompareWithoutCaseAcrossFiles) {
 
 TEST(GaugeTextures, At256NamesANewOneIsReportedAndGivesZero) {
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(gauges::GaugeTextureNumber(("t" + std::to_string(i)).c_str()), 1024 + i);
+    char name[16];
+    std::snprintf(name, sizeof name, "t%d", i);
+    EXPECT_EQ(gauges::GaugeTextureNumber(name), 1024 + i);
   }
   EXPECT_TRUE(gauges::Messages().empty());
   EXPECT_EQ(gauges::GaugeTextureNumber("one-too-many"), 0);
