@@ -74,7 +74,11 @@ class IntelTest : public ::testing::Test {
     };
     SetCampaignUiHooks(ui);
     ShellHooks shell;
-    shell.stringText = [](SLong id) { return "T" + std::to_string(id); };
+    shell.stringText = [](SLong id) {
+      std::string text = "T";
+      text += std::to_string(id);
+      return text;
+    };
     SetShellHooks(shell);
     Campaign_Packages.state.PlayerSide = 1;
     Campaign::SetField(kChosenGeschwader, -1);
