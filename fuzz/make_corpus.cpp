@@ -1241,8 +1241,9 @@ std::vector<UByte> RadioInput(const std::vector<UByte>& scripts, const std::vect
   std::vector<UByte> out;
   const ULong n = static_cast<ULong>(scripts.size());
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<UByte>(n >> (8 * i)));
-  out.insert(out.end(), scripts.begin(), scripts.end());
-  out.insert(out.end(), voices.begin(), voices.end());
+  out.reserve(4 + scripts.size() + voices.size());
+  for (UByte b : scripts) out.push_back(b);
+  for (UByte b : voices) out.push_back(b);
   return out;
 }
 
