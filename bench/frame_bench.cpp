@@ -86,21 +86,25 @@ void BM_ItemPassAircraft(benchmark::State& state) {
   Draw_3d.world = nullptr;
 }
 
-// Quick mission 1 after its first 25 move cycles, the chase view on the player's aircraft: the
-// whole frame (view, item pass, draw list, shapes through the polygon pipeline, read back).
-void BM_QuickMission1Frame(benchmark::State& state) {
+// Quick mission 1 after its first 25 move cycles, the chase view on the player's aircraft, drawn
+// `state.range(0)` times: the frame's median, maximum and mean times. `afterTick` runs after each
+// move cycle. False when the mission did not run.
+bool FbRunMission1Frames(benchmark::State& state, const char* tag,
+                         void (*afterTick)(World& world)) {
   setenv("LP_NUM_THREADS", "2", 1);
-  testsupport::TempFolder dir("zv_frame_bench_tree");
+  testsupport::TempFolder dir(std::string("zv_frame_bench_") + tag);
   const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
   if (!tree.ok) {
     state.SkipWithError("the sample tree could not be written");
-    return;
+    return false;
   }
-  testsupport::TempFolder shots("zv_frame_bench_shot");
+  testsupport::TempFolder shots(std::string("zv_frame_bench_shot_") + tag);
   std::FILE* sink = std::fopen("/dev/null", "w");
   std::vector<double> frames;
-  const int repeats = static_cast<int>(state.range(0));
+  bool ran = true;
   for (auto _ : state) {
+    // A mission before ran on a device that is gone: the overlay lets go of it.
+    OverLay::SetScreen(nullptr, nullptr);
     simtool::SimOptions options;
     options.dataDir = dir.path();
     options.mission = 1;
@@ -109,19 +113,27 @@ void BM_QuickMission1Frame(benchmark::State& state) {
     options.screenshot = shots.path() + "/frame.png";
     options.screenshotAt = 25;
     options.frameSeconds = &frames;
-    options.frameRepeats = repeats;
+    options.frameRepeats = static_cast<int>(state.range(0));
+    options.afterTick = afterTick;
     if (simtool::RunSim(options, sink, sink) != 0) {
       state.SkipWithError("the mission did not run");
+      ran = false;
       break;
     }
   }
   std::fclose(sink);
-  if (frames.empty()) return;
+  if (frames.empty()) return ran;
   std::sort(frames.begin(), frames.end());
   state.counters["frame_ms_median"] = frames[frames.size() / 2] * 1000.0;
   state.counters["frame_ms_max"] = frames.back() * 1000.0;
   state.counters["frame_ms_mean"] = std::accumulate(frames.begin(), frames.end(), 0.0) /
                                     static_cast<double>(frames.size()) * 1000.0;
+  return ran;
+}
+
+// The whole frame (view, item pass, draw list, shapes through the polygon pipeline, read back).
+void BM_QuickMission1Frame(benchmark::State& state) {
+  FbRunMission1Frames(state, "plain", nullptr);
 }
 BENCHMARK(BM_QuickMission1Frame)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -129,6 +141,9 @@ BENCHMARK(BM_QuickMission1Frame)->Arg(20)->Iterations(1)->Unit(benchmark::kMilli
 SLong FbInstanceClock() {
   return Master_3d.ilist != nullptr ? Master_3d.ilist->clock.load() : 0;
 }
+
+// The trails in use after the last move cycle (the run clears the table at its end).
+SLong fbTrailsInUse = 0;
 
 // After each move cycle every aircraft (as far as the trail table reaches) drops a point of
 // kind-0 smoke from its trail launcher record.
@@ -150,49 +165,20 @@ void FbTrailEveryAircraft(World& world) {
       smoke_trails::EmitTrailPoint(it, record, 0, true);
     }
   }
+  fbTrailsInUse = 0;
+  for (SLong n = 1; n < smoke_trails::TABLE_SLOTS; ++n) {
+    fbTrailsInUse += smoke_trails::Slot(n).InUse() ? 1 : 0;
+  }
 }
 
 // The same frame with every aircraft trailing smoke: the frame drawer's budget (40 ms) holds.
 void BM_QuickMission1FrameTrails(benchmark::State& state) {
-  setenv("LP_NUM_THREADS", "2", 1);
-  testsupport::TempFolder dir("zv_frame_bench_trails");
-  const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
-  if (!tree.ok) {
-    state.SkipWithError("the sample tree could not be written");
-    return;
-  }
-  testsupport::TempFolder shots("zv_frame_bench_trail_shot");
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  std::vector<double> frames;
-  for (auto _ : state) {
-    // The mission before ran on a device that is gone: the overlay lets go of it.
-    OverLay::SetScreen(nullptr, nullptr);
-    smoke_trails::EndTrails();
-    simtool::SimOptions options;
-    options.dataDir = dir.path();
-    options.mission = 1;
-    options.ticks = 26;
-    options.reportEvery = 0;
-    options.screenshot = shots.path() + "/frame.png";
-    options.screenshotAt = 25;
-    options.frameSeconds = &frames;
-    options.frameRepeats = static_cast<int>(state.range(0));
-    options.afterTick = &FbTrailEveryAircraft;
-    if (simtool::RunSim(options, sink, sink) != 0) {
-      state.SkipWithError("the mission did not run");
-      break;
-    }
-  }
-  std::fclose(sink);
-  SLong trails = 0;
-  for (SLong n = 1; n < smoke_trails::TABLE_SLOTS; ++n) trails += smoke_trails::Slot(n).InUse();
+  smoke_trails::EndTrails();
+  fbTrailsInUse = 0;
+  FbRunMission1Frames(state, "trails", &FbTrailEveryAircraft);
   smoke_trails::EndTrails();
   smoke_trails::SetTrailClock({});
-  if (frames.empty()) return;
-  std::sort(frames.begin(), frames.end());
-  state.counters["trails"] = static_cast<double>(trails);
-  state.counters["frame_ms_median"] = frames[frames.size() / 2] * 1000.0;
-  state.counters["frame_ms_max"] = frames.back() * 1000.0;
+  state.counters["trails"] = static_cast<double>(fbTrailsInUse);
 }
 BENCHMARK(BM_QuickMission1FrameTrails)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 // After the mission: the item pass sets the data tree to the builtin shapes' own.
