@@ -17,6 +17,7 @@
 #include "platform/os/paths.h"
 #include "render/animated_model.h"
 #include "sample_character.h"
+#include "support/present_params.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -66,16 +67,7 @@ class AnimatedModelGlTest : public ::testing::Test {
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr) << "no OpenGL context on this machine";
     window_ = CreateHeadlessWindow(kModelWidth, kModelHeight);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kModelWidth;
-    p.BackBufferHeight = kModelHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = testsupport::HeadlessPresentParams(kModelWidth, kModelHeight);
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_.get(),
                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_),
               D3D_OK);

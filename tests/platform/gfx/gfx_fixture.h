@@ -10,6 +10,7 @@
 
 #include "platform/gfx/d3d9_device.h"
 #include "platform/gfx/gl_display.h"
+#include "support/present_params.h"
 
 namespace gfxtest {
 
@@ -76,17 +77,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   static D3DPRESENT_PARAMETERS Params(UINT width, UINT height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    return p;
+    return testsupport::HeadlessPresentParams(width, height);
   }
 
   // The back buffer as ARGB words, row 0 at the top.
