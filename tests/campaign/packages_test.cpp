@@ -24,6 +24,8 @@
 #include "world/info_records.h"
 #include "world/vehicle_manager.h"
 
+#include "package_battlefield.h"
+
 namespace {
 
 using namespace exprs;
@@ -67,21 +69,7 @@ class PackagesTest : public ExprTestBase {
                        const std::vector<std::pair<SLong, SLong>>& route) {
     std::vector<InfoWaypoint> wps;
     for (const auto& [uid, squad] : route) wps.push_back(RouteWaypoint(uid, squad));
-    BfList top;
-    for (std::size_t i = 0; i < leaders.size(); ++i) {
-      InfoAirGrp g(0);
-      g.uid = Val(leaders[i]);
-      g.position = Pos(None(), Xyz(Val(5000), Val(1000), Val(6000)), 1, None());
-      bfwriter::AirGroup(
-          top, g, i == 0 ? std::span<const InfoWaypoint>(wps) : std::span<const InfoWaypoint>());
-    }
-    BOStream out;
-    EXPECT_TRUE(bfwriter::Battlefield(out, "p", top));
-    const std::vector<UByte> bytes = out.Bytes();
-    BfCursor c(std::span<const UByte>(bytes).subspan(2));
-    Persons4 loader;
-    loader.LoadBattlefieldFromMemory(nullptr, c, PACKAGE_BATTLEFIELD_BASE + n, 0);
-    EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    campaigntest::LoadPackageBattlefield(n, leaders, wps);
 
     Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
     p.duty = duty;

@@ -22,6 +22,8 @@
 #include "world/expr_test_support.h"
 #include "world/info_records.h"
 
+#include "package_battlefield.h"
+
 namespace {
 
 using namespace exprs;
@@ -75,18 +77,7 @@ class RoutesTest : public ExprTestBase {
   std::vector<ULong> LoadRoute(int n, const std::vector<WpSpec>& route, UWord leader = 0x1200) {
     std::vector<InfoWaypoint> wps;
     for (const WpSpec& s : route) wps.push_back(MakeWaypoint(s));
-    BfList top;
-    InfoAirGrp g(0);
-    g.uid = Val(leader);
-    g.position = Pos(None(), Xyz(Val(5000), Val(1000), Val(6000)), 1, None());
-    bfwriter::AirGroup(top, g, std::span<const InfoWaypoint>(wps));
-    BOStream out;
-    EXPECT_TRUE(bfwriter::Battlefield(out, "p", top));
-    const std::vector<UByte> bytes = out.Bytes();
-    BfCursor c(std::span<const UByte>(bytes).subspan(2));
-    Persons4 loader;
-    loader.LoadBattlefieldFromMemory(nullptr, c, PACKAGE_BATTLEFIELD_BASE + n, 0);
-    EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+    campaigntest::LoadPackageBattlefield(n, {leader}, wps);
 
     Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
     p.duty = 12;
