@@ -51,6 +51,9 @@ struct ShapeRegisters {
   SLong colour = 0;
   Material material{};
   SLong materialImage = -1;  // image number of the current material; -1: from a colour
+  // The image map table's generation when the current material took its map: a later one
+  // means the map may have been freed.
+  uint32_t materialGeneration = 0;
 
   bool lighting = false;
   // The view lights shapes itself (the renderer detail step is above 0); set per object.

@@ -67,9 +67,10 @@ SLong Texel(const ImageMap& map, size_t index) {
 
 // The material of an image, built when the image differs from the cached one.
 void UseImage(ShapeRegisters& r, UWord image) {
-  if (r.materialImage == image) return;
+  if (r.materialImage == image && r.materialGeneration == Image_Map_Table.Generation()) return;
   r.material.SetImageMaps(Image_Map_Table.GetImageMap(image), nullptr, nullptr);
   r.materialImage = image;
+  r.materialGeneration = Image_Map_Table.Generation();
 }
 
 // 4: current colour from an image and an animation byte.

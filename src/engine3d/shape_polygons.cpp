@@ -105,11 +105,12 @@ const Material& ImageMaterial(ShapeRegisters& r, SWord image, Material& empty) {
     return r.material;
   }
   const SLong number = static_cast<UWord>(image);
-  if (number != r.materialImage) {
+  if (number != r.materialImage || r.materialGeneration != Image_Map_Table.Generation()) {
     r.material = Material{};
     r.material.SetImageMaps(Image_Map_Table.GetImageMap(static_cast<ImageNumber>(number)), nullptr,
                             nullptr);
     r.materialImage = number;
+    r.materialGeneration = Image_Map_Table.Generation();
     return r.material;
   }
   empty = Material{};  // no images, colour word 0xFFFF

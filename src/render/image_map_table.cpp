@@ -87,6 +87,7 @@ ImageMapTable::~ImageMapTable() {
 }
 
 void ImageMapTable::ReleaseEverything() {
+  ++generation_;
   for (ImageMapDirectory& dir : dirs_) {
     for (int i = 0; i < dir.count && dir.maps != nullptr; ++i) {
       if (dir.maps[i] != nullptr) ReleaseImageData(*dir.maps[i]);
@@ -240,6 +241,7 @@ void ImageMapTable::UnLoadImageMaps() {
 void ImageMapTable::UnloadImageMap(int directory, int index) {
   std::unique_ptr<ImageMap>* slot = Slot(directory, index);
   if (slot == nullptr || *slot == nullptr) return;
+  ++generation_;
   ReleaseImageData(**slot);
   slot->reset();
 }

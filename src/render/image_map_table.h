@@ -97,6 +97,9 @@ class ImageMapTable {
   const ImageMapDirectory* Directory(int directory) const;
   int DirectoryCount() const { return directoryCount_; }
   bool SessionRunning() const { return sessionRunning_.load(); }
+  // Moves on whenever a map is freed: a holder of a map pointer that kept the generation it
+  // took the pointer at must look the map up again once the generation differs.
+  uint32_t Generation() const { return generation_.load(); }
   // The map served for a wrong number when directory 0's first slot is empty: 2 x 2 texels of
   // palette entry 0.
   static ImageMap* FallbackMap();
@@ -116,6 +119,7 @@ class ImageMapTable {
   ImageMapDirectory dirs_[kDirectories];
   SWord directoryCount_ = 0;
   std::atomic<bool> sessionRunning_{false};
+  std::atomic<uint32_t> generation_{0};
   bool warnedWrongNumber_ = false;
 };
 

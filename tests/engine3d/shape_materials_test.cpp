@@ -145,6 +145,24 @@ TEST_F(MaterialsTest, CreateIPolyBuildsTheMaterialOnlyForANewImage) {
   EXPECT_EQ(r.materialImage, 5);
 }
 
+TEST_F(MaterialsTest, AMaterialIsBuiltAgainOnceTheImageMapsWereReleased) {
+  // The registers outlive a 3D session; the maps they point to do not.
+  Run([](ShapeWriter& w) { w.Op(op::docreateipolyno).U16(5); });
+  ASSERT_FALSE(r.failed);
+  ASSERT_NE(r.material.maps[0], nullptr);
+  // Every map freed, as a new data tree's directories free them.
+  Image_Map_Table.ResetForTests();
+
+  // Marked as not built: the same image after the release builds the material again, with the
+  // map the table holds now.
+  r.material.maps[0] = nullptr;
+  const ShapeData data = Shape_Table.Get(shapeNumber);
+  Common3d::InterpretShapeCode(r, data.header + DrawStreamOffset(data.header));
+  EXPECT_EQ(r.materialImage, 5);
+  ASSERT_NE(r.material.maps[0], nullptr);
+  EXPECT_EQ(r.material.maps[0], Image_Map_Table.GetImageMap(5));
+}
+
 TEST_F(MaterialsTest, AnimatedTextureChoosesTheFrameImageOrAPlainColourFarAway) {
   struct Case {
     std::string name;

@@ -399,11 +399,18 @@ TEST_F(ImageMapTableTest, OneSlotLoadsOnceAndUnloadsAlone) {
   EXPECT_FALSE(Image_Map_Table.LoadImageMap(1, 40, false));
   EXPECT_FALSE(Image_Map_Table.LoadImageMap(9, 0, false));
   Image_Map_Table.GetImageMap(0x0105);
+  // The generation moves when a map is freed, and only then.
+  const uint32_t loaded = Image_Map_Table.Generation();
   Image_Map_Table.UnloadImageMap(1, 4);
+  const uint32_t freed = Image_Map_Table.Generation();
+  EXPECT_NE(freed, loaded);
   Image_Map_Table.UnloadImageMap(1, 4);
   Image_Map_Table.UnloadImageMap(1, 400);
+  EXPECT_EQ(Image_Map_Table.Generation(), freed);
   EXPECT_EQ(Image_Map_Table.GetLoaded(0x0104), nullptr);
   EXPECT_NE(Image_Map_Table.GetLoaded(0x0105), nullptr);
+  UnLoadImageMaps();
+  EXPECT_NE(Image_Map_Table.Generation(), freed);
 }
 
 // --- effect files, skins, bad files ---
