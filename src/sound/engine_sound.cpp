@@ -149,6 +149,8 @@ void ResetSoundState() {
   _Sound.SetBudget(1);
 }
 
+// A pause or a change of the instance's modes keeps the engine sounds as they are: the next
+// engine update carries on from them.
 void ResetEngineMode() {}
 
 void UpdateEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
