@@ -40,6 +40,8 @@
 #include "sound/radio_scripts.h"
 #include "sample_missions.h"
 #include "sample_radio.h"
+#include "sample_speech.h"
+#include "sound/speech_bank.h"
 #include "support/tile_cells.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
@@ -1268,6 +1270,26 @@ void RadioTables() {
                                              radio_scripts::WriteVoiceTable(sampleVoices)));
 }
 
+// Speech banks as mkdata writes them (its tones: the corpus does not depend on a speech
+// synthesiser), cut ones and ones whose table points outside the samples.
+void SpeechBanks() {
+  std::vector<std::vector<UByte>> pieces = mkdata::SpeechGroupPieces(0x30, 4, false);
+  pieces[1].resize(100);
+  pieces[2].resize(300);
+  const std::vector<UByte> bank = speech::WriteBank(pieces);
+  Save("speech_bank/tones.bnk", bank);
+  Save("speech_bank/pauses.bnk", speech::WriteBank(mkdata::SpeechGroupPieces(0, 6, false)));
+  Save("speech_bank/cut_table.bnk", Head(bank, 20));
+  Save("speech_bank/cut_samples.bnk", Head(bank, bank.size() / 2));
+  std::vector<UByte> wild = bank;
+  wild[4] = 0xF0;
+  wild[7] = 0xFF;
+  Save("speech_bank/wild_offset.bnk", wild);
+  std::vector<UByte> count = bank;
+  count[3] = 0x20;
+  Save("speech_bank/huge_count.bnk", count);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1305,6 +1327,7 @@ int main(int argc, char** argv) {
   LandscapeCells();
   StaticGeometry();
   RadioTables();
+  SpeechBanks();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());
