@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--data", "d", "--seed", "4294967296"}, false, "--seed"},
         ParseCase{{"--data", "d", "--seed", "12x"}, false, "--seed"},
         ParseCase{{"--data", "d", "--seed=0x10"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--audio"}, false, "--audio"},
+        ParseCase{{"--data", "d", "--audio="}, false, "--audio"},
         ParseCase{{"--data", "d", "--view"}, false, "--view"},
         ParseCase{{"--data", "d", "--view", "map"}, false, "--view"},
         ParseCase{{"--data", "d", "--view", "Track"}, false, "--view"},
@@ -129,6 +131,21 @@ TEST(SimOptionsTest, ScreenshotTakesAFileAndATickAndShowsTheChaseView) {
   EXPECT_EQ(o.viewMode, 1);
   EXPECT_TRUE(o.screenshot.empty());
   EXPECT_EQ(o.screenshotAt, -1);
+}
+
+TEST(SimOptionsTest, AudioTakesAFileAndHearsFromTheChaseView) {
+  const std::vector<const char*> args = {"--data", "d", "--audio", "battle.wav"};
+  simtool::SimOptions o;
+  std::string error;
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(args.size()), args.data(), o, error))
+      << error;
+  EXPECT_EQ(o.audio, "battle.wav");
+  EXPECT_EQ(o.viewMode, 8);  // chase
+  const std::vector<const char*> named = {"--data", "d", "--audio=b.wav", "--view", "track"};
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(named.size()), named.data(), o, error))
+      << error;
+  EXPECT_EQ(o.audio, "b.wav");
+  EXPECT_EQ(o.viewMode, 3);
 }
 
 TEST(SimOptionsTest, ViewNamesTheModeOfThePlayersCamera) {

@@ -129,6 +129,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.screenshot = v;
+    } else if (name == "--audio") {
+      const char* v = takeValue();
+      if (v == nullptr || *v == '\0') {
+        error = "--audio needs a file";
+        return false;
+      }
+      out.audio = v;
     } else if (name == "--at") {
       long n = 0;
       if (!ParseNumber(takeValue(), 0, 100000000, n)) {
@@ -220,7 +227,9 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     return false;
   }
   // The picture shows the player's aircraft from behind unless the view is named.
-  if (!out.screenshot.empty() && !out.viewGiven) out.viewMode = kChaseView;
+  if ((!out.screenshot.empty() || !out.audio.empty()) && !out.viewGiven) {
+    out.viewMode = kChaseView;
+  }
   if (out.newCampaign >= 0 && (out.campaign || missionGiven)) {
     error = "--new-campaign starts a campaign: drop --campaign and --mission";
     return false;
@@ -238,7 +247,7 @@ std::string SimUsage(const char* program) {
          "       [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
-         "       [--screenshot FILE --at TICK]\n"
+         "       [--screenshot FILE --at TICK] [--audio FILE.wav]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
@@ -262,6 +271,11 @@ std::string SimUsage(const char* program) {
          "  --screenshot FILE draw the frame after move cycle TICK of --at TICK (0: before the\n"
          "                    first) on a headless 640 x 480 device, in the view's mode (chase\n"
          "                    unless --view names one), and write it to FILE as a PNG\n"
+         "  --audio FILE.wav  hear the battle from the view (chase unless --view names one): 40 "
+         "ms\n"
+         "                    of 44100 Hz 16-bit stereo after each move cycle, written to FILE;\n"
+         "                    with --events each utterance the radio starts is told:\n"
+         "                    radio said TICK script S voice V length BYTES\n"
          "  --seed N          start the shared random generator from a state made from N (0 to\n"
          "                    4294967295): the same N gives the same run; without it the run\n"
          "                    starts from the generator's built-in state, the same every time\n"

@@ -4,7 +4,7 @@
 //   [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
-//                  [--screenshot FILE --at TICK]
+//                  [--screenshot FILE --at TICK] [--audio FILE.wav]
 //   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
 //                  [--ticks N]
 
@@ -47,6 +47,9 @@ struct SimOptions {
   // written there as a PNG.
   std::string screenshot;
   long screenshotAt = -1;
+  // With a file: the battle heard from the view, 40 ms of 44100 Hz 16-bit stereo after each
+  // move cycle, written as a WAVE file.
+  std::string audio;
   std::vector<DownRequest> downs;  // in the order given
   // A multiplayer session instead of a battle (no data tree needed): hosted on this port (0: a
   // free one; -1: none), or joined at joinAddress:joinPort; the joiner quits without leaving

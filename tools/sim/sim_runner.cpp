@@ -59,6 +59,7 @@
 #include "views/views_hooks_install.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
+#include "audio_capture.h"
 #include "combat_lines.h"
 #include "fight_summary.h"
 #include "run_seed.h"
@@ -572,6 +573,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     }
     lib = device.TakeLib();
   }
+  // Heard: the output is the loopback device from the start, the front end's as much as 3D's.
+  if (!options.audio.empty()) AudioCapture::UseLoopback();
   // The master releases the library when it is destroyed.
   Master_3d.Create(Mast3dParts{&timer, lib != nullptr ? lib : new NullLib3D, nullptr});
   auto* instance = new Inst3d();
@@ -602,6 +605,15 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   if (viewPoint != nullptr && options.viewMode != VIEWMODE_COCKPIT) {
     viewPoint->SetViewState(VIEWTARG_NONE, options.viewMode, 0, 50, 1);
   }
+  AudioCapture audio;
+  bool audioFailed = false;
+  if (!options.audio.empty()) {
+    std::string problem;
+    if (!audio.Open(options.audio, instance, viewPoint, problem)) {
+      std::fprintf(err, "zarvenhold-sim: --audio %s: %s\n", options.audio.c_str(), problem.c_str());
+      audioFailed = true;
+    }
+  }
   FightSummary summary;
   KnowAllAircraft(summary);
   g_summary = &summary;
@@ -623,7 +635,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
 
   auto next = std::chrono::steady_clock::now();
   bool downsFailed = false;
-  for (g_tick = 1; g_tick <= options.ticks; ++g_tick) {
+  for (g_tick = 1; g_tick <= options.ticks && !audioFailed; ++g_tick) {
     if (options.realtime) {
       next += std::chrono::milliseconds(Mast3d::kTimerPeriodMs);
       std::this_thread::sleep_until(next);
@@ -633,6 +645,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       break;
     }
     const auto began = std::chrono::steady_clock::now();
+    if (!options.audio.empty()) audio.BeforeTick();
     Master_3d.TimerTick();
     // Nothing draws here: the killed transients are freed once per tick, after the move.
     Transient_Manager.FlushDeadTransients();
@@ -643,6 +656,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       viewPoint->UpdateView();
     }
     if (!options.screenshot.empty() && g_tick == options.screenshotAt) shoot();
+    if (!options.audio.empty() && !audio.AfterTick(g_tick, options.events ? out : nullptr)) {
+      std::fprintf(err, "zarvenhold-sim: --audio %s: the sound file could not be written\n",
+                   options.audio.c_str());
+      audioFailed = true;
+    }
     if (options.tickSeconds != nullptr) {
       options.tickSeconds->push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
@@ -664,6 +682,13 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   SetRadioHooks(radioBefore);
   g_out = nullptr;
   g_summary = nullptr;
+  {
+    std::string problem;
+    if (!audio.Close(problem)) {
+      std::fprintf(err, "zarvenhold-sim: --audio %s: %s\n", options.audio.c_str(), problem.c_str());
+      audioFailed = true;
+    }
+  }
   if (Transient_Manager.GetViewPoint() == viewPoint) Transient_Manager.SetViewPoint(nullptr);
   views.destroyViewPoint(viewPoint);
   views_hooks::SetCutNotes(false);
@@ -684,7 +709,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // And what the flight and the shut-down reported.
   PrintCollected(err);
   if (downsFailed) return kUsageExit;
-  if (shotFailed) return 1;
+  if (shotFailed || audioFailed) return 1;
   return loadFailed ? 1 : 0;
 }
 
