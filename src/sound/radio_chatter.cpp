@@ -216,6 +216,8 @@ void RadioChatter::RadioChatterTick(SLong elapsed) {
       c.channel = nullptr;
       current_.reset();
     } else {
+      // The listener moves on (a chase view at 400 mph): the voice in the headset goes along.
+      _Sound.KeepSpeechAtListener(c.channel);
       busyTime += elapsed;
     }
     return;

@@ -157,6 +157,8 @@ class SoundEngine {
   // plays and is not to be cut short; otherwise the channel is freed.
   ChannelRecord* PlaySpeech(const UByte* buffer, ULong length, SLong volume, SLong rate);
   bool SpeechDone(ChannelRecord* channel, bool cutShort);
+  // In 3D the speech stays at the listener while it plays (the radio's tick, each move cycle).
+  void KeepSpeechAtListener(ChannelRecord* channel);
   // The 3D host's and the map's preload of the controllers' voices (8 and 10), once until the
   // flags are cleared; the session start's preload of the player's side's voices, which turns
   // speech off for the session when it cannot be done.

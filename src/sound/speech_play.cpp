@@ -77,6 +77,16 @@ bool SoundEngine::SpeechDone(ChannelRecord* channel, bool cutShort) {
   return true;
 }
 
+void SoundEngine::KeepSpeechAtListener(ChannelRecord* channel) {
+  sound::SoundGuard guard(sound::SoundLock());
+  const bool ours = !records_.empty() && channel >= records_.data() &&
+                    channel < records_.data() + records_.size();
+  if (!ours || device_ == nullptr || !ThreeDOutput()) return;
+  const sound::ListenerData& l = sound::Listener();
+  device_->Set3D(channel->channel, SpeechVec(l.position), SpeechVec(l.velocity, 0.01f), 10000.0f,
+                 1000000.0f);
+}
+
 void SoundEngine::PreLoadSpeech() {
   if (speechPreloaded_) return;
   speechPreloaded_ = true;

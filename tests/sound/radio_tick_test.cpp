@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
+#include <thread>
 #include <string>
 
 #include "sim/host/world_tick.h"
 #include "sound/radio_chatter.h"
+#include "sound/phrases.h"
 #include "sound/radio_scripts.h"
 #include "sound/sound_hooks_install.h"
+#include "sound/sound_queue.h"
 #include "sound/speech_assembly.h"
 #include "speech_fixture.h"
 #include "world/campaign_hooks.h"
@@ -158,6 +162,13 @@ TEST_F(RadioTickTest, PlayedSoundIsTheAssembledSpeechAtTheVoicesRate) {
   // In 3D, at the listener, full volume out to 100 m.
   EXPECT_EQ(ch.minDistance, 10000.0f);
   EXPECT_EQ(ch.maxDistance, 1000000.0f);
+  // The listener flies on: the voice goes with it while it plays.
+  sound::ListenerData moved;
+  moved.position = {250000, 1000, -4000};
+  sound::SetListenerData(true, moved);
+  _Radio.RadioChatterTick(4);
+  EXPECT_EQ(Speech().position.x, 250000.0f);
+  EXPECT_EQ(Speech().position.z, -4000.0f);
   // The text shows, and the message's target is the view's subject.
   EXPECT_FALSE(_Radio.queue.Text().empty());
 }
@@ -308,6 +319,39 @@ TEST_F(RadioTickTest, MessageWhosePhrasesAreAllMissingIsASilentText) {
   EXPECT_EQ(_Radio.CurrentState(), State::kShowing);
   EXPECT_EQ(_Radio.CurrentDisplayTime(), 250);
   EXPECT_EQ(_Radio.idleTime.load(), 0);
+}
+
+TEST_F(RadioTickTest, ValidationAndTextsOnAnotherThreadLeaveTheSpeechAlone) {
+  Open();
+  Radio_Scripts.SetTables(radio_scripts::WriteScriptTable({{0x4600, 0x3001, 0x5400}}),
+                          radio_scripts::WriteVoiceTable({radio_scripts::VoiceEntry(0xFF, 31)}));
+  RadioMessage withTarget = FromWing(0x00010001, 1, &other_);
+  RadioMessage noTarget = withTarget;
+  noTarget.target = nullptr;
+  std::atomic<int> wrong{0};
+  std::thread sender([&] {
+    for (int i = 0; i < 400; ++i) {
+      if (!_Radio.ValidateScript(withTarget) || _Radio.ValidateScript(noTarget)) ++wrong;
+      PhraseList list;
+      phrases::MessagePhrases(list, withTarget);
+      if (list.count == 0) ++wrong;
+    }
+  });
+  int spoken = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (_Radio.CurrentState() == State::kIdle) {
+      _Radio.QueueRadioMessage(FromWing(0x3001, static_cast<ULong>(1 + i % 200)));
+    }
+    _Radio.RadioChatterTick(4);
+    if (_Radio.CurrentState() == State::kPlaying) {
+      ++spoken;
+      Fake().Finish(kSpeechChannel);
+    }
+  }
+  sender.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(spoken, 50);
+  EXPECT_EQ(Speech().data.size(), 1000u);
 }
 
 // ---- Volumes ----
