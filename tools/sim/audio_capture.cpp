@@ -95,7 +95,14 @@ bool AudioCapture::AfterTick(long tick, FILE* events) {
     sound::SoundGuard guard(sound::SoundLock());
     device->Render(buffer_.data(), kFramesPerTick);
   }
-  for (const int16_t s : buffer_) PutLE(file_, static_cast<uint16_t>(s), 2);
+  // Little-endian whatever the machine: byte by byte into one block, one write.
+  bytes_.resize(buffer_.size() * 2);
+  for (size_t i = 0; i < buffer_.size(); ++i) {
+    const auto v = static_cast<uint16_t>(buffer_[i]);
+    bytes_[2 * i] = static_cast<uint8_t>(v & 0xFF);
+    bytes_[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  std::fwrite(bytes_.data(), 1, bytes_.size(), file_);
   frames_ += kFramesPerTick;
   if (std::ferror(file_) != 0) failed_ = true;
   return !failed_;

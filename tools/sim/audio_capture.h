@@ -36,6 +36,7 @@ class AudioCapture {
   FILE* file_ = nullptr;
   View3d* view_ = nullptr;
   std::vector<int16_t> buffer_;
+  std::vector<uint8_t> bytes_;
   uint64_t frames_ = 0;
   UWord contexts_ = 0;
   bool failed_ = false;
