@@ -13,6 +13,7 @@
 #include "campaign/routes.h"
 #include "core/error_reporter.h"
 #include "world/info_records.h"
+#include "world/vehicle_manager.h"
 
 #include "package_fixture.h"
 
@@ -225,6 +226,84 @@ TEST_F(PackageEditTest, RecallSendsSquadsHomeByTheirProgress) {
   // Still on the ground (8): to its landing waypoint.
   EXPECT_EQ(PackageLeaderRecord(q.squads.Entry(0).leader)->route,
             static_cast<SLong>(q.squads.Entry(0).landingWP));
+}
+
+// ---- The dialogs' edits ----
+
+TEST_F(PackageEditTest, RemoveSquadPutsTheRolesFirstUnitBackAtTheEndAtItsDefault) {
+  Package& p = Fresh(0, 12);
+  Campaign_Packages.state.CurrPackage = 0;
+  AddAll(p, {{199, 24, 0, 12}, {181, 12}, {200, 24, 0, 12}});
+  const UWord oldLeader = p.squads.Entry(0).leader;
+  EXPECT_EQ(p.RemoveSquad(24), 12);
+  EXPECT_EQ(Units(p), (std::vector<SLong>{181, 200, 199}));
+  EXPECT_EQ(Roles(p), (std::vector<int>{12, 24, 24}));
+  EXPECT_EQ(p.squads.Entry(2).AircraftCount(), 12);
+  EXPECT_EQ(PackageLeaderRecord(oldLeader), nullptr);
+  EXPECT_NE(PackageWaypoint(p.squads.Entry(2).takeOffWP), nullptr);
+  // No squad of the role: the count.
+  EXPECT_EQ(p.RemoveSquad(16), 3);
+}
+
+TEST_F(PackageEditTest, SetUnitStrengthRemakesTheGroupFromItsFirstUnit) {
+  Package& p = Fresh(0, 12);
+  Campaign_Packages.state.CurrPackage = 0;
+  AddAll(p, {{181, 12}, {199, 16, 0, 12}});
+  p.SetUnitStrength(16, 2);  // 30 aircraft: a Gruppe as three Staffeln
+  EXPECT_EQ(Units(p), (std::vector<SLong>{181, 199, 199, 199}));
+  EXPECT_EQ(Counts(p), (std::vector<SLong>{10, 12, 12, 12}));
+  p.SetUnitStrength(8, 0);  // nothing of the attack group but its first Staffel
+  EXPECT_EQ(Units(p), (std::vector<SLong>{199, 199, 199, 181}));
+  p.SetUnitStrength(24, 1);  // no such group: nothing
+  EXPECT_EQ(p.squads.Count(), 4);
+}
+
+TEST_F(PackageEditTest, SetAttackTypeChangesTheDutyAndRemakesTheAttackGroup) {
+  Package& p = Fresh(0, 12);
+  Campaign_Packages.state.CurrPackage = 0;
+  AddAll(p, {{181, 12}, {181, 12}, {181, 12}, {199, 24, 0, 12}});
+  Free(208, 10, 30);  // a Ju 87 Gruppe for the dive bombing
+  p.SetAttackType(8);
+  EXPECT_EQ(p.duty, 11);
+  EXPECT_EQ(Units(p), (std::vector<SLong>{208, 208, 208, 199}));
+  EXPECT_EQ(Roles(p)[0], 11);
+  // Outside the types, or for an RAF package, nothing changes.
+  p.SetAttackType(12);
+  p.SetAttackType(6);
+  EXPECT_EQ(p.duty, 11);
+  Package& raf = Fresh(1, 0);
+  raf.SetAttackType(9);
+  EXPECT_EQ(raf.duty, 0);
+}
+
+TEST_F(PackageEditTest, FewerSquadsOfOneFamilyTakeTheOtherFamilysFirst) {
+  const SLong bin84 = Vehicle_Manager.GetStatbin(Node_Data[84]->aircraftType);
+  ASSERT_TRUE(bin84 == 0 || bin84 == 1);
+  SLong other = 0;
+  for (SLong sq = 64; sq <= 116 && other == 0; ++sq) {
+    const SLong bin = Vehicle_Manager.GetStatbin(Node_Data[sq]->aircraftType);
+    if (bin == 1 - bin84) other = sq;
+  }
+  ASSERT_NE(other, 0);
+  Package& p = Fresh(0, 0);
+  AddAll(p, {{84, 0, 0, 12}, {114, 0, 0, 12}, {other, 0, 0, 12}});
+  const int family = bin84 == 0 ? 1 : 2;
+  p.SetFamilyStrength(family, 3, 1, 0);
+  EXPECT_EQ(Units(p), (std::vector<SLong>{84}));
+  // No squads asked and some aircraft: the package is emptied of the family first.
+  p.SetFamilyStrength(family, 0, 0, 0);
+  EXPECT_TRUE(p.squads.Empty());
+}
+
+TEST_F(PackageEditTest, SquadsOfUnknownRolesAndTargetsKeepTheirPlaceAfterTheSort) {
+  Package& p = Fresh(0, 12);
+  AddAll(p, {{181, 12}, {199, 24}, {184, 12}});
+  p.squads.Entry(1).role = 45;
+  p.squads.Entry(2).target = 77;
+  RoleSet out;
+  p.RebuildRaids(out, RoleSet{});
+  EXPECT_EQ(Units(p), (std::vector<SLong>{181, 199, 184}));
+  EXPECT_EQ(Targets(p), (std::vector<int>{0, 0, 77}));
 }
 
 // ---- Formations ----
