@@ -489,11 +489,14 @@ int Package::AddSquadsForStrength(SLong strength, int role, SLong firstUnit,
     if (k <= 0) return 0;
   }
   if (unit == 0) return 0;
-  if (k >= 60) {
-    const Squadron* u = PbUnit(unit);
-    if (u != nullptr && u->gruppeNumber == 2) k = 30;
-    if (u != nullptr && u->gruppeNumber == 1) k = 60;
-  }
+  // A chunk never runs past its Geschwader's last Gruppe.
+  const auto cutToGeschwader = [&k](SLong first) {
+    const Squadron* u = PbUnit(first);
+    if (k < 60 || u == nullptr) return;
+    if (u->gruppeNumber == 2) k = 30;
+    if (u->gruppeNumber == 1) k = 60;
+  };
+  cutToGeschwader(unit);
   const SLong full = (role & 0xF8) == 8 ? 30 : 36;
 
   if (k < 30) {
@@ -535,6 +538,7 @@ int Package::AddSquadsForStrength(SLong strength, int role, SLong firstUnit,
       --room;
     }
     UseTypeBudget(budget, rule, unit, 1);
+    cutToGeschwader(unit);
     ++added;
     --room;
   }

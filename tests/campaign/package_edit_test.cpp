@@ -12,6 +12,7 @@
 #include "campaign/packages.h"
 #include "campaign/routes.h"
 #include "core/error_reporter.h"
+#include "world/global_vars.h"
 #include "world/info_records.h"
 #include "world/vehicle_manager.h"
 
@@ -293,6 +294,45 @@ TEST_F(PackageEditTest, FewerSquadsOfOneFamilyTakeTheOtherFamilysFirst) {
   // No squads asked and some aircraft: the package is emptied of the family first.
   p.SetFamilyStrength(family, 0, 0, 0);
   EXPECT_TRUE(p.squads.Empty());
+}
+
+TEST_F(PackageEditTest, ALoneSmallSquadOfAFamilyIsRefilledAsAWholeSquadron) {
+  const SLong bin = Vehicle_Manager.GetStatbin(Node_Data[84]->aircraftType);
+  ASSERT_TRUE(bin == 0 || bin == 1);
+  const int kind = bin == 0 ? 16 : 24;
+  Package& p = Fresh(0, 0);
+  Campaign_Packages.state.CurrPackage = 0;
+  AddAll(p, {{84, 0, 0, 6}});
+  EXPECT_EQ(p.squads.Entry(0).AircraftCount(), 6);
+  EXPECT_TRUE(p.RefillLoneFamily(kind));
+  ASSERT_EQ(p.squads.Count(), 1);
+  EXPECT_EQ(p.squads.Entry(0).AircraftCount(), 12);
+  EXPECT_EQ(Vehicle_Manager.GetStatbin(p.squads.Entry(0).Squadron()->aircraftType), bin);
+  // The other family has no squad.
+  EXPECT_FALSE(p.RefillLoneFamily(kind == 16 ? 24 : 16));
+}
+
+TEST_F(PackageEditTest, TheStandardRouteResolvesFromTheTakeOffPointAndTarget) {
+  Package& p = Fresh(0, 12);
+  AddAll(p, {{181, 12}});
+  p.takeOff = Node_Data[181]->airfield;
+  // The target and the take-off point as the world places them.
+  Place(campaigntest::kPlanTarget, 0, 0, 0);
+  Place(static_cast<UniqueID>(p.takeOff), 200 * campaigntest::kKm, 0, 0);
+  p.SetBattleGlobals();
+  SetGlobalVar(1, 0);
+  p.SetRouteGlobals();
+  EXPECT_EQ(GlobalVarValue(1), p.takeOff);
+  // Every common waypoint of the route was resolved through the globals.
+  for (SLong kind = WP_BOMBER_RENDEZVOUS; kind >= WP_BOMBER_DISPERSAL; --kind) {
+    const InfoWaypoint* w = OfKind(p, kind);
+    ASSERT_NE(w, nullptr) << kind;
+    EXPECT_EQ(GlobalVarValue(static_cast<ULong>(-kind)), static_cast<SLong>(w->UID())) << kind;
+  }
+  // The Initial Point lies 1500000 out from the estimated location towards the take-off point.
+  const InfoWaypoint* ip = OfKind(p, WP_INITIAL_POINT);
+  EXPECT_NEAR(ip->World.X, 1500000, 2000);
+  EXPECT_EQ(ip->World.Y, PACKAGE_DEFAULT_ALTITUDE);
 }
 
 TEST_F(PackageEditTest, SquadsOfUnknownRolesAndTargetsKeepTheirPlaceAfterTheSort) {
