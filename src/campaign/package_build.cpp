@@ -87,6 +87,8 @@ InfoWaypoint* PbNewWaypoint(SLong kind, SLong wpname) {
   if (wpname != 0) w->action.SetValue(wpname);
   w->previous = 0;
   w->next = 0;
+  // As the loader leaves a waypoint: its height is known only once its position is evaluated.
+  w->World.Y = EXPR_UNSET;
   if (!Persons4::SetUIDEntry(w)) {
     Persons4::DeleteItem(w);
     return nullptr;
@@ -472,7 +474,8 @@ int Package::AddSquadsForStrength(SLong strength, int role, SLong firstUnit,
     return added;
   }
 
-  SLong a = s > 0 ? s : -10 * s;
+  // Units of 10 aircraft; a request past what the side's room could hold is bounded.
+  SLong a = s > 0 ? s : (s < -100000 ? 1000000 : -10 * s);
   SLong k = a >= 91 ? 90 : (a >= 60 ? 60 : (a >= 31 ? 30 : a));
   SLong unit;
   if (firstUnit != 0) {
