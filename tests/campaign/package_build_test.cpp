@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "campaign/node_data.h"
+#include "campaign/package_file.h"
 #include "campaign/packages.h"
 #include "campaign/routes.h"
 #include "campaign/unit_search.h"
 #include "core/error_reporter.h"
+#include "world/bf_stream.h"
 #include "world/expr_classes.h"
 
 #include "package_fixture.h"
@@ -520,6 +522,46 @@ TEST_F(PackageBuildTest, TargetWaypointsAfterTheInitialPoint) {
   // A slot outside the ten makes nothing.
   EXPECT_EQ(bomb.MakeTargetWaypoints(10, 12, PACKAGE_DEFAULT_ALTITUDE), 0u);
   EXPECT_EQ(bomb.MakeTargetWaypoints(-2, 12, PACKAGE_DEFAULT_ALTITUDE), 0u);
+}
+
+TEST_F(PackageBuildTest, APlannedPackageIsReadBackAndWrittenAgainAlike) {
+  for (SLong u : {181, 199, 200}) Free(u, 10, 30);
+  Free(84, 10, 14);
+  Free(114, 10, 14);
+  const int raid = Campaign_Packages.MakePackage(kPlanTarget, 2, 12, -3, 0x2000, 0, nullptr);
+  ASSERT_EQ(raid, 0);
+  Package& p = Campaign_Packages.pack[0];
+  RoleSet set = p.AddRaidGroups(24, 24, 0, 0x10 | 0x40, RoleSet{}, 0, nullptr);
+  p.RebuildRaids(set, set);
+  const int patrol = Campaign_Packages.MakePackage(kPlanTarget, 1, 0, -2, 0x3 | 0x4, 0, nullptr);
+  ASSERT_EQ(patrol, 1);
+  RoleSet none;
+  Campaign_Packages.pack[1].RebuildRaids(none, none);
+  const std::vector<SLong> units = Units(p);
+  const std::vector<UWord> words = Words(p);
+  const std::vector<int> roles = Roles(p);
+  ASSERT_EQ(units.size(), 7u);
+
+  const auto write = [] {
+    BOStream out;
+    EXPECT_TRUE(WritePackages(Campaign_Packages, out));
+    return out.Bytes();
+  };
+  const auto read = [](const std::vector<UByte>& bytes) {
+    ClearUIDTable();
+    ResetUIDBands();
+    BIStream in(bytes);
+    ReadPackages(Campaign_Packages, in);
+  };
+  read(write());
+  EXPECT_EQ(Units(p), units);
+  EXPECT_EQ(Words(p), words);
+  EXPECT_EQ(Roles(p), roles);
+  EXPECT_EQ(Units(Campaign_Packages.pack[1]), (std::vector<SLong>{84, 114}));
+  const std::vector<UByte> once = write();
+  read(once);
+  EXPECT_EQ(write(), once);
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
 }  // namespace
