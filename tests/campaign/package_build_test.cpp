@@ -564,4 +564,29 @@ TEST_F(PackageBuildTest, APlannedPackageIsReadBackAndWrittenAgainAlike) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
+TEST_F(PackageBuildTest, ExtraTargetsTakeSlotsFromOneWithTheirWaypointsAndAttackSquads) {
+  for (SLong u : {181, 184, 187}) Free(u, 10, 30);
+  Package& p = Fresh(0, 12);
+  for (SLong u : {181, 184, 187}) ASSERT_EQ(p.AddSquad(30, 12, 0, u), u);
+  const UWord extra[] = {0x3002, 0x3003, 0};
+  p.AddTargets(extra, PACKAGE_DEFAULT_ALTITUDE);
+  EXPECT_EQ(p.targets[1].uid, 0x3002);
+  EXPECT_EQ(p.targets[2].uid, 0x3003);
+  EXPECT_EQ(p.targets[3].uid, 0);
+  std::vector<SLong> slots;
+  for (InfoWaypoint* w : Route(p)) {
+    if (WaypointKind(*w) == WP_TARGET_LOCATION) slots.push_back(w->role.Value());
+  }
+  EXPECT_EQ(slots, (std::vector<SLong>{2, 1}));
+  std::vector<int> targets;
+  for (const PackageSquad& e : p.squads.Entries()) targets.push_back(e.target);
+  EXPECT_EQ(targets, (std::vector<int>{0, 1, 2}));
+  // A list longer than the four extra slots stops at the fourth.
+  Package& q = Fresh(1, 12);
+  const UWord many[] = {0x3002, 0x3003, 0x3004, 0x3005, 0x3006, 0};
+  q.AddTargets(many, PACKAGE_DEFAULT_ALTITUDE);
+  EXPECT_EQ(q.targets[4].uid, 0x3005);
+  EXPECT_EQ(q.targets[5].uid, 0);
+}
+
 }  // namespace
