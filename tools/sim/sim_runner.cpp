@@ -64,6 +64,7 @@
 #include "run_seed.h"
 #include "screenshot.h"
 #include "new_campaign.h"
+#include "plan_run.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -520,6 +521,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // launches depend on which effects the particle system shows instead.
   ParticleManager::InitParticleSystem(platform::os::ResolveDataPath("particlesystem.ini"));
   ParticleManager::SetDensityFromSetting(TLX_Values.PARTICLE_DENSITY);
+  if (options.plan) {
+    const bool planned = RunPlan(out, err);
+    if (!planned) PrintCollected(err);
+    return planned ? 0 : 1;
+  }
   if (options.newCampaign >= 0) {
     const bool started = RunNewCampaign(options.newCampaign, out, err);
     if (!started) PrintCollected(err);
