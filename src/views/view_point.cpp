@@ -102,6 +102,8 @@ ViewPoint::ViewPoint(CLib3D* lib_, View3d* owner_) : owner(owner_), lib(lib_) {
   viewer.shape = 0;
   impactDummy.shape = 513;
   g_current = this;
+  LoadExternalViewConfig();
+  InitialHeadPosition();
   // The mouse flies the aircraft, or belongs to the replay panels during playback.
   menus::ViewMouseStart(GetNetHooks().isPlayback());
 }
@@ -144,6 +146,8 @@ void ViewPoint::ResetViewParameters() {
   maxRange = kMaxRangeReset;
   state.smoothing = 1;
   state.wobble = 50;
+  // Each shake generator starts a new wave.
+  for (WobbleGenerator& g : wobbleGenerators) g.angle = -1;
 }
 
 bool ViewPoint::InstallViewMode(SLong mode) {
@@ -229,7 +233,6 @@ void LookAngles(const Coords3D& from, const Coords3D& to, UWord& heading, UWord&
 void ViewPoint::UpdateView() {
   headDeltaHeading = 0;
   headDeltaPitch = 0;
-  // The view axes read 0 until the input devices feed them; the view keys are not read yet.
   maxTargetRange = kMaxTargetRange;
   wobbleAmplitude = state.wobble * 655 / 50;
 
@@ -237,6 +240,8 @@ void ViewPoint::UpdateView() {
   if (viewedItem == nullptr) viewedItem = player;
   if (trackedItem == nullptr) trackedItem = viewedItem;
   if (trackedItem == nullptr) return;
+  if (eventKind == 0) ReadViewAxes();
+  ProcessViewKeys();
 
   if (eventKind == 0) {
     if (Playback() && (inCockpit != 0 || state.mode == VIEWMODE_NO_COCKPIT)) {
