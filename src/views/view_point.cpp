@@ -11,6 +11,7 @@
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
 #include "views/in_flight_menus.h"
+#include "views/view_key_reminders.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -104,11 +105,13 @@ ViewPoint::ViewPoint(CLib3D* lib_, View3d* owner_) : owner(owner_), lib(lib_) {
   g_current = this;
   LoadExternalViewConfig();
   InitialHeadPosition();
+  key_reminders::Prepare();
   // The mouse flies the aircraft, or belongs to the replay panels during playback.
   menus::ViewMouseStart(GetNetHooks().isPlayback());
 }
 
 ViewPoint::~ViewPoint() {
+  key_reminders::Free();
   if (g_current == this) g_current = nullptr;
   // The frame drawer keeps the view of its last frame; it must not draw with a deleted one.
   if (Draw_3d.view == this) Draw_3d.view = nullptr;
