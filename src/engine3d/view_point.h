@@ -461,6 +461,9 @@ class ViewPoint {
   // A view-mode key's mode, installed after the key rows ran (-1 none); the record a sticky
   // look replaced.
   SLong pendingViewMode = -1;
+  // Set by SetFrameTime: the next UpdateView is a frame's and reads the keys and axes (a camera
+  // placed again within the frame, as by an event cut, does not read them twice).
+  bool keysDue = false;
   CameraRecord* savedStickyRecord = nullptr;
 
   // Cockpit head limits from the flown aircraft's cockpit model.

@@ -926,7 +926,10 @@ void ViewPoint::PanLook(SLong n) {
   } else {
     chosen = &vk::PanPreset(n);
   }
-  if (cameraRoutine != &ViewPoint::PanLookCamera) SetupCockpit();
+  if (cameraRoutine != &ViewPoint::PanLookCamera) {
+    state.mode = VIEWMODE_COCKPIT;
+    SetupCockpit();
+  }
   if (vk::Option(vk::kOptionKeepPitch) && chosen != up && panPreset != nullptr && panPreset != up &&
       panPreset->pitch != panPreset->defaultPitch) {
     chosen->pitch = panPreset->pitch;

@@ -243,8 +243,11 @@ void ViewPoint::UpdateView() {
   if (viewedItem == nullptr) viewedItem = player;
   if (trackedItem == nullptr) trackedItem = viewedItem;
   if (trackedItem == nullptr) return;
-  if (eventKind == 0) ReadViewAxes();
-  ProcessViewKeys();
+  if (keysDue) {
+    keysDue = false;
+    if (eventKind == 0) ReadViewAxes();
+    ProcessViewKeys();
+  }
 
   if (eventKind == 0) {
     if (Playback() && (inCockpit != 0 || state.mode == VIEWMODE_NO_COCKPIT)) {
@@ -357,6 +360,7 @@ void ViewPoint::GetViewedItemAngles(UWord& heading, UWord& pitch, UWord& roll) c
 
 void ViewPoint::SetFrameTime(ULong milliseconds) {
   frameMilliseconds = milliseconds;
+  keysDue = true;
   if (!View3d::IsPaused(owner)) {
     runningMilliseconds = milliseconds;
     centiseconds = std::max<ULong>(1, milliseconds / 10);
@@ -417,7 +421,11 @@ void ViewPoint::SetCameraAngles(UWord heading, UWord pitch, UWord roll) {
 }
 
 void ViewPoint::MenuViewCommand(SLong n) {
-  // The rotate and zoom buttons (0 to 3) come with the view keys.
+  // The viewer panel's buttons: turn right and left, zoom out and in, reset.
+  if (n == 0) RotateCamera(32);
+  if (n == 1) RotateCamera(16);
+  if (n == 2) ZoomCamera(2);
+  if (n == 3) ZoomCamera(1);
   if (n == 4 || n == 12) {
     ResetCameraRecord();
     Records().track.pitch = 8192;

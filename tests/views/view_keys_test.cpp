@@ -15,7 +15,9 @@
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/mobile_lists.h"
 #include "world/plane_type_flags.h"
+#include "world/unique_id.h"
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
 
@@ -191,16 +193,24 @@ TEST_F(ViewKeysTest, ResetViewInTheCockpitWithoutTargetShowsKind17AndKeepsTheCoc
 }
 
 TEST_F(ViewKeysTest, AnEnemyKeyInTheCockpitPadlocksTheNearestEnemy) {
+  // Sides 1 and 2.
+  player_.SetNationality(1);
+  bandit_.SetNationality(2);
+  player_.uniqueID.count = AirPlaneBAND;
+  player_.SetMoveCode(1);
+  AddToMobileLists(player_);
+  bandit_.uniqueID.count = AirPlaneBAND + 1;
+  bandit_.SetMoveCode(0);
+  bandit_.World = {player_.World.X + 1000, player_.World.Y, player_.World.Z + 5000};
+  AddToMobileLists(bandit_);
   ViewPoint view(nullptr, nullptr);
   Start(view, VIEWMODE_COCKPIT);
-  bandit_.World = {player_.World.X + 1000, player_.World.Y, player_.World.Z + 5000};
-  MobileItem::ACList = &bandit_;
   Press(ENEMYVIEW);
   view.ProcessViewKeys();
-  MobileItem::ACList = nullptr;
   EXPECT_EQ(view.target, &bandit_);
   EXPECT_EQ(view.state.target, VIEWTARG_ENEMY);
   EXPECT_EQ(view.state.mode, VIEWMODE_PADLOCK);
+  mobile_lists::ResetForTests();
 }
 
 struct ModeCase {
@@ -427,6 +437,24 @@ TEST_F(ViewKeysTest, HeldZoomKeysRunFromTheExternalTable) {
   EXPECT_EQ(view.current->range, 2000 + 2 * 80);
 }
 
+TEST_F(ViewKeysTest, TheViewerPanelButtonsTurnAndZoomTheCamera) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_TRACK);
+  view.minRange = 100;
+  view.maxRange = 100000;
+  view.current->range = 2000;
+  const UWord heading = view.current->heading;
+  view.MenuViewCommand(0);
+  // Outside the step is negated: the right button turns the record's heading down.
+  EXPECT_EQ(Signed(static_cast<UWord>(view.current->heading - heading)), -1920);
+  view.MenuViewCommand(1);
+  EXPECT_EQ(view.current->heading, heading);
+  view.MenuViewCommand(3);
+  EXPECT_EQ(view.current->range, 2080);
+  view.MenuViewCommand(2);
+  EXPECT_EQ(view.current->range, 2000);
+}
+
 // --- wobble -----------------------------------------------------------------------------------
 
 TEST_F(ViewKeysTest, TheShakeDrawsItsOwnNumbersAndStaysAboveTheGround) {
@@ -526,7 +554,8 @@ TEST_F(ViewKeysTest, AZoomOutWithoutPauseStartsMovingOutAtOnce) {
   // (40000 - 10000) x 40 / 2000 = 600 further out.
   EXPECT_EQ(view.flyByDistance, 10600);
   const double dz = view.viewer.World.Z - player_.World.Z;
-  EXPECT_NEAR(dz, 10600, 100);
+  // The camera stays d from the aircraft, turned aside by the lateral offset.
+  EXPECT_NEAR(dz, 10600.0 * 10600.0 / std::hypot(4000.0, 10600.0), 50);
   // At the end of the move-out the main phase counts the fly-by's duration.
   for (int frame = 0; frame < 200 && view.flyByPhase != 0; ++frame) {
     view.viewCountdown -= 40;
