@@ -17,6 +17,7 @@
 #include "world/landscape_hooks.h"
 #include "world/mobile_lists.h"
 #include "world/plane_type_flags.h"
+#include "world/sound_hooks.h"
 #include "world/unique_id.h"
 #include "world/player_aircraft.h"
 #include "world/vehicle_types.h"
@@ -27,6 +28,13 @@ namespace {
 using namespace view_keys;
 
 constexpr SLong kGround = 3000;
+
+struct SoundCall {
+  SLong sample = 0;
+  item* at = nullptr;
+  int count = 0;
+};
+SoundCall g_sound;
 
 SLong Signed(UWord a) {
   return static_cast<SWord>(a);
@@ -45,11 +53,21 @@ class ViewKeysTest : public ::testing::Test {
     bandit_.World = {0x2000000 + 20000, 100000, 0x2000000 + 80000};
     Persons2::PlayerSeenAC = &player_;
     Key_Tests.Clear();
+    g_sound = SoundCall{};
+    savedSound_ = GetSoundHooks();
+    SoundHooks sound = savedSound_;
+    sound.requestSound = [](SLong sample, item* it, SLong, SLong, SLong, SLong) {
+      g_sound.sample = sample;
+      g_sound.at = it;
+      ++g_sound.count;
+    };
+    SetSoundHooks(sound);
   }
   void TearDown() override {
     Key_Tests.Clear();
     Persons2::PlayerSeenAC = nullptr;
     TLX_Values = savedSettings_;
+    SetSoundHooks(savedSound_);
   }
 
   void Start(ViewPoint& view, SLong mode) {
@@ -64,6 +82,7 @@ class ViewKeysTest : public ::testing::Test {
   AirStruc player_;
   AirStruc bandit_;
   TLXValues savedSettings_;
+  SoundHooks savedSound_;
 };
 
 // --- looks ------------------------------------------------------------------------------------
@@ -563,6 +582,30 @@ TEST_F(ViewKeysTest, AZoomOutWithoutPauseStartsMovingOutAtOnce) {
   }
   EXPECT_EQ(view.flyByPhase, 0);
   EXPECT_EQ(view.viewCountdown, 10000);
+}
+
+TEST_F(ViewKeysTest, ATrackingFlyByTurnsToTheAircraftAndPlaysItsSoundOnceWhenClose) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_TRACK);
+  view.externalView.TrackPlaneFlyby = 1;
+  Press(CHASETOG);
+  view.ProcessViewKeys();
+  const Coords3D stands = view.viewer.World;
+  // The aircraft flies on north past the camera, 2 km a frame.
+  for (int frame = 0; frame < 40; ++frame) {
+    player_.World.Z += 2000;
+    view.FlyByCamera();
+    EXPECT_EQ(view.viewer.World.X, stands.X);
+    EXPECT_EQ(view.viewer.World.Z, stands.Z);
+    const double bearing =
+        std::atan2(static_cast<double>(player_.World.X - stands.X), player_.World.Z - stands.Z);
+    const SLong expected = static_cast<SLong>(std::lround(bearing * 32768 / 3.14159265358979));
+    EXPECT_NEAR(Signed(static_cast<UWord>(static_cast<UWord>(view.viewer.hdg) - expected)), 0, 3);
+  }
+  EXPECT_EQ(g_sound.count, 1);
+  EXPECT_EQ(g_sound.at, &player_);
+  // Side 0 is not side 1.
+  EXPECT_EQ(g_sound.sample, 29595);
 }
 
 TEST_F(ViewKeysTest, ADivisorOfZeroIsTakenAsOne) {
