@@ -764,7 +764,9 @@ void ViewPoint::ProcessViewKeys() {
     vk::Status(*this, vk::kStatusLabels, labelsOn ? 1 : 2);
   }
 
-  // 7. The fixed view mode; turned off during a look, the free cockpit view comes back.
+  // 7. The fixed view mode: the preference once the settings take it, else the view's own.
+  if (vk::g_actions.setGameOption != nullptr) fixedViewMode = vk::Option(vk::kOptionFixedView);
+  // Turned off during a look, the free cockpit view comes back.
   const bool fixed = fixedViewMode && !vk::AtGunnerStation();
   if (fixedJustOff && (cameraRoutine == &ViewPoint::StickyLookCamera ||
                        cameraRoutine == &ViewPoint::PanLookCamera)) {

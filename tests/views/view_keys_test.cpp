@@ -185,6 +185,38 @@ TEST_F(ViewKeysTest, OutsideLookKeysWorkFromAnOutsideViewButRotateKeysDoNot) {
   EXPECT_EQ(view.panPreset->heading, 0x8000);
 }
 
+TEST_F(ViewKeysTest, TheViewModeKeyTogglesTheFixedModeAndItsPreference) {
+  static ULong options = 0;
+  options = 0;
+  CampaignHooks campaign = GetCampaignHooks();
+  campaign.gameSettings = [] {
+    GameSettingsWords w;
+    w.options = options;
+    return w;
+  };
+  SetCampaignHooks(campaign);
+  Actions().setGameOption = [](int bit, bool on) {
+    options = on ? options | (1u << bit) : options & ~(1u << bit);
+  };
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_COCKPIT);
+  Press(VIEWMODETOG);
+  view.ProcessViewKeys();
+  EXPECT_EQ(options, 1u << 9);
+  EXPECT_EQ(view.readouts.statusKind, 15);
+  EXPECT_EQ(view.readouts.statusValue, 1);
+  // Fixed in the cockpit: the rotate keys pick the looks.
+  Press(ROTDOWN);
+  view.ProcessViewKeys();
+  EXPECT_EQ(view.panPreset, &PanPreset(4));
+  // Off again during the look: the free cockpit view comes back.
+  Press(VIEWMODETOG);
+  view.ProcessViewKeys();
+  EXPECT_EQ(options, 0u);
+  EXPECT_EQ(view.readouts.statusValue, 2);
+  EXPECT_EQ(view.cameraRoutine, &ViewPoint::CockpitCamera);
+}
+
 // --- target and view-mode keys -----------------------------------------------------------------
 
 TEST_F(ViewKeysTest, ATargetKeyInTheSatelliteViewOnlySaysViewNotAvailable) {
