@@ -14,6 +14,7 @@
 #include "views/view_keys.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/player_aircraft.h"
 #include "world/sound_hooks.h"
 
 namespace {
@@ -200,6 +201,8 @@ void ViewPoint::FlyByCamera() {
 
   // 5. Main phase: the camera stands; the aircraft flies past.
   if (externalView.TrackPlaneFlyby != 0) {
+    // The engines are quiet until the aircraft's pass is heard.
+    if (!flyBySoundPlayed) GetSoundHooks().stopEngineSounds(Persons2::PlayerSeenAC);
     ReversedHeadOffsets();
     UWord bearing = 0, elevation = 0;
     flyby::Direction(viewer.World, trackedItem->World, bearing, elevation);

@@ -33,6 +33,7 @@ struct SoundCall {
   SLong sample = 0;
   item* at = nullptr;
   int count = 0;
+  int stops = 0;
 };
 SoundCall g_sound;
 
@@ -61,6 +62,7 @@ class ViewKeysTest : public ::testing::Test {
       g_sound.at = it;
       ++g_sound.count;
     };
+    sound.stopEngineSounds = [](AirStruc*) { ++g_sound.stops; };
     SetSoundHooks(sound);
   }
   void TearDown() override {
@@ -636,6 +638,9 @@ TEST_F(ViewKeysTest, ATrackingFlyByTurnsToTheAircraftAndPlaysItsSoundOnceWhenClo
   }
   EXPECT_EQ(g_sound.count, 1);
   EXPECT_EQ(g_sound.at, &player_);
+  // The engines were held quiet every frame until then, and no longer.
+  EXPECT_GT(g_sound.stops, 0);
+  EXPECT_LT(g_sound.stops, 40);
   // Side 0 is not side 1.
   EXPECT_EQ(g_sound.sample, 29595);
 }
