@@ -5,6 +5,7 @@
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/persons4.h"
+#include "campaign/unit_strength.h"
 #include "campaign/war_stats.h"
 #include "core/math_lib.h"
 #include "world/unique_id.h"
@@ -281,6 +282,7 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
       } else {
         --s.repairLong;
         campaign_calls::Record(CampaignCall::OWE_AIRCRAFT, s.aircraftType);
+        production::OweAircraft(s.aircraftType);
       }
     }
   }
