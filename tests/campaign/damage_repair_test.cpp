@@ -81,7 +81,7 @@ TEST_F(DamageRepairTest, OneHeavilyDamagedElementAtRateOneAlwaysDropsOneLevel) {
     World_Damage.Clear();
     Math_Lib.ResetForTests();
     for (int i = 0; i < draws; ++i) Math_Lib.Rnd();
-    WriteKey(World_Damage.list, 0, {{kLoner, kGroupShape, {{0x00}, {0xA0}, {0x00}}}});
+    WriteKey(World_Damage.list, 0, {{kDwLoner, kDwGroupShape, {{0x00}, {0xA0}, {0x00}}}});
     World_Damage.Repair(1, 0);
     EXPECT_EQ(Codes(World_Damage.list, 0), (std::vector<std::vector<UByte>>{{0x00, 0x90, 0x00}}))
         << draws << " draws before";
@@ -93,8 +93,8 @@ TEST_F(DamageRepairTest, ElementsWithoutTheMarkOrDestroyedStayAndRepairedTargets
   // A target with an unmarked damaged element keeps it; a destroyed marked element is not
   // repaired either; a target whose last damage is repaired leaves the store.
   WriteKey(World_Damage.list, 0,
-           {{kLoner, kGroupShape, {{0x20}, {0xB0}, {0x00}}},
-            {0x2A42, kGroupShape, {{0x90}, {0x00}, {0x00}}}});
+           {{kDwLoner, kDwGroupShape, {{0x20}, {0xB0}, {0x00}}},
+            {0x2A42, kDwGroupShape, {{0x90}, {0x00}, {0x00}}}});
   World_Damage.Repair(7, 0);
   EXPECT_EQ(Codes(World_Damage.list, 0),
             (std::vector<std::vector<UByte>>{{0x20, 0xB0, 0x00}, {0x80, 0x00, 0x00}}));
@@ -104,17 +104,17 @@ TEST_F(DamageRepairTest, ElementsWithoutTheMarkOrDestroyedStayAndRepairedTargets
 }
 
 TEST_F(DamageRepairTest, ElementDataAndGroupKeysAreCarriedThrough) {
-  WriteKey(World_Damage.list, 0, {{kLoner, kGroupShape, {{0x60, {1, 2}}, {0x00}, {0x00}}}});
-  WriteKey(World_Damage.list, kTarget, {{kBandA, kGroupShape, {{0x20}, {0x00}, {0x00}}}});
+  WriteKey(World_Damage.list, 0, {{kDwLoner, kDwGroupShape, {{0x60, {1, 2}}, {0x00}, {0x00}}}});
+  WriteKey(World_Damage.list, kDwTarget, {{kDwBandA, kDwGroupShape, {{0x20}, {0x00}, {0x00}}}});
   // A group whose damage is all repaired away disappears at the next step, its node with it.
-  WriteKey(World_Damage.list, 0x2A50, {{kBandA, kGroupShape, {{0x90}, {0x00}, {0x00}}}});
+  WriteKey(World_Damage.list, 0x2A50, {{kDwBandA, kDwGroupShape, {{0x90}, {0x00}, {0x00}}}});
   World_Damage.Repair(1, 0);
   EXPECT_EQ(Codes(World_Damage.list, 0x2A50),
             (std::vector<std::vector<UByte>>{{0x80, 0x00, 0x00}}));
   World_Damage.Repair(1, 0);
   BlockListCursor c;
   c.Open(World_Damage.list, 0);
-  ASSERT_EQ(c.NextItem(), kLoner);
+  ASSERT_EQ(c.NextItem(), kDwLoner);
   UByte code = 0;
   UWord length = 0;
   const UByte* data = nullptr;
@@ -122,7 +122,7 @@ TEST_F(DamageRepairTest, ElementDataAndGroupKeysAreCarriedThrough) {
   EXPECT_EQ(code, 0x60);
   ASSERT_EQ(length, 2);
   EXPECT_EQ(data[1], 2);
-  EXPECT_EQ(Codes(World_Damage.list, kTarget),
+  EXPECT_EQ(Codes(World_Damage.list, kDwTarget),
             (std::vector<std::vector<UByte>>{{0x20, 0x00, 0x00}}));
   EXPECT_FALSE(c.SeekKey(0x2A50));
 }
@@ -133,7 +133,7 @@ TEST_F(DamageRepairTest, RatesAboveSevenRunAsStepsOfSevenAndTheRest) {
   EXPECT_EQ(WorldDamageStore::RepairSteps(17, 2), (Steps{{7, 1}, {7, 1}, {3, 0}}));
   EXPECT_EQ(WorldDamageStore::RepairSteps(14, 0), (Steps{{7, 0}, {7, 0}}));
   EXPECT_EQ(WorldDamageStore::RepairSteps(3, 2), (Steps{{3, 2}}));
-  WriteKey(World_Damage.list, 0, {{kLoner, kGroupShape, {{0x20}, {0x00}, {0x00}}}});
+  WriteKey(World_Damage.list, 0, {{kDwLoner, kDwGroupShape, {{0x20}, {0x00}, {0x00}}}});
   World_Damage.Repair(17, 0);
   EXPECT_EQ(World_Damage.repairCount, 3);
 }
@@ -150,8 +150,8 @@ TEST_F(DamageRepairTest, AnEmptyStoreStaysEmpty) {
 
 TEST_F(DamageRepairTest, TheDrawCounterResetMakesTwoRunsAgreeWhateverWasDrawnBefore) {
   const std::vector<Entry> entries = {
-      {kLoner, kGroupShape, {{0xA0}, {0xA0}, {0x90}}},
-      {0x2A42, kGroupShape, {{0x90}, {0xA0}, {0x90}}},
+      {kDwLoner, kDwGroupShape, {{0xA0}, {0xA0}, {0x90}}},
+      {0x2A42, kDwGroupShape, {{0x90}, {0xA0}, {0x90}}},
   };
   std::vector<std::vector<UByte>> runs;
   for (int draws : {70, 300}) {
@@ -159,7 +159,7 @@ TEST_F(DamageRepairTest, TheDrawCounterResetMakesTwoRunsAgreeWhateverWasDrawnBef
     Math_Lib.ResetForTests();
     for (int i = 0; i < draws; ++i) Math_Lib.Rnd();
     WriteKey(World_Damage.list, 0, entries);
-    WriteKey(World_Damage.list, kTarget, entries);
+    WriteKey(World_Damage.list, kDwTarget, entries);
     World_Damage.Repair(2, 0);
     runs.push_back(Bytes(World_Damage.list));
   }
@@ -176,7 +176,7 @@ TEST_F(DamageRepairTest, AFactoryHitFor226PointsTurnsItsCounterNegative) {
   Campaign::SetField(campaign_field::CAMPAIGN_START, 0);
   Campaign::SetField(campaign_field::DATE, 10 * 86400);
   // 113 x 2 = 226 points.
-  DefineGroup(620, {{113, kElemB}});
+  DefineGroup(620, {{113, kDwElemB}});
   WriteKey(World_Damage.list, 0, {{0x3521, 620, {{0x20}}}});
   EXPECT_EQ(TargetDamageTotal(World_Damage, 0x3521), 30);
   EXPECT_EQ(factory.IntAt(90), -40);
@@ -186,7 +186,7 @@ TEST_F(DamageRepairTest, AFactoryHitFor226PointsTurnsItsCounterNegative) {
   EXPECT_EQ(factory.IntAt(86), 1);
   // 225 points leave the counters alone.
   World_Damage.Clear();
-  DefineGroup(621, {{225, kElemB}});
+  DefineGroup(621, {{225, kDwElemB}});
   WriteKey(World_Damage.list, 0, {{0x3521, 621, {{0x10}}}});
   EXPECT_EQ(TargetDamageTotal(World_Damage, 0x3521), 30);
   EXPECT_EQ(factory.IntAt(86), 1);
@@ -203,32 +203,32 @@ TEST_F(DamageRepairTest, AFactoryHitFor226PointsTurnsItsCounterNegative) {
 TEST_F(DamageRepairTest, SetTargetDamageOnALoneTargetReachesTheLevelAndExactLowersIt) {
   LoadedWorld w;
   BfList top;
-  bfwriter::Item(top, MakeInfo(kTarget, 0, kSingle, 100));
+  bfwriter::Item(top, MakeInfo(kDwTarget, 0, kDwSingle, 100));
   BOStream out;
   ASSERT_TRUE(bfwriter::Battlefield(out, "t", top));
   w.Load(out.Bytes());
-  World_Damage.SetTargetDamage(kTarget, 40, false);
-  const SLong measured = TargetDamageTotal(World_Damage, kTarget);
+  World_Damage.SetTargetDamage(kDwTarget, 40, false);
+  const SLong measured = TargetDamageTotal(World_Damage, kDwTarget);
   // The single shape weighs 300: one level is 40 percent.
   EXPECT_GE(measured, 28);
   EXPECT_LE(measured, 40 + 40);
   BlockListCursor c;
   c.Open(World_Damage.list, 0);
-  ASSERT_EQ(c.NextItem(), kTarget);
+  ASSERT_EQ(c.NextItem(), kDwTarget);
   EXPECT_EQ(c.ItemStatus(), 16);
-  World_Damage.SetTargetDamage(kTarget, 10, true);
-  EXPECT_LE(TargetDamageTotal(World_Damage, kTarget), 10);
+  World_Damage.SetTargetDamage(kDwTarget, 10, true);
+  EXPECT_LE(TargetDamageTotal(World_Damage, kDwTarget), 10);
   // Without exact the damage never goes down.
-  World_Damage.SetTargetDamage(kTarget, 60, false);
-  const SLong high = TargetDamageTotal(World_Damage, kTarget);
-  World_Damage.SetTargetDamage(kTarget, 10, false);
-  EXPECT_EQ(TargetDamageTotal(World_Damage, kTarget), high);
+  World_Damage.SetTargetDamage(kDwTarget, 60, false);
+  const SLong high = TargetDamageTotal(World_Damage, kDwTarget);
+  World_Damage.SetTargetDamage(kDwTarget, 10, false);
+  EXPECT_EQ(TargetDamageTotal(World_Damage, kDwTarget), high);
 }
 
 TEST_F(DamageRepairTest, SetTargetDamageSpreadsOverTheMembersOfTheTargetsBand) {
   LoadedWorld w;
   w.Load(TargetBattlefield(0));
-  World_Damage.SetTargetDamage(kTarget, 100, false);
+  World_Damage.SetTargetDamage(kDwTarget, 100, false);
   // Band A's budget: 750 x (0.7..1) for the target and each of three members, met by raising
   // elements of weight 10..300.
   SLong points = 0;
@@ -237,17 +237,19 @@ TEST_F(DamageRepairTest, SetTargetDamageSpreadsOverTheMembersOfTheTargetsBand) {
   c.Open(World_Damage.list, 0);
   for (UWord ref = c.NextItem(); ref != 0; ref = c.NextItem()) {
     planned.push_back(ref);
-    EXPECT_EQ(GetBandFromUID(ref), kBandA);
+    EXPECT_EQ(GetBandFromUID(ref), kDwBandA);
     SLong p = 0;
     ASSERT_EQ(c.ItemShape(), ItemFromUID(ref)->shape);
     const std::vector<SLong> weights =
-        ref == kTarget ? std::vector<SLong>{300} : std::vector<SLong>{10, 20, 30};
+        ref == kDwTarget ? std::vector<SLong>{300} : std::vector<SLong>{10, 20, 30};
     UByte code = 0;
     UWord length = 0;
     const UByte* data = nullptr;
     for (std::size_t i = 0; c.ReadElement(code, length, data); ++i) {
       p += ElementPoints(code, weights[i]);
-      if ((code & 0x30) != 0) EXPECT_EQ(code & 0x80, 0x80);
+      if ((code & 0x30) != 0) {
+        EXPECT_EQ(code & 0x80, 0x80);
+      }
     }
     points += p;
   }
@@ -257,14 +259,14 @@ TEST_F(DamageRepairTest, SetTargetDamageSpreadsOverTheMembersOfTheTargetsBand) {
   EXPECT_EQ(planned.size(), 4u);
   // The band-B members and the marker are no members of the target's band plan: band B is not
   // among the bands searched.
-  for (UWord ref : planned) EXPECT_NE(GetBandFromUID(ref), kBandB);
+  for (UWord ref : planned) EXPECT_NE(GetBandFromUID(ref), kDwBandB);
 }
 
 TEST_F(DamageRepairTest, UpdateTargetDamageHandsEachTargetsMeasureToItsRecord) {
   mkdata::FillSampleTables(Node_Data);
   Node_Data.RegisterTables();
   // Target 0x3005: its one element weighs 150: level 2 = 300 points = 40.
-  DefineGroup(622, {{150, kElemB}});
+  DefineGroup(622, {{150, kDwElemB}});
   WriteKey(World_Damage.list, 0, {{0x3005, 622, {{0x20}}}});
   Node_Data.UpdateTargetDamage(World_Damage);
   EXPECT_EQ(Node_Data.ItemInfo(0x3005)->damage, 41);
@@ -287,7 +289,7 @@ TEST_F(DamageRepairTest, AirfieldDamageAddsItsMembersByBand) {
   ASSERT_NE(node.flags & NODE_AIRFIELD, 0u);
   // Linked members in bands 0x3940 and 0x3970, and one in a band that counts for nothing.
   node.secondaries = {0x3941, 0x3971, 0x2A00, 0, 0};
-  DefineGroup(622, {{150, kElemB}});
+  DefineGroup(622, {{150, kDwElemB}});
   WriteKey(World_Damage.list, 0,
            {{airfield, 622, {{0x20}}},
             {0x3941, 622, {{0x30}}},

@@ -14,6 +14,7 @@
 
 #include "core/error_reporter.h"
 #include "support/bf_world_loader.h"
+#include "world/bf_codes.h"
 #include "world/bf_cursor.h"
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
@@ -27,22 +28,22 @@ namespace damagetest {
 
 // Shapes: 600 a group of three elements (700: 2 data bytes, 701: none, 702: 3 bytes); 601 a
 // group whose one element holds 1500 bytes (more than a store node); 710 a single shape.
-constexpr ShapeNum kGroupShape = 600;
-constexpr ShapeNum kHugeShape = 601;
-constexpr ShapeNum kElemA = 700;
-constexpr ShapeNum kElemB = 701;
-constexpr ShapeNum kElemC = 702;
-constexpr ShapeNum kElemHuge = 703;
-constexpr ShapeNum kSingle = 710;
+constexpr ShapeNum kDwGroupShape = 600;
+constexpr ShapeNum kDwHugeShape = 601;
+constexpr ShapeNum kDwElemA = 700;
+constexpr ShapeNum kDwElemB = 701;
+constexpr ShapeNum kDwElemC = 702;
+constexpr ShapeNum kDwElemHuge = 703;
+constexpr ShapeNum kDwSingle = 710;
 // Element weights of 600.
-constexpr SLong kWeights[3] = {10, 20, 30};
+constexpr SLong kDwWeights[3] = {10, 20, 30};
 
 // UIDs: the target group (a static item of its own), a lone item; bands of the members.
-constexpr UWord kTarget = 0x2A40;
-constexpr UWord kLoner = 0x2A41;
-constexpr UWord kBandA = 0x2A00;
-constexpr UWord kBandB = 0x3000;
-constexpr UWord kMarkerBand = 0x1700;
+constexpr UWord kDwTarget = 0x2A40;
+constexpr UWord kDwLoner = 0x2A41;
+constexpr UWord kDwBandA = 0x2A00;
+constexpr UWord kDwBandB = 0x3000;
+constexpr UWord kDwMarkerBand = 0x1700;
 
 inline std::map<ShapeNum, ShapeHeader>& Shapes() {
   static std::map<ShapeNum, ShapeHeader> shapes;
@@ -51,15 +52,15 @@ inline std::map<ShapeNum, ShapeHeader>& Shapes() {
 
 inline SLong SizeOf(ShapeNum shape) {
   switch (shape) {
-    case kElemA:
+    case kDwElemA:
       return 2;
-    case kElemB:
+    case kDwElemB:
       return 0;
-    case kElemC:
+    case kDwElemC:
       return 3;
-    case kElemHuge:
+    case kDwElemHuge:
       return 1500;
-    case kSingle:
+    case kDwSingle:
       return 1;
     default:
       break;
@@ -86,8 +87,8 @@ inline void DefineGroup(ShapeNum shape, const std::vector<std::pair<UByte, Shape
 // The 3D engine's part: shapes, their sizes and new animation blocks.
 inline void InstallShapes() {
   Shapes().clear();
-  DefineGroup(kGroupShape, {{10, kElemA}, {20, kElemB}, {30, kElemC}});
-  DefineGroup(kHugeShape, {{40, kElemHuge}});
+  DefineGroup(kDwGroupShape, {{10, kDwElemA}, {20, kDwElemB}, {30, kDwElemC}});
+  DefineGroup(kDwHugeShape, {{40, kDwElemHuge}});
   Engine3dHooks hooks = GetEngine3dHooks();
   hooks.getShapeData = [](ShapeNum shape) -> const ShapeHeader* {
     static const ShapeHeader plain;
@@ -122,16 +123,16 @@ inline InfoItem MakeInfo(SLong uid, SLong band, ShapeNum shape, SLong x) {
 
 // The battlefield: fillers (ungrouped items in band A) first, then the target and the loner,
 // then a block owned by the target: members 0..2 in band A, 3..4 in band B and one marker.
-inline std::vector<UByte> TargetBattlefield(int fillers, UWord owner = kTarget) {
+inline std::vector<UByte> TargetBattlefield(int fillers, UWord owner = kDwTarget) {
   BfList top;
-  for (int i = 0; i < fillers; ++i) bfwriter::Item(top, MakeInfo(0, kBandA, kSingle, 100 * i));
-  bfwriter::Item(top, MakeInfo(kTarget, 0, kSingle, 2000));
-  bfwriter::Item(top, MakeInfo(kLoner, 0, kGroupShape, 2100));
+  for (int i = 0; i < fillers; ++i) bfwriter::Item(top, MakeInfo(0, kDwBandA, kDwSingle, 100 * i));
+  bfwriter::Item(top, MakeInfo(kDwTarget, 0, kDwSingle, 2000));
+  bfwriter::Item(top, MakeInfo(kDwLoner, 0, kDwGroupShape, 2100));
   BfList block;
   block.Int(BF_UID, owner);
-  for (int i = 0; i < 3; ++i) bfwriter::Item(block, MakeInfo(0, kBandA, kGroupShape, 3000 + i));
-  for (int i = 0; i < 2; ++i) bfwriter::Item(block, MakeInfo(0, kBandB, kGroupShape, 4000 + i));
-  bfwriter::Item(block, MakeInfo(0, kMarkerBand, kGroupShape, 5000));
+  for (int i = 0; i < 3; ++i) bfwriter::Item(block, MakeInfo(0, kDwBandA, kDwGroupShape, 3000 + i));
+  for (int i = 0; i < 2; ++i) bfwriter::Item(block, MakeInfo(0, kDwBandB, kDwGroupShape, 4000 + i));
+  bfwriter::Item(block, MakeInfo(0, kDwMarkerBand, kDwGroupShape, 5000));
   top.Nested(BF_BLOCK, block);
   BOStream out;
   EXPECT_TRUE(bfwriter::Battlefield(out, "d", top));
@@ -162,7 +163,7 @@ class LoadedWorld {
     for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
       item* it = ItemFromUID(static_cast<UniqueID>(uid));
       if (it != nullptr && it->SGT == group &&
-          GetBandFromUID(static_cast<UniqueID>(uid)) != kMarkerBand) {
+          GetBandFromUID(static_cast<UniqueID>(uid)) != kDwMarkerBand) {
         out.push_back(it);
       }
     }

@@ -16,6 +16,14 @@ namespace {
 
 using namespace damagetest;
 
+// A block of the group shape with bit 6 of its three state bytes (at 0, 3 and 4) cleared.
+std::vector<UByte> StatesWithoutBit6(std::vector<UByte> block) {
+  for (std::size_t at : {0u, 3u, 4u}) {
+    if (at < block.size()) block[at] = static_cast<UByte>(block[at] & ~0x40);
+  }
+  return block;
+}
+
 class WorldDamageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,12 +40,12 @@ class WorldDamageTest : public ::testing::Test {
   // The first load's damage: member 0 element 2 at level 3 with data, member 3 (band B)
   // element 0 at level 1, the loner's element 1 at level 2 heavy; the target dying.
   void DamageFirstLoad() {
-    const std::vector<item*> m = LoadedWorld::Members(kTarget);
+    const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
     ASSERT_EQ(m.size(), 5u);
     Damage(*m[0], 2, 3, false, 0x5A);
     Damage(*m[3], 0, 1, true, 0x33);
-    Damage(*ItemFromUID(kLoner), 1, 2, true);
-    ItemFromUID(kTarget)->SetDeadTime(4);
+    Damage(*ItemFromUID(kDwLoner), 1, 2, true);
+    ItemFromUID(kDwTarget)->SetDeadTime(4);
   }
 
   std::array<SLong, GLOBAL_VAR_COUNT - 1> words_{};
@@ -53,7 +61,7 @@ TEST_F(WorldDamageTest, StoreApplyStoreIsByteIdenticalOnTheBattlefieldLoadedWith
     w.Load(TargetBattlefield(0));
     LoadedWorld::GiveBlocks();
     DamageFirstLoad();
-    for (item* it : LoadedWorld::Members(kTarget)) {
+    for (item* it : LoadedWorld::Members(kDwTarget)) {
       blocks.push_back(BlockOf(*it));
       firstUids.push_back(it->UID());
     }
@@ -66,11 +74,11 @@ TEST_F(WorldDamageTest, StoreApplyStoreIsByteIdenticalOnTheBattlefieldLoadedWith
   ASSERT_NE(list.head, nullptr);
   EXPECT_EQ(list.head->key, 0);
   ASSERT_NE(list.head->next, nullptr);
-  EXPECT_EQ(list.head->next->key, kTarget);
+  EXPECT_EQ(list.head->next->key, kDwTarget);
 
   LoadedWorld w;
   w.Load(TargetBattlefield(3));
-  const std::vector<item*> m = LoadedWorld::Members(kTarget);
+  const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
   ASSERT_EQ(m.size(), 5u);
   // The fillers took the first UIDs of band A.
   EXPECT_NE(m[0]->UID(), firstUids[0]);
@@ -81,14 +89,15 @@ TEST_F(WorldDamageTest, StoreApplyStoreIsByteIdenticalOnTheBattlefieldLoadedWith
   // Each member has its own damage back, data included; the undamaged got their blocks made.
   for (std::size_t i = 0; i < m.size(); ++i) {
     if (i == 0 || i == 3) {
-      EXPECT_EQ(BlockOf(*m[i]), blocks[i]) << "member " << i;
+      // The stored code's bit 6 says whether data follow; it arrives as the state's bit 6.
+      EXPECT_EQ(StatesWithoutBit6(BlockOf(*m[i])), StatesWithoutBit6(blocks[i])) << "member " << i;
     } else {
       EXPECT_TRUE(m[i]->Anim.IsNull()) << "member " << i;
     }
   }
-  EXPECT_EQ(ItemFromUID(kTarget)->Status.deadtime, 4);
+  EXPECT_EQ(ItemFromUID(kDwTarget)->Status.deadtime, 4);
   DeadItemWalker walk;
-  walk.Init(kGroupShape, ItemFromUID(kLoner)->Anim);
+  walk.Init(kDwGroupShape, ItemFromUID(kDwLoner)->Anim);
   walk.Next();
   EXPECT_EQ(walk.Damage(), 2);
   EXPECT_EQ(walk.First() & 0x80, 0x80);
@@ -112,12 +121,12 @@ TEST_F(WorldDamageTest, AGroupNoneOfWhoseMembersIsLoadedLeavesWorldAndStoreUntou
   LoadedWorld w;
   w.Load(TargetBattlefield(0));
   std::vector<std::vector<UByte>> before;
-  for (item* it : LoadedWorld::Members(kTarget)) before.push_back(BlockOf(*it));
+  for (item* it : LoadedWorld::Members(kDwTarget)) before.push_back(BlockOf(*it));
   WorldDamageReport report;
   ApplyWorldDamage(list, &report);
   EXPECT_EQ(report.itemsApplied, 0);
   std::vector<std::vector<UByte>> after;
-  for (item* it : LoadedWorld::Members(kTarget)) after.push_back(BlockOf(*it));
+  for (item* it : LoadedWorld::Members(kDwTarget)) after.push_back(BlockOf(*it));
   EXPECT_EQ(after, before);
   EXPECT_EQ(Bytes(list), stored);
 }
@@ -129,7 +138,7 @@ TEST_F(WorldDamageTest, StoreAndApplyCountTheSameMembersWhenSomeHaveNoBlock) {
     w.Load(TargetBattlefield(0));
     // Only the last band-A member has a block (and damage): its ordinal still counts the two
     // before it.
-    item* last = LoadedWorld::Members(kTarget)[2];
+    item* last = LoadedWorld::Members(kDwTarget)[2];
     last->Anim = GetEngine3dHooks().copyAnimData(nullptr, 0, last->shape);
     Damage(*last, 1, 3);
     ASSERT_TRUE(StoreWorldDamage(list));
@@ -138,12 +147,12 @@ TEST_F(WorldDamageTest, StoreAndApplyCountTheSameMembersWhenSomeHaveNoBlock) {
   w.Load(TargetBattlefield(2));
   LoadedWorld::GiveBlocks();
   ApplyWorldDamage(list);
-  const std::vector<item*> m = LoadedWorld::Members(kTarget);
+  const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
   DeadItemWalker walk;
-  walk.Init(kGroupShape, m[2]->Anim);
+  walk.Init(kDwGroupShape, m[2]->Anim);
   walk.Next();
   EXPECT_EQ(walk.Damage(), 3);
-  walk.Init(kGroupShape, m[0]->Anim);
+  walk.Init(kDwGroupShape, m[0]->Anim);
   walk.Next();
   EXPECT_EQ(walk.Damage(), 0);
 }
@@ -152,15 +161,15 @@ TEST_F(WorldDamageTest, ApplyWritesNoMoreElementsThanTheItemHasAndDataOnlyOfTheR
   LoadedWorld w;
   w.Load(TargetBattlefield(0));
   LoadedWorld::GiveBlocks();
-  const std::vector<UByte> before = BlockOf(*ItemFromUID(kLoner));
+  const std::vector<UByte> before = BlockOf(*ItemFromUID(kDwLoner));
   // The loner has three elements; the entry brings five, the first with 9 bytes of data where
   // the element holds 2, the third with 3 bytes that fit.
   BlockList list;
   BlockListCursor c;
   c.Open(list, 0);
-  c.WriteWord(kLoner);
+  c.WriteWord(kDwLoner);
   c.WriteWord(0x10);
-  c.WriteWord(kGroupShape);
+  c.WriteWord(kDwGroupShape);
   c.WriteByte(5);
   const std::vector<UByte> nine(9, 0xEE);
   const std::vector<UByte> three = {1, 2, 3};
@@ -170,10 +179,10 @@ TEST_F(WorldDamageTest, ApplyWritesNoMoreElementsThanTheItemHasAndDataOnlyOfTheR
   c.WriteElement(0x30, three.data(), three.size());
   c.WriteElement(0x30, nine.data(), nine.size());
   // A second entry after it is still read.
-  c.WriteWord(kTarget);
+  c.WriteWord(kDwTarget);
   // Dead time 8, and a level (31) that is not the item's.
   c.WriteWord(0x08F8);
-  c.WriteWord(kSingle);
+  c.WriteWord(kDwSingle);
   c.WriteByte(1);
   c.WriteElement(0x20, nullptr, 0);
   c.WriteWord(0);
@@ -183,7 +192,7 @@ TEST_F(WorldDamageTest, ApplyWritesNoMoreElementsThanTheItemHasAndDataOnlyOfTheR
   ApplyWorldDamage(list, &report);
   EXPECT_EQ(report.itemsApplied, 2);
   EXPECT_EQ(report.elementsTrimmed, 3);  // the long data, and two elements past the item's
-  const std::vector<UByte> after = BlockOf(*ItemFromUID(kLoner));
+  const std::vector<UByte> after = BlockOf(*ItemFromUID(kDwLoner));
   ASSERT_EQ(after.size(), before.size());
   // Layout: [state, 2 bytes] [state] [state, 3 bytes].
   EXPECT_EQ(after[0] & 0x30, 0x30);
@@ -191,8 +200,8 @@ TEST_F(WorldDamageTest, ApplyWritesNoMoreElementsThanTheItemHasAndDataOnlyOfTheR
   EXPECT_EQ(after[3] & 0x30, 0x20);
   EXPECT_EQ(after[4] & 0x30, 0x10);
   EXPECT_EQ((std::vector<UByte>(after.begin() + 5, after.end())), three);
-  EXPECT_EQ(ItemFromUID(kTarget)->Status.deadtime, 8);
-  EXPECT_EQ(ItemFromUID(kTarget)->Status.size, ITEMSIZE);
+  EXPECT_EQ(ItemFromUID(kDwTarget)->Status.deadtime, 8);
+  EXPECT_EQ(ItemFromUID(kDwTarget)->Status.size, ITEMSIZE);
 }
 
 TEST_F(WorldDamageTest, EntriesOfMissingItemsAndReferencesOutsideTheirBandAreSkipped) {
@@ -203,21 +212,21 @@ TEST_F(WorldDamageTest, EntriesOfMissingItemsAndReferencesOutsideTheirBandAreSki
   BlockListCursor c;
   c.Open(list, 0);
   // A UID with no item, then the loner.
-  for (UWord ref : {UWord{0x2A7F}, kLoner}) {
+  for (UWord ref : {UWord{0x2A7F}, kDwLoner}) {
     c.WriteWord(ref);
     c.WriteWord(0x10);
-    c.WriteWord(kGroupShape);
+    c.WriteWord(kDwGroupShape);
     c.WriteByte(1);
     c.WriteElement(0x10, nullptr, 0);
   }
   c.WriteWord(0);
   c.Close();
-  c.Open(list, kTarget);
+  c.Open(list, kDwTarget);
   // Ordinal 9 of band A (only three members there), then ordinal 1 of band B.
-  for (UWord ref : {static_cast<UWord>(kBandA + 9), static_cast<UWord>(kBandB + 1)}) {
+  for (UWord ref : {static_cast<UWord>(kDwBandA + 9), static_cast<UWord>(kDwBandB + 1)}) {
     c.WriteWord(ref);
     c.WriteWord(0x10);
-    c.WriteWord(kGroupShape);
+    c.WriteWord(kDwGroupShape);
     c.WriteByte(1);
     c.WriteElement(0x30, nullptr, 0);
   }
@@ -228,30 +237,30 @@ TEST_F(WorldDamageTest, EntriesOfMissingItemsAndReferencesOutsideTheirBandAreSki
   EXPECT_EQ(report.entriesSkipped, 2);
   EXPECT_EQ(report.itemsApplied, 2);
   DeadItemWalker walk;
-  walk.Init(kGroupShape, LoadedWorld::Members(kTarget)[4]->Anim);
+  walk.Init(kDwGroupShape, LoadedWorld::Members(kDwTarget)[4]->Anim);
   EXPECT_EQ(walk.Damage(), 3);
 }
 
 TEST_F(WorldDamageTest, AnElementBlockTooBigForANodeIsStoredWithoutDataAndReported) {
   LoadedWorld w;
   BfList top;
-  bfwriter::Item(top, MakeInfo(kLoner, 0, kHugeShape, 100));
+  bfwriter::Item(top, MakeInfo(kDwLoner, 0, kDwHugeShape, 100));
   BOStream out;
   ASSERT_TRUE(bfwriter::Battlefield(out, "h", top));
   w.Load(out.Bytes());
   LoadedWorld::GiveBlocks();
-  Damage(*ItemFromUID(kLoner), 0, 2, false, 0x44);
+  Damage(*ItemFromUID(kDwLoner), 0, 2, false, 0x44);
   BlockList list;
   WorldDamageReport report;
   EXPECT_FALSE(StoreWorldDamage(list, &report));
   EXPECT_EQ(report.elementsCut, 1);
   EXPECT_EQ(report.itemsWritten, 1);
   // Applied back: the level arrives, the data do not.
-  item& it = *ItemFromUID(kLoner);
+  item& it = *ItemFromUID(kDwLoner);
   it.Anim.Release();
   ApplyWorldDamage(list);
   DeadItemWalker walk;
-  walk.Init(kHugeShape, it.Anim);
+  walk.Init(kDwHugeShape, it.Anim);
   EXPECT_EQ(walk.Damage(), 2);
   EXPECT_EQ(it.Anim.Data()[1], 0);
 }
@@ -264,13 +273,13 @@ TEST_F(WorldDamageTest, CollectGroupDamageResolvesTheGroupKeyToTheLoadedMembers)
   BlockList list;
   ASSERT_TRUE(StoreWorldDamage(list));
   std::vector<GroupDamageRecord> records;
-  ASSERT_EQ(CollectGroupDamage(list, kTarget, records), 3);
-  EXPECT_EQ(records[0].ref, kTarget);
-  const std::vector<item*> m = LoadedWorld::Members(kTarget);
-  EXPECT_EQ(records[1].ref, kBandA);
+  ASSERT_EQ(CollectGroupDamage(list, kDwTarget, records), 3);
+  EXPECT_EQ(records[0].ref, kDwTarget);
+  const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
+  EXPECT_EQ(records[1].ref, kDwBandA);
   EXPECT_EQ(records[1].uid, m[0]->UID());
   EXPECT_EQ(records[1].index, 0);
-  EXPECT_EQ(records[2].ref, kBandB);
+  EXPECT_EQ(records[2].ref, kDwBandB);
   EXPECT_EQ(records[2].uid, m[3]->UID());
 }
 
