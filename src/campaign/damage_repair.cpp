@@ -490,3 +490,25 @@ void NodeData::UpdateTargetDamage(WorldDamageStore& store) {
   for (UWord t : targets) EvaluateTargetDamage(store, t);
   showTrue = shown;
 }
+
+std::vector<TargetDamageSummary> SummariseTargets(WorldDamageStore& store) {
+  std::vector<TargetDamageSummary> out;
+  auto of = [&out](UWord target) -> TargetDamageSummary& {
+    for (TargetDamageSummary& t : out) {
+      if (t.target == target) return t;
+    }
+    out.push_back(TargetDamageSummary{target});
+    return out.back();
+  };
+  DrForEachKey(store.list, [&](UWord key, BlockListCursor& c) {
+    for (UWord ref = c.NextItem(); ref != 0; ref = c.NextItem()) {
+      TargetDamageSummary& t = of(key == 0 ? ref : key);
+      ++t.items;
+      for (const DrElement& e : DrReadElements(c)) {
+        if (DrLevel(e.code) != 0) ++t.elements;
+      }
+    }
+  });
+  for (TargetDamageSummary& t : out) t.total = TargetDamageTotal(store, t.target);
+  return out;
+}

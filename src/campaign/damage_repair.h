@@ -49,6 +49,16 @@ inline SLong ElementPoints(UByte code, SLong weight) {
   return ((code >> 4) & 3) * weight;
 }
 
+// One target of the store: its entries (damaged items), their damaged elements, and its measure.
+struct TargetDamageSummary {
+  UWord target = 0;
+  SLong items = 0;
+  SLong elements = 0;
+  SLong total = 0;
+};
+// Every target of the store in the order first met: the key-0 entries, then the group keys.
+std::vector<TargetDamageSummary> SummariseTargets(WorldDamageStore& store);
+
 namespace damage_repair {
 void ResetForTests();
 }  // namespace damage_repair

@@ -311,4 +311,23 @@ TEST_F(DamageRepairTest, AirfieldDamageAddsItsMembersByBand) {
   EXPECT_EQ(part0, 0);
 }
 
+TEST_F(DamageRepairTest, SummariseTargetsCountsEntriesAndDamagedElementsPerTarget) {
+  DefineGroup(622, {{150, kDwElemB}});
+  WriteKey(World_Damage.list, 0,
+           {{kDwTarget, 622, {{0x20}}}, {kDwLoner, kDwGroupShape, {{0x00}, {0x90}, {0x30}}}});
+  WriteKey(World_Damage.list, kDwTarget,
+           {{kDwBandA, kDwGroupShape, {{0x10}, {0x00}, {0x00}}},
+            {kDwBandB, kDwGroupShape, {{0x00}, {0x00}, {0x00}}}});
+  const std::vector<TargetDamageSummary> s = SummariseTargets(World_Damage);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].target, kDwTarget);
+  EXPECT_EQ(s[0].items, 3);
+  EXPECT_EQ(s[0].elements, 2);
+  EXPECT_EQ(s[0].total, 40);
+  EXPECT_EQ(s[1].target, kDwLoner);
+  EXPECT_EQ(s[1].items, 1);
+  EXPECT_EQ(s[1].elements, 2);
+  EXPECT_EQ(s[1].total, (20 * 1 + 30 * 3) * 2 / 15);
+}
+
 }  // namespace
