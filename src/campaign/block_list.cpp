@@ -353,6 +353,12 @@ void BlockListCursor::CopyTo(BlockListCursor& copy) const {
   copy.shape_ = shape_;
 }
 
+std::unique_ptr<BlockListCursor> BlockListCursor::Copy() const {
+  auto copy = std::make_unique<BlockListCursor>();
+  CopyTo(*copy);
+  return copy;
+}
+
 void BlockListCursor::Delete() {
   Close();
   list_ = nullptr;

@@ -7,6 +7,7 @@
 // No lock: the thread that ends or starts the 3D instance, or the campaign's thread.
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "core/types.h"
@@ -100,6 +101,8 @@ class BlockListCursor {
 
   // A cursor at the same place; it never frees the node this one made.
   void CopyTo(BlockListCursor& copy) const;
+  // The same as a new cursor (the damage dialogs walk with copies).
+  std::unique_ptr<BlockListCursor> Copy() const;
   // Close, and forget the list.
   void Delete();
 

@@ -244,11 +244,11 @@ void WorldDamageStore::RepairStep(SLong a, SLong b) {
   ++repairCount;
 }
 
-void WorldDamageStore::SetTargetDamage(UWord target, SLong level, bool exact) {
+bool WorldDamageStore::SetTargetDamage(UWord target, SLong level, bool exact) {
   level = std::clamp<SLong>(level, 0, 100);
   const SLong points = level * 15 / 2;
   item* t = target > 0 && target < UID_TABLE_SIZE ? ItemFromUID(target) : nullptr;
-  if (t == nullptr || t->Status.size != ITEMSIZE) return;
+  if (t == nullptr || t->Status.size != ITEMSIZE) return false;
 
   // 2. Members band by band, each adding to its band's budget.
   std::vector<UWord> bands{static_cast<UWord>(GetBandFromUID(target))};
@@ -286,7 +286,7 @@ void WorldDamageStore::SetTargetDamage(UWord target, SLong level, bool exact) {
       members.push_back(std::move(m));
     }
   }
-  if (members.empty()) return;
+  if (members.empty()) return false;
 
   // 3. Current levels from the key-0 entries.
   {
@@ -397,7 +397,7 @@ void WorldDamageStore::SetTargetDamage(UWord target, SLong level, bool exact) {
     DrWriteEntry(out, m.uid, kDrStaticStatusWord, m.shape, elements);
   }
   out.WriteWord(0);
-  if (out.DroppedWrites() > 0) return;
+  if (out.DroppedWrites() > 0) return false;
   out.Delete();
   // The other keys' nodes move over as they are.
   BlockListNode* rest = list.head;
@@ -411,6 +411,7 @@ void WorldDamageStore::SetTargetDamage(UWord target, SLong level, bool exact) {
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = rest;
   list = std::move(fresh);
+  return true;
 }
 
 SLong TargetDamageTotal(WorldDamageStore& store, UWord target) {

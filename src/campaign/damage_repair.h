@@ -19,7 +19,8 @@ class WorldDamageStore {
   // One repair: rates above 7 as steps of 7 and one of the remainder (RepairSteps).
   void Repair(SLong rate, SLong rate2800);
   // Makes the stored damage of a target match a level in percent; with exact it may go down.
-  void SetTargetDamage(UWord target, SLong level, bool exact);
+  // False when the target is no static item the campaign has loaded (nothing planned).
+  bool SetTargetDamage(UWord target, SLong level, bool exact);
   void Clear() {
     list.Clear();
     repairCount = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -141,13 +142,12 @@ TEST(BlockListTest, NextItemSkipsTheRestOfAnItemAndSeekItemFindsByReference) {
   r.Open(list, 0);
   ASSERT_TRUE(r.SeekItem(0x2A42));
   // A copy walks on from the same place and leaves the original where it was.
-  BlockListCursor copy;
-  r.CopyTo(copy);
-  EXPECT_EQ(copy.Item(), 0x2A42);
-  EXPECT_EQ(copy.NextItem(), 0x2A43);
+  std::unique_ptr<BlockListCursor> copy = r.Copy();
+  EXPECT_EQ(copy->Item(), 0x2A42);
+  EXPECT_EQ(copy->NextItem(), 0x2A43);
   EXPECT_EQ(r.Item(), 0x2A42);
   EXPECT_EQ(r.NextItem(), 0x2A43);
-  copy.Delete();
+  copy->Delete();
   r.Open(list, 0);
   EXPECT_FALSE(r.SeekItem(0x2A44));
 }

@@ -330,4 +330,30 @@ TEST_F(DamageRepairTest, SummariseTargetsCountsEntriesAndDamagedElementsPerTarge
   EXPECT_EQ(s[1].total, (20 * 1 + 30 * 3) * 2 / 15);
 }
 
+TEST_F(DamageRepairTest, ApplyDamagePlansTheStoreAndMeasuresTheAirfieldFromIt) {
+  mkdata::FillSampleTables(Node_Data);
+  Node_Data.RegisterTables();
+  // The sector station 0x3302 is loaded as a static item; 0x3303 is not.
+  LoadedWorld w;
+  BfList top;
+  bfwriter::Item(top, MakeInfo(0x3302, 0, kDwSingle, 100));
+  BOStream out;
+  ASSERT_TRUE(bfwriter::Battlefield(out, "a", top));
+  w.Load(out.Bytes());
+  ItemInfoRecord& loaded = *Node_Data.ItemInfo(0x3302);
+  loaded.ApplyDamage(40, false, 0);
+  // One level of the single shape: 300 points, 40 percent, all of it the airfield's own.
+  EXPECT_EQ(TargetDamageTotal(World_Damage, 0x3302), 40);
+  EXPECT_EQ(loaded.ByteAt(99), 40);
+  EXPECT_EQ(loaded.ByteAt(100), 0);
+  EXPECT_EQ(loaded.ByteAt(101), 0);
+  EXPECT_EQ(loaded.ByteAt(102), 40);
+  EXPECT_EQ(loaded.damage, 41);
+  // Not loaded: nothing planned, the level stands for every part.
+  ItemInfoRecord& other = *Node_Data.ItemInfo(0x3303);
+  other.ApplyDamage(50, true, 0);
+  for (int at : {99, 100, 101, 102}) EXPECT_EQ(other.ByteAt(at), 50) << at;
+  EXPECT_EQ(TargetDamageTotal(World_Damage, 0x3303), 0);
+}
+
 }  // namespace
