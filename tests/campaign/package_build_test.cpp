@@ -353,6 +353,22 @@ TEST_F(PackageBuildTest, AFullLeaderBandRefusesTheSquadWithNothingHalfLinked) {
   EXPECT_NE(_Error.CollectedText().find("squad not added"), std::string::npos);
 }
 
+TEST_F(PackageBuildTest, ABandsLastUIDIsNeverHandedOutSoItLeavesNoRoom) {
+  // The allocator keeps a band's last UID back: a band whose only free UID is that one is full.
+  Squadron& s = Free(84, 10, 14);
+  Package& p = Fresh(0, 0);
+  const ULong route = p.route;
+  const UniqueID end = UIDBandEnd(PACKAGE_UID_BAND);
+  for (UniqueID u = PACKAGE_UID_BAND; u + 1 < end; ++u) Place(u, 0, 0, 0);
+  EXPECT_FALSE(package_build::BandHasRoom(PACKAGE_UID_BAND, 1));
+  EXPECT_EQ(p.AddSquad(12, 0, 0, 84), 0);
+  EXPECT_TRUE(p.squads.Empty());
+  EXPECT_EQ(s.groundedMark, 0);
+  EXPECT_EQ(p.route, route);
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_NE(_Error.CollectedText().find("squad not added"), std::string::npos);
+}
+
 // ---- Packages ----
 
 TEST_F(PackageBuildTest, TheStandardRouteInOrderAndItsInitialPointByDuty) {
