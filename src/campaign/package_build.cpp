@@ -724,7 +724,10 @@ int PackageList::MakePackage(UWord target, int side, SLong duty, SLong strength,
 
   const bool many = duty != 0 && duty != 1 && state.RAFCommanded != 0;
   const int records = many ? 19 : 2;
-  p.raids.assign(static_cast<std::size_t>(records), Raid{});
+  // A new table's first position sample is stamped as never taken.
+  Raid made{};
+  made.samples[0][1] = -1;
+  p.raids.assign(static_cast<std::size_t>(records), made);
   for (int r = 1; r < records; ++r) {
     Raid& raid = p.raids[static_cast<std::size_t>(r)];
     raid.firstSquad = RAID_UNUSED;

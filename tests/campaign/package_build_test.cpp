@@ -471,6 +471,8 @@ TEST_F(PackageBuildTest, RaidTablesAndNumbersBySideAndDuty) {
   EXPECT_EQ(a.raids[0].detection, 0);
   EXPECT_EQ(a.raids[5].firstSquad, RAID_UNUSED);
   EXPECT_EQ(a.raids[5].number, 19);
+  EXPECT_EQ(a.raids[0].samples[0][1], -1);  // no position sample taken yet
+  EXPECT_EQ(b.raids[1].samples[0][1], -1);
   EXPECT_EQ(b.raids[0].number, 42);
   EXPECT_EQ(b.raids[0].detection, 0x40);
   EXPECT_EQ(b.raids[1].number, 2);
