@@ -52,13 +52,16 @@ Squadron* PbUnit(SLong squadNum) {
   return squadNum < 64 ? nullptr : Node_Data[squadNum];
 }
 
-// The band's first and end UIDs; false when no band starts there.
+// The UIDs the allocator hands out in the band: from its start up to, not including, the band's
+// last UID, which it keeps back; false when no band with room starts there. The band is chosen
+// as the allocator chooses it.
 bool PbBandRange(UWord band, SLong& first, SLong& end) {
-  for (SLong start : UIDBandTable) {
-    if (start == band) {
+  for (int i = 0; i < UID_BAND_COUNT; ++i) {
+    const SLong last = UIDBandLast(i);
+    if (UIDBandTable[static_cast<std::size_t>(i)] == band && last > band) {
       first = band;
-      end = UIDBandEnd(band);
-      return end != UID_NULL && end > first;
+      end = last;
+      return true;
     }
   }
   return false;
@@ -721,7 +724,10 @@ int PackageList::MakePackage(UWord target, int side, SLong duty, SLong strength,
 
   const bool many = duty != 0 && duty != 1 && state.RAFCommanded != 0;
   const int records = many ? 19 : 2;
-  p.raids.assign(static_cast<std::size_t>(records), Raid{});
+  // A new table's first position sample is stamped as never taken.
+  Raid made{};
+  made.samples[0][1] = -1;
+  p.raids.assign(static_cast<std::size_t>(records), made);
   for (int r = 1; r < records; ++r) {
     Raid& raid = p.raids[static_cast<std::size_t>(r)];
     raid.firstSquad = RAID_UNUSED;

@@ -353,6 +353,22 @@ TEST_F(PackageBuildTest, AFullLeaderBandRefusesTheSquadWithNothingHalfLinked) {
   EXPECT_NE(_Error.CollectedText().find("squad not added"), std::string::npos);
 }
 
+TEST_F(PackageBuildTest, ABandsLastUIDIsNeverHandedOutSoItLeavesNoRoom) {
+  // The allocator keeps a band's last UID back: a band whose only free UID is that one is full.
+  Squadron& s = Free(84, 10, 14);
+  Package& p = Fresh(0, 0);
+  const ULong route = p.route;
+  const UniqueID end = UIDBandEnd(PACKAGE_UID_BAND);
+  for (UniqueID u = PACKAGE_UID_BAND; u + 1 < end; ++u) Place(u, 0, 0, 0);
+  EXPECT_FALSE(package_build::BandHasRoom(PACKAGE_UID_BAND, 1));
+  EXPECT_EQ(p.AddSquad(12, 0, 0, 84), 0);
+  EXPECT_TRUE(p.squads.Empty());
+  EXPECT_EQ(s.groundedMark, 0);
+  EXPECT_EQ(p.route, route);
+  EXPECT_FALSE(_Error.FatalFlag());
+  EXPECT_NE(_Error.CollectedText().find("squad not added"), std::string::npos);
+}
+
 // ---- Packages ----
 
 TEST_F(PackageBuildTest, TheStandardRouteInOrderAndItsInitialPointByDuty) {
@@ -455,6 +471,8 @@ TEST_F(PackageBuildTest, RaidTablesAndNumbersBySideAndDuty) {
   EXPECT_EQ(a.raids[0].detection, 0);
   EXPECT_EQ(a.raids[5].firstSquad, RAID_UNUSED);
   EXPECT_EQ(a.raids[5].number, 19);
+  EXPECT_EQ(a.raids[0].samples[0][1], -1);  // no position sample taken yet
+  EXPECT_EQ(b.raids[1].samples[0][1], -1);
   EXPECT_EQ(b.raids[0].number, 42);
   EXPECT_EQ(b.raids[0].detection, 0x40);
   EXPECT_EQ(b.raids[1].number, 2);

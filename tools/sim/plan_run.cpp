@@ -118,8 +118,9 @@ bool RunPlan(std::FILE* out, std::FILE* err) {
   }
   Package& bombers = Campaign_Packages.pack[static_cast<std::size_t>(raid)];
   // Escorts of 24 aircraft: two Staffeln each from Gruppen that have that many serviceable.
+  // The target and patrol waypoints fly at the route's height, not at ground level.
   RoleSet set = bombers.AddRaidGroups(kEscortAircraft, kEscortAircraft, 0, kEscortFlags, RoleSet{},
-                                      0, nullptr);
+                                      PACKAGE_DEFAULT_ALTITUDE, nullptr);
   bombers.RebuildRaids(set, set);
 
   const int patrol = Campaign_Packages.MakePackage(kPlanTarget, 1, 0, -2, kPatrolRule, 0, nullptr);
