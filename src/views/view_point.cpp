@@ -8,6 +8,8 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/shape_headers.h"
+#include "input/head_tracker.h"
+#include "input/key_state.h"
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
 #include "views/in_flight_menus.h"
@@ -229,6 +231,22 @@ void LookAngles(const Coords3D& from, const Coords3D& to, UWord& heading, UWord&
 void ViewPoint::UpdateView() {
   headDeltaHeading = 0;
   headDeltaPitch = 0;
+  // The head tracker, read while the flight takes input: the head's turn (16384 units per
+  // 180 degrees, yaw and pitch mirrored) becomes the view axes' 16-bit angles.
+  if (HeadTracker* tracker = head_tracker::Tracker(); tracker != nullptr && Get3dInputFlag()) {
+    tracker->Update(frameMilliseconds);
+    if (tracker->Tracking() && tracker->Enabled()) {
+      const auto angle = [](double v) {
+        return static_cast<SLong>(std::clamp(v, -32768.0, 32767.0));
+      };
+      axisPan = angle(tracker->Yaw() * -2.0);
+      axisPitch = angle(tracker->Pitch() * -2.0);
+      axisRoll = angle(tracker->Roll() * 2.0);
+    } else if (tracker->Enabled()) {
+      // Lost: the head comes back to the front rather than staying where it was last seen.
+      axisPan = axisPitch = axisRoll = 0;
+    }
+  }
   // The view axes read 0 until the input devices feed them; the view keys are not read yet.
   maxTargetRange = kMaxTargetRange;
   wobbleAmplitude = state.wobble * 655 / 50;
