@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/damage_repair.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
 #include "core/dir_table.h"
@@ -51,6 +52,7 @@
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
+#include "world_damage_world.h"
 
 namespace {
 
@@ -1268,6 +1270,37 @@ void RadioTables() {
                                              radio_scripts::WriteVoiceTable(sampleVoices)));
 }
 
+// World damage stores: the damage of the fuzz target's world as a flight leaves it, the same
+// repaired, one node cut short, and the group's key alone.
+void WorldDamageStores() {
+  unique_id::ResetForTests();
+  ActivateUIDTable();
+  const Engine3dHooks before = GetEngine3dHooks();
+  wdfuzz::InstallShapes();
+  {
+    wdfuzz::World world;
+    world.DamageSome();
+    BlockList list;
+    StoreWorldDamage(list);
+    std::vector<UByte> bytes;
+    list.Serialise(bytes);
+    Save("world_damage/stored.bin", bytes);
+    Save("world_damage/cut.bin", std::vector<UByte>(bytes.begin(), bytes.begin() + 20));
+    list.DeleteKey(0);
+    std::vector<UByte> group;
+    list.Serialise(group);
+    Save("world_damage/group_only.bin", group);
+    WorldDamageStore store;
+    StoreWorldDamage(store.list);
+    store.Repair(1, 0);
+    std::vector<UByte> repaired;
+    store.list.Serialise(repaired);
+    Save("world_damage/repaired.bin", repaired);
+  }
+  SetEngine3dHooks(before);
+  unique_id::ResetForTests();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1299,6 +1332,7 @@ int main(int argc, char** argv) {
   SessionMessages();
   ImageFiles();
   ShapeFiles();
+  WorldDamageStores();
   InstructionShapes();
   GroupMemberLists();
   AnimDeltas();

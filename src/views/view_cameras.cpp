@@ -366,12 +366,6 @@ void ViewPoint::CockpitHeadView() {
   cameraRoll = cam::Neg(static_cast<UWord>(lookR + rec.roll));
 }
 
-void ViewPoint::Wobble() {
-  // The wobble shakes the camera by the three wobble generators' values scaled by the wobble
-  // amplitude; the generators come with the view keys and give nothing until then, so the
-  // camera is left as placed.
-}
-
 void ViewPoint::TargetBearing(UWord& bearing, UWord& elevation) const {
   bearing = elevation = 0;
   if (trackedItem == nullptr || target == nullptr) return;
@@ -458,11 +452,6 @@ void ViewPoint::SetupNearSatellite() {
   current = &Records().nearSatellite;
   cameraRoutine = &ViewPoint::SatelliteCamera;
   inCockpit = 0;
-}
-
-void ViewPoint::SetupFlyBy() {
-  // The fly-by camera comes with the view keys; until then the mode shows the track camera.
-  SetupTrack();
 }
 
 void ViewPoint::SetupChase() {
@@ -799,11 +788,6 @@ void ViewPoint::AutoExternalPadlock() {
   eyeHeading = goalHeading;
   eyePitch = goalPitch;
   cam::ApplyEyeAngles(*this);
-}
-
-void ViewPoint::FlyByCamera() {
-  // The fly-by camera comes with the view keys; until then the track camera stands in.
-  TrackCamera();
 }
 
 void ViewPoint::RovingCamera() {

@@ -13,6 +13,7 @@
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
 #include "views/in_flight_menus.h"
+#include "views/view_key_reminders.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -104,11 +105,15 @@ ViewPoint::ViewPoint(CLib3D* lib_, View3d* owner_) : owner(owner_), lib(lib_) {
   viewer.shape = 0;
   impactDummy.shape = 513;
   g_current = this;
+  LoadExternalViewConfig();
+  InitialHeadPosition();
+  key_reminders::Prepare();
   // The mouse flies the aircraft, or belongs to the replay panels during playback.
   menus::ViewMouseStart(GetNetHooks().isPlayback());
 }
 
 ViewPoint::~ViewPoint() {
+  key_reminders::Free();
   if (g_current == this) g_current = nullptr;
   // The frame drawer keeps the view of its last frame; it must not draw with a deleted one.
   if (Draw_3d.view == this) Draw_3d.view = nullptr;
@@ -146,6 +151,8 @@ void ViewPoint::ResetViewParameters() {
   maxRange = kMaxRangeReset;
   state.smoothing = 1;
   state.wobble = 50;
+  // Each shake generator starts a new wave.
+  for (WobbleGenerator& g : wobbleGenerators) g.angle = -1;
 }
 
 bool ViewPoint::InstallViewMode(SLong mode) {
@@ -231,23 +238,9 @@ void LookAngles(const Coords3D& from, const Coords3D& to, UWord& heading, UWord&
 void ViewPoint::UpdateView() {
   headDeltaHeading = 0;
   headDeltaPitch = 0;
-  // The head tracker, read while the flight takes input: the head's turn (16384 units per
-  // 180 degrees, yaw and pitch mirrored) becomes the view axes' 16-bit angles.
-  if (HeadTracker* tracker = head_tracker::Tracker(); tracker != nullptr && Get3dInputFlag()) {
+  // The head tracker is read while the flight takes input; the view axes take its pose.
+  if (HeadTracker* tracker = head_tracker::Tracker(); tracker != nullptr && Get3dInputFlag())
     tracker->Update(frameMilliseconds);
-    if (tracker->Tracking() && tracker->Enabled()) {
-      const auto angle = [](double v) {
-        return static_cast<SLong>(std::clamp(v, -32768.0, 32767.0));
-      };
-      axisPan = angle(tracker->Yaw() * -2.0);
-      axisPitch = angle(tracker->Pitch() * -2.0);
-      axisRoll = angle(tracker->Roll() * 2.0);
-    } else if (tracker->Enabled()) {
-      // Lost: the head comes back to the front rather than staying where it was last seen.
-      axisPan = axisPitch = axisRoll = 0;
-    }
-  }
-  // The view axes read 0 until the input devices feed them; the view keys are not read yet.
   maxTargetRange = kMaxTargetRange;
   wobbleAmplitude = state.wobble * 655 / 50;
 
@@ -255,6 +248,11 @@ void ViewPoint::UpdateView() {
   if (viewedItem == nullptr) viewedItem = player;
   if (trackedItem == nullptr) trackedItem = viewedItem;
   if (trackedItem == nullptr) return;
+  if (keysDue) {
+    keysDue = false;
+    if (eventKind == 0) ReadViewAxes();
+    ProcessViewKeys();
+  }
 
   if (eventKind == 0) {
     if (Playback() && (inCockpit != 0 || state.mode == VIEWMODE_NO_COCKPIT)) {
@@ -367,6 +365,7 @@ void ViewPoint::GetViewedItemAngles(UWord& heading, UWord& pitch, UWord& roll) c
 
 void ViewPoint::SetFrameTime(ULong milliseconds) {
   frameMilliseconds = milliseconds;
+  keysDue = true;
   if (!View3d::IsPaused(owner)) {
     runningMilliseconds = milliseconds;
     centiseconds = std::max<ULong>(1, milliseconds / 10);
@@ -427,7 +426,11 @@ void ViewPoint::SetCameraAngles(UWord heading, UWord pitch, UWord roll) {
 }
 
 void ViewPoint::MenuViewCommand(SLong n) {
-  // The rotate and zoom buttons (0 to 3) come with the view keys.
+  // The viewer panel's buttons: turn right and left, zoom out and in, reset.
+  if (n == 0) RotateCamera(32);
+  if (n == 1) RotateCamera(16);
+  if (n == 2) ZoomCamera(2);
+  if (n == 3) ZoomCamera(1);
   if (n == 4 || n == 12) {
     ResetCameraRecord();
     Records().track.pitch = 8192;

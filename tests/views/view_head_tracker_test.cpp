@@ -48,6 +48,7 @@ TEST_F(ViewHeadTrackerTest, ThePoseTurnsTheViewAxesWhileTheFlightTakesInput) {
   ViewPoint view(nullptr, nullptr);
   view.SetViewedItem(&player_, false);
   Pose(4096.0f, -2048.0f, 1000.0f);  // 45 degrees left, ...
+  view.SetFrameTime(16);
   view.UpdateView();
   EXPECT_EQ(view.axisPan, -8192);
   EXPECT_EQ(view.axisPitch, 4096);
@@ -55,18 +56,21 @@ TEST_F(ViewHeadTrackerTest, ThePoseTurnsTheViewAxesWhileTheFlightTakesInput) {
 
   // Past a half turn the angle stays at the half turn.
   Pose(-30000.0f, 0.0f, 0.0f);
+  view.SetFrameTime(16);
   view.UpdateView();
   EXPECT_EQ(view.axisPan, 32767);
 
   // No input to the flight: the tracker is not read.
   Set3dInputFlag(false);
   Pose(0.0f, 0.0f, 0.0f);
+  view.SetFrameTime(16);
   view.UpdateView();
   EXPECT_EQ(view.axisPan, 32767);
   Set3dInputFlag(true);
 
   // Lost: the head comes back to the front.
   state_.getDataResult = ht::kNoDevice;
+  view.SetFrameTime(16);
   view.UpdateView();
   EXPECT_FALSE(tracker_->Tracking());
   EXPECT_EQ(view.axisPan, 0);
