@@ -16,6 +16,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/view_point.h"
+#include "input/head_tracker.h"
 #include "sim/host/view_3d.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -66,9 +67,9 @@ bool Preference(ULong bit) {
   return (GetCampaignHooks().gameSettings().options & bit) != 0;
 }
 
-// No head tracker is read yet: the tracker branches stay closed.
+// The head tracker turns the head while it tracks and the player has it on.
 bool HeadTrackerActive() {
-  return false;
+  return head_tracker::Active();
 }
 bool HeadTrackerPadlockOverride() {
   return false;

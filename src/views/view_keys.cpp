@@ -866,8 +866,15 @@ void ViewPoint::ReadViewAxes() {
   devicePan = devicePitch = deviceRoll = deviceZoom = 0;
   const bool inside = IsInsideView();
   if (vk::TrackerActive() && (!TLX_Values.NO_OUTSIDE_TRACKIR || inside)) {
-    // The tracker's client reports the head's translation only; its rotation reads 0.
-    devicePan = devicePitch = deviceRoll = 0;
+    // The head's turn (16384 units per 180 degrees, yaw and pitch mirrored) in the view's 16-bit
+    // angles.
+    const head_tracker::Rotation turn = head_tracker::GetRotation();
+    const auto angle = [](double v) {
+      return static_cast<SLong>(std::clamp(v, -32768.0, 32767.0));
+    };
+    devicePan = angle(turn.yaw * -2.0);
+    devicePitch = angle(turn.pitch * -2.0);
+    deviceRoll = angle(turn.roll * 2.0);
   } else {
     const vk::ViewAxisInput& in = vk::g_axisInput;
     devicePan = vk::AxisValue(*this, in.pan, in.panAbsolute);

@@ -8,6 +8,8 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/shape_headers.h"
+#include "input/head_tracker.h"
+#include "input/key_state.h"
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
 #include "views/in_flight_menus.h"
@@ -236,6 +238,9 @@ void LookAngles(const Coords3D& from, const Coords3D& to, UWord& heading, UWord&
 void ViewPoint::UpdateView() {
   headDeltaHeading = 0;
   headDeltaPitch = 0;
+  // The head tracker is read while the flight takes input; the view axes take its pose.
+  if (HeadTracker* tracker = head_tracker::Tracker(); tracker != nullptr && Get3dInputFlag())
+    tracker->Update(frameMilliseconds);
   maxTargetRange = kMaxTargetRange;
   wobbleAmplitude = state.wobble * 655 / 50;
 

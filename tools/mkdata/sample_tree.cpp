@@ -18,6 +18,7 @@
 #include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_cockpit.h"
+#include "sample_feedback.h"
 #include "sample_character.h"
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
@@ -515,6 +516,13 @@ bool WriteKeyMaps(TreeWriter& w) {
          w.Text(kKindInputConfig, FIL_NULL, kInputConfigFile, SampleInputConfigBytes());
 }
 
+bool WriteFeedback(TreeWriter& w) {
+  for (const SampleFeedbackFile& f : SampleFeedbackFiles()) {
+    if (!w.Text(kKindFeedback, FIL_NULL, f.path, f.text)) return false;
+  }
+  return true;
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -585,7 +593,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
       WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) && WriteMusic(w) &&
       WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) && WriteKeyMaps(w) &&
       w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
-      WriteManifest(w);
+      WriteFeedback(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }
