@@ -16,6 +16,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/view_point.h"
+#include "input/head_tracker.h"
 #include "sim/host/view_3d.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -66,9 +67,9 @@ bool Preference(ULong bit) {
   return (GetCampaignHooks().gameSettings().options & bit) != 0;
 }
 
-// No head tracker is read yet: the tracker branches stay closed.
+// The head tracker turns the head while it tracks and the player has it on.
 bool HeadTrackerActive() {
-  return false;
+  return head_tracker::Active();
 }
 bool HeadTrackerPadlockOverride() {
   return false;
@@ -365,12 +366,6 @@ void ViewPoint::CockpitHeadView() {
   cameraRoll = cam::Neg(static_cast<UWord>(lookR + rec.roll));
 }
 
-void ViewPoint::Wobble() {
-  // The wobble shakes the camera by the three wobble generators' values scaled by the wobble
-  // amplitude; the generators come with the view keys and give nothing until then, so the
-  // camera is left as placed.
-}
-
 void ViewPoint::TargetBearing(UWord& bearing, UWord& elevation) const {
   bearing = elevation = 0;
   if (trackedItem == nullptr || target == nullptr) return;
@@ -457,11 +452,6 @@ void ViewPoint::SetupNearSatellite() {
   current = &Records().nearSatellite;
   cameraRoutine = &ViewPoint::SatelliteCamera;
   inCockpit = 0;
-}
-
-void ViewPoint::SetupFlyBy() {
-  // The fly-by camera comes with the view keys; until then the mode shows the track camera.
-  SetupTrack();
 }
 
 void ViewPoint::SetupChase() {
@@ -798,11 +788,6 @@ void ViewPoint::AutoExternalPadlock() {
   eyeHeading = goalHeading;
   eyePitch = goalPitch;
   cam::ApplyEyeAngles(*this);
-}
-
-void ViewPoint::FlyByCamera() {
-  // The fly-by camera comes with the view keys; until then the track camera stands in.
-  TrackCamera();
 }
 
 void ViewPoint::RovingCamera() {

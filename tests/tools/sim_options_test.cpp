@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--host", "0", "--vanish-after", "3"}, false, "--vanish-after"},
         ParseCase{{"--join", "127.0.0.1:4000", "--vanish-after", "x"}, false, "--vanish-after"},
         ParseCase{{"--host", "0", "--net-timeout", "99"}, false, "--net-timeout"},
-        ParseCase{{"--help"}, true, ""}));
+        ParseCase{{"--data", "d", "--plan", "--campaign"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--plan", "--new-campaign", "1"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--mission", "2", "--plan"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--plan=1"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--plan"}, true, ""}, ParseCase{{"--help"}, true, ""}));
 
 TEST(SimOptionsTest, SessionOptionsNeedNoDataTree) {
   const std::vector<const char*> host = {"--host", "0", "--net-timeout", "2000", "--ticks", "50"};

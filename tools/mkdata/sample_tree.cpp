@@ -18,6 +18,7 @@
 #include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_cockpit.h"
+#include "sample_feedback.h"
 #include "sample_character.h"
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
@@ -528,6 +529,13 @@ bool WriteKeyMaps(TreeWriter& w) {
          w.Text(kKindInputConfig, FIL_NULL, kInputConfigFile, SampleInputConfigBytes());
 }
 
+bool WriteFeedback(TreeWriter& w) {
+  for (const SampleFeedbackFile& f : SampleFeedbackFiles()) {
+    if (!w.Text(kKindFeedback, FIL_NULL, f.path, f.text)) return false;
+  }
+  return true;
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -600,6 +608,14 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteCockpits(w) && WriteKeyMaps(w) &&
                   w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
                   WriteManifest(w);
+  const bool ok =
+      WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) && WriteVehicleTypeFiles(w) &&
+      WriteTextures(w) && WriteTextureFolders(w) && WriteLandTextures(w) && WriteLandscape(w) &&
+      WriteShapes(w) && WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
+      WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) && WriteMusic(w) &&
+      WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) && WriteKeyMaps(w) &&
+      w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
+      WriteFeedback(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -95,6 +95,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.realtime = true;
     } else if (name == "--campaign" && value == nullptr) {
       out.campaign = true;
+    } else if (name == "--plan" && value == nullptr) {
+      out.plan = true;
     } else if (name == "--new-campaign") {
       long n = 0;
       if (!ParseNumber(takeValue(), 0, 4, n)) {
@@ -234,6 +236,12 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--new-campaign starts a campaign: drop --campaign and --mission";
     return false;
   }
+  if (out.plan && (out.campaign || missionGiven || out.newCampaign >= 0)) {
+    error =
+        "--plan plans on a new campaign of its own: drop --campaign, --mission and "
+        "--new-campaign";
+    return false;
+  }
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -243,7 +251,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign | --new-campaign N] [--ticks N]\n"
+         " --data DIR [--mission N | --campaign | --new-campaign N | --plan] [--ticks N]\n"
          "       [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
@@ -254,6 +262,10 @@ std::string SimUsage(const char* program) {
          "                    then read the packages back with the flight's results\n"
          "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
          "                    print its first morning: date, sun, weather and strengths\n"
+         "  --plan            on new campaign 1, make a Level Bomb raid with Attached and "
+         "Detached\n"
+         "                    escorts and an RAF patrol, print their squads, formation words,\n"
+         "                    raids and routes, and write, read and write again Package.dat\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
          "  --events          print one line per world event (and each cut of the player's view\n"

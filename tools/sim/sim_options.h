@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the headless battle runner:
-//   zarvenhold-sim --data DIR [--mission N | --campaign | --new-campaign N] [--ticks N]
+//   zarvenhold-sim --data DIR [--mission N | --campaign | --new-campaign N | --plan]
+//                  [--ticks N]
 //   [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
@@ -36,6 +37,8 @@ struct SimOptions {
   bool campaign = false;   // the sample campaign's packages instead of a quick mission
   // A new campaign from start template 0..4: its first morning printed, no flight (-1: none).
   int newCampaign = -1;
+  // Packages planned on a new campaign, printed and their file written and read back.
+  bool plan = false;
   bool byHand = false;     // the player's aircraft flown by hand (stick centred) by its model
   bool realistic = false;  // the "Flight Model" option "Realistic" instead of "Novice"
   bool help = false;

@@ -15,6 +15,7 @@
 #include "campaign/battle_globals.h"
 #include "campaign/battlefield_writer.h"
 #include "campaign/campaign.h"
+#include "campaign/damage_repair.h"
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
@@ -65,6 +66,7 @@
 #include "run_seed.h"
 #include "screenshot.h"
 #include "new_campaign.h"
+#include "plan_run.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -226,6 +228,18 @@ void InstallCampaignModeHooks() {
 std::string PackageFilePath() {
   return File_Man.namenumberedfile(
       File_Man.fakefile(filenum::Make(mkdata::kSaveDir, 0), "Package.dat"));
+}
+
+// The ground damage the flight left, as the campaign keeps it: one line per target, its damaged
+// items and elements and its measured damage.
+void PrintWorldDamage(std::FILE* out, const char* when) {
+  const std::vector<TargetDamageSummary> targets = SummariseTargets(World_Damage);
+  if (targets.empty()) std::fprintf(out, "%s: none\n", when);
+  for (const TargetDamageSummary& t : targets) {
+    std::fprintf(out, "%s: target %04x items %d elements %d total %d\n", when,
+                 static_cast<unsigned>(t.target), static_cast<int>(t.items),
+                 static_cast<int>(t.elements), static_cast<int>(t.total));
+  }
 }
 
 // One line per package in use and per squad: its state, aircraft and fuel, and where its air
@@ -521,6 +535,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // launches depend on which effects the particle system shows instead.
   ParticleManager::InitParticleSystem(platform::os::ResolveDataPath("particlesystem.ini"));
   ParticleManager::SetDensityFromSetting(TLX_Values.PARTICLE_DENSITY);
+  if (options.plan) {
+    const bool planned = RunPlan(out, err);
+    if (!planned) PrintCollected(err);
+    return planned ? 0 : 1;
+  }
   if (options.newCampaign >= 0) {
     const bool started = RunNewCampaign(options.newCampaign, out, err);
     if (!started) PrintCollected(err);
@@ -694,6 +713,14 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   views_hooks::SetCutNotes(false);
   // Closing the 3D world hands its results to the campaign, which reads its packages again.
   delete instance;
+  // A quick mission's damage goes nowhere after the run: it is shown, and shown again after the
+  // repair of a period end.
+  if (!options.campaign && !downsFailed) {
+    PrintWorldDamage(out, "world damage");
+    World_Damage.Repair(1, 0);
+    PrintWorldDamage(out, "world damage repaired");
+    std::fflush(out);
+  }
   if (options.campaign && !downsFailed) {
     LoadPackages(true, nullptr);
     PrintPackages(out, "packages after the flight");
