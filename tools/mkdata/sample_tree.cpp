@@ -607,15 +607,7 @@ TreeResult WriteSampleTree(const std::string& folder) {
                   WriteSpeech(w) && WriteMusic(w) && WriteWeatherLayers(w) && WriteParticles(w) &&
                   WriteCockpits(w) && WriteKeyMaps(w) &&
                   w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
-                  WriteManifest(w);
-  const bool ok =
-      WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) && WriteVehicleTypeFiles(w) &&
-      WriteTextures(w) && WriteTextureFolders(w) && WriteLandTextures(w) && WriteLandscape(w) &&
-      WriteShapes(w) && WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-      WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) && WriteMusic(w) &&
-      WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) && WriteKeyMaps(w) &&
-      w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
-      WriteFeedback(w) && WriteManifest(w);
+                  WriteFeedback(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }
