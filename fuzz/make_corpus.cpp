@@ -1290,80 +1290,82 @@ void SpeechBanks() {
   std::vector<UByte> count = bank;
   count[3] = 0x20;
   Save("speech_bank/huge_count.bnk", count);
-  // World damage stores: the damage of the fuzz target's world as a flight leaves it, the same
-  // repaired, one node cut short, and the group's key alone.
-  void WorldDamageStores() {
-    unique_id::ResetForTests();
-    ActivateUIDTable();
-    const Engine3dHooks before = GetEngine3dHooks();
-    wdfuzz::InstallShapes();
-    {
-      wdfuzz::World world;
-      world.DamageSome();
-      BlockList list;
-      StoreWorldDamage(list);
-      std::vector<UByte> bytes;
-      list.Serialise(bytes);
-      Save("world_damage/stored.bin", bytes);
-      Save("world_damage/cut.bin", std::vector<UByte>(bytes.begin(), bytes.begin() + 20));
-      list.DeleteKey(0);
-      std::vector<UByte> group;
-      list.Serialise(group);
-      Save("world_damage/group_only.bin", group);
-      WorldDamageStore store;
-      StoreWorldDamage(store.list);
-      store.Repair(1, 0);
-      std::vector<UByte> repaired;
-      store.list.Serialise(repaired);
-      Save("world_damage/repaired.bin", repaired);
-    }
-    SetEngine3dHooks(before);
-    unique_id::ResetForTests();
-  }
+}
 
-  int main(int argc, char** argv) {
-    if (argc != 2) {
-      std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-      return 2;
-    }
-    g_out = argv[1];
-    std::error_code ec;
-    std::string pattern = std::filesystem::temp_directory_path(ec).string();
-    if (ec || pattern.empty()) pattern = "/tmp";
-    pattern += "/zv_corpus_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const std::string tmp = pattern;
-    platform::os::SetInstallRoot(tmp + "/");
-    Grids();
-    CrashDumps();
-    DirTables();
-    Scrambled(tmp);
-    Settings(tmp);
-    TypeFiles(tmp);
-    Battlefields();
-    ReaderBattlefields();
-    LoaderBattlefields();
-    SampleBattles();
-    QuickMissionFiles();
-    PackageFiles();
-    ModelFiles();
-    DecisionPackets();
-    AaUidLists();
-    SessionMessages();
-    ImageFiles();
-    ShapeFiles();
-    WorldDamageStores();
-    InstructionShapes();
-    GroupMemberLists();
-    AnimDeltas();
-    LandscapeCells();
-    StaticGeometry();
-    RadioTables();
-    SpeechBanks();
-    std::filesystem::remove_all(tmp);
-    if (_Error.WarningFlag() || _Error.FatalFlag()) {
-      std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());
-      return 1;
-    }
-    return g_failed ? 1 : 0;
+// World damage stores: the damage of the fuzz target's world as a flight leaves it, the same
+// repaired, one node cut short, and the group's key alone.
+void WorldDamageStores() {
+  unique_id::ResetForTests();
+  ActivateUIDTable();
+  const Engine3dHooks before = GetEngine3dHooks();
+  wdfuzz::InstallShapes();
+  {
+    wdfuzz::World world;
+    world.DamageSome();
+    BlockList list;
+    StoreWorldDamage(list);
+    std::vector<UByte> bytes;
+    list.Serialise(bytes);
+    Save("world_damage/stored.bin", bytes);
+    Save("world_damage/cut.bin", std::vector<UByte>(bytes.begin(), bytes.begin() + 20));
+    list.DeleteKey(0);
+    std::vector<UByte> group;
+    list.Serialise(group);
+    Save("world_damage/group_only.bin", group);
+    WorldDamageStore store;
+    StoreWorldDamage(store.list);
+    store.Repair(1, 0);
+    std::vector<UByte> repaired;
+    store.list.Serialise(repaired);
+    Save("world_damage/repaired.bin", repaired);
   }
+  SetEngine3dHooks(before);
+  unique_id::ResetForTests();
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  g_out = argv[1];
+  std::error_code ec;
+  std::string pattern = std::filesystem::temp_directory_path(ec).string();
+  if (ec || pattern.empty()) pattern = "/tmp";
+  pattern += "/zv_corpus_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string tmp = pattern;
+  platform::os::SetInstallRoot(tmp + "/");
+  Grids();
+  CrashDumps();
+  DirTables();
+  Scrambled(tmp);
+  Settings(tmp);
+  TypeFiles(tmp);
+  Battlefields();
+  ReaderBattlefields();
+  LoaderBattlefields();
+  SampleBattles();
+  QuickMissionFiles();
+  PackageFiles();
+  ModelFiles();
+  DecisionPackets();
+  AaUidLists();
+  SessionMessages();
+  ImageFiles();
+  ShapeFiles();
+  WorldDamageStores();
+  InstructionShapes();
+  GroupMemberLists();
+  AnimDeltas();
+  LandscapeCells();
+  StaticGeometry();
+  RadioTables();
+  SpeechBanks();
+  std::filesystem::remove_all(tmp);
+  if (_Error.WarningFlag() || _Error.FatalFlag()) {
+    std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());
+    return 1;
+  }
+  return g_failed ? 1 : 0;
+}
