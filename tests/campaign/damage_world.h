@@ -19,6 +19,7 @@
 #include "world/bf_level_writer.h"
 #include "world/bf_stream.h"
 #include "world/engine3d_hooks.h"
+#include "world/expr_test_support.h"
 #include "world/info_records.h"
 #include "world/shape_header.h"
 #include "world/target_damage.h"
