@@ -283,6 +283,21 @@ TEST_F(WorldDamageTest, CollectGroupDamageResolvesTheGroupKeyToTheLoadedMembers)
   EXPECT_EQ(records[2].uid, m[3]->UID());
 }
 
+TEST_F(WorldDamageTest, CollectGroupDamageFindsTheGroupKeyInAListWithoutKeyZero) {
+  LoadedWorld w;
+  w.Load(TargetBattlefield(0));
+  LoadedWorld::GiveBlocks();
+  DamageFirstLoad();
+  BlockList list;
+  ASSERT_TRUE(StoreWorldDamage(list));
+  ASSERT_TRUE(list.DeleteKey(0));
+  std::vector<GroupDamageRecord> records;
+  ASSERT_EQ(CollectGroupDamage(list, kDwTarget, records), 2);
+  const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
+  EXPECT_EQ(records[0].uid, m[0]->UID());
+  EXPECT_EQ(records[1].uid, m[3]->UID());
+}
+
 TEST(WorldDamageBandsTest, BandTests) {
   unique_id::ResetForTests();
   EXPECT_TRUE(IsDamageBand(0x1705));
