@@ -9,7 +9,10 @@
 #include <array>
 #include <vector>
 
+#include "campaign/campaign_hooks_install.h"
+#include "campaign/damage_repair.h"
 #include "damage_world.h"
+#include "world/campaign_hooks.h"
 #include "world/unique_id.h"
 
 namespace {
@@ -263,6 +266,30 @@ TEST_F(WorldDamageTest, AnElementBlockTooBigForANodeIsStoredWithoutDataAndReport
   walk.Init(kDwHugeShape, it.Anim);
   EXPECT_EQ(walk.Damage(), 2);
   EXPECT_EQ(it.Anim.Data()[1], 0);
+}
+
+TEST_F(WorldDamageTest, TheClosingInstanceReportsAStoreThatLeftDataOut) {
+  LoadedWorld w;
+  BfList top;
+  bfwriter::Item(top, MakeInfo(kDwLoner, 0, kDwHugeShape, 100));
+  BOStream out;
+  ASSERT_TRUE(bfwriter::Battlefield(out, "h", top));
+  w.Load(out.Bytes());
+  LoadedWorld::GiveBlocks();
+  CampaignHooks hooks;
+  campaign::FillCampaignHooks(hooks);
+  // Nothing left out: nothing reported.
+  hooks.storeWorldDamage(nullptr);
+  EXPECT_FALSE(_Error.WarningFlag());
+  Damage(*ItemFromUID(kDwLoner), 0, 2, false, 0x44);
+  hooks.storeWorldDamage(nullptr);
+  EXPECT_TRUE(_Error.WarningFlag());
+  EXPECT_NE(_Error.CollectedText().find("1 element blocks without data"), std::string::npos)
+      << _Error.CollectedText();
+  // The level is kept all the same.
+  BlockListCursor c;
+  c.Open(World_Damage.list, 0);
+  EXPECT_EQ(c.NextItem(), kDwLoner);
 }
 
 TEST_F(WorldDamageTest, CollectGroupDamageResolvesTheGroupKeyToTheLoadedMembers) {
