@@ -519,6 +519,11 @@ std::vector<TargetDamageSummary> SummariseTargets(WorldDamageStore& store) {
       }
     }
   });
-  for (TargetDamageSummary& t : out) t.total = TargetDamageTotal(store, t.target);
+  // Measured as TargetDamageTotal does, but a summary leaves the repair counters alone.
+  for (TargetDamageSummary& t : out) {
+    SLong points = 0;
+    DrEntryPoints(store.list, t.target, points);
+    t.total = points * 2 / 15;
+  }
   return out;
 }

@@ -202,6 +202,10 @@ TEST_F(DamageRepairTest, AFactoryHitFor226PointsTurnsItsCounterNegative) {
   // 113 x 2 = 226 points.
   DefineGroup(620, {{113, kDwElemB}});
   WriteKey(World_Damage.list, 0, {{0x3521, 620, {{0x20}}}});
+  // A summary for the record measures it alike and leaves the counters.
+  ASSERT_EQ(SummariseTargets(World_Damage).size(), 1u);
+  EXPECT_EQ(SummariseTargets(World_Damage)[0].total, 30);
+  EXPECT_EQ(factory.IntAt(90), 40);
   EXPECT_EQ(TargetDamageTotal(World_Damage, 0x3521), 30);
   EXPECT_EQ(factory.IntAt(90), -40);
   EXPECT_EQ(factory.IntAt(86), 0);
