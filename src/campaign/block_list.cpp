@@ -171,12 +171,15 @@ void BlockListCursor::Close() {
 }
 
 SLong BlockListCursor::NextKey() {
+  // The next key is found before closing: an empty key-0 node made at the head goes on close,
+  // and the keys after it must still be reached.
+  BlockListNode* p = node_;
+  if (p != nullptr) {
+    const UWord current = p->key;
+    while (p != nullptr && p->key == current) p = p->next;
+  }
   Close();
   if (list_ == nullptr) return 0;
-  BlockListNode* p = node_;
-  if (p == nullptr) return 0;
-  const UWord current = p->key;
-  while (p != nullptr && p->key == current) p = p->next;
   node_ = p;
   position_ = 0;
   item_ = 0;

@@ -12,6 +12,7 @@
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
 #include "campaign/world_damage.h"
+#include "core/error_reporter.h"
 #include "world/item_air_struc.h"
 #include "world/campaign_hooks.h"
 #include "world/global_vars.h"
@@ -224,7 +225,14 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   // Ground damage carried between flights: written back as the world is made, stored as it
   // closes.
   hooks.applyWorldDamage = [](World*) { ApplyWorldDamage(World_Damage.list); };
-  hooks.storeWorldDamage = [](World*) { StoreWorldDamage(World_Damage.list); };
+  hooks.storeWorldDamage = [](World*) {
+    WorldDamageReport report;
+    if (!StoreWorldDamage(World_Damage.list, &report)) {
+      _Error.AppendErrorText(
+          "World damage stored in part: %ld writes dropped, %ld element blocks without data\n",
+          static_cast<long>(report.writesDropped), static_cast<long>(report.elementsCut));
+    }
+  };
   hooks.clearBlockList = [] { World_Damage.Clear(); };
   hooks.noteFirstIntercept = [](AirStruc* player) {
     if (player != nullptr)

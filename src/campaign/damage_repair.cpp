@@ -105,6 +105,15 @@ void DrForEachKey(BlockList& list, Visit visit) {
   }
 }
 
+// The target an entry repairs against: the group key's group; in key 0 the item's group when the
+// loaded world gives it one (an airfield's parts share the airfield's rate), else the item.
+UWord DrTargetOf(UWord key, UWord ref) {
+  if (key != 0) return key;
+  const item* it = ref < UID_TABLE_SIZE ? ItemFromUID(static_cast<UniqueID>(ref)) : nullptr;
+  if (it != nullptr && it->SGT != 0 && it->SGT < UID_TABLE_SIZE) return static_cast<UWord>(it->SGT);
+  return ref;
+}
+
 bool DrStaticLevel(const item& it) {
   const int level = it.Status.size;
   return level == 0 || (level >= 2 && level <= 6);
@@ -189,7 +198,7 @@ void WorldDamageStore::RepairStep(SLong a, SLong b) {
   std::map<UWord, DrRecord> records;
   DrForEachKey(list, [&](UWord key, BlockListCursor& c) {
     for (UWord ref = c.NextItem(); ref != 0; ref = c.NextItem()) {
-      DrRecord& r = records[key == 0 ? ref : key];
+      DrRecord& r = records[DrTargetOf(key, ref)];
       for (const DrElement& e : DrReadElements(c)) {
         const int level = DrLevel(e.code);
         if (level != 0 || IsAirfieldUID(ref)) ++r.damaged;
@@ -210,7 +219,7 @@ void WorldDamageStore::RepairStep(SLong a, SLong b) {
     out.Open(fresh, key);
     bool written = false;
     for (UWord ref = c.NextItem(); ref != 0; ref = c.NextItem()) {
-      DrRecord& r = records[key == 0 ? ref : key];
+      DrRecord& r = records[DrTargetOf(key, ref)];
       if (r.damaged <= 0) continue;
       const UWord status = c.ItemStatus();
       const UWord shape = c.ItemShape();
@@ -510,6 +519,11 @@ std::vector<TargetDamageSummary> SummariseTargets(WorldDamageStore& store) {
       }
     }
   });
-  for (TargetDamageSummary& t : out) t.total = TargetDamageTotal(store, t.target);
+  // Measured as TargetDamageTotal does, but a summary leaves the repair counters alone.
+  for (TargetDamageSummary& t : out) {
+    SLong points = 0;
+    DrEntryPoints(store.list, t.target, points);
+    t.total = points * 2 / 15;
+  }
   return out;
 }

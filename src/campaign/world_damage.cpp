@@ -308,6 +308,8 @@ int CollectGroupDamage(BlockList& list, UWord group, std::vector<GroupDamageReco
       out.push_back({ref, ref, -1, static_cast<UWord>(c.ItemStatus() | 0x8000), c.ItemShape()});
     }
   }
+  // A list without key-0 data still has the group's key.
+  if (list.head->key != 0) c.Open(list, list.head->key);
   if (group != 0 && c.SeekKey(group)) {
     std::map<UWord, std::vector<UWord>> bands;
     for (UWord ref = c.NextItem(); ref != 0; ref = c.NextItem()) {

@@ -109,6 +109,15 @@ TEST(BlockListTest, NextKeyAndSeekKeyWalkTheKeysInChainOrder) {
   EXPECT_TRUE(c.SeekKey(3));
   EXPECT_EQ(c.Key(), 3);
   EXPECT_FALSE(c.SeekKey(4));
+  // A key-0 node made by the open and left empty goes, and the walk still reaches the keys.
+  ASSERT_TRUE(list.DeleteKey(0));
+  BlockListCursor z;
+  z.Open(list, 0);
+  ASSERT_TRUE(z.Created());
+  EXPECT_EQ(z.NextKey(), 3);
+  EXPECT_EQ(Keys(list), (std::vector<UWord>{3, 3, 8}));
+  EXPECT_EQ(z.NextKey(), 8);
+  EXPECT_EQ(z.NextKey(), 0);
 }
 
 TEST(BlockListTest, NextItemSkipsTheRestOfAnItemAndSeekItemFindsByReference) {

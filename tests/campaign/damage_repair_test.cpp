@@ -127,6 +127,30 @@ TEST_F(DamageRepairTest, ElementDataAndGroupKeysAreCarriedThrough) {
   EXPECT_FALSE(c.SeekKey(0x2A50));
 }
 
+TEST_F(DamageRepairTest, KeyZeroItemsOfOneGroupShareTheirTargetsRate) {
+  // Two members of the target stored by UID in key 0 (as a save may hold them), each with one
+  // repairable element: the target's rate of 1 repairs one of them per step, never both.
+  LoadedWorld w;
+  w.Load(TargetBattlefield(0));
+  const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
+  ASSERT_GE(m.size(), 2u);
+  for (int draws : {0, 5, 40}) {
+    World_Damage.Clear();
+    Math_Lib.ResetForTests();
+    for (int i = 0; i < draws; ++i) Math_Lib.Rnd();
+    WriteKey(World_Damage.list, 0,
+             {{m[0]->UID(), kDwGroupShape, {{0xA0}, {0x00}, {0x00}}},
+              {m[1]->UID(), kDwGroupShape, {{0xA0}, {0x00}, {0x00}}}});
+    World_Damage.Repair(1, 0);
+    int repaired = 0;
+    for (const std::vector<UByte>& codes : Codes(World_Damage.list, 0)) {
+      ASSERT_EQ(codes.size(), 3u);
+      if (codes[0] == 0x90) ++repaired;
+    }
+    EXPECT_EQ(repaired, 1) << draws << " draws before";
+  }
+}
+
 TEST_F(DamageRepairTest, RatesAboveSevenRunAsStepsOfSevenAndTheRest) {
   using Steps = std::vector<std::pair<SLong, SLong>>;
   EXPECT_EQ(WorldDamageStore::RepairSteps(17, 0), (Steps{{7, 0}, {7, 0}, {3, 0}}));
@@ -178,6 +202,10 @@ TEST_F(DamageRepairTest, AFactoryHitFor226PointsTurnsItsCounterNegative) {
   // 113 x 2 = 226 points.
   DefineGroup(620, {{113, kDwElemB}});
   WriteKey(World_Damage.list, 0, {{0x3521, 620, {{0x20}}}});
+  // A summary for the record measures it alike and leaves the counters.
+  ASSERT_EQ(SummariseTargets(World_Damage).size(), 1u);
+  EXPECT_EQ(SummariseTargets(World_Damage)[0].total, 30);
+  EXPECT_EQ(factory.IntAt(90), 40);
   EXPECT_EQ(TargetDamageTotal(World_Damage, 0x3521), 30);
   EXPECT_EQ(factory.IntAt(90), -40);
   EXPECT_EQ(factory.IntAt(86), 0);

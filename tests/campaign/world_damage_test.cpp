@@ -9,7 +9,10 @@
 #include <array>
 #include <vector>
 
+#include "campaign/campaign_hooks_install.h"
+#include "campaign/damage_repair.h"
 #include "damage_world.h"
+#include "world/campaign_hooks.h"
 #include "world/unique_id.h"
 
 namespace {
@@ -265,6 +268,30 @@ TEST_F(WorldDamageTest, AnElementBlockTooBigForANodeIsStoredWithoutDataAndReport
   EXPECT_EQ(it.Anim.Data()[1], 0);
 }
 
+TEST_F(WorldDamageTest, TheClosingInstanceReportsAStoreThatLeftDataOut) {
+  LoadedWorld w;
+  BfList top;
+  bfwriter::Item(top, MakeInfo(kDwLoner, 0, kDwHugeShape, 100));
+  BOStream out;
+  ASSERT_TRUE(bfwriter::Battlefield(out, "h", top));
+  w.Load(out.Bytes());
+  LoadedWorld::GiveBlocks();
+  CampaignHooks hooks;
+  campaign::FillCampaignHooks(hooks);
+  // Nothing left out: nothing reported.
+  hooks.storeWorldDamage(nullptr);
+  EXPECT_FALSE(_Error.WarningFlag());
+  Damage(*ItemFromUID(kDwLoner), 0, 2, false, 0x44);
+  hooks.storeWorldDamage(nullptr);
+  EXPECT_TRUE(_Error.WarningFlag());
+  EXPECT_NE(_Error.CollectedText().find("1 element blocks without data"), std::string::npos)
+      << _Error.CollectedText();
+  // The level is kept all the same.
+  BlockListCursor c;
+  c.Open(World_Damage.list, 0);
+  EXPECT_EQ(c.NextItem(), kDwLoner);
+}
+
 TEST_F(WorldDamageTest, CollectGroupDamageResolvesTheGroupKeyToTheLoadedMembers) {
   LoadedWorld w;
   w.Load(TargetBattlefield(1));
@@ -281,6 +308,21 @@ TEST_F(WorldDamageTest, CollectGroupDamageResolvesTheGroupKeyToTheLoadedMembers)
   EXPECT_EQ(records[1].index, 0);
   EXPECT_EQ(records[2].ref, kDwBandB);
   EXPECT_EQ(records[2].uid, m[3]->UID());
+}
+
+TEST_F(WorldDamageTest, CollectGroupDamageFindsTheGroupKeyInAListWithoutKeyZero) {
+  LoadedWorld w;
+  w.Load(TargetBattlefield(0));
+  LoadedWorld::GiveBlocks();
+  DamageFirstLoad();
+  BlockList list;
+  ASSERT_TRUE(StoreWorldDamage(list));
+  ASSERT_TRUE(list.DeleteKey(0));
+  std::vector<GroupDamageRecord> records;
+  ASSERT_EQ(CollectGroupDamage(list, kDwTarget, records), 2);
+  const std::vector<item*> m = LoadedWorld::Members(kDwTarget);
+  EXPECT_EQ(records[0].uid, m[0]->UID());
+  EXPECT_EQ(records[1].uid, m[3]->UID());
 }
 
 TEST(WorldDamageBandsTest, BandTests) {
