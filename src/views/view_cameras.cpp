@@ -413,6 +413,7 @@ void ViewPoint::SetupCockpit() {
     SetupNoCockpit();
     return;
   }
+  HandBackAutopilot();
   current = &Records().cockpit;
   cameraRoutine = &ViewPoint::CockpitCamera;
   inCockpit = 1;
@@ -478,6 +479,7 @@ void ViewPoint::SetupChase() {
 
 void ViewPoint::SetupNoCockpit() {
   if (eventLock) return;
+  HandBackAutopilot();
   current = &Records().noCockpit;
   cameraRoutine = &ViewPoint::NoCockpitCamera;
   inCockpit = 0;

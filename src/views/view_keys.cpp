@@ -277,12 +277,7 @@ void SetMode(ViewPoint& v, SLong mode) {
 }
 
 void HandBackAutopilot(ViewPoint& v) {
-  if (!v.autopilotOn) return;
-  v.autopilotOn = false;
-  if (Persons2::PlayerSeenAC != nullptr) {
-    Manual_Pilot.Assign(Persons2::PlayerSeenAC, CONTROL_BY_HAND);
-  }
-  Status(v, kStatusAutopilot, 2);
+  v.HandBackAutopilot();
 }
 
 void InsideToggle(ViewPoint& v, SLong) {
@@ -293,7 +288,6 @@ void InsideToggle(ViewPoint& v, SLong) {
   } else {
     RetakeTarget(v);
   }
-  HandBackAutopilot(v);
   SetMode(v, VIEWMODE_COCKPIT);
 }
 
@@ -317,7 +311,6 @@ void ChaseToggle(ViewPoint& v, SLong) {
 void CheatToggle(ViewPoint& v, SLong) {
   GetSoundHooks().resetSoundState();
   if (v.state.mode == VIEWMODE_NO_COCKPIT) return;
-  HandBackAutopilot(v);
   SetMode(v, VIEWMODE_NO_COCKPIT);
 }
 
@@ -678,6 +671,7 @@ void ViewPoint::ProcessViewKeys() {
     keysAllowed = false;
   }
   viewNotAvailable = false;
+  pendingViewMode = -1;
   headDeltaHeading = 0;
   headDeltaPitch = 0;
   if (state.mode == VIEWMODE_MAP_ACCEL) return;
@@ -789,11 +783,13 @@ void ViewPoint::ProcessViewKeys() {
 
   // 9. View-mode keys.
   if (keysAllowed && !eventCamera) {
-    pendingViewMode = -1;
     for (const vk::ViewKeyRow* r = vk::ViewModeKeys(); r->handler != nullptr; ++r) {
       if (r->bit == vk::Bit(ACCELKEY2) && TLX_Values.OBJECT_PLACEMENT_MODE) continue;
       if (Key_Tests.KeyPressed(r->bit)) r->handler(*this, r->argument);
     }
+  }
+  // The mode of a view-mode key, or the outside view the autopilot key moved to.
+  if (!eventCamera) {
     if (pendingViewMode >= 0) {
       viewCountdown = 0;
       InstallViewMode(pendingViewMode);
@@ -858,6 +854,17 @@ void ViewPoint::ProcessViewKeys() {
   axisRoll = savedAxisRoll;
   axisZoom = savedAxisZoom;
   snapNextFrame = true;
+}
+
+// Setting up the cockpit, the no-cockpit view or the map gives the player back an aircraft the
+// autopilot key handed over.
+void ViewPoint::HandBackAutopilot() {
+  if (!autopilotOn) return;
+  autopilotOn = false;
+  if (Persons2::PlayerSeenAC != nullptr) {
+    Manual_Pilot.Assign(Persons2::PlayerSeenAC, CONTROL_BY_HAND);
+  }
+  vk::Status(*this, vk::kStatusAutopilot, 2);
 }
 
 // --- the view axes ------------------------------------------------------------------------------

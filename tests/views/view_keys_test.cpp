@@ -12,6 +12,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
 #include "input/key_state.h"
+#include "sim/player/manual_pilot.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -303,6 +304,31 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InOutFromCockpit", VIEWMODE_COCKPIT, INOUTTOG, VIEWMODE_TRACK},
         ModeCase{"InOutFromTrack", VIEWMODE_TRACK, INOUTTOG, VIEWMODE_COCKPIT},
         ModeCase{"InOutFromChase", VIEWMODE_CHASE, INOUTTOG, VIEWMODE_COCKPIT}));
+
+TEST_F(ViewKeysTest, TheAutopilotKeyMovesTheViewOutsideAndTheCockpitTakesTheAircraftBack) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_COCKPIT);
+  ASSERT_EQ(view.cameraRoutine, &ViewPoint::CockpitCamera);
+  Press(AUTOPILOTTOGGLE);
+  view.ProcessViewKeys();
+  EXPECT_TRUE(view.autopilotOn);
+  EXPECT_EQ(view.readouts.statusKind, 9);
+  EXPECT_EQ(view.readouts.statusValue, 1);
+  // Outside, with the outside camera running, not the cockpit's.
+  EXPECT_EQ(view.state.mode, VIEWMODE_TRACK);
+  EXPECT_EQ(view.cameraRoutine, &ViewPoint::TrackCamera);
+  EXPECT_EQ(view.inCockpit, 0);
+  EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_MOVECODE);
+  // Back into the cockpit by the in-out key: the player flies again.
+  Press(INOUTTOG);
+  view.ProcessViewKeys();
+  EXPECT_EQ(view.state.mode, VIEWMODE_COCKPIT);
+  EXPECT_FALSE(view.autopilotOn);
+  EXPECT_EQ(view.readouts.statusKind, 9);
+  EXPECT_EQ(view.readouts.statusValue, 2);
+  EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_HAND);
+  Manual_Pilot = ManualPilot{};
+}
 
 // --- head positions -------------------------------------------------------------------------
 
