@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -669,6 +670,44 @@ TEST_F(ViewKeysTest, ATrackingFlyByTurnsToTheAircraftAndPlaysItsSoundOnceWhenClo
   EXPECT_LT(g_sound.stops, 40);
   // Side 0 is not side 1.
   EXPECT_EQ(g_sound.sample, 29595);
+}
+
+TEST_F(ViewKeysTest, AMoveOutShorterThanAFrameStopsAtTheFullDistance) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_TRACK);
+  view.externalView.DoInitialZoomOut = 1;
+  view.externalView.ForwardDisplacement = 40000;
+  view.externalView.SetupForwardDivisor = 4;
+  view.externalView.FlyBySetupDuration = 1;
+  Press(CHASETOG);
+  view.ProcessViewKeys();
+  view.FlyByCamera();
+  ASSERT_EQ(view.flyByPhase, 2);
+  // A 40 ms frame of a 1 ms move-out: the camera arrives, it does not fly 40 times as far.
+  view.FlyByCamera();
+  EXPECT_EQ(view.flyByDistance, 40000);
+  EXPECT_EQ(view.flyByPhase, 0);
+  EXPECT_NEAR(std::hypot(static_cast<double>(view.viewer.World.X - player_.World.X),
+                         static_cast<double>(view.viewer.World.Z - player_.World.Z)),
+              40000, 100);
+}
+
+TEST_F(ViewKeysTest, HugeFileOffsetsKeepTheFlyByCameraInsideTheCoordinateRange) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_TRACK);
+  ExternalViewSettings& e = view.externalView;
+  e.ForwardDisplacement = std::numeric_limits<SLong>::max();
+  e.LateralDisplacement = std::numeric_limits<SLong>::min();
+  e.WorldDeltaX = 1e30f;
+  e.VerticalDisplacement = -1e30f;
+  e.WorldDeltaZ = -1e30f;
+  player_.World = {0x3ff0000, 0x7ff00000, 0x10000};
+  Press(CHASETOG);
+  view.ProcessViewKeys();
+  ASSERT_EQ(view.state.mode, VIEWMODE_FLYBY);
+  EXPECT_EQ(view.viewer.World.X, std::numeric_limits<SLong>::max());
+  EXPECT_EQ(view.viewer.World.Z, std::numeric_limits<SLong>::min());
+  view.FlyByCamera();
 }
 
 TEST_F(ViewKeysTest, ADivisorOfZeroIsTakenAsOne) {
