@@ -569,7 +569,10 @@ bool RunHeldRows(ViewPoint& v, const ViewKeyRow* rows, bool firstOnly) {
 
 // The relative step of a view axis this frame, clamped to the axis range.
 SLong RelativeStep(const ViewPoint& v, SLong axis) {
-  const double ms = std::min<double>(v.frameMilliseconds, 2.0 * v.averageMilliseconds);
+  // Until the first average is taken (eight frames) the frame's own time stands.
+  const double average = v.averageMilliseconds > 0 ? 2.0 * v.averageMilliseconds
+                                                   : static_cast<double>(v.frameMilliseconds);
+  const double ms = std::min<double>(v.frameMilliseconds, average);
   const double step = TLX_Values.PAN_SPEED_FACTOR * (axis / 32767.0) * ms * 16.0;
   return static_cast<SLong>(std::clamp(step, -32767.0, 32767.0));
 }

@@ -535,6 +535,102 @@ TEST_F(ViewKeysTest, TheViewerPanelButtonsTurnAndZoomTheCamera) {
   EXPECT_EQ(view.current->range, 2000);
 }
 
+// --- the view axes -----------------------------------------------------------------------------
+
+struct AxisCase {
+  const char* name;
+  SLong mode;
+  bool invert;  // INVERT_EXTERNAL_PAN
+  ViewAxisInput input;
+  SLong pan, pitch, zoom;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ViewAxes : public ViewKeysTest, public ::testing::WithParamInterface<AxisCase> {
+ protected:
+  void TearDown() override {
+    AxisInput() = ViewAxisInput{};
+    ViewKeysTest::TearDown();
+  }
+};
+
+TEST_P(ViewAxes, AbsoluteAxesGiveTheirValueRelativeOnesThisFramesStep) {
+  const AxisCase& c = GetParam();
+  TLX_Values.PAN_SPEED_FACTOR = 2.0f;
+  TLX_Values.INVERT_EXTERNAL_PAN = c.invert;
+  ViewPoint view(nullptr, nullptr);
+  Start(view, c.mode);
+  AxisInput() = c.input;
+  view.ReadViewAxes();
+  EXPECT_EQ(view.devicePan, c.pan);
+  EXPECT_EQ(view.devicePitch, c.pitch);
+  EXPECT_EQ(view.deviceRoll, 0);
+  EXPECT_EQ(view.deviceZoom, c.zoom);
+}
+
+constexpr SLong kNone = -0x8000;
+
+INSTANTIATE_TEST_SUITE_P(Axes, ViewAxes,
+                         ::testing::Values(AxisCase{"Unmapped",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {kNone, kNone, kNone, false, false, false},
+                                                    0,
+                                                    0,
+                                                    0},
+                                           AxisCase{"Absolute",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {1200, -800, 300, true, true, true},
+                                                    1200,
+                                                    -800,
+                                                    300},
+                                           // 2 x (16383.5 / 32767) x 40 ms x 16, truncated.
+                                           AxisCase{"RelativeHalf",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {16384, kNone, kNone, false, false, false},
+                                                    640,
+                                                    0,
+                                                    0},
+                                           AxisCase{"RelativeFull",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {kNone, -32767, kNone, false, false, false},
+                                                    0,
+                                                    -1280,
+                                                    0},
+                                           AxisCase{"OutsideInverted",
+                                                    VIEWMODE_TRACK,
+                                                    true,
+                                                    {1200, 500, kNone, true, true, false},
+                                                    -1200,
+                                                    500,
+                                                    0},
+                                           AxisCase{"InsideNotInverted",
+                                                    VIEWMODE_COCKPIT,
+                                                    true,
+                                                    {1200, 500, kNone, true, true, false},
+                                                    1200,
+                                                    500,
+                                                    0}));
+
+TEST_F(ViewKeysTest, ARelativeAxisTurnsFromTheFirstFrame) {
+  TLX_Values.PAN_SPEED_FACTOR = 2.0f;
+  ViewPoint view(nullptr, nullptr);
+  view.SetViewedItem(&player_, false);
+  view.SetViewState(VIEWTARG_NONE, VIEWMODE_COCKPIT, 0, 50, 1);
+  // One frame: no average frame time yet.
+  view.SetFrameTime(40);
+  AxisInput() = ViewAxisInput{32767, kNone, kNone, false, false, false};
+  view.ReadViewAxes();
+  AxisInput() = ViewAxisInput{};
+  EXPECT_EQ(view.devicePan, 2 * 40 * 16);
+}
+
 // --- wobble -----------------------------------------------------------------------------------
 
 TEST_F(ViewKeysTest, TheShakeDrawsItsOwnNumbersAndStaysAboveTheGround) {
