@@ -994,7 +994,9 @@ void ViewPoint::ToggleHeadOut(SLong n) {
 }
 
 void ViewPoint::InitialHeadPosition() {
-  const SLong code = vk::HeadCode(viewedItem);
+  // At construction no item is viewed yet: the flown aircraft's code decides.
+  const SLong code =
+      vk::HeadCode(viewedItem != nullptr ? viewedItem : static_cast<item*>(Persons2::PlayerSeenAC));
   if (vk::TrackerActive() && TLX_Values.TRACKIR6DOF) {
     headPosition = 151;
   } else if (TLX_Values.CUSTOM_HEAD_POSITION) {

@@ -384,6 +384,24 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCase{"Ju87Floor", k87, false, 0, FLOORVIEW, 128},
                       HeadCase{"Ju87FloorBack", k87, true, 128, FLOORVIEW, 0}));
 
+TEST_F(ViewKeysTest, AGunviewAircraftStartsBehindTheGunsight) {
+  VehicleInit type(PT_Spitfire1A);
+  type.SetQavetFlag(QAVET_109GunviewJu87Floorview, PT_Bf109E4);
+  player_.classtype = &type;
+  TLX_Values.ALWAYS_BEHIND_GUNSIGHT = true;
+  TLX_Values.CUSTOM_HEAD_POSITION = false;
+  {
+    ViewPoint view(nullptr, nullptr);
+    EXPECT_EQ(view.headPosition, 69);
+  }
+  type.SetQavetFlag(QAVET_109GunviewJu87Floorview, PT_Spitfire1A);
+  {
+    ViewPoint view(nullptr, nullptr);
+    EXPECT_EQ(view.headPosition, 0);
+  }
+  player_.classtype = nullptr;
+}
+
 TEST_F(ViewKeysTest, TheFloorViewLooksDownAndComesBackLevel) {
   VehicleInit type(PT_Spitfire1A);
   type.SetQavetFlag(QAVET_109GunviewJu87Floorview, PT_Ju87B2);
