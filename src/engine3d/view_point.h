@@ -305,6 +305,8 @@ class ViewPoint {
   void HeadPositionKeys();
   // The initial head type of the flown aircraft (constructor and tests).
   void InitialHeadPosition();
+  // The aircraft the autopilot key handed over goes back to the player (status kind 9, 2).
+  void HandBackAutopilot();
   // The cameras of the looks: the cockpit head view on the sticky or pan preset.
   void StickyLookCamera();
   void PanLookCamera();

@@ -300,7 +300,8 @@ UWord ViewPoint::SmoothAngle(SWord difference, UWord angle) const {
                                                  : static_cast<SLong>(frameMilliseconds);
   SLong step = std::min(static_cast<SLong>(frameMilliseconds), average) * 32;
   const SLong size = std::abs(static_cast<SLong>(difference));
-  const SLong near = std::max<SLong>(1, mouseDelay) * 4096;
+  // The window comes from "ExternalView.cfg": any positive size, so no integer product.
+  const double near = std::max<double>(1.0, static_cast<double>(mouseDelay)) * 4096.0;
   if (target == nullptr && size < near) {
     step = static_cast<SLong>(std::lround(static_cast<double>(step) * size / near));
   }
@@ -414,6 +415,7 @@ void ViewPoint::SetupCockpit() {
     SetupNoCockpit();
     return;
   }
+  HandBackAutopilot();
   current = &Records().cockpit;
   cameraRoutine = &ViewPoint::CockpitCamera;
   inCockpit = 1;
@@ -479,6 +481,7 @@ void ViewPoint::SetupChase() {
 
 void ViewPoint::SetupNoCockpit() {
   if (eventLock) return;
+  HandBackAutopilot();
   current = &Records().noCockpit;
   cameraRoutine = &ViewPoint::NoCockpitCamera;
   inCockpit = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
@@ -56,14 +57,27 @@ SLong RoundQ15(SLong a, SLong b, SLong d) {
   return static_cast<SLong>(std::lround(v));
 }
 
-// The heading and pitch of the line from one point to another.
+// The heading and pitch of the line from one point to another; far-apart points are brought
+// into the arctangent's range first.
 void Direction(const Coords3D& from, const Coords3D& to, UWord& heading, UWord& pitch) {
-  const SLong dx = to.X - from.X;
-  const SLong dy = to.Y - from.Y;
-  const SLong dz = to.Z - from.Z;
-  heading = static_cast<UWord>(Math_Lib.ArcTan2(dx, dz));
+  SQuad dx = static_cast<SQuad>(to.X) - from.X;
+  SQuad dy = static_cast<SQuad>(to.Y) - from.Y;
+  SQuad dz = static_cast<SQuad>(to.Z) - from.Z;
+  constexpr SQuad kLimit = 0x3fffffff;
+  while (std::abs(dx) > kLimit || std::abs(dy) > kLimit || std::abs(dz) > kLimit) {
+    dx /= 2;
+    dy /= 2;
+    dz /= 2;
+  }
+  heading = static_cast<UWord>(Math_Lib.ArcTan2(static_cast<SLong>(dx), static_cast<SLong>(dz)));
   const double horizontal = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dz) * dz);
-  pitch = static_cast<UWord>(Math_Lib.ArcTan2(dy, static_cast<SLong>(horizontal)));
+  pitch =
+      static_cast<UWord>(Math_Lib.ArcTan2(static_cast<SLong>(dy), static_cast<SLong>(horizontal)));
+}
+
+// A coordinate from the file's offsets, which may be anything finite: kept in the world's type.
+SLong ToCoordinate(double v) {
+  return static_cast<SLong>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
 }
 
 double Distance(const Coords3D& a, const Coords3D& b) {
@@ -93,9 +107,12 @@ void ViewPoint::FlyByPlacement(SLong d) {
   ReversedHeadOffsets();
   UWord itemHeading = 0, itemPitch = 0;
   flyby::Angles3(trackedItem, itemHeading, itemPitch);
+  // -d of the file's most negative distance is out of range; its neighbour points the same way.
+  const SLong back =
+      d == std::numeric_limits<SLong>::min() ? std::numeric_limits<SLong>::max() : -d;
   const UWord h = static_cast<UWord>(
-      static_cast<UWord>(Math_Lib.ArcTan2(externalView.LateralDisplacement, -d)) - itemHeading);
-  const SLong vertical = static_cast<SLong>(externalView.VerticalDisplacement);
+      static_cast<UWord>(Math_Lib.ArcTan2(externalView.LateralDisplacement, back)) - itemHeading);
+  const SLong vertical = flyby::ToCoordinate(externalView.VerticalDisplacement);
   const UWord p = static_cast<UWord>(static_cast<UWord>(Math_Lib.ArcTan2(vertical, d)) + itemPitch);
   current->heading = h;
   current->pitch = p;
@@ -107,14 +124,17 @@ void ViewPoint::FlyByPlacement(SLong d) {
   SWord sinH = 0, cosH = 0, sinP = 0, cosP = 0;
   Math_Lib.SinCosQ15(h, sinH, cosH);
   Math_Lib.SinCosQ15(p, sinP, cosP);
-  Coords3D at = anchor;
-  at.X += flyby::RoundQ15(sinH, cosP, d);
-  at.Y += static_cast<SLong>(std::lround(static_cast<double>(sinP) * d / 32768.0));
-  at.Z -= flyby::RoundQ15(cosH, cosP, d);
-  at.Y = std::max(at.Y, GetLandscapeHooks().groundLevelAt(at) + flyby::kFlyByClearance);
-  at.X += static_cast<SLong>(externalView.WorldDeltaX);
-  at.Y += vertical;
-  at.Z += static_cast<SLong>(externalView.WorldDeltaZ);
+  // In doubles: the distance and offsets come from the file.
+  double x = anchor.X + static_cast<double>(flyby::RoundQ15(sinH, cosP, d));
+  double y = anchor.Y + std::round(static_cast<double>(sinP) * d / 32768.0);
+  double z = anchor.Z - static_cast<double>(flyby::RoundQ15(cosH, cosP, d));
+  Coords3D at{flyby::ToCoordinate(x), flyby::ToCoordinate(y), flyby::ToCoordinate(z)};
+  y = std::max(y,
+               static_cast<double>(GetLandscapeHooks().groundLevelAt(at)) + flyby::kFlyByClearance);
+  x += externalView.WorldDeltaX;
+  y += externalView.VerticalDisplacement;
+  z += externalView.WorldDeltaZ;
+  at = {flyby::ToCoordinate(x), flyby::ToCoordinate(y), flyby::ToCoordinate(z)};
   viewer.World = at;
   viewer.hdg = static_cast<Angles>(h);
   viewer.pitch = static_cast<Angles>(p);
@@ -190,9 +210,13 @@ void ViewPoint::FlyByCamera() {
     const SLong duration = externalView.FlyBySetupDuration != 0 ? externalView.FlyBySetupDuration
                                                                 : flyby::kDefaultSetupDuration;
     const SLong full = externalView.ForwardDisplacement;
-    flyByDistance += static_cast<SLong>(static_cast<SQuad>(full - flyByDistance) * ms / duration);
+    // A frame longer than the move-out arrives; it never carries the camera past the distance.
+    const SQuad left = static_cast<SQuad>(full) - flyByDistance;
+    SQuad step = left * ms / duration;
+    if (std::abs(step) > std::abs(left) || (step != 0 && (step < 0) != (left < 0))) step = left;
+    flyByDistance = static_cast<SLong>(flyByDistance + step);
     FlyByPlacement(flyByDistance);
-    if (viewCountdown < 0 || std::abs(full - flyByDistance) <= 10) {
+    if (viewCountdown < 0 || std::abs(static_cast<SQuad>(full) - flyByDistance) <= 10) {
       viewCountdown = externalView.FlyByDuration;
       flyByPhase = flyby::kMainPhase;
     }

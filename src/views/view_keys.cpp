@@ -277,12 +277,7 @@ void SetMode(ViewPoint& v, SLong mode) {
 }
 
 void HandBackAutopilot(ViewPoint& v) {
-  if (!v.autopilotOn) return;
-  v.autopilotOn = false;
-  if (Persons2::PlayerSeenAC != nullptr) {
-    Manual_Pilot.Assign(Persons2::PlayerSeenAC, CONTROL_BY_HAND);
-  }
-  Status(v, kStatusAutopilot, 2);
+  v.HandBackAutopilot();
 }
 
 void InsideToggle(ViewPoint& v, SLong) {
@@ -293,7 +288,6 @@ void InsideToggle(ViewPoint& v, SLong) {
   } else {
     RetakeTarget(v);
   }
-  HandBackAutopilot(v);
   SetMode(v, VIEWMODE_COCKPIT);
 }
 
@@ -317,7 +311,6 @@ void ChaseToggle(ViewPoint& v, SLong) {
 void CheatToggle(ViewPoint& v, SLong) {
   GetSoundHooks().resetSoundState();
   if (v.state.mode == VIEWMODE_NO_COCKPIT) return;
-  HandBackAutopilot(v);
   SetMode(v, VIEWMODE_NO_COCKPIT);
 }
 
@@ -576,7 +569,10 @@ bool RunHeldRows(ViewPoint& v, const ViewKeyRow* rows, bool firstOnly) {
 
 // The relative step of a view axis this frame, clamped to the axis range.
 SLong RelativeStep(const ViewPoint& v, SLong axis) {
-  const double ms = std::min<double>(v.frameMilliseconds, 2.0 * v.averageMilliseconds);
+  // Until the first average is taken (eight frames) the frame's own time stands.
+  const double average = v.averageMilliseconds > 0 ? 2.0 * v.averageMilliseconds
+                                                   : static_cast<double>(v.frameMilliseconds);
+  const double ms = std::min<double>(v.frameMilliseconds, average);
   const double step = TLX_Values.PAN_SPEED_FACTOR * (axis / 32767.0) * ms * 16.0;
   return static_cast<SLong>(std::clamp(step, -32767.0, 32767.0));
 }
@@ -678,6 +674,7 @@ void ViewPoint::ProcessViewKeys() {
     keysAllowed = false;
   }
   viewNotAvailable = false;
+  pendingViewMode = -1;
   headDeltaHeading = 0;
   headDeltaPitch = 0;
   if (state.mode == VIEWMODE_MAP_ACCEL) return;
@@ -789,11 +786,13 @@ void ViewPoint::ProcessViewKeys() {
 
   // 9. View-mode keys.
   if (keysAllowed && !eventCamera) {
-    pendingViewMode = -1;
     for (const vk::ViewKeyRow* r = vk::ViewModeKeys(); r->handler != nullptr; ++r) {
       if (r->bit == vk::Bit(ACCELKEY2) && TLX_Values.OBJECT_PLACEMENT_MODE) continue;
       if (Key_Tests.KeyPressed(r->bit)) r->handler(*this, r->argument);
     }
+  }
+  // The mode of a view-mode key, or the outside view the autopilot key moved to.
+  if (!eventCamera) {
     if (pendingViewMode >= 0) {
       viewCountdown = 0;
       InstallViewMode(pendingViewMode);
@@ -858,6 +857,17 @@ void ViewPoint::ProcessViewKeys() {
   axisRoll = savedAxisRoll;
   axisZoom = savedAxisZoom;
   snapNextFrame = true;
+}
+
+// Setting up the cockpit, the no-cockpit view or the map gives the player back an aircraft the
+// autopilot key handed over.
+void ViewPoint::HandBackAutopilot() {
+  if (!autopilotOn) return;
+  autopilotOn = false;
+  if (Persons2::PlayerSeenAC != nullptr) {
+    Manual_Pilot.Assign(Persons2::PlayerSeenAC, CONTROL_BY_HAND);
+  }
+  vk::Status(*this, vk::kStatusAutopilot, 2);
 }
 
 // --- the view axes ------------------------------------------------------------------------------
@@ -991,7 +1001,9 @@ void ViewPoint::ToggleHeadOut(SLong n) {
 }
 
 void ViewPoint::InitialHeadPosition() {
-  const SLong code = vk::HeadCode(viewedItem);
+  // At construction no item is viewed yet: the flown aircraft's code decides.
+  const SLong code =
+      vk::HeadCode(viewedItem != nullptr ? viewedItem : static_cast<item*>(Persons2::PlayerSeenAC));
   if (vk::TrackerActive() && TLX_Values.TRACKIR6DOF) {
     headPosition = 151;
   } else if (TLX_Values.CUSTOM_HEAD_POSITION) {

@@ -160,5 +160,21 @@ TEST(ExternalView, TheViewPointReadsTheFileBesideTheData) {
   EXPECT_EQ(view.flyByLateralCopy, 4000);
 }
 
+TEST(ExternalView, TheLargestMouseDelayOnlySlowsTheSmoothing) {
+  testsupport::TempFolder dir;
+  const std::string root = platform::os::DataRoot();
+  {
+    std::ofstream out(dir.File("ExternalView.cfg"));
+    out << "MouseDelay = 1e12\n";
+  }
+  platform::os::SetDataRoot(dir.path());
+  ViewPoint view(nullptr, nullptr);
+  platform::os::SetDataRoot(root);
+  ASSERT_EQ(view.mouseDelay, std::numeric_limits<SLong>::max());
+  view.SetFrameTime(40);
+  // A small difference inside that window moves the angle by nothing.
+  EXPECT_EQ(view.SmoothAngle(0x1000, 0x2000), 0x2000);
+}
+
 }  // namespace
 }  // namespace external_view_test

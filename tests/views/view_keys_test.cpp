@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
 #include "engine3d/view_point.h"
 #include "input/key_state.h"
+#include "sim/player/manual_pilot.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -304,6 +306,31 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InOutFromTrack", VIEWMODE_TRACK, INOUTTOG, VIEWMODE_COCKPIT},
         ModeCase{"InOutFromChase", VIEWMODE_CHASE, INOUTTOG, VIEWMODE_COCKPIT}));
 
+TEST_F(ViewKeysTest, TheAutopilotKeyMovesTheViewOutsideAndTheCockpitTakesTheAircraftBack) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_COCKPIT);
+  ASSERT_EQ(view.cameraRoutine, &ViewPoint::CockpitCamera);
+  Press(AUTOPILOTTOGGLE);
+  view.ProcessViewKeys();
+  EXPECT_TRUE(view.autopilotOn);
+  EXPECT_EQ(view.readouts.statusKind, 9);
+  EXPECT_EQ(view.readouts.statusValue, 1);
+  // Outside, with the outside camera running, not the cockpit's.
+  EXPECT_EQ(view.state.mode, VIEWMODE_TRACK);
+  EXPECT_EQ(view.cameraRoutine, &ViewPoint::TrackCamera);
+  EXPECT_EQ(view.inCockpit, 0);
+  EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_MOVECODE);
+  // Back into the cockpit by the in-out key: the player flies again.
+  Press(INOUTTOG);
+  view.ProcessViewKeys();
+  EXPECT_EQ(view.state.mode, VIEWMODE_COCKPIT);
+  EXPECT_FALSE(view.autopilotOn);
+  EXPECT_EQ(view.readouts.statusKind, 9);
+  EXPECT_EQ(view.readouts.statusValue, 2);
+  EXPECT_EQ(Manual_Pilot.controlmode, CONTROL_BY_HAND);
+  Manual_Pilot = ManualPilot{};
+}
+
 // --- head positions -------------------------------------------------------------------------
 
 struct HeadCase {
@@ -356,6 +383,24 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCase{"Bf109FloorNothing", k109, false, 0, FLOORVIEW, 0},
                       HeadCase{"Ju87Floor", k87, false, 0, FLOORVIEW, 128},
                       HeadCase{"Ju87FloorBack", k87, true, 128, FLOORVIEW, 0}));
+
+TEST_F(ViewKeysTest, AGunviewAircraftStartsBehindTheGunsight) {
+  VehicleInit type(PT_Spitfire1A);
+  type.SetQavetFlag(QAVET_109GunviewJu87Floorview, PT_Bf109E4);
+  player_.classtype = &type;
+  TLX_Values.ALWAYS_BEHIND_GUNSIGHT = true;
+  TLX_Values.CUSTOM_HEAD_POSITION = false;
+  {
+    ViewPoint view(nullptr, nullptr);
+    EXPECT_EQ(view.headPosition, 69);
+  }
+  type.SetQavetFlag(QAVET_109GunviewJu87Floorview, PT_Spitfire1A);
+  {
+    ViewPoint view(nullptr, nullptr);
+    EXPECT_EQ(view.headPosition, 0);
+  }
+  player_.classtype = nullptr;
+}
 
 TEST_F(ViewKeysTest, TheFloorViewLooksDownAndComesBackLevel) {
   VehicleInit type(PT_Spitfire1A);
@@ -508,6 +553,102 @@ TEST_F(ViewKeysTest, TheViewerPanelButtonsTurnAndZoomTheCamera) {
   EXPECT_EQ(view.current->range, 2000);
 }
 
+// --- the view axes -----------------------------------------------------------------------------
+
+struct AxisCase {
+  const char* name;
+  SLong mode;
+  bool invert;  // INVERT_EXTERNAL_PAN
+  ViewAxisInput input;
+  SLong pan, pitch, zoom;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ViewAxes : public ViewKeysTest, public ::testing::WithParamInterface<AxisCase> {
+ protected:
+  void TearDown() override {
+    AxisInput() = ViewAxisInput{};
+    ViewKeysTest::TearDown();
+  }
+};
+
+TEST_P(ViewAxes, AbsoluteAxesGiveTheirValueRelativeOnesThisFramesStep) {
+  const AxisCase& c = GetParam();
+  TLX_Values.PAN_SPEED_FACTOR = 2.0f;
+  TLX_Values.INVERT_EXTERNAL_PAN = c.invert;
+  ViewPoint view(nullptr, nullptr);
+  Start(view, c.mode);
+  AxisInput() = c.input;
+  view.ReadViewAxes();
+  EXPECT_EQ(view.devicePan, c.pan);
+  EXPECT_EQ(view.devicePitch, c.pitch);
+  EXPECT_EQ(view.deviceRoll, 0);
+  EXPECT_EQ(view.deviceZoom, c.zoom);
+}
+
+constexpr SLong kNone = -0x8000;
+
+INSTANTIATE_TEST_SUITE_P(Axes, ViewAxes,
+                         ::testing::Values(AxisCase{"Unmapped",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {kNone, kNone, kNone, false, false, false},
+                                                    0,
+                                                    0,
+                                                    0},
+                                           AxisCase{"Absolute",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {1200, -800, 300, true, true, true},
+                                                    1200,
+                                                    -800,
+                                                    300},
+                                           // 2 x (16383.5 / 32767) x 40 ms x 16, truncated.
+                                           AxisCase{"RelativeHalf",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {16384, kNone, kNone, false, false, false},
+                                                    640,
+                                                    0,
+                                                    0},
+                                           AxisCase{"RelativeFull",
+                                                    VIEWMODE_COCKPIT,
+                                                    false,
+                                                    {kNone, -32767, kNone, false, false, false},
+                                                    0,
+                                                    -1280,
+                                                    0},
+                                           AxisCase{"OutsideInverted",
+                                                    VIEWMODE_TRACK,
+                                                    true,
+                                                    {1200, 500, kNone, true, true, false},
+                                                    -1200,
+                                                    500,
+                                                    0},
+                                           AxisCase{"InsideNotInverted",
+                                                    VIEWMODE_COCKPIT,
+                                                    true,
+                                                    {1200, 500, kNone, true, true, false},
+                                                    1200,
+                                                    500,
+                                                    0}));
+
+TEST_F(ViewKeysTest, ARelativeAxisTurnsFromTheFirstFrame) {
+  TLX_Values.PAN_SPEED_FACTOR = 2.0f;
+  ViewPoint view(nullptr, nullptr);
+  view.SetViewedItem(&player_, false);
+  view.SetViewState(VIEWTARG_NONE, VIEWMODE_COCKPIT, 0, 50, 1);
+  // One frame: no average frame time yet.
+  view.SetFrameTime(40);
+  AxisInput() = ViewAxisInput{32767, kNone, kNone, false, false, false};
+  view.ReadViewAxes();
+  AxisInput() = ViewAxisInput{};
+  EXPECT_EQ(view.devicePan, 2 * 40 * 16);
+}
+
 // --- wobble -----------------------------------------------------------------------------------
 
 TEST_F(ViewKeysTest, TheShakeDrawsItsOwnNumbersAndStaysAboveTheGround) {
@@ -643,6 +784,44 @@ TEST_F(ViewKeysTest, ATrackingFlyByTurnsToTheAircraftAndPlaysItsSoundOnceWhenClo
   EXPECT_LT(g_sound.stops, 40);
   // Side 0 is not side 1.
   EXPECT_EQ(g_sound.sample, 29595);
+}
+
+TEST_F(ViewKeysTest, AMoveOutShorterThanAFrameStopsAtTheFullDistance) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_TRACK);
+  view.externalView.DoInitialZoomOut = 1;
+  view.externalView.ForwardDisplacement = 40000;
+  view.externalView.SetupForwardDivisor = 4;
+  view.externalView.FlyBySetupDuration = 1;
+  Press(CHASETOG);
+  view.ProcessViewKeys();
+  view.FlyByCamera();
+  ASSERT_EQ(view.flyByPhase, 2);
+  // A 40 ms frame of a 1 ms move-out: the camera arrives, it does not fly 40 times as far.
+  view.FlyByCamera();
+  EXPECT_EQ(view.flyByDistance, 40000);
+  EXPECT_EQ(view.flyByPhase, 0);
+  EXPECT_NEAR(std::hypot(static_cast<double>(view.viewer.World.X - player_.World.X),
+                         static_cast<double>(view.viewer.World.Z - player_.World.Z)),
+              40000, 100);
+}
+
+TEST_F(ViewKeysTest, HugeFileOffsetsKeepTheFlyByCameraInsideTheCoordinateRange) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view, VIEWMODE_TRACK);
+  ExternalViewSettings& e = view.externalView;
+  e.ForwardDisplacement = std::numeric_limits<SLong>::max();
+  e.LateralDisplacement = std::numeric_limits<SLong>::min();
+  e.WorldDeltaX = 1e30f;
+  e.VerticalDisplacement = -1e30f;
+  e.WorldDeltaZ = -1e30f;
+  player_.World = {0x3ff0000, 0x7ff00000, 0x10000};
+  Press(CHASETOG);
+  view.ProcessViewKeys();
+  ASSERT_EQ(view.state.mode, VIEWMODE_FLYBY);
+  EXPECT_EQ(view.viewer.World.X, std::numeric_limits<SLong>::max());
+  EXPECT_EQ(view.viewer.World.Z, std::numeric_limits<SLong>::min());
+  view.FlyByCamera();
 }
 
 TEST_F(ViewKeysTest, ADivisorOfZeroIsTakenAsOne) {
