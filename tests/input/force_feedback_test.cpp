@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ class StickForceFeedbackTest : public ::testing::Test {
   }
   void WriteEffect(int i) {
     std::string rel = force_feedback::kEffectFiles[static_cast<size_t>(i)];
-    rel.replace(rel.find('\\'), 1, "/");
+    std::replace(rel.begin(), rel.end(), '\\', '/');
     folder_.Write(rel, force_feedback::WriteEffectFile(FileEffect(i)));
   }
   // A stick whose X axis is AU_PITCH's, or the mouse's Y when onMouse.
