@@ -430,8 +430,17 @@ TEST_F(RadioTickTest, PhraseListSpeaksAtOnceAndFinishesWithItsChannel) {
   Fake().Finish(kSpeechChannel);
   EXPECT_TRUE(_Radio.FinishSpeech());
   EXPECT_EQ(_Radio.CurrentState(), State::kIdle);
-  // Text only: 250 cs at 100 a call.
+  // Text only: nothing is assembled, so nothing holds the next message back.
   EXPECT_EQ(_Radio.SpeakPhraseList(list, 31), nullptr);
+  EXPECT_EQ(_Radio.CurrentState(), State::kShowing);
+  EXPECT_EQ(_Radio.LastSaid().length, 0u);
+  EXPECT_TRUE(_Radio.FinishSpeech());
+  EXPECT_EQ(_Radio.CurrentState(), State::kIdle);
+  // A spoken list whose phrases are all missing shows for 250 cs at 100 a call.
+  PhraseList missing;
+  missing.Add(0x3009);
+  EXPECT_EQ(_Radio.SpeakPhraseList(missing, 4), nullptr);
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), 250);
   EXPECT_FALSE(_Radio.FinishSpeech());
   EXPECT_FALSE(_Radio.FinishSpeech());
   EXPECT_TRUE(_Radio.FinishSpeech());
