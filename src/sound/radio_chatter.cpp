@@ -210,8 +210,14 @@ void RadioChatter::RadioChatterTick(SLong elapsed) {
     if (c.channel == nullptr) {
       idleTime = 0;
       busyTime = 0;
-      // A busy speech channel is asked again next tick.
+      // A busy speech channel is asked again next tick. One that can never be had (no sound
+      // output) would hold the radio for good: the message stays a text, shown as a silent one.
       c.channel = _Sound.PlaySpeech(c.buffer.data(), c.total, c.volume, c.rate);
+      if (c.channel == nullptr && !_Sound.SpeechChannelBusy()) {
+        c.speak = 0;
+        c.displayTime = speech::kSilentDisplayTime;
+        c.buffer.clear();
+      }
     } else if (_Sound.SpeechDone(c.channel, hurry.load())) {
       c.channel = nullptr;
       current_.reset();

@@ -300,6 +300,26 @@ TEST_F(RadioTickTest, BusySpeechChannelIsAskedAgainNextTick) {
   EXPECT_EQ(Speech().data.size(), 1000u);
 }
 
+TEST_F(RadioTickTest, WithoutASoundOutputTheSpeechBecomesATextAndTheQueueMovesOn) {
+  // The machine has no sound device: every open fails.
+  soundtest::Knobs().failOpen = true;
+  Open();
+  ASSERT_FALSE(_Sound.OutputOpen());
+  _Radio.QueueRadioMessage(FromWing(0x3001, 1));
+  _Radio.QueueRadioMessage(FromWing(0x3002, 2));
+  _Radio.RadioChatterTick(4);
+  ASSERT_EQ(_Radio.CurrentState(), State::kSpeaking);
+  // The channel can never be had: no waiting for it.
+  _Radio.RadioChatterTick(4);
+  EXPECT_EQ(_Radio.CurrentState(), State::kShowing);
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), speech::kSilentDisplayTime);
+  _Radio.RadioChatterTick(250);
+  EXPECT_EQ(_Radio.CurrentState(), State::kIdle);
+  _Radio.RadioChatterTick(4);
+  EXPECT_EQ(_Radio.LastSaid().script, 0x3002u);
+  EXPECT_EQ(_Radio.queue.PendingCount(), 0);
+}
+
 TEST_F(RadioTickTest, WithoutTheFirstBankTextsShowButNothingIsSpoken) {
   Open(false);
   EXPECT_FALSE(speech::SpeechOn());
