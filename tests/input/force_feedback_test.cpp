@@ -305,12 +305,15 @@ TEST(EffectFileTest, ValuesAreBroughtIntoRangeAndUnknownKeysSkipped) {
   EXPECT_EQ(e->magnitude, 10000);
   EXPECT_EQ(e->period, 1);
   EXPECT_EQ(e->duration, -1);
-  EXPECT_EQ(e->attack, 0);  // not a number that fits: left as it was
+  EXPECT_EQ(e->attack, 60000);  // past any integer: clamped all the same
   EXPECT_EQ(e->fade, 0);
   EXPECT_EQ(e->coefficient, -10000);
   EXPECT_EQ(force_feedback::ParseEffectFile("type=square\nperiod=20000\nduration=70000\n")->period,
             10000);
   EXPECT_EQ(force_feedback::ParseEffectFile("type=square\nduration=70000\n")->duration, 60000);
+  EXPECT_EQ(
+      force_feedback::ParseEffectFile("type=sine\nmagnitude=-99999999999999999999\n")->magnitude,
+      -10000);
 }
 
 TEST(EffectFileTest, NoKnownTypeNoEffect) {
