@@ -148,6 +148,28 @@ TEST_F(StickForceFeedbackTest, AMissingFileMovesTheLaterEffectsDown) {
   EXPECT_EQ(record_.Count(Call::kUpdate), 0);
 }
 
+TEST_F(StickForceFeedbackTest, AStickThatWillNotOpenIsTriedOncePerFlight) {
+  static int opens = 0;
+  opens = 0;
+  pin::SetHapticFactory([](const pin::Device&) -> std::unique_ptr<pin::HapticBackend> {
+    ++opens;
+    return nullptr;
+  });
+  Analogue& input = Flying();
+  EXPECT_EQ(input.EffectCount(), 0);
+  EXPECT_EQ(opens, 1);
+  for (int tick = 0; tick < 50; ++tick) {
+    input.SetEffectGain(6, 5000);
+    input.PlayEffectLooped(6);
+    input.StopEffect(0);
+  }
+  EXPECT_EQ(opens, 1);
+  input.Exit3d();
+  input.Enter3d(true);
+  EXPECT_EQ(opens, 2);
+  EXPECT_TRUE(record_.calls.empty());
+}
+
 TEST_F(StickForceFeedbackTest, AnEffectTheDeviceRefusesIsNotCounted) {
   record_.refuseEffects = true;
   Analogue& input = Flying();
