@@ -687,7 +687,8 @@ void Analogue::SetEffectGain(int number, SLong gain) {
 
 void Analogue::SetFFGain(SLong gain) {
   std::lock_guard<std::recursive_mutex> lock(ffMutex_);
-  if (gain > FF_GAIN_MAX) return;
+  // A gain out of the device's range is refused, below as above (0 would still the stick).
+  if (gain < 0 || gain > FF_GAIN_MAX) return;
   pin::Haptic* haptic = FFJoystick();
   if (haptic != nullptr) haptic->SetGain(gain);
 }

@@ -212,6 +212,8 @@ TEST_F(StickForceFeedbackTest, GainsAreTakenOnlyWhereAndAsFarAsAllowed) {
   EXPECT_EQ(record_.gain, 10000);
   input.SetFFGain(4000);
   EXPECT_EQ(record_.gain, 4000);
+  input.SetFFGain(-1);
+  EXPECT_EQ(record_.gain, 4000);
 }
 
 TEST_F(StickForceFeedbackTest, PlayingEffectsAreNotRestartedAndNegativeNumbersDoNothing) {
