@@ -71,8 +71,10 @@ bool Preference(ULong bit) {
 bool HeadTrackerActive() {
   return head_tracker::Active();
 }
-bool HeadTrackerPadlockOverride() {
-  return false;
+// The padlock takes the view from the head tracker when the player's setting says so; the
+// override key flips that for the flight.
+bool HeadTrackerPadlockOverride(bool keyToggled) {
+  return TLX_Values.PADLOCK_OVERRIDES_TRACKIR != keyToggled;
 }
 
 struct Vec {
@@ -587,7 +589,7 @@ void ViewPoint::OutsideTargetCamera() {
     TrackCamera();
     return;
   }
-  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride()) {
+  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride(padlockOverride)) {
     TrackCamera();
     return;
   }
@@ -621,7 +623,7 @@ void ViewPoint::OutsideTargetCamera() {
 void ViewPoint::ReversePadlockCamera() {
   if (trackedItem == nullptr) return;
   if (target == nullptr || TargetLost() ||
-      (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride()) ||
+      (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride(padlockOverride)) ||
       target->Status.size != AIRSTRUCSIZE) {
     state.mode = VIEWMODE_TRACK;
     SetupTrack();
@@ -685,7 +687,7 @@ void ViewPoint::PadlockCamera() {
   readouts.padlockBearing = bearing;
   readouts.padlockElevation = elevation;
   readouts.padlockHeight = target->World.Y - trackedItem->World.Y;
-  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride()) {
+  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride(padlockOverride)) {
     CockpitCamera();
   } else if (cam::Preference(cam::kAutoExternal)) {
     AutoExternalPadlock();
