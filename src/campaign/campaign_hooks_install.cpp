@@ -9,7 +9,6 @@
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
 #include "campaign/snapshot.h"
-#include "campaign/squad_diary.h"
 #include "world/item_air_struc.h"
 #include "world/campaign_hooks.h"
 #include "world/global_vars.h"
@@ -209,20 +208,15 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.playerTarget = &PlayerTarget;
   hooks.playerAirfield = &PlayerAirfield;
   hooks.secondaryTarget = &SecondaryTarget;
-  // A load books its aircraft in the diary afresh.
-  hooks.clearLoadTables = &SquadDiary::ClearFlightCounts;
   // The packages are read again from the package file when the flight ends.
   hooks.clearPackages = [] {
     for (int n = 0; n < PACKAGE_COUNT; ++n) Campaign_Packages.ClearPackage(n);
   };
-  hooks.diaryEntry = &SquadDiary::EntryOf;
   // Aircraft and vehicles take their places from the built-in slot tables.
   hooks.formationLayout = &formation_slots::Layout;
   hooks.formationTableFirst = &formation_slots::TableFirst;
-  hooks.noteFirstIntercept = [](AirStruc* player) {
-    if (player != nullptr)
-      SquadDiary::FirstInterceptOfDay(player->ai.diaryptr, Campaign::CurrentTime);
-  };
+  // The squadron diary's entries and bookings.
+  FillDiaryHooks(hooks);
 }
 
 }  // namespace campaign

@@ -240,6 +240,12 @@ struct Package : PackageRecord {
   // Entry n removed: its leader and waypoints freed, its unit released when no package holds it;
   // the new count.
   int RemoveSquadEntry(int n);
+
+  // Status and end (package_status.cpp): the status from the squads' (releasing what is over
+  // once a squad has finished); squad n released; the package ended.
+  void UpdateStatus();
+  void ReleaseSquad(int n);
+  void Finish();
 };
 
 // The route's waypoint records, reached by UID; null for a UID that names none.
@@ -303,6 +309,12 @@ class PackageList {
   int LargestRAFPackage() const;
   bool AnyRaidOnFlaggedTarget() const;
   UByte MaxTargetLevel(ULong low, ULong high) const;
+  bool TargetLevelMedium(ULong low, ULong high) const;
+  bool TargetLevelHigh(ULong low, ULong high) const;
+  // Package n deleted: the selection cleared when it was current, finished and emptied.
+  void DeletePackage(int n);
+  // The raids at a mission's start (package_status.h).
+  SLong MissionStartRaids();
   bool EscortBalance(int& heavy) const;
 
   // Raid numbers: the Luftwaffe counter of an RAF player as the clock sets it at the hour, (hour

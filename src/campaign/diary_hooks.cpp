@@ -1,0 +1,192 @@
+// The squadron diary's answers to the 3D world (CampaignHooks): the aircraft's diary entries, and
+// the kills, losses, damage, bail-outs, contacts and landings it reports.
+
+#include <map>
+#include <set>
+
+#include "ai/combat/combat_tests.h"
+#include "ai/groups/group_queries.h"
+#include "campaign/campaign.h"
+#include "campaign/diary_accounting.h"
+#include "campaign/squad_diary.h"
+#include "sim/common/sim_item_helpers.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/master_3d.h"
+#include "sim/routes/routes.h"
+#include "world/aircraft_anim.h"
+#include "world/campaign_hooks.h"
+#include "world/engine3d_hooks.h"
+#include "world/flight_model_record.h"
+#include "world/item_air_struc.h"
+#include "world/plane_type_flags.h"
+#include "world/vehicle_types.h"
+
+namespace {
+
+constexpr UByte kDhDestroyedBit = 0x40;
+
+// Diary keys of loads outside a campaign, and the entries the loads counted aircraft in.
+std::map<SLong, SLong>& DhKeys() {
+  static std::map<SLong, SLong> keys;
+  return keys;
+}
+std::set<SLong>& DhCounted() {
+  static std::set<SLong> counted;
+  return counted;
+}
+
+// The side of a mobile item; -1 for anything else (ground items take no side here).
+int DhSide(const item* it) {
+  return it != nullptr && it->Status.size >= MOBILESIZE
+             ? static_cast<const MobileItem*>(it)->Nationality()
+             : -1;
+}
+
+AirStruc* DhAircraft(const void* p) {
+  auto* it = static_cast<item*>(const_cast<void*>(p));
+  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+}
+
+DiaryAircraft DhDescribe(const void* p) {
+  DiaryAircraft d;
+  const auto* it = static_cast<const item*>(p);
+  if (it == nullptr) return d;
+  d.id = p;
+  d.mobile = it->Status.size >= MOBILESIZE;
+  d.side = DhSide(it);
+  d.uid = it->UID();
+  d.worldX = it->World.X;
+  d.worldY = it->World.Y;
+  d.worldZ = it->World.Z;
+  d.groupUID = it->UID();
+  AirStruc* ac = DhAircraft(p);
+  if (ac == nullptr) return d;
+  d.isAircraft = true;
+  d.ref = ac->ai.diaryptr != nullptr ? ac->ai.diaryptr->ref : -1;
+  d.damaged = ai::AnyDamage(*ac);
+  d.isPlayer = ai_groups::IsPlayerAC(ac) != nullptr;
+  d.isLeader = ac->formpos == 0;
+  d.killClass = ac->classtype != nullptr ? static_cast<int>(ac->classtype->Statbin()) : -1;
+  SLong code = 0;
+  if (ac->classtype != nullptr)
+    code = QavetType(static_cast<int>(ac->classtype->qavet_2EngineFighter),
+                     "classtype->qavet_2EngineFighter");
+  d.crew = diary_accounting::CrewOfKind(sim_items::AerobaticFactor(*ac), code);
+  const bool destroyed =
+      (aircraft_anim::Byte(*ac, aircraft_anim::ANIM_HEAD) & kDhDestroyedBit) != 0;
+  d.crewPlaces = destroyed ? 0 : static_cast<int>(GetEngine3dHooks().crewCount(ac->shape));
+  d.ejected = ac->weap.Ejected();
+  d.model = ac->fly.pModel;
+  for (int k = 0; k < 15; ++k)
+    d.parts[static_cast<std::size_t>(k)] = aircraft_anim::Byte(*ac, aircraft_anim::LEFTWINGOUT + k);
+  return d;
+}
+
+UByte* DhDamageByte(AirStruc* ac) {
+  if (ac == nullptr || !ac->Anim.Holds(aircraft_anim::ANIM_HEAD)) return nullptr;
+  return ac->Anim.At(aircraft_anim::ANIM_HEAD);
+}
+
+// The 3D clock in seconds of the day; false outside 3D (no view).
+bool DhClock(SLong& t) {
+  if (SquadDiary::view == nullptr || Master_3d.ilist == nullptr) return false;
+  t = Master_3d.ilist->clock.load() / 100;
+  return true;
+}
+
+SquadDiaryEntry* DhDiaryEntry(SLong key, bool countAircraft) {
+  SLong ref = -1;
+  if (!countAircraft && SquadDiary::SquadOfRef(key) != nullptr) {
+    // A campaign battlefield names its squads' diary entries.
+    ref = key;
+  } else if (auto it = DhKeys().find(key); it != DhKeys().end()) {
+    ref = it->second;
+  } else {
+    const int unit = static_cast<int>(key & 0xFF);
+    const bool lw = (key & DIARY_LW_REF) != 0 || unit > DIARY_LAST_RAF_UNIT;
+    if (lw) {
+      int index = -1;
+      SquadDiary::FindOrAddLWSquad(unit, 0, index);
+      ref = index < 0 ? -1 : (index | DIARY_LW_REF);
+    } else {
+      ref = SquadDiary::AddRAFSquad(0, unit);
+    }
+    if (ref >= 0) DhKeys()[key] = ref;
+  }
+  SquadronBase* e = SquadDiary::SquadOfRef(ref);
+  if (e == nullptr) return nullptr;
+  if (countAircraft && e->noaclaunched < 255) {
+    ++e->noaclaunched;
+    DhCounted().insert(ref);
+  }
+  return SquadDiary::Handle(ref);
+}
+
+void DhClearLoadCounts() {
+  for (SLong ref : DhCounted()) {
+    if (SquadronBase* e = SquadDiary::SquadOfRef(ref)) e->noaclaunched = 0;
+  }
+  DhCounted().clear();
+}
+
+// A loss under the aircraft's own damage or to ground fire goes to the enemy aircraft that last
+// attacked it or its group.
+item* DhCreditHitter(AirStruc* victim, item* hitter) {
+  if (!ai::AnyDamage(*victim)) return hitter;
+  if (hitter != victim && hitter != nullptr && hitter->Status.size >= MOBILESIZE) return hitter;
+  item* credited = hitter;
+  AirStruc* first = FindFormpos0(*victim);
+  if (first == nullptr) return hitter;
+  ai_groups::ForEachFrom(first, [&](AirStruc& member) {
+    item* a = member.ai.attacker;
+    if (a != nullptr && a->Status.size == AIRSTRUCSIZE && DhSide(a) != victim->Nationality())
+      credited = a;
+    return true;
+  });
+  return credited;
+}
+
+void DhAddKill(item* victim, item* hitter) {
+  AirStruc* v = DhAircraft(victim);
+  if (v == nullptr) return;
+  item* h = DhCreditHitter(v, hitter != nullptr ? hitter : victim);
+  diary_accounting::AddKill(DhDescribe(h), DhDescribe(v));
+}
+
+}  // namespace
+
+namespace campaign {
+
+void FillDiaryHooks(CampaignHooks& hooks) {
+  diary_accounting::SetDescribe(&DhDescribe);
+  hooks.diaryEntry = &DhDiaryEntry;
+  hooks.clearLoadTables = &DhClearLoadCounts;
+  hooks.diarySetView = [](ViewPoint* v) { SquadDiary::view = v; };
+  hooks.storeModelValue = [](SLong value) { SquadDiary::modelValue = value; };
+  hooks.raisePlayerFate = [](SLong fate) { diary_accounting::RaisePlayerOutcome(fate); };
+  hooks.addKill = &DhAddKill;
+  hooks.trackDamage = [](AirStruc* ac) { diary_accounting::TrackDamage(ac, DhDamageByte(ac)); };
+  hooks.processDamage = [](AirStruc*) { diary_accounting::ProcessDamage(); };
+  hooks.countBailOut = [](item* ac, SLong crew) {
+    const DiaryAircraft d = DhDescribe(ac);
+    for (SLong n = 0; n < crew && n < 255; ++n) diary_accounting::CountBailOut(1, d);
+  };
+  hooks.matchPlayerEntry = [](AirStruc* ac) { diary_accounting::MatchPlayerEntry(DhDescribe(ac)); };
+  hooks.noteContact = [](AirStruc* ac, item* other) {
+    SLong t = 0;
+    if (ac == nullptr || other == nullptr || !DhClock(t)) return;
+    diary_accounting::NoteContact(DhDescribe(ac), DhDescribe(other), t);
+  };
+  hooks.noteLanding = [](AirStruc* ac) {
+    SLong t = 0;
+    if (ac == nullptr || ac->ai.diaryptr == nullptr || !DhClock(t)) return;
+    diary_accounting::NoteLandingTime(ac->ai.diaryptr->ref, t);
+  };
+}
+
+void ResetDiaryHooksForTests() {
+  DhKeys().clear();
+  DhCounted().clear();
+}
+
+}  // namespace campaign
