@@ -111,6 +111,8 @@ struct DiaryArray {
     return n >= 0 && n <= last && n < Cap() ? &records[static_cast<std::size_t>(n)] : nullptr;
   }
   T* AtIndex(UWord n) { return n == DIARY_NONE ? nullptr : At(n); }
+  const T* At(SLong n) const { return const_cast<DiaryArray*>(this)->At(n); }
+  const T* AtIndex(UWord n) const { return n == DIARY_NONE ? nullptr : At(n); }
 };
 
 struct DiaryData {
