@@ -99,7 +99,8 @@ SquadDiaryEntry* DhDiaryEntry(SLong key, bool countAircraft) {
   if (!countAircraft && SquadDiary::SquadOfRef(key) != nullptr) {
     // A campaign battlefield names its squads' diary entries.
     ref = key;
-  } else if (auto it = DhKeys().find(key); it != DhKeys().end()) {
+  } else if (auto it = DhKeys().find(key);
+             it != DhKeys().end() && SquadDiary::SquadOfRef(it->second) != nullptr) {
     ref = it->second;
   } else {
     const int unit = static_cast<int>(key & 0xFF);
@@ -120,6 +121,29 @@ SquadDiaryEntry* DhDiaryEntry(SLong key, bool countAircraft) {
     DhCounted().insert(ref);
   }
   return SquadDiary::Handle(ref);
+}
+
+// The player's text entry is made when the load hands over the player's seen aircraft, and
+// filled from it when the 3D world closes: the same hook answers both.
+bool dhPlayerEntryDue = false;
+
+void DhStartFlight() {
+  SquadDiary::trackedAC = nullptr;
+  SquadDiary::trackedState = 0;
+  SquadDiary::hitCount = 0;
+  SquadDiary::nesting = 0;
+  SquadDiary::damageByte = nullptr;
+  dhPlayerEntryDue = true;
+}
+
+void DhPlayerEntry(AirStruc* ac) {
+  if (ac == nullptr) return;
+  if (dhPlayerEntryDue) {
+    dhPlayerEntryDue = false;
+    if (ac->ai.diaryptr != nullptr) SquadDiary::AddPlayerEntry(ac->ai.diaryptr->ref);
+    return;
+  }
+  diary_accounting::MatchPlayerEntry(DhDescribe(ac));
 }
 
 void DhClearLoadCounts() {
@@ -171,7 +195,8 @@ void FillDiaryHooks(CampaignHooks& hooks) {
     const DiaryAircraft d = DhDescribe(ac);
     for (SLong n = 0; n < crew && n < 255; ++n) diary_accounting::CountBailOut(1, d);
   };
-  hooks.matchPlayerEntry = [](AirStruc* ac) { diary_accounting::MatchPlayerEntry(DhDescribe(ac)); };
+  hooks.diaryStartFlight = &DhStartFlight;
+  hooks.matchPlayerEntry = &DhPlayerEntry;
   hooks.noteContact = [](AirStruc* ac, item* other) {
     SLong t = 0;
     if (ac == nullptr || other == nullptr || !DhClock(t)) return;
@@ -185,6 +210,7 @@ void FillDiaryHooks(CampaignHooks& hooks) {
 }
 
 void ResetDiaryHooksForTests() {
+  dhPlayerEntryDue = false;
   DhKeys().clear();
   DhCounted().clear();
 }

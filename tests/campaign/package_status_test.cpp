@@ -11,6 +11,13 @@
 #include "campaign/campaign_calls.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
+#include "campaign/persons4.h"
+#include "campaign/routes.h"
+#include "world/expr_test_support.h"
+#include "world/info_records.h"
+#include "world/unique_id.h"
+
+#include "package_battlefield.h"
 
 namespace pstatus_test {
 
@@ -182,6 +189,72 @@ TEST_F(MissionStartTest, WithoutRaidsEitherSideGetsNoCover) {
   // A raid without a route never enters cover.
   RaidPackage(10, {0}, 1);
   EXPECT_EQ(Campaign_Packages.MissionStartRaids(), 0x1000000);
+}
+
+// ---- Cover of an RAF player's radar and observers ----
+
+// The cover starts 1,000,000 east of the route's start.
+constexpr SLong kCoverX = 1000000;
+
+class MissionStartCoverTest : public ExprTestBase {
+ protected:
+  void SetUp() override {
+    ExprTestBase::SetUp();
+    ItemDeleterHooks hooks = GetItemDeleterHooks();
+    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
+    SetItemDeleterHooks(hooks);
+    PackageStatusServices s = package_status::DefaultServices();
+    s.inCover = [](const Coords3D& c) { return c.X >= kCoverX; };
+    SetPackageStatusServices(s);
+    Campaign_Packages.state.PlayerSide = 1;
+  }
+  void TearDown() override {
+    ClearUIDTable();
+    ExprTestBase::TearDown();
+  }
+  // Package 0 flying common waypoints (x, time) from 0x140 on, loaded as a package battlefield.
+  static Package& Raid(const std::vector<std::pair<SLong, SLong>>& route) {
+    using namespace exprs;
+    std::vector<InfoWaypoint> wps;
+    SLong uid = 0x140;
+    for (const auto& [x, t] : route) {
+      InfoWaypoint wp(0);
+      wp.uid = Val(uid++);
+      wp.position = Pos(None(), Xyz(Val(x), Val(500000), Val(0)), 1, None());
+      wp.secs = Val(t);
+      wps.push_back(std::move(wp));
+    }
+    campaigntest::LoadPackageBattlefield(0, {0x1200}, wps);
+    Package& p = Campaign_Packages.pack[0];
+    p.duty = 12;
+    p.status = 14;
+    p.route = 0x140;
+    p.numWaypoints = static_cast<UWord>(route.size());
+    p.squads.Add(0x1200)->squadNum = kGruppe;
+    LinkPackage(p, 0);
+    EvalRoutePositions(p.route);
+    return p;
+  }
+};
+
+TEST_F(MissionStartCoverTest, ARaidEnteringCoverBetweenWaypointsIsTimedAtTheBoundary) {
+  // 3,000,000 apart, 3000 seconds: the boundary lies 1000 seconds in.
+  Raid({{0, 40000}, {3000000, 43000}, {3500000, 43500}});
+  const SLong t = Campaign_Packages.MissionStartRaids();
+  // Within 500000 of the boundary: within 500 seconds of its time, and never past it.
+  EXPECT_GE(t, 40500);
+  EXPECT_LE(t, 41000);
+  EXPECT_EQ(Campaign::Field(11298), static_cast<SLong>(static_cast<ULong>(t) * 100u));
+}
+
+TEST_F(MissionStartCoverTest, ARaidStartingInCoverTakesItsFirstWaypointsTime) {
+  Raid({{2000000, 40000}, {3000000, 43000}});
+  EXPECT_EQ(Campaign_Packages.MissionStartRaids(), 40000);
+}
+
+TEST_F(MissionStartCoverTest, ARaidThatNeverEntersCoverTakesItsLastWaypointsTime) {
+  Raid({{0, 40000}, {500000, 41000}});
+  EXPECT_EQ(Campaign_Packages.MissionStartRaids(), 41000);
 }
 
 }  // namespace pstatus_test
