@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/debug_trace.h"
 #include "core/error_reporter.h"
 #include "world/flight_model_record.h"
 
@@ -117,6 +118,23 @@ void AddKilled(const DiaryAircraft& ac) {
       e->numpilotslost =
           AcctAdd(e->numpilotslost, std::max(0, aboard - (crew - m->nunchutesfailed)));
     }
+  }
+  // The first complete booking of an aircraft, for the loss log.
+  if (m != nullptr && m->donekillprocess == 1 && m->donepilots == 1 && m->onetimekill == 1 &&
+      debug_trace::ChannelOn(DIARY_LOSS_CHANNEL) && !m->lossLogged) {
+    m->lossLogged = 1;
+    debug_trace::Append("test53.txt",
+                        "numlosses= %i numacdamaged= %i numpilotslost= %i noaclaunched= %i\n",
+                        e->numlosses, e->numacdamaged, e->numpilotslost, e->noaclaunched);
+    debug_trace::Append("test53.txt",
+                        "Chute= %i numbailouts= %i nunchutesfailed= %i baioutsdone= %i\n", m->Chute,
+                        m->numbailouts, m->nunchutesfailed, m->baioutsdone);
+    debug_trace::Append("test53.txt", "crewCount= %i crew= %i typeofloss= %i\n",
+                        static_cast<int>(SquadDiary::crewCount), ac.crew,
+                        static_cast<int>(m->typeofloss));
+    debug_trace::Append("test53.txt", "SquadronBase::AddKilled acID= %s actype= %s ac= %x\n",
+                        ac.name.c_str(), ac.typeName.c_str(), static_cast<unsigned>(ac.address));
+    debug_trace::Append("test53.txt", "\t\t\n");
   }
   if (ac.isLeader)
     e->leaderLost = 1;

@@ -8,6 +8,7 @@
 // its damage is processed.
 
 #include <array>
+#include <string>
 
 #include "core/types.h"
 #include "campaign/squad_diary.h"
@@ -36,7 +37,16 @@ struct DiaryAircraft {
   UWord groupUID = 0;
   // The 15 per-part damage bytes of the player's summary (LEFTWINGOUT .. Other).
   std::array<UByte, 15> parts{};
+  // For the kill and loss logs of debug channels 53 and 54 (filled only while one is on): the
+  // item's name as the radio gives it, its type's name and the record's address.
+  std::string name;
+  std::string typeName;
+  ULong address = 0;
 };
+
+// The debug channels of the loss (53) and kill (54) logs.
+inline constexpr SLong DIARY_LOSS_CHANNEL = 53;
+inline constexpr SLong DIARY_KILL_CHANNEL = 54;
 
 namespace diary_accounting {
 

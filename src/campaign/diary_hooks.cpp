@@ -1,13 +1,16 @@
 // The squadron diary's answers to the 3D world (CampaignHooks): the aircraft's diary entries, and
 // the kills, losses, damage, bail-outs, contacts and landings it reports.
 
+#include <cstdint>
 #include <map>
 #include <set>
 
 #include "ai/combat/combat_tests.h"
 #include "ai/groups/group_queries.h"
+#include "core/debug_trace.h"
 #include "campaign/campaign.h"
 #include "campaign/diary_accounting.h"
+#include "campaign/diary_texts.h"
 #include "campaign/squad_diary.h"
 #include "sim/common/sim_item_helpers.h"
 #include "sim/host/instance_3d.h"
@@ -77,6 +80,12 @@ DiaryAircraft DhDescribe(const void* p) {
   d.crewPlaces = destroyed ? 0 : static_cast<int>(GetEngine3dHooks().crewCount(ac->shape));
   d.ejected = ac->weap.Ejected();
   d.model = ac->fly.pModel;
+  if (debug_trace::ChannelOn(DIARY_LOSS_CHANNEL) || debug_trace::ChannelOn(DIARY_KILL_CHANNEL)) {
+    d.name = ItemNameText(ac);
+    if (ac->classtype != nullptr && ac->classtype->IsComplexPlane())
+      d.typeName = static_cast<const ComplexPlaneInit*>(ac->classtype)->AcmName();
+    d.address = static_cast<ULong>(reinterpret_cast<std::uintptr_t>(ac));
+  }
   for (int k = 0; k < 15; ++k)
     d.parts[static_cast<std::size_t>(k)] = aircraft_anim::Byte(*ac, aircraft_anim::LEFTWINGOUT + k);
   return d;
@@ -170,11 +179,54 @@ item* DhCreditHitter(AirStruc* victim, item* hitter) {
   return credited;
 }
 
+// One line of the kill log (debug channel 54) about the two aircraft.
+void DhKillLogPair(const char* when, item* hitter, AirStruc* victim) {
+  const DiaryAircraft h = DhDescribe(hitter);
+  const DiaryAircraft v = DhDescribe(victim);
+  const Model* m = victim->fly.pModel;
+  debug_trace::Append(
+      "test54.txt",
+      "%s achitter= %x acHit= %x damaged= %i ejected= %i baioutsdone= %i hitterdiary= %x "
+      "hitdiary= %x unfriendly= %x attacker= %x size= %i playback= %i nat= %i %i\n",
+      when, static_cast<unsigned>(h.address), static_cast<unsigned>(v.address), v.damaged ? 1 : 0,
+      v.ejected ? 1 : 0, m != nullptr ? m->baioutsdone : 0, static_cast<unsigned>(h.ref),
+      static_cast<unsigned>(v.ref),
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(victim->ai.unfriendly)),
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(victim->ai.attacker)),
+      hitter != nullptr ? static_cast<int>(hitter->Status.size) : 0, SquadDiary::Playback() ? 1 : 0,
+      h.side, v.side);
+}
+
 void DhAddKill(item* victim, item* hitter) {
   AirStruc* v = DhAircraft(victim);
   if (v == nullptr) return;
-  item* h = DhCreditHitter(v, hitter != nullptr ? hitter : victim);
-  diary_accounting::AddKill(DhDescribe(h), DhDescribe(v));
+  const bool log = debug_trace::ChannelOn(DIARY_KILL_CHANNEL);
+  item* h = hitter != nullptr ? hitter : victim;
+  if (log) DhKillLogPair("before credit", h, v);
+  h = DhCreditHitter(v, h);
+  if (log) DhKillLogPair("before booking", h, v);
+  const DiaryAircraft hd = DhDescribe(h);
+  const DiaryAircraft vd = DhDescribe(v);
+  diary_accounting::AddKill(hd, vd);
+  if (!log) return;
+  if (const SquadronBase* e = SquadDiary::SquadOfRef(hd.ref)) {
+    const int c = vd.killClass;
+    int count = -1;
+    if (const RAFSquadEntry* raf = SquadDiary::RAFOfRef(hd.ref); raf != nullptr && c >= 0 && c < 7)
+      count = raf->kills[static_cast<std::size_t>(c)];
+    if (const LWSquadEntry* lw = SquadDiary::LWOfRef(hd.ref); lw != nullptr && c >= 0 && c < 6)
+      count = lw->kills[static_cast<std::size_t>(c)];
+    debug_trace::Append("test54.txt", "squad %i kills[%i]= %i acID= %s actype= %s hit= %s %s\n",
+                        e->SquadNum, c, count, hd.name.c_str(), hd.typeName.c_str(),
+                        vd.name.c_str(), vd.typeName.c_str());
+  }
+  if (hd.isPlayer) {
+    const DiaryText* t = SquadDiary::FindTextOfSquad(hd.ref);
+    const int c = vd.killClass;
+    debug_trace::Append(
+        "test54.txt", "player kills[%i]= %i\n", c,
+        t != nullptr && c >= 0 && c < 7 ? t->kills[static_cast<std::size_t>(c)] : -1);
+  }
 }
 
 }  // namespace

@@ -381,6 +381,7 @@ class Model {
   UByte baioutsdone = 0;
   UByte donepilots = 0;
   UByte onetimekill = 0;
+  UByte lossLogged = 0;      // the loss log (debug channel 53) has its lines for this aircraft
   UByte crashed = 0;         // set every frame of a crash on the ground
   SLong CrashCode = 0;       // what destroyed the aircraft (6 blown apart)
   SLong CrashState = 0;      // 0 until a collision or crash puts the aircraft into one
