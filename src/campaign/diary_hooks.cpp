@@ -27,6 +27,8 @@
 namespace {
 
 constexpr UByte kDhDestroyedBit = 0x40;
+// Keys from here on are unit numbers; below are aircraft types' statistics bins.
+constexpr SLong kDhFirstUnit = 64;
 
 // Diary keys of loads outside a campaign, and the entries the loads counted aircraft in.
 std::map<SLong, SLong>& DhKeys() {
@@ -111,6 +113,10 @@ SquadDiaryEntry* DhDiaryEntry(SLong key, bool countAircraft) {
   } else if (auto it = DhKeys().find(key);
              it != DhKeys().end() && SquadDiary::SquadOfRef(it->second) != nullptr) {
     ref = it->second;
+  } else if (key >= kDhFirstUnit && key <= 0xFF &&
+             SquadDiary::LatestEntryOfSquad(static_cast<int>(key)) >= 0) {
+    // A unit the campaign has entered: its latest entry.
+    ref = SquadDiary::LatestEntryOfSquad(static_cast<int>(key));
   } else {
     const int unit = static_cast<int>(key & 0xFF);
     const bool lw = (key & DIARY_LW_REF) != 0 || unit > DIARY_LAST_RAF_UNIT;
