@@ -13,7 +13,7 @@ class PackageList;
 struct CampaignCall {
   enum Kind {
     UPDATE_SQUAD,           // a = package, b = squad
-    UPDATE_PACKAGE,         // a = package
+    UPDATE_PACKAGE,         // a = package, whose status is then updated from its squads
     SQUAD_RETURNS,          // a = squad's UID, b = 0x4000 + 32 x package + squad
     SQUAD_LOSS_SPLIT,       // a = package, b = squad: the count split over three records
     STORE_WORLD_DAMAGE,     // the world's damage stored
