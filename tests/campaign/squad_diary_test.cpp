@@ -12,6 +12,12 @@
 #include "campaign/campaign.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
+#include "campaign/persons4.h"
+#include "world/expr_test_support.h"
+#include "world/info_records.h"
+#include "world/unique_id.h"
+
+#include "package_battlefield.h"
 
 namespace sdiary_test {
 
@@ -364,6 +370,52 @@ TEST_F(SquadDiaryTest, AHandleKeepsItsEntryWhileTheArraysGrow) {
   EXPECT_EQ(SquadDiary::Handle(ref), h);
   ASSERT_NE(SquadDiary::SquadOfRef(h->ref), nullptr);
   EXPECT_EQ(SquadDiary::SquadOfRef(h->ref)->SquadNum, kRafUnit);
+}
+
+// An RAF package whose target is a raid's leader, as the campaign loads and links the raid.
+class SquadDiaryInterceptTest : public ExprTestBase {
+ protected:
+  void SetUp() override {
+    ExprTestBase::SetUp();
+    ItemDeleterHooks hooks = GetItemDeleterHooks();
+    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
+    SetItemDeleterHooks(hooks);
+    Campaign::Date = kDate;
+    Campaign::CurrentTime = 36000;
+  }
+  void TearDown() override {
+    ClearUIDTable();
+    ExprTestBase::TearDown();
+  }
+};
+
+TEST_F(SquadDiaryInterceptTest, AnInterceptMeetsTheRaidGroupOfTheRaidItsTargetLeads) {
+  campaigntest::LoadPackageBattlefield(0, {0x1200}, {});
+  Package& raid = Campaign_Packages.pack[0];
+  raid.duty = 8;
+  raid.status = 8;
+  raid.targets[0].uid = 0x2101;
+  PackageSquad& bombers = *raid.squads.Add(0x1200);
+  bombers.squadNum = kGruppe;
+  bombers.role = 8;
+  bombers.target = 0;
+  bombers.aircraft = 9 | 9 << 4;
+  ASSERT_TRUE(raid.squads.SetStoredMask(0x1FF));
+  LinkPackage(raid, 0);
+  SquadDiary::AddPackage(Campaign_Packages, 0);
+
+  Package& f = Campaign_Packages.pack[1];
+  f.duty = 1;
+  f.targets[0].uid = 0x1200;
+  AddSquadTo(f, kRafUnit, 1, 0, 12).takeOffTime = 41000;
+  SquadDiary::AddPackage(Campaign_Packages, 1);
+  const DiaryIntercept* i = SquadDiary::data.intercepts.At(0);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->raidGroup, SquadDiary::RaidGroupOf(bombers.diaryLink));
+  EXPECT_EQ(i->time, 41000);
+  EXPECT_EQ(i->open, 0);
+  EXPECT_EQ(i->maskBit, 1);
+  EXPECT_EQ(SquadDiary::RaidGroupOf(f.squads.Entry(0).diaryLink), 0);
 }
 
 }  // namespace sdiary_test
