@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/damage_repair.h"
 #include "campaign/formation_slots.h"
 #include "campaign/game_settings.h"
 #include "campaign/map_movement.h"
@@ -9,6 +10,9 @@
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
 #include "campaign/snapshot.h"
+#include "campaign/squad_diary.h"
+#include "campaign/world_damage.h"
+#include "core/error_reporter.h"
 #include "world/item_air_struc.h"
 #include "world/campaign_hooks.h"
 #include "world/global_vars.h"
@@ -217,6 +221,18 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.formationTableFirst = &formation_slots::TableFirst;
   // The squadron diary's entries and bookings.
   FillDiaryHooks(hooks);
+  // Ground damage carried between flights: written back as the world is made, stored as it
+  // closes.
+  hooks.applyWorldDamage = [](World*) { ApplyWorldDamage(World_Damage.list); };
+  hooks.storeWorldDamage = [](World*) {
+    WorldDamageReport report;
+    if (!StoreWorldDamage(World_Damage.list, &report)) {
+      _Error.AppendErrorText(
+          "World damage stored in part: %ld writes dropped, %ld element blocks without data\n",
+          static_cast<long>(report.writesDropped), static_cast<long>(report.elementsCut));
+    }
+  };
+  hooks.clearBlockList = [] { World_Damage.Clear(); };
 }
 
 }  // namespace campaign

@@ -1,6 +1,8 @@
 #include "campaign/campaign_reset.h"
 
 #include "campaign/battle_globals.h"
+#include "campaign/block_list.h"
+#include "campaign/damage_repair.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_hooks_install.h"
@@ -14,6 +16,7 @@
 #include "campaign/persons4.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
+#include "campaign/unit_strength.h"
 
 namespace campaign {
 
@@ -32,6 +35,9 @@ void ResetForTests() {
   diary_accounting::ResetForTests();
   ResetDiaryHooksForTests();
   package_status::ResetForTests();
+  damage_repair::ResetForTests();
+  block_list::ResetForTests();
+  production::ResetForTests();
 }
 
 }  // namespace campaign
