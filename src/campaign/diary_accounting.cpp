@@ -183,8 +183,11 @@ void TrackDamageNested(const void* aircraft, UByte* damageByte) {
 }
 
 int ProcessDamage() {
-  if (SquadDiary::trackedAC == nullptr) return 0;
-  if (!SquadDiary::Playback() && SquadDiary::nesting <= 0 && SquadDiary::damageByte != nullptr) {
+  // A hit on something that is not an aircraft is counted too: without an aircraft tracked
+  // nothing is booked, but the count still comes down, or the next aircraft would stay tracked
+  // (its damage byte with it) long after its hits were processed.
+  if (SquadDiary::trackedAC != nullptr && !SquadDiary::Playback() && SquadDiary::nesting <= 0 &&
+      SquadDiary::damageByte != nullptr) {
     const DiaryAircraft ac = DescribeAircraft(SquadDiary::trackedAC);
     if (SquadronBase* e = SquadDiary::SquadOfRef(ac.ref)) {
       const int now = AcctLevel(*SquadDiary::damageByte);
@@ -327,7 +330,7 @@ SLong NoteBombing(const DiaryAircraft& bomber, const DiaryAircraft& target, cons
 }
 
 void RaiseGroupResult(SLong ref, SLong value) {
-  if (value == 0 || SquadDiary::LWOfRef(ref) == nullptr) return;
+  if (value == 0 || SquadDiary::Playback() || SquadDiary::LWOfRef(ref) == nullptr) return;
   if (RaidGroup* g = AcctRaidGroupOfRef(ref)) g->result = std::max(g->result, value);
 }
 

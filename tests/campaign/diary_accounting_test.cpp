@@ -111,6 +111,23 @@ TEST_F(DiaryAccountingTest, AnAircraftHitTwiceIsProcessedTwiceThenReleased) {
   EXPECT_EQ(E(lwRef_).numacdamaged, 1);
 }
 
+TEST_F(DiaryAccountingTest, AHitOnAGroundItemDoesNotKeepTheNextAircraftTracked) {
+  // A building is hit and its hit processed: nothing tracked, nothing left to process.
+  UByte buildingDamage = 0;
+  int building = 0;
+  diary_accounting::TrackDamage(&building, &buildingDamage);
+  EXPECT_EQ(SquadDiary::trackedAC, nullptr);
+  EXPECT_EQ(diary_accounting::ProcessDamage(), 0);
+  EXPECT_EQ(SquadDiary::hitCount, 0);
+  // The next aircraft hit once is released after its one processing.
+  TestAircraft& a = Aircraft(lwRef_, kLw, 5);
+  EXPECT_EQ(Hit(a, 1), 0);
+  EXPECT_EQ(SquadDiary::trackedAC, nullptr);
+  // A landing afterwards raises no damage byte of an aircraft no longer tracked.
+  diary_accounting::RaiseTrackedDamage(3);
+  EXPECT_EQ(a.damage, 0x10);
+}
+
 TEST_F(DiaryAccountingTest, ABomberDamagedThenDestroyedMovesFromDamagedToLost) {
   TestAircraft& a = Aircraft(lwRef_, kLw, 5, 5);
   EXPECT_EQ(E(lwRef_).numacdamaged, 0);
