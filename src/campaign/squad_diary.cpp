@@ -661,6 +661,18 @@ void SquadDiary::SetEntryText(DiaryText* text, const std::string& s) {
   // Never past the area, whatever the room says.
   n = std::min(n, data.TextAreaSize() - off - 1);
   if (n < 0) return;
+  const SLong self = DiaryTextIndex(text);
+  if (self == data.texts.last) {
+    // After a wrap the area already holds the blocks a long text runs into: they belong to
+    // older entries, which lose their text rather than show this one's; the next block
+    // follows this text.
+    for (SLong k = 0; k <= data.texts.last && k < data.texts.Cap(); ++k) {
+      DiaryText& t = data.texts.records[static_cast<std::size_t>(k)];
+      if (k != self && t.text != DIARY_NONE && t.text > off && t.text <= off + n)
+        t.text = DIARY_NONE;
+    }
+    data.textPos = std::max(data.textPos, off + n / DIARY_TEXT_BLOCK * DIARY_TEXT_BLOCK);
+  }
   std::memcpy(data.textArea.data() + off, s.data(), static_cast<std::size_t>(n));
   data.textArea[static_cast<std::size_t>(off + n)] = '\0';
 }

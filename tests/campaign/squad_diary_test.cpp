@@ -360,6 +360,25 @@ TEST_F(SquadDiaryTest, PastSixtyFourKilobytesTheOldestEntriesLoseTheirText) {
   EXPECT_EQ(Stored(), bytes);
 }
 
+TEST_F(SquadDiaryTest, ALongTextAfterTheWrapTakesTheTextOfTheOlderEntriesItRunsOver) {
+  for (int n = 0; n < 128; ++n) {
+    const int t = SquadDiary::AddTextEntry(n, false);
+    SquadDiary::SetEntryText(D().texts.At(t), "entry " + std::to_string(n));
+  }
+  const int wrapped = SquadDiary::AddTextEntry(128, false);
+  ASSERT_EQ(D().texts.At(wrapped)->text, 0);
+  // Runs over the blocks of entries 1 and 2 (at 512 and 1024), not into entry 3's.
+  SquadDiary::SetEntryText(D().texts.At(wrapped), std::string(1100, 'n'));
+  EXPECT_EQ(std::strlen(SquadDiary::EntryText(D().texts.At(wrapped))), 1100u);
+  for (int old : {1, 2}) EXPECT_EQ(SquadDiary::EntryText(D().texts.At(old)), nullptr) << old;
+  EXPECT_STREQ(SquadDiary::EntryText(D().texts.At(3)), "entry 3");
+  // The next entry's block follows the long text, and entry 3 loses its text to it.
+  const int next = SquadDiary::AddTextEntry(129, false);
+  EXPECT_EQ(D().texts.At(next)->text, 1536);
+  EXPECT_EQ(SquadDiary::EntryText(D().texts.At(3)), nullptr);
+  EXPECT_EQ(std::strlen(SquadDiary::EntryText(D().texts.At(wrapped))), 1100u);
+}
+
 TEST_F(SquadDiaryTest, AHandleKeepsItsEntryWhileTheArraysGrow) {
   const int i = SquadDiary::AddIntercept(-1, 0);
   const SLong ref = SquadDiary::AddRAFSquad(i, kRafUnit);
