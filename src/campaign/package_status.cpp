@@ -241,6 +241,8 @@ void PackageList::DeletePackage(int n) {
   Package* p = At(n);
   if (p == nullptr) return;
   if (state.CurrPackage == n) state.CurrPackage = -1;
+  // The squads go first, each unit released when no other package holds it.
+  for (int role : {0, 8, 16, 24, 32}) p->RemoveSquadsOfRole(role, 100);
   p->Finish();
   ClearPackage(n);
 }

@@ -137,6 +137,21 @@ TEST_F(PackageStatusTest, DeletingTheCurrentPackageClearsTheSelection) {
   EXPECT_EQ(Campaign_Packages.state.CurrPackage, 2);
 }
 
+TEST_F(PackageStatusTest, DeletingAPackageReleasesItsUnitsUnlessAnotherPackageHoldsThem) {
+  Package& other = P(4, 1, 8);
+  AddSquadTo(other, kRafB, 8);
+  Package& p = P(7, 1, 8);
+  AddSquadTo(p, kRafA, 8);
+  AddSquadTo(p, kRafB, 8);
+  Unit(kRafA).status = 8;
+  Unit(kRafB).status = 8;
+  Campaign_Packages.DeletePackage(7);
+  EXPECT_TRUE(p.squads.Empty());
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(Unit(kRafA).status, 4);
+  EXPECT_EQ(Unit(kRafB).status, 8);
+}
+
 // ---- Mission start ----
 
 class MissionStartTest : public PackageStatusTest {
