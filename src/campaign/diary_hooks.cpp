@@ -21,6 +21,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
+#include "world/persons2.h"
 #include "world/plane_type_flags.h"
 #include "world/vehicle_types.h"
 
@@ -259,6 +260,22 @@ void FillDiaryHooks(CampaignHooks& hooks) {
     SLong t = 0;
     if (ac == nullptr || other == nullptr || !DhClock(t)) return;
     diary_accounting::NoteContact(DhDescribe(ac), DhDescribe(other), t);
+  };
+  // A dispersal waypoint reached in 3D: the raid's dispersal time.
+  hooks.noteEvent = [](AirStruc* ac) {
+    SLong t = 0;
+    if (ac == nullptr || ac->ai.diaryptr == nullptr || !DhClock(t)) return;
+    diary_accounting::NoteRaidDispersalTime(ac->ai.diaryptr->ref, t);
+  };
+  // Two marks share this call: the player's own death raises his outcome (codes 1 to 9); a
+  // waypoint's mark (12) raises the aircraft's raid group result.
+  hooks.raiseEventMark = [](AirStruc* ac, SLong level) {
+    if (ac == nullptr) return;
+    if (ac == Persons2::PlayerSeenAC && level >= 1 && level <= 9) {
+      diary_accounting::RaisePlayerOutcome(level);
+      return;
+    }
+    if (ac->ai.diaryptr != nullptr) diary_accounting::RaiseGroupResult(ac->ai.diaryptr->ref, level);
   };
   hooks.noteLanding = [](AirStruc* ac) {
     SLong t = 0;

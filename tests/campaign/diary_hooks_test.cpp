@@ -13,6 +13,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
+#include "world/persons2.h"
 #include "world/vehicle_types.h"
 
 namespace dhooks_test {
@@ -108,6 +109,21 @@ TEST_F(DiaryHooksTest, ThePlayersEntryIsMadeAtTheLoadAndFilledAtTheClose) {
   EXPECT_EQ(text->outcome, 9);
   EXPECT_EQ(text->damage[2], 100);
   EXPECT_EQ(SquadDiary::data.texts.last, 0);
+}
+
+TEST_F(DiaryHooksTest, AWaitMarkRaisesTheRaidsResultAndThePlayersDeathHisOutcome) {
+  const CampaignHooks& hooks = GetCampaignHooks();
+  Load(bomber_, 2, lwRef_);
+  Load(fighter_, 1, rafRef_);
+  const RaidGroup& g = *SquadDiary::data.raidGroups.At(SquadDiary::RaidGroupOf(lwRef_));
+  hooks.raiseEventMark(&bomber_, 12);
+  EXPECT_EQ(g.result, 12);
+  SquadDiary::playerOutcome = 0;
+  Persons2::PlayerSeenAC = &fighter_;
+  hooks.raiseEventMark(&fighter_, 6);
+  Persons2::PlayerSeenAC = nullptr;
+  EXPECT_EQ(SquadDiary::playerOutcome, 6);
+  EXPECT_EQ(g.result, 12);
 }
 
 TEST_F(DiaryHooksTest, TrackedDamageOfTheHeadByteBooksTheLoss) {
