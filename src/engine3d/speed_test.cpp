@@ -167,6 +167,10 @@ void Start(ULong histogramCount) {
   g_state.startFrame = histogramCount + kStartDelay;
 }
 
+void WriteBoth(const char* text) {
+  Both("%s", text);
+}
+
 void EndFrame(SLong frameTime, ULong histogramCount) {
   g_state.frameCount = histogramCount;
   if (TLX_Values.PERFORMANCE_TEST_MODE != 0) Both("%ld;", static_cast<long>(frameTime));

@@ -501,11 +501,6 @@ void ViewPoint::SetupMap() {
   inCockpit = 0;
 }
 
-void ViewPoint::SetupRoving() {
-  // The roving camera is not built yet; until then the mode shows the track camera.
-  SetupTrack();
-}
-
 // --- camera routines
 // ------------------------------------------------------------------------------
 
@@ -802,11 +797,6 @@ void ViewPoint::AutoExternalPadlock() {
 
 void ViewPoint::FlyByCamera() {
   // The fly-by camera comes with the view keys; until then the track camera stands in.
-  TrackCamera();
-}
-
-void ViewPoint::RovingCamera() {
-  // The roving camera is not built yet; until then the track camera stands in.
   TrackCamera();
 }
 

@@ -6,6 +6,8 @@
 #include "views/in_flight_menus.h"
 #include "sim/host/world_events.h"
 #include "views/cockpit_controls.h"
+#include "views/frame_capture.h"
+#include "core/tlx_values.h"
 #include "world/item_air_struc.h"
 #include "render/shader_effect.h"
 #include "views/overlay_hooks.h"
@@ -111,6 +113,16 @@ void Install() {
     hdg = view->viewer.hdg;
     pitch = view->viewer.pitch;
     return true;
+  };
+  // The frame grabber runs after every frame; the screenshot key writes the ring when frames
+  // are being captured, else the frame just drawn.
+  hooks.frameGrabberStep = [](CLib3D* lib) {
+    frame_capture::SetupOnce(TLX_Values.KAV_SCREENSHOT_MODE);
+    frame_capture::CaptureFrame(lib);
+  };
+  hooks.screenshot = [](CLib3D* lib, SLong) {
+    frame_capture::SetupOnce(TLX_Values.KAV_SCREENSHOT_MODE);
+    frame_capture::OnScreenshotKey(lib);
   };
   SetViewsHooks(hooks);
   overlay_hooks::Install();
