@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "core/math_lib_fast_sqrt.h"
+#include "core/tlx_values.h"
+#include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/shape_table.h"
+#include "engine3d/view_point.h"
 #include "landscape/landscape.h"
 #include "platform/gfx/gl_display.h"
 #include "render/image_map_table.h"
@@ -13,10 +16,19 @@
 #include "sim/host/master_3d.h"
 #include "render/lib3d.h"
 #include "render/renderer.h"
+#include "views/overlay_state.h"
 #include "world/item.h"
+#include "world/item_air_struc.h"
+#include "sim/player/manual_pilot.h"
 #include "world/unique_id.h"
 
 namespace simtool {
+namespace {
+
+// The head byte's bit that leaves an item out of the frame.
+constexpr UByte kInvisibleHead = 0x40;
+
+}  // namespace
 
 ScreenshotDevice::ScreenshotDevice() = default;
 
@@ -116,7 +128,8 @@ void ScreenshotDevice::Close() {
 }
 
 bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
-                    const std::string& file, std::string& error) {
+                    const std::string& file, std::string& error, bool hidePlayer,
+                    PictureFacts* facts) {
   CLib3D* lib = device.Lib();
   if (lib == nullptr || view == nullptr) {
     error = "no device or no view to draw";
@@ -141,8 +154,28 @@ bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
   const SLong clock = Master_3d.ilist != nullptr ? Master_3d.ilist->clock.load() : -1;
   view->drawClock = clock;
   Draw_3d.StartSession(lib, view);
+  // The runner's info line: its first mode.
+  overlay_state::S().infoMode = 1;
+  // The player's aircraft is hidden by the invisible bit of its animation block's head for this
+  // frame only.
+  AirStruc* player = Manual_Pilot.ControlledAC2;
+  UByte* head = nullptr;
+  UByte headWas = 0;
+  if (hidePlayer && player != nullptr) {
+    if (player->Anim.IsNull()) animation_data::AllocAnimData(player);
+    if (player->Anim.Holds(0)) {
+      head = player->Anim.At(0);
+      headWas = *head;
+      *head = static_cast<UByte>(headWas | kInvisibleHead);
+    }
+  }
   Draw_3d.DrawFrame(lib, view, world);
+  if (head != nullptr) *head = headWas;
   view->drawClock = -1;
+  if (facts != nullptr) {
+    facts->clearColour = Draw_3d.clearColour & 0x00FFFFFFu;
+    facts->infoLineColour = static_cast<uint32_t>(TLX_Values.INFOLINE_COLOUR) & 0x00FFFFFFu;
+  }
   platform::image::RgbImage image;
   if (!device.ReadBackBuffer(image)) {
     error = "the back buffer could not be read";

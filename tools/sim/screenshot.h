@@ -12,6 +12,7 @@
 //   Master_3d.Destroy();                                           // releases the library
 //   device.Close();
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +64,17 @@ class ScreenshotDevice {
 void TimeFrames(ScreenshotDevice& device, ViewPoint* view, World* world, int count,
                 std::vector<double>& seconds);
 
+// What the picture was drawn with: the colour the frame cleared with (the weather's sky) and the
+// info line's colour, as 0xRRGGBB.
+struct PictureFacts {
+  uint32_t clearColour = 0;
+  uint32_t infoLineColour = 0;
+};
+
+// The info line shows its first mode (altitude, heading, speed, thrust, ammunition). With
+// hidePlayer the player's aircraft is left out of the picture (the frame is otherwise the same).
 bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
-                    const std::string& file, std::string& error);
+                    const std::string& file, std::string& error, bool hidePlayer = false,
+                    PictureFacts* facts = nullptr);
 
 }  // namespace simtool

@@ -129,6 +129,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.screenshot = v;
+    } else if (name == "--hide-player") {
+      out.hidePlayer = true;
     } else if (name == "--at") {
       long n = 0;
       if (!ParseNumber(takeValue(), 0, 100000000, n)) {
@@ -214,6 +216,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--screenshot FILE and --at TICK go together";
     return false;
   }
+  if (out.hidePlayer && out.screenshot.empty()) {
+    error = "--hide-player changes the picture of --screenshot: give both";
+    return false;
+  }
   if (!out.screenshot.empty() && out.screenshotAt > out.ticks) {
     error = "--at " + std::to_string(out.screenshotAt) + " lies past the run's " +
             std::to_string(out.ticks) + " ticks";
@@ -238,7 +244,7 @@ std::string SimUsage(const char* program) {
          "       [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
-         "       [--screenshot FILE --at TICK]\n"
+         "       [--screenshot FILE --at TICK [--hide-player]]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
@@ -261,7 +267,9 @@ std::string SimUsage(const char* program) {
          "                    cockpit): cockpit, padlock, track, satellite, chase or nocockpit\n"
          "  --screenshot FILE draw the frame after move cycle TICK of --at TICK (0: before the\n"
          "                    first) on a headless 640 x 480 device, in the view's mode (chase\n"
-         "                    unless --view names one), and write it to FILE as a PNG\n"
+         "                    unless --view names one), with info line 1 shown, and write it\n"
+         "                    to FILE as a PNG\n"
+         "  --hide-player     draw that picture without the player's aircraft\n"
          "  --seed N          start the shared random generator from a state made from N (0 to\n"
          "                    4294967295): the same N gives the same run; without it the run\n"
          "                    starts from the generator's built-in state, the same every time\n"

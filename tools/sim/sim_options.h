@@ -4,7 +4,7 @@
 //   [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
-//                  [--screenshot FILE --at TICK]
+//                  [--screenshot FILE --at TICK [--hide-player]]
 //   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
 //                  [--ticks N]
 
@@ -47,6 +47,8 @@ struct SimOptions {
   // written there as a PNG.
   std::string screenshot;
   long screenshotAt = -1;
+  // The picture is drawn without the player's aircraft (the same frame otherwise).
+  bool hidePlayer = false;
   std::vector<DownRequest> downs;  // in the order given
   // A multiplayer session instead of a battle (no data tree needed): hosted on this port (0: a
   // free one; -1: none), or joined at joinAddress:joinPort; the joiner quits without leaving
