@@ -67,6 +67,8 @@ struct State {
   double deviations[kPositions] = {};
   // The record used when no mode's record is current.
   CameraRecord ownRecord{};
+  // The range stands at the middle of the limits (still) since the last set-up or reset.
+  bool centred = false;
 };
 
 State g_state;
@@ -84,11 +86,12 @@ SLong GroundFloor(SLong x, SLong y, SLong z) {
   return GetLandscapeHooks().groundLevelAt(Coords3D{x, y, z}) + kGroundClearance;
 }
 
+// The record back to its defaults; its range goes to the middle of the limits at the next
+// placement, when the limits of the item in view are known.
 void CentreRange(ViewPoint& v) {
   if (v.current == nullptr) v.current = &g_state.ownRecord;
   v.ResetCameraRecord();
-  v.current->range = (v.minRange + v.maxRange) / 2;
-  v.frameCopy.range = v.current->range;
+  g_state.centred = false;
 }
 
 void WriteResults() {
@@ -309,6 +312,11 @@ void ViewPoint::RovingCamera() {
   // Only the range the placement leaves lasts: the viewer is placed below.
   SyncFrameCopy();
   PlaceExternalCamera();
+  if (!roving_camera::g_state.centred) {
+    current->range = (minRange + maxRange) / 2;
+    frameCopy.range = current->range;
+    roving_camera::g_state.centred = true;
+  }
 
   const SLong middle = (minRange + maxRange) / 2;
   const SLong speed = testing ? 0 : roving_camera::SpeedFromRange(current->range, middle);
@@ -322,6 +330,8 @@ void ViewPoint::RovingCamera() {
     rovingY += static_cast<SLong>(std::lround(static_cast<double>(speed) * sinP / 32768.0));
   }
   rovingY = std::max(rovingY, roving_camera::GroundFloor(rovingX, rovingY, rovingZ));
+  rovingX = std::clamp(rovingX, kWorldLow, kWorldHigh);
+  rovingZ = std::clamp(rovingZ, kWorldLow, kWorldHigh);
 
   if (roving_camera::Paused(*this) && CurrentObjectAdd() == nullptr &&
       Key_Tests.KeyPressed(KeyBit(SHOOT))) {

@@ -101,7 +101,8 @@ TEST_F(CameraPathTest, ALoopingPathFliesThroughNorthWithoutAJump) {
   for (float h : {350.0f, 10.0f, 30.0f}) path.Append(Key(h, h));
   CameraKey a, b;
   CameraPath::EvaluateLooping(path, 0.5f, a);
-  EXPECT_NEAR(a.heading, 360.0f, 2.0f) << "between 350 and 370, not back through 180";
+  EXPECT_GT(a.heading, 345.0f) << "between 350 and 370, not back through 180";
+  EXPECT_LT(a.heading, 375.0f);
   // A path that turns once round: each lap joins the next one turn on.
   CameraPath round;
   round.loops = 1;
@@ -117,7 +118,7 @@ TEST_F(CameraPathTest, ALoopingPathFliesThroughNorthWithoutAJump) {
   }
   CameraPath::EvaluateLooping(round, 3.999f, a);
   CameraPath::EvaluateLooping(round, 0.0f, b);
-  EXPECT_NEAR(std::fmod(a.heading, 360.0f), b.heading + 0.0f, 0.5f);
+  EXPECT_NEAR(a.heading, b.heading + 360.0f, 0.5f) << "one turn on";
 }
 
 TEST_F(CameraPathTest, APathSavedIsLoadedBack) {

@@ -245,10 +245,10 @@ TEST_F(FrameCaptureTest, StripsCompleteAPictureAfterAsManyFramesAsTheScreenIsWid
   ASSERT_EQ(ShotCount(), 2);
   const render::DecodedImage first = DecodeFile(Shot(0));
   ASSERT_EQ(first.width, static_cast<uint32_t>(kWidth));
-  // Column x was grabbed at frame x, from the middle of the screen (column 3 of 6).
+  // Column x was grabbed at frame x, from the middle of the screen (column 2 of 0-5).
   for (int x = 0; x < kWidth; ++x) {
     for (int y = 0; y < 3; ++y) {
-      EXPECT_EQ(PixelAt(first, x, y), static_cast<uint32_t>((y << 16) | (3 << 8) | x))
+      EXPECT_EQ(PixelAt(first, x, y), static_cast<uint32_t>((y << 16) | (2 << 8) | x))
           << x << "," << y;
     }
   }

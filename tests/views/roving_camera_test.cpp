@@ -62,7 +62,7 @@ TEST(RovingSpeed, TheSpeedDoublesEveryTenPerCentOffTheMiddle) {
   // Middle 10000: s per cent = (range - 10000) / 100.
   const Case cases[] = {
       {10000, 0},    {10050, 0},   {9950, 0},    // below 0.6 per cent: still
-      {10100, 2},    {11000, 4},   {15000, 32},  // 2^int(s x 0.1 + 0.51)
+      {10100, 1},    {11000, 2},   {15000, 32},  // 2^int(s x 0.1 + 0.51)
       {5000, -32},   {18000, 256},               // backwards below the middle
       {20000, 1280},                             // above 80: + (s - 80) x speed / 80
   };
@@ -97,16 +97,20 @@ TEST_F(RovingCameraTest, ItStartsOnTheAircraftStandingStillAndFliesWhenZoomedOut
   EXPECT_EQ(view.viewer.World.X, player_.World.X);
   EXPECT_EQ(view.viewer.World.Z, player_.World.Z);
 
-  // Zoomed out 50 per cent: 32 units a frame north (heading 0).
-  view.minRange = 1000;
-  view.maxRange = 3000;
-  view.current->range = 3000;
-  view.frameCopy.range = 3000;
+  // Zoomed out to the far limit: along the heading (north) at the speed of its share.
+  ASSERT_LE(view.maxRange, 500000);
+  const SLong speed = roving_camera::SpeedFromRange(view.maxRange, middle);
+  ASSERT_GT(speed, 1);
+  view.current->range = view.maxRange;
   const SLong z = view.rovingZ;
   view.CameraStep();
-  EXPECT_EQ(view.rovingZ, z + 32);
-  EXPECT_EQ(view.viewer.World.Z, z + 32);
+  EXPECT_EQ(view.rovingZ, z + speed);
+  EXPECT_EQ(view.viewer.World.Z, z + speed);
   EXPECT_EQ(view.viewer.World.X, player_.World.X);
+  // Zoomed in: backwards.
+  view.current->range = view.minRange;
+  view.CameraStep();
+  EXPECT_LT(view.rovingZ, z + speed);
 }
 
 TEST_F(RovingCameraTest, ARecordedKeyGoesToThePathAndToCoordsTxt) {
@@ -141,20 +145,21 @@ TEST_F(RovingCameraTest, ThePathIsFlownBackAndPlaybackEndsAfterThreePathTimes) {
   Start(view);
   CameraPath& path = camera_path::ThePath();
   path.time = 1.0f;
-  CameraKey a{1000, 5000, 2000, 90, 10, 0};
-  CameraKey b{3000, 5000, 2000, 90, 10, 0};
+  constexpr float kX = 0x2000000;
+  CameraKey a{kX + 1000, 5000, kX, 90, 10, 0};
+  CameraKey b{kX + 3000, 5000, kX, 90, 10, 0};
   path.Append(a);
   path.Append(b);
   roving_camera::StartPlayback(100);
   g_now = 600;  // waiting at the first key
   view.CameraStep();
-  EXPECT_EQ(view.viewer.World.X, 1000);
+  EXPECT_EQ(view.viewer.World.X, 0x2000000 + 1000);
   EXPECT_EQ(view.viewer.World.Y, 5000);
   EXPECT_EQ(view.viewer.hdg, static_cast<Angles>(90 * 183));
   EXPECT_EQ(view.viewer.pitch, static_cast<Angles>(10 * 183));
   g_now = 1600;  // half way
   view.CameraStep();
-  EXPECT_NEAR(view.viewer.World.X, 2000, 2);
+  EXPECT_NEAR(view.viewer.World.X, 0x2000000 + 2000, 2);
   EXPECT_TRUE(CameraPathPlaying);
   g_now = 3200;  // past three path times: back to the roving camera
   view.CameraStep();
@@ -168,8 +173,8 @@ TEST_F(RovingCameraTest, APathWithoutTimeNeverMovesTheCamera) {
   Start(view);
   CameraPath& path = camera_path::ThePath();
   path.time = 0.0f;
-  path.Append(CameraKey{1000, 5000, 2000, 0, 0, 0});
-  path.Append(CameraKey{3000, 5000, 2000, 0, 0, 0});
+  path.Append(CameraKey{0x2000000 + 1000, 5000, 0x2000000, 0, 0, 0});
+  path.Append(CameraKey{0x2000000 + 3000, 5000, 0x2000000, 0, 0, 0});
   roving_camera::StartPlayback(0);
   g_now = 10;
   view.CameraStep();
