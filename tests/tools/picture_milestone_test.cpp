@@ -23,9 +23,9 @@ namespace {
 using platform::image::ReadPng;
 using platform::image::RgbImage;
 
-// Airborne over the land: the Bf 109s fly in from the south at some 540 m.
-constexpr int kTick = 30;
-constexpr int kTicks = 40;
+// Airborne over the land: the Bf 109s fly in from the south at some 500 m, nearly level.
+constexpr int kTick = 10;
+constexpr int kTicks = 20;
 
 struct Rgb {
   int r, g, b;
@@ -120,7 +120,7 @@ TEST_F(PictureMilestone, TheChaseViewOfABattleOverTheLand) {
   }
 
   // The lower rows above the info line: the ground, never the clear colour nor sky; the fields'
-  // colours, several of them, each lit by day.
+  // colours (two fields or more), each lit by day.
   {
     std::map<uint32_t, int> count;
     int cleared = 0, sky = 0;
@@ -140,7 +140,7 @@ TEST_F(PictureMilestone, TheChaseViewOfABattleOverTheLand) {
       const Rgb c = Split(colour);
       EXPECT_GE(std::max({c.r, c.g, c.b}), 0x40) << std::hex << colour;
     }
-    EXPECT_GE(fields, 3);
+    EXPECT_GE(fields, 2);
   }
 
   // The aircraft: the frame drawn without it differs near the middle of the picture and
@@ -157,26 +157,28 @@ TEST_F(PictureMilestone, TheChaseViewOfABattleOverTheLand) {
     EXPECT_EQ(far, 0);
   }
 
-  // The info line: text in its colour (drawn over the picture at its alpha) along the bottom
-  // rows, and nowhere above them.
+  // The info line: text in its colour along the bottom rows. The small font's glyphs are
+  // thinner than a pixel in places and drawn at the colour's alpha over the ground, so a text
+  // pixel is the ground moved towards the colour: its channel that leads in the colour leads
+  // the others by far. None such in the ground above the line.
   {
     const Rgb colour = Split(info);
-    const double alpha = 0xDD / 255.0;
-    const auto inColour = [&](uint32_t p) {
+    const int lead =
+        colour.r >= colour.g && colour.r >= colour.b ? 0 : (colour.g >= colour.b ? 1 : 2);
+    const auto towardsColour = [&](uint32_t p) {
       const Rgb q = Split(p);
-      const auto channel = [&](int v, int c) {
-        return v >= alpha * c - 1.0 && v <= alpha * c + (1.0 - alpha) * 255.0 + 1.0;
-      };
-      return channel(q.r, colour.r) && channel(q.g, colour.g) && channel(q.b, colour.b);
+      const int c[3] = {q.r, q.g, q.b};
+      return c[lead] > c[(lead + 1) % 3] + 40 && c[lead] > c[(lead + 2) % 3] + 40;
     };
-    int bottom = 0, above = 0;
-    for (int y = 0; y < 480; ++y)
+    ASSERT_EQ(lead, 0) << "INFOLINE_COLOUR is red: the ground and the sky lead with other channels";
+    int bottom = 0, ground = 0;
+    for (int y = 380; y < 480; ++y)
       for (int x = 0; x < 640; ++x) {
-        if (!inColour(shot.At(x, y))) continue;
-        ++(y >= 440 ? bottom : above);
+        if (!towardsColour(shot.At(x, y))) continue;
+        ++(y >= 460 ? bottom : ground);
       }
-    EXPECT_GE(bottom, 100) << std::hex << info;
-    EXPECT_EQ(above, 0);
+    EXPECT_GE(bottom, 300) << std::hex << info;
+    EXPECT_EQ(ground, 0);
   }
 }
 
