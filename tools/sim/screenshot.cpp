@@ -170,7 +170,6 @@ bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
     }
   }
   Draw_3d.DrawFrame(lib, view, world);
-  if (getenv("ZV_TWICE")) Draw_3d.DrawFrame(lib, view, world);
   if (head != nullptr) *head = headWas;
   view->drawClock = -1;
   if (facts != nullptr) {
