@@ -13,6 +13,8 @@
 #include "views/overlay_state.h"
 #include "views/particle_system.h"
 #include "views/roving_camera.h"
+#include "views/view_key_reminders.h"
+#include "views/view_keys.h"
 
 namespace views {
 
@@ -33,6 +35,8 @@ void ResetForTests() {
   frame_capture::ResetForTests();
   camera_path::ResetForTests();
   roving_camera::ResetForTests();
+  view_keys::ResetForTests();
+  key_reminders::ResetForTests();
 }
 
 }  // namespace views
