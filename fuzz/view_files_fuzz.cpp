@@ -1,7 +1,9 @@
-// The view files as found in the install root: "CameraPath.txt" through the loader. A path
-// keeps within its work arrays (998 keys open, 1000 looping) with finite keys; a path read
-// plays and evaluates at any point without leaving the finite; saved and read again it gives
-// the same keys.
+// The view files as found in the install root, each input read as both: "CameraPath.txt"
+// through the camera path loader and "ExternalView.cfg" through the external view reader.
+// A path keeps within its work arrays (998 keys open, 1000 looping) with finite keys; a path
+// read plays and evaluates at any point without leaving the finite; saved and read again it
+// gives the same keys. The external view settings read are finite, the smoothing window is at
+// least 1, and what the writer makes of them reads back the same.
 
 #include <cmath>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include "fuzz_support.h"
 #include "platform/ui/message_box.h"
 #include "views/camera_path.h"
+#include "views/external_view.h"
 
 namespace {
 
@@ -19,10 +22,7 @@ bool Finite(const CameraKey& k) {
          std::isfinite(k.heading) && std::isfinite(k.pitch) && std::isfinite(k.roll);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::ui::Headless().SetEcho(false);
+void CheckCameraPath(const uint8_t* data, size_t size) {
   const std::string file = fuzz::WriteTemp("CameraPath.txt", data, size);
   CameraPath path;
   path.Load(file);
@@ -52,5 +52,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     back.Load(again);
     if (back.Count() != path.Count() || back.loops != path.loops) __builtin_trap();
   }
+}
+
+void CheckExternalView(const uint8_t* data, size_t size) {
+  const std::string file = fuzz::WriteTemp("ExternalView.cfg", data, size);
+  ExternalViewSettings s;
+  if (!external_view::ReadFile(file, s)) return;
+  if (s.MouseDelay < 1) __builtin_trap();
+  const float floats[] = {s.DisplacementScalar, s.ZoomScalar,  s.FieldOfViewScalar,
+                          s.ShakeCamera,        s.WorldDeltaX, s.VerticalDisplacement,
+                          s.WorldDeltaZ};
+  for (float f : floats) {
+    if (!std::isfinite(f)) __builtin_trap();
+  }
+  const std::string text = external_view::WriteText(s);
+  ExternalViewSettings back;
+  external_view::ParseText(text, back);
+  if (external_view::WriteText(back) != text) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  platform::ui::Headless().SetEcho(false);
+  CheckCameraPath(data, size);
+  CheckExternalView(data, size);
   return 0;
 }
