@@ -12,6 +12,7 @@
 #include "render/shader_effect.h"
 #include "views/overlay_hooks.h"
 #include "views/particle_hooks.h"
+#include "views/view_keys.h"
 #include "world/views_hooks.h"
 
 namespace views_hooks {
@@ -125,6 +126,11 @@ void Install() {
     frame_capture::OnScreenshotKey(lib);
   };
   SetViewsHooks(hooks);
+  // The turntable of screenshot mode 2 turns the view by the capture's step each paused frame.
+  view_keys::Actions().cameraTurnStep = [] {
+    frame_capture::SetupOnce(TLX_Values.KAV_SCREENSHOT_MODE);
+    return static_cast<SLong>(frame_capture::Current().cameraTurnStep);
+  };
   overlay_hooks::Install();
   menus::InstallMenuHooks();
   particle_hooks::Install();
