@@ -18,12 +18,12 @@
 #include "sim/host/master_3d.h"
 #include "sim/host/view_3d.h"
 #include "views/camera_path.h"
+#include "views/view_keys.h"
 #include "world/landscape_hooks.h"
 
 namespace roving_camera {
 namespace {
 
-constexpr int kResetKey = 285;  // RCAMRESET
 constexpr const char* kSource = "VIEWS\\rovingcamera";
 
 struct TestPosition {
@@ -285,7 +285,7 @@ void ViewPoint::RovingCamera() {
   ++roving_camera::g_state.frame;
   const bool testing = roving_camera::g_state.testMode != 0;
   roving_camera::SpeedTestStep(*this);
-  if (Key_Tests.KeyPressed(KeyBit(roving_camera::kResetKey))) {
+  if (Key_Tests.KeyPressed(KeyBit(view_keys::RCAMRESET))) {
     rovingHeading = 0;
     rovingPitch = 0;
     roving_camera::CentreRange(*this);
@@ -294,14 +294,15 @@ void ViewPoint::RovingCamera() {
 
   ReversedHeadOffsets();
   if (roving_camera::TrackPlaneRovingCam && viewedItem != nullptr) {
-    const double dx = static_cast<double>(viewedItem->World.X) - rovingX;
+    // The bearing from the item to the camera, reversed: the camera looks at the item.
+    const double dx = static_cast<double>(rovingX) - viewedItem->World.X;
     const double dy = static_cast<double>(viewedItem->World.Y) - rovingY;
-    const double dz = static_cast<double>(viewedItem->World.Z) - rovingZ;
+    const double dz = static_cast<double>(rovingZ) - viewedItem->World.Z;
     const double toAngle = 32768.0 / 3.14159265358979323846;
-    const auto heading = static_cast<UWord>(std::lround(std::atan2(dx, dz) * toAngle));
+    const auto bearing = static_cast<UWord>(std::lround(std::atan2(dx, dz) * toAngle));
     const auto pitch =
         static_cast<UWord>(std::lround(std::atan2(dy, std::hypot(dx, dz)) * toAngle));
-    current->heading = static_cast<UWord>(heading + 0x8000);
+    current->heading = static_cast<UWord>(bearing + 0x8000);
     current->pitch = pitch;
   }
   if (!testing) {

@@ -113,6 +113,27 @@ TEST_F(RovingCameraTest, ItStartsOnTheAircraftStandingStillAndFliesWhenZoomedOut
   EXPECT_LT(view.rovingZ, z + speed);
 }
 
+TEST_F(RovingCameraTest, TrackingTurnsTheCameraToLookAtTheViewedItem) {
+  ViewPoint view(nullptr, nullptr);
+  Start(view);
+  view.CameraStep();
+  roving_camera::TrackPlaneRovingCam = true;
+  // The item east of the camera and 10000 above: looking east (a quarter turn), up 45 degrees.
+  view.rovingX = player_.World.X - 10000;
+  view.rovingY = player_.World.Y - 10000;
+  view.rovingZ = player_.World.Z;
+  view.CameraStep();
+  EXPECT_NEAR(static_cast<UWord>(view.viewer.hdg), 0x4000, 2);
+  EXPECT_NEAR(static_cast<UWord>(view.viewer.pitch), 0x2000, 2);
+  // North of it: looking south.
+  view.rovingX = player_.World.X;
+  view.rovingY = player_.World.Y;
+  view.rovingZ = player_.World.Z + 10000;
+  view.CameraStep();
+  EXPECT_NEAR(static_cast<UWord>(view.viewer.hdg), 0x8000, 2);
+  EXPECT_NEAR(static_cast<UWord>(view.viewer.pitch), 0, 2);
+}
+
 TEST_F(RovingCameraTest, ARecordedKeyGoesToThePathAndToCoordsTxt) {
   ViewPoint view(nullptr, nullptr);
   Start(view);
