@@ -156,6 +156,9 @@ PlayStep PlaybackKey(const CameraPath& path, double elapsedMs, CameraKey& out) {
   const int n = path.Count();
   // The path time divides: none (or a negative one) plays nothing.
   if (n < 2 || !(path.time > 0.0f) || !std::isfinite(path.time)) return PlayStep::kIdle;
+  // More keys than the work arrays hold as the path loops now (a looping path of 1000 keys
+  // whose loops flag was cleared): no spline to fly.
+  if (n > path.Capacity()) return PlayStep::kIdle;
   const double p = elapsedMs / (static_cast<double>(path.time) * 1000.0);
   if (!(p <= 3.0)) return PlayStep::kOver;
   if (path.loops) {

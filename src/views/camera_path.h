@@ -76,8 +76,8 @@ void UnwrapAngles(float* values, int n);
 bool ParseKeyLine(const char* line, CameraKey& key);
 
 // Where playback is at `elapsedMs` after its start: kIdle when the path does not play (fewer
-// than two keys, a path time of 0 or less or not finite), kOver past three path times, else
-// kPlaying with the key to show.
+// than two keys, more than it can hold, a path time of 0 or less or not finite), kOver past three
+// path times, else kPlaying with the key to show.
 enum class PlayStep { kPlaying, kIdle, kOver };
 PlayStep PlaybackKey(const CameraPath& path, double elapsedMs, CameraKey& out);
 

@@ -301,5 +301,21 @@ TEST_F(CameraPathTest, APathTimeOfZeroOrLessPlaysNothing) {
   EXPECT_EQ(camera_path::PlaybackKey(path, 0.0, out), camera_path::PlayStep::kIdle);
 }
 
+TEST_F(CameraPathTest, ALoopingPathTooLongToFlyOpenPlaysNothingWhenItStopsLooping) {
+  // A full looping path read, then a file that says the path is open.
+  std::string text = "time=1\nloops=true\n";
+  for (int i = 0; i < CameraPath::kMaxLoopingKeys; ++i) text += KeyLine(Key(static_cast<float>(i)));
+  folder_.Write("CameraPath.txt", text);
+  CameraPath path;
+  ASSERT_EQ(path.Load(File()), "");
+  ASSERT_EQ(path.Count(), CameraPath::kMaxLoopingKeys);
+  folder_.Write("CameraPath.txt", "time=1\nloops=false\n");
+  path.Load(File());
+  ASSERT_EQ(path.loops, 0);
+  CameraKey out = Key(99);
+  EXPECT_EQ(camera_path::PlaybackKey(path, 1500.0, out), camera_path::PlayStep::kIdle);
+  EXPECT_FLOAT_EQ(out.x, 99.0f);
+}
+
 }  // namespace
 }  // namespace camera_path_test
