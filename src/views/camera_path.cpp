@@ -10,6 +10,9 @@ namespace camera_path {
 namespace {
 
 CameraPath g_path;
+// The angle error is told once: playback evaluates every frame, and a path of angles too far
+// apart to unwrap (a file may give 1e30 degrees) would otherwise put up a box each frame.
+bool g_angleErrorTold = false;
 
 // Whole turns an unwrapping step may still take after its first estimate (float rounding).
 constexpr int kUnwrapFixSteps = 4;
@@ -133,7 +136,8 @@ void UnwrapAngles(float* values, int n) {
     }
     if (!(std::fabs(values[i] - values[i - 1]) <= 180.001f)) broken = true;
   }
-  if (broken) {
+  if (broken && !g_angleErrorTold) {
+    g_angleErrorTold = true;
     platform::ui::ShowMessageBox("The camera path's angles could not be unwrapped.",
                                  "Error in angle");
   }
@@ -174,6 +178,7 @@ PlayStep PlaybackKey(const CameraPath& path, double elapsedMs, CameraKey& out) {
 
 void ResetForTests() {
   g_path = CameraPath{};
+  g_angleErrorTold = false;
 }
 
 }  // namespace camera_path

@@ -76,6 +76,22 @@ TEST_F(CameraPathTest, HeadingsAreUnwrappedIntoSmallSteps) {
   EXPECT_EQ(Shown(), 0) << "no angle error";
 }
 
+TEST_F(CameraPathTest, AnglesTooFarApartToUnwrapAreToldOnceAndTheEvaluationGoesOn) {
+  CameraPath path;
+  path.Append(Key(0.0f, 0.0f));
+  // A heading whose float spacing is wider than a turn: no whole turns bring it near 0.
+  path.Append(Key(1000.0f, 12409802752.0f));
+  path.Append(Key(2000.0f, 0.0f));
+  CameraKey out;
+  for (int frame = 0; frame < 3; ++frame) {
+    CameraPath::EvaluateOpen(path, 0.5f, out);
+    // Half way from the doubled first key (0, 0, 1000, 2000).
+    EXPECT_FLOAT_EQ(out.x, 437.5f);
+  }
+  EXPECT_EQ(Shown(), 1);
+  EXPECT_EQ(platform::ui::Headless().LastTitle(), "Error in angle");
+}
+
 TEST_F(CameraPathTest, AnOpenPathStartsAndEndsExactlyOnItsKeys) {
   for (int n : {2, 3, 7}) {
     SCOPED_TRACE(n);
