@@ -125,8 +125,8 @@ void FbShares(benchmark::State& state, const std::vector<frame::TraceEntry>& tra
 // Quick mission 1 after its first 25 move cycles, the chase view on the player's aircraft, drawn
 // `state.range(0)` times: the frame's median, maximum and mean times. `afterTick` runs after each
 // move cycle. False when the mission did not run.
-bool FbRunMission1Frames(benchmark::State& state, const char* tag,
-                         void (*afterTick)(World& world)) {
+bool FbRunMission1Frames(benchmark::State& state, const char* tag, void (*afterTick)(World& world),
+                         int width = 640, int height = 480) {
   setenv("LP_NUM_THREADS", "2", 1);
   testsupport::TempFolder dir(std::string("zv_frame_bench_") + tag);
   const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
@@ -153,6 +153,8 @@ bool FbRunMission1Frames(benchmark::State& state, const char* tag,
     options.frameRepeats = static_cast<int>(state.range(0));
     options.afterTick = afterTick;
     options.tickSeconds = &ticks;
+    options.pictureWidth = width;
+    options.pictureHeight = height;
     frame::SetTraceOn(true);
     if (simtool::RunSim(options, sink, sink) != 0) {
       state.SkipWithError("the mission did not run");
@@ -182,6 +184,12 @@ void BM_QuickMission1Frame(benchmark::State& state) {
   FbRunMission1Frames(state, "plain", nullptr);
 }
 BENCHMARK(BM_QuickMission1Frame)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same frame at 1024 x 768.
+void BM_QuickMission1Frame1024(benchmark::State& state) {
+  FbRunMission1Frames(state, "plain1024", nullptr, 1024, 768);
+}
+BENCHMARK(BM_QuickMission1Frame1024)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The instance clock the trails age by (the runner's view point draws only for the picture).
 SLong FbInstanceClock() {

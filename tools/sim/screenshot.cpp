@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "core/math_lib_fast_sqrt.h"
 #include "core/tlx_values.h"
@@ -36,9 +37,16 @@ ScreenshotDevice::~ScreenshotDevice() {
   Close();
 }
 
-bool ScreenshotDevice::Open(std::string& error) {
+bool ScreenshotDevice::Open(std::string& error, int width, int height) {
   Close();
-  window_ = gfx::CreateHeadlessWindow(kWidth, kHeight);
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+    error = "no picture of that size";
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  window_ =
+      gfx::CreateHeadlessWindow(static_cast<gfx::UINT>(width_), static_cast<gfx::UINT>(height_));
   if (!window_) {
     error = "no headless OpenGL window";
     return false;
@@ -58,7 +66,8 @@ bool ScreenshotDevice::Open(std::string& error) {
     const DeviceRecord& device = adapters[0].devices[0];
     for (int m = 0; m < device.modeCount && m < DeviceRecord::kMaxModes; ++m) {
       const DisplayModeRecord& r = device.modes[m];
-      if (r.format == gfx::D3DFMT_X8R8G8B8 && r.width == kWidth && r.height == kHeight) {
+      if (r.format == gfx::D3DFMT_X8R8G8B8 && r.width == static_cast<gfx::UINT>(width_) &&
+          r.height == static_cast<gfx::UINT>(height_)) {
         mode = m;
         break;
       }
@@ -68,7 +77,8 @@ bool ScreenshotDevice::Open(std::string& error) {
   void* window = window_.get();
   if (mode < 0 || lib_->SetDriverAndMode(&driver, &mode, &window, 1) != 0 ||
       lib_->CreateRenderTexture() != 0) {
-    error = "the 3D library could not open a 640 x 480 32-bit device";
+    error = "the 3D library could not open a " + std::to_string(width_) + " x " +
+            std::to_string(height_) + " 32-bit device";
     Close();
     return false;
   }
@@ -85,21 +95,21 @@ bool ScreenshotDevice::ReadBackBuffer(platform::image::RgbImage& out) const {
   if (!open_ || r == nullptr || r->BackBuffer() == nullptr) return false;
   int width = 0, height = 0, bits = 0;
   r->GetBackBufferInfo(&width, &height, &bits);
-  if (width != kWidth || height != kHeight || bits != 32) return false;
+  if (width != width_ || height != height_ || bits != 32) return false;
   int pitch = 0;
   void* pixels = nullptr;
   if (r->LockBackBuffer(&pitch, &pixels) != 0 || pixels == nullptr) return false;
-  if (pitch < kWidth * 4) {
+  if (pitch < width_ * 4) {
     r->UnlockBackBuffer();
     return false;
   }
-  out.width = kWidth;
-  out.height = kHeight;
-  out.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y) {
+  out.width = width_;
+  out.height = height_;
+  out.pixels.resize(static_cast<size_t>(width_) * height_ * 3);
+  for (int y = 0; y < height_; ++y) {
     const auto* row = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch;
-    uint8_t* to = out.pixels.data() + static_cast<size_t>(y) * kWidth * 3;
-    for (int x = 0; x < kWidth; ++x) {
+    uint8_t* to = out.pixels.data() + static_cast<size_t>(y) * width_ * 3;
+    for (int x = 0; x < width_; ++x) {
       // X8R8G8B8 in memory: blue, green, red, unused.
       to[x * 3 + 0] = row[x * 4 + 2];
       to[x * 3 + 1] = row[x * 4 + 1];

@@ -38,9 +38,10 @@ class ScreenshotDevice {
   ScreenshotDevice(const ScreenshotDevice&) = delete;
   ScreenshotDevice& operator=(const ScreenshotDevice&) = delete;
 
-  // The window, the renderer and the library set to the window's 32-bit mode with its render
-  // texture; false with the reason when any step fails (nothing is left open then).
-  bool Open(std::string& error);
+  // The window (640 x 480 unless another size is given), the renderer and the library set to
+  // the window's 32-bit mode with its render texture; false with the reason when any step fails
+  // (nothing is left open then).
+  bool Open(std::string& error, int width = kWidth, int height = kHeight);
   // The library, for the 3D master, which releases it when destroyed; null before Open.
   CLib3D* TakeLib();
   CLib3D* Lib() const { return lib_; }
@@ -54,6 +55,8 @@ class ScreenshotDevice {
   CLib3D* lib_ = nullptr;
   bool libTaken_ = false;
   bool open_ = false;
+  int width_ = kWidth;
+  int height_ = kHeight;
 };
 
 // Loads what the world's items draw with (their shapes and the image maps those name), starts

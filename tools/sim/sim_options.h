@@ -75,6 +75,9 @@ struct SimOptions {
   // more and the seconds of each (drawn and read back) appended here (the frame's benchmark).
   std::vector<double>* frameSeconds = nullptr;
   int frameRepeats = 0;
+  // Not on the command line: the picture's size (the frame's benchmark also draws 1024 x 768).
+  int pictureWidth = 640;
+  int pictureHeight = 480;
   // Not on the command line: run after each move cycle with the instance's world (the frame
   // benchmark gives every aircraft a smoke trail with it).
   void (*afterTick)(World& world) = nullptr;

@@ -586,7 +586,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   CLib3D* lib = nullptr;
   if (!options.screenshot.empty()) {
     std::string problem;
-    if (!device.Open(problem)) {
+    if (!device.Open(problem, options.pictureWidth, options.pictureHeight)) {
       std::fprintf(err, "zarvenhold-sim: --screenshot: %s\n", problem.c_str());
       return 1;
     }
