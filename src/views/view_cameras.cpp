@@ -496,11 +496,6 @@ void ViewPoint::SetupMap() {
   inCockpit = 0;
 }
 
-void ViewPoint::SetupRoving() {
-  // The roving camera is not built yet; until then the mode shows the track camera.
-  SetupTrack();
-}
-
 // --- camera routines
 // ------------------------------------------------------------------------------
 
@@ -793,11 +788,6 @@ void ViewPoint::AutoExternalPadlock() {
   eyeHeading = goalHeading;
   eyePitch = goalPitch;
   cam::ApplyEyeAngles(*this);
-}
-
-void ViewPoint::RovingCamera() {
-  // The roving camera is not built yet; until then the track camera stands in.
-  TrackCamera();
 }
 
 void ViewPoint::InvalidCamera() {

@@ -639,7 +639,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   CLib3D* lib = nullptr;
   if (!options.screenshot.empty()) {
     std::string problem;
-    if (!device.Open(problem)) {
+    if (!device.Open(problem, options.pictureWidth, options.pictureHeight)) {
       std::fprintf(err, "zarvenhold-sim: --screenshot: %s\n", problem.c_str());
       return 1;
     }
@@ -693,12 +693,17 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   bool shotFailed = false;
   auto shoot = [&] {
     std::string problem;
-    if (!TakeScreenshot(device, viewPoint, instance->world, options.screenshot, problem)) {
+    PictureFacts facts;
+    if (!TakeScreenshot(device, viewPoint, instance->world, options.screenshot, problem,
+                        options.hidePlayer, &facts)) {
       std::fprintf(err, "zarvenhold-sim: --screenshot %s: %s\n", options.screenshot.c_str(),
                    problem.c_str());
       shotFailed = true;
       return;
     }
+    std::fprintf(out, "picture at tick %ld: clear colour %06x, info line colour %06x\n",
+                 static_cast<long>(g_tick), static_cast<unsigned>(facts.clearColour),
+                 static_cast<unsigned>(facts.infoLineColour));
     if (options.frameSeconds != nullptr) {
       TimeFrames(device, viewPoint, instance->world, options.frameRepeats, *options.frameSeconds);
     }
