@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 #include <string>
@@ -35,7 +36,11 @@ class RadioTickTest : public speechtest::SpeechTree {
     SpeechTree::SetUp();
     shellBefore_ = GetShellHooks();
     ShellHooks shell = shellBefore_;
-    shell.stringText = [](SLong id) { return "t" + std::to_string(id) + " "; };
+    shell.stringText = [](SLong id) {
+      char text[24];
+      std::snprintf(text, sizeof text, "t%ld ", static_cast<long>(id));
+      return std::string(text);
+    };
     SetShellHooks(shell);
     SoundHooks hooks;
     sound_hooks::Install(hooks);
