@@ -104,6 +104,8 @@ void Aggregator::ClearConstruction() {
 }
 
 void Aggregator::Drain() {
+  // Id 0 would address every local player: without an aggregator player there is nothing to drain.
+  if (_DPlay.hostAggregator == 0) return;
   DPID from = 0;
   std::vector<UByte> data;
   PacketLink& link = CurrentPacketLink();
@@ -167,6 +169,7 @@ void Aggregator::AggregatorGetPackets() {
 
 void Aggregator::GetAllMessages() {
   Trace("GetAllMessages() -- BEGIN RECEIVE LOOP\n");
+  if (_DPlay.hostAggregator == 0) return;
   PacketLink& link = CurrentPacketLink();
   DPID from = 0;
   // One tick never takes more than a ring's worth of packets from each player, and more.

@@ -161,6 +161,8 @@ bool ExpandAggPacket(const UByte* data, size_t size, ExpandedAggPacket& out) {
 }
 
 void ReceivePackets() {
+  // Id 0 would take every local player's messages, the aggregator's among them.
+  if (_DPlay.ownPlayer == 0) return;
   PacketLink& link = CurrentPacketLink();
   DPID from = 0;
   std::vector<UByte> data;

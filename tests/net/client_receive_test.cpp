@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "memory_link.h"
 #include "net/aggregator.h"
 #include "net/client_receive.h"
 #include "net/dplay.h"
@@ -101,6 +102,26 @@ class Reception : public ::testing::Test {
   std::vector<std::pair<int, int>> carried;
 };
 Reception* Reception::self = nullptr;
+
+TEST_F(Reception, ReceiveStoresAggregatedPacketsOnlyDuringTheExchange) {
+  nettest::MemoryLink link;
+  nettest::LinkScope scope(link);
+  _DPlay.ownPlayer = 1;
+  _DPlay.hostAggregator = 100;
+  _DPlay.frameExchange = false;
+  link.Inject(100, 1, Agg(10, {{0, Pk(10)}}));
+  ReceivePackets();
+  EXPECT_EQ(Client_Rings.acks.NumEntries(), 0);
+  EXPECT_EQ(link.Pending(1), 0u);
+  // A resynchronisation asked for stops the loop right after a stored packet.
+  _DPlay.frameExchange = true;
+  _DPlay.resyncRequested = true;
+  link.Inject(100, 1, Agg(10, {{0, Pk(10)}}));
+  link.Inject(100, 1, Agg(11, {{0, Pk(11)}}));
+  ReceivePackets();
+  EXPECT_EQ(Client_Rings.acks.NumEntries(), 1);
+  EXPECT_EQ(link.Pending(1), 1u);
+}
 
 TEST_F(Reception, MalformedPacketsAreDroppedUnacknowledged) {
   std::vector<UByte> bad = Agg(10, {{0, Pk(10)}});
