@@ -627,7 +627,6 @@ SLong ProcessSpecialPacket(const UByte* rec, SLong left, AirStruc* ac, SLong slo
   }
   if (length > left) return 0;
   const bool mp = InMultiplayerBattle();
-  const NetHooks& net = GetNetHooks();
   switch (code) {
     case EXTRA_REPAIR:
       PutBack(ac, slot);
@@ -723,7 +722,6 @@ SLong ProcessSpecialPacket(const UByte* rec, SLong left, AirStruc* ac, SLong slo
     default:
       break;
   }
-  (void)net;
   return length;
 }
 
@@ -810,7 +808,6 @@ void ScoreMessage(item* victim, item* attacker, SLong kind, SLong message) {
 
 void ReleaseOwnAircraft(AirStruc* ac, bool force) {
   if (!InMultiplayerBattle() || ac == nullptr) return;
-  if (_DPlay.GameType > 1) GetNetHooks().suicide();
   const ULong now = g_eventClock();
   if (Battle_State.releaseArmed == 0) {
     Battle_State.releaseArmed = now == 0 ? 1 : now;
