@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/damage_repair.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
 #include "core/dir_table.h"
@@ -40,6 +41,8 @@
 #include "sound/radio_scripts.h"
 #include "sample_missions.h"
 #include "sample_radio.h"
+#include "sample_speech.h"
+#include "sound/speech_bank.h"
 #include "support/tile_cells.h"
 #include "world/bf_codes.h"
 #include "world/bf_level_writer.h"
@@ -51,6 +54,7 @@
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
+#include "world_damage_world.h"
 
 namespace {
 
@@ -1268,6 +1272,57 @@ void RadioTables() {
                                              radio_scripts::WriteVoiceTable(sampleVoices)));
 }
 
+// Speech banks as mkdata writes them (its tones: the corpus does not depend on a speech
+// synthesiser), cut ones and ones whose table points outside the samples.
+void SpeechBanks() {
+  std::vector<std::vector<UByte>> pieces = mkdata::SpeechGroupPieces(0x30, 4, false);
+  pieces[1].resize(100);
+  pieces[2].resize(300);
+  const std::vector<UByte> bank = speech::WriteBank(pieces);
+  Save("speech_bank/tones.bnk", bank);
+  Save("speech_bank/pauses.bnk", speech::WriteBank(mkdata::SpeechGroupPieces(0, 6, false)));
+  Save("speech_bank/cut_table.bnk", Head(bank, 20));
+  Save("speech_bank/cut_samples.bnk", Head(bank, bank.size() / 2));
+  std::vector<UByte> wild = bank;
+  wild[4] = 0xF0;
+  wild[7] = 0xFF;
+  Save("speech_bank/wild_offset.bnk", wild);
+  std::vector<UByte> count = bank;
+  count[3] = 0x20;
+  Save("speech_bank/huge_count.bnk", count);
+}
+
+// World damage stores: the damage of the fuzz target's world as a flight leaves it, the same
+// repaired, one node cut short, and the group's key alone.
+void WorldDamageStores() {
+  unique_id::ResetForTests();
+  ActivateUIDTable();
+  const Engine3dHooks before = GetEngine3dHooks();
+  wdfuzz::InstallShapes();
+  {
+    wdfuzz::World world;
+    world.DamageSome();
+    BlockList list;
+    StoreWorldDamage(list);
+    std::vector<UByte> bytes;
+    list.Serialise(bytes);
+    Save("world_damage/stored.bin", bytes);
+    Save("world_damage/cut.bin", std::vector<UByte>(bytes.begin(), bytes.begin() + 20));
+    list.DeleteKey(0);
+    std::vector<UByte> group;
+    list.Serialise(group);
+    Save("world_damage/group_only.bin", group);
+    WorldDamageStore store;
+    StoreWorldDamage(store.list);
+    store.Repair(1, 0);
+    std::vector<UByte> repaired;
+    store.list.Serialise(repaired);
+    Save("world_damage/repaired.bin", repaired);
+  }
+  SetEngine3dHooks(before);
+  unique_id::ResetForTests();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1299,12 +1354,14 @@ int main(int argc, char** argv) {
   SessionMessages();
   ImageFiles();
   ShapeFiles();
+  WorldDamageStores();
   InstructionShapes();
   GroupMemberLists();
   AnimDeltas();
   LandscapeCells();
   StaticGeometry();
   RadioTables();
+  SpeechBanks();
   std::filesystem::remove_all(tmp);
   if (_Error.WarningFlag() || _Error.FatalFlag()) {
     std::fprintf(stderr, "%s\n", _Error.CollectedText().c_str());

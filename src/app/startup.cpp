@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "app/input_check.h"
@@ -29,12 +30,14 @@
 #include "flight/curves_file.h"
 #include "frame/sub_views.h"
 #include "frame/frame_internal.h"
+#include "input/head_tracker.h"
 #include "landscape/landscape_frame.h"
 #include "net/dplay.h"
 #include "render/animated_model.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
 #include "views/overlay_frame.h"
+#include "platform/headtrack/head_track_client.h"
 #include "platform/os/install_root.h"
 #include "platform/os/memory.h"
 #include "platform/os/paths.h"
@@ -232,6 +235,30 @@ int LoadedGridCount() {
   return count;
 }
 
+// The head tracker, made after the input check and deleted at exit. Without the player's
+// setting no socket is opened: the tracker stays inactive as without tracker software.
+std::unique_ptr<HeadTracker>& TheHeadTracker() {
+  static std::unique_ptr<HeadTracker> tracker;
+  return tracker;
+}
+
+void StartHeadTracker() {
+  std::unique_ptr<platform::headtrack::Client> client;
+  const SLong port = TLX_Values.TRACKIR_UDP_PORT;
+  if (TLX_Values.TRACKIR && port > 0 && port <= 65535) {
+    client = platform::headtrack::UdpClient::Create(static_cast<uint16_t>(port));
+  } else {
+    client = std::make_unique<platform::headtrack::NullClient>();
+  }
+  TheHeadTracker() = std::make_unique<HeadTracker>(nullptr, TLX_Values.TRACKIR, std::move(client));
+  head_tracker::SetTracker(TheHeadTracker().get());
+}
+
+void EndHeadTracker() {
+  head_tracker::SetTracker(nullptr);
+  TheHeadTracker().reset();
+}
+
 }  // namespace
 
 StartupResult Startup(const StartupConfig& config) {
@@ -319,6 +346,7 @@ StartupResult Startup(const StartupConfig& config) {
   OverLay::SelectLanguage();
   // The input configuration is loaded, or made and saved, once before anything flies.
   result.inputConfigLoaded = CheckInputConfig().loaded;
+  StartHeadTracker();
 
   if (DebugBitSet(DebugBit::kStartUpSteps)) DebugOutputPhrase(DebugPhrase::kEndOfInitInstance);
   result.completed = true;
@@ -361,6 +389,7 @@ int Shutdown() {
   ReportSettingsOpenFailure();
   // What the singletons hold goes back first; then, as the static destructors would, every
   // instance deleted, the timer killed and the 3D library released.
+  EndHeadTracker();
   StopSingletons();
   FreeMultiSkins(true);
   DeleteStaticRendererStuff();

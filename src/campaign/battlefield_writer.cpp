@@ -274,8 +274,10 @@ bool WritePackageBattlefield(Package& package, BOStream& out) {
       const SLong leader = group->leader.Value();
       const bool leaderSet = leader != EXPR_UNSET;
       const ULong renumbered = leaderSet ? RenumberedLeaderUID(static_cast<ULong>(leader)) : 0;
-      if (leaderSet && renumbered == 0) {
-        // A leader that does not fly is left out: the group leads itself.
+      if (leaderSet && leader != 0 && renumbered == 0) {
+        // A leader that does not fly is left out: the group leads itself. A follow of 0 (the
+        // first squad of its unit) is written as 0, as an unset one is, so that it reads back
+        // and is written again the same.
         out.WriteByte(6);
       } else {
         out.WriteByte(7);

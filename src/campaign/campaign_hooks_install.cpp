@@ -2,6 +2,7 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/campaign.h"
+#include "campaign/damage_repair.h"
 #include "campaign/formation_slots.h"
 #include "campaign/game_settings.h"
 #include "campaign/map_movement.h"
@@ -10,6 +11,8 @@
 #include "campaign/packages.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
+#include "campaign/world_damage.h"
+#include "core/error_reporter.h"
 #include "world/item_air_struc.h"
 #include "world/campaign_hooks.h"
 #include "world/global_vars.h"
@@ -219,6 +222,18 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   // Aircraft and vehicles take their places from the built-in slot tables.
   hooks.formationLayout = &formation_slots::Layout;
   hooks.formationTableFirst = &formation_slots::TableFirst;
+  // Ground damage carried between flights: written back as the world is made, stored as it
+  // closes.
+  hooks.applyWorldDamage = [](World*) { ApplyWorldDamage(World_Damage.list); };
+  hooks.storeWorldDamage = [](World*) {
+    WorldDamageReport report;
+    if (!StoreWorldDamage(World_Damage.list, &report)) {
+      _Error.AppendErrorText(
+          "World damage stored in part: %ld writes dropped, %ld element blocks without data\n",
+          static_cast<long>(report.writesDropped), static_cast<long>(report.elementsCut));
+    }
+  };
+  hooks.clearBlockList = [] { World_Damage.Clear(); };
   hooks.noteFirstIntercept = [](AirStruc* player) {
     if (player != nullptr)
       SquadDiary::FirstInterceptOfDay(player->ai.diaryptr, Campaign::CurrentTime);

@@ -6,9 +6,11 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
+#include "campaign/damage_repair.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
+#include "campaign/unit_strength.h"
 #include "campaign/war_stats.h"
 #include "core/math_lib.h"
 #include "flight/weather.h"
@@ -196,6 +198,8 @@ void Campaign::Initialise() {
   SetField16(cf::ALERTS_B, static_cast<UWord>(Field16(cf::ALERTS_B) | 0xF0));
   SetField(cf::ALERT_FILTER, 4);
   campaign_calls::Record(CampaignCall::CLEAR_BLOCK_LIST);
+  World_Damage.Clear();
+  production::ResetTable();
   Campaign_Packages.ClearAll();
   campaign_calls::Record(CampaignCall::LOAD_LW_PRESET, Field(cf::LW_STRATEGY_STATE));
   GetCampaignUiHooks().loadRAFPreset(Field(cf::RAF_STRATEGY_STATE));

@@ -1,6 +1,8 @@
 #include "campaign/campaign_reset.h"
 
 #include "campaign/battle_globals.h"
+#include "campaign/block_list.h"
+#include "campaign/damage_repair.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
@@ -11,6 +13,7 @@
 #include "campaign/persons4.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
+#include "campaign/unit_strength.h"
 
 namespace campaign {
 
@@ -26,6 +29,9 @@ void ResetForTests() {
   persons4::ResetForTests();
   snapshot::ResetForTests();
   squad_diary::ResetForTests();
+  damage_repair::ResetForTests();
+  block_list::ResetForTests();
+  production::ResetForTests();
 }
 
 }  // namespace campaign

@@ -25,6 +25,8 @@ struct CampaignUiHooks {
   void (*addToPlayList)(SLong cue) = [](SLong) {};
   void (*alertAction)(SLong package) = [](SLong) {};
   void (*openPackageDialog)(SLong package, SLong squad, SLong message) = [](SLong, SLong, SLong) {};
+  // ValidateCurrent: the map checks its selection after a package's squads changed.
+  void (*validateCurrent)() = [] {};
 };
 
 void SetCampaignUiHooks(const CampaignUiHooks& hooks);

@@ -4,7 +4,9 @@
 
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
+#include "campaign/damage_repair.h"
 #include "campaign/persons4.h"
+#include "campaign/unit_strength.h"
 #include "campaign/war_stats.h"
 #include "core/math_lib.h"
 #include "world/unique_id.h"
@@ -254,10 +256,18 @@ void ItemInfoRecord::SetDamage(SLong level, UWord reporter) {
 }
 
 void ItemInfoRecord::ApplyDamage(SLong level, bool exact, UWord reporter) {
-  (void)exact;
-  // The damage store measures an airfield's parts; until it exists the level stands for all.
+  // The store takes the damage first; an airfield's parts are then measured from it. A target
+  // the campaign has not loaded cannot be planned in the store: its level stands for all parts.
+  const bool planned =
+      uid <= 0x3FFF && World_Damage.SetTargetDamage(static_cast<UWord>(uid), level, exact);
   if ((flags & NODE_AIRFIELD) != 0) {
-    DamageAirfield(level, level, level, level, level, reporter);
+    if (!planned) {
+      DamageAirfield(level, level, level, level, level, reporter);
+      return;
+    }
+    SLong total = 0, part0 = 0, part1 = 0, total2 = 0;
+    AirfieldDamage(World_Damage, static_cast<UWord>(uid), total, part0, part1, total2);
+    DamageAirfield(level, total, part0, part1, total2, reporter);
   } else {
     SetDamage(level, reporter);
   }
@@ -281,6 +291,7 @@ void ItemInfoRecord::DamageAirfield(SLong level, SLong total, SLong part0, SLong
       } else {
         --s.repairLong;
         campaign_calls::Record(CampaignCall::OWE_AIRCRAFT, s.aircraftType);
+        production::OweAircraft(s.aircraftType);
       }
     }
   }

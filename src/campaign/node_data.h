@@ -60,6 +60,8 @@ struct Squadron {
   void ApplyEvent(int kind, int count);
   // The recovery of the day's activity; then the activity is reset.
   void DailyRecovery();
+  // Up to two pilots join when the unit has fewer than its aircraft want (unit_strength.cpp).
+  static void AddReplacementPilots(Squadron& unit);
 
   // Names (string ids of the unit texts).
   std::string CallSign() const;
@@ -177,6 +179,8 @@ struct ConvoyRecord {
   UByte damage2 = 255;
 };
 
+class WorldDamageStore;
+
 // The strength totals of the review dialogs.
 struct StrengthTotals {
   std::array<SLong, 3> units{};  // by readiness level
@@ -235,6 +239,23 @@ class NodeData {
   // The Gruppen that have arrived by the day (days since the first day).
   void CountGruppenStrength(StrengthTotals& totals, SLong day);
   const Geschwader* GeschwaderOf(const Squadron& gruppe) const;
+
+  // After a repair: every target of the store's key 0 measured and handed to its record.
+  void UpdateTargetDamage(WorldDamageStore& store);
+
+  // Unit strength over the days (unit_strength.cpp).
+  // The RAF's weekly outputs from its factories.
+  void UpdateProduction();
+  // The unit that should receive the type next (0 none); changed: the receiver changes;
+  // fillLevel: the serviceable count at which it is full.
+  SLong ChooseDeliveryUnit(SLong type, bool quietGroup, bool& changed, SLong& fillLevel);
+  // Chooses and records the receiver, telling of the change.
+  void SetDeliveryUnit(SLong type, bool quietGroup);
+  // The deliveries due by the campaign's time of day; seconds: the clock step.
+  void DeliverAircraft(SLong seconds);
+  void DayStartRepairs();
+  void GruppenDayStart();
+  void RotateThroughRestAirfield();
 
   std::vector<Squadron> squadrons;  // RAF then Gruppen, in table order
   std::vector<Geschwader> geschwader;

@@ -20,6 +20,11 @@
 
 struct Squadron;
 
+namespace Profile {
+// A set of acceptable aircraft types (TypeRuleBits), plus for the RAF option bits (unit_search.h).
+using BetterRule = ULong;
+}  // namespace Profile
+
 static_assert(std::endian::native == std::endian::little,
               "squad entries and raid records are kept in their stored byte order");
 
@@ -168,6 +173,29 @@ struct TargetRef {
   bool operator==(const TargetRef&) const = default;
 };
 
+// The escort positions (and other roles 8 to 39) a package uses: bit role - 8 for each.
+struct RoleSet {
+  ULong bits = 0;
+
+  void Add(int role) { SetBit(role - 8); }
+  void Remove(int role) { ClearBit(role - 8); }
+  bool Has(int role) const { return TestBit(role - 8); }
+  void SetBit(int n) {
+    if (n >= 0 && n < 32) bits |= 1u << n;
+  }
+  void ClearBit(int n) {
+    if (n >= 0 && n < 32) bits &= ~(1u << n);
+  }
+  bool TestBit(int n) const { return n >= 0 && n < 32 && ((bits >> n) & 1u) != 0; }
+  int Count() const { return std::popcount(bits); }
+  RoleSet operator&(const RoleSet& o) const { return RoleSet{bits & o.bits}; }
+  bool operator==(const RoleSet&) const = default;
+};
+
+// What an intercept may still spend of each aircraft type, by type number (0..12).
+constexpr int TYPE_BUDGET_TYPES = 13;
+using TypeBudget = std::array<SLong, TYPE_BUDGET_TYPES>;
+
 struct Package : PackageRecord {
   std::vector<Raid> raids;  // the raid table with its end record; empty when none
   SLong diaryLink = 0;
@@ -240,6 +268,53 @@ struct Package : PackageRecord {
   // Entry n removed: its leader and waypoints freed, its unit released when no package holds it;
   // the new count.
   int RemoveSquadEntry(int n);
+
+  // Building a package (package_build.cpp). Strengths: positive aircraft, negative units.
+  // The unit committed as a new squad at the end of the list, with its leader record, take-off
+  // and landing waypoints; the unit, or 0 when nothing was added.
+  SLong AddSquad(SLong count, int role, SLong slot, SLong squadNum);
+  // The nearest suitable unit found and added; its SquadNum or 0.
+  SLong AddUnit(SLong count, int role, SLong slot, Profile::BetterRule rule, SLong partner);
+  // Squadrons, or Gruppen and their Staffeln, for the strength within the side's room; the
+  // number of units added.
+  int AddSquadsForStrength(SLong strength, int role, SLong firstUnit, Profile::BetterRule rule,
+                           TypeBudget* budget);
+  // The standard route's common waypoints; the first waypoint's UID (0 when refused).
+  ULong BuildStandardRoute(SLong altitude);
+  // The target waypoints of slot index (-1: the escorts' patrol pair); the last made, or 0.
+  ULong MakeTargetWaypoints(int index, SLong duty, SLong altitude);
+  // Extra targets (the list ends at 0) into slots 1 to 4.
+  void AddTargets(const UWord* list, SLong altitude);
+  // Squad n's take-off and landing waypoints; the route's head.
+  ULong MakeSquadEnds(int n, SLong squadNum);
+  // The escort groups of a raid; the position set left.
+  ::RoleSet AddRaidGroups(SLong attached, SLong detached, SLong returning,
+                          Profile::BetterRule flags, ::RoleSet set, SLong altitude,
+                          TypeBudget* budget);
+  // The dialogs' strength edits.
+  void SetUnitStrength(int roleGroup, SLong n);
+  bool RefillLoneFamily(int kind);
+  void SetFamilyStrength(int familyBits, SLong oldCount, SLong newCount, SLong aircraft);
+  void SetAttackType(int typeNumber);
+
+  // Editing services (package_edit.cpp).
+  void RebuildRaids(::RoleSet& out, ::RoleSet in);
+  ::RoleSet AssignEscorts(int group, ::RoleSet set);
+  int RemoveSquad(int role);
+  void RemoveSquadsOfRole(int role, int n);
+  void RemoveSquadsByClass(int flags, int n);
+  void SetRoleStrength(int role, SLong current, SLong requested, SLong aircraft);
+  void SetRoleOptions(int group, UByte options);
+  void AssignAttackTargets(int targetCount);
+  void RecountTargets();
+  ::RoleSet RoleSet() const;
+  UWord ChooseTakeOff();
+  void RecallSquads();
+  void SetRouteGlobals();
+
+  // Formations inside the package (package_forms.cpp).
+  ::RoleSet FormRAFPackage(::RoleSet set);
+  ::RoleSet FormFlights(int group, ::RoleSet set);
 };
 
 // The route's waypoint records, reached by UID; null for a UID that names none.
@@ -304,6 +379,11 @@ class PackageList {
   bool AnyRaidOnFlaggedTarget() const;
   UByte MaxTargetLevel(ULong low, ULong high) const;
   bool EscortBalance(int& heavy) const;
+
+  // A new package against the target (package_build.cpp): its index, or -1 when no unit or no
+  // free package could be had.
+  int MakePackage(UWord target, int side, SLong duty, SLong strength, Profile::BetterRule rule,
+                  SLong altitude, TypeBudget* budget);
 
   // Raid numbers: the Luftwaffe counter of an RAF player as the clock sets it at the hour, (hour
   // mod 10) x 100, + 50 from 16:00; the clock step that applies it; the next number of a side.

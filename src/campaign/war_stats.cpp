@@ -107,8 +107,8 @@ void WarStats::AddResult(SLong type, int result, SLong count) {
   Add(type, kind, count, false);
 }
 
-void WarStats::Set(SLong type, int kind, SLong value) {
-  const int index = Resolve(type, false);
+void WarStats::Set(SLong type, int kind, SLong value, bool byIndex) {
+  const int index = Resolve(type, byIndex);
   if (index < 0 || kind < 0 || kind >= ws::KINDS) return;
   SetStatsCounter(index, kind, value);
 }

@@ -40,7 +40,7 @@ class WarStats {
   static int Add(SLong type, int kind, SLong count, bool byIndex = false);
   // Results 0 and 6 go to kind 0, 1 and 7 to kind 1, the rest to kind 2 (by vehicle type).
   static void AddResult(SLong type, int result, SLong count);
-  static void Set(SLong type, int kind, SLong value);
+  static void Set(SLong type, int kind, SLong value, bool byIndex = false);
   // Reconciles a type's counters with its counted serviceable aircraft.
   static void SetServiceable(SLong type, SLong serviceable, bool byIndex = false);
   // The day start: marks raised, day losses and balances cleared, decaying losses x 0.9.

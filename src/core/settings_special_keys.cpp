@@ -268,6 +268,7 @@ bool ReadEarlyKey(const Line& line, bool additional, bool& stop) {
     return true;
   }
   if (key == "TRACKIR_Z_AXIS_MODE") return ReadInt(&v.TRACKIR_Z_AXIS_MODE, value), true;
+  if (key == "TRACKIR_UDP_PORT") return ReadInt(&v.TRACKIR_UDP_PORT, value), true;
   if (key == "ANIM_SINK_LIFETIME_FACTOR" || key == "ANIM_SINK_PITCHRANGE_REDUCE_FACTOR") {
     return true;
   }

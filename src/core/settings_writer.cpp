@@ -81,6 +81,7 @@ void WriteBody(std::FILE* f) {
   std::fprintf(f, "VERSION = %i\n", kWrittenVersion);
   std::fputs("# KAV version\n# TLX Release version\n\n# (floating point) numbers :\n", f);
   std::fprintf(f, "TRACKIR_Z_AXIS_MODE = %d\n", static_cast<int>(v.TRACKIR_Z_AXIS_MODE));
+  std::fprintf(f, "TRACKIR_UDP_PORT = %d\n", static_cast<int>(v.TRACKIR_UDP_PORT));
   std::fprintf(f, "EYE_X_POS = %f\n", static_cast<double>(v.EYE_X_POS));
   std::fprintf(f, "EYE_Y_POS = %f\n", static_cast<double>(v.EYE_Y_POS));
   std::fprintf(f, "EYE_Z_POS = %f\n", static_cast<double>(v.EYE_Z_POS));

@@ -49,6 +49,8 @@ struct TLXValues {
   float TEMP_AGTL_SN[4] = {};
   float TEMP_AG_SN[32][4] = {};
   SLong TRACKIR_Z_AXIS_MODE = 1;
+  // The loopback port the head tracker's program sends its poses to (opentrack's default).
+  SLong TRACKIR_UDP_PORT = 4242;
   float EYE_X_POS = 0.0f;
   float EYE_Y_POS = 0.0f;
   float EYE_Z_POS = 0.0f;

@@ -108,6 +108,39 @@ struct ViewCameraRecords {
   bool built = false;
 };
 
+// The fly-by and external-camera tuning of "ExternalView.cfg" (views/external_view.h reads and
+// writes it); the defaults stand when the file is missing.
+struct ExternalViewSettings {
+  float DisplacementScalar = 0.0f;
+  float ZoomScalar = 0.0f;
+  float FieldOfViewScalar = 0.0f;
+  SLong ForwardDisplacement = 50000;
+  SLong LateralDisplacement = 4000;
+  SLong SetupForwardDivisor = 1;
+  SLong FlyByDuration = 10000;  // milliseconds
+  float ShakeCamera = 0.0f;
+  SWord DoInitialZoomOut = 0;
+  float WorldDeltaX = 0.0f;
+  float VerticalDisplacement = 0.0f;
+  float WorldDeltaZ = 0.0f;
+  SLong InitialPauseDuration = 0;   // milliseconds
+  SLong FlyBySetupDuration = 2000;  // milliseconds; 0 is taken as 300
+  SLong TrackPlaneRovingCam = 0;
+  SLong TrackPlaneFlyby = 0;
+  SWord AdjustFOV = 0;
+  SLong MouseDelay = 1;  // at least 1
+  SLong ZoomReturnRate = 0;
+};
+
+// One axis of the camera shake: a half cosine wave of its own amplitude and speed; an angle
+// that went negative (past half a turn, or reset) starts a new wave.
+struct WobbleGenerator {
+  SLong amplitude = 0;
+  SWord angle = -1;
+  SLong step = 0;
+  SWord direction = 0;
+};
+
 class ViewPoint {
  public:
   using Routine = void (ViewPoint::*)();
@@ -253,6 +286,38 @@ class ViewPoint {
   void RunImpactView();
   void ToggleImpactView();
 
+  // --- view_keys.cpp: the view keys, the view axes and their handlers ------------------------
+
+  // Once per frame from UpdateView: the key tables run against the key-command state.
+  void ProcessViewKeys();
+  // Once per frame from UpdateView when no event camera is in force: this frame's view axes.
+  void ReadViewAxes();
+  // Key handlers of the tables.
+  void PanLook(SLong n);
+  void StickyLook(SLong n);
+  void SetHeadPosition(SLong n);
+  void ToggleHeadOut(SLong n);
+  void RotateCamera(SLong flags);
+  void GunnerRotate(SLong flags);
+  void GunnerRotateReset(SLong n);
+  void ZoomCamera(SLong flags);
+  void ResetCamera(SLong flags);
+  void HeadPositionKeys();
+  // The initial head type of the flown aircraft (constructor and tests).
+  void InitialHeadPosition();
+  // The aircraft the autopilot key handed over goes back to the player (status kind 9, 2).
+  void HandBackAutopilot();
+  // The cameras of the looks: the cockpit head view on the sticky or pan preset.
+  void StickyLookCamera();
+  void PanLookCamera();
+
+  // --- external_view.cpp / view_flyby.cpp: "ExternalView.cfg" and the fly-by ---------------
+
+  // True when "ExternalView.cfg" was read; the defaults stay otherwise.
+  bool LoadExternalViewConfig();
+  // The fly-by camera placed at distance d ahead of the tracked item.
+  void FlyByPlacement(SLong d);
+
   // --- the record ------------------------------------------------------------------------------
 
   // The camera: position and angles that the frame drawer, the shape code and the landscape use.
@@ -362,6 +427,46 @@ class ViewPoint {
 
   // Wobble amplitude (wobble level x 655 / 50).
   SLong wobbleAmplitude = 655;
+  // The camera shake's three generators (x, y, z) and their own random generator, so that the
+  // draw thread never draws from the world's shared one.
+  WobbleGenerator wobbleGenerators[3] = {};
+  ULong wobbleRandom = 0x2545f491u;
+
+  // "ExternalView.cfg" as read by the constructor, and the fly-by distance and offset that the
+  // file does not change.
+  ExternalViewSettings externalView{};
+  SLong flyByForwardCopy = 50000;
+  SLong flyByLateralCopy = 4000;
+  // The fly-by: the current distance, the phase (0 main, 1 set-up, 2 moving out), the field of
+  // view saved at its start, whether its sound played.
+  SLong flyByDistance = 0;
+  SLong flyByPhase = 0;
+  UWord flyBySavedFov = 0;
+  bool flyBySoundPlayed = false;
+
+  // View keys: keys allowed this frame, the fixed view mode, the autopilot handed over by the
+  // key, the centre-padlock key held last frame, a sticky-look row ran this frame, the zoom saved
+  // with the other axes by a sticky look.
+  bool keysAllowed = true;
+  bool fixedViewMode = false;
+  bool autopilotOn = false;
+  bool centrePadlockHeld = false;
+  bool stickyRan = false;
+  SLong savedAxisZoom = 0;
+  // The device values of this frame (ReadViewAxes).
+  SLong devicePan = 0, devicePitch = 0, deviceRoll = 0, deviceZoom = 0;
+  // The cockpit seat factor the flight model gave for the head type.
+  float seatFactor = 1.0f;
+  // Step 4's head-tracker padlock override and step 6's labels flag.
+  bool padlockOverride = false;
+  bool labelsOn = false;
+  // A view-mode key's mode, installed after the key rows ran (-1 none); the record a sticky
+  // look replaced.
+  SLong pendingViewMode = -1;
+  // Set by SetFrameTime: the next UpdateView is a frame's and reads the keys and axes (a camera
+  // placed again within the frame, as by an event cut, does not read them twice).
+  bool keysDue = false;
+  CameraRecord* savedStickyRecord = nullptr;
 
   // Cockpit head limits from the flown aircraft's cockpit model.
   UWord maxPanHeading = 0x4000;

@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "input/control_axes.h"
+#include "input/force_feedback_file.h"
 #include "input/key_state.h"
+#include "platform/input/haptic.h"
 #include "platform/input/input_devices.h"
 
 Analogue* pInput = nullptr;
@@ -44,6 +47,11 @@ bool ValidEffectSlot(int slot) {
   return slot >= 0 && slot < Analogue::EFFECT_SLOTS;
 }
 
+// The strength that gates each effect the game starts: the weapons' (machine gun, cannon, bomb
+// drop) strength 0, the jolts' (constant force) strength 1; the flight model's own effects go
+// through their own calls.
+constexpr int kEffectStrength[Analogue::EFFECT_SLOTS] = {0, 0, 0, 1, 1, 1, 1};
+
 }  // namespace
 
 void SetAnalogueHooks(const AnalogueHooks& hooks) {
@@ -77,6 +85,13 @@ void Analogue::Reset(void* window) {
   for (AxisMapping& m : mappings_) m.Reset();
   for (AxisMapping& s : axisSlots_) s.Reset();
   ResetMouseSensitivities();
+  {
+    std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+    haptic_.reset();
+    hapticSlot_ = -1;
+    effects_.fill(-1);
+    effectCount_ = 0;
+  }
   devices_ = {};
   effectDirection_ = {};
   effectStarts_ = {};
@@ -110,6 +125,12 @@ bool Analogue::Initialise() {
 void Analogue::Shutdown() {
   // A flight's axes do not outlive its input object.
   if (active_ != 0) Exit3d();
+  ReleaseEffects(false);
+  {
+    std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+    haptic_.reset();
+    hapticSlot_ = -1;
+  }
   for (DeviceSlot& slot : devices_) {
     if (slot.device != nullptr) slot.device->Unacquire();
     slot.device.reset();
@@ -176,7 +197,9 @@ void Analogue::EnumJoysticks() {
     slot.name = controller->Name().substr(0, axis_mapping::kNameBytes - 1);
     slot.hats = controller->HatCount();
     slot.buttons = controller->ButtonCount();
-    slot.forceFeedback = controller->HasForceFeedback() ? 1 : 0;
+    // A pad that only rumbles counts as well: SDL opens most as haptic devices, and where it
+    // cannot, every effect call quietly does nothing.
+    slot.forceFeedback = pin::HasHaptic(*controller) || controller->HasForceFeedback() ? 1 : 0;
     for (int axis = 0; axis < kAxesPerDevice; ++axis) {
       if (controller->HasAxis(axis)) AddAxisSlot(index, axis, slot.name);
     }
@@ -222,11 +245,13 @@ void Analogue::Enter3d(bool nonExclusiveMouse) {
   SetupMouse(nonExclusiveMouse);
   SetupKeyboard();
   ApplyAxisProperties();
+  LoadEffects();
   active_ = 1;
   Publish();
 }
 
 void Analogue::Exit3d() {
+  ReleaseEffects(true);
   active_ = 0;
   for (DeviceSlot& slot : devices_) {
     if (slot.device != nullptr) slot.device->Unacquire();
@@ -558,33 +583,174 @@ void Analogue::SetStrength(int i, SLong value) {
 
 // Force feedback -------------------------------------------------------------------------------
 
+bool Analogue::DeviceHasFF() const {
+  const SLong slot = mappings_[AU_PITCH].device;
+  if (slot < axis_mapping::kFirstControllerSlot || slot >= deviceCount_) return false;
+  const DeviceSlot& d = devices_[static_cast<size_t>(slot)];
+  return d.device != nullptr && d.forceFeedback != 0;
+}
+
+bool Analogue::SetFFEnabled(bool on) {
+  if (on && !DeviceHasFF()) return false;
+  forceFeedback_ = on ? 1 : 0;
+  return true;
+}
+
+pin::Haptic* Analogue::FFJoystick() {
+  if (forceFeedback_ == 0 || !DeviceHasFF()) return nullptr;
+  const int slot = static_cast<int>(mappings_[AU_PITCH].device);
+  if (haptic_ == nullptr || hapticSlot_ != slot) {
+    // Effects belong to the device they were made on.
+    effects_.fill(-1);
+    effectCount_ = 0;
+    haptic_ = pin::Haptic::Open(*devices_[static_cast<size_t>(slot)].device);
+    hapticSlot_ = haptic_ != nullptr ? slot : -1;
+  }
+  return haptic_.get();
+}
+
+void Analogue::LoadEffects() {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (forceFeedback_ == 0) return;
+  SetAutocentre(false);
+  for (const char* file : force_feedback::kEffectFiles) {
+    LoadEffectFile(file, static_cast<int>(mappings_[AU_PITCH].device));
+  }
+  SetFFGain(FF_GAIN_MAX);
+}
+
+void Analogue::LoadEffectFile(const char* file, int slot) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (file == nullptr || slot < 0 || slot >= deviceCount_) return;
+  if (devices_[static_cast<size_t>(slot)].forceFeedback == 0 || forceFeedback_ == 0) return;
+  if (slot != mappings_[AU_PITCH].device) return;
+  pin::Haptic* haptic = FFJoystick();
+  if (haptic == nullptr || effectCount_ >= EFFECT_SLOTS) return;
+  const std::optional<pin::EffectParams> params = force_feedback::ReadEffectFile(file);
+  if (!params) return;
+  const int id = haptic->NewEffect(*params);
+  if (id >= 0) effects_[static_cast<size_t>(effectCount_++)] = id;
+}
+
+namespace {
+// The created effect's id, or -1 (numbers out of range included, below zero too).
+int FfEffectId(const std::array<int, Analogue::EFFECT_SLOTS>& effects, int count, int number) {
+  if (number < 0 || number >= count) return -1;
+  return effects[static_cast<size_t>(number)];
+}
+}  // namespace
+
+void Analogue::PlayEffectLooped(int number) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  pin::Haptic* haptic = FFJoystick();
+  const int id = FfEffectId(effects_, effectCount_, number);
+  if (haptic == nullptr || id < 0 || haptic->Playing(id)) return;
+  haptic->Run(id, true);
+}
+
+void Analogue::PlayEffectOnce(int number) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  pin::Haptic* haptic = FFJoystick();
+  const int id = FfEffectId(effects_, effectCount_, number);
+  if (haptic == nullptr || id < 0 || haptic->Playing(id)) return;
+  haptic->Run(id, false);
+}
+
+void Analogue::StopEffect(int number) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (ValidEffectSlot(number)) ++effectStops_[static_cast<size_t>(number)];
+  pin::Haptic* haptic = FFJoystick();
+  const int id = FfEffectId(effects_, effectCount_, number);
+  if (haptic != nullptr && id >= 0) haptic->Stop(id);
+}
+
+void Analogue::SetEffectDirection(int number, SLong direction) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (!ValidEffectSlot(number)) return;
+  constexpr SLong kTurn = 36000;
+  effectDirection_[static_cast<size_t>(number)] = ((direction % kTurn) + kTurn) % kTurn;
+  const int id = FfEffectId(effects_, effectCount_, number);
+  if (id < 0 || haptic_ == nullptr) return;
+  haptic_->SetDirection(id, direction % kTurn);
+}
+
+void Analogue::SetEffectGain(int number, SLong gain) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (number < 3 || number > 6) return;
+  const int id = FfEffectId(effects_, effectCount_, number);
+  if (id < 0 || haptic_ == nullptr) return;
+  haptic_->SetEffectGain(id, std::clamp<SLong>(gain, 0, FF_GAIN_MAX));
+}
+
+void Analogue::SetFFGain(SLong gain) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (gain > FF_GAIN_MAX) return;
+  pin::Haptic* haptic = FFJoystick();
+  if (haptic != nullptr) haptic->SetGain(gain);
+}
+
+bool Analogue::SetAutocentre(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  pin::Haptic* haptic = FFJoystick();
+  if (haptic == nullptr) return false;
+  pin::Device* joystick = devices_[static_cast<size_t>(hapticSlot_)].device.get();
+  joystick->Unacquire();
+  const bool set = haptic->SetAutocentre(on);
+  joystick->Acquire();
+  return set;
+}
+
+void Analogue::StopAllEffects(int flag) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  pin::Haptic* haptic = FFJoystick();
+  if (haptic != nullptr && flag == 1) haptic->StopAll();
+}
+
+void Analogue::ReleaseEffects(bool leaving3d) {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  if (haptic_ != nullptr) {
+    for (int i = 0; i < effectCount_; ++i) {
+      haptic_->Stop(effects_[static_cast<size_t>(i)]);
+      haptic_->Destroy(effects_[static_cast<size_t>(i)]);
+    }
+  }
+  effects_.fill(-1);
+  effectCount_ = 0;
+  if (leaving3d && forceFeedback_ != 0) SetAutocentre(true);
+}
+
+int Analogue::EffectCount() const {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+  return effectCount_;
+}
+
 void Analogue::PauseForceFeedback(bool paused) {
   forceFeedbackPaused_ = paused;
+  if (paused) StopAllEffects(1);
 }
 
-void Analogue::SetEffectDirection(int slot, SLong direction) {
-  if (!ValidEffectSlot(slot)) return;
-  constexpr SLong kTurn = 36000;
-  effectDirection_[static_cast<size_t>(slot)] = ((direction % kTurn) + kTurn) % kTurn;
-}
-
-void Analogue::StartEffect(int slot) {
-  if (ValidEffectSlot(slot)) ++effectStarts_[static_cast<size_t>(slot)];
-}
-
-void Analogue::StopEffect(int slot) {
-  if (ValidEffectSlot(slot)) ++effectStops_[static_cast<size_t>(slot)];
+void Analogue::StartEffect(int number) {
+  if (!ValidEffectSlot(number)) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(ffMutex_);
+    ++effectStarts_[static_cast<size_t>(number)];
+  }
+  if (Strength(kEffectStrength[number]) == 0) return;
+  PlayEffectLooped(number);
 }
 
 SLong Analogue::EffectDirection(int slot) const {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
   return ValidEffectSlot(slot) ? effectDirection_[static_cast<size_t>(slot)] : 0;
 }
 
 SLong Analogue::EffectStarts(int slot) const {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
   return ValidEffectSlot(slot) ? effectStarts_[static_cast<size_t>(slot)] : 0;
 }
 
 SLong Analogue::EffectStops(int slot) const {
+  std::lock_guard<std::recursive_mutex> lock(ffMutex_);
   return ValidEffectSlot(slot) ? effectStops_[static_cast<size_t>(slot)] : 0;
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/types.h"
@@ -24,6 +25,7 @@
 
 namespace platform::input {
 class Device;
+class Haptic;
 class System;
 }  // namespace platform::input
 
@@ -128,14 +130,38 @@ class Analogue {
   void SetStrength(int i, SLong value);
   bool Active() const { return active_ != 0; }
 
-  // Force feedback: whether the player has it on, an effect slot's direction (hundredths of a
-  // degree, kept modulo 36000) and a start of the slot's effect. Slots outside 0-6 are ignored.
+  // Force feedback on the controller that flies the aircraft (the one bound to AU_PITCH).
+  // Effects exist from Enter3d to Exit3d, loaded from the effect files in their order; an
+  // effect's number is its place among those created. Every call does nothing while force
+  // feedback is off, no such controller has it, or the effect does not exist. The play, stop,
+  // turn and gain calls come from the timer and draw threads: they take ffMutex_, then the
+  // haptic layer takes its own.
+  static constexpr SLong FF_GAIN_MAX = 10000;
+  // The config flag as stored (the input configuration sets it as read).
   void SetForceFeedback(bool on) { forceFeedback_ = on ? 1 : 0; }
   bool ForceFeedbackOn() const { return forceFeedback_ != 0; }
+  bool DeviceHasFF() const;
+  // Off always succeeds; on only with a force-feedback controller bound to AU_PITCH.
+  bool SetFFEnabled(bool on);
+  void LoadEffects();
+  void LoadEffectFile(const char* file, int slot);
+  void PlayEffectLooped(int number);
+  void PlayEffectOnce(int number);
+  void StopEffect(int number);
+  // Hundredths of a degree, kept as the remainder of 36000 with the direction's sign.
+  void SetEffectDirection(int number, SLong direction);
+  // Effects 3 to 6 only; 0..10000.
+  void SetEffectGain(int number, SLong gain);
+  void SetFFGain(SLong gain);
+  bool SetAutocentre(bool on);
+  void StopAllEffects(int flag);
+  void ReleaseEffects(bool leaving3d);
+  int EffectCount() const;
+
+  // The game's own calls: the effect started looped for its caller (the weapon effects need
+  // strength 0, the jolts strength 1), and the pause (every effect stops).
   void PauseForceFeedback(bool paused);
-  void SetEffectDirection(int slot, SLong direction);
-  void StartEffect(int slot);
-  void StopEffect(int slot);
+  void StartEffect(int number);
 
   // The view-zoom axis that the field of view follows: -32767 to 32767, or ZOOM_AXIS_NONE when
   // no controller drives it. The polling sets it; a value out of range is brought into it.
@@ -149,11 +175,11 @@ class Analogue {
   bool InitialisedFlag() const { return system_ != nullptr; }
   bool In3d() const { return Active(); }
   bool ForceFeedbackPaused() const { return forceFeedbackPaused_; }
-  SLong EffectDirection(int slot) const;
-  // How often the slot's effect was started.
-  SLong EffectStarts(int slot) const;
-  // How often the slot's effect was stopped.
-  SLong EffectStops(int slot) const;
+  // What the game asked for, effect by effect, whatever the device did: the last direction
+  // (0..35999) and how often the effect was started and stopped.
+  SLong EffectDirection(int number) const;
+  SLong EffectStarts(int number) const;
+  SLong EffectStops(int number) const;
 
  private:
   void AddAxisSlot(SLong device, SLong axis, const std::string& deviceName);
@@ -196,6 +222,17 @@ class Analogue {
 
   bool forceFeedbackPaused_ = false;
   std::atomic<SLong> zoomAxis_{ZOOM_AXIS_NONE};
+
+  // The force-feedback controller's haptic device (opened on first use, kept until Shutdown or
+  // until AU_PITCH moves to another controller) and the created effects' ids.
+  platform::input::Haptic* FFJoystick();
+  // Recursive: loading the effects switches the autocentre and sets the gain through the
+  // public calls.
+  mutable std::recursive_mutex ffMutex_;
+  std::unique_ptr<platform::input::Haptic> haptic_;
+  int hapticSlot_ = -1;
+  std::array<int, EFFECT_SLOTS> effects_{};
+  int effectCount_ = 0;
   std::array<SLong, EFFECT_SLOTS> effectDirection_{};
   std::array<SLong, EFFECT_SLOTS> effectStarts_{};
   std::array<SLong, EFFECT_SLOTS> effectStops_{};

@@ -1,7 +1,7 @@
 #pragma once
 // The force-feedback rumble of the player's stick: a level the flight model sets while the
-// airframe buffets and stops when the buffet ends or the aircraft touches the ground. The
-// device driver reads the level and the running flag; until one exists nothing else happens.
+// airframe buffets and stops when the buffet ends or the aircraft touches the ground. It plays
+// the input object's sine effect (6) looped, the level (of strength 2) as its gain.
 
 #include "core/types.h"
 

@@ -10,6 +10,7 @@
 #include "sound/engine_sound.h"
 #include "sound/music.h"
 #include "world/campaign_hooks.h"
+#include "world/net_hooks.h"
 
 SoundEngine _Sound;
 
@@ -230,6 +231,7 @@ void SoundEngine::SelectMidiDevice(void*) {
   sound::SoundGuard guard(sound::SoundLock());
   if (deviceSelected_) return;
   deviceSelected_ = true;
+  ClearSpeechPreloads();
   SetSetting(SET_MAP_CUE, 80);
   // Samples at 22050 Hz need the memory of the larger set.
   lowMemory_ = File_Man.memoryK() != 0 && File_Man.memoryK() < 65536;
@@ -252,6 +254,7 @@ void SoundEngine::SetVolumes(bool threeD) {
         device_->SetPrimaryVolume(sound::VolumeAttenuation(std::min(effects * 511 / 125, 511)));
       }
       if (!samplesPreloaded_) PreloadSamples();
+      if (!sideSpeechPreloaded_ && !GetNetHooks().isPlayback()) PreloadSideSpeech();
     } else {
       SetSetting(SET_EFFECTS, 0);
       SetSetting(SET_SPEECH, 0);
@@ -419,6 +422,8 @@ void SoundEngine::ResetForTests() {
   budget_ = 0;
   firstEffects_ = 0;
   speechChannel_ = 0;
+  speechPreloaded_ = false;
+  sideSpeechPreloaded_ = false;
   output_ = 0;
   session3D_ = false;
   silent_ = false;

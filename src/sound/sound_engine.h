@@ -151,6 +151,21 @@ class SoundEngine {
   void StopSample(SLong id, item* it);
   bool SamplePlaying(SLong id);
 
+  // Speech (speech_play.cpp). PlaySpeech plays 8-bit mono bytes once on the speech channel at a
+  // volume (0..128, scaled by the speech setting) and rate; null without an output, with the
+  // speech volume 0, or while the channel still plays. SpeechDone is false while the channel
+  // plays and is not to be cut short; otherwise the channel is freed.
+  ChannelRecord* PlaySpeech(const UByte* buffer, ULong length, SLong volume, SLong rate);
+  bool SpeechDone(ChannelRecord* channel, bool cutShort);
+  // In 3D the speech stays at the listener while it plays (the radio's tick, each move cycle).
+  void KeepSpeechAtListener(ChannelRecord* channel);
+  // The 3D host's and the map's preload of the controllers' voices (8 and 10), once until the
+  // flags are cleared; the session start's preload of the player's side's voices, which turns
+  // speech off for the session when it cannot be done.
+  void PreLoadSpeech();
+  bool PreloadSideSpeech();
+  void ClearSpeechPreloads();
+
   // The listener as the view point leaves it (2D placement).
   void SetListenerState(bool exists, const Coords3D& position, SWord heading);
   // The controlled aircraft: its sounds need no budget and its loops are locked.
@@ -222,6 +237,8 @@ class SoundEngine {
   bool deviceSelected_ = false;
   bool samplesPreloaded_ = false;
   bool lowMemory_ = false;
+  bool speechPreloaded_ = false;
+  bool sideSpeechPreloaded_ = false;
   ULong baseRate_ = 11025;
   SLong engineFactor_ = 0;
   SLong engineVolume_ = 0;

@@ -7,6 +7,7 @@
 #include "sound/radio_scripts.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_queue.h"
+#include "sound/speech_bank.h"
 #include "world/item_air_struc.h"
 
 namespace sound_hooks {
@@ -107,9 +108,12 @@ void Install(SoundHooks& hooks) {
   hooks.cancelRadioMessages = [](item* target, SLong kind) {
     _Radio.queue.CancelRadioMessages(static_cast<ULong>(kind), target);
   };
-  hooks.setUpRandomVoices = [] { Radio_Scripts.SetUpRandomVoices(); };
+  hooks.setUpRandomVoices = [] { _Radio.SetUpRandomVoices(); };
   // The voice table silences a replacement the voice may not take only in 3D.
-  hooks.radioEnter3D = [](bool entering) { Radio_Scripts.in3D = entering; };
+  hooks.radioEnter3D = [](bool entering) { _Radio.Enter3D(entering); };
+  hooks.radioChatterTick = [](SLong elapsed) { _Radio.RadioChatterTick(elapsed); };
+  hooks.checkSpeechFiles = [] { speech::CheckSpeechFiles(); };
+  hooks.currentMessageSubject = []() -> item* { return _Radio.MessageSubject(); };
   hooks.radioQueueInit = [](AirStruc* ghost, AirStruc* player) {
     _Radio.queue.ResetRadioQueue(ghost, player);
   };

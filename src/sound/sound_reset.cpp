@@ -6,6 +6,7 @@
 #include "sound/phrases.h"
 #include "sound/radio_hooks.h"
 #include "sound/radio_scripts.h"
+#include "sound/speech_bank.h"
 #include "sound/speech_context.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_queue.h"
@@ -16,6 +17,7 @@ void ResetForTests() {
   Radio_Scripts.ResetForTests();
   phrases::ResetForTests();
   radio_speech::ResetForTests();
+  speech::ResetForTests();
   _Radio.ResetForTests();
   sound::ResetMusicForTests();
   sound::ResetCuesForTests();

@@ -1,8 +1,16 @@
 #include "sound/speech_context.h"
 
+#include "ai/groups/group_queries.h"
 #include "core/math_lib.h"
+#include "sound/radio_chatter.h"
+#include "sound/radio_scripts.h"
 #include "sound/sound_engine.h"
+#include "sound/speech_assembly.h"
+#include "sound/speech_bank.h"
+#include "world/campaign_hooks.h"
 #include "world/item.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
 
 namespace radio_extra {
 
@@ -42,6 +50,7 @@ ULong SpeechContext::TakeBits(int n) {
 void SpeechContext::Add(UWord code) {
   if (speak != 0) {
     spoken.Add(code);
+    speech::AddSpokenPhrase(*this, code);
   } else if (textList != nullptr) {
     textList->Add(code);
   }
@@ -68,6 +77,26 @@ bool SpeechContext::Relation() {
   return true;
 }
 
+namespace {
+
+// A caller's pilot byte: none of the items carries a pilot record yet, which reads as 63.
+SLong PilotByte(const item*) {
+  return 63;
+}
+
+SLong PitchOffset(const item* caller) {
+  const SLong p = PilotByte(caller);
+  const SLong index = p < 160 ? p - 63 : p - 159;
+  if (index < 0 || index >= 64) return 0;
+  return Radio_Scripts.pitchOffsets[static_cast<size_t>(index)];
+}
+
+bool IsAircraft(const item* it) {
+  return it != nullptr && it->Status.size == AIRSTRUCSIZE;
+}
+
+}  // namespace
+
 SpeechContext MakeSpeechContext(item* caller, item* target, item* callee, UWord randomWord,
                                 const RadioExtra& extra, SLong voice, PhraseList* textList,
                                 SLong volume, SLong close) {
@@ -77,19 +106,30 @@ SpeechContext MakeSpeechContext(item* caller, item* target, item* callee, UWord 
   c.callee = callee;
   c.extra = extra;
   c.range = -1;
-  c.voice = voice;
+  c.rate = 11025;
   if (voice == 31) {
+    c.volume = 0;
+  } else if (voice < 4 && GetCampaignHooks().settingsFlagBit(23)) {
+    // The player's own voice is switched off.
     c.volume = 0;
   } else if (caller == nullptr) {
     c.volume = 80;
+  } else if (IsAircraft(caller) && _Radio.in3D &&
+             ai_groups::PlayerInSquadron(static_cast<AirStruc*>(caller)) == nullptr) {
+    c.volume = 96;
   } else {
     c.volume = volume;
   }
+  const AirStruc* controlled = Persons2::PlayerSeenAC;
+  if (voice == 11 && controlled != nullptr && controlled->Nationality() != 1) voice = 12;
+  c.voice = voice;
   const SWord speechVolume = SoundEngine::Setting(SET_SPEECH);
-  c.speak = textList == nullptr && voice != 31 && speechVolume > 0 ? 1 : 0;
+  c.speak =
+      textList == nullptr && voice != 31 && speechVolume > 0 && !speech::SessionMuted() ? 1 : 0;
   c.textList = textList;
   c.close = close;
   c.randomBits = static_cast<ULong>(randomWord) | static_cast<ULong>(randomWord) << 16;
+  if (voice >= 4 && voice <= 7 && IsAircraft(caller)) c.rate += PitchOffset(caller);
   return c;
 }
 
@@ -99,10 +139,11 @@ namespace {
 std::vector<SpokenList> g_spoken;
 }  // namespace
 
-void SpeakPhraseList(const PhraseList& list, SLong voice) {
+ChannelRecord* SpeakPhraseList(const PhraseList& list, SLong voice) {
   // Bounded: the campaign map speaks one list a second at most.
   if (g_spoken.size() >= 1024) g_spoken.erase(g_spoken.begin());
   g_spoken.push_back(SpokenList{list, voice});
+  return _Radio.SpeakPhraseList(list, voice);
 }
 
 const std::vector<SpokenList>& Spoken() {
@@ -110,7 +151,7 @@ const std::vector<SpokenList>& Spoken() {
 }
 
 bool FinishSpeech() {
-  return true;
+  return _Radio.FinishSpeech();
 }
 
 void ResetForTests() {

@@ -12,6 +12,17 @@
 #include "sound/radio_message.h"
 
 class item;
+struct ChannelRecord;
+
+// One spoken piece: where it lies in a cached bank, and a word whose low 31 bits are its length
+// in 4-byte words and whose top bit marks that the next piece must not overlap it.
+struct SpeechPiece {
+  static constexpr ULong kNoOverlap = 0x80000000u;
+  const UByte* data = nullptr;
+  ULong word = 0;
+  ULong Words() const { return word & ~kNoOverlap; }
+  bool NoOverlap() const { return (word & kNoOverlap) != 0; }
+};
 
 // At most 48 codes and a count; codes past the 48th are dropped.
 struct PhraseList {
@@ -71,6 +82,19 @@ struct SpeechContext {
   UWord firstCode = 0;
   // The wind at height is being spoken of.
   bool upperWind = false;
+  // Playback rate and, for a silent context, the centiseconds its text stays.
+  SLong rate = 11025;
+  SLong displayTime = 0;
+  // The script code expanded before the current one (0 at the start): decides overlaps.
+  UWord lastPhrase = 0;
+  // The pieces found in the banks, their total length in bytes and the assembled sound.
+  static constexpr int kMaxPieces = 48;
+  std::array<SpeechPiece, kMaxPieces> pieces{};
+  int pieceCount = 0;
+  ULong total = 0;
+  std::vector<UByte> buffer;
+  // The speech channel once playing.
+  ChannelRecord* channel = nullptr;
 
   // The next n random bits.
   ULong TakeBits(int n);
@@ -81,20 +105,25 @@ struct SpeechContext {
 };
 
 // A context for a message or a bare script. A text list makes it text only, as does voice 31.
+// The context is the caller's own: the radio's utterance in progress is a separate one
+// (RadioChatter::MakeCurrent), so validation and text building never touch it.
 SpeechContext MakeSpeechContext(item* caller, item* target, item* callee, UWord randomWord,
                                 const RadioExtra& extra, SLong voice, PhraseList* textList,
                                 SLong volume, SLong close);
 
 // Speaking a ready phrase list without a message (the campaign map's intelligence messages).
-// Until the radio speaks, each list is recorded and the speech counts as finished at once.
 namespace radio_speech {
+// Speaks the list at once (no items, volume 127); the channel, or null for a text-only
+// context or when another utterance is in progress.
+ChannelRecord* SpeakPhraseList(const PhraseList& list, SLong voice);
+// True once the speech in progress has finished (it is then freed), and when there is none; a
+// silent one loses 100 of its display time a call.
+bool FinishSpeech();
+// The lists handed to SpeakPhraseList, in order (the campaign map's tests read them).
 struct SpokenList {
   PhraseList list;
   SLong voice = 0;
 };
-void SpeakPhraseList(const PhraseList& list, SLong voice);
 const std::vector<SpokenList>& Spoken();
-// True once the speech in progress has finished, and when there is none.
-bool FinishSpeech();
 void ResetForTests();
 }  // namespace radio_speech

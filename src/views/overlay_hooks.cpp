@@ -1,5 +1,6 @@
 #include "views/overlay_hooks.h"
 
+#include "input/head_tracker.h"
 #include "views/overlay.h"
 #include "world/views_hooks.h"
 
@@ -23,6 +24,8 @@ void Install() {
   hooks.drawWaitingBox = &OverLay::DrawWaitingBox;
   hooks.showWeaponSelection = &OverLay::ShowWeaponSelection;
   SetViewsHooks(hooks);
+  // The head tracker's lost and regained messages.
+  SetHeadTrackerHooks({[](SLong kind, SLong value) { OverLay::ShowStatusMessage(kind, value); }});
 }
 
 }  // namespace overlay_hooks

@@ -16,6 +16,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/view_point.h"
+#include "input/head_tracker.h"
 #include "sim/host/view_3d.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
@@ -66,9 +67,9 @@ bool Preference(ULong bit) {
   return (GetCampaignHooks().gameSettings().options & bit) != 0;
 }
 
-// No head tracker is read yet: the tracker branches stay closed.
+// The head tracker turns the head while it tracks and the player has it on.
 bool HeadTrackerActive() {
-  return false;
+  return head_tracker::Active();
 }
 bool HeadTrackerPadlockOverride() {
   return false;
@@ -299,7 +300,8 @@ UWord ViewPoint::SmoothAngle(SWord difference, UWord angle) const {
                                                  : static_cast<SLong>(frameMilliseconds);
   SLong step = std::min(static_cast<SLong>(frameMilliseconds), average) * 32;
   const SLong size = std::abs(static_cast<SLong>(difference));
-  const SLong near = std::max<SLong>(1, mouseDelay) * 4096;
+  // The window comes from "ExternalView.cfg": any positive size, so no integer product.
+  const double near = std::max<double>(1.0, static_cast<double>(mouseDelay)) * 4096.0;
   if (target == nullptr && size < near) {
     step = static_cast<SLong>(std::lround(static_cast<double>(step) * size / near));
   }
@@ -365,12 +367,6 @@ void ViewPoint::CockpitHeadView() {
   cameraRoll = cam::Neg(static_cast<UWord>(lookR + rec.roll));
 }
 
-void ViewPoint::Wobble() {
-  // The wobble shakes the camera by the three wobble generators' values scaled by the wobble
-  // amplitude; the generators come with the view keys and give nothing until then, so the
-  // camera is left as placed.
-}
-
 void ViewPoint::TargetBearing(UWord& bearing, UWord& elevation) const {
   bearing = elevation = 0;
   if (trackedItem == nullptr || target == nullptr) return;
@@ -419,6 +415,7 @@ void ViewPoint::SetupCockpit() {
     SetupNoCockpit();
     return;
   }
+  HandBackAutopilot();
   current = &Records().cockpit;
   cameraRoutine = &ViewPoint::CockpitCamera;
   inCockpit = 1;
@@ -459,11 +456,6 @@ void ViewPoint::SetupNearSatellite() {
   inCockpit = 0;
 }
 
-void ViewPoint::SetupFlyBy() {
-  // The fly-by camera comes with the view keys; until then the mode shows the track camera.
-  SetupTrack();
-}
-
 void ViewPoint::SetupChase() {
   current = &Records().chase;
   cameraRoutine = &ViewPoint::ChaseCamera;
@@ -489,6 +481,7 @@ void ViewPoint::SetupChase() {
 
 void ViewPoint::SetupNoCockpit() {
   if (eventLock) return;
+  HandBackAutopilot();
   current = &Records().noCockpit;
   cameraRoutine = &ViewPoint::NoCockpitCamera;
   inCockpit = 0;
@@ -798,11 +791,6 @@ void ViewPoint::AutoExternalPadlock() {
   eyeHeading = goalHeading;
   eyePitch = goalPitch;
   cam::ApplyEyeAngles(*this);
-}
-
-void ViewPoint::FlyByCamera() {
-  // The fly-by camera comes with the view keys; until then the track camera stands in.
-  TrackCamera();
 }
 
 void ViewPoint::RovingCamera() {

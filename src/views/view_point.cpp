@@ -8,9 +8,12 @@
 #include "engine3d/animation_data.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/shape_headers.h"
+#include "input/head_tracker.h"
+#include "input/key_state.h"
 #include "sim/host/host_state.h"
 #include "sim/host/view_3d.h"
 #include "views/in_flight_menus.h"
+#include "views/view_key_reminders.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -102,11 +105,15 @@ ViewPoint::ViewPoint(CLib3D* lib_, View3d* owner_) : owner(owner_), lib(lib_) {
   viewer.shape = 0;
   impactDummy.shape = 513;
   g_current = this;
+  LoadExternalViewConfig();
+  InitialHeadPosition();
+  key_reminders::Prepare();
   // The mouse flies the aircraft, or belongs to the replay panels during playback.
   menus::ViewMouseStart(GetNetHooks().isPlayback());
 }
 
 ViewPoint::~ViewPoint() {
+  key_reminders::Free();
   if (g_current == this) g_current = nullptr;
   // The frame drawer keeps the view of its last frame; it must not draw with a deleted one.
   if (Draw_3d.view == this) Draw_3d.view = nullptr;
@@ -144,6 +151,8 @@ void ViewPoint::ResetViewParameters() {
   maxRange = kMaxRangeReset;
   state.smoothing = 1;
   state.wobble = 50;
+  // Each shake generator starts a new wave.
+  for (WobbleGenerator& g : wobbleGenerators) g.angle = -1;
 }
 
 bool ViewPoint::InstallViewMode(SLong mode) {
@@ -229,7 +238,9 @@ void LookAngles(const Coords3D& from, const Coords3D& to, UWord& heading, UWord&
 void ViewPoint::UpdateView() {
   headDeltaHeading = 0;
   headDeltaPitch = 0;
-  // The view axes read 0 until the input devices feed them; the view keys are not read yet.
+  // The head tracker is read while the flight takes input; the view axes take its pose.
+  if (HeadTracker* tracker = head_tracker::Tracker(); tracker != nullptr && Get3dInputFlag())
+    tracker->Update(frameMilliseconds);
   maxTargetRange = kMaxTargetRange;
   wobbleAmplitude = state.wobble * 655 / 50;
 
@@ -237,6 +248,11 @@ void ViewPoint::UpdateView() {
   if (viewedItem == nullptr) viewedItem = player;
   if (trackedItem == nullptr) trackedItem = viewedItem;
   if (trackedItem == nullptr) return;
+  if (keysDue) {
+    keysDue = false;
+    if (eventKind == 0) ReadViewAxes();
+    ProcessViewKeys();
+  }
 
   if (eventKind == 0) {
     if (Playback() && (inCockpit != 0 || state.mode == VIEWMODE_NO_COCKPIT)) {
@@ -349,6 +365,7 @@ void ViewPoint::GetViewedItemAngles(UWord& heading, UWord& pitch, UWord& roll) c
 
 void ViewPoint::SetFrameTime(ULong milliseconds) {
   frameMilliseconds = milliseconds;
+  keysDue = true;
   if (!View3d::IsPaused(owner)) {
     runningMilliseconds = milliseconds;
     centiseconds = std::max<ULong>(1, milliseconds / 10);
@@ -409,7 +426,11 @@ void ViewPoint::SetCameraAngles(UWord heading, UWord pitch, UWord roll) {
 }
 
 void ViewPoint::MenuViewCommand(SLong n) {
-  // The rotate and zoom buttons (0 to 3) come with the view keys.
+  // The viewer panel's buttons: turn right and left, zoom out and in, reset.
+  if (n == 0) RotateCamera(32);
+  if (n == 1) RotateCamera(16);
+  if (n == 2) ZoomCamera(2);
+  if (n == 3) ZoomCamera(1);
   if (n == 4 || n == 12) {
     ResetCameraRecord();
     Records().track.pitch = 8192;

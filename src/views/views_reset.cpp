@@ -10,6 +10,8 @@
 #include "views/overlay_menus.h"
 #include "views/overlay_state.h"
 #include "views/particle_system.h"
+#include "views/view_key_reminders.h"
+#include "views/view_keys.h"
 
 namespace views {
 
@@ -27,6 +29,8 @@ void ResetForTests() {
   menus::ResetForTests();
   overlay_menus::ResetForTests();
   ParticleManager::ResetForTests();
+  view_keys::ResetForTests();
+  key_reminders::ResetForTests();
 }
 
 }  // namespace views

@@ -25,6 +25,8 @@
 #include "engine3d/maths3d.h"
 #include "engine3d/shape_table.h"
 #include "flight/curve.h"
+#include "input/head_tracker.h"
+#include "platform/headtrack/head_track_client.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/os/install_root.h"
 #include "platform/os/paths.h"
@@ -267,6 +269,44 @@ TEST_F(StartupTest, AfterAFatalErrorThePhraseCacheIsNotFlushed) {
   const std::string log = ReadFile(data_ / "tlx_out.txt");
   EXPECT_TRUE(Contains(log, "Closing down. Fatal Error:"));
   EXPECT_FALSE(Contains(log, "End of InitInstance !"));
+}
+
+// A loopback port free a moment ago.
+uint16_t FreeLoopbackPort() {
+  auto probe = platform::headtrack::UdpClient::Create(0);
+  if (probe->RegisterWindowHandle(nullptr) != platform::headtrack::kOk) return 0;
+  return probe->BoundPort();
+}
+
+TEST_F(StartupTest, TheHeadTrackerListensOnTheSettingsPortWhileTheSettingIsOn) {
+  WriteTree();
+  const uint16_t port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  std::ofstream(data_ / "tlx.txt", std::ios::app)
+      << "TRACKIR=ON\nTRACKIR_UDP_PORT = " << port << "\n";
+  ASSERT_TRUE(app::Startup(Config()).completed);
+  HeadTracker* tracker = head_tracker::Tracker();
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_TRUE(tracker->Active());
+  EXPECT_TRUE(tracker->Enabled());
+  auto other = platform::headtrack::UdpClient::Create(port);
+  EXPECT_EQ(other->RegisterWindowHandle(nullptr), platform::headtrack::kNoDevice);
+  EXPECT_EQ(app::Shutdown(), 0);
+  EXPECT_EQ(head_tracker::Tracker(), nullptr);
+  // The port is given back at exit.
+  EXPECT_EQ(other->RegisterWindowHandle(nullptr), platform::headtrack::kOk);
+}
+
+TEST_F(StartupTest, WithoutTheSettingTheHeadTrackerStaysInactive) {
+  WriteTree();
+  ASSERT_TRUE(app::Startup(Config()).completed);
+  ASSERT_FALSE(TLX_Values.TRACKIR);
+  HeadTracker* tracker = head_tracker::Tracker();
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_FALSE(tracker->Active());
+  EXPECT_FALSE(tracker->Enabled());
+  EXPECT_EQ(app::Shutdown(), 0);
+  EXPECT_EQ(head_tracker::Tracker(), nullptr);
 }
 
 TEST_F(StartupTest, WarningsAreReportedAtExitWithoutFailing) {

@@ -333,7 +333,8 @@ TEST_F(DPlaySession, GuaranteedSendToNobodyGivesUpAfterTheTimeOut) {
   const auto start = Clock::now();
   EXPECT_FALSE(_DPlay.SendToPlayer("x", 1, 0x0BADBEEF));
   const auto took = Clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(300));
+  // The session counts whole milliseconds: the wait may end up to one short of the test's clock.
+  EXPECT_GE(took, std::chrono::milliseconds(299));
   EXPECT_LT(took, std::chrono::milliseconds(3000));
   // Too large for any session: refused without waiting.
   std::vector<UByte> huge(platform::net::kMaxMessage + 1);

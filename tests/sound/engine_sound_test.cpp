@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "input/analogue.h"
+#include "support/force_feedback_stick.h"
 #include "sound/engine_sound.h"
 #include "sound_tick_fixture.h"
 
@@ -314,6 +315,22 @@ TEST_F(SoundTick, GroundLoopsLeaveTheEngineChannels) {
   Tick();
   EXPECT_TRUE(Fake().channels[0].playing);
   EXPECT_EQ(_Sound.Record(0).sample, &_Sound.Slot(0x7388 - SAMPLE_BASE - 1));
+}
+
+TEST_F(SoundTick, TimedSoundLoopsTheGunEffectUntilItsTimeRunsOut) {
+  testsupport::ForceFeedbackStick stick;
+  Open(0, {0x7310});
+  _Sound.PlayLooped(0x7310, &aircraft_, 128, 1, true);
+  sound::StartTimedSound(0x7310, 12);
+  EXPECT_EQ(stick.Runs(0, 1), 1);
+  sound::StopTimedSound();
+  for (int i = 0; i < 50 && sound::TimedSoundActive(); ++i) {
+    EXPECT_TRUE(stick.Playing(0)) << i;
+    Tick();
+  }
+  EXPECT_FALSE(sound::TimedSoundActive());
+  EXPECT_FALSE(stick.Playing(0));
+  EXPECT_EQ(stick.Runs(0, 1), 1);
 }
 
 }  // namespace

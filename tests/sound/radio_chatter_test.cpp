@@ -15,37 +15,43 @@ namespace {
 
 using radiotest::RadioTest;
 
+// A text on screen: a list with nothing to speak shows for 250 cs.
+void ShowSilentText() {
+  ASSERT_EQ(_Radio.SpeakPhraseList(PhraseList{}, 31), nullptr);
+  ASSERT_EQ(_Radio.CurrentState(), RadioChatter::State::kShowing);
+}
+
 TEST_F(RadioTest, ATopMessageHurriesTheSpeechAndCutsItsText) {
-  _Radio.speaking = true;
-  _Radio.displayTime = 500;
+  ShowSilentText();
   _Radio.QueueRadioMessage(ToPlayer(0x1001));
   EXPECT_TRUE(_Radio.hurry.load());
-  EXPECT_EQ(_Radio.displayTime.load(), RadioChatter::kHurriedDisplayTime);
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), RadioChatter::kHurriedDisplayTime);
   EXPECT_EQ(Queue().PendingCount(), 1);
   // A shorter text stays as it is.
+  _Radio.Enter3D(false);
+  ShowSilentText();
+  _Radio.RadioChatterTick(100);
   _Radio.hurry = false;
-  _Radio.displayTime = 150;
   _Radio.QueueRadioMessage(ToPlayer(0x1002));
   EXPECT_TRUE(_Radio.hurry.load());
-  EXPECT_EQ(_Radio.displayTime.load(), 150);
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), 150);
 }
 
 TEST_F(RadioTest, OnlyAQueuedTopMessageHurries) {
-  _Radio.speaking = true;
-  _Radio.displayTime = 500;
+  ShowSilentText();
   _Radio.QueueRadioMessage(ToPlayer(0x2001));
   EXPECT_FALSE(_Radio.hurry.load());
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), 250);
   // A duplicate top message is dropped: nothing to hurry for.
   _Radio.QueueRadioMessage(ToPlayer(0x1002, &enemy_));
   _Radio.hurry = false;
   _Radio.QueueRadioMessage(ToPlayer(0x1002, &enemy_));
   EXPECT_FALSE(_Radio.hurry.load());
   // Not speaking: hurried, no text to cut.
-  _Radio.speaking = false;
-  _Radio.displayTime = 500;
+  _Radio.Enter3D(false);
   _Radio.QueueRadioMessage(ToPlayer(0x1003));
   EXPECT_TRUE(_Radio.hurry.load());
-  EXPECT_EQ(_Radio.displayTime.load(), 500);
+  EXPECT_EQ(_Radio.CurrentState(), RadioChatter::State::kIdle);
 }
 
 TEST_F(RadioTest, NothingToSayOrAPlaybackQueuesNothing) {

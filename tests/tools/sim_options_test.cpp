@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--data", "d", "--seed", "4294967296"}, false, "--seed"},
         ParseCase{{"--data", "d", "--seed", "12x"}, false, "--seed"},
         ParseCase{{"--data", "d", "--seed=0x10"}, false, "--seed"},
+        ParseCase{{"--data", "d", "--audio"}, false, "--audio"},
+        ParseCase{{"--data", "d", "--audio="}, false, "--audio"},
         ParseCase{{"--data", "d", "--view"}, false, "--view"},
         ParseCase{{"--data", "d", "--view", "map"}, false, "--view"},
         ParseCase{{"--data", "d", "--view", "Track"}, false, "--view"},
@@ -82,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--host", "0", "--vanish-after", "3"}, false, "--vanish-after"},
         ParseCase{{"--join", "127.0.0.1:4000", "--vanish-after", "x"}, false, "--vanish-after"},
         ParseCase{{"--host", "0", "--net-timeout", "99"}, false, "--net-timeout"},
-        ParseCase{{"--help"}, true, ""}));
+        ParseCase{{"--data", "d", "--plan", "--campaign"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--plan", "--new-campaign", "1"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--mission", "2", "--plan"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--plan=1"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--plan"}, true, ""}, ParseCase{{"--help"}, true, ""}));
 
 TEST(SimOptionsTest, SessionOptionsNeedNoDataTree) {
   const std::vector<const char*> host = {"--host", "0", "--net-timeout", "2000", "--ticks", "50"};
@@ -129,6 +135,21 @@ TEST(SimOptionsTest, ScreenshotTakesAFileAndATickAndShowsTheChaseView) {
   EXPECT_EQ(o.viewMode, 1);
   EXPECT_TRUE(o.screenshot.empty());
   EXPECT_EQ(o.screenshotAt, -1);
+}
+
+TEST(SimOptionsTest, AudioTakesAFileAndHearsFromTheChaseView) {
+  const std::vector<const char*> args = {"--data", "d", "--audio", "battle.wav"};
+  simtool::SimOptions o;
+  std::string error;
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(args.size()), args.data(), o, error))
+      << error;
+  EXPECT_EQ(o.audio, "battle.wav");
+  EXPECT_EQ(o.viewMode, 8);  // chase
+  const std::vector<const char*> named = {"--data", "d", "--audio=b.wav", "--view", "track"};
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(named.size()), named.data(), o, error))
+      << error;
+  EXPECT_EQ(o.audio, "b.wav");
+  EXPECT_EQ(o.viewMode, 3);
 }
 
 TEST(SimOptionsTest, ViewNamesTheModeOfThePlayersCamera) {

@@ -21,6 +21,7 @@
 #include "views/menu_engine.h"
 #include "views/overlay_frame.h"
 #include "world/net_hooks.h"
+#include "world/item_air_struc.h"
 #include "world/persons2.h"
 #include "world/sound_hooks.h"
 #include "world/views_hooks.h"

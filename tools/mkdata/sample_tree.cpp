@@ -18,6 +18,7 @@
 #include "render/image_files.h"
 #include "sample_campaign.h"
 #include "sample_cockpit.h"
+#include "sample_feedback.h"
 #include "sample_character.h"
 #include "sample_effects.h"
 #include "sample_weather_layers.h"
@@ -38,6 +39,7 @@
 #include "sample_weather.h"
 #include "sample_particles.h"
 #include "sample_radio.h"
+#include "sample_speech.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
@@ -147,7 +149,8 @@ bool WriteDirectoryTables(TreeWriter& w) {
       TextureRootsLines() + LandTextureRootsLines() + ShapeRootsLines() +
       MakeRootsLine(kSoundDir, 0, kSoundFolder) +
       MakeRootsLine(kSoundHighDir, 0, kSoundHighFolder) +
-      MakeRootsLine(kRadioDir, 0, kRadioFolder) + MakeRootsLine(kMusicDir, 0, kMusicFolder);
+      MakeRootsLine(kRadioDir, 0, kRadioFolder) + MakeRootsLine(kMusicDir, 0, kMusicFolder) +
+      SpeechRootsLines();
   return w.Text(kKindRoots, FIL_ROOTS_DIR, "ROOTS.DIR", roots) &&
          w.Bytes(kKindDirList, filenum::Make(0, 0), "DIR.DIR",
                  MakeBinaryDirList({"DIR.DIR", "ROOTS.DIR"})) &&
@@ -165,6 +168,17 @@ bool WriteDirectoryTables(TreeWriter& w) {
 bool WriteRadio(TreeWriter& w) {
   for (const SampleRadioFile& f : SampleRadioFiles()) {
     if (!w.Bytes(f.kind, f.file, f.path, f.bytes)) return false;
+  }
+  return true;
+}
+
+// The speech banks of every voice and their directory lists.
+bool WriteSpeech(TreeWriter& w) {
+  for (const SampleSpeechFile& f : SampleSpeechFiles()) {
+    if (!w.Bytes(filenum::IndexOf(f.file) == 0 ? kKindDirList : kKindSound, f.file, f.path,
+                 f.bytes)) {
+      return false;
+    }
   }
   return true;
 }
@@ -515,6 +529,13 @@ bool WriteKeyMaps(TreeWriter& w) {
          w.Text(kKindInputConfig, FIL_NULL, kInputConfigFile, SampleInputConfigBytes());
 }
 
+bool WriteFeedback(TreeWriter& w) {
+  for (const SampleFeedbackFile& f : SampleFeedbackFiles()) {
+    if (!w.Text(kKindFeedback, FIL_NULL, f.path, f.text)) return false;
+  }
+  return true;
+}
+
 bool WriteManifest(TreeWriter& w) {
   return w.Text(kKindManifest, FIL_NULL, kManifestName, ManifestText(w.Result().written));
 }
@@ -578,14 +599,15 @@ TreeResult WriteSampleTree(const std::string& folder) {
   }
   platform::os::ForgetFolderCache();
   TreeWriter w(root);
-  const bool ok =
-      WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) && WriteVehicleTypeFiles(w) &&
-      WriteTextures(w) && WriteTextureFolders(w) && WriteLandTextures(w) && WriteLandscape(w) &&
-      WriteShapes(w) && WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
-      WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) && WriteMusic(w) &&
-      WriteWeatherLayers(w) && WriteParticles(w) && WriteCockpits(w) && WriteKeyMaps(w) &&
-      w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
-      WriteManifest(w);
+  const bool ok = WriteDirectoryTables(w) && WriteGrids(w) && WriteSettings(w) &&
+                  WriteVehicleTypeFiles(w) && WriteTextures(w) && WriteTextureFolders(w) &&
+                  WriteLandTextures(w) && WriteLandscape(w) && WriteShapes(w) &&
+                  WriteLoadingPicture(w) && WriteMissions(w) && WriteObjectAdds(w) &&
+                  WriteEffects(w) && WriteWeather(w) && WriteSounds(w) && WriteRadio(w) &&
+                  WriteSpeech(w) && WriteMusic(w) && WriteWeatherLayers(w) && WriteParticles(w) &&
+                  WriteCockpits(w) && WriteKeyMaps(w) &&
+                  w.Text(kKindCharacter, FIL_NULL, kSampleCharacterPath, SampleCharacterText()) &&
+                  WriteFeedback(w) && WriteManifest(w);
   w.Result().ok = ok;
   return w.Result();
 }

@@ -95,6 +95,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.realtime = true;
     } else if (name == "--campaign" && value == nullptr) {
       out.campaign = true;
+    } else if (name == "--plan" && value == nullptr) {
+      out.plan = true;
     } else if (name == "--new-campaign") {
       long n = 0;
       if (!ParseNumber(takeValue(), 0, 4, n)) {
@@ -129,6 +131,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.screenshot = v;
+    } else if (name == "--audio") {
+      const char* v = takeValue();
+      if (v == nullptr || *v == '\0') {
+        error = "--audio needs a file";
+        return false;
+      }
+      out.audio = v;
     } else if (name == "--at") {
       long n = 0;
       if (!ParseNumber(takeValue(), 0, 100000000, n)) {
@@ -220,9 +229,17 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     return false;
   }
   // The picture shows the player's aircraft from behind unless the view is named.
-  if (!out.screenshot.empty() && !out.viewGiven) out.viewMode = kChaseView;
+  if ((!out.screenshot.empty() || !out.audio.empty()) && !out.viewGiven) {
+    out.viewMode = kChaseView;
+  }
   if (out.newCampaign >= 0 && (out.campaign || missionGiven)) {
     error = "--new-campaign starts a campaign: drop --campaign and --mission";
+    return false;
+  }
+  if (out.plan && (out.campaign || missionGiven || out.newCampaign >= 0)) {
+    error =
+        "--plan plans on a new campaign of its own: drop --campaign, --mission and "
+        "--new-campaign";
     return false;
   }
   if (out.campaign && missionGiven) {
@@ -234,17 +251,21 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign | --new-campaign N] [--ticks N]\n"
+         " --data DIR [--mission N | --campaign | --new-campaign N | --plan] [--ticks N]\n"
          "       [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
-         "       [--screenshot FILE --at TICK]\n"
+         "       [--screenshot FILE --at TICK] [--audio FILE.wav]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
          "                    then read the packages back with the flight's results\n"
          "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
          "                    print its first morning: date, sun, weather and strengths\n"
+         "  --plan            on new campaign 1, make a Level Bomb raid with Attached and "
+         "Detached\n"
+         "                    escorts and an RAF patrol, print their squads, formation words,\n"
+         "                    raids and routes, and write, read and write again Package.dat\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
          "  --events          print one line per world event (and each cut of the player's view\n"
@@ -262,6 +283,11 @@ std::string SimUsage(const char* program) {
          "  --screenshot FILE draw the frame after move cycle TICK of --at TICK (0: before the\n"
          "                    first) on a headless 640 x 480 device, in the view's mode (chase\n"
          "                    unless --view names one), and write it to FILE as a PNG\n"
+         "  --audio FILE.wav  hear the battle from the view (chase unless --view names one): 40 "
+         "ms\n"
+         "                    of 44100 Hz 16-bit stereo after each move cycle, written to FILE;\n"
+         "                    with --events each utterance the radio starts is told:\n"
+         "                    radio said TICK script S voice V length BYTES\n"
          "  --seed N          start the shared random generator from a state made from N (0 to\n"
          "                    4294967295): the same N gives the same run; without it the run\n"
          "                    starts from the generator's built-in state, the same every time\n"

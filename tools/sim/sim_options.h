@@ -1,10 +1,11 @@
 #pragma once
 // The command line of the headless battle runner:
-//   zarvenhold-sim --data DIR [--mission N | --campaign | --new-campaign N] [--ticks N]
+//   zarvenhold-sim --data DIR [--mission N | --campaign | --new-campaign N | --plan]
+//                  [--ticks N]
 //   [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
-//                  [--screenshot FILE --at TICK]
+//                  [--screenshot FILE --at TICK] [--audio FILE.wav]
 //   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
 //                  [--ticks N]
 
@@ -36,6 +37,8 @@ struct SimOptions {
   bool campaign = false;   // the sample campaign's packages instead of a quick mission
   // A new campaign from start template 0..4: its first morning printed, no flight (-1: none).
   int newCampaign = -1;
+  // Packages planned on a new campaign, printed and their file written and read back.
+  bool plan = false;
   bool byHand = false;     // the player's aircraft flown by hand (stick centred) by its model
   bool realistic = false;  // the "Flight Model" option "Realistic" instead of "Novice"
   bool help = false;
@@ -47,6 +50,9 @@ struct SimOptions {
   // written there as a PNG.
   std::string screenshot;
   long screenshotAt = -1;
+  // With a file: the battle heard from the view, 40 ms of 44100 Hz 16-bit stereo after each
+  // move cycle, written as a WAVE file.
+  std::string audio;
   std::vector<DownRequest> downs;  // in the order given
   // A multiplayer session instead of a battle (no data tree needed): hosted on this port (0: a
   // free one; -1: none), or joined at joinAddress:joinPort; the joiner quits without leaving

@@ -15,6 +15,7 @@
 #include "campaign/battle_globals.h"
 #include "campaign/battlefield_writer.h"
 #include "campaign/campaign.h"
+#include "campaign/damage_repair.h"
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
@@ -59,11 +60,13 @@
 #include "views/views_hooks_install.h"
 #include "world/vehicle_types.h"
 #include "world/views_hooks.h"
+#include "audio_capture.h"
 #include "combat_lines.h"
 #include "fight_summary.h"
 #include "run_seed.h"
 #include "screenshot.h"
 #include "new_campaign.h"
+#include "plan_run.h"
 #include "sample_campaign.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -225,6 +228,18 @@ void InstallCampaignModeHooks() {
 std::string PackageFilePath() {
   return File_Man.namenumberedfile(
       File_Man.fakefile(filenum::Make(mkdata::kSaveDir, 0), "Package.dat"));
+}
+
+// The ground damage the flight left, as the campaign keeps it: one line per target, its damaged
+// items and elements and its measured damage.
+void PrintWorldDamage(std::FILE* out, const char* when) {
+  const std::vector<TargetDamageSummary> targets = SummariseTargets(World_Damage);
+  if (targets.empty()) std::fprintf(out, "%s: none\n", when);
+  for (const TargetDamageSummary& t : targets) {
+    std::fprintf(out, "%s: target %04x items %d elements %d total %d\n", when,
+                 static_cast<unsigned>(t.target), static_cast<int>(t.items),
+                 static_cast<int>(t.elements), static_cast<int>(t.total));
+  }
 }
 
 // One line per package in use and per squad: its state, aircraft and fuel, and where its air
@@ -520,6 +535,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // launches depend on which effects the particle system shows instead.
   ParticleManager::InitParticleSystem(platform::os::ResolveDataPath("particlesystem.ini"));
   ParticleManager::SetDensityFromSetting(TLX_Values.PARTICLE_DENSITY);
+  if (options.plan) {
+    const bool planned = RunPlan(out, err);
+    if (!planned) PrintCollected(err);
+    return planned ? 0 : 1;
+  }
   if (options.newCampaign >= 0) {
     const bool started = RunNewCampaign(options.newCampaign, out, err);
     if (!started) PrintCollected(err);
@@ -572,6 +592,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     }
     lib = device.TakeLib();
   }
+  // Heard: the output is the loopback device from the start, the front end's as much as 3D's.
+  if (!options.audio.empty()) AudioCapture::UseLoopback();
   // The master releases the library when it is destroyed.
   Master_3d.Create(Mast3dParts{&timer, lib != nullptr ? lib : new NullLib3D, nullptr});
   auto* instance = new Inst3d();
@@ -602,6 +624,15 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   if (viewPoint != nullptr && options.viewMode != VIEWMODE_COCKPIT) {
     viewPoint->SetViewState(VIEWTARG_NONE, options.viewMode, 0, 50, 1);
   }
+  AudioCapture audio;
+  bool audioFailed = false;
+  if (!options.audio.empty()) {
+    std::string problem;
+    if (!audio.Open(options.audio, instance, viewPoint, problem)) {
+      std::fprintf(err, "zarvenhold-sim: --audio %s: %s\n", options.audio.c_str(), problem.c_str());
+      audioFailed = true;
+    }
+  }
   FightSummary summary;
   KnowAllAircraft(summary);
   g_summary = &summary;
@@ -623,7 +654,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
 
   auto next = std::chrono::steady_clock::now();
   bool downsFailed = false;
-  for (g_tick = 1; g_tick <= options.ticks; ++g_tick) {
+  for (g_tick = 1; g_tick <= options.ticks && !audioFailed; ++g_tick) {
     if (options.realtime) {
       next += std::chrono::milliseconds(Mast3d::kTimerPeriodMs);
       std::this_thread::sleep_until(next);
@@ -633,6 +664,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       break;
     }
     const auto began = std::chrono::steady_clock::now();
+    if (!options.audio.empty()) audio.BeforeTick();
     Master_3d.TimerTick();
     // Nothing draws here: the killed transients are freed once per tick, after the move.
     Transient_Manager.FlushDeadTransients();
@@ -643,6 +675,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
       viewPoint->UpdateView();
     }
     if (!options.screenshot.empty() && g_tick == options.screenshotAt) shoot();
+    if (!options.audio.empty() && !audio.AfterTick(g_tick, options.events ? out : nullptr)) {
+      std::fprintf(err, "zarvenhold-sim: --audio %s: the sound file could not be written\n",
+                   options.audio.c_str());
+      audioFailed = true;
+    }
     if (options.tickSeconds != nullptr) {
       options.tickSeconds->push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
@@ -664,11 +701,26 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   SetRadioHooks(radioBefore);
   g_out = nullptr;
   g_summary = nullptr;
+  {
+    std::string problem;
+    if (!audio.Close(problem)) {
+      std::fprintf(err, "zarvenhold-sim: --audio %s: %s\n", options.audio.c_str(), problem.c_str());
+      audioFailed = true;
+    }
+  }
   if (Transient_Manager.GetViewPoint() == viewPoint) Transient_Manager.SetViewPoint(nullptr);
   views.destroyViewPoint(viewPoint);
   views_hooks::SetCutNotes(false);
   // Closing the 3D world hands its results to the campaign, which reads its packages again.
   delete instance;
+  // A quick mission's damage goes nowhere after the run: it is shown, and shown again after the
+  // repair of a period end.
+  if (!options.campaign && !downsFailed) {
+    PrintWorldDamage(out, "world damage");
+    World_Damage.Repair(1, 0);
+    PrintWorldDamage(out, "world damage repaired");
+    std::fflush(out);
+  }
   if (options.campaign && !downsFailed) {
     LoadPackages(true, nullptr);
     PrintPackages(out, "packages after the flight");
@@ -684,7 +736,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   // And what the flight and the shut-down reported.
   PrintCollected(err);
   if (downsFailed) return kUsageExit;
-  if (shotFailed) return 1;
+  if (shotFailed || audioFailed) return 1;
   return loadFailed ? 1 : 0;
 }
 

@@ -85,6 +85,8 @@ class Device {
   int HatCount() const { return hatCount_; }
   bool HasAxis(int axis) const;
   bool HasForceFeedback() const { return forceFeedback_; }
+  // The controller's SDL_Joystick (null for keyboard and mouse), for the haptic layer.
+  void* NativeJoystick() const { return joystick_; }
 
   // Events kept between reads: 1 to kMaxBufferSize (0 buffers none).
   void SetBufferSize(int size);

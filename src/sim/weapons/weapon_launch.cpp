@@ -5,6 +5,7 @@
 
 #include "core/math_lib.h"
 #include "core/tlx_values.h"
+#include "input/analogue.h"
 #include "sim/common/anim_block.h"
 #include "sim/transients/effect_launcher_steps.h"
 #include "sim/player/manual_pilot.h"
@@ -154,6 +155,11 @@ TransientItem* LaunchBomb(AirStruc& aircraft, ShapeNum shape, const Coords3D& po
     bomb->delay = 0;
   }
   Transient_Manager.AddTransientToWorld(bomb, &world);
+  // The player's stick kicks once as the store leaves.
+  if (&aircraft == Persons2::PlayerSeenAC && pInput != nullptr && pInput->ForceFeedbackOn() &&
+      pInput->Strength(0) != 0) {
+    pInput->PlayEffectOnce(2);
+  }
   return bomb;
 }
 

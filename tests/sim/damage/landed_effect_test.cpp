@@ -21,6 +21,7 @@
 #include "sim/transients/effect_launchers_data.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/movement/movecode.h"
+#include "support/force_feedback_stick.h"
 #include "support/temp_folder.h"
 #include "world/campaign_hooks.h"
 #include "world/flight_hooks.h"
@@ -588,6 +589,18 @@ TEST_F(LandedEffectTest, PlayersTouchDownIsReportedAndFeltThroughTheStick) {
   LandedEffect(*b, 7, false);
   EXPECT_TRUE(T().packet.empty());
   EXPECT_EQ(pInput->EffectDirection(5), 27000);
+}
+
+TEST_F(LandedEffectTest, ATouchDownTurnsTheStickEffectAndLoopsIt) {
+  testsupport::ForceFeedbackStick stick;
+  T().surface = kRunway;
+  auto a = Aircraft(false, kSlow);
+  Persons2::PlayerSeenAC = a.get();
+  LandedEffect(*a, 5);
+  EXPECT_EQ(stick.record.effects[5].direction, 18000);
+  EXPECT_EQ(stick.Runs(5, 1), 1);
+  EXPECT_TRUE(stick.Playing(5));
+  Persons2::PlayerSeenAC = nullptr;
 }
 
 // ---- Groups, kind 1 and the busy flag ----

@@ -12,6 +12,8 @@
 #include "core/tlx_values.h"
 #include "input/key_state.h"
 #include "sim/support/launch_test_support.h"
+#include "support/force_feedback_stick.h"
+#include "world/persons2.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/transient_manager.h"
@@ -651,6 +653,32 @@ TEST_F(WeaponRelease, ADropTankLeavesItsStation) {
   EXPECT_EQ(Rounds(MOBILE_FUELDROP).size(), 1u);
   ASSERT_FALSE(Samples().empty());
   EXPECT_EQ(Samples()[0].sample, SAMPLE_DROP_TANK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeaponRelease, ThePlayersBombReleaseKicksTheStickOnce) {
+  testsupport::ForceFeedbackStick stick;
+  ASSERT_EQ(stick.Input().EffectCount(), 7);
+  Manual_Pilot.ControlledAC2 = &aircraft();
+  Persons2::PlayerSeenAC = &aircraft();
+  aircraft().weap.selected = LT_BULLET;
+  SetRecord(1, LT_BOMB, 4);
+  Key_Tests.SetKeyState(KeyBit(DROPBOMB), true, true);
+  PlayerWeapons(aircraft(), scene.world);
+  EXPECT_EQ(stick.Runs(2, 0), 1);
+  EXPECT_EQ(stick.Runs(2, 1), 0);
+
+  // Strength 0 off: no weapon effect.
+  stick.Input().SetStrength(0, 0);
+  stick.Input().StopEffect(2);
+  Key_Tests.SetKeyState(KeyBit(DROPBOMB), true, true);
+  PlayerWeapons(aircraft(), scene.world);
+  EXPECT_EQ(Rounds(MOBILE_BOMB1STFRAME).size(), 4u);
+  EXPECT_EQ(stick.Runs(2, 0), 1);
+  Persons2::PlayerSeenAC = nullptr;
 }
 
 }  // namespace
