@@ -754,30 +754,30 @@ void AddKilled(item* victim, item* attacker) {
     else
       ++Battle_State.otherSideLosses;
   }
-  SLong kind = -1;
-  if (attacker != nullptr) {
-    if (SideOf(attacker) != SideOf(victim) || gameType == 0) {
-      const SLong as = PlayerSlotOf(attacker);
-      if (as >= 0) {
-        ++H2H_Player[static_cast<size_t>(as)].score[0];
-        if (gameType != 0) {
-          if (SideOf(attacker) == ownSide)
-            ++Battle_State.ownSideKills;
-          else
-            ++Battle_State.otherSideKills;
-        }
-        kind = vs >= 0 ? 1 : (SideOf(attacker) == SideOf(victim) ? 2 : 3);
-      } else if (vs >= 0) {
-        kind = 0;
-      }
+  if (attacker != nullptr && (SideOf(attacker) != SideOf(victim) || gameType == 0)) {
+    const SLong as = PlayerSlotOf(attacker);
+    if (as >= 0) ++H2H_Player[static_cast<size_t>(as)].score[0];
+    // The sides' tallies count every kill, as the losses above count every loss.
+    if (gameType != 0) {
+      if (SideOf(attacker) == ownSide)
+        ++Battle_State.ownSideKills;
+      else
+        ++Battle_State.otherSideKills;
     }
-  } else if (vs >= 0) {
-    kind = 0;
   }
+  // A kill within one side is announced too, though nobody scores it.
+  const SLong kind = events::KillMessageKind(victim, attacker);
   if (kind >= 0) ScoreMessage(victim, attacker, kind);
 }
 
 namespace events {
+
+SLong KillMessageKind(const item* victim, const item* attacker) {
+  const bool playerVictim = PlayerSlotOf(victim) >= 0;
+  if (attacker == nullptr || PlayerSlotOf(attacker) < 0) return playerVictim ? 0 : -1;
+  if (playerVictim) return 1;
+  return SideOf(attacker) == SideOf(victim) ? 2 : 3;
+}
 
 bool BuildScoreMessage(item* victim, item* attacker, SLong kind, SLong message, RadioMessage& out) {
   const SLong own = _DPlay.mySlot;

@@ -73,6 +73,8 @@ void EncodeControls(SLong p1, SLong p2, SLong p3, UByte* out);
 void DecodeControls(const UByte* in, SLong& p1, SLong& p2, SLong& p3);
 // The score line ScoreMessage queues; false when none is due (not in battle, victim no aircraft).
 bool BuildScoreMessage(item* victim, item* attacker, SLong kind, SLong message, RadioMessage& out);
+// The kind of score line a kill calls for; -1 when none (an AI kills an AI aircraft).
+SLong KillMessageKind(const item* victim, const item* attacker);
 
 }  // namespace events
 

@@ -252,6 +252,36 @@ TEST_F(Events, KillingAPlayerCancelsHisKillRecordsAndTheHitsOnHim) {
   EXPECT_EQ(H2H_Player[1].score[1], 1);
 }
 
+TEST_F(Events, KillLinesNameTheKindAlsoWithinOneSide) {
+  struct Case {
+    int victim;
+    int attacker;  // -1 none
+    SLong attackerSide;
+    SLong kind;
+  };
+  // Aircraft 0 and 1 are players, 2 is the AI's on side 2.
+  const Case cases[] = {
+      {1, 0, 1, 1},  {2, 0, 1, 3},   {2, 0, 2, 2},  {1, 2, 1, 0},
+      {1, -1, 1, 0}, {2, -1, 1, -1}, {2, 2, 1, -1},
+  };
+  for (const Case& c : cases) {
+    H2H_Player[0].side = c.attackerSide;
+    const item* attacker = c.attacker >= 0 ? &aircraft[c.attacker] : nullptr;
+    EXPECT_EQ(events::KillMessageKind(&aircraft[c.victim], attacker), c.kind)
+        << "victim " << c.victim << " attacker " << c.attacker << " side " << c.attackerSide;
+  }
+}
+
+TEST_F(Events, TheSidesTallyKillsByTheAI) {
+  _DPlay.GameType = 1;
+  Persons2::PlayerSeenAC = &aircraft[0];
+  AddKilled(&aircraft[1], &aircraft[2]);
+  EXPECT_EQ(Battle_State.ownSideLosses, 1);
+  EXPECT_EQ(Battle_State.otherSideKills, 1);
+  EXPECT_EQ(Battle_State.ownSideKills, 0);
+  _DPlay.GameType = 0;
+}
+
 TEST_F(Events, TheOwnKillDropsItsPendingEventsButKeepsThePutBack) {
   QueueSpecialEvent(1, 2);
   QueueDecisionEvent(0x101, 1, 1);
