@@ -9,14 +9,17 @@
 #include "net/dplay.h"
 #include "net/players.h"
 #include "sound/radio_chatter.h"
+#include "sim/damage/loss_hooks.h"
 #include "sim/transients/transient_item.h"
 #include "sound/radio_message.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
+#include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
+#include "world/world_sectors.h"
 
 BattleState Battle_State;
 std::mutex Event_Queue_Lock;
@@ -32,6 +35,8 @@ constexpr UByte kOutOfPlayMovecode = 9;
 constexpr ULong kRespawnDelayMs = 5000;
 constexpr ULong kReleaseDelayMs = 5000;
 constexpr SLong kControlStep = 2048;
+// The flight model's loss kind of a crew that bailed out.
+constexpr SLong kLossBailedOut = 1;
 
 EventRecordObserver g_eventObserver = nullptr;
 
@@ -688,7 +693,9 @@ SLong ProcessSpecialPacket(const UByte* rec, SLong left, AirStruc* ac, SLong slo
       break;
     }
     case EXTRA_BAIL_OUT:
-      if (ac != nullptr) GetEngine3dHooks().bailOut(ac);
+      if (ac == nullptr) break;
+      if (ac->fly.pModel != nullptr) ac->fly.pModel->typeofloss = kLossBailedOut;
+      if (World* world = CurrentWorld()) GetLossHooks().bailOut(*ac, *world);
       break;
     case EXTRA_SHAPE: {
       item* it = ItemOfUID(static_cast<UWord>(rec[1] | ((rec[2] & 0x3f) << 8)));
@@ -717,7 +724,7 @@ SLong ProcessSpecialPacket(const UByte* rec, SLong left, AirStruc* ac, SLong slo
       if (Playback() && ac != nullptr) GetEngine3dHooks().setThrottle(ac, rec[1]);
       break;
     case EXTRA_IMPACT:
-      if (ac != nullptr) GetEngine3dHooks().playImpactSound(ac);
+      if (ac != nullptr) GetEngine3dHooks().playItemImpactSound(ac);
       break;
     default:
       break;

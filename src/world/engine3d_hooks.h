@@ -388,12 +388,8 @@ struct Engine3dHooks {
   // SetDeviceLevel: the flight model's device (0-31) at the level, its step run.
   void (*setDeviceLevel)(AirStruc* aircraft, SLong device, SLong level) = [](AirStruc*, SLong,
                                                                              SLong) {};
-  // BailOut: the aircraft's flight model marked bailed out and the pilot leaves it.
-  void (*bailOut)(AirStruc* aircraft) = [](AirStruc*) {};
   // The replay's throttle byte for the player's aircraft.
   void (*setThrottle)(AirStruc* aircraft, SLong throttle) = [](AirStruc*, SLong) {};
-  // PlayItemImpactSound.
-  void (*playImpactSound)(AirStruc* aircraft) = [](AirStruc*) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

@@ -329,6 +329,7 @@ class Carried : public Events {
     };
     e3d.fireLauncher = [](AirStruc*, SLong launcher) { seen_->shots.push_back(100 + launcher); };
     e3d.fireLauncherGroups = [](AirStruc*) { seen_->shots.push_back(999); };
+    e3d.playItemImpactSound = [](AirStruc*) { seen_->shots.push_back(216); };
     SetEngine3dHooks(e3d);
   }
   void TearDown() override {
@@ -377,6 +378,11 @@ TEST_F(Carried, RepeatedFireBitFiresTheGroupsExceptInAIPositionPackets) {
   p.IDCode = EXTRA_AI_POSITION_1;
   ProcessExtraPacket(p, &aircraft[1], 1);
   EXPECT_TRUE(shots.empty());
+}
+
+TEST_F(Carried, ImpactRecordPlaysTheAircraftsImpactSound) {
+  ProcessExtraPacket(FromArea({EXTRA_IMPACT, EXTRA_END, 0, 0, 0, 0}), &aircraft[1], 1);
+  EXPECT_EQ(shots, (std::vector<SLong>{216}));
 }
 
 TEST_F(Carried, RecordsLongerThanTheAreaEndIt) {
