@@ -291,8 +291,14 @@ TEST_F(ThreeSessions, SlightLossAllFramesCarriedOutAlikeEverywhere) {
   ExpectInStep();
 }
 
-// At a tenth lost the resends cannot keep up: a machine falls a buffer behind and would ask for a
-// resynchronisation. Every frame carried out until then must agree.
+// At a tenth lost the resends cannot keep up, and a machine falls a buffer behind and would ask for
+// a resynchronisation. In numbers: about 29 % of the aggregated packets still lack an ack at age 64
+// (1 - (0.9 x 0.99)^3), and each of them takes both its resends, since an ack comes back about 4
+// ticks after a resend while the resend walk runs every 2: 0.58 resends a tick asked of a walk that
+// gives 0.5. With a resend always waiting the catch-up seldom runs, so the players' own resends
+// pile up in the aggregator's queues and delay everything further. And even unhurried, a packet
+// lost three times to one player (0.1^3) is a hole nobody sends again: about 6 in 2,000 frames of
+// three players. Every frame carried out until then must agree.
 TEST_F(ThreeSessions, HeavyLossTheFramesCarriedOutAgree) {
   const size_t frames = Play(0.10, 2000);
   EXPECT_GT(link.dropped, 0u);
