@@ -21,6 +21,7 @@
 #include "world/info_records.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
+#include "campaign_expr_test_base.h"
 
 namespace campaigntest {
 
@@ -43,13 +44,10 @@ inline Squadron& FreeUnit(SLong unit, SLong km, int aircraft) {
   return s;
 }
 
-class PackageBuildBase : public ExprTestBase {
+class PackageBuildBase : public CampaignExprTestBase {
  protected:
   void SetUp() override {
-    ExprTestBase::SetUp();
-    ItemDeleterHooks hooks = GetItemDeleterHooks();
-    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
-    SetItemDeleterHooks(hooks);
+    CampaignExprTestBase::SetUp();
     Vehicle_Manager.BuildDefaultVehicleTypes(types_.path());
     mkdata::FillSampleTables(Node_Data);
     for (ItemInfoRecord& r : Node_Data.items) {

@@ -18,6 +18,7 @@
 #include "world/unique_id.h"
 
 #include "package_battlefield.h"
+#include "campaign_expr_test_base.h"
 
 namespace pstatus_test {
 
@@ -211,13 +212,10 @@ TEST_F(MissionStartTest, WithoutRaidsEitherSideGetsNoCover) {
 // The cover starts 1,000,000 east of the route's start.
 constexpr SLong kCoverX = 1000000;
 
-class MissionStartCoverTest : public ExprTestBase {
+class MissionStartCoverTest : public CampaignExprTestBase {
  protected:
   void SetUp() override {
-    ExprTestBase::SetUp();
-    ItemDeleterHooks hooks = GetItemDeleterHooks();
-    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
-    SetItemDeleterHooks(hooks);
+    CampaignExprTestBase::SetUp();
     PackageStatusServices s = package_status::DefaultServices();
     s.inCover = [](const Coords3D& c) { return c.X >= kCoverX; };
     SetPackageStatusServices(s);

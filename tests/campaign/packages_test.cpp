@@ -25,6 +25,7 @@
 #include "world/vehicle_manager.h"
 
 #include "package_battlefield.h"
+#include "campaign_expr_test_base.h"
 
 namespace {
 
@@ -46,13 +47,10 @@ InfoWaypoint RouteWaypoint(SLong uid, SLong squad) {
   return wp;
 }
 
-class PackagesTest : public ExprTestBase {
+class PackagesTest : public CampaignExprTestBase {
  protected:
   void SetUp() override {
-    ExprTestBase::SetUp();
-    ItemDeleterHooks hooks = GetItemDeleterHooks();
-    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
-    SetItemDeleterHooks(hooks);
+    CampaignExprTestBase::SetUp();
     Node_Data.squadrons.push_back(Squadron{.number = kRafUnit, .aircraftType = 0});
     Node_Data.squadrons.push_back(Squadron{.number = kRafUnit2, .aircraftType = 2});
     Node_Data.squadrons.push_back(Squadron{.number = kGruppe, .aircraftType = 11});

@@ -30,6 +30,7 @@
 #include "world/info_records.h"
 #include "world/quick_missions.h"
 #include "world/world_sectors.h"
+#include "campaign_expr_test_base.h"
 
 namespace {
 
@@ -60,14 +61,10 @@ std::vector<UByte> BattlefieldBytes(const BfList& top) {
   return out.Bytes();
 }
 
-class Persons4Test : public ExprTestBase {
+class Persons4Test : public CampaignExprTestBase {
  protected:
   void SetUp() override {
-    ExprTestBase::SetUp();
-    // The records go back to the heap through the UID table, as start-up wires it.
-    ItemDeleterHooks hooks = GetItemDeleterHooks();
-    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
-    SetItemDeleterHooks(hooks);
+    CampaignExprTestBase::SetUp();
     SetGlobal(GLOBAL_ROUTE_START, 0);
   }
   void TearDown() override {

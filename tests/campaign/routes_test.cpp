@@ -23,6 +23,7 @@
 #include "world/info_records.h"
 
 #include "package_battlefield.h"
+#include "campaign_expr_test_base.h"
 
 namespace {
 
@@ -41,13 +42,10 @@ struct WpSpec {
   SLong targetGlobal = 0;  // or the item of this global
 };
 
-class RoutesTest : public ExprTestBase {
+class RoutesTest : public CampaignExprTestBase {
  protected:
   void SetUp() override {
-    ExprTestBase::SetUp();
-    ItemDeleterHooks hooks = GetItemDeleterHooks();
-    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
-    SetItemDeleterHooks(hooks);
+    CampaignExprTestBase::SetUp();
     platform::ui::Headless().SetEcho(false);
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "world/unique_id.h"
 
 #include "package_battlefield.h"
+#include "campaign_expr_test_base.h"
 
 namespace sdiary_test {
 
@@ -392,13 +393,10 @@ TEST_F(SquadDiaryTest, AHandleKeepsItsEntryWhileTheArraysGrow) {
 }
 
 // An RAF package whose target is a raid's leader, as the campaign loads and links the raid.
-class SquadDiaryInterceptTest : public ExprTestBase {
+class SquadDiaryInterceptTest : public CampaignExprTestBase {
  protected:
   void SetUp() override {
-    ExprTestBase::SetUp();
-    ItemDeleterHooks hooks = GetItemDeleterHooks();
-    hooks.deleteInfoRecord = &persons4::DeleteInfoRecord;
-    SetItemDeleterHooks(hooks);
+    CampaignExprTestBase::SetUp();
     Campaign::Date = kDate;
     Campaign::CurrentTime = 36000;
   }
