@@ -14,6 +14,7 @@
 #include "campaign/squad_diary.h"
 #include "core/error_reporter.h"
 #include "world/flight_model_record.h"
+#include "diary_squads.h"
 
 namespace dacct_test {
 
@@ -39,15 +40,6 @@ DiaryAircraft DescribeTest(const void* p) {
   return it == Registry().end() ? DiaryAircraft{} : it->second->d;
 }
 
-PackageSquad& AddSquadTo(Package& p, UByte unit, UByte role, SByte target, ULong aircraft) {
-  PackageSquad& e = *p.squads.Add(static_cast<UWord>(0x1200 + p.squads.Count()));
-  e.squadNum = unit;
-  e.role = role;
-  e.target = target;
-  e.aircraft = aircraft | aircraft << 4;
-  return e;
-}
-
 class DiaryAccountingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,12 +50,12 @@ class DiaryAccountingTest : public ::testing::Test {
     Package& raid = Campaign_Packages.pack[1];
     raid.duty = 8;
     raid.targets[0].uid = 0x2101;
-    AddSquadTo(raid, kGruppe, 8, 0, 9);
+    AddDiarySquad(raid, kGruppe, 8, 0, 9);
     SquadDiary::AddPackage(Campaign_Packages, 1);
     lwRef_ = raid.squads.Entry(0).diaryLink;
     Package& f = Campaign_Packages.pack[2];
     f.duty = 1;
-    AddSquadTo(f, kRafUnit, 1, 0, 12);
+    AddDiarySquad(f, kRafUnit, 1, 0, 12);
     SquadDiary::AddPackage(Campaign_Packages, 2);
     rafRef_ = f.squads.Entry(0).diaryLink;
   }

@@ -19,6 +19,7 @@
 
 #include "package_battlefield.h"
 #include "campaign_expr_test_base.h"
+#include "diary_squads.h"
 
 namespace sdiary_test {
 
@@ -26,16 +27,6 @@ constexpr UByte kRafUnit = 64;
 constexpr UByte kGruppe = 160;
 constexpr UByte kGruppe2 = 161;
 constexpr ULong kDate = Campaign::kFirstDay + 3 * 86400u;
-
-// A squad of a package, as the package services add it.
-PackageSquad& AddSquadTo(Package& p, UByte unit, UByte role, SByte target, ULong aircraft) {
-  PackageSquad& e = *p.squads.Add(static_cast<UWord>(0x1200 + p.squads.Count()));
-  e.squadNum = unit;
-  e.role = role;
-  e.target = target;
-  e.aircraft = aircraft | aircraft << 4;
-  return e;
-}
 
 class SquadDiaryTest : public ::testing::Test {
  protected:
@@ -205,10 +196,10 @@ class SquadDiaryPackagesTest : public SquadDiaryTest {
     p.targetTime = 43200;
     p.timeOffset = 60;
     p.dogleg = 0x2500;
-    AddSquadTo(p, kGruppe, 8, 0, 9);
-    AddSquadTo(p, kGruppe, 8, 1, 6);
-    AddSquadTo(p, kGruppe2, 17, -1, 5);
-    AddSquadTo(p, kGruppe2, 33, -3, 4);
+    AddDiarySquad(p, kGruppe, 8, 0, 9);
+    AddDiarySquad(p, kGruppe, 8, 1, 6);
+    AddDiarySquad(p, kGruppe2, 17, -1, 5);
+    AddDiarySquad(p, kGruppe2, 33, -3, 4);
     return p;
   }
 };
@@ -246,8 +237,8 @@ TEST_F(SquadDiaryPackagesTest, ALuftwaffePackageMakesOneDayAndARaidGroupPerKey) 
 TEST_F(SquadDiaryPackagesTest, TwoSquadsOfOneGruppeInARaidGroupShareAnEntry) {
   Package& p = Campaign_Packages.pack[2];
   p.duty = 8;
-  AddSquadTo(p, kGruppe, 8, 0, 9);
-  AddSquadTo(p, kGruppe, 8, 0, 3);
+  AddDiarySquad(p, kGruppe, 8, 0, 9);
+  AddDiarySquad(p, kGruppe, 8, 0, 3);
   SquadDiary::AddPackage(Campaign_Packages, 2);
   ASSERT_EQ(D().lwSquads.last, 0);
   EXPECT_EQ(D().lwSquads.records[0].noaclaunched, 12);
@@ -271,7 +262,7 @@ TEST_F(SquadDiaryPackagesTest,
   Package& f = Campaign_Packages.pack[7];
   f.duty = 1;
   f.targets[0].uid = 0x4000 | 5 << 5 | 0;  // a raid code is no leader: not in the band
-  AddSquadTo(f, kRafUnit, 1, 0, 12).takeOffTime = 41000;
+  AddDiarySquad(f, kRafUnit, 1, 0, 12).takeOffTime = 41000;
   SquadDiary::AddPackage(Campaign_Packages, 7);
   // No leader record links the raid: the intercept is made open for today's first group.
   ASSERT_EQ(D().intercepts.last, 0);
@@ -424,7 +415,7 @@ TEST_F(SquadDiaryInterceptTest, AnInterceptMeetsTheRaidGroupOfTheRaidItsTargetLe
   Package& f = Campaign_Packages.pack[1];
   f.duty = 1;
   f.targets[0].uid = 0x1200;
-  AddSquadTo(f, kRafUnit, 1, 0, 12).takeOffTime = 41000;
+  AddDiarySquad(f, kRafUnit, 1, 0, 12).takeOffTime = 41000;
   SquadDiary::AddPackage(Campaign_Packages, 1);
   const DiaryIntercept* i = SquadDiary::data.intercepts.At(0);
   ASSERT_NE(i, nullptr);
