@@ -1,13 +1,16 @@
 // The first whole headless battle, as zarvenhold-sim runs it: quick mission 1 of the sample
 // tree (take-off, combat, hits, losses and, from tick 9,984, a bail-out) for a number of ticks.
 // Reports the move cycles per second and the slowest and mean move cycle in microseconds, beside
-// the 333 µs budget of a tick's weapons and collisions.
+// the 333 µs budget of a tick's weapons and collisions; and the same battle heard (--audio: the
+// loopback output mixed into a WAVE file after every move cycle) against it unheard.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "sample_tree.h"
@@ -17,31 +20,44 @@
 
 namespace {
 
-void BM_QuickMission1Battle(benchmark::State& state) {
-  testsupport::TempFolder dir("zv_battle_bench");
+// Quick mission 1 on a fresh sample tree, the options set further by `configure` (given the
+// tree's folder); the seconds of every move cycle of the last run, empty when it did not run.
+std::vector<double> RunMission1(
+    benchmark::State& state, const char* folder,
+    const std::function<void(simtool::SimOptions&, const std::string&)>& configure) {
+  testsupport::TempFolder dir(folder);
+  std::vector<double> ticks;
   const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
   if (!tree.ok) {
     state.SkipWithError("the sample tree could not be written");
-    return;
+    return ticks;
   }
   std::FILE* sink = std::fopen("/dev/null", "w");
-  std::vector<double> ticks;
   for (auto _ : state) {
     simtool::SimOptions options;
     options.dataDir = dir.path();
     options.mission = 1;
-    options.ticks = state.range(0);
     options.reportEvery = 0;
-    options.events = true;
+    configure(options, dir.path());
     ticks.clear();
-    ticks.reserve(static_cast<size_t>(options.ticks));
+    ticks.reserve(static_cast<size_t>(std::max(0L, options.ticks)));
     options.tickSeconds = &ticks;
     if (simtool::RunSim(options, sink, sink) != 0) {
       state.SkipWithError("the battle did not run");
+      ticks.clear();
       break;
     }
   }
   std::fclose(sink);
+  return ticks;
+}
+
+void BM_QuickMission1Battle(benchmark::State& state) {
+  std::vector<double> ticks =
+      RunMission1(state, "zv_battle_bench", [&](simtool::SimOptions& o, const std::string&) {
+        o.ticks = state.range(0);
+        o.events = true;
+      });
   if (ticks.empty()) return;
   const double total = std::accumulate(ticks.begin(), ticks.end(), 0.0);
   state.counters["ticks_per_s"] = static_cast<double>(ticks.size()) / total;
@@ -57,5 +73,18 @@ BENCHMARK(BM_QuickMission1Battle)
     ->Arg(15000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Quick mission 1 for 2,500 ticks, without (0) and with (1) the sound heard into a file.
+void BM_BattleHeard(benchmark::State& state) {
+  const std::vector<double> ticks =
+      RunMission1(state, "zv_heard_bench", [&](simtool::SimOptions& o, const std::string& dir) {
+        o.ticks = 2500;
+        if (state.range(0) != 0) o.audio = dir + "/heard.wav";
+      });
+  if (ticks.empty()) return;
+  const double total = std::accumulate(ticks.begin(), ticks.end(), 0.0);
+  state.counters["ticks_per_s"] = static_cast<double>(ticks.size()) / total;
+}
+BENCHMARK(BM_BattleHeard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
