@@ -97,7 +97,7 @@ TEST(BlockListTest, NextKeyAndSeekKeyWalkTheKeysInChainOrder) {
     BlockListCursor c;
     c.Open(list, key);
     // Key 3 spans two nodes.
-    std::vector<UByte> bytes(key == 3 ? 1500 : 4, static_cast<UByte>(key));
+    std::vector<UByte> bytes(1500, static_cast<UByte>(key));
     c.Write(bytes.data(), 1000);
     if (key == 3) c.Write(bytes.data(), 500);
   }

@@ -531,6 +531,8 @@ TEST_F(FileTextureTest, AReleasedDescriptorLoadsAgainWhenNextBound) {
   EXPECT_EQ(desc.handle, 0);
   r_->BindTextureDesc(&desc, 0);
   EXPECT_NE(r_->GetTexture(desc.handle), nullptr);
+  // The descriptor goes with the test: its texture first, as the renderer's users release theirs.
+  ReleaseTextureDesc(&desc);
 }
 
 TEST_F(FileTextureTest, AnImageFileLoadsIntoTheWholeBackBuffer) {
