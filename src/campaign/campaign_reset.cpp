@@ -11,6 +11,7 @@
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
 #include "campaign/persons4.h"
+#include "campaign/package_timing.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
 #include "campaign/unit_strength.h"
@@ -26,6 +27,7 @@ void ResetForTests() {
   node_data::ResetForTests();
   package_refs::ResetForTests();
   packages::ResetForTests();
+  package_timing::ResetForTests();
   persons4::ResetForTests();
   snapshot::ResetForTests();
   squad_diary::ResetForTests();
