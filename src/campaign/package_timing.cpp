@@ -145,8 +145,9 @@ SLong LegTimes(const LegPoint& a, const LegPoint& b, SLong& cruiseTime, SLong& c
   double level = d;
   SLong reached = b.y;
   if (sinT <= 0.0 || climbVel <= 0) {
-    // At or above the ceiling, or no climb in the type's data: the leg is flown level.
-    if (b.y > a.y) reached = a.y;
+    // At or above the ceiling, or no climb in the type's data: the leg is flown level, off the
+    // ground all the same.
+    if (b.y > a.y) reached = std::min(b.y, std::max(a.y, LEG_MIN_REACHED));
   } else {
     slant = std::abs((static_cast<double>(b.y) - a.y) / sinT);
     if (d > slant) {

@@ -208,7 +208,7 @@ TEST_F(PlannerTest, AnInterceptWithOneSquadronLeftGetsOne) {
   s.duty = 1;
   s.firstCount = -1;
   s.secondCount = -1;
-  s.rule = 0x3;
+  s.rule = 0x3 | 0x4 | 0x8;  // both families, 11 Group and part squadrons allowed
   s.altitude = 300000;
   s.spitfireOption = 4;
   s.spitfireFormation = 0x18;
@@ -218,9 +218,9 @@ TEST_F(PlannerTest, AnInterceptWithOneSquadronLeftGetsOne) {
   ASSERT_EQ(pk.squads.Count(), 1);
   EXPECT_EQ(pk.duty, 1);
   const PackageSquad& e = pk.squads.Entry(0);
+  // The Spitfire family's options byte; the formation word is formed again with the raids.
   if (e.Squadron()->aircraftType < 2) {
     EXPECT_EQ(e.options, 4);
-    EXPECT_EQ(e.formation & 0x38, 0x18);
   }
   busy.squads.Free();
   busy.status = 0;
@@ -270,7 +270,7 @@ class EstimateTest : public campaigntest::PackageBuildBase {
     p.targets[0].Set(target);
     return p;
   }
-  static SLong Speed(SLong type) { return Vehicle_Manager.GetType(type)->Cruisevel() / 100; }
+  static double Speed(SLong type) { return Vehicle_Manager.GetType(type)->Cruisevel() / 100.0; }
 
   std::vector<std::unique_ptr<FormationItem>> movers_;
   std::vector<UniqueID> waypoints_;

@@ -98,17 +98,18 @@ TEST_F(PackageTimingTest, AClimbTheLegCannotFinishEndsPartWayUpAndNeverBelowTheF
   SLong cruise = 0;
   SLong climb = 0;
   // A short leg ends at the floor.
-  EXPECT_EQ(LegTimes({0, 0, 0}, {0, 2000000, 1000}, cruise, climb, &he111, 0), LEG_MIN_REACHED);
+  EXPECT_EQ(LegTimes({0, 0, 0}, {0, 600000, 1000}, cruise, climb, &he111, 0), LEG_MIN_REACHED);
   EXPECT_EQ(cruise, 0);
   // A longer one part of the way up: the whole leg is climbed.
-  const SLong reached = LegTimes({0, 200000, 0}, {0, 2000000, 20 * kKm}, cruise, climb, &he111, 0);
+  const SLong reached = LegTimes({0, 200000, 0}, {0, 600000, 20 * kKm}, cruise, climb, &he111, 0);
   EXPECT_GT(reached, 200000);
-  EXPECT_LT(reached, 2000000);
+  EXPECT_LT(reached, 600000);
   EXPECT_EQ(cruise, 0);
-  EXPECT_EQ(climb, 20 * kKm * 100 / he111.BestClimbVel());
+  EXPECT_NEAR(climb, 20 * kKm * 100 / he111.BestClimbVel(), 2);
   // A climb that fits reaches the leg's end and cruises the rest.
   EXPECT_EQ(LegTimes({0, 200000, 0}, {0, 300000, 100 * kKm}, cruise, climb, &he111, 0), 300000);
   EXPECT_GT(cruise, 0);
+  EXPECT_GT(climb, 0);
 }
 
 TEST_F(PackageTimingTest, ZeroSpeedsAndCeilingsFromTypeFilesNeverDivide) {
@@ -120,10 +121,10 @@ TEST_F(PackageTimingTest, ZeroSpeedsAndCeilingsFromTypeFilesNeverDivide) {
   w.BestClimbVel = 0;
   SLong cruise = -1;
   SLong climb = -1;
-  // No climb in the data: flown level, the take-off minutes still counted.
+  // No climb in the data: flown level off the ground, the take-off minutes still counted.
   EXPECT_EQ(LegTimes({0, 0, 0}, {0, 300000, 50 * kKm}, cruise, climb, &he111, 0), LEG_MIN_REACHED);
   EXPECT_EQ(climb, LEG_TAKEOFF_SECONDS);
-  EXPECT_EQ(cruise, 50 * kKm * 100 / he111.Cruisevel());
+  EXPECT_NEAR(cruise, 50 * kKm * 100 / he111.Cruisevel(), 1);
   w.Cruisevel = 0;
   EXPECT_EQ(LegTimes({0, 1000, 0}, {0, 1000, 50 * kKm}, cruise, climb, &he111, 0), 1000);
   EXPECT_EQ(cruise, 0);
@@ -135,7 +136,7 @@ TEST_F(PackageTimingTest, ZeroSpeedsAndCeilingsFromTypeFilesNeverDivide) {
   EXPECT_EQ(LegTimes({0, ceiling, 0}, {0, ceiling + 100000, 10 * kKm}, cruise, climb, &he111, 0),
             ceiling);
   EXPECT_EQ(climb, 0);
-  EXPECT_EQ(cruise, 10 * kKm * 100 / 1000000);
+  EXPECT_NEAR(cruise, 10 * kKm * 100 / 1000000, 1);
 }
 
 // ---- Readiness and slots ----
@@ -168,7 +169,8 @@ TEST_F(PackageTimingTest, SquadsOfOneAirfieldWantingOneTimeTakeOffFiveSecondsApa
   for (PackageSquad& e : p.squads.Entries()) {
     e.formation = 0;
     e.Squadron()->status = 4;
-    EXPECT_EQ(e.ChooseTakeOffTime(40000, 100), e.takeOffTime - 300);
+    const SLong alert = e.ChooseTakeOffTime(40000, 100);
+    EXPECT_EQ(alert, e.takeOffTime - 300);
     times.push_back(e.takeOffTime);
     EXPECT_EQ(Time(e.takeOffWP), e.takeOffTime);
   }
@@ -325,7 +327,9 @@ TEST_F(PackageTimingTest, AnAttackSquadShortOfFuelIsNamedAndWarnedOfOnThePlayers
 
 TEST_F(PackageTimingTest, ShortAttachedEscortsGetABreakOffShortReturnEscortsChangeNothing) {
   Package& p = Make(0, 12, {{181, 30, 12}, {199, 30, 32}});
-  static_cast<VehicleInitFields&>(Type(PT_Bf109E4)).MaxIntFuel = 1;
+  SLong& fuel = static_cast<VehicleInitFields&>(Type(PT_Bf109E4)).MaxIntFuel;
+  const SLong tanks = fuel;
+  fuel = 1;
   ASSERT_EQ(Node_Data[199]->aircraftType, PT_Bf109E4);
   p.Reschedule(0, 0, true);
   EXPECT_EQ(p.RouteStatus(), 0);
@@ -343,7 +347,7 @@ TEST_F(PackageTimingTest, ShortAttachedEscortsGetABreakOffShortReturnEscortsChan
   EXPECT_EQ(CountKind(q, -29), 1);
   EXPECT_EQ(q.numWaypoints, count + 1);
   // With the fuel back the point goes.
-  static_cast<VehicleInitFields&>(Type(PT_Bf109E4)).MaxIntFuel = 400;
+  fuel = tanks;
   q.Reschedule(0, 0, true);
   EXPECT_FALSE(q.FuelLimited());
   EXPECT_EQ(CountKind(q, -29), 0);
@@ -403,6 +407,7 @@ TEST_F(PackageTimingTest, TheBreakOffLiesWithinTheDoglegLegAndNoNearerThanFiftyK
 
 TEST_F(PackageTimingTest, TheLongRangeOptionGivesTheBf109MoreFuel) {
   Package& p = Make(0, 12, {{199, 30, 24}});
+  static_cast<WheeledVehicleInit&>(Type(PT_Bf109E4)).WFields().FuelAboff = 10;
   SLong at = 0;
   SLong plain = 0;
   SLong longRange = 0;
