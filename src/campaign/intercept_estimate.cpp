@@ -6,6 +6,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/node_data.h"
+#include "campaign/package_build.h"
 #include "campaign/package_timing.h"
 #include "campaign/packages.h"
 #include "campaign/persons4.h"
@@ -275,4 +276,77 @@ bool Package::PlaceEstimatedLocation(int mode, bool predict) {
   targetTime = time;
   if (InfoWaypoint* e = IeEstimate(*this)) IePlace(*e, ex, py, ez, time);
   return true;
+}
+
+namespace {
+
+constexpr SLong kConvertAltitude = 300000;
+constexpr SLong kConvertRange = 700000;
+constexpr SLong kConvertTargetName = 9;
+constexpr ULong kConvertNoAnchor = 0x3FFF;
+constexpr UByte kFlyingFirst = 15;
+constexpr UByte kFlyingLast = 19;
+constexpr UByte kSquadDone = 20;
+
+// A waypoint taken out of the UID table and destroyed.
+void IeDestroy(Package& p, InfoWaypoint& w) {
+  const ULong uid = w.UID();
+  Persons4::ClearUIDEntry(static_cast<UniqueID>(uid));
+  Persons4::DeleteItem(&w);
+  if (p.numWaypoints > 0) --p.numWaypoints;
+}
+
+}  // namespace
+
+int Package::ConvertToIntercept(UWord newTarget) {
+  targets[0].Set(newTarget);
+  RouteLandmarkSet marks;
+  RouteLandmarks(*this, marks);
+  for (PackageSquad& e : squads.Entries()) {
+    if (e.status >= kSquadDone) continue;
+    e.role = 1;
+    if (e.status < kFlyingFirst || e.status > kFlyingLast) continue;
+    // The campaign's leader record keeps no current waypoint: it follows the route afresh.
+    if (InfoAirGrp* lead = PackageLeaderRecord(e.leader)) lead->movecode.SetValue(0);
+    e.SetStatus(kFlyingLast);
+  }
+  InfoWaypoint* ip = IeWp(marks.initialPoint);
+  InfoWaypoint* egress = IeWp(marks.afterIP);
+  if (duty == 0 && ip != nullptr && egress != nullptr) {
+    // The old target branch goes.
+    ULong uid = static_cast<ULong>(ip->next);
+    for (int n = 0; uid != 0 && uid != marks.afterIP && n < kIeWalkLimit; ++n) {
+      InfoWaypoint* w = IeWp(uid);
+      if (w == nullptr) break;
+      uid = static_cast<ULong>(w->next);
+      IeDestroy(*this, *w);
+    }
+    ip->next = static_cast<SLong>(marks.afterIP);
+    egress->previous = static_cast<SLong>(marks.initialPoint);
+
+    const item* t = newTarget == 0 ? nullptr : StaticItemFromUID(newTarget);
+    ULong first = marks.initialPoint;
+    ULong second = 0;
+    const ULong est = MakeWaypoint(first, second, 0, 0, EXPR_UNSET, -2, kConvertNoAnchor,
+                                   WP_ESTIMATED, kConvertAltitude);
+    if (InfoWaypoint* w = IeWp(est)) {
+      w->target.SetValue(EXPR_UNSET);
+      const SLong x = t == nullptr ? 0 : t->World.X;
+      const SLong z = t == nullptr ? 0 : t->World.Z;
+      w->position.SetWorldPosition(x, kConvertAltitude, z);
+      w->World = Coords3D{x, kConvertAltitude, z};
+      ++numWaypoints;
+    }
+    first = marks.initialPoint;
+    second = 0;
+    const ULong tgt =
+        MakeWaypoint(first, second, 3, kConvertTargetName, EXPR_UNSET, 0, 0, 0, kConvertAltitude);
+    if (InfoWaypoint* w = IeWp(tgt)) {
+      w->range.SetValue(kConvertRange);
+      ++numWaypoints;
+    }
+  }
+  duty = 1;
+  Reschedule(0, 16, true);
+  return CountWaypoints();
 }

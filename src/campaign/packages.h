@@ -355,6 +355,9 @@ struct Package : PackageRecord {
 
   // Intercept estimates (intercept_estimate.cpp).
   bool PlaceEstimatedLocation(int mode, bool predict);
+  // The package turned into an intercept of the new target (a patrol's target branch rebuilt on
+  // it) and rescheduled; the number of route waypoints.
+  int ConvertToIntercept(UWord newTarget);
 };
 
 // The route's waypoint records, reached by UID; null for a UID that names none.

@@ -340,4 +340,35 @@ TEST_F(EstimateTest, NoClosingSpeedGivesNoEstimate) {
   EXPECT_EQ(p.targetTime, before);
 }
 
+TEST_F(EstimateTest, AConvertedPatrolFliesItsInitialPointTargetEstimateAndEgress) {
+  HeadingPitchItem& raid = Place(0x2502, 2000000, 300000, 3000000);
+  (void)raid;
+  Package& p = Intercept(0, kPlanTarget);
+  p.squads.Entry(0).role = 0;
+  p.MakeTargetWaypoints(0, 0, PACKAGE_DEFAULT_ALTITUDE);
+  const int n = p.ConvertToIntercept(0x2502);
+  EXPECT_EQ(n, p.CountWaypoints());
+  EXPECT_EQ(p.duty, 1);
+  EXPECT_EQ(p.targets[0].uid, 0x2502);
+  EXPECT_EQ(p.squads.Entry(0).role, 1);
+  RouteLandmarkSet marks;
+  ASSERT_TRUE(RouteLandmarks(p, marks));
+  const InfoWaypoint* ip = PackageWaypoint(marks.initialPoint);
+  ASSERT_NE(ip, nullptr);
+  const InfoWaypoint* target = PackageWaypoint(static_cast<ULong>(ip->next));
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(WaypointTargetIndex(*target), 0);
+  EXPECT_EQ(target->action.Value(), 9);
+  EXPECT_EQ(target->range.Value(), 700000);
+  const InfoWaypoint* estimate = PackageWaypoint(static_cast<ULong>(target->next));
+  ASSERT_NE(estimate, nullptr);
+  EXPECT_EQ(WaypointKind(*estimate), WP_ESTIMATED);
+  EXPECT_EQ(WaypointTargetIndex(*estimate), -2);
+  EXPECT_EQ(static_cast<ULong>(estimate->next), marks.afterIP);
+  // Nothing of the old branch is left in the route.
+  EXPECT_EQ(OfKind(p, WP_PATROL_START), nullptr);
+  EXPECT_EQ(OfKind(p, WP_TARGET_LOCATION), nullptr);
+  EXPECT_EQ(p.numWaypoints, p.CountWaypoints());
+}
+
 }  // namespace
