@@ -107,6 +107,7 @@ BENCHMARK(BM_FixRecursiveWaypoints);
 // airfield: the take-off slot search scans every squad of every package per 5-second step.
 void BM_Reschedule(benchmark::State& state) {
   SetUpUnits();
+  ResetUIDBands();
   InitGlobalVarTable();
   ActivateUIDTable();
   static HeadingPitchItem target;
@@ -141,6 +142,10 @@ void BM_Reschedule(benchmark::State& state) {
   p.route = p.BuildStandardRoute(PACKAGE_DEFAULT_ALTITUDE);
   p.AddSquad(30, 12, 0, 181);
   p.takeOff = unit.airfield;
+  if (p.route == 0 || p.squads.Empty()) {
+    state.SkipWithError(p.route == 0 ? "no route" : "no squad");
+    return;
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.Reschedule(0, 0, true));
   }
