@@ -405,6 +405,18 @@ TEST_F(PackageTimingTest, TheBreakOffLiesWithinTheDoglegLegAndNoNearerThanFiftyK
   }
 }
 
+TEST_F(PackageTimingTest, ARouteWithoutADoglegGetsNoBreakOff) {
+  Package& p = Make(0, 12, {});
+  InfoWaypoint* dogleg = OfKind(p, WP_DOGLEG);
+  ASSERT_NE(dogleg, nullptr);
+  dogleg->uid.SetValue(static_cast<SLong>(dogleg->UID()));  // an ordinary waypoint now
+  const UWord count = p.numWaypoints;
+  p.PlaceBreakOff(100000);
+  EXPECT_EQ(CountKind(p, -29), 0);
+  EXPECT_EQ(p.numWaypoints, count);
+  EXPECT_FALSE(p.RemoveBreakOff());
+}
+
 TEST_F(PackageTimingTest, TheLongRangeOptionGivesTheBf109MoreFuel) {
   Package& p = Make(0, 12, {{199, 30, 24}});
   static_cast<WheeledVehicleInit&>(Type(PT_Bf109E4)).WFields().FuelAboff = 10;
