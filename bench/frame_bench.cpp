@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine3d/builtin_shapes.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/smoke_trails.h"
+#include "frame/frame_internal.h"
 #include "render/null_lib3d.h"
 #include "sim/host/instance_3d.h"
 #include "sim/host/master_3d.h"
@@ -86,11 +88,45 @@ void BM_ItemPassAircraft(benchmark::State& state) {
   Draw_3d.world = nullptr;
 }
 
+// The shares of the frame's passes, from the drawer's trace of every frame drawn (each step's
+// time runs from the step before it): the landscape pass, the draw list, the weather's frame
+// update and clear, the effects' frame step (particles among them) and the overlay (HUD and 2D
+// pass). Mesa rasterises when the lists are flushed and the picture read back, so each share
+// is of the drawer's own work, the rest ("other") holding the flushes.
+void FbShares(benchmark::State& state, const std::vector<frame::TraceEntry>& trace) {
+  struct Pass {
+    const char* counter;
+    std::vector<const char*> steps;
+  };
+  const Pass passes[] = {{"share_landscape", {"DrawLandscape"}},
+                         {"share_draw_list", {"DrawDrawList"}},
+                         {"share_weather", {"FrameUpdate"}},
+                         {"share_particles", {"FrameStep"}},
+                         {"share_overlay", {"DrawHud", "DrawOverlay"}}};
+  double total = 0.0;
+  double sums[std::size(passes)] = {};
+  for (size_t i = 1; i < trace.size(); ++i) {
+    // A new frame starts a new chain of steps.
+    if (trace[i].step == "normal frame") continue;
+    const double d = trace[i].seconds - trace[i - 1].seconds;
+    total += d;
+    for (size_t p = 0; p < std::size(passes); ++p) {
+      for (const char* step : passes[p].steps) {
+        if (trace[i].step == step) sums[p] += d;
+      }
+    }
+  }
+  if (total <= 0.0) return;
+  for (size_t p = 0; p < std::size(passes); ++p) {
+    state.counters[passes[p].counter] = sums[p] / total;
+  }
+}
+
 // Quick mission 1 after its first 25 move cycles, the chase view on the player's aircraft, drawn
 // `state.range(0)` times: the frame's median, maximum and mean times. `afterTick` runs after each
 // move cycle. False when the mission did not run.
-bool FbRunMission1Frames(benchmark::State& state, const char* tag,
-                         void (*afterTick)(World& world)) {
+bool FbRunMission1Frames(benchmark::State& state, const char* tag, void (*afterTick)(World& world),
+                         int width = 640, int height = 480) {
   setenv("LP_NUM_THREADS", "2", 1);
   testsupport::TempFolder dir(std::string("zv_frame_bench_") + tag);
   const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
@@ -101,6 +137,7 @@ bool FbRunMission1Frames(benchmark::State& state, const char* tag,
   testsupport::TempFolder shots(std::string("zv_frame_bench_shot_") + tag);
   std::FILE* sink = std::fopen("/dev/null", "w");
   std::vector<double> frames;
+  std::vector<double> ticks;
   bool ran = true;
   for (auto _ : state) {
     // A mission before ran on a device that is gone: the overlay lets go of it.
@@ -115,6 +152,10 @@ bool FbRunMission1Frames(benchmark::State& state, const char* tag,
     options.frameSeconds = &frames;
     options.frameRepeats = static_cast<int>(state.range(0));
     options.afterTick = afterTick;
+    options.tickSeconds = &ticks;
+    options.pictureWidth = width;
+    options.pictureHeight = height;
+    frame::SetTraceOn(true);
     if (simtool::RunSim(options, sink, sink) != 0) {
       state.SkipWithError("the mission did not run");
       ran = false;
@@ -122,6 +163,12 @@ bool FbRunMission1Frames(benchmark::State& state, const char* tag,
     }
   }
   std::fclose(sink);
+  FbShares(state, frame::TraceEntries());
+  frame::SetTraceOn(false);
+  if (!ticks.empty()) {
+    std::sort(ticks.begin(), ticks.end());
+    state.counters["tick_ms_median"] = ticks[ticks.size() / 2] * 1000.0;
+  }
   if (frames.empty()) return ran;
   std::sort(frames.begin(), frames.end());
   state.counters["frame_ms_median"] = frames[frames.size() / 2] * 1000.0;
@@ -131,11 +178,18 @@ bool FbRunMission1Frames(benchmark::State& state, const char* tag,
   return ran;
 }
 
-// The whole frame (view, item pass, draw list, shapes through the polygon pipeline, read back).
+// The whole frame (view, item pass, draw list, shapes through the polygon pipeline, read back),
+// one move tick of the mission, and the passes' shares of the frame.
 void BM_QuickMission1Frame(benchmark::State& state) {
   FbRunMission1Frames(state, "plain", nullptr);
 }
 BENCHMARK(BM_QuickMission1Frame)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same frame at 1024 x 768.
+void BM_QuickMission1Frame1024(benchmark::State& state) {
+  FbRunMission1Frames(state, "plain1024", nullptr, 1024, 768);
+}
+BENCHMARK(BM_QuickMission1Frame1024)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The instance clock the trails age by (the runner's view point draws only for the picture).
 SLong FbInstanceClock() {

@@ -19,6 +19,7 @@
 
 #include "campaign/damage_repair.h"
 #include "campaign/package_file.h"
+#include "campaign/squad_diary.h"
 #include "campaign/packages.h"
 #include "core/dir_table.h"
 #include "core/error_reporter.h"
@@ -640,6 +641,27 @@ std::vector<UByte> PackageStream(int packages) {
     if (pk.numWaypoints != 0) out.WriteBytes(route.data(), route.size());
   }
   return out.Bytes();
+}
+
+// The squadron diary as the save stores it: fresh, and with days, raids, intercepts, entries and
+// texts; and a copy cut short.
+void SquadDiaryFiles() {
+  SquadDiary::Reset();
+  Save("squad_diary/fresh.dat", SquadDiary::Write());
+  SquadDiary::AddEmptyRaid(0);
+  const int g = SquadDiary::AddRaidGroup(0);
+  int lw = -1;
+  SquadDiary::FindOrAddLWSquad(160, g, lw);
+  const int i = SquadDiary::AddIntercept(g, 40000);
+  const int raf = SquadDiary::AddRAFSquad(i, 64);
+  SquadDiary::AddRAFSquad(i, 65);
+  const int t = SquadDiary::AddTextEntry(raf, false);
+  SquadDiary::SetEntryText(SquadDiary::data.texts.At(t), "Two Dorniers over Dover.");
+  SquadDiary::AddTextEntry(raf, false);
+  const std::vector<UByte> filled = SquadDiary::Write();
+  Save("squad_diary/filled.dat", filled);
+  Save("squad_diary/cut.dat", Head(filled, filled.size() - 100));
+  SquadDiary::Reset();
 }
 
 void PackageFiles() {
@@ -1348,6 +1370,7 @@ int main(int argc, char** argv) {
   SampleBattles();
   QuickMissionFiles();
   PackageFiles();
+  SquadDiaryFiles();
   ModelFiles();
   DecisionPackets();
   AaUidLists();

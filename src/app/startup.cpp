@@ -9,6 +9,7 @@
 #include "app/input_check.h"
 #include "app/wiring.h"
 #include "campaign/battle_globals.h"
+#include "campaign/squad_diary.h"
 #include "core/crash_report.h"
 #include "core/debug_phrases.h"
 #include "core/error_reporter.h"
@@ -317,6 +318,8 @@ StartupResult Startup(const StartupConfig& config) {
   CreateDataFileMapping();
   // The battlefield global variables name the campaign's words from here on.
   InitGlobalVarTable();
+  // The squadron diary starts with its first capacities.
+  SquadDiary::Create();
 
   // The muzzle data, read once; before the folder is emptied, since no writer makes it again.
   LoadWeaponsFile();

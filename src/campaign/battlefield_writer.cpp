@@ -8,6 +8,7 @@
 #include "campaign/package_file.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
+#include "campaign/squad_diary.h"
 #include "campaign/war_stats.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
@@ -332,7 +333,7 @@ bool WritePackageBattlefields(PackageList& list) {
         if (unit == nullptr) continue;
         WarStats::Add(unit->AircraftType(), war_stats::TOOK_OFF, squad.AircraftCount());
       }
-      SquadDiary::RecordPackage(list, p);
+      SquadDiary::AddPackage(list, p);
     }
     std::string path;
     File_Man.namenumberedfile(file, path);

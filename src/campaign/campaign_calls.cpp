@@ -1,7 +1,5 @@
 #include "campaign/campaign_calls.h"
 
-#include "campaign/packages.h"
-
 namespace {
 std::vector<CampaignCall> recorded;
 }  // namespace
@@ -27,10 +25,3 @@ void ResetForTests() {
   recorded.clear();
 }
 }  // namespace campaign_calls
-
-namespace SquadDiary {
-void RecordPackage(PackageList& list, int package) {
-  (void)list;
-  campaign_calls::Record(CampaignCall::RECORD_PACKAGE, package);
-}
-}  // namespace SquadDiary

@@ -12,22 +12,24 @@ class PackageList;
 
 struct CampaignCall {
   enum Kind {
-    RECORD_PACKAGE,        // SquadDiary::RecordPackage: a = package
-    UPDATE_SQUAD,          // a = package, b = squad
-    UPDATE_PACKAGE,        // a = package
-    SQUAD_RETURNS,         // a = squad's UID, b = 0x4000 + 32 x package + squad
-    SQUAD_LOSS_SPLIT,      // a = package, b = squad: the count split over three records
-    STORE_WORLD_DAMAGE,    // the world's damage stored
-    APPLY_WORLD_DAMAGE,    // the stored damage applied to the campaign
-    RESET_DISPLAY_FLAGS,   // the campaign map's display flags of waypoints and groups reset
-    INTEL_MESSAGE,         // an intelligence message posted: a = script, b = node UID, c and d the
-                           // arguments
-    DISCARD_DIARY,         // the squadron diary discarded for a new campaign
-    CLEAR_BLOCK_LIST,      // the campaign block list cleared
-    LOAD_LW_PRESET,        // a = the Luftwaffe strategy state whose preset is loaded
-    WEATHER_DAILY,         // the weather model's daily update: a = day index, b = period
-    APPLY_SOUND_SETTINGS,  // the settings' sound levels handed to the sound engine
-    OWE_AIRCRAFT,          // an aircraft written off and owed to its type: a = aircraft type
+    UPDATE_SQUAD,           // a = package, b = squad
+    UPDATE_PACKAGE,         // a = package, whose status is then updated from its squads
+    SQUAD_RETURNS,          // a = squad's UID, b = 0x4000 + 32 x package + squad
+    SQUAD_LOSS_SPLIT,       // a = package, b = squad: the count split over three records
+    STORE_WORLD_DAMAGE,     // the world's damage stored
+    APPLY_WORLD_DAMAGE,     // the stored damage applied to the campaign
+    RESET_DISPLAY_FLAGS,    // the campaign map's display flags of waypoints and groups reset
+    INTEL_MESSAGE,          // an intelligence message posted: a = script, b = node UID, c and d the
+                            // arguments
+    DISCARD_DIARY,          // the squadron diary discarded for a new campaign
+    CLEAR_BLOCK_LIST,       // the campaign block list cleared
+    LOAD_LW_PRESET,         // a = the Luftwaffe strategy state whose preset is loaded
+    WEATHER_DAILY,          // the weather model's daily update: a = day index, b = period
+    APPLY_SOUND_SETTINGS,   // the settings' sound levels handed to the sound engine
+    OWE_AIRCRAFT,           // an aircraft written off and owed to its type: a = aircraft type
+    BOOK_SQUAD_RETURN,      // BookSquadReturn: a = package, b = squad, c = the squad's mask
+    BOOK_READINESS,         // BookSquadronReadiness after a package finished: a = package
+    SCRAMBLE_AGAINST_RAID,  // ScrambleAgainstRaid: a = package, b = raid
   };
   Kind kind;
   SLong a = 0;
@@ -43,8 +45,3 @@ const std::vector<CampaignCall>& Recorded();
 std::vector<CampaignCall> RecordedOf(CampaignCall::Kind kind);
 void ResetForTests();
 }  // namespace campaign_calls
-
-namespace SquadDiary {
-// A package that flies, recorded in the squadron diary.
-void RecordPackage(PackageList& list, int package);
-}  // namespace SquadDiary

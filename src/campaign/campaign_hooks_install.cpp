@@ -212,16 +212,15 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.playerTarget = &PlayerTarget;
   hooks.playerAirfield = &PlayerAirfield;
   hooks.secondaryTarget = &SecondaryTarget;
-  // A load books its aircraft in the diary afresh.
-  hooks.clearLoadTables = &SquadDiary::ClearFlightCounts;
   // The packages are read again from the package file when the flight ends.
   hooks.clearPackages = [] {
     for (int n = 0; n < PACKAGE_COUNT; ++n) Campaign_Packages.ClearPackage(n);
   };
-  hooks.diaryEntry = &SquadDiary::EntryOf;
   // Aircraft and vehicles take their places from the built-in slot tables.
   hooks.formationLayout = &formation_slots::Layout;
   hooks.formationTableFirst = &formation_slots::TableFirst;
+  // The squadron diary's entries and bookings.
+  FillDiaryHooks(hooks);
   // Ground damage carried between flights: written back as the world is made, stored as it
   // closes.
   hooks.applyWorldDamage = [](World*) { ApplyWorldDamage(World_Damage.list); };
@@ -234,10 +233,6 @@ void FillCampaignHooks(CampaignHooks& hooks) {
     }
   };
   hooks.clearBlockList = [] { World_Damage.Clear(); };
-  hooks.noteFirstIntercept = [](AirStruc* player) {
-    if (player != nullptr)
-      SquadDiary::FirstInterceptOfDay(player->ai.diaryptr, Campaign::CurrentTime);
-  };
 }
 
 }  // namespace campaign

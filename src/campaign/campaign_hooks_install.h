@@ -7,6 +7,9 @@ struct CampaignHooks;
 
 namespace campaign {
 void FillCampaignHooks(CampaignHooks& hooks);
+// The squadron diary's part of them (diary_hooks.cpp).
+void FillDiaryHooks(CampaignHooks& hooks);
+void ResetDiaryHooksForTests();
 
 // The package battlefield sequence's view of a package: in use when it has a status and a
 // route, as the battlefield writer writes them (so that file 0x8401 + n is the n-th of them).

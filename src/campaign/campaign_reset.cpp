@@ -5,11 +5,14 @@
 #include "campaign/damage_repair.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
+#include "campaign/campaign_hooks_install.h"
 #include "campaign/campaign_ui_hooks.h"
+#include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
+#include "campaign/package_status.h"
 #include "campaign/persons4.h"
 #include "campaign/package_timing.h"
 #include "campaign/snapshot.h"
@@ -31,6 +34,9 @@ void ResetForTests() {
   persons4::ResetForTests();
   snapshot::ResetForTests();
   squad_diary::ResetForTests();
+  diary_accounting::ResetForTests();
+  ResetDiaryHooksForTests();
+  package_status::ResetForTests();
   damage_repair::ResetForTests();
   block_list::ResetForTests();
   production::ResetForTests();

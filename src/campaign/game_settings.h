@@ -56,6 +56,9 @@ class GameSettings {
   SWord Int16(int offset) const;
   void SetInt16(int offset, SWord value);
   bool WasRead() const { return bytes[GAME_SETTINGS_READ_FLAG] != 0; }
+  // The distance, altitude, speed and weight blocks refilled from option bit 16 (set: metric);
+  // returns the bit (diary_texts.cpp).
+  bool SetDisplayUnits();
 };
 
 extern GameSettings Game_Settings;

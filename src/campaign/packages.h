@@ -273,6 +273,11 @@ struct Package : PackageRecord {
   // the new count.
   int RemoveSquadEntry(int n);
 
+  // Status and end (package_status.cpp): the status from the squads' (releasing what is over
+  // once a squad has finished); squad n released; the package ended.
+  void UpdateStatus();
+  void ReleaseSquad(int n);
+  void Finish();
   // Building a package (package_build.cpp). Strengths: positive aircraft, negative units.
   // The unit committed as a new squad at the end of the list, with its leader record, take-off
   // and landing waypoints; the unit, or 0 when nothing was added.
@@ -421,6 +426,12 @@ class PackageList {
   int LargestRAFPackage() const;
   bool AnyRaidOnFlaggedTarget() const;
   UByte MaxTargetLevel(ULong low, ULong high) const;
+  bool TargetLevelMedium(ULong low, ULong high) const;
+  bool TargetLevelHigh(ULong low, ULong high) const;
+  // Package n deleted: the selection cleared when it was current, finished and emptied.
+  void DeletePackage(int n);
+  // The raids at a mission's start (package_status.h).
+  SLong MissionStartRaids();
   bool EscortBalance(int& heavy) const;
 
   // A new package against the target (package_build.cpp): its index, or -1 when no unit or no

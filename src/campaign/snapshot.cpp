@@ -200,6 +200,7 @@ void ApplySnapshot(PackageList& list) {
   for (int i = 0; i < PACKAGE_COUNT; ++i) {
     if (!list.pack[static_cast<std::size_t>(i)].squads.Empty()) {
       campaign_calls::Record(CampaignCall::UPDATE_PACKAGE, i);
+      list.pack[static_cast<std::size_t>(i)].UpdateStatus();
     }
   }
   FreeSnapshot();

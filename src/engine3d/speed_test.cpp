@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "core/debug_phrases.h"
-#include "core/error_reporter.h"
 #include "core/tlx_values.h"
 #include "engine3d/draw3d.h"
 #include "engine3d/object_adds.h"
 #include "platform/os/install_root.h"
+#include "platform/ui/message_box.h"
 
 namespace speed_test {
 namespace {
@@ -160,11 +160,18 @@ void Start(ULong histogramCount) {
   g_state.frameCount = histogramCount;
   g_german = OpenInRoot("German.xls");
   g_english = OpenInRoot("English.xls");
+  g_state.startFrame = histogramCount + kStartDelay;
   if (g_german == nullptr || g_english == nullptr) {
-    _Error.AppendErrorText("Can't open XLS. Mybe it is open in Excel?\n");
+    // Both files or neither: the test runs without its output.
+    CloseFiles();
+    platform::ui::ShowMessageBox("Can't open XLS. Mybe it is open in Excel?", "Error");
+    return;
   }
   Both("Frame times of the speed test (ms)\n");
-  g_state.startFrame = histogramCount + kStartDelay;
+}
+
+void WriteBoth(const char* text) {
+  Both("%s", text);
 }
 
 void EndFrame(SLong frameTime, ULong histogramCount) {

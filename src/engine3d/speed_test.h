@@ -60,6 +60,8 @@ const State& Current();
 // install root, a header written, the start frame set 50 frames on from the histogram's count.
 // A file that cannot be opened is reported as a warning, and nothing is written to it.
 void Start(ULong histogramCount);
+// Text to both files (the roving camera's position labels and results); skipped when closed.
+void WriteBoth(const char* text);
 // The end of every frame: the histogram's count kept, and "%ld;" with the frame time written to
 // both files while PERFORMANCE_TEST_MODE is set.
 void EndFrame(SLong frameTime, ULong histogramCount);

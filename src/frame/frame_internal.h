@@ -58,11 +58,13 @@ const InstanceCalls& Instance();
 void LockView(ViewPoint* view, bool acquire);
 bool ViewLocked();
 
-// The frame's steps as they run, with whether the instance lock was held. Off (nothing kept)
-// unless a test turns it on.
+// The frame's steps as they run, with whether the instance lock was held and when each ended
+// (seconds of the steady clock: the benchmark's shares of the frame). Off (nothing kept)
+// unless a test or a benchmark turns it on.
 struct TraceEntry {
   std::string step;
   bool locked = false;
+  double seconds = 0.0;
 };
 void SetTraceOn(bool on);
 void Trace(const char* step);

@@ -3,6 +3,7 @@
 // an instance goes.
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/debug_phrases.h"
 #include "core/tlx_values.h"
@@ -77,7 +78,10 @@ void SetTraceOn(bool on) {
   g_trace.clear();
 }
 void Trace(const char* step) {
-  if (g_traceOn) g_trace.push_back({step, g_locked});
+  if (g_traceOn) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    g_trace.push_back({step, g_locked, std::chrono::duration<double>(now).count()});
+  }
 }
 const std::vector<TraceEntry>& TraceEntries() {
   return g_trace;

@@ -599,12 +599,14 @@ bool Analogue::SetFFEnabled(bool on) {
 pin::Haptic* Analogue::FFJoystick() {
   if (forceFeedback_ == 0 || !DeviceHasFF()) return nullptr;
   const int slot = static_cast<int>(mappings_[AU_PITCH].device);
-  if (haptic_ == nullptr || hapticSlot_ != slot) {
+  if (hapticSlot_ != slot) {
     // Effects belong to the device they were made on.
     effects_.fill(-1);
     effectCount_ = 0;
     haptic_ = pin::Haptic::Open(*devices_[static_cast<size_t>(slot)].device);
-    hapticSlot_ = haptic_ != nullptr ? slot : -1;
+    // A controller that will not open is not tried again on every call (the timer thread plays
+    // effects each tick); the next flight tries it afresh.
+    hapticSlot_ = slot;
   }
   return haptic_.get();
 }
@@ -612,6 +614,7 @@ pin::Haptic* Analogue::FFJoystick() {
 void Analogue::LoadEffects() {
   std::lock_guard<std::recursive_mutex> lock(ffMutex_);
   if (forceFeedback_ == 0) return;
+  if (haptic_ == nullptr) hapticSlot_ = -1;
   SetAutocentre(false);
   for (const char* file : force_feedback::kEffectFiles) {
     LoadEffectFile(file, static_cast<int>(mappings_[AU_PITCH].device));
@@ -684,7 +687,8 @@ void Analogue::SetEffectGain(int number, SLong gain) {
 
 void Analogue::SetFFGain(SLong gain) {
   std::lock_guard<std::recursive_mutex> lock(ffMutex_);
-  if (gain > FF_GAIN_MAX) return;
+  // A gain out of the device's range is refused, below as above (0 would still the stick).
+  if (gain < 0 || gain > FF_GAIN_MAX) return;
   pin::Haptic* haptic = FFJoystick();
   if (haptic != nullptr) haptic->SetGain(gain);
 }

@@ -152,6 +152,7 @@ class Analogue {
   void SetEffectDirection(int number, SLong direction);
   // Effects 3 to 6 only; 0..10000.
   void SetEffectGain(int number, SLong gain);
+  // 0..10000; a gain out of that range changes nothing.
   void SetFFGain(SLong gain);
   bool SetAutocentre(bool on);
   void StopAllEffects(int flag);

@@ -40,7 +40,12 @@ std::optional<int64_t> FfeNumber(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   int64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  if (end != s.data() + s.size()) return std::nullopt;
+  // A number too long for any field is clamped like any other beyond its range.
+  if (ec == std::errc::result_out_of_range) {
+    return s.front() == '-' ? INT64_MIN : INT64_MAX;
+  }
+  if (ec != std::errc{}) return std::nullopt;
   return v;
 }
 

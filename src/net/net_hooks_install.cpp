@@ -1,7 +1,10 @@
 #include "net/net_hooks_install.h"
 
 #include "net/ac_packet.h"
+#include "net/aggregator.h"
+#include "net/client_receive.h"
 #include "net/dplay.h"
+#include "net/event_packets.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
 #include "net/session_handler.h"
@@ -48,6 +51,30 @@ void FillNetHooks(NetHooks& hooks) {
     return static_cast<UWord>(Player_Tables.aircraftUID[static_cast<size_t>(slot)] & 0x3fff);
   };
   hooks.resetPacketBuffers = ResetPacketBuffers;
+  // The host's aggregator runs on the timer tick while the session has it active.
+  hooks.getPackets = [] {
+    if (_DPlay.isHost != 0 && !_DPlay.resyncRunning) _Aggregator.AggregatorGetPackets();
+  };
+  hooks.queueExtraPacket = [](UByte code, const UByte(&bytes)[5]) {
+    QueueExtraPacket(code, bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]);
+  };
+  hooks.queueSpecialEvent = [](SLong kind, SLong event) { QueueSpecialEvent(kind, event); };
+  hooks.newTarget = [](AirStruc* aircraft, item* target) {
+    QueueExtra202(target != nullptr ? target->UID() : UWord{0}, aircraft);
+  };
+  hooks.sendDecisionRow = [](SLong value, UWord targetUid) {
+    QueueDecisionEvent(targetUid, value & 127, (value >> 7) & 127);
+  };
+  hooks.queueExtra209 = QueueExtra209;
+  hooks.reportDestroyed = [](UWord uid) { QueueExtra204(uid); };
+  hooks.queueGunBurst = [](AirStruc* aircraft, UByte, SLong fired, SLong paired) {
+    // Only the player's own aircraft sends its bursts; the others' are rebuilt from theirs.
+    if (aircraft == nullptr || fired < 0) return;
+    QueueSpecialEvent(0, fired);
+    if (paired >= 0) QueueSpecialEvent(0, paired);
+  };
+  hooks.repairAircraft = [](AirStruc* aircraft) { return RepairAircraft(aircraft); };
+  hooks.shownPosition = ShownPosition;
   hooks.quickMessageText = [](SLong slot, SLong n) -> const char* {
     if (slot < 0 || slot >= H2H_SLOTS || n < 0 || n >= QUICK_MESSAGES) return nullptr;
     const char* text = Player_Tables.quick[slot][n];

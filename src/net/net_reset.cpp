@@ -1,8 +1,12 @@
 #include "net/net_reset.h"
 
 #include "net/ac_packet.h"
+#include "net/aggregator.h"
+#include "net/client_receive.h"
 #include "net/dplay.h"
+#include "net/event_packets.h"
 #include "net/h2h_player.h"
+#include "net/packet_link.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
 #include "net/session_handler.h"
@@ -16,6 +20,10 @@ void ResetForTests() {
   acpacket::ResetForTests();
   packet_rings::ResetForTests();
   session_handler::ResetForTests();
+  SetPacketLink(nullptr);
+  event_packets::ResetForTests();
+  client_receive::ResetForTests();
+  aggregator::ResetForTests();
 }
 
 }  // namespace net

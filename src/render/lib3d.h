@@ -331,7 +331,8 @@ class CLib3D {
   virtual SLong EndAndBeginScene() = 0;
   virtual SLong GetDepthBits(SLong* bits) = 0;
   virtual SLong GetRenderMode(SLong* mode) = 0;
-  // pixels null: fills the header and returns its size; else the pixels and the image size.
+  // pixels null: fills the header and returns its size; else the pixels and the image size. A
+  // header narrower than the screen grabs that many middle columns.
   virtual SLong GrabScreen(GrabBitmapInfo* info, void* pixels) = 0;
   virtual SLong DrawBillboard(const Material* material, SLong unused, const float* halfSize,
                               SLong unused2, SLong u0, SLong v0, SLong u1, SLong v1) = 0;

@@ -1,6 +1,7 @@
 // The 3D library's screen utilities: grabs of the back buffer and their pixel conversion, saved
 // screens, the loading picture and the display gamma.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,9 +135,12 @@ SLong Lib3D::GrabScreen(GrabBitmapInfo* info, void* pixels) {
 
   // The caller's buffer was sized by the header of the first call: a back buffer of another
   // size, or a depth the conversion does not know, would write past it.
+  // A header narrower than the screen asks for a strip: its width of the middle columns, rows
+  // as wide as the header says (frame capture builds a picture a column at a time).
   const int destinationBits = header.bitCount;
-  if (header.width != width || header.height != height || !GrabBitsSupported(destinationBits) ||
-      (bits != 16 && bits != 32) || width <= 0 || height <= 0) {
+  if (header.width <= 0 || header.width > width || header.height != height ||
+      !GrabBitsSupported(destinationBits) || (bits != 16 && bits != 32) || width <= 0 ||
+      height <= 0) {
     lib3d::g_lastError = kFail;
     return 0;
   }
@@ -147,10 +151,13 @@ SLong Lib3D::GrabScreen(GrabBitmapInfo* info, void* pixels) {
   void* surface = nullptr;
   ScreenFatal(r->LockBackBuffer(&pitch, &surface), __LINE__);
   if (surface == nullptr) return 0;
-  const SLong rowBytes = GrabRowBytes(destinationBits, width);
+  const int columns = header.width;
+  const SLong rowBytes = GrabRowBytes(destinationBits, columns);
+  const auto* first = static_cast<const uint8_t*>(surface) +
+                      static_cast<size_t>((width - columns) / 2) * (bits / 8);
   // Bitmap rows run from the bottom up.
-  ConvertPixels(surface, pitch, bits, bits == 16 ? kMasks16 : kMasks32, pixels, rowBytes,
-                destinationBits, kMasks32, width, -height);
+  ConvertPixels(first, pitch, bits, bits == 16 ? kMasks16 : kMasks32, pixels, rowBytes,
+                destinationBits, kMasks32, columns, -height);
   ScreenFatal(r->UnlockBackBuffer(), __LINE__);
   return rowBytes * height;
 }

@@ -41,6 +41,9 @@ struct TimedSound {
 struct EngineGlobals {
   EngineSoundState state;
   TimedSound timed;
+  // The flight model handed its engine records since the last tick: the movement's rate-only
+  // update of the same tick leaves them standing.
+  bool recordsThisTick = false;
 };
 
 EngineGlobals& EG() {
@@ -153,9 +156,22 @@ void ResetSoundState() {
 // engine update carries on from them.
 void ResetEngineMode() {}
 
+namespace {
+void ComputeEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
+                        const EngineSoundParams& e2);
+}  // namespace
+
 void UpdateEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
                        const EngineSoundParams& e2) {
   SoundGuard guard(SoundLock());
+  EG().recordsThisTick = true;
+  ComputeEngineSound(aircraft, e1, e2);
+}
+
+namespace {
+
+void ComputeEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
+                        const EngineSoundParams& e2) {
   if (aircraft == nullptr || _Sound.EffectsLevel() == 0) return;
   const SLong v = _Sound.EngineVolume();
   if (v == 0) return;
@@ -236,12 +252,21 @@ void UpdateEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
   st.speedVolume = std::max<SLong>(st.speedVolume, 1);
 }
 
+}  // namespace
+
 void UpdateEngineSoundFromRate(AirStruc* aircraft, SLong scaledRate, SLong rate, SLong speed) {
+  SoundGuard guard(SoundLock());
+  if (EG().recordsThisTick) return;
   EngineSoundParams e;
   e.throttle = scaledRate;
   e.rpm = rate;
   e.airSpeed = speed / 10000;
-  UpdateEngineSound(aircraft, e, e);
+  ComputeEngineSound(aircraft, e, e);
+}
+
+void EngineRecordsTick() {
+  SoundGuard guard(SoundLock());
+  EG().recordsThisTick = false;
 }
 
 void StopEngineSounds() {

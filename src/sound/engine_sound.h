@@ -66,8 +66,11 @@ void ResetEngineMode();
 void UpdateEngineSound(AirStruc* aircraft, const EngineSoundParams& e1,
                        const EngineSoundParams& e2);
 // The sim's form: one engine running at a rate (its scaled value standing for the throttle) with
-// the aircraft's speed in 0.1 mm/s.
+// the aircraft's speed in 0.1 mm/s. Ignored when the flight model handed its engine records
+// since the last move tick (they say more: contact, starter, wind).
 void UpdateEngineSoundFromRate(AirStruc* aircraft, SLong scaledRate, SLong rate, SLong speed);
+// A new move tick: the next rate-only update counts again.
+void EngineRecordsTick();
 void StopEngineSounds();
 void RollingSound(AirStruc* aircraft);
 void GroundContactSound(AirStruc* aircraft, SLong speed, bool touchdown);

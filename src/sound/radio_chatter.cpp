@@ -210,8 +210,14 @@ void RadioChatter::RadioChatterTick(SLong elapsed) {
     if (c.channel == nullptr) {
       idleTime = 0;
       busyTime = 0;
-      // A busy speech channel is asked again next tick.
+      // A busy speech channel is asked again next tick. One that can never be had (no sound
+      // output) would hold the radio for good: the message stays a text, shown as a silent one.
       c.channel = _Sound.PlaySpeech(c.buffer.data(), c.total, c.volume, c.rate);
+      if (c.channel == nullptr && !_Sound.SpeechChannelBusy()) {
+        c.speak = 0;
+        c.displayTime = speech::kSilentDisplayTime;
+        c.buffer.clear();
+      }
     } else if (_Sound.SpeechDone(c.channel, hurry.load())) {
       c.channel = nullptr;
       current_.reset();
@@ -262,12 +268,16 @@ ChannelRecord* RadioChatter::SpeakPhraseList(const PhraseList& list, SLong voice
   Guard guard(lock_);
   SpeechContext* c = MakeCurrent(nullptr, nullptr, nullptr, 0, RadioExtra{}, voice, kListVolume, 0);
   if (c == nullptr) return nullptr;
-  for (int i = 0; i < list.count; ++i) {
-    const UWord code = list.codes[static_cast<size_t>(i)];
-    phrases::ExpandPhrase(*c, code);
-    c->lastPhrase = code;
+  // A text-only list is left as made: nothing to wait for, so the map's next call to
+  // FinishSpeech frees it. Only a list that turns out to have no sound is shown for 250 cs.
+  if (c->speak != 0) {
+    for (int i = 0; i < list.count; ++i) {
+      const UWord code = list.codes[static_cast<size_t>(i)];
+      phrases::ExpandPhrase(*c, code);
+      c->lastPhrase = code;
+    }
+    speech::AssembleSpeech(*c);
   }
-  speech::AssembleSpeech(*c);
   lastSaid_ = Said{c->voice, 0, c->speak != 0 ? c->total : 0, c->volume, c->rate};
   if (c->speak == 0) return nullptr;
   c->channel = _Sound.PlaySpeech(c->buffer.data(), c->total, c->volume, c->rate);

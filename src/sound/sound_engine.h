@@ -157,6 +157,9 @@ class SoundEngine {
   // plays and is not to be cut short; otherwise the channel is freed.
   ChannelRecord* PlaySpeech(const UByte* buffer, ULong length, SLong volume, SLong rate);
   bool SpeechDone(ChannelRecord* channel, bool cutShort);
+  // True while a speech could be played once the speech channel is free: it plays now. False
+  // when it never could (no output, speech volume 0, speech off for the session).
+  bool SpeechChannelBusy();
   // In 3D the speech stays at the listener while it plays (the radio's tick, each move cycle).
   void KeepSpeechAtListener(ChannelRecord* channel);
   // The 3D host's and the map's preload of the controllers' voices (8 and 10), once until the

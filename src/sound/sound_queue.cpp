@@ -140,6 +140,7 @@ void UpdateListener() {
 
 void ProcessSoundQueue(const SoundView* view) {
   SoundGuard guard(SoundLock());
+  EngineRecordsTick();
   QueueGlobals& q = Q();
   std::vector<SoundQueueNode> nodes;
   {

@@ -18,6 +18,8 @@ struct BankEntry {
   fileblock block;
   BankView view;
   bool filled = false;
+  // A bank with a wrong tag: missing until the cache is emptied, reported once.
+  bool bad = false;
 };
 
 struct BankCache {
@@ -130,6 +132,7 @@ bool LoadSpeechSample(int voiceIndex, UWord code, const UByte*& data, ULong& len
   }
   BankEntry& entry =
       cache.entries[static_cast<size_t>(groupFile - 1)][static_cast<size_t>(voiceIndex)];
+  if (entry.bad) return false;
   if (!entry.filled) {
     const FileNum file = BankFile(voiceIndex, groupFile);
     if (!File_Man.existnumberedfile(file)) return false;
@@ -141,6 +144,7 @@ bool LoadSpeechSample(int voiceIndex, UWord code, const UByte*& data, ULong& len
     if (status != BankStatus::kOk) {
       // A damaged bank loses its phrases, not the session.
       if (status == BankStatus::kBadTag) {
+        entry.bad = true;
         _Error.SetErrorLocation("HARDWARE\\Rchatter", __LINE__)
             .AppendErrorText("Unknown sample format in speech file %04X\n", unsigned(file));
       }
@@ -158,7 +162,7 @@ void ClearSpeechCache() {
   std::lock_guard<std::mutex> guard(cache.lock);
   for (auto& row : cache.entries) {
     for (BankEntry& e : row) {
-      if (!e.filled) continue;
+      if (!e.filled && !e.bad) continue;
       e.block.release();
       e = BankEntry{};
     }

@@ -60,6 +60,13 @@ ChannelRecord* SoundEngine::PlaySpeech(const UByte* buffer, ULong length, SLong 
   return &record;
 }
 
+bool SoundEngine::SpeechChannelBusy() {
+  sound::SoundGuard guard(sound::SoundLock());
+  if (!OutputOpen() || Setting(SET_SPEECH) <= 0 || speech::SessionMuted()) return false;
+  if (speechChannel_ < 0 || speechChannel_ >= ChannelCount()) return false;
+  return device_ != nullptr && device_->Playing(Record(speechChannel_).channel);
+}
+
 bool SoundEngine::SpeechDone(ChannelRecord* channel, bool cutShort) {
   sound::SoundGuard guard(sound::SoundLock());
   if (channel == nullptr) return true;

@@ -75,6 +75,26 @@ void OverLay::MarkOverlayImages() {
 
 namespace overlay_state {
 
+ScreenSpace::ScreenSpace(CLib3D* lib) : lib_(lib) {
+  if (lib_ == nullptr) return;
+  for (SLong stack = 0; stack < kStacks; ++stack) {
+    pushed_[stack] = lib_->PushMatrix(&stack) == CLib3D::kOk;
+    lib_->LoadIdentity(&stack);
+  }
+  lib_->SetRenderMode(&kScreenMode);
+  // Screen quads stand at w 1, nearer than any near plane of the frame.
+  lib_->SetNearZ(0.0f);
+}
+
+ScreenSpace::~ScreenSpace() {
+  if (lib_ == nullptr) return;
+  lib_->SetRenderMode(&kThreeDMode);
+  for (SLong stack = 0; stack < kStacks; ++stack) {
+    if (pushed_[stack]) lib_->PopMatrix(&stack);
+  }
+  lib_->ResetDepthRange();
+}
+
 const char* HudLabel(SLong id) {
   const State& s = S();
   if (s.sessionTexts) {
@@ -169,6 +189,7 @@ void OverLay::DrawOverlay() {
   auto& s = overlay_state::S();
   if (s.view != nullptr && s.view->turntable != 0) return;
   RefreshScreenSize();
+  const overlay_state::ScreenSpace screen(s.lib);
   // The menu first; the hover label and the off-screen markers stay readable over it.
   overlay_menus::Pass();
   overlay_frame::DrawCentredText();

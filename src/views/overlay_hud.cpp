@@ -319,6 +319,7 @@ void OverLay::DrawHud() {
   auto& s = overlay_state::S();
   if (s.view == nullptr || s.view->turntable != 0) return;
   RefreshScreenSize();
+  const overlay_state::ScreenSpace screen(s.lib);
   const SLong frameMs = overlay_hud::FrameMilliseconds();
   CountFrame(frameMs);
   overlay_hud::TakeViewReadouts();

@@ -102,6 +102,27 @@ const char* HudLabel(SLong id);
 // Back to the state of a new overlay (the width table too).
 void Reset();
 
+// The overlay's 2D passes inside a 3D frame: the quads are given in screen coordinates, so the
+// library takes polygons in screen space, the matrix stacks hold the identity and the near
+// plane stands at 0 while they draw (the frame's 3D space, perspective and near plane would
+// throw them off the screen or clip them all); the frame's matrices, 3D space and depth range
+// come back after.
+class ScreenSpace {
+ public:
+  explicit ScreenSpace(CLib3D* lib);
+  ~ScreenSpace();
+  ScreenSpace(const ScreenSpace&) = delete;
+  ScreenSpace& operator=(const ScreenSpace&) = delete;
+
+ private:
+  static constexpr SLong kStacks = 3;
+  // The library's render modes of screen-space and 3D polygons.
+  static constexpr SLong kScreenMode = 11;
+  static constexpr SLong kThreeDMode = 12;
+  CLib3D* lib_;
+  bool pushed_[kStacks] = {};
+};
+
 }  // namespace overlay_state
 
 namespace overlay_text {

@@ -71,8 +71,10 @@ bool Preference(ULong bit) {
 bool HeadTrackerActive() {
   return head_tracker::Active();
 }
-bool HeadTrackerPadlockOverride() {
-  return false;
+// The padlock takes the view from the head tracker when the player's setting says so; the
+// override key flips that for the flight.
+bool HeadTrackerPadlockOverride(bool keyToggled) {
+  return TLX_Values.PADLOCK_OVERRIDES_TRACKIR != keyToggled;
 }
 
 struct Vec {
@@ -494,11 +496,6 @@ void ViewPoint::SetupMap() {
   inCockpit = 0;
 }
 
-void ViewPoint::SetupRoving() {
-  // The roving camera is not built yet; until then the mode shows the track camera.
-  SetupTrack();
-}
-
 // --- camera routines
 // ------------------------------------------------------------------------------
 
@@ -587,7 +584,7 @@ void ViewPoint::OutsideTargetCamera() {
     TrackCamera();
     return;
   }
-  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride()) {
+  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride(padlockOverride)) {
     TrackCamera();
     return;
   }
@@ -621,7 +618,7 @@ void ViewPoint::OutsideTargetCamera() {
 void ViewPoint::ReversePadlockCamera() {
   if (trackedItem == nullptr) return;
   if (target == nullptr || TargetLost() ||
-      (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride()) ||
+      (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride(padlockOverride)) ||
       target->Status.size != AIRSTRUCSIZE) {
     state.mode = VIEWMODE_TRACK;
     SetupTrack();
@@ -685,7 +682,7 @@ void ViewPoint::PadlockCamera() {
   readouts.padlockBearing = bearing;
   readouts.padlockElevation = elevation;
   readouts.padlockHeight = target->World.Y - trackedItem->World.Y;
-  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride()) {
+  if (cam::HeadTrackerActive() && !cam::HeadTrackerPadlockOverride(padlockOverride)) {
     CockpitCamera();
   } else if (cam::Preference(cam::kAutoExternal)) {
     AutoExternalPadlock();
@@ -791,11 +788,6 @@ void ViewPoint::AutoExternalPadlock() {
   eyeHeading = goalHeading;
   eyePitch = goalPitch;
   cam::ApplyEyeAngles(*this);
-}
-
-void ViewPoint::RovingCamera() {
-  // The roving camera is not built yet; until then the track camera stands in.
-  TrackCamera();
 }
 
 void ViewPoint::InvalidCamera() {

@@ -6,10 +6,13 @@
 #include "views/in_flight_menus.h"
 #include "sim/host/world_events.h"
 #include "views/cockpit_controls.h"
+#include "views/frame_capture.h"
+#include "core/tlx_values.h"
 #include "world/item_air_struc.h"
 #include "render/shader_effect.h"
 #include "views/overlay_hooks.h"
 #include "views/particle_hooks.h"
+#include "views/view_keys.h"
 #include "world/views_hooks.h"
 
 namespace views_hooks {
@@ -112,7 +115,22 @@ void Install() {
     pitch = view->viewer.pitch;
     return true;
   };
+  // The frame grabber runs after every frame; the screenshot key writes the ring when frames
+  // are being captured, else the frame just drawn.
+  hooks.frameGrabberStep = [](CLib3D* lib) {
+    frame_capture::SetupOnce(TLX_Values.KAV_SCREENSHOT_MODE);
+    frame_capture::CaptureFrame(lib);
+  };
+  hooks.screenshot = [](CLib3D* lib, SLong) {
+    frame_capture::SetupOnce(TLX_Values.KAV_SCREENSHOT_MODE);
+    frame_capture::OnScreenshotKey(lib);
+  };
   SetViewsHooks(hooks);
+  // The turntable of screenshot mode 2 turns the view by the capture's step each paused frame.
+  view_keys::Actions().cameraTurnStep = [] {
+    frame_capture::SetupOnce(TLX_Values.KAV_SCREENSHOT_MODE);
+    return static_cast<SLong>(frame_capture::Current().cameraTurnStep);
+  };
   overlay_hooks::Install();
   menus::InstallMenuHooks();
   particle_hooks::Install();

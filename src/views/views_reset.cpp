@@ -1,7 +1,9 @@
 #include "views/views_reset.h"
 
 #include "engine3d/view_point.h"
+#include "views/camera_path.h"
 #include "views/cockpit_controls.h"
+#include "views/frame_capture.h"
 #include "views/gauge_texture_names.h"
 #include "views/gauges.h"
 #include "views/in_flight_menus.h"
@@ -10,6 +12,7 @@
 #include "views/overlay_menus.h"
 #include "views/overlay_state.h"
 #include "views/particle_system.h"
+#include "views/roving_camera.h"
 #include "views/view_key_reminders.h"
 #include "views/view_keys.h"
 
@@ -29,6 +32,9 @@ void ResetForTests() {
   menus::ResetForTests();
   overlay_menus::ResetForTests();
   ParticleManager::ResetForTests();
+  frame_capture::ResetForTests();
+  camera_path::ResetForTests();
+  roving_camera::ResetForTests();
   view_keys::ResetForTests();
   key_reminders::ResetForTests();
 }

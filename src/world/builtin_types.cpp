@@ -220,6 +220,18 @@ SWord DegreesToAngle(double deg) {
 }
 
 // The cockpit, view and crew values every aircraft starts from before its own figures.
+// The sound samples of a side's aircraft: the engine loops (the sample itself in the cockpit,
+// the next one outside) among the looping samples, the start loop, and the guns' shots.
+void SetPlaneSounds(SimplePlaneFields& p, SLong nationality) {
+  const bool raf = nationality == 1;
+  p.EngineSnd = raf ? 0x738B : 0x738F;
+  p.EngineSubSnd = raf ? 0x738D : 0x7391;
+  p.EngineStartSnd = 0x7393;
+  constexpr SLong kRafGuns[5] = {0x7320, 0x7322, 0x7323, 0x7325, 0x7326};
+  constexpr SLong kLuftwaffeGuns[5] = {0x7328, 0x7329, 0x732B, 0x732C, 0x732E};
+  for (int i = 0; i < 5; ++i) p.GunSnd[i] = raf ? kRafGuns[i] : kLuftwaffeGuns[i];
+}
+
 SimplePlaneFields PlaneBase() {
   SimplePlaneFields p;
   p.MaxHeadLeftRightOpen = 25600;
@@ -360,6 +372,7 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   p.Playable = f.playable;
   p.Nationality = f.nationality;
   p.Cockpit = f.cockpit;
+  SetPlaneSounds(p, f.nationality);
 
   // Level speed rises to its maximum at the full-throttle height, then falls to the best
   // climbing speed (true airspeed) at the absolute ceiling and stays there above it; every

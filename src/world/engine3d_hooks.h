@@ -374,6 +374,22 @@ struct Engine3dHooks {
     minhdg = hdgrange = minpitch = pitchrange = 0;
     return false;
   };
+  // The events of other machines' packets carried out here (multiplayer and replay).
+  // ApplyHit: the hit of the victim's UID at a hit place, strength and kind.
+  void (*applyHit)(UWord victim, UWord place, SLong strength, SLong kind) = [](UWord, UWord, SLong,
+                                                                               SLong) {};
+  // FireBullet: one bullet of the aircraft's launcher (0-15) with the event kind (0-3).
+  void (*fireBullet)(AirStruc* aircraft, SLong launcher, SLong kind) = [](AirStruc*, SLong, SLong) {
+  };
+  // FireLauncher: the aircraft's launcher (0-15) fires, its rounds refilled when it ran dry.
+  void (*fireLauncher)(AirStruc* aircraft, SLong launcher) = [](AirStruc*, SLong) {};
+  // Repeated fire: the plane type's two launcher groups fire once each.
+  void (*fireLauncherGroups)(AirStruc* aircraft) = [](AirStruc*) {};
+  // SetDeviceLevel: the flight model's device (0-31) at the level, its step run.
+  void (*setDeviceLevel)(AirStruc* aircraft, SLong device, SLong level) = [](AirStruc*, SLong,
+                                                                             SLong) {};
+  // The replay's throttle byte for the player's aircraft.
+  void (*setThrottle)(AirStruc* aircraft, SLong throttle) = [](AirStruc*, SLong) {};
 };
 
 void SetEngine3dHooks(const Engine3dHooks& hooks);

@@ -372,13 +372,23 @@ class Model {
   SWord deathrollstep = 0;    // roll added every frame of the spiral
   SWord deathhdgstep = 0;     // heading added every frame of the spiral
   UByte donekillprocess = 0;  // the loss has been booked by the death switch
-  UByte crashed = 0;          // set every frame of a crash on the ground
-  SLong CrashCode = 0;        // what destroyed the aircraft (6 blown apart)
-  SLong CrashState = 0;       // 0 until a collision or crash puts the aircraft into one
-  SLong BailOut = 0;          // 1 once the crew is to bail out
-  SLong CrewState = 0;        // the crew: 1 bailed out, 2 dead, 4 trapped
-  SLong FuelFlow = 0;         // fuel taken from the tanks by the last fuel step
-  SLong StandStillTime = 0;   // cs stood still on the ground (multiplayer)
+  // The squadron diary's bail-out and loss bookkeeping of this aircraft: the parachute state (0
+  // and 2 fail), crew bailed out and failed chutes (both at most the crew), all crew out, the
+  // pilots booked, the loss booked.
+  UByte Chute = 1;
+  UByte numbailouts = 0;
+  UByte nunchutesfailed = 0;
+  UByte baioutsdone = 0;
+  UByte donepilots = 0;
+  UByte onetimekill = 0;
+  UByte lossLogged = 0;      // the loss log (debug channel 53) has its lines for this aircraft
+  UByte crashed = 0;         // set every frame of a crash on the ground
+  SLong CrashCode = 0;       // what destroyed the aircraft (6 blown apart)
+  SLong CrashState = 0;      // 0 until a collision or crash puts the aircraft into one
+  SLong BailOut = 0;         // 1 once the crew is to bail out
+  SLong CrewState = 0;       // the crew: 1 bailed out, 2 dead, 4 trapped
+  SLong FuelFlow = 0;        // fuel taken from the tanks by the last fuel step
+  SLong StandStillTime = 0;  // cs stood still on the ground (multiplayer)
   // The fuel in the tanks when the route code first judged the way home against a mission
   // time limit; -1 until then.
   SLong FuelAtTimeLimitStart = -1;

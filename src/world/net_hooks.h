@@ -11,9 +11,13 @@
 class AirStruc;
 class item;
 class Inst3d;
+struct Coords3D;
 
 // The replay panel's request to run on after a pause.
 constexpr SLong kReplayResume = 100;
+
+// Outside a multiplayer battle every item is shown where it is.
+const Coords3D* DefaultShownPosition(const item* it);
 
 struct NetHooks {
   // The session (_DPlay).
@@ -235,6 +239,10 @@ struct NetHooks {
   // record it was paired with (-1 when none fired).
   void (*queueGunBurst)(AirStruc* aircraft, UByte found, SLong fired,
                         SLong paired) = [](AirStruc*, UByte, SLong, SLong) {};
+  // ShownPosition: where the AI must see the item. In a multiplayer battle another player's
+  // aircraft is shown at the older state that every machine agrees on, the own one at its ghost;
+  // null when no player slot holds the aircraft. Null for null.
+  const Coords3D* (*shownPosition)(const item* it) = DefaultShownPosition;
 };
 
 void SetNetHooks(const NetHooks& hooks);

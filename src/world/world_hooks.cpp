@@ -4,6 +4,7 @@
 #include "world/campaign_hooks.h"
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
+#include "world/item.h"
 #include "world/frontend_hooks.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
@@ -72,6 +73,10 @@ void GetWindHdgSpeed(SLong height, Angles& heading, SLong& speed) {
   heading = ANGLES_0Deg;
   speed = 0;
   g_landscapeHooks.getWindHdgSpeed(height, heading, speed);
+}
+
+const Coords3D* DefaultShownPosition(const item* it) {
+  return it != nullptr ? &it->World : nullptr;
 }
 
 void SetNetHooks(const NetHooks& hooks) {

@@ -17,6 +17,7 @@
 #include "campaign/package_file.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
+#include "campaign/squad_diary.h"
 #include "campaign/war_stats.h"
 #include "core/dir_table.h"
 #include "core/error_reporter.h"
@@ -786,9 +787,9 @@ TEST_F(PackageFilesTest, ActivePackagesBecomeNumberedFilesInPackageOrderAndAreBo
   // Only the package not yet booked counts its squads' aircraft as taken off.
   EXPECT_EQ(WarStats::Counter(kSquadronType, war_stats::TOOK_OFF), 5);
   EXPECT_EQ(WarStats::Counter(kGruppeType, war_stats::TOOK_OFF), 2);
-  const std::vector<CampaignCall> diary = campaign_calls::RecordedOf(CampaignCall::RECORD_PACKAGE);
-  ASSERT_EQ(diary.size(), 1u);
-  EXPECT_EQ(diary[0].a, 3);
+  // The squadron diary enters the package not yet booked: its squads link to their entries.
+  EXPECT_NE(SquadDiary::SquadOfRef(first.squads.Entry(0).diaryLink), nullptr);
+  EXPECT_EQ(SquadDiary::data.rafSquads.last + SquadDiary::data.lwSquads.last + 2, 2);
 }
 
 TEST_F(PackageFilesTest, PackagesPastTheLastFileOfTheDirectoryStopWithAnError) {
@@ -804,7 +805,8 @@ TEST_F(PackageFilesTest, PackagesPastTheLastFileOfTheDirectoryStopWithAnError) {
   EXPECT_EQ(FileBytes(255),
             Str(Written([&](BOStream& o) { WritePackage(Campaign_Packages.pack[254], o); })));
   // The package not written is not booked either.
-  EXPECT_EQ(campaign_calls::RecordedOf(CampaignCall::RECORD_PACKAGE).size(), 255u);
+  EXPECT_EQ(Campaign_Packages.pack[255].squads.Entry(0).diaryLink, -1);
+  EXPECT_NE(Campaign_Packages.pack[254].squads.Entry(0).diaryLink, -1);
 }
 
 TEST_F(PackageFilesTest, AFileThatDoesNotOpenIsReported) {

@@ -135,25 +135,34 @@ TEST_F(CampaignHooksTest, TheDiaryKeepsOneEntryPerKeyAndCountsTheFlightsAircraft
   SquadDiaryEntry* b = hooks.diaryEntry(kPlayerSquadron, true);
   SquadDiaryEntry* keyed = hooks.diaryEntry(0x40000003, false);
   ASSERT_NE(a, nullptr);
+  ASSERT_NE(keyed, nullptr);
   EXPECT_EQ(a, b);
   EXPECT_NE(keyed, a);
-  EXPECT_EQ(a->aircraft, 2);
-  EXPECT_EQ(keyed->aircraft, 0);
+  EXPECT_EQ(SquadDiary::SquadOfRef(a->ref)->noaclaunched, 2);
+  EXPECT_NE(SquadDiary::LWOfRef(keyed->ref), nullptr);
+  EXPECT_EQ(SquadDiary::SquadOfRef(keyed->ref)->noaclaunched, 0);
   // A new load counts afresh; the entries stay.
   hooks.clearLoadTables();
-  EXPECT_EQ(a->aircraft, 0);
-  EXPECT_EQ(SquadDiary::Count(), 2);
+  EXPECT_EQ(SquadDiary::SquadOfRef(a->ref)->noaclaunched, 0);
+  EXPECT_EQ(hooks.diaryEntry(kPlayerSquadron, false), a);
 }
 
-TEST_F(CampaignHooksTest, TheFirstInterceptIsKeptInThePlayersEntryOnce) {
-  SquadDiaryEntry* entry = SquadDiary::EntryOf(kPlayerSquadron, true);
-  AirStruc player;
-  player.ai.diaryptr = entry;
-  Campaign::CurrentTime = 40000;
-  GetCampaignHooks().noteFirstIntercept(&player);
-  Campaign::CurrentTime = 41000;
-  GetCampaignHooks().noteFirstIntercept(&player);
-  EXPECT_EQ(entry->firstintercept, 40000);
+TEST_F(CampaignHooksTest, ACampaignBattlefieldsDiaryKeyNamesItsPackageEntry) {
+  Campaign::Date = Campaign::kFirstDay;
+  SquadDiary::AddEmptyRaid(Campaign::Date);
+  Package& p = Campaign_Packages.pack[kPlayerPackage];
+  p.squads.Entry(0).diaryLink = -1;
+  SquadDiary::AddPackage(Campaign_Packages, kPlayerPackage);
+  const SLong link = p.squads.Entry(0).diaryLink;
+  ASSERT_NE(SquadDiary::SquadOfRef(link), nullptr);
+  const SLong launched = SquadDiary::SquadOfRef(link)->noaclaunched;
+  SquadDiaryEntry* e = GetCampaignHooks().diaryEntry(link, false);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ref, link);
+  EXPECT_EQ(SquadDiary::SquadOfRef(link)->noaclaunched, launched);
+  // The aircraft's handle stays its entry's however many entries follow.
+  for (int n = 0; n < 100; ++n) SquadDiary::AddRAFSquad(0, 70);
+  EXPECT_EQ(GetCampaignHooks().diaryEntry(link, false), e);
 }
 
 }  // namespace

@@ -215,6 +215,8 @@ TEST_F(ApplyEntryTest, ApplyingTheSnapshotUpdatesEveryPackageAndFreesIt) {
   ASSERT_TRUE(SetUIDEntry(other.get()));
   Package& second = Campaign_Packages.pack[9];
   second.squads.Add(0x1240)->aircraft = 3u << 4;
+  second.squads.Entry(0).status = 15;
+  second.status = 14;
   const PackageSquad untouched = second.squads.Entry(0);
 
   // The world closes at 12:30 with the first squad gliding down. The campaign's records in the
@@ -244,6 +246,8 @@ TEST_F(ApplyEntryTest, ApplyingTheSnapshotUpdatesEveryPackageAndFreesIt) {
   EXPECT_EQ(calls[3].kind, CampaignCall::UPDATE_PACKAGE);
   EXPECT_EQ(calls[3].a, 9);
   EXPECT_EQ(calls[4].kind, CampaignCall::APPLY_WORLD_DAMAGE);
+  // Each package's status follows its squads: the untouched one's at its rendezvous.
+  EXPECT_EQ(second.status, 15);
 }
 
 // A small world at its close: aircraft of two package groups, an enemy group expanded into its

@@ -14,6 +14,7 @@
 #include "core/error_reporter.h"
 #include "core/tlx_values.h"
 #include "platform/os/install_root.h"
+#include "platform/ui/message_box.h"
 #include "support/temp_folder.h"
 #include "world/landscape_hooks.h"
 
@@ -225,12 +226,13 @@ TEST_F(SpeedTestTest, FrameTimesAreWrittenOnlyWhileTheSettingIsOn) {
   EXPECT_EQ(Read("German.xls"), "Frame times of the speed test (ms)\n17;18;");
 }
 
-TEST_F(SpeedTestTest, FilesThatCannotBeOpenedAreAWarningAndTheTestRunsWithoutThem) {
+TEST_F(SpeedTestTest, FilesThatCannotBeOpenedAreToldAndTheTestRunsWithoutThem) {
   platform::os::SetInstallRoot(folder_.path() + "/no such folder/");
+  platform::ui::Headless().SetEcho(false);
+  const int shownBefore = platform::ui::Headless().ShownCount();
   speed_test::Start(0);
-  EXPECT_TRUE(_Error.WarningFlag());
-  EXPECT_NE(_Error.CollectedText().find("Can't open XLS. Mybe it is open in Excel?"),
-            std::string::npos);
+  EXPECT_EQ(platform::ui::Headless().ShownCount(), shownBefore + 1);
+  EXPECT_EQ(platform::ui::Headless().LastText(), "Can't open XLS. Mybe it is open in Excel?");
   for (ULong count = 50; count < 50 + 17; ++count) {
     speed_test::EndFrame(16, count);
     Frame(count);

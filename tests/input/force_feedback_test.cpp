@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ class StickForceFeedbackTest : public ::testing::Test {
   }
   void WriteEffect(int i) {
     std::string rel = force_feedback::kEffectFiles[static_cast<size_t>(i)];
-    rel.replace(rel.find('\\'), 1, "/");
+    std::replace(rel.begin(), rel.end(), '\\', '/');
     folder_.Write(rel, force_feedback::WriteEffectFile(FileEffect(i)));
   }
   // A stick whose X axis is AU_PITCH's, or the mouse's Y when onMouse.
@@ -148,6 +149,28 @@ TEST_F(StickForceFeedbackTest, AMissingFileMovesTheLaterEffectsDown) {
   EXPECT_EQ(record_.Count(Call::kUpdate), 0);
 }
 
+TEST_F(StickForceFeedbackTest, AStickThatWillNotOpenIsTriedOncePerFlight) {
+  static int opens = 0;
+  opens = 0;
+  pin::SetHapticFactory([](const pin::Device&) -> std::unique_ptr<pin::HapticBackend> {
+    ++opens;
+    return nullptr;
+  });
+  Analogue& input = Flying();
+  EXPECT_EQ(input.EffectCount(), 0);
+  EXPECT_EQ(opens, 1);
+  for (int tick = 0; tick < 50; ++tick) {
+    input.SetEffectGain(6, 5000);
+    input.PlayEffectLooped(6);
+    input.StopEffect(0);
+  }
+  EXPECT_EQ(opens, 1);
+  input.Exit3d();
+  input.Enter3d(true);
+  EXPECT_EQ(opens, 2);
+  EXPECT_TRUE(record_.calls.empty());
+}
+
 TEST_F(StickForceFeedbackTest, AnEffectTheDeviceRefusesIsNotCounted) {
   record_.refuseEffects = true;
   Analogue& input = Flying();
@@ -189,6 +212,8 @@ TEST_F(StickForceFeedbackTest, GainsAreTakenOnlyWhereAndAsFarAsAllowed) {
   input.SetFFGain(10001);
   EXPECT_EQ(record_.gain, 10000);
   input.SetFFGain(4000);
+  EXPECT_EQ(record_.gain, 4000);
+  input.SetFFGain(-1);
   EXPECT_EQ(record_.gain, 4000);
 }
 
@@ -305,12 +330,15 @@ TEST(EffectFileTest, ValuesAreBroughtIntoRangeAndUnknownKeysSkipped) {
   EXPECT_EQ(e->magnitude, 10000);
   EXPECT_EQ(e->period, 1);
   EXPECT_EQ(e->duration, -1);
-  EXPECT_EQ(e->attack, 0);  // not a number that fits: left as it was
+  EXPECT_EQ(e->attack, 60000);  // past any integer: clamped all the same
   EXPECT_EQ(e->fade, 0);
   EXPECT_EQ(e->coefficient, -10000);
   EXPECT_EQ(force_feedback::ParseEffectFile("type=square\nperiod=20000\nduration=70000\n")->period,
             10000);
   EXPECT_EQ(force_feedback::ParseEffectFile("type=square\nduration=70000\n")->duration, 60000);
+  EXPECT_EQ(
+      force_feedback::ParseEffectFile("type=sine\nmagnitude=-99999999999999999999\n")->magnitude,
+      -10000);
 }
 
 TEST(EffectFileTest, NoKnownTypeNoEffect) {

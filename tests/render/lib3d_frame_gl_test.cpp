@@ -355,6 +355,32 @@ TEST_F(Lib3DFrameGlTest, AGrabHoldsThePixelsDrawnBottomRowFirst) {
   EXPECT_EQ(pixels[top + 2], 0xC0);
 }
 
+TEST_F(Lib3DFrameGlTest, ANarrowHeaderGrabsTheMiddleColumns) {
+  // Left half red, right half blue: a grab two pixels wide takes the last red column and the
+  // first blue one, in rows two pixels wide.
+  ASSERT_EQ(lib_->BeginScene(Target(RenderTarget::kPrimary)), CLib3D::kOk);
+  lib_->ClearTarget(0x000000FF);
+  r_->SetVertexFlags(VertexFlags::kScreenVertices | VertexFlags::kNoTexture);
+  ScreenQuad(r_, 0, 0, kWidth / 2, kHeight, 0xFFFF0000u);
+  lib_->EndScene();
+  GrabBitmapInfo info;
+  lib_->GrabScreen(&info, nullptr);
+  info.header.width = 2;
+  const int row = 8;  // six bytes padded to eight
+  std::vector<uint8_t> pixels(static_cast<size_t>(row) * kHeight, 0xAB);
+  EXPECT_EQ(lib_->GrabScreen(&info, pixels.data()), row * kHeight);
+  for (int y : {0, kHeight - 1}) {
+    const uint8_t* p = pixels.data() + static_cast<size_t>(row) * y;
+    EXPECT_EQ(p[0], 0x00);
+    EXPECT_EQ(p[2], 0xFF) << "red on the left";
+    EXPECT_EQ(p[3], 0xFF) << "blue on the right";
+    EXPECT_EQ(p[5], 0x00);
+  }
+  // A header wider than the screen is refused.
+  info.header.width = kWidth + 1;
+  EXPECT_EQ(lib_->GrabScreen(&info, pixels.data()), 0);
+}
+
 TEST_F(Lib3DFrameGlTest, AGrabRefusesABackBufferThatChangedSinceItsHeader) {
   // The header is taken on a small window; the back buffer then grows.
   std::unique_ptr<gfx::Window> small = gfx::CreateHeadlessWindow(kWidth / 2, kHeight / 2);

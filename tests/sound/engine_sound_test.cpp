@@ -334,3 +334,31 @@ TEST_F(SoundTick, TimedSoundLoopsTheGunEffectUntilItsTimeRunsOut) {
 }
 
 }  // namespace
+
+// The movement's rate-only update stands in for the flight model while the AI flies the player;
+// when the model handed its fuller records in the same tick, they are kept.
+TEST_F(SoundTick, RateUpdateYieldsToTheModelsRecordsOfTheSameTick) {
+  Open(0, {0x7303, 0x7305});
+  const sound::EngineSoundState& st = sound::EngineState();
+  sound::UpdateEngineSoundFromRate(&aircraft_, 255, 2000, 0);
+  EXPECT_NE(st.flags & sound::ENGINE_COMPUTED, 0u);
+  EXPECT_EQ(st.volumeA, 19200);
+  Tick();
+  ASSERT_TRUE(Fake().channels[0].playing);
+  EXPECT_EQ(Fake().channels[0].volume, sound::VolumeAttenuation(19200 / 64));
+
+  EngineSoundParams e;
+  e.rpm = 2000;
+  e.throttle = 0;
+  sound::UpdateEngineSound(&aircraft_, e, e);
+  sound::UpdateEngineSoundFromRate(&aircraft_, 255, 3000, 0);
+  EXPECT_EQ(st.volumeA, 0);
+  EXPECT_EQ(st.frequencyA, 11025);
+  Tick();
+  EXPECT_EQ(Fake().channels[0].volume, sound::VolumeAttenuation(0));
+
+  // A tick without the model's records: the rate update counts again.
+  sound::UpdateEngineSoundFromRate(&aircraft_, 255, 3000, 0);
+  EXPECT_EQ(st.volumeA, 19200);
+  EXPECT_EQ(st.frequencyA, 11025 + 2500);
+}

@@ -15,10 +15,11 @@ namespace {
 
 using radiotest::RadioTest;
 
-// A text on screen: a list with nothing to speak shows for 250 cs.
+// A text on screen: a message with nothing to speak shows for 250 cs.
 void ShowSilentText() {
-  ASSERT_EQ(_Radio.SpeakPhraseList(PhraseList{}, 31), nullptr);
+  _Radio.SpeakAtVolume(RadioMessage(0x3001, RADIO_TEXT_ONLY, nullptr, nullptr, nullptr), 128, true);
   ASSERT_EQ(_Radio.CurrentState(), RadioChatter::State::kShowing);
+  ASSERT_EQ(_Radio.CurrentDisplayTime(), 250);
 }
 
 TEST_F(RadioTest, ATopMessageHurriesTheSpeechAndCutsItsText) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 #include <string>
@@ -35,7 +36,11 @@ class RadioTickTest : public speechtest::SpeechTree {
     SpeechTree::SetUp();
     shellBefore_ = GetShellHooks();
     ShellHooks shell = shellBefore_;
-    shell.stringText = [](SLong id) { return "t" + std::to_string(id) + " "; };
+    shell.stringText = [](SLong id) {
+      char text[24];
+      std::snprintf(text, sizeof text, "t%ld ", static_cast<long>(id));
+      return std::string(text);
+    };
     SetShellHooks(shell);
     SoundHooks hooks;
     sound_hooks::Install(hooks);
@@ -300,6 +305,26 @@ TEST_F(RadioTickTest, BusySpeechChannelIsAskedAgainNextTick) {
   EXPECT_EQ(Speech().data.size(), 1000u);
 }
 
+TEST_F(RadioTickTest, WithoutASoundOutputTheSpeechBecomesATextAndTheQueueMovesOn) {
+  // The machine has no sound device: every open fails.
+  soundtest::Knobs().failOpen = true;
+  Open();
+  ASSERT_FALSE(_Sound.OutputOpen());
+  _Radio.QueueRadioMessage(FromWing(0x3001, 1));
+  _Radio.QueueRadioMessage(FromWing(0x3002, 2));
+  _Radio.RadioChatterTick(4);
+  ASSERT_EQ(_Radio.CurrentState(), State::kSpeaking);
+  // The channel can never be had: no waiting for it.
+  _Radio.RadioChatterTick(4);
+  EXPECT_EQ(_Radio.CurrentState(), State::kShowing);
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), speech::kSilentDisplayTime);
+  _Radio.RadioChatterTick(250);
+  EXPECT_EQ(_Radio.CurrentState(), State::kIdle);
+  _Radio.RadioChatterTick(4);
+  EXPECT_EQ(_Radio.LastSaid().script, 0x3002u);
+  EXPECT_EQ(_Radio.queue.PendingCount(), 0);
+}
+
 TEST_F(RadioTickTest, WithoutTheFirstBankTextsShowButNothingIsSpoken) {
   Open(false);
   EXPECT_FALSE(speech::SpeechOn());
@@ -430,8 +455,17 @@ TEST_F(RadioTickTest, PhraseListSpeaksAtOnceAndFinishesWithItsChannel) {
   Fake().Finish(kSpeechChannel);
   EXPECT_TRUE(_Radio.FinishSpeech());
   EXPECT_EQ(_Radio.CurrentState(), State::kIdle);
-  // Text only: 250 cs at 100 a call.
+  // Text only: nothing is assembled, so nothing holds the next message back.
   EXPECT_EQ(_Radio.SpeakPhraseList(list, 31), nullptr);
+  EXPECT_EQ(_Radio.CurrentState(), State::kShowing);
+  EXPECT_EQ(_Radio.LastSaid().length, 0u);
+  EXPECT_TRUE(_Radio.FinishSpeech());
+  EXPECT_EQ(_Radio.CurrentState(), State::kIdle);
+  // A spoken list whose phrases are all missing shows for 250 cs at 100 a call.
+  PhraseList missing;
+  missing.Add(0x3009);
+  EXPECT_EQ(_Radio.SpeakPhraseList(missing, 4), nullptr);
+  EXPECT_EQ(_Radio.CurrentDisplayTime(), 250);
   EXPECT_FALSE(_Radio.FinishSpeech());
   EXPECT_FALSE(_Radio.FinishSpeech());
   EXPECT_TRUE(_Radio.FinishSpeech());

@@ -263,6 +263,8 @@ TEST_F(SoundTick, InstalledHooksReachTheTick) {
   engines[0].rpm = engines[1].rpm = 2000;
   h.setEngineSoundParams(&aircraft_, engines);
   EXPECT_EQ(sound::EngineState().frequencyB, 11025);
+  // The movement's rate-only form, in a later tick (in the same one the records stand).
+  sound::EngineRecordsTick();
   h.updateEngineSound(&aircraft_, 255, 1500, 1000000);
   EXPECT_EQ(sound::EngineState().frequencyB, 11025 - 1250);
   EXPECT_EQ(sound::EngineState().volumeA, 19200);

@@ -114,8 +114,13 @@ TEST_F(SpeechBankTree, WrongTagWarnsAndTheBankCountsAsMissing) {
   EXPECT_FALSE(speech::LoadSpeechSample(2, 0x3001, data, length));
   EXPECT_FALSE(_Error.FatalFlag());
   EXPECT_TRUE(_Error.WarningFlag());
-  EXPECT_NE(_Error.CollectedText().find("Unknown sample format"), std::string::npos);
+  const std::string said = _Error.CollectedText();
+  const size_t first = said.find("Unknown sample format");
+  ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(speech::CachedBanks(), 0);
+  // Every later phrase of the bank is missing too, without a report each time.
+  EXPECT_FALSE(speech::LoadSpeechSample(2, 0x3001, data, length));
+  EXPECT_EQ(_Error.CollectedText().find("Unknown sample format", first + 1), std::string::npos);
   // The other banks still speak.
   EXPECT_TRUE(speech::LoadSpeechSample(0, 0x0001, data, length));
 }

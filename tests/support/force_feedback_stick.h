@@ -5,6 +5,7 @@
 // written with the program's writer into a temporary folder (the data root is left as found). The
 // record shows what the device was asked to do; effect n is the fake's id n.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,7 @@ class ForceFeedbackStick {
     platform::os::SetDataRoot(folder_.path());
     for (const char* file : force_feedback::kEffectFiles) {
       std::string rel = file;
-      rel.replace(rel.find('\\'), 1, "/");
+      std::replace(rel.begin(), rel.end(), '\\', '/');
       platform::input::EffectParams p;
       p.type = platform::input::EffectType::kConstant;
       p.magnitude = 5000;

@@ -4,8 +4,13 @@
 Checks that the two sound files and the two accounts are identical, that the world's digests
 equal those of the run without sound (the sound touches neither the world nor its random
 generator), that every utterance the radio starts is heard (a 40 ms window of its span above
--40 dBFS RMS), and that outside the utterances and the fire of the guns all is quiet (peak below
--60 dBFS).
+-40 dBFS RMS), that the player's own guns are heard in the windows of his `fire` events, that his
+engines are heard in every window once they have run up, and that before they run up all is
+quiet outside the utterances (peak below -60 dBFS).
+
+Quick mission 1 puts the player in the air from the first tick: his engines run up over the first
+move cycles and he does not park within the run, so the quiet span is the one before the first
+move cycle's engine update.
 """
 
 import argparse
@@ -21,6 +26,9 @@ RATE = 44100
 FRAMES = 1764  # one move cycle, 40 ms
 SPEECH_RATE = 11025
 GUN_TICKS = 40  # a burst and its echo, after a fire event
+RUN_UP_TICKS = 20  # the engines reach their running note within these move cycles
+HEARD_DB = -40.0
+QUIET_DB = -60.0
 
 
 def run(tool, data, ticks, audio):
@@ -84,8 +92,18 @@ def main():
     if ticks != args.ticks:
         failures.append("%d ticks of sound for %d move cycles" % (ticks, args.ticks))
 
+    player = None
+    for line in heard.splitlines():
+        m = re.match(r"\s+([0-9A-Fa-f]+) .*\(player\)", line)
+        if m:
+            player = int(m.group(1), 16)
+            break
+    if player is None:
+        failures.append("the account names no player's aircraft")
+
     busy = set()
     utterances = 0
+    own_bursts = 0
     for line in heard.splitlines():
         m = re.match(r"radio said (\d+) script (\S+) voice (\d+) length (\d+)$", line)
         if m:
@@ -96,17 +114,29 @@ def main():
                 continue
             utterances += 1
             best = max(window(pcm, t)[0] for t in range(tick + 1, min(tick + span, ticks) + 1))
-            if best <= -40.0:
+            if best <= HEARD_DB:
                 failures.append("the utterance of tick %d is not heard (%.1f dBFS)" % (tick, best))
-        m = re.match(r"tick (\d+) fire ", line)
+        m = re.match(r"tick (\d+) fire (\d+) ", line)
         if m:
-            busy.update(range(int(m.group(1)), int(m.group(1)) + GUN_TICKS))
+            tick = int(m.group(1))
+            busy.update(range(tick, tick + GUN_TICKS))
+            if player is not None and int(m.group(2)) == player:
+                own_bursts += 1
+                if tick < ticks and window(pcm, tick + 1)[0] <= HEARD_DB:
+                    failures.append("the player's burst of tick %d is not heard (%.1f dBFS)" %
+                                    (tick, window(pcm, tick + 1)[0]))
     if utterances == 0:
         failures.append("the radio said nothing")
-    loud = [t for t in range(1, ticks + 1) if t not in busy and window(pcm, t)[1] >= -60.0]
+    # The first move cycle's engine update comes before its window: the quiet span is the start
+    # of the file up to it, outside the utterances.
+    loud = [t for t in [1] if t not in busy and window(pcm, t)[1] >= QUIET_DB]
     if loud:
-        failures.append("sound outside the utterances and the guns at ticks %s" % loud[:10])
-    print("%d ticks, %d utterances heard" % (ticks, utterances))
+        failures.append("sound before the engines run up at ticks %s" % loud[:10])
+    unheard = [t for t in range(RUN_UP_TICKS, ticks + 1) if window(pcm, t)[0] <= HEARD_DB]
+    if unheard:
+        failures.append("the player's engines are not heard at ticks %s" % unheard[:10])
+    print("%d ticks, %d utterances heard, %d bursts of the player's own guns" %
+          (ticks, utterances, own_bursts))
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0

@@ -99,3 +99,13 @@ endforeach()
 if(planned EQUAL 0 OR NOT flown EQUAL planned)
   message(FATAL_ERROR "took off ${flown} aircraft, the squads hold ${planned}:\n${after}")
 endif()
+# The squadron diary after the flight: the raid's group with its result text and its Gruppe's
+# launched aircraft, and the interception tied to that raid group with its squadron's.
+string(FIND "${after}" "squadron diary:\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the squadron diary is not printed after the flight:\n${after}")
+endif()
+string(SUBSTRING "${after}" ${at} -1 diary)
+if(NOT diary MATCHES "\n  raid group 0: day 0, kind [0-9], target [0-9a-f]+, time [0-9]+, result [0-9]+ \"[^\"\n]+\"\n      Gruppe [0-9]+: launched [1-9][0-9]*, lost [0-9]+, damaged [0-9]+, pilots [0-9]+, kills( [0-9]+)+\n    intercept 0: [^\n]*\n      squadron [0-9]+: launched [1-9]")
+  message(FATAL_ERROR "the diary does not hold the raid and its interception:\n${diary}")
+endif()

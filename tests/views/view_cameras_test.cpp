@@ -11,6 +11,7 @@
 #include "core/tlx_values.h"
 #include "engine3d/shape_headers.h"
 #include "engine3d/view_point.h"
+#include "input/head_tracker.h"
 #include "world/campaign_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -581,6 +582,31 @@ TEST_F(ViewCamerasTest, TheStartingRoutineReportsAnInvalidDrawRoutine) {
   view.CameraStep();
   EXPECT_TRUE(_Error.FatalFlag());
   EXPECT_NE(_Error.CollectedText().find("Invalid view draw routine"), std::string::npos);
+}
+
+// With the head tracker on, the reversed padlock gives way to the track camera unless the padlock
+// overrides the tracker: the player's setting says whether it does, the override key flips it.
+TEST_F(ViewCamerasTest, ThePadlockOverridesTheHeadTrackerByTheSettingFlippedByTheKey) {
+  const struct {
+    bool setting, key;
+    SLong after;
+  } cases[] = {
+      {false, false, VIEWMODE_TRACK},
+      {true, false, VIEWMODE_REVERSE_PADLOCK},
+      {false, true, VIEWMODE_REVERSE_PADLOCK},
+      {true, true, VIEWMODE_TRACK},
+  };
+  head_tracker::SetActive(true);
+  PlaceBandit(0, 0, 200000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << c.setting << " key " << c.key);
+    TLX_Values.PADLOCK_OVERRIDES_TRACKIR = c.setting;
+    ViewPoint view(nullptr, nullptr);
+    Start(view, VIEWMODE_REVERSE_PADLOCK, &bandit_);
+    view.padlockOverride = c.key;
+    view.CameraStep();
+    EXPECT_EQ(view.state.mode, c.after);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "engine3d/view_point.h"
 #include "sim/host/instance_3d.h"
 #include "sim/host/view_3d.h"
+#include "views/frame_capture.h"
+#include "views/view_keys.h"
 #include "views/views_hooks_install.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
@@ -473,6 +475,19 @@ TEST_F(ViewPointTest, TheWorldsCallsReachTheCurrentViewPoint) {
   EXPECT_EQ(view->target, nullptr);
   hooks.destroyViewPoint(view);
   EXPECT_EQ(hooks.viewerPosition(), nullptr);
+}
+
+TEST_F(ViewPointTest, TheTurntableStepOfTheKeysIsTheFrameCapturesStep) {
+  views_hooks::Install();
+  ASSERT_NE(view_keys::Actions().cameraTurnStep, nullptr);
+  const struct {
+    SLong mode;
+    SLong step;
+  } cases[] = {{0, 0}, {1, 0}, {2, -10}, {3, 0}};
+  for (const auto& c : cases) {
+    frame_capture::Setup(c.mode);
+    EXPECT_EQ(view_keys::Actions().cameraTurnStep(), c.step) << "mode " << c.mode;
+  }
 }
 
 TEST_F(ViewPointTest, MenuSelectFiresInTheCockpitAndTheNoCockpitView) {

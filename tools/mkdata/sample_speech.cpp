@@ -1,5 +1,6 @@
 #include "sample_speech.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,13 +115,15 @@ struct Spoken {
 Spoken StartSpeaking(const std::string& text) {
   Spoken s;
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return s;
+  // Close-on-exec: the synthesisers running side by side must not hold each other's pipes
+  // (dup2 onto standard output clears the flag there).
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return s;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 1 /*O_WRONLY*/, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string program = "espeak-ng";
   std::string voice = "en";
   std::string speed = "170";

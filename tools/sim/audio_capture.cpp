@@ -62,9 +62,11 @@ bool AudioCapture::Open(const std::string& path, Inst3d* instance, ViewPoint* vi
     SoundEngine::SetSetting(SET_ENGINE, 100);
     SoundEngine::SetSetting(SET_SPEECH, 90);
   }
-  // The 3D output, as a view sets it up.
-  SoundEngine::SetSoundBits(SoundEngine::SoundBits() | SETTINGS_3D_SOUND);
+  // The device chosen as the 3D master does at start-up (with it the sample volume table, without
+  // which no effect or engine sound plays), then the 3D output, as a view sets it up.
   const SoundHooks& sound = GetSoundHooks();
+  sound.selectMidiDevice(nullptr);
+  SoundEngine::SetSoundBits(SoundEngine::SoundBits() | SETTINGS_3D_SOUND);
   sound.init3D();
   sound.setVolumes(true);
   if (_Sound.Device() == nullptr || !_Sound.OutputOpen()) {

@@ -12,6 +12,7 @@
 //   Master_3d.Destroy();                                           // releases the library
 //   device.Close();
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +38,10 @@ class ScreenshotDevice {
   ScreenshotDevice(const ScreenshotDevice&) = delete;
   ScreenshotDevice& operator=(const ScreenshotDevice&) = delete;
 
-  // The window, the renderer and the library set to the window's 32-bit mode with its render
-  // texture; false with the reason when any step fails (nothing is left open then).
-  bool Open(std::string& error);
+  // The window (640 x 480 unless another size is given), the renderer and the library set to
+  // the window's 32-bit mode with its render texture; false with the reason when any step fails
+  // (nothing is left open then).
+  bool Open(std::string& error, int width = kWidth, int height = kHeight);
   // The library, for the 3D master, which releases it when destroyed; null before Open.
   CLib3D* TakeLib();
   CLib3D* Lib() const { return lib_; }
@@ -53,6 +55,8 @@ class ScreenshotDevice {
   CLib3D* lib_ = nullptr;
   bool libTaken_ = false;
   bool open_ = false;
+  int width_ = kWidth;
+  int height_ = kHeight;
 };
 
 // Loads what the world's items draw with (their shapes and the image maps those name), starts
@@ -63,7 +67,17 @@ class ScreenshotDevice {
 void TimeFrames(ScreenshotDevice& device, ViewPoint* view, World* world, int count,
                 std::vector<double>& seconds);
 
+// What the picture was drawn with: the colour the frame cleared with (the weather's sky) and the
+// info line's colour, as 0xRRGGBB.
+struct PictureFacts {
+  uint32_t clearColour = 0;
+  uint32_t infoLineColour = 0;
+};
+
+// The info line shows its first mode (altitude, heading, speed, thrust, ammunition). With
+// hidePlayer the player's aircraft is left out of the picture (the frame is otherwise the same).
 bool TakeScreenshot(ScreenshotDevice& device, ViewPoint* view, World* world,
-                    const std::string& file, std::string& error);
+                    const std::string& file, std::string& error, bool hidePlayer = false,
+                    PictureFacts* facts = nullptr);
 
 }  // namespace simtool

@@ -131,6 +131,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.screenshot = v;
+    } else if (name == "--hide-player") {
+      out.hidePlayer = true;
     } else if (name == "--audio") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -223,6 +225,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--screenshot FILE and --at TICK go together";
     return false;
   }
+  if (out.hidePlayer && out.screenshot.empty()) {
+    error = "--hide-player changes the picture of --screenshot: give both";
+    return false;
+  }
   if (!out.screenshot.empty() && out.screenshotAt > out.ticks) {
     error = "--at " + std::to_string(out.screenshotAt) + " lies past the run's " +
             std::to_string(out.ticks) + " ticks";
@@ -255,7 +261,7 @@ std::string SimUsage(const char* program) {
          "       [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
-         "       [--screenshot FILE --at TICK] [--audio FILE.wav]\n"
+         "       [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]\n"
          "  --data DIR        the data tree (as zarvenhold-mkdata writes it)\n"
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
@@ -282,7 +288,9 @@ std::string SimUsage(const char* program) {
          "                    cockpit): cockpit, padlock, track, satellite, chase or nocockpit\n"
          "  --screenshot FILE draw the frame after move cycle TICK of --at TICK (0: before the\n"
          "                    first) on a headless 640 x 480 device, in the view's mode (chase\n"
-         "                    unless --view names one), and write it to FILE as a PNG\n"
+         "                    unless --view names one), with info line 1 shown, and write it\n"
+         "                    to FILE as a PNG\n"
+         "  --hide-player     draw that picture without the player's aircraft\n"
          "  --audio FILE.wav  hear the battle from the view (chase unless --view names one): 40 "
          "ms\n"
          "                    of 44100 Hz 16-bit stereo after each move cycle, written to FILE;\n"

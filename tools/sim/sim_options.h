@@ -5,7 +5,7 @@
 //   [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
-//                  [--screenshot FILE --at TICK] [--audio FILE.wav]
+//                  [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]
 //   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
 //                  [--ticks N]
 
@@ -50,6 +50,8 @@ struct SimOptions {
   // written there as a PNG.
   std::string screenshot;
   long screenshotAt = -1;
+  // The picture is drawn without the player's aircraft (the same frame otherwise).
+  bool hidePlayer = false;
   // With a file: the battle heard from the view, 40 ms of 44100 Hz 16-bit stereo after each
   // move cycle, written as a WAVE file.
   std::string audio;
@@ -73,6 +75,9 @@ struct SimOptions {
   // more and the seconds of each (drawn and read back) appended here (the frame's benchmark).
   std::vector<double>* frameSeconds = nullptr;
   int frameRepeats = 0;
+  // Not on the command line: the picture's size (the frame's benchmark also draws 1024 x 768).
+  int pictureWidth = 640;
+  int pictureHeight = 480;
   // Not on the command line: run after each move cycle with the instance's world (the frame
   // benchmark gives every aircraft a smoke trail with it).
   void (*afterTick)(World& world) = nullptr;

@@ -20,6 +20,8 @@
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
 #include "campaign/routes.h"
+#include "campaign/diary_texts.h"
+#include "campaign/squad_diary.h"
 #include "core/file_num.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
@@ -318,6 +320,57 @@ void PrintRoutes(std::FILE* out) {
   }
 }
 
+// The squadron diary after the flight: each raid group with its result and text, its Gruppen, and
+// the intercepts with their squadrons; per unit what it launched, lost, brought back damaged,
+// the pilots lost and its kills by class.
+void PrintDiaryUnit(std::FILE* out, const char* kind, const SquadronBase& e, const UByte* kills,
+                    int classes) {
+  std::fprintf(out, "      %s %d: launched %d, lost %d, damaged %d, pilots %d, kills", kind,
+               static_cast<int>(e.SquadNum), static_cast<int>(e.noaclaunched),
+               static_cast<int>(e.numlosses), static_cast<int>(e.numacdamaged),
+               static_cast<int>(e.numpilotslost));
+  for (int k = 0; k < classes; ++k) std::fprintf(out, " %d", static_cast<int>(kills[k]));
+  std::fprintf(out, "\n");
+}
+
+void PrintDiaryIntercept(std::FILE* out, SLong i) {
+  const DiaryData& d = SquadDiary::data;
+  const DiaryIntercept& c = d.intercepts.records[static_cast<std::size_t>(i)];
+  std::fprintf(out, "    intercept %d: time %d, contact %d at height %d\n", static_cast<int>(i),
+               static_cast<int>(c.time), static_cast<int>(c.contactTime),
+               static_cast<int>(c.contactHeight));
+  for (SLong n = 0; n <= d.rafSquads.last; ++n) {
+    const RAFSquadEntry& e = d.rafSquads.records[static_cast<std::size_t>(n)];
+    if (e.intercept == i) PrintDiaryUnit(out, "squadron", e, e.kills.data(), 7);
+  }
+}
+
+void PrintDiary(std::FILE* out) {
+  const DiaryData& d = SquadDiary::data;
+  std::fprintf(out, "squadron diary:\n");
+  // Intercepts not (yet) tied to a raid group.
+  for (SLong i = 0; i <= d.intercepts.last; ++i) {
+    if (d.raidGroups.AtIndex(d.intercepts.records[static_cast<std::size_t>(i)].raidGroup) ==
+        nullptr)
+      PrintDiaryIntercept(out, i);
+  }
+  for (SLong g = 0; g <= d.raidGroups.last; ++g) {
+    const RaidGroup& r = d.raidGroups.records[static_cast<std::size_t>(g)];
+    std::fprintf(out, "  raid group %d: day %d, kind %d, target %04x, time %d, result %d \"%s\"\n",
+                 static_cast<int>(g), r.day == DIARY_NONE ? -1 : static_cast<int>(r.day),
+                 static_cast<int>(r.kind), static_cast<unsigned>(r.uid), static_cast<int>(r.time),
+                 static_cast<int>(r.result), DiaryResultText(r.result).c_str());
+    for (SLong n = 0; n <= d.lwSquads.last; ++n) {
+      const LWSquadEntry& e = d.lwSquads.records[static_cast<std::size_t>(n)];
+      if (e.raidGroup == g) PrintDiaryUnit(out, "Gruppe", e, e.kills.data(), 6);
+    }
+    for (SLong i = 0; i <= d.intercepts.last; ++i) {
+      if (d.intercepts.records[static_cast<std::size_t>(i)].raidGroup == g)
+        PrintDiaryIntercept(out, i);
+    }
+  }
+}
+
 // The campaign's mission start: the day's packages read from the tree's package file, written
 // back as the package file of the flight and as the package battlefields, the records freed for
 // the 3D world. False (told) when a file could not be written.
@@ -586,7 +639,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   CLib3D* lib = nullptr;
   if (!options.screenshot.empty()) {
     std::string problem;
-    if (!device.Open(problem)) {
+    if (!device.Open(problem, options.pictureWidth, options.pictureHeight)) {
       std::fprintf(err, "zarvenhold-sim: --screenshot: %s\n", problem.c_str());
       return 1;
     }
@@ -640,12 +693,17 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   bool shotFailed = false;
   auto shoot = [&] {
     std::string problem;
-    if (!TakeScreenshot(device, viewPoint, instance->world, options.screenshot, problem)) {
+    PictureFacts facts;
+    if (!TakeScreenshot(device, viewPoint, instance->world, options.screenshot, problem,
+                        options.hidePlayer, &facts)) {
       std::fprintf(err, "zarvenhold-sim: --screenshot %s: %s\n", options.screenshot.c_str(),
                    problem.c_str());
       shotFailed = true;
       return;
     }
+    std::fprintf(out, "picture at tick %ld: clear colour %06x, info line colour %06x\n",
+                 static_cast<long>(g_tick), static_cast<unsigned>(facts.clearColour),
+                 static_cast<unsigned>(facts.infoLineColour));
     if (options.frameSeconds != nullptr) {
       TimeFrames(device, viewPoint, instance->world, options.frameRepeats, *options.frameSeconds);
     }
@@ -725,6 +783,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     LoadPackages(true, nullptr);
     PrintPackages(out, "packages after the flight");
     PrintWarStats(out, false);
+    PrintDiary(out);
     std::fflush(out);
     ClearUIDTable();
   }

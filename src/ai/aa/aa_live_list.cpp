@@ -133,7 +133,10 @@ void SleepList::Event() {
   candidates.Start(r->mode, aa::CandidateSide(g, *r));
   item* waker = nullptr;
   for (item* t = candidates.Next(); t != nullptr; t = candidates.Next()) {
-    if (aa::Abs(t->World.X - g->World.X) < wake && aa::Abs(t->World.Z - g->World.Z) < wake) {
+    // Every machine of a multiplayer battle must wake the same guns: the agreed positions.
+    const Coords3D* tp = GetNetHooks().shownPosition(t);
+    if (tp == nullptr) continue;
+    if (aa::Abs(tp->X - g->World.X) < wake && aa::Abs(tp->Z - g->World.Z) < wake) {
       waker = t;
       break;
     }
@@ -193,7 +196,9 @@ void LiveList::Event() {
     GunTargetIterator candidates;
     candidates.Start(1, GlobalVarValue(kNoLauncherSideVar));
     for (item* t = candidates.Next(); t != nullptr; t = candidates.Next()) {
-      g->CalcRangeHdgPitch(t->World);
+      const Coords3D* tp = GetNetHooks().shownPosition(t);
+      if (tp == nullptr) continue;
+      g->CalcRangeHdgPitch(*tp);
       if (Intercept().range < kNoLauncherRange) {
         live.Remove(g);
         sleep.list.Remove(g);

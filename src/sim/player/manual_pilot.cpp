@@ -2,6 +2,7 @@
 
 #include "sim/player/manual_pilot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/tlx_values.h"
@@ -20,6 +21,7 @@
 #include "world/net_hooks.h"
 #include "world/player_aircraft.h"
 #include "world/sound_hooks.h"
+#include "world/vehicle_types.h"
 #include "world/views_hooks.h"
 #include "world/world_sectors.h"
 
@@ -204,6 +206,7 @@ void ManualPilot::MovePlayer() {
       if (w != nullptr) MoveItem(*controlled, *w);
       net.accumulateACState(controlled, 1, kAccumulateByMovecode);
     }
+    AiFlownEngineSound(*controlled);
     if (net.isMultiplayer() && seen != nullptr) {
       GetViewsHooks().setHudValues(seen->vel_, seen->World.Y, seen->hdg, seen->fly.thrustpercent);
     }
@@ -221,6 +224,16 @@ void ManualPilot::MovePlayer() {
 void ResetModelToGround(ManualPilot& pilot, AirStruc& aircraft) {
   pilot.contactGroundLevel = GetLandscapeHooks().contactGroundLevel(aircraft) + 2;
   GetFlightHooks().frameStep(aircraft);
+}
+
+void AiFlownEngineSound(AirStruc& aircraft) {
+  // The movecode's moves and the control laws' step give no engine sound: without this the
+  // player hears no engine of his own while the AI flies him. A step of the player's flight
+  // model in the same tick gives its fuller engine records, which the sound keeps.
+  const SLong top = aircraft.classtype != nullptr ? aircraft.classtype->MaxRPM() : 0;
+  const SLong rate = aircraft.fly.enginespeed;
+  const SLong scaled = top > 0 ? std::clamp<SLong>(rate * 255 / top, 0, 255) : 0;
+  GetSoundHooks().updateEngineSound(&aircraft, scaled, rate, aircraft.vel_);
 }
 
 void CopyEngineSpeeds(AirStruc& aircraft) {

@@ -103,6 +103,8 @@ void ResetModelToGround(ManualPilot& pilot, AirStruc& aircraft);
 // The aircraft's engine-speed words from the model's two engines (rounded); stepped by the
 // throttle instead while the view runs accelerated or without a model.
 void CopyEngineSpeeds(AirStruc& aircraft);
+// The engine sound of the player's aircraft while its movecode flies it.
+void AiFlownEngineSound(AirStruc& aircraft);
 
 namespace manual_pilot {
 void ResetForTests();
