@@ -202,7 +202,8 @@ SLong PackageSquad::ChooseTakeOffTime(SLong wanted, SLong lead) {
         if (p.status == 0) continue;
         for (const PackageSquad& other : p.squads.Entries()) {
           if (&other == this || other.leader == 0 || !PtSet(other.takeOffTime)) continue;
-          if (other.takeOffTime <= t - 3 || other.takeOffTime >= t + 3) continue;
+          // Blocked by a take-off strictly between two seconds before and three after.
+          if (other.takeOffTime <= t - 2 || other.takeOffTime >= t + 3) continue;
           const ::Squadron* u = other.Squadron();
           if (u != nullptr && u->airfield == home) {
             taken = true;

@@ -179,6 +179,25 @@ TEST_F(PackageTimingTest, SquadsOfOneAirfieldWantingOneTimeTakeOffFiveSecondsApa
   EXPECT_EQ(p.squads.Entry(1).ChooseTakeOffTime(40000, 100), 39905 - 300);
 }
 
+TEST_F(PackageTimingTest, ASlotIsTakenByATakeOffFromOneSecondBeforeItToTwoAfter) {
+  Package& p = Make(0, 0, {{84, 12, 0}, {114, 12, 0}});
+  Node_Data[114]->airfield = Node_Data[84]->airfield;
+  PackageSquad& held = p.squads.Entry(0);
+  PackageSquad& asking = p.squads.Entry(1);
+  held.formation = 0;
+  asking.formation = 0;
+  // (held take-off, slot asked for, slot given)
+  const struct {
+    SLong held;
+    SLong given;
+  } cases[] = {{39998, 40000}, {39999, 40005}, {40002, 40005}, {40003, 40000}};
+  for (const auto& c : cases) {
+    held.takeOffTime = c.held;
+    asking.ChooseTakeOffTime(40000, 0);
+    EXPECT_EQ(asking.takeOffTime, c.given) << c.held;
+  }
+}
+
 TEST_F(PackageTimingTest, TheStaffelnOfAGruppeTakeOffInTurnAndLandTenSecondsApart) {
   Package& p = Make(0, 12, {{181, 30, 12}, {181, -1, 12}, {181, -1, 12}});
   ASSERT_EQ(p.squads.Count(), 3);
