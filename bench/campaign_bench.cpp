@@ -1,5 +1,5 @@
-// The planner's unit searches over the sample tables, and the repair of a full route whose
-// special waypoints hang on one another.
+// The planner's unit searches over the sample tables, the repair of a full route whose
+// special waypoints hang on one another, and a package's reschedule among packages in use.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,8 @@
 
 #include "campaign/battle_globals.h"
 #include "campaign/node_data.h"
+#include "campaign/package_build.h"
+#include "campaign/package_timing.h"
 #include "campaign/packages.h"
 #include "campaign/routes.h"
 #include "campaign/unit_search.h"
@@ -16,6 +18,7 @@
 #include "world/expr.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
+#include "world/item.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
 
@@ -99,5 +102,58 @@ void BM_FixRecursiveWaypoints(benchmark::State& state) {
   for (auto& w : route) ClearUIDEntry(w->uniqueID.count);
 }
 BENCHMARK(BM_FixRecursiveWaypoints);
+
+// One raid rescheduled while n other packages of 30 squads each fill the slots of its
+// airfield: the take-off slot search scans every squad of every package per 5-second step.
+void BM_Reschedule(benchmark::State& state) {
+  SetUpUnits();
+  ResetUIDBands();
+  InitGlobalVarTable();
+  ActivateUIDTable();
+  static HeadingPitchItem target;
+  target.uniqueID.count = kTarget;
+  target.World = Coords3D{0, 0, 0};
+  SetUIDEntry(&target);
+  static HeadingPitchItem field;
+  Squadron& unit = *Node_Data[181];
+  unit.notArrived = 0;
+  unit.serviceable = 30;
+  field.uniqueID.count = unit.airfield;
+  field.World = Coords3D{5000000, 0, 0};
+  SetUIDEntry(&field);
+
+  Campaign_Packages.ClearAll();
+  const auto others = static_cast<int>(state.range(0));
+  for (int n = 1; n <= others; ++n) {
+    Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
+    p.status = 8;
+    p.duty = 12;
+    for (int k = 0; k < 30; ++k) {
+      PackageSquad* e = p.squads.Add(1);
+      e->squadNum = 181;
+      e->takeOffTime = 11 * 3600 + (n * 30 + k) * 5;
+    }
+  }
+  Package& p = Campaign_Packages.pack[0];
+  p.duty = 12;
+  p.status = 8;
+  p.targets[0].Set(kTarget);
+  p.dogleg = kTarget;
+  p.route = p.BuildStandardRoute(PACKAGE_DEFAULT_ALTITUDE);
+  p.AddSquad(30, 12, 0, 181);
+  p.takeOff = unit.airfield;
+  if (p.route == 0 || p.squads.Empty()) {
+    state.SkipWithError(p.route == 0 ? "no route" : "no squad");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.Reschedule(0, 0, true));
+  }
+  for (int n = 1; n <= others; ++n)
+    Campaign_Packages.pack[static_cast<std::size_t>(n)].squads.Free();
+  ClearUIDEntry(target.uniqueID.count);
+  ClearUIDEntry(field.uniqueID.count);
+}
+BENCHMARK(BM_Reschedule)->Arg(0)->Arg(100)->Arg(400);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "campaign/packages.h"
 #include "campaign/package_status.h"
 #include "campaign/persons4.h"
+#include "campaign/package_timing.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
 #include "campaign/unit_strength.h"
@@ -29,6 +30,7 @@ void ResetForTests() {
   node_data::ResetForTests();
   package_refs::ResetForTests();
   packages::ResetForTests();
+  package_timing::ResetForTests();
   persons4::ResetForTests();
   snapshot::ResetForTests();
   squad_diary::ResetForTests();

@@ -27,6 +27,9 @@ struct CampaignUiHooks {
   void (*openPackageDialog)(SLong package, SLong squad, SLong message) = [](SLong, SLong, SLong) {};
   // ValidateCurrent: the map checks its selection after a package's squads changed.
   void (*validateCurrent)() = [] {};
+  // BingoFuelWarning: "Bingo Fuel Limit Broken" naming the unit (its SquadNum) that cannot fly
+  // its route; never blocks.
+  void (*bingoFuelWarning)(SLong squadNum) = [](SLong) {};
 };
 
 void SetCampaignUiHooks(const CampaignUiHooks& hooks);

@@ -505,5 +505,5 @@ void Package::SetAttackType(int typeNumber) {
   RecountTargets();
   ::RoleSet set = RoleSet();
   RebuildRaids(set, set);
-  // Retiming the package to its target time belongs to the package timing.
+  Reschedule(targetTime, 0, true);
 }

@@ -90,6 +90,10 @@ struct PackageSquad {
   // The nine stored words, and back.
   void ToWords(ULong (&words)[SQUAD_ENTRY_WORDS]) const;
   void FromWords(const ULong (&words)[SQUAD_ENTRY_WORDS]);
+  // Timing (package_timing.cpp): the first free 5-second take-off slot of the unit's airfield
+  // at or after wanted - lead - the station's time offset, stored in the entry and its take-off
+  // waypoint; the alert time (take-off less the unit's readiness delay).
+  SLong ChooseTakeOffTime(SLong wanted, SLong lead);
 };
 static_assert(sizeof(PackageSquad) == SQUAD_ENTRY_BYTES);
 static_assert(offsetof(PackageSquad, range) == 16 && offsetof(PackageSquad, takeOffWP) == 20 &&
@@ -320,6 +324,45 @@ struct Package : PackageRecord {
   // Formations inside the package (package_forms.cpp).
   ::RoleSet FormRAFPackage(::RoleSet set);
   ::RoleSet FormFlights(int group, ::RoleSet set);
+
+  // Timing (package_timing.cpp). Waypoint times hold times relative to a squad's take-off while
+  // a schedule is computed, times of day after it; EXPR_UNSET when not set.
+  // Squad i's route times from its take-off; the outs its Initial Point and fighter rendezvous
+  // times (0 when not met, -1 for a Return escort).
+  void SquadRouteTimes(int i, SLong& ipTime, SLong& rendezvousTime);
+  // The earliest time over the Initial Point from now; the rendezvous time and critical squad.
+  SLong PlanTimes(SLong& rendezvousTime, int& criticalSquad);
+  // Every waypoint and squad timed for a rendezvous at t; the earliest alert time.
+  SLong ScheduleRoute(SLong rendezvousTime);
+  // Globals set and positions evaluated, so that the route can be measured.
+  void PrepareRoute();
+  bool StartsInFuture();
+  bool CanStillLaunch();
+  // The package moved to the wanted target time (or its earliest), pushed while it could no
+  // longer launch, its estimate placed and its fuel checked; the earliest alert time.
+  SLong Reschedule(SLong wantedTime, int mode, bool keep);
+
+  // Route and fuel checks (fuel_checks.cpp). fuelLimited is bit 0 of lowWord, routeStatus its
+  // high byte.
+  bool FuelLimited() const { return (lowWord & 1u) != 0; }
+  UByte RouteStatus() const { return static_cast<UByte>(lowWord >> 8); }
+  bool SquadFuelCheck(int i, SLong slot, ULong waypoint, SLong& minutesAt, SLong& minutesLeft);
+  double SquadFuelMinutes(int i);
+  SLong CheckRoutes(ULong waypoint, SLong& attackMinutes, SLong& escortMinutes, bool useSlots);
+  bool PlaceBreakOff(SLong distance);
+  bool RemoveBreakOff();
+
+  // The planners' formation and type options (directive_packages.cpp): every squad of the role
+  // group, or whose class type is of the family (0 Spitfires, 2 Hurricanes, else the type),
+  // gets the option ORed into its formation word with bits 3-5 cleared.
+  void SetFormationOption(int group, UWord option);
+  void SetTypeOptions(SLong family, UByte options, UWord formationOption);
+
+  // Intercept estimates (intercept_estimate.cpp).
+  bool PlaceEstimatedLocation(int mode, bool predict);
+  // The package turned into an intercept of the new target (a patrol's target branch rebuilt on
+  // it) and rescheduled; the number of route waypoints.
+  int ConvertToIntercept(UWord newTarget);
 };
 
 // The route's waypoint records, reached by UID; null for a UID that names none.

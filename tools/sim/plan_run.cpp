@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/directive_packages.h"
 #include "campaign/node_data.h"
 #include "campaign/package_build.h"
 #include "campaign/package_file.h"
+#include "campaign/package_timing.h"
 #include "campaign/packages.h"
 #include "campaign/routes.h"
 #include "campaign/unit_search.h"
@@ -39,26 +41,39 @@ std::string PlanPackageFilePath() {
       File_Man.fakefile(filenum::Make(mkdata::kSaveDir, 0), PACKAGE_FILE_NAME));
 }
 
+// A time of day as hh:mm:ss; "--:--:--" when unset.
+std::string Clock(SLong t) {
+  if (t == EXPR_UNSET) return "--:--:--";
+  char text[32];
+  const char* sign = t < 0 ? "-" : "";
+  const SLong a = t < 0 ? -t : t;
+  std::snprintf(text, sizeof text, "%s%02d:%02d:%02d", sign, static_cast<int>(a / 3600),
+                static_cast<int>(a / 60 % 60), static_cast<int>(a % 60));
+  return text;
+}
+
 void PrintPlan(std::FILE* out) {
   for (int n = 0; n < PACKAGE_COUNT; ++n) {
     const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
     if (p.status == 0) continue;
-    std::fprintf(out, "package %d: duty %d, status %d, target %04x, dogleg %04x, take-off %04x\n",
+    std::fprintf(out,
+                 "package %d: duty %d, status %d, target %04x, dogleg %04x, take-off %04x, "
+                 "target time %s, route status %d\n",
                  n, static_cast<int>(p.duty), static_cast<int>(p.status),
                  static_cast<unsigned>(p.targets[0].uid), static_cast<unsigned>(p.dogleg),
-                 static_cast<unsigned>(p.takeOff));
+                 static_cast<unsigned>(p.takeOff), Clock(p.targetTime).c_str(),
+                 static_cast<int>(p.RouteStatus()));
     for (int q = 0; q < p.squads.Count(); ++q) {
       const PackageSquad& e = p.squads.Entry(q);
       const InfoAirGrp* lead = PackageLeaderRecord(e.leader);
       const SLong follows = lead == nullptr ? EXPR_UNSET : lead->leader.Value();
       std::fprintf(out,
                    "  squad %d: unit %d, role %d, target %d, aircraft %d, formation %04x, "
-                   "options %d, take-off %02d:%02d:%02d",
+                   "options %d, take-off %s",
                    q, static_cast<int>(e.squadNum), static_cast<int>(e.role),
                    static_cast<int>(e.target), static_cast<int>(e.AircraftCount()),
                    static_cast<unsigned>(e.formation), static_cast<int>(e.options),
-                   static_cast<int>(e.takeOffTime / 3600),
-                   static_cast<int>(e.takeOffTime / 60 % 60), static_cast<int>(e.takeOffTime % 60));
+                   Clock(e.takeOffTime).c_str());
       if (follows != EXPR_UNSET) {
         int followed = -1;
         if (follows != 0) p.FindSquadByLeader(static_cast<ULong>(follows), followed);
@@ -85,7 +100,7 @@ void PrintPlan(std::FILE* out) {
                    WaypointName(uid));
       if (squad != EXPR_UNSET) std::fprintf(out, ", squad %d", static_cast<int>(squad));
       if (target != EXPR_UNSET) std::fprintf(out, ", target %d", static_cast<int>(target));
-      std::fprintf(out, "\n");
+      std::fprintf(out, ", time %s\n", Clock(WaypointTime(*w)).c_str());
       uid = static_cast<ULong>(w->next);
     }
   }
@@ -111,27 +126,36 @@ bool RunPlan(std::FILE* out, std::FILE* err) {
   LoadPackages(false, nullptr);
   Campaign_Packages.ClearAll();
 
-  const int raid = Campaign_Packages.MakePackage(kPlanTarget, 2, 12, -3, kBomberRule, 0, nullptr);
+  // A Level Bomb raid of three Gruppen with Attached and Detached escorts of 24 aircraft each
+  // (two Staffeln from Gruppen that have that many serviceable), timed to its earliest.
+  LwRaidRecord raidRecord;
+  raidRecord.duty = 12;
+  raidRecord.rule = static_cast<UWord>(kBomberRule | kEscortFlags);
+  raidRecord.attack = -3;
+  raidRecord.attached = kEscortAircraft;
+  raidRecord.detached = kEscortAircraft;
+  const int raid = MakeDirectivePackage(kPlanTarget, raidRecord, nullptr, false, nullptr);
   if (raid < 0) {
     std::fprintf(err, "zarvenhold-sim: no bomber Gruppe could be had for the raid\n");
     return false;
   }
   Package& bombers = Campaign_Packages.pack[static_cast<std::size_t>(raid)];
-  // Escorts of 24 aircraft: two Staffeln each from Gruppen that have that many serviceable.
-  // The target and patrol waypoints fly at the route's height, not at ground level.
-  RoleSet set = bombers.AddRaidGroups(kEscortAircraft, kEscortAircraft, 0, kEscortFlags, RoleSet{},
-                                      PACKAGE_DEFAULT_ALTITUDE, nullptr);
-  bombers.RebuildRaids(set, set);
 
-  const int patrol = Campaign_Packages.MakePackage(kPlanTarget, 1, 0, -2, kPatrolRule, 0, nullptr);
-  if (patrol < 0) {
-    std::fprintf(err, "zarvenhold-sim: no squadron could be had for the patrol\n");
+  // The RAF's answer: two squadrons to intercept the raid's lead squad, timed by the caller as
+  // the map's dialogs time them.
+  RafResponseRecord response;
+  response.duty = 1;
+  response.rule = static_cast<UWord>(kPatrolRule);
+  response.altitude = PACKAGE_DEFAULT_ALTITUDE;
+  response.firstCount = -2;
+  const int intercept =
+      MakeInterceptPackage(bombers.squads.Entry(0).leader, response, PACKAGE_DEFAULT_ALTITUDE);
+  if (intercept < 0) {
+    std::fprintf(err, "zarvenhold-sim: no squadron could be had for the intercept\n");
     return false;
   }
-  Package& fighters = Campaign_Packages.pack[static_cast<std::size_t>(patrol)];
-  fighters.MakeTargetWaypoints(0, fighters.duty, PACKAGE_DEFAULT_ALTITUDE);
-  RoleSet none;
-  fighters.RebuildRaids(none, none);
+  Package& fighters = Campaign_Packages.pack[static_cast<std::size_t>(intercept)];
+  fighters.Reschedule(0, 16, true);
 
   std::fprintf(out, "plan:\n");
   PrintPlan(out);
