@@ -1,6 +1,7 @@
 #include "campaign/unit_strength.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
@@ -300,8 +301,8 @@ void NodeData::UpdateProduction() {
   const SLong limit = k17 + kUsLimitBase;
   const SLong sum = out[0] + out[1];
   if (limit < sum && sum > 0) {
-    out[0] = limit * out[0] / sum;
-    out[1] = limit * out[1] / sum;
+    // Each share scaled to the limit: the product passes 32 bits for large outputs.
+    for (SLong& o : out) o = static_cast<SLong>(static_cast<std::int64_t>(limit) * o / sum);
   }
   for (int t = 0; t < 2; ++t) {
     ProductionRecord& r = Production_Table[static_cast<std::size_t>(t)];
