@@ -11,6 +11,7 @@
 #include "campaign/package_build.h"
 #include "campaign/package_timing.h"
 #include "campaign/packages.h"
+#include "campaign/persons4.h"
 #include "campaign/routes.h"
 #include "campaign/unit_search.h"
 #include "sample_tables.h"
@@ -21,6 +22,7 @@
 #include "world/item.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
+#include "world/world_sectors.h"
 
 namespace {
 
@@ -110,6 +112,10 @@ void BM_Reschedule(benchmark::State& state) {
   ResetUIDBands();
   InitGlobalVarTable();
   ActivateUIDTable();
+  // The route's waypoints and the squad's leader go back to the heap through the UID table.
+  ItemDeleterHooks deleter = GetItemDeleterHooks();
+  deleter.deleteInfoRecord = &persons4::DeleteInfoRecord;
+  SetItemDeleterHooks(deleter);
   static HeadingPitchItem target;
   target.uniqueID.count = kTarget;
   target.World = Coords3D{0, 0, 0};
@@ -149,10 +155,11 @@ void BM_Reschedule(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.Reschedule(0, 0, true));
   }
-  for (int n = 1; n <= others; ++n)
+  for (int n = 0; n <= others; ++n)
     Campaign_Packages.pack[static_cast<std::size_t>(n)].squads.Free();
   ClearUIDEntry(target.uniqueID.count);
   ClearUIDEntry(field.uniqueID.count);
+  ClearUIDTable();
 }
 BENCHMARK(BM_Reschedule)->Arg(0)->Arg(100)->Arg(400);
 
