@@ -10,18 +10,14 @@
 
 #include "core/dir_table.h"
 #include "core/file_man.h"
-#include "core/tlx_values.h"
-#include "platform/audio/audio_device.h"
-#include "platform/os/install_root.h"
-#include "platform/os/paths.h"
-#include "platform/ui/message_box.h"
 #include "sound/engine_sound.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_queue.h"
 #include "sound/sound_reset.h"
 #include "sound/wave_sample.h"
-#include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
+
+#include "loopback_sound.h"
 #include "world/aircraft_anim.h"
 #include "world/item_air_struc.h"
 #include "world/vehicle_types.h"
@@ -62,19 +58,7 @@ void BM_SoundTick(benchmark::State& state) {
   testsupport::TempFolder folder("zv_sound_bench");
   WriteTree(folder);
   const std::string root = folder.path() + "/";
-  platform::os::SetDataRoot(root);
-  platform::os::SetInstallRoot(root);
-  TLX_Values.AutomaticPreload = false;
-  platform::ui::Headless().SetEcho(false);
-  File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-  File_Man.setup();
-
-  _Sound.SetDeviceFactory([]() -> std::unique_ptr<platform::audio::AudioDevice> {
-    return platform::audio::MakeOpenAlDevice(true);
-  });
-  _Sound.SelectMidiDevice(nullptr);
-  SoundEngine::SetSoundBits(SETTINGS_3D_SOUND);
-  _Sound.Init3D();
+  StartLoopbackSound(root);
   _Sound.SetVolumes(true);
 
   SimplePlaneInit type(0);

@@ -10,18 +10,14 @@
 
 #include "core/dir_table.h"
 #include "core/file_man.h"
-#include "core/tlx_values.h"
-#include "platform/audio/audio_device.h"
-#include "platform/os/install_root.h"
-#include "platform/os/paths.h"
-#include "platform/ui/message_box.h"
 #include "sound/radio_chatter.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_reset.h"
 #include "sound/speech_assembly.h"
 #include "sound/speech_bank.h"
-#include "support/plenty_of_memory.h"
 #include "support/temp_folder.h"
+
+#include "loopback_sound.h"
 
 namespace {
 
@@ -75,18 +71,7 @@ void BM_SpeakAndStart(benchmark::State& state) {
   testsupport::TempFolder folder("zv_speech_bench");
   WriteBanks(folder);
   const std::string root = folder.path() + "/";
-  platform::os::SetDataRoot(root);
-  platform::os::SetInstallRoot(root);
-  TLX_Values.AutomaticPreload = false;
-  platform::ui::Headless().SetEcho(false);
-  File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
-  File_Man.setup();
-  _Sound.SetDeviceFactory([]() -> std::unique_ptr<platform::audio::AudioDevice> {
-    return platform::audio::MakeOpenAlDevice(true);
-  });
-  _Sound.SelectMidiDevice(nullptr);
-  SoundEngine::SetSoundBits(SETTINGS_3D_SOUND);
-  _Sound.Init3D();
+  StartLoopbackSound(root);
   speech::CheckSpeechFiles();
   PhraseList list;
   for (int i = 1; i <= kPieces; ++i) list.Add(static_cast<UWord>(0x3000 + i));
