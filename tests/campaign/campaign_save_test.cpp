@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -17,11 +18,13 @@
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
+#include "campaign/package_text.h"
 #include "campaign/packages.h"
 #include "campaign/squad_diary.h"
 #include "campaign/unit_strength.h"
 #include "sample_tables.h"
-#include "support/temp_folder.h"
+#include "support/file_test_tree.h"
+#include "world/bf_codes.h"
 #include "world/bf_stream.h"
 #include "world/frontend_hooks.h"
 #include "campaign/battle_globals.h"
@@ -52,9 +55,17 @@ SLong SaveRead32(const std::vector<UByte>& b, std::size_t at) {
                             static_cast<ULong>(b[at + 3]) << 24);
 }
 
-class CampaignSaveTest : public ::testing::Test {
+class CampaignSaveTest : public FileTreeTest {
  protected:
   void SetUp() override {
+    FileTreeTest::SetUp();
+    // The common battlefield a loaded campaign starts its records from (empty here).
+    Write("ROOTS.DIR", "9 camp\n138 9 common\n");
+    Write("camp/DIR.DIR", "DIR.DIR\n");
+    Write("camp/common/DIR.DIR", "DIR.DIR A.BF B.BF C.BF D.BF COMMON.BF\n");
+    Write("camp/common/COMMON.BF", std::string("t\0\x14\x50\0", 5));
+    File_Man.setup();
+    ASSERT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
     InitGlobalVarTable();
     save_messages.clear();
     save_short_name_got.clear();
@@ -74,7 +85,7 @@ class CampaignSaveTest : public ::testing::Test {
     SetFrontendHooks(front);
 
     // A new campaign as the front end starts one, then a little of what a day leaves behind.
-    game_settings::SetSettingsFolder(folder_.path());
+    game_settings::SetSettingsFolder(Root());
     game_settings::SetBuiltInTables(mkdata::SampleTablesBytes());
     Game_Settings.Defaults();
     Game_Settings.SetPlayerName("Wing Co Harrow");
@@ -99,7 +110,10 @@ class CampaignSaveTest : public ::testing::Test {
     cursor.Close();
     Campaign_Packages.state.LWRaidCounter = 9;
   }
-  void TearDown() override { ClearUIDTable(); }
+  void TearDown() override {
+    ClearUIDTable();
+    FileTreeTest::TearDown();
+  }
 
   // Changes in every section, so that a read that takes any part of a file shows.
   static void Disturb() {
@@ -111,8 +125,6 @@ class CampaignSaveTest : public ::testing::Test {
     SquadDiary::Reset();
     Campaign_Packages.state.LWRaidCounter = 1;
   }
-
-  testsupport::TempFolder folder_{"zv_campaign_save"};
 };
 
 TEST_F(CampaignSaveTest, WriteReadWriteGivesTheSameBytes) {
@@ -129,6 +141,8 @@ TEST_F(CampaignSaveTest, WriteReadWriteGivesTheSameBytes) {
   std::string why;
   ASSERT_TRUE(cs::ReadCampaignBytes(first, &why)) << why;
   EXPECT_TRUE(save_messages.empty());
+  EXPECT_FALSE(_Error.WarningFlag()) << _Error.CollectedText();
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
   EXPECT_EQ(Campaign::Record, record);
   EXPECT_EQ(Campaign::Date, static_cast<ULong>(Campaign::Field(cf::DATE)));
   // A loaded campaign chooses its receivers afresh.
@@ -148,7 +162,7 @@ TEST_F(CampaignSaveTest, WriteReadWriteGivesTheSameBytes) {
 }
 
 TEST_F(CampaignSaveTest, TheStreamsCarryTheSameFile) {
-  const std::string path = folder_.path() + "/save.dat";
+  const std::string path = Root() + "save.dat";
   {
     BOStream out(path);
     ASSERT_TRUE(WriteCampaignState(out));
@@ -294,6 +308,82 @@ TEST_F(CampaignSaveTest, UnsoundSectionsAreRefused) {
   EXPECT_EQ(cs::CheckCampaignBytes(longer, checked, why), SaveVerdict::DAMAGED);
   EXPECT_EQ(cs::CheckCampaignBytes(file, checked, why), SaveVerdict::OK) << why;
 }
+
+// ---- The package list's check ----
+
+// A package stream of count entries: the state block, package 0 in use with the battlefield
+// given (none when empty), the others not in use.
+std::vector<UByte> SavePackageStream(const std::vector<UByte>& battlefield, int count) {
+  BOStream out;
+  const std::vector<UByte> state(PACKAGE_STATE_BYTES, 0);
+  out.WriteBytes(state.data(), state.size());
+  for (int p = 0; p < count; ++p) {
+    Package package;
+    if (p == 0) {
+      package.route = 1;
+      package.numWaypoints = 2;
+    }
+    WritePackageText(package, out);
+    if (p == 0) out.WriteBytes(battlefield.data(), battlefield.size());
+  }
+  return out.Bytes();
+}
+
+struct SavePackageCase {
+  const char* what;
+  std::vector<UByte> stream;
+  bool sound;
+};
+void PrintTo(const SavePackageCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+std::vector<SavePackageCase> SavePackageCases() {
+  // An empty battlefield: its start, a list of no entries.
+  const std::vector<UByte> bf = {BFSAVE, BF_LIST_PREFIX, 0};
+  std::vector<SavePackageCase> cases = {
+      {"whole", SavePackageStream(bf, PACKAGE_COUNT), true},
+      {"a package in use without its battlefield", SavePackageStream({}, PACKAGE_COUNT), false},
+      {"a battlefield cut short", SavePackageStream({BFSAVE, BF_LIST_PREFIX, 2}, PACKAGE_COUNT),
+       false},
+      {"an entry short", SavePackageStream(bf, PACKAGE_COUNT - 1), false},
+      {"the state block cut", std::vector<UByte>(PACKAGE_STATE_BYTES - 1, 0), false},
+  };
+  std::vector<UByte> longer = SavePackageStream(bf, PACKAGE_COUNT);
+  longer.push_back('x');
+  cases.push_back({"bytes after the last entry", longer, false});
+  std::vector<UByte> cut = SavePackageStream(bf, PACKAGE_COUNT);
+  cut.pop_back();
+  cases.push_back({"the last text without its end", cut, false});
+  // Package 0 says it is not in use (no waypoints), its battlefield still after it.
+  std::vector<UByte> notInUse = SavePackageStream(bf, PACKAGE_COUNT);
+  const std::string inUse = "WPs 131072,";
+  const auto found = std::search(notInUse.begin(), notInUse.end(), inUse.begin(), inUse.end());
+  if (found != notInUse.end()) {
+    const auto digits = found + 4;
+    *digits = '0';
+    notInUse.erase(digits + 1, digits + 6);
+  }
+  cases.push_back({"a battlefield after a package not in use", notInUse, false});
+  std::vector<UByte> damaged = SavePackageStream(bf, PACKAGE_COUNT);
+  damaged[PACKAGE_STATE_BYTES] = '!';
+  cases.push_back({"a damaged header line", damaged, false});
+  return cases;
+}
+
+class CampaignSavePackageTest : public ::testing::TestWithParam<SavePackageCase> {};
+
+TEST_P(CampaignSavePackageTest, TheStreamIsCheckedWholeWithoutLoading) {
+  const SavePackageCase& c = GetParam();
+  std::string why;
+  EXPECT_EQ(CheckPackageStream(c.stream.data(), c.stream.size(), why), c.sound) << why;
+  EXPECT_EQ(why.empty(), c.sound) << why;
+  // Nothing was loaded.
+  EXPECT_EQ(Campaign_Packages.pack[0].numWaypoints, 0);
+  EXPECT_FALSE(IsUIDTableActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, CampaignSavePackageTest, ::testing::ValuesIn(SavePackageCases()));
 
 // ---- The older layout ----
 
