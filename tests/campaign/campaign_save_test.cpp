@@ -371,7 +371,9 @@ std::vector<SavePackageCase> SavePackageCases() {
   return cases;
 }
 
-class CampaignSavePackageTest : public ::testing::TestWithParam<SavePackageCase> {};
+// A tree of its own: the walker reports what it cannot read, and the reports go to its logs.
+class CampaignSavePackageTest : public FileTreeTest,
+                                public ::testing::WithParamInterface<SavePackageCase> {};
 
 TEST_P(CampaignSavePackageTest, TheStreamIsCheckedWholeWithoutLoading) {
   const SavePackageCase& c = GetParam();
