@@ -393,10 +393,9 @@ class CampaignSaveOldTest : public CampaignSaveTest {
  protected:
   // A version-0 file: no "V " in its header, the older record and diary, the rest as now.
   std::vector<UByte> OldFile() {
-    std::vector<UByte> f;
-    f.push_back(4);
-    const char header[] = "Zarvenhold Savegame:       ";
-    f.insert(f.end(), header, header + 27);
+    // Game mode 4, then the header.
+    std::vector<UByte> f(1 + 27, 4);
+    std::memcpy(f.data() + 1, "Zarvenhold Savegame:       ", 27);
     f.insert(f.end(), {0x0A, 0x00, 0x78, 0x32});
     SaveAppend32(f, 10526);
     old_.resize(cs::OLD_RECORD_BYTES);
