@@ -47,7 +47,7 @@ namespace {
 
 using StartClock = std::chrono::steady_clock;
 
-constexpr size_t kBlockHeader = 14;
+constexpr size_t kStartBlockHeader = 14;
 constexpr int kGlobalGroups = (GLOBAL_VAR_COUNT + 7) / 8;
 constexpr SLong kSteerEvery = 6;
 constexpr SLong kSnapDistance = 11;
@@ -158,7 +158,7 @@ std::array<SLong, H2H_SLOTS> SlotPositions(const std::array<H2HPlayerRecord, H2H
 }
 
 std::vector<UByte> WriteBlock(const BattlefieldBlock& block) {
-  std::vector<UByte> out(kBlockHeader);
+  std::vector<UByte> out(kStartBlockHeader);
   msg::PutLong(out.data(), msg::BATTLEFIELD_BLOCK);
   msg::PutWord(out.data() + 4, block.sequence);
   msg::PutLong(out.data() + 6, block.band);
@@ -181,13 +181,13 @@ std::vector<UByte> WriteBlock(const BattlefieldBlock& block) {
 }
 
 bool ReadBlock(const UByte* data, size_t size, BattlefieldBlock& out) {
-  if (data == nullptr || size < kBlockHeader || msg::GetLong(data) != msg::BATTLEFIELD_BLOCK)
+  if (data == nullptr || size < kStartBlockHeader || msg::GetLong(data) != msg::BATTLEFIELD_BLOCK)
     return false;
   BattlefieldBlock b;
   b.sequence = msg::GetWord(data + 4);
   b.band = msg::GetLong(data + 6);
   b.id = msg::GetLong(data + 10);
-  size_t at = kBlockHeader;
+  size_t at = kStartBlockHeader;
   for (int g = 0; at < size; ++g) {
     const UByte mask = data[at++];
     for (int i = 0; i < 8; ++i) {

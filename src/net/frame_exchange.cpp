@@ -20,7 +20,7 @@ FrameExchangeState Frame_Exchange;
 namespace {
 
 constexpr SWord kStatusInBattle = 4;
-constexpr UByte kGoneAnimBits = 0x70;
+constexpr UByte kExchangeGoneAnimBits = 0x70;
 
 bool InBattle() {
   return _DPlay.playersCreated != 0 && _DPlay.gameRunning != 0;
@@ -171,7 +171,7 @@ void StartPacketExchange() {
     ac->Status.deaded = 1;
     ac->SetDeadTime(1);
     if (UByte* first = ac->Anim.Data(); first != nullptr && ac->Anim.Size() > 0)
-      *first = static_cast<UByte>(*first | kGoneAnimBits);
+      *first = static_cast<UByte>(*first | kExchangeGoneAnimBits);
   }
 }
 
