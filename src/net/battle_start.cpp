@@ -598,8 +598,6 @@ bool MultiplayerFrameStart() {
     }
     Battle_Start.exchangeDrained = true;
     Battle_Start.steerCount = 0;
-    // Something to answer: the aggregator's first packet answers this one.
-    SendFramePacket(kAlignCode);
     return false;
   }
   for (int n = 0; n < 4096 && link.Receive(_DPlay.ownPlayer, from, data); ++n) {

@@ -25,9 +25,10 @@ namespace battle_start_test {
 
 constexpr DPID kHost = 0x1000;
 constexpr DPID kGuest = 0x2000;
+constexpr size_t kAnimBytes = 16;
 
 // A client of a running battle: the host in slot 0, this machine in slot 1; T is 20 ms.
-class BattleStart : public ::testing::Test {
+class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     _DPlay.playersCreated = 1;
@@ -47,7 +48,8 @@ class BattleStart : public ::testing::Test {
       AirStruc& ac = aircraft[i];
       ac.uniqueID.count = static_cast<UWord>(0x1300 + i);
       ac.sectorlink = item::NeverInSector();
-      ac.Anim = AnimDataPtr(anim[i], sizeof anim[i]);
+      ac.Anim = AnimDataPtr::Allocate(kAnimBytes);
+      anim[i] = ac.Anim.Data();
       ASSERT_TRUE(SetUIDEntry(&ac));
     }
   }
@@ -59,7 +61,7 @@ class BattleStart : public ::testing::Test {
   }
 
   AirStruc aircraft[2];
-  UByte anim[2][16] = {};
+  UByte* anim[2] = {};
 };
 
 TEST(SlotPositions, PlayersOnOneTypeAreCountedInSlotOrder) {
@@ -150,7 +152,7 @@ TEST(NextBattlefieldUID, TheHostRecordsABlockForEveryIDAndBand65280RecordsIDZero
   EXPECT_EQ(Battle_Start.blocks[1].id, 0);
 }
 
-TEST_F(BattleStart, AClientTakesItsIDsFromTheHostsBlocksInOrder) {
+TEST_F(StartUp, AClientTakesItsIDsFromTheHostsBlocksInOrder) {
   SLong word = 0;
   ASSERT_TRUE(SetGlobalVarSlot(9, &word));
   for (UWord seq : {UWord{1}, UWord{0}}) {
@@ -178,7 +180,7 @@ TEST_F(BattleStart, AClientTakesItsIDsFromTheHostsBlocksInOrder) {
   EXPECT_EQ(StartFailure(), "Timed out (FCNB)");
 }
 
-TEST_F(BattleStart, OnlyTheBare114ByteStateSetsTheGenerator) {
+TEST_F(StartUp, OnlyTheBare114ByteStateSetsTheGenerator) {
   Math_Lib.ResetForTests();
   UByte state[MathLib::RND_STATE_BYTES] = {};
   for (size_t i = 0; i < 110; ++i) state[i] = static_cast<UByte>(i * 7 + 1);
@@ -206,7 +208,7 @@ TEST_F(BattleStart, OnlyTheBare114ByteStateSetsTheGenerator) {
   EXPECT_EQ(VelocityShift, 6);
 }
 
-TEST_F(BattleStart, PlayerAircraftComeFromMessagesThatNameAnAircraft) {
+TEST_F(StartUp, PlayerAircraftComeFromMessagesThatNameAnAircraft) {
   H2H_Player[2].dpid = 0x3000;
   H2H_Player[2].status = H2H_IN_BATTLE;
   // Slot 2 names no aircraft, then a real one.
@@ -224,13 +226,13 @@ TEST_F(BattleStart, PlayerAircraftComeFromMessagesThatNameAnAircraft) {
   EXPECT_EQ(Player_Tables.activeCount, 2);
 }
 
-TEST_F(BattleStart, AMissingPlayerAircraftEndsTheStartWithTheText) {
+TEST_F(StartUp, AMissingPlayerAircraftEndsTheStartWithTheText) {
   Player_Tables.aircraftUID[0] = 0x1300;
   EXPECT_FALSE(WaitForPlayerUIDs());
   EXPECT_EQ(StartFailure(), "Timed out waiting for player UIDs");
 }
 
-TEST_F(BattleStart, RegisteringTakesOnlyAnAircraft) {
+TEST_F(StartUp, RegisteringTakesOnlyAnAircraft) {
   RegisterPlayerAircraft(3, 0x1377);
   RegisterPlayerAircraft(9, 0x1300);
   EXPECT_EQ(Player_Tables.ActivePlayers, 0);
@@ -262,7 +264,7 @@ TEST(SteerFrameCount, TheFirstExchangeBringsTheCountsTogether) {
   EXPECT_EQ(c - d, 5);
 }
 
-TEST_F(BattleStart, TheFirstExchangeAndTheConfirmationStartTheFrames) {
+TEST_F(StartUp, TheFirstExchangeAndTheConfirmationStartTheFrames) {
   nettest::MemoryLink link;
   nettest::LinkScope scope(link);
   link.keepLog = true;
@@ -293,7 +295,7 @@ TEST_F(BattleStart, TheFirstExchangeAndTheConfirmationStartTheFrames) {
   EXPECT_EQ(Client_Rings.PacketBuffer.GetCurr()->Count, 78);
 }
 
-TEST_F(BattleStart, PlayerStateIsCheckedWholeBeforeAnythingIsApplied) {
+TEST_F(StartUp, PlayerStateIsCheckedWholeBeforeAnythingIsApplied) {
   Player_Tables.aircraftUID[0] = 0x1300;
   AirStruc sender;
   sender.World.X = 1000;
