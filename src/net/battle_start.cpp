@@ -293,7 +293,6 @@ bool AlignmentPacket(const ExpandedAggPacket& agg) {
 
 bool ConfirmationPacket(const ExpandedAggPacket& agg) {
   const ULong active = static_cast<ULong>(Player_Tables.ActivePlayers) & 0xff;
-  SendFramePacket(kReadyCode);
   SLong ready = 0;
   SLong wanted = 0;
   for (SLong s = 0; s < H2H_SLOTS; ++s) {
@@ -305,10 +304,13 @@ bool ConfirmationPacket(const ExpandedAggPacket& agg) {
     }
   }
   if (wanted > 0 && ready == wanted) {
+    // No ready answer here: the first frame's own packet takes this count, and a ready packet of
+    // the same count would take its place on the host and leave it unconfirmed for good.
     StartFrameExchange(agg.Count);
     _DPlay.frameExchange = true;
     return true;
   }
+  SendFramePacket(kReadyCode);
   Battle_State.FrameCount = static_cast<UByte>(Battle_State.FrameCount + 1);
   return false;
 }
@@ -612,7 +614,8 @@ bool MultiplayerFrameStart() {
     ExpandedAggPacket agg;
     if (!ExpandAggPacket(data.data(), data.size(), agg)) continue;
     if (Battle_Start.firstPacketSeen == 0) {
-      battle_start::AlignmentPacket(agg);
+      // Lined up: the confirmation starts with the next frame's packets.
+      if (battle_start::AlignmentPacket(agg)) return false;
       continue;
     }
     if (battle_start::ConfirmationPacket(agg)) return true;

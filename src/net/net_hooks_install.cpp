@@ -38,6 +38,16 @@ void FillNetHooks(NetHooks& hooks) {
   hooks.syncRandomState = [] { SyncRandomState(); };
   hooks.multiplayerFrameStart = MultiplayerFrameStart;
   hooks.suicide = LeaveByKey;
+  // The 3D session of a battle is made: every player's aircraft known, then the packet machinery.
+  // A player that never showed his aircraft ends the start, back to the lobby.
+  hooks.setUpPlayers = [] {
+    if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return;
+    if (!WaitForPlayerUIDs()) {
+      EndMultiplayerGame();
+      return;
+    }
+    StartPacketExchange();
+  };
   hooks.accumulateACState = [](AirStruc* aircraft, SLong flag, SLong kind) {
     AccumulateACState(aircraft, flag, kind);
   };

@@ -12,6 +12,8 @@
 #include "net/battle_start.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/frame_exchange.h"
+#include "net/net_hooks_install.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
 #include "net/session_handler.h"
@@ -19,6 +21,7 @@
 #include "world/aircraft_helpers.h"
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
+#include "world/net_hooks.h"
 #include "world/unique_id.h"
 
 namespace battle_start_test {
@@ -328,6 +331,70 @@ TEST_F(StartUp, PlayerStateIsCheckedWholeBeforeAnythingIsApplied) {
   EXPECT_EQ(anim[0][5], 0xAA);
   EXPECT_EQ(anim[0][15], 0xBB);
   EXPECT_EQ(H2H_Player[0].score[0], 3);
+}
+
+TEST_F(StartUp, AStartWithoutEveryAircraftGoesBackToTheLobby) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  hooks.setUpPlayers();
+  EXPECT_EQ(StartFailure(), "Timed out waiting for player UIDs");
+  EXPECT_EQ(_DPlay.gameRunning, 0);
+  EXPECT_EQ(H2H_Player[1].status, H2H_LEFT_BATTLE);
+}
+
+// The host alone: its aggregator and its own player over the in-memory link, from the start
+// state through the first exchange and the confirmation to frames whose packets come back
+// confirmed.
+TEST(OneMachine, TheStartUpLinesUpAndTheFramesFlow) {
+  constexpr DPID kOwn = 1;
+  constexpr DPID kAgg = 2;
+  constexpr DPID kGroup = 3;
+  nettest::MemoryLink link;
+  nettest::LinkScope scope(link);
+  link.AddToGroup(kGroup, kOwn);
+  link.SetImpair(0, 0, {0.0, 30, 10});
+  SetFrameTime(4);
+  _DPlay.isHost = 1;
+  _DPlay.playersCreated = 1;
+  _DPlay.ownPlayer = kOwn;
+  _DPlay.hostAggregator = kAgg;
+  _DPlay.gameGroup = kGroup;
+  _DPlay.RateDivider = 1;
+  _DPlay.mySlot = 0;
+  H2H_Player[0].dpid = static_cast<SLong>(kOwn);
+  H2H_Player[0].status = H2H_IN_BATTLE;
+  Client_Rings.Build();
+  Aggregator_Rings.Build(BUFFER_SIZE_MAX);
+  _Aggregator.ResetAggregator();
+  StartBattleState();
+  bool started = false;
+  int tick = 0;
+  for (; tick < 400 && !started; ++tick) {
+    if (_Aggregator.active != 0) _Aggregator.AggregatorGetPackets();
+    link.Advance(40);
+    started = MultiplayerFrameStart();
+  }
+  ASSERT_TRUE(started) << "after " << tick << " ticks";
+  EXPECT_TRUE(_DPlay.frameExchange);
+  EXPECT_EQ(Battle_Start.firstPacketSeen, 1);
+  EXPECT_EQ(Player_Tables.ActivePlayers, 1);
+  // Frames: receive, then the own packet; the host echoes each, and the sent ones are confirmed.
+  link.keepLog = true;
+  for (int frame = 0; frame < 50; ++frame) {
+    _Aggregator.AggregatorGetPackets();
+    link.Advance(40);
+    ReceivePackets();
+    MakeAndSendPacket();
+  }
+  EXPECT_FALSE(_DPlay.resyncRequested);
+  EXPECT_LT(Client_Rings.SendPackBuffer.NumEntries(), 8);
+  // Every own count went once: the last ready packet did not take the first frame's count.
+  std::vector<int> counts;
+  for (const auto& bytes : link.log) {
+    if (bytes.size() == ACPACKET_SIZE) counts.push_back(bytes[14]);
+  }
+  ASSERT_EQ(counts.size(), 50u);
+  for (size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], (counts[i - 1] + 1) & 0xff);
 }
 
 }  // namespace battle_start_test
