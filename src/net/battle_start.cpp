@@ -561,6 +561,7 @@ void RegisterPlayerAircraft(SLong slot, UWord uid) {
 }
 
 bool MultiplayerFrameStart() {
+  if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return false;
   if (Battle_Start.firstFrame != 0) {
     Battle_Start.firstFrame = 0;
     Player_Tables.ActivePlayers = 0;

@@ -35,7 +35,10 @@ void FillNetHooks(NetHooks& hooks) {
   hooks.frameExchange = ReceivePackets;
   hooks.makeAndSendPacket = MakeAndSendPacket;
   hooks.queueAIPosition = [](AirStruc* aircraft) { AddAIPositionToSend(aircraft); };
-  hooks.syncRandomState = [] { SyncRandomState(); };
+  // A single player's load keeps its own generator: the replay's snapshot comes with the replay.
+  hooks.syncRandomState = [] {
+    if (_DPlay.playersCreated != 0) SyncRandomState();
+  };
   hooks.multiplayerFrameStart = MultiplayerFrameStart;
   hooks.suicide = LeaveByKey;
   // The 3D session of a battle is made: every player's aircraft known, then the packet machinery.
