@@ -541,6 +541,28 @@ bool WaitForPlayerUIDs() {
   return true;
 }
 
+bool ExchangePlayerStates() {
+  const auto deadline = StartClock::now() + std::chrono::milliseconds(6 * StartTimeout());
+  const size_t own = static_cast<size_t>(_DPlay.mySlot & 7);
+  Battle_Start.stateMask = 0;
+  SendPlayerState();
+  ULong wanted = 0;
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    if (s != own && H2H_Player[s].status == H2H_IN_BATTLE) wanted |= 1u << s;
+  }
+  ReceivedMessage m;
+  while ((Battle_Start.stateMask & wanted) != wanted) {
+    const uint32_t left = MsLeft(deadline);
+    if (left == 0) return StartFail(TEXT_TIMED_OUT_UIDS);
+    if (!Session_Handler.WaitForMessage(msg::PLAYER_STATE, m, std::min<uint32_t>(left, 50)))
+      continue;
+    const SLong s = SlotOfDPID(static_cast<SLong>(m.from));
+    if (ValidStartSlot(s) && static_cast<size_t>(s) != own)
+      ApplyPlayerState(m.data.data(), m.data.size(), s);
+  }
+  return true;
+}
+
 void RegisterPlayerAircraft(SLong slot, UWord uid) {
   if (!ValidStartSlot(slot)) return;
   const UWord u = static_cast<UWord>(uid & 0x3fff);
@@ -585,6 +607,11 @@ bool MultiplayerFrameStart() {
   if (Battle_Start.framesPending != 0) {
     Battle_Start.framesPending = 0;
     ResetFrameState();
+    // The histories start from the players' states as their own machines have them now.
+    if (!ExchangePlayerStates()) {
+      EndMultiplayerGame();
+      return false;
+    }
     ResetPacketBuffers();
     if (_DPlay.isHost != 0) _Aggregator.resetRequest = 1;
   }
@@ -684,12 +711,6 @@ bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
     return false;
   AirStruc* ac = AircraftOfId(Player_Tables.aircraftUID[static_cast<size_t>(slot)]);
   if (ac == nullptr) return false;
-  // Every offset inside the aircraft's animation data, or none is written.
-  size_t at = 0;
-  for (SLong i = 0; i < n; ++i) {
-    at += msg::GetWord(data + PLAYER_STATE_HEADER + 3 * static_cast<size_t>(i));
-    if (ac->Anim.IsNull() || at >= ac->Anim.Size()) return false;
-  }
   Battle_Start.stateMask |= 1u << slot;
   const bool alive = msg::GetLong(data + 29) != 0;
   if (!(_DPlay.isHost != 0 && Battle_Start.joinedInProgress != 0)) {
@@ -720,6 +741,8 @@ bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
     }
     if (data[34] != 0) Battle_Start.repositionSlot = static_cast<UByte>(slot);
     if (slot == 0) SetBattleClock(msg::GetLong(data + 35));
+    // The changes up to the first offset past this aircraft's block (the sender's block may be
+    // larger: its own aircraft carries more parts).
     if (n > 0)
       animation_data::ApplyAnimChanges(ac, data + PLAYER_STATE_HEADER, size - PLAYER_STATE_HEADER,
                                        n);

@@ -77,6 +77,9 @@ bool SyncRandomState();
 // block.
 UniqueID NextBattlefieldUID(SLong& band);
 bool WaitForPlayerUIDs();
+// Every player's aircraft state from its own machine (message 19 each way), so that every
+// machine starts the players' histories from the same states; false when one never came.
+bool ExchangePlayerStates();
 void RegisterPlayerAircraft(SLong slot, UWord uid);
 // The draw thread's step after each frame until the exchange runs; true lets the instance run.
 bool MultiplayerFrameStart();

@@ -54,6 +54,10 @@ void FillNetHooks(NetHooks& hooks) {
   hooks.accumulateACState = [](AirStruc* aircraft, SLong flag, SLong kind) {
     AccumulateACState(aircraft, flag, kind);
   };
+  // The player's move is bracketed: out of the delta sums before, in after, so that the sums gain
+  // the frame's motion for the next packet.
+  hooks.sendStateBegin = [](AirStruc* seen) { AccumulateACState(seen, 0, 1); };
+  hooks.sendStateEnd = [](AirStruc* seen) { AccumulateACState(seen, 1, 1); };
   hooks.playersPresent = [] { return static_cast<UByte>(Player_Tables.ActivePlayers & 0xff); };
   hooks.playerAircraftUID = [](SLong slot) {
     if (slot < 0 || slot >= H2H_SLOTS) return UWord{0};

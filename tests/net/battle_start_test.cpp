@@ -298,7 +298,7 @@ TEST_F(StartUp, TheFirstExchangeAndTheConfirmationStartTheFrames) {
   EXPECT_EQ(Client_Rings.PacketBuffer.GetCurr()->Count, 78);
 }
 
-TEST_F(StartUp, PlayerStateIsCheckedWholeBeforeAnythingIsApplied) {
+TEST_F(StartUp, PlayerStateIsCheckedAndItsChangesStayInTheBlock) {
   Player_Tables.aircraftUID[0] = 0x1300;
   AirStruc sender;
   sender.World.X = 1000;
@@ -308,29 +308,28 @@ TEST_F(StartUp, PlayerStateIsCheckedWholeBeforeAnythingIsApplied) {
   std::vector<UByte> m = battle_start::WritePlayerState(sender, true, false, false, 4321);
   m[26] = 3;
   ASSERT_GE(m.size(), PLAYER_STATE_HEADER);
-  // n says one change but none follows; one change past the block.
+  // n says one change but none follows; a slot outside the table; a slot without an aircraft.
   std::vector<UByte> liar = m;
   msg::PutLong(liar.data() + 41, 1);
   EXPECT_FALSE(ApplyPlayerState(liar.data(), liar.size(), 0));
-  std::vector<UByte> outside = m;
-  msg::PutLong(outside.data() + 41, 2);
-  outside.insert(outside.end(), {5, 0, 0xAA, 11, 0, 0xBB});  // offsets 5 and 16
-  EXPECT_FALSE(ApplyPlayerState(outside.data(), outside.size(), 0));
   EXPECT_EQ(aircraft[0].World.X, 0);
-  EXPECT_EQ(anim[0][5], 0);
   EXPECT_FALSE(ApplyPlayerState(m.data(), m.size(), 8));
-  EXPECT_FALSE(ApplyPlayerState(m.data(), m.size(), 1));  // slot 1 has no aircraft yet
+  EXPECT_FALSE(ApplyPlayerState(m.data(), m.size(), 1));
+  EXPECT_EQ(Battle_Start.stateMask, 0u);
 
-  std::vector<UByte> good = m;
-  msg::PutLong(good.data() + 41, 2);
-  good.insert(good.end(), {5, 0, 0xAA, 10, 0, 0xBB});  // offsets 5 and 15
-  ASSERT_TRUE(ApplyPlayerState(good.data(), good.size(), 0));
+  // Changes at offsets 5, 15 and 16: the last lies past this aircraft's 16 bytes, and it and
+  // everything after it is left out (the sender's own block may be larger).
+  std::vector<UByte> changes = m;
+  msg::PutLong(changes.data() + 41, 4);
+  changes.insert(changes.end(), {5, 0, 0xAA, 10, 0, 0xBB, 1, 0, 0xCC, 0xff, 0xff, 0xDD});
+  ASSERT_TRUE(ApplyPlayerState(changes.data(), changes.size(), 0));
   EXPECT_EQ(aircraft[0].World.X, 1000);
   EXPECT_EQ(aircraft[0].World.Z, -3000);
   EXPECT_EQ(aircraft[0].vel_, 555);
   EXPECT_EQ(anim[0][5], 0xAA);
   EXPECT_EQ(anim[0][15], 0xBB);
   EXPECT_EQ(H2H_Player[0].score[0], 3);
+  EXPECT_EQ(Battle_Start.stateMask, 1u);
 }
 
 TEST_F(StartUp, AStartWithoutEveryAircraftGoesBackToTheLobby) {
