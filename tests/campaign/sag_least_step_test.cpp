@@ -2,7 +2,7 @@
 // flies straight for its waypoint at its speed, takes the next one on reaching it and stays at
 // the last.
 
-#include "campaign/map_movement.h"
+#include "campaign/sag_least_step.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ bool Same(const Coords3D& a, const Coords3D& b) {
   return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
 }
 
-class MapMovementTest : public ::testing::Test {
+class LeastSAGStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetFrameTime(4);
@@ -40,52 +40,52 @@ class MapMovementTest : public ::testing::Test {
   AirStruc group_;
 };
 
-TEST_F(MapMovementTest, AGroupFliesStraightForItsWaypointAtItsSpeed) {
-  MapMoveStep(&group_);
+TEST_F(LeastSAGStepTest, AGroupFliesStraightForItsWaypointAtItsSpeed) {
+  LeastSAGStep(&group_);
   EXPECT_EQ(group_.World.X, 400);
   EXPECT_EQ(group_.World.Y, 0);
   EXPECT_EQ(group_.World.Z, 0);
   EXPECT_EQ(group_.hdg, ANGLES_90Deg);
   EXPECT_EQ(group_.waypoint, &first_);
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_EQ(group_.World.X, 800);
 }
 
-TEST_F(MapMovementTest, OnReachingAWaypointItTakesTheNextAndStaysAtTheLast) {
+TEST_F(LeastSAGStepTest, OnReachingAWaypointItTakesTheNextAndStaysAtTheLast) {
   group_.World = Coords3D{99700, 0, 0};
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_TRUE(Same(group_.World, first_.World));
   EXPECT_EQ(group_.waypoint, &last_);
 
   // Heading north for the last one.
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_EQ(group_.World.Z, 400);
   EXPECT_EQ(group_.hdg, ANGLES_0Deg);
 
   group_.World = Coords3D{100000, 0, 49900};
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_TRUE(Same(group_.World, last_.World));
   EXPECT_EQ(group_.waypoint, &last_);
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_TRUE(Same(group_.World, last_.World));
 }
 
-TEST_F(MapMovementTest, AGoalBeyondTheThirtyTwoBitRangeIsHeadedForAlike) {
+TEST_F(LeastSAGStepTest, AGoalBeyondTheThirtyTwoBitRangeIsHeadedForAlike) {
   group_.World = Coords3D{-2000000000, 0, 0};
   first_.World = Coords3D{2000000000, 0, 0};
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_EQ(group_.World.X, -2000000000 + 400);
   EXPECT_EQ(group_.hdg, ANGLES_90Deg);
 }
 
-TEST_F(MapMovementTest, ANegativeSpeedMovesNothing) {
+TEST_F(LeastSAGStepTest, ANegativeSpeedMovesNothing) {
   group_.vel_ = -1000000;
-  MapMoveStep(&group_);
+  LeastSAGStep(&group_);
   EXPECT_TRUE(Same(group_.World, Coords3D{}));
   EXPECT_EQ(group_.waypoint, &first_);
 }
 
-TEST_F(MapMovementTest, OnlyARouteFollowingGroupRecordOfTheWorldMoves) {
+TEST_F(LeastSAGStepTest, OnlyARouteFollowingGroupRecordOfTheWorldMoves) {
   AirStruc expanded;
   struct Case {
     const char* what;
@@ -105,16 +105,16 @@ TEST_F(MapMovementTest, OnlyARouteFollowingGroupRecordOfTheWorldMoves) {
     group_.sectorlink = nullptr;
     group_.fly.expandedsag = nullptr;
     c.make(group_, expanded);
-    MapMoveStep(&group_);
+    LeastSAGStep(&group_);
     EXPECT_TRUE(Same(group_.World, Coords3D{})) << c.what;
     EXPECT_EQ(group_.hdg, ANGLES_0Deg) << c.what;
   }
   // Nor a record of another kind, nor none.
   MobileItem truck;
   truck.World = Coords3D{};
-  MapMoveStep(&truck);
+  LeastSAGStep(&truck);
   EXPECT_TRUE(Same(truck.World, Coords3D{}));
-  MapMoveStep(nullptr);
+  LeastSAGStep(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "campaign/map_movement.h"
+#include "campaign/sag_least_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ Angles HeadingTo(double dx, double dz) {
 
 }  // namespace
 
-void MapMoveStep(item* it) {
+void LeastSAGStep(item* it) {
   if (it == nullptr || it->Status.size != AIRSTRUCSIZE || it->sectorlink == item::NeverInSector()) {
     return;
   }
