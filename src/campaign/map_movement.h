@@ -16,6 +16,7 @@
 #include "campaign/routes.h"
 
 class InfoAirGrp;
+class InfoGrndGrp;
 class VehicleInit;
 struct Package;
 struct PackageSquad;
@@ -80,16 +81,16 @@ void MapPreStep(int package, int squad);
 void MapStep(int package, int squad);
 
 // Fuel a state burns in one clock step for the flight's type (0 without a type).
-SLong MapFuelUse(const InfoAirGrp& flight, SLong state);
+SLong MapFuelUse(const InfoGrndGrp& flight, SLong state);
 // The flight's aircraft type: the type holder's type, or its squadron's; null when it names none.
-const VehicleInit* MapFlightType(const InfoAirGrp& flight);
+const VehicleInit* MapFlightType(const InfoGrndGrp& flight);
 // Map speed in centimetres a second; a climbing pitch (184 and up) becomes the best climb pitch
 // for the height and the speed the climb speed.
-SLong MapCruiseSpeed(const InfoAirGrp& flight, Angles* pitch);
+SLong MapCruiseSpeed(const InfoGrndGrp& flight, Angles* pitch);
 // The slowest speed for cruise speed h; maxOut the fastest.
-SLong MapSpeedLimits(const InfoAirGrp& flight, SLong h, SLong& maxOut);
+SLong MapSpeedLimits(const InfoGrndGrp& flight, SLong h, SLong& maxOut);
 
-// What a move toward the current waypoint found.
+// What a move toward the current waypoint found. The moves serve convoys (ground groups) too.
 struct MapMoveInfo {
   InfoWaypoint* waypoint = nullptr;
   StationOffset offset;
@@ -102,7 +103,7 @@ struct MapMoveInfo {
 };
 // 0 when the flight reaches its waypoint within the seconds, else 1 (also without a waypoint or
 // type: such a flight does not move).
-int MapMoveStep(InfoAirGrp& flight, SLong seconds, bool offsetFlag, bool noRadius,
+int MapMoveStep(InfoGrndGrp& flight, SLong seconds, bool offsetFlag, bool noRadius,
                 MapMoveInfo& out);
 struct MapMoveArgs {
   SLong seconds = 0;
@@ -111,7 +112,7 @@ struct MapMoveArgs {
 };
 // The seconds left after reaching the waypoint; 0 when it was not reached (the whole step
 // flown) or there is none.
-SLong MapMoveStepAndAdvance(InfoAirGrp& flight, const MapMoveArgs& args);
+SLong MapMoveStepAndAdvance(InfoGrndGrp& flight, const MapMoveArgs& args);
 
 void FollowRoute(int package, int squad, SLong seconds);
 InfoAirGrp* FindFormationLeader(int package, int squad);
@@ -133,7 +134,7 @@ InfoAirGrp* MapFlight(const PackageSquad& squad);
 SLong MapState(const InfoAirGrp& flight);
 void SetMapState(InfoAirGrp& flight, SLong state);
 // Writes the flight's X, Y and Z into its position holder.
-void MapWritePosition(InfoAirGrp& flight);
+void MapWritePosition(InfoGrndGrp& flight);
 
 // The steps of interception and combat on the map (states 32, 49 and 63). Until map combat
 // installs its own they do nothing, 49's main step included.
