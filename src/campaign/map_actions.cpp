@@ -37,7 +37,6 @@ SLong Add(ULong& word, int shift, SLong delta) {
 
 namespace {
 
-using namespace map_state;
 namespace sw = squad_word;
 
 // Bombing factor by the type's side-adjusted Statbin.
@@ -133,7 +132,7 @@ void MaSetSquadStatus(Package& pk, PackageSquad& q, UByte status, bool packageWh
 
 void MaGoHome(Package& pk, PackageSquad& q, InfoAirGrp& flight) {
   q.SetStatus(map_status::TASK_DONE);
-  SetMapState(flight, AUTO_MAPHOMEWARD);
+  SetMapState(flight, map_state::AUTO_MAPHOMEWARD);
   if (MaAllSquadsIn(pk, map_status::TASK_DONE)) pk.status = map_status::TASK_DONE;
 }
 
@@ -209,7 +208,7 @@ void MapWaypointAction(int p, int s) {
         pk->BuildRaids(false, true);
         q = MaSquad(p, s);
         n = MaFindLaterKind(reached, WP_FIGHTER_DISPERSAL, WP_BOMBER_DISPERSAL);
-        SetMapState(*flight, AUTO_MAPHOMEWARD);
+        SetMapState(*flight, map_state::AUTO_MAPHOMEWARD);
         q->SetStatus(map_status::TASK_DONE);
         const SLong escortee = flight->leader.Value();
         if (escortee != EXPR_UNSET && escortee != 0) {
@@ -241,7 +240,7 @@ void MapWaypointAction(int p, int s) {
         }
       } else {
         q->SetStatus(map_status::TASK_DONE);
-        SetMapState(*flight, AUTO_MAPHOMEWARD);
+        SetMapState(*flight, map_state::AUTO_MAPHOMEWARD);
       }
       break;
     }
@@ -289,7 +288,7 @@ void MapWaypointAction(int p, int s) {
     return;
   }
   flight->route = 0;
-  SetMapState(*flight, AUTO_LANDING);
+  SetMapState(*flight, map_state::AUTO_LANDING);
   if (pk->IsLuftwaffe()) {
     Node_Data.intelMessages.Post(4, 4, 0, 0, 8, 0x400E2, q->leader, 0);
   } else {
@@ -327,7 +326,7 @@ bool VectorPatrolToRaid(UWord site, UWord raidLeader, int raidPackage, int raidS
     if (e.leader == 0) continue;
     e.SetStatus(map_status::VECTORED);
     if (InfoAirGrp* f = MapFlight(e)) {
-      SetMapState(*f, AUTO_PRECOMBAT);
+      SetMapState(*f, map_state::AUTO_PRECOMBAT);
       if (aim != 0) f->target.SetValue(aim);
     }
   }
@@ -378,7 +377,7 @@ void MapBomb(int p, int s) {
     if (group != nullptr)
       group->result = h < 20 ? RESULT_LIGHT : h < 60 ? RESULT_MEDIUM : RESULT_HEAVY;
   }
-  SetMapState(*flight, AUTO_MAPHOMEWARD);
+  SetMapState(*flight, map_state::AUTO_MAPHOMEWARD);
 }
 
 void MapLanding(int p, int s) {
@@ -388,7 +387,7 @@ void MapLanding(int p, int s) {
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
   if (MaNow() - q->legTime < kMaLandingSeconds) return;
-  SetMapState(*flight, AUTO_MAPREARM);
+  SetMapState(*flight, map_state::AUTO_MAPREARM);
   flight->World.Y = 0;
   MapWritePosition(*flight);
   MaSetSquadStatus(*pk, *q, map_status::LANDED, true);
@@ -412,7 +411,7 @@ void MapRearm(int p, int s) {
       }
     }
   }
-  SetMapState(*flight, AUTO_MAPREMOVED);
+  SetMapState(*flight, map_state::AUTO_MAPREMOVED);
   pk->ReleaseSquad(s);
   q = MaSquad(p, s);
   const UWord leader = q->leader;

@@ -9,6 +9,7 @@
 //
 // UI thread only, like the map's step (map_movement.h).
 
+#include "campaign/package_build.h"
 #include "core/types.h"
 
 struct Package;
@@ -33,9 +34,8 @@ SLong Get(ULong word, int shift);
 SLong Add(ULong& word, int shift, SLong delta);
 }  // namespace squad_word
 
-// The waypoint kinds the actions know beyond the route's own.
-constexpr SLong WP_PATROL_START = -26;
-constexpr SLong WP_PATROL_END = -27;
+// The Bf 109s' break-off point, which the fuel checks place (the patrol kinds are
+// package_build.h's).
 constexpr SLong WP_109_BREAK_OFF = -29;
 
 // Raid-group results written here.

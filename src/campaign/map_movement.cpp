@@ -31,8 +31,6 @@ int Map_Squad = 0;
 
 namespace {
 
-using namespace map_state;
-
 // A pitch from this one up is a climb (about one degree).
 constexpr SLong kMmClimbPitch = 184;
 // Seconds from take-off until a flight is formed up and on its way.
@@ -208,22 +206,22 @@ const VehicleInit* MapFlightType(const InfoGrndGrp& flight) {
 SLong MapFuelUse(const InfoGrndGrp& flight, SLong state) {
   SLong percent = 0;
   switch (state) {
-    case AUTO_FOLLOWWP:
-    case AUTO_BOMB:
-    case AUTO_MAPHOMEWARD:
-    case AUTO_MAPHOLD:
-    case AUTO_MAPATTACKRUN:
+    case map_state::AUTO_FOLLOWWP:
+    case map_state::AUTO_BOMB:
+    case map_state::AUTO_MAPHOMEWARD:
+    case map_state::AUTO_MAPHOLD:
+    case map_state::AUTO_MAPATTACKRUN:
       percent = 75;
       break;
-    case AUTO_TAKEOFF:
+    case map_state::AUTO_TAKEOFF:
       percent = 90;
       break;
-    case AUTO_PRECOMBAT:
-    case AUTO_MAPENGAGE:
-    case AUTO_COMBAT:
+    case map_state::AUTO_PRECOMBAT:
+    case map_state::AUTO_MAPENGAGE:
+    case map_state::AUTO_COMBAT:
       percent = 100;
       break;
-    case AUTO_LANDING:
+    case map_state::AUTO_LANDING:
       percent = 10;
       break;
     default:
@@ -465,7 +463,7 @@ void MapAttackArrival(int p, int s) {
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
   MapMoveInfo info;
-  if (MapMoveStep(*flight, 5, false, true, info) == 0) SetMapState(*flight, AUTO_BOMB);
+  if (MapMoveStep(*flight, 5, false, true, info) == 0) SetMapState(*flight, map_state::AUTO_BOMB);
 }
 
 void MapRouteCheck(int p, int s) {
@@ -475,14 +473,14 @@ void MapRouteCheck(int p, int s) {
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
   if (PackageWaypoint(static_cast<ULong>(flight->route)) == nullptr) {
-    SetMapState(*flight, AUTO_LANDING);
+    SetMapState(*flight, map_state::AUTO_LANDING);
     pk->status = map_status::NO_WAYPOINTS;
     q->SetStatus(map_status::NO_WAYPOINTS);
     if (q->diaryLink != -1 && SquadDiary::RAFOfRef(q->diaryLink) != nullptr)
       diary_accounting::NoteLandingTime(q->diaryLink, MmNow());
   }
   if (q->status == map_status::VECTORED || q->status == map_status::ENGAGED) {
-    SetMapState(*flight, AUTO_PRECOMBAT);
+    SetMapState(*flight, map_state::AUTO_PRECOMBAT);
     const int slot = q->target < 0 ? 0 : q->target;
     const UWord uid = slot < PACKAGE_TARGETS ? pk->targets[static_cast<std::size_t>(slot)].uid : 0;
     int ep = -1;
@@ -501,7 +499,7 @@ void MapRouteCheck(int p, int s) {
     const InfoWaypoint* w = PackageWaypoint(static_cast<ULong>(flight->route));
     if (w != nullptr) {
       const SLong action = w->action.Value();
-      if (action == 12 || action == 7) SetMapState(*flight, AUTO_MAPATTACKRUN);
+      if (action == 12 || action == 7) SetMapState(*flight, map_state::AUTO_MAPATTACKRUN);
     }
   }
 }
@@ -518,7 +516,7 @@ void MapTakeOff(int p, int s) {
     SLong at = 0;
     SLong left = 0;
     if (!pk->SquadFuelCheck(s, -3, 0, at, left)) {
-      SetMapState(*flight, AUTO_MAPREMOVED);
+      SetMapState(*flight, map_state::AUTO_MAPREMOVED);
       pk->ReleaseSquad(s);
       if (pk->AllAttackSquadsInStatus(map_status::FINISHED)) {
         if (MmPlayersPackage(*pk) && GetFrontendHooks().gameMode() == 5 &&
@@ -527,7 +525,7 @@ void MapTakeOff(int p, int s) {
         for (int n = 0; n < pk->squads.Count(); ++n) {
           PackageSquad& e = pk->squads.Entries()[static_cast<std::size_t>(n)];
           if (e.leader != 0 && e.status != map_status::FINISHED) {
-            if (InfoAirGrp* f = MapFlight(e)) SetMapState(*f, AUTO_MAPREMOVED);
+            if (InfoAirGrp* f = MapFlight(e)) SetMapState(*f, map_state::AUTO_MAPREMOVED);
             pk->ReleaseSquad(n);
           }
         }
@@ -554,7 +552,7 @@ void MapTakeOff(int p, int s) {
   // The diary may have grown the list: look the entry up again.
   q = MmSquad(p, s);
   if (q == nullptr) return;
-  SetMapState(*flight, AUTO_TAKEOFF);
+  SetMapState(*flight, map_state::AUTO_TAKEOFF);
   pk->status = map_status::TAKING_OFF;
   q->SetStatus(map_status::TAKING_OFF);
   if (const InfoWaypoint* w = PackageWaypoint(q->takeOffWP)) {
@@ -575,7 +573,7 @@ void MapAirborne(int p, int s) {
     const RadioExtra args = intel_messages::UnitArguments(q->squadNum, q->AircraftCount());
     Node_Data.intelMessages.Post(4, 2, 0, 2, 0, 0x30067, q->leader, 0, &args);
   }
-  SetMapState(*flight, AUTO_FOLLOWWP);
+  SetMapState(*flight, map_state::AUTO_FOLLOWWP);
   q->SetStatus(map_status::AIRBORNE);
   if (!pk->AnySquadInStatus(map_status::TAKING_OFF)) pk->status = map_status::AIRBORNE;
   ULong wp = MmNextOfSquad(q->takeOffWP, s, *q);
@@ -608,17 +606,17 @@ void MapPreStep(int p, int s) {
   const SLong state = MapState(*flight);
   Map_Progress = state;
   switch (state) {
-    case AUTO_FOLLOWWP:
-    case AUTO_MAPHOMEWARD:
+    case map_state::AUTO_FOLLOWWP:
+    case map_state::AUTO_MAPHOMEWARD:
       FollowRoute(p, s, MAP_STEP_SECONDS);
       break;
-    case AUTO_PRECOMBAT:
+    case map_state::AUTO_PRECOMBAT:
       MmCombat().approachTarget(p, s);
       break;
-    case AUTO_MAPATTACKRUN:
+    case map_state::AUTO_MAPATTACKRUN:
       MapAttackRun(p, s);
       break;
-    case AUTO_COMBAT:
+    case map_state::AUTO_COMBAT:
       MmCombat().combatPosition(p, s);
       break;
     default:
@@ -635,36 +633,36 @@ void MapStep(int p, int s) {
   const SLong state = MapState(*flight);
   Map_Progress = -state;
   switch (state) {
-    case AUTO_FOLLOWWP:
-    case AUTO_MAPHOMEWARD:
+    case map_state::AUTO_FOLLOWWP:
+    case map_state::AUTO_MAPHOMEWARD:
       MapRouteCheck(p, s);
       break;
-    case AUTO_WAIT4TIME:
+    case map_state::AUTO_WAIT4TIME:
       MapTakeOff(p, s);
       break;
-    case AUTO_TAKEOFF:
+    case map_state::AUTO_TAKEOFF:
       MapAirborne(p, s);
       break;
-    case AUTO_BOMB:
+    case map_state::AUTO_BOMB:
       MapBomb(p, s);
       break;
-    case AUTO_PRECOMBAT:
+    case map_state::AUTO_PRECOMBAT:
       MmCombat().precombat(p, s);
       break;
-    case AUTO_LANDING:
+    case map_state::AUTO_LANDING:
       MapLanding(p, s);
       break;
-    case AUTO_MAPREARM:
-    case AUTO_MAPREMOVED:
+    case map_state::AUTO_MAPREARM:
+    case map_state::AUTO_MAPREMOVED:
       MapRearm(p, s);
       break;
-    case AUTO_MAPENGAGE:
+    case map_state::AUTO_MAPENGAGE:
       MmCombat().engage(p, s);
       break;
-    case AUTO_MAPATTACKRUN:
+    case map_state::AUTO_MAPATTACKRUN:
       MapAttackArrival(p, s);
       break;
-    case AUTO_COMBAT:
+    case map_state::AUTO_COMBAT:
       MmCombat().combat(p, s);
       break;
     default:
@@ -722,9 +720,10 @@ void MoveRaidsOnMap() {
     for (int r = 0; r < pk.RaidCount(); ++r) {
       Raid& raid = pk.raids[static_cast<std::size_t>(r)];
       if (raid.detection == 0 && !own) continue;
-      if (raid.firstSquad >= pk.squads.Count()) continue;
-      const InfoAirGrp* flight =
-          MapFlight(pk.squads.Entries()[static_cast<std::size_t>(raid.firstSquad)]);
+      // The first raid starts at the first squad whatever its record's byte holds.
+      const int first = r == 0 ? 0 : raid.firstSquad;
+      if (first >= pk.squads.Count()) continue;
+      const InfoAirGrp* flight = MapFlight(pk.squads.Entries()[static_cast<std::size_t>(first)]);
       if (flight == nullptr) continue;
       for (int k = 3; k > 0; --k) {
         for (int f = 0; f < 3; ++f) raid.samples[k][f] = raid.samples[k - 1][f];
