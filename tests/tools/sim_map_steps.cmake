@@ -20,8 +20,11 @@ foreach(part packages nodes diary intelligence generator)
     message(FATAL_ERROR "the map run's digest lacks its ${part}:\n${out1}")
   endif()
 endforeach()
-# The packages leave the ground: some squad takes off (state 4) and is then on its way (state 0).
-foreach(pattern "squad [0-9]+: state 4, at" "squad [0-9]+: state 0, at 200 m")
+# The day's flights, in the air at the start, fly their routes waypoint by waypoint, land, rearm
+# for their turnaround and are released when their packages finish.
+foreach(pattern "squad 0: state 0, at" "squad 0: waypoint 0[0-9a-f]+" "squad 0: state 33, at"
+                "squad 0: state 48, landed, at 0 m" "squad 0: status 22" "squad 0: released"
+                "package [0-9]+: status 23")
   string(REGEX MATCH "${pattern}" found "${out1}")
   if(found STREQUAL "")
     message(FATAL_ERROR "the map run lacks '${pattern}':\n${out1}")

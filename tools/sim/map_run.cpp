@@ -87,9 +87,12 @@ void MrReport(std::FILE* out, std::map<std::pair<int, int>, MrSquadView>& seen,
       const MrSquadView v = MrView(q);
       auto it = seen.find({n, s});
       const MrSquadView was = it == seen.end() ? MrSquadView{} : it->second;
-      if (v.state != was.state) {
+      if (v.state != was.state && v.state == EXPR_UNSET) {
+        // The package's end freed the leader's record.
+        std::fprintf(out, "%s package %d squad %d: released\n", now.c_str(), n, s);
+      } else if (v.state != was.state) {
         std::fprintf(out, "%s package %d squad %d: state %d", now.c_str(), n, s,
-                     v.state == EXPR_UNSET ? -1 : static_cast<int>(v.state));
+                     static_cast<int>(v.state));
         if (was.state == map_state::AUTO_BOMB) {
           const UWord target = p.TargetOfSquad(s);
           const ItemInfoRecord* node = Node_Data.ItemInfo(target);
