@@ -193,7 +193,8 @@ void MapWritePosition(InfoGrndGrp& g) {
 const VehicleInit* MapFlightType(const InfoGrndGrp& flight) {
   const SLong t = flight.type.Value();
   if (!MmIsSet(t) || t < 0) return nullptr;
-  if (t > 63) {
+  // An air group's holder above 63 names its unit; a ground group's is always a type.
+  if (t > 63 && flight.Status.size == AIRSTRUCSIZE) {
     const Squadron* unit = Node_Data[t];
     if (unit == nullptr || unit->number != t) return nullptr;
     return UnitType(unit);
@@ -519,8 +520,7 @@ void MapTakeOff(int p, int s) {
       SetMapState(*flight, map_state::AUTO_MAPREMOVED);
       pk->ReleaseSquad(s);
       if (pk->AllAttackSquadsInStatus(map_status::FINISHED)) {
-        if (MmPlayersPackage(*pk) && GetFrontendHooks().gameMode() == 5 &&
-            Campaign_Packages.state.NoBingoWarning == 0)
+        if (MmPlayersPackage(*pk) && GetFrontendHooks().gameMode() == 5)
           GetCampaignUiHooks().bingoFuelWarning(pk->squads.Entry(0).squadNum);
         for (int n = 0; n < pk->squads.Count(); ++n) {
           PackageSquad& e = pk->squads.Entries()[static_cast<std::size_t>(n)];

@@ -82,7 +82,8 @@ void MapStep(int package, int squad);
 
 // Fuel a state burns in one clock step for the flight's type (0 without a type).
 SLong MapFuelUse(const InfoGrndGrp& flight, SLong state);
-// The flight's aircraft type: the type holder's type, or its squadron's; null when it names none.
+// The flight's type: the type holder's type, or for an air group its unit's above 63; null when
+// it names none.
 const VehicleInit* MapFlightType(const InfoGrndGrp& flight);
 // Map speed in centimetres a second; a climbing pitch (184 and up) becomes the best climb pitch
 // for the height and the speed the climb speed.

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "campaign/campaign_ui_hooks.h"
+#include "world/frontend_hooks.h"
+#include "world/vehicle_manager.h"
 #include "campaign/node_data.h"
 #include "campaign/war_stats.h"
 #include "core/math_lib.h"
@@ -125,6 +128,75 @@ TEST_F(MapMovementTest, AFlightTakesOffFromNineteenSecondsBeforeItsTime) {
   EXPECT_EQ(p.status, 14);
   EXPECT_EQ(static_cast<ULong>(f.route),
             Waypoint::FindInRoute(p.squads.Entry(0).takeOffWP, 0, p.squads.Entry(0).target));
+}
+
+TEST_F(MapMovementTest, ASquadShortOfFuelStaysDownAndItsPackageIsGivenUp) {
+  Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}});
+  Campaign_Packages.state.PlayerSide = 2;
+  static std::vector<SLong> warned;
+  warned.clear();
+  CampaignUiHooks ui = GetCampaignUiHooks();
+  ui.bingoFuelWarning = [](SLong squadNum) { warned.push_back(squadNum); };
+  SetCampaignUiHooks(ui);
+  FrontendHooks front = GetFrontendHooks();
+  front.gameMode = [] { return SLong{5}; };
+  SetFrontendHooks(front);
+  // The type's tanks last minutes now: the route leaves no reserve.
+  VehicleInit* type = const_cast<VehicleInit*>(MapFlightType(Flight(p, 0)));
+  ASSERT_NE(type, nullptr);
+  WheeledVehicleFields& fields = static_cast<WheeledVehicleInit&>(*type).WFields();
+  const SLong aboff = fields.FuelAboff;
+  fields.FuelAboff = 10000000;
+  Campaign::CurrentTime = p.squads.Entry(0).takeOffTime - 19;
+  MapStep(0, 0);
+  fields.FuelAboff = aboff;
+  EXPECT_EQ(p.status, PACKAGE_FINISHED);
+  EXPECT_EQ(p.squads.Entry(0).status, PACKAGE_FINISHED);
+  EXPECT_EQ(warned, std::vector<SLong>{kBomberGruppe});
+  // Finished, the package let its leader's record go: the flight never left the ground.
+  EXPECT_EQ(p.squads.Entry(0).leader, 0);
+}
+
+TEST_F(MapMovementTest, AConvoyMovesAlongItsWaypointsAndStopsAtTheLast) {
+  SLong typeIndex = -1;
+  for (SLong t = 0; t < Vehicle_Manager.Count(); ++t) {
+    const VehicleInit* v = Vehicle_Manager.GetType(t);
+    if (v != nullptr && !v->IsPlane() && v->Cruisevel() > 0) {
+      typeIndex = t;
+      break;
+    }
+  }
+  ASSERT_GE(typeIndex, 0);
+  constexpr UniqueID kConvoy = 10900;
+  constexpr UniqueID kFirst = 0x1F0;
+  constexpr UniqueID kLast = 0x1F1;
+  auto first = std::make_unique<InfoWaypoint>(0);
+  auto last = std::make_unique<InfoWaypoint>(0);
+  first->uniqueID.count = kFirst;
+  last->uniqueID.count = kLast;
+  first->World = Coords3D{0, 0, 1000};
+  last->World = Coords3D{0, 0, 2000};
+  first->next = kLast;
+  auto convoy = std::make_unique<InfoGrndGrp>(0);
+  convoy->uniqueID.count = kConvoy;
+  convoy->type.SetValue(typeIndex);
+  convoy->route = kFirst;
+  ASSERT_TRUE(SetUIDEntry(first.get()));
+  ASSERT_TRUE(SetUIDEntry(last.get()));
+  ASSERT_TRUE(SetUIDEntry(convoy.get()));
+  // A convoy in another state stays where it is.
+  convoy->movecode.SetValue(3);
+  MoveConvoysOnMap();
+  EXPECT_EQ(convoy->World.Z, 0);
+  convoy->movecode.SetValue(EXPR_UNSET);
+  for (int n = 0; n < 100 && convoy->movecode.Value() != 1; ++n) MoveConvoysOnMap();
+  EXPECT_EQ(convoy->movecode.Value(), 1);
+  EXPECT_EQ(convoy->World.Z, 2000);
+  EXPECT_EQ(convoy->route, 0);
+  const SLong z = convoy->World.Z;
+  MoveConvoysOnMap();
+  EXPECT_EQ(convoy->World.Z, z);
+  for (UniqueID uid : {kConvoy, kFirst, kLast}) ClearUIDEntry(uid);
 }
 
 // ---- Speeds ----
