@@ -31,7 +31,7 @@ class MapMovementTest : public campaigntest::MapFlightBase {};
 
 // Appends v unless it repeats the last value.
 template <class T>
-void Note(std::vector<T>& seq, T v) {
+void MapNoteChange(std::vector<T>& seq, T v) {
   if (seq.empty() || seq.back() != v) seq.push_back(v);
 }
 
@@ -58,7 +58,7 @@ TEST_F(MapMovementTest, ALoneBomberPackageFliesFromTheGroundToItsRelease) {
   for (int n = 0; n < 2000 && p.status != PACKAGE_FINISHED; ++n) {
     Step();
     const PackageSquad& e = p.squads.Entry(0);
-    Note(statuses, static_cast<int>(e.status));
+    MapNoteChange(statuses, static_cast<int>(e.status));
     if (const InfoAirGrp* f = MapFlight(e)) {
       const SLong s = MapState(*f);
       if (s == map_state::AUTO_MAPHOMEWARD && bombedAt < 0 && !states.empty() &&
@@ -68,7 +68,7 @@ TEST_F(MapMovementTest, ALoneBomberPackageFliesFromTheGroundToItsRelease) {
         landedAt = Campaign::CurrentTime;
         heightAtLanding = f->World.Y;
       }
-      Note(states, s);
+      MapNoteChange(states, s);
     }
     if (e.status == PACKAGE_FINISHED && rearmedAt < 0) rearmedAt = Campaign::CurrentTime;
   }
