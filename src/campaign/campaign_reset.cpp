@@ -10,6 +10,7 @@
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -42,6 +43,7 @@ void ResetForTests() {
   block_list::ResetForTests();
   production::ResetForTests();
   campaign_save::ResetForTests();
+  map_movement::ResetForTests();
 }
 
 }  // namespace campaign

@@ -213,6 +213,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       }
       out.joinAddress = text.substr(0, colon);
       out.joinPort = n;
+    } else if (name == "--map-steps") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 1, 100000, n)) {
+        error = "--map-steps needs a number from 1 to 100000";
+        return false;
+      }
+      out.mapSteps = n;
     } else if (name == "--mission" || name == "--ticks" || name == "--report-every") {
       const char* v = takeValue();
       long n = 0;
@@ -287,6 +294,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         "--new-campaign";
     return false;
   }
+  if (out.mapSteps > 0 && !out.campaign) {
+    error = "--map-steps flies the campaign's packages on the map: give --campaign too";
+    return false;
+  }
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -296,8 +307,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign | --new-campaign N | --plan] [--ticks N]\n"
-         "       [--report-every N] [--events]\n"
+         " --data DIR [--mission N | --campaign [--map-steps N] | --new-campaign N | --plan]\n"
+         "       [--ticks N] [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "       [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]\n"
@@ -305,6 +316,8 @@ std::string SimUsage(const char* program) {
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
          "                    then read the packages back with the flight's results\n"
+         "  --map-steps N     with --campaign: fly the packages on the campaign map for N clock\n"
+         "                    steps of 20 s instead of in 3D, then print the campaign's digest\n"
          "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
          "                    print its first morning: date, sun, weather and strengths\n"
          "  --plan            on new campaign 1, make a Level Bomb raid with Attached and "
