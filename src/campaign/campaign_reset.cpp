@@ -14,6 +14,7 @@
 #include "campaign/packages.h"
 #include "campaign/package_status.h"
 #include "campaign/persons4.h"
+#include "campaign/sag_group.h"
 #include "campaign/package_timing.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
@@ -40,6 +41,7 @@ void ResetForTests() {
   damage_repair::ResetForTests();
   block_list::ResetForTests();
   production::ResetForTests();
+  sag::ResetGroupsForTests();
 }
 
 }  // namespace campaign

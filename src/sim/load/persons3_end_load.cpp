@@ -186,7 +186,7 @@ void Persons3::MakeSpares() {
     }
     if (c.numspares > 0) c.word7 = 0;
   }
-  GetAiHooks().clearUpAI();
+  GetCampaignHooks().clearUpAI();
 }
 
 void Persons3::NoteAwaitedHome(const AirStruc& ac, SLong home) {
