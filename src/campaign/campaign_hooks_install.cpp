@@ -194,6 +194,9 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.returnToPool = [](AirStruc* aircraft) {
     if (aircraft != nullptr) sag::ReturnToPool(*aircraft);
   };
+  hooks.expandPlayerSAG = [](AirStruc* group, SLong place) -> AirStruc* {
+    return group != nullptr ? sag::ExpandPlayerSAG(*group, place) : nullptr;
+  };
   hooks.freeSnapshotTable = &FreeSnapshot;
   hooks.squadronRecord = &FillSquadron;
   hooks.battlefieldOf = [](UWord uid, SLong variant) {

@@ -25,12 +25,9 @@ unsigned UidOf(const item* it) {
   return it != nullptr ? static_cast<unsigned>(it->UID()) : 0u;
 }
 
-
 bool IsSAGRecord(const AirStruc* a) {
   return a != nullptr && a->fly.numinsag != 0;
 }
-
-
 
 bool InList(int code, std::initializer_list<int> codes) {
   for (int c : codes) {
@@ -97,8 +94,8 @@ void CheckOne(AirStruc& a, const AirStruc* self) {
     Line(5, a);
   }
   if (isSag && mc == AUTO_COMBAT && a.ai.unfriendly == nullptr) Line(6, a);
-  if (attacker != nullptr && attacker->ai.unfriendly != &a) Line(7, a, " attacker's target=",
-                                                                   UidOf(attacker->ai.unfriendly));
+  if (attacker != nullptr && attacker->ai.unfriendly != &a)
+    Line(7, a, " attacker's target=", UidOf(attacker->ai.unfriendly));
   if (isSag && expanded && mc != kSagFollow && mc != kSagFollowCombat) Line(8, a);
   if ((mc == kSagFollow || mc == kSagFollowCombat) && !(isSag && expanded)) Line(9, a);
   if (!isSag && IsSAGRecord(attacker)) Line(10, a);
@@ -200,8 +197,8 @@ void DoSAGChecks(AirStruc& group) {
     if (g == nullptr) return;
     for (size_t n = 0; n < g->elements.size(); ++n) {
       if (g->elements[n].Visible()) {
-        debug_trace::Append(kChecksFile, "DoSAGChecks() 2 this= %x element= %zu\n",
-                            UidOf(&group), n);
+        debug_trace::Append(kChecksFile, "DoSAGChecks() 2 this= %x element= %zu\n", UidOf(&group),
+                            n);
       }
     }
     return;
@@ -224,10 +221,9 @@ void DoAllSAGChecks(AirStruc* self) {
   if (!ChecksOn()) return;
   if (self != nullptr && self->fly.numinsag != 0) DoSAGChecks(*self);
   if (debug_trace::ChannelOn(kChecksChannel)) {
-    debug_trace::Append(kChecksFile, "DoAllSAGChecks() 0 SAGList= %x nextmobile= %x\n",
-                        UidOf(MobileItem::SAGList),
-                        MobileItem::SAGList != nullptr ? UidOf(MobileItem::SAGList->nextmobile)
-                                                       : 0u);
+    debug_trace::Append(
+        kChecksFile, "DoAllSAGChecks() 0 SAGList= %x nextmobile= %x\n", UidOf(MobileItem::SAGList),
+        MobileItem::SAGList != nullptr ? UidOf(MobileItem::SAGList->nextmobile) : 0u);
   }
   for (MobileItem* list : {MobileItem::SAGList, MobileItem::ACList}) {
     for (MobileItem* m = list; m != nullptr; m = m->nextmobile) {

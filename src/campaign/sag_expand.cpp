@@ -49,7 +49,6 @@ bool PoolHasRoom(const Counter& c, const AirStruc& group) {
   return c.numspares - c.numactive >= group.fly.numinsag;
 }
 
-
 SLong AerobaticClassOf(const AirStruc& a) {
   return a.classtype != nullptr ? a.classtype->AerobaticClass() : 0;
 }
@@ -61,7 +60,6 @@ bool Attacked(const AirStruc& a) {
 void KeepRadius(Counter& c) {
   c.middle = std::clamp(c.middle, c.lower, std::max(c.lower, c.upper));
 }
-
 
 void SetModelPosition(AirStruc& a) {
   if (a.fly.pModel == nullptr) return;
@@ -180,10 +178,11 @@ AirStruc* TakeSpareAircraft(AirStruc& group) {
   if (c == nullptr || g == nullptr || c->numspares <= 0) return nullptr;
   const SLong first = c->firstuid;
   const SLong end = first + c->numspares;
-  const std::pair<SLong, SLong> ranges[] = {{first + std::clamp<SLong>(c->numactive, 0, c->numspares), end},
-                                            {first, end},
-                                            {kSpareSearchFirst, first},
-                                            {end, kSpareSearchLast + 1}};
+  const std::pair<SLong, SLong> ranges[] = {
+      {first + std::clamp<SLong>(c->numactive, 0, c->numspares), end},
+      {first, end},
+      {kSpareSearchFirst, first},
+      {end, kSpareSearchLast + 1}};
   AirStruc* found = nullptr;
   for (const auto& [from, to] : ranges) {
     for (SLong uid = std::max<SLong>(from, 1); uid < to && uid < UID_TABLE_SIZE && found == nullptr;
@@ -293,8 +292,8 @@ void ExpandSAG(AirStruc& group) {
     ac->SetMoveCode(aircraftMc);
     if (target != nullptr) {
       ac->ai.unfriendly = target;
-      if (AirStruc* t = AircraftRecord(target); t != nullptr && t->fly.numinsag == 0 &&
-                                               t->ai.attacker == nullptr) {
+      if (AirStruc* t = AircraftRecord(target);
+          t != nullptr && t->fly.numinsag == 0 && t->ai.attacker == nullptr) {
         t->ai.attacker = ac;
       }
     }
@@ -316,7 +315,7 @@ void ExpandSAG(AirStruc& group) {
     o->ai.unfriendly = chosen;
     if (AirStruc* t = AircraftRecord(chosen); t != nullptr && t != &group) t->ai.attacker = o;
   }
-  world_events::Note("sag expanded", group.UID(), firstAc->UID());
+  world_events::Note("sag-expanded", group.UID(), firstAc->UID());
   DoSAGChecks(group);
   DoAllSAGChecks(&group);
 }
@@ -370,8 +369,7 @@ void CollapseSAG(AirStruc& group) {
       if (isMine(o->ai.attacker)) o->ai.attacker = nullptr;
     }
   }
-  if (AirStruc* t = AircraftRecord(group.ai.unfriendly);
-      t != nullptr && isMine(t)) {
+  if (AirStruc* t = AircraftRecord(group.ai.unfriendly); t != nullptr && isMine(t)) {
     group.ai.unfriendly = nullptr;
   }
   if (AirStruc* t = AircraftRecord(group.ai.unfriendly);
@@ -419,7 +417,7 @@ void CollapseSAG(AirStruc& group) {
   if (c != nullptr) --c->word9;
   group.fly.expandedsag = nullptr;
   LayoutSAGByFormation(group);
-  world_events::Note("sag collapsed", group.UID(), 0);
+  world_events::Note("sag-collapsed", group.UID(), 0);
   DoAllSAGChecks(&group);
 }
 
@@ -463,6 +461,23 @@ void ReturnToPool(AirStruc& a) {
   _Sound.StopItemSounds(&a);
 }
 
+AirStruc* ExpandPlayerSAG(AirStruc& group, SLong place) {
+  if (group.fly.numinsag == 0) return nullptr;
+  ExpandSAG(group);
+  AirStruc* first = group.fly.expandedsag;
+  if (first == nullptr) return nullptr;
+  if (first->MoveCode() == AUTO_COMBAT) {
+    for (AirStruc* a : ExpandedAircraft(group)) ScatterAircraft(*a);
+  }
+  const SagGroup* g = GroupOf(group);
+  if (g != nullptr && place >= 0 && place + 1 < kGroupElements) {
+    if (AirStruc* at = AircraftRecord(ItemFromUID(g->aircraft[static_cast<size_t>(place + 1)]))) {
+      return at;
+    }
+  }
+  return first;
+}
+
 void InitialSAGExpansion(SLong firstShape) {
   std::vector<AirStruc*> table;
   for (UWord uid = kFirstUID; uid <= kLastUID && table.size() < kSagTable; ++uid) {
@@ -502,8 +517,9 @@ void InitialSAGExpansion(SLong firstShape) {
       return c == nullptr || c->numspares - c->numactive < kInitialFreeSpares;
     });
     if (candidates.empty()) break;
-    auto nearest = std::min_element(candidates.begin(), candidates.end(),
-                                    [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
+    auto nearest =
+        std::min_element(candidates.begin(), candidates.end(),
+                         [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
     AirStruc& s = *nearest->group;
     ExpandSAG(s);
     if (s.fly.expandedsag != nullptr && s.fly.expandedsag->MoveCode() == AUTO_COMBAT) {

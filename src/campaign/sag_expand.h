@@ -33,6 +33,10 @@ void CheckSAGCollapse(AirStruc& group);
 void CollapseSAG(AirStruc& group);
 // An expanded aircraft leaves the world: back to its pool.
 void ReturnToPool(AirStruc& aircraft);
+// The player's SAG expanded as the load ends (scattered when its lead is in combat): the
+// aircraft at the player's place (from 0; any other place the first aircraft), null when the
+// SAG could not be expanded.
+AirStruc* ExpandPlayerSAG(AirStruc& group, SLong place);
 // The first expansion when the 3D instance is made (firstShape: the first free shape number).
 void InitialSAGExpansion(SLong firstShape);
 

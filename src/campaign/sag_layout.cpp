@@ -15,7 +15,8 @@ namespace {
 
 constexpr FormationSlot kSagRowSlots[] = {
     {5727, 17293, 0}, {5727, 48589, 0}, {11427, 17293, 0}, {11427, 48589, 0}};
-constexpr FormationSlot kSagRowOffsetSlots[] = {{4418, 40056, 0}, {7165, 34588, 0}, {10668, 30948, 0}};
+constexpr FormationSlot kSagRowOffsetSlots[] = {
+    {4418, 40056, 0}, {7165, 34588, 0}, {10668, 30948, 0}};
 const SlotTable kSagRowTable{20435, kSagRowSlots, 4};
 const SlotTable kSagRowOffsetTable{4, kSagRowOffsetSlots, 3};
 
@@ -122,7 +123,8 @@ void LayoutSAG(AirStruc& group, const SlotTable& f, const SlotTable& r, SLong a)
 void RefreshSAGLayout(AirStruc& group, SLong instanceTime) {
   if (!SAGLayoutDue(group, instanceTime)) return;
   const SlotTable& f = GroupRowTable();
-  const SLong a = FormationCode(group) >= kFourToARowCode ? 4 : PickDivisorDigit(f.size, group.fly.numinsag);
+  const SLong a =
+      FormationCode(group) >= kFourToARowCode ? 4 : PickDivisorDigit(f.size, group.fly.numinsag);
   LayoutSAG(group, f, GroupRowOffsetTable(), a);
 }
 

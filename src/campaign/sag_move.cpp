@@ -450,7 +450,6 @@ void SAGPeriodic(item* it) {
   int mc = g->MoveCode();
   if (mc != kSagFollow && mc != kSagFollowCombat && mc != kSagDestroyed &&
       (g->fly.numinsag == 0 || SAGCountSquadronSize(*g) == 0)) {
-    if (g->fly.numinsag == 0) return;
     KillWholeFlight(*g);
     return;
   }

@@ -155,6 +155,11 @@ struct CampaignHooks {
   void (*initialSAGExpansion)(SLong firstShape) = [](SLong) {};
   void (*clearUpAI)() = [] {};
   void (*returnToPool)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The player flies in a grouped-aircraft record: the record is expanded and the aircraft at
+  // the player's place (from 0) is handed back for the player; null leaves the record as it is.
+  AirStruc* (*expandPlayerSAG)(AirStruc* group, SLong place) = [](AirStruc*, SLong) -> AirStruc* {
+    return nullptr;
+  };
   // The player's fate (KeepMaximum: a lower value leaves a higher fate as it is).
   void (*raisePlayerFate)(SLong fate) = [](SLong) {};
 
