@@ -44,8 +44,8 @@ TEST_P(SagLayoutTest, ElementsStandInTheirRowsAndColumns) {
   EXPECT_EQ(PickDivisorDigit(sag::GroupRowTable().size, p.count), p.perRow);
   g->hdg = static_cast<Angles>(p.heading);
   sag::LayoutSAG(*g, sag::GroupRowTable(), sag::GroupRowOffsetTable(), p.perRow);
-  const FormationSlot f[] = {{5727, 17293, 0}, {5727, 48589, 0}, {11427, 17293, 0},
-                             {11427, 48589, 0}};
+  const FormationSlot f[] = {
+      {5727, 17293, 0}, {5727, 48589, 0}, {11427, 17293, 0}, {11427, 48589, 0}};
   const FormationSlot r[] = {{4418, 40056, 0}, {7165, 34588, 0}, {10668, 30948, 0}};
   for (SLong k = 0; k < p.count; ++k) {
     const SLong i = k % p.perRow;
@@ -157,28 +157,28 @@ TEST_P(SagLayoutDueTest, Cadence) {
   EXPECT_EQ(sag::SAGLayoutDue(*g, p.time), p.due);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SagLayoutDueTest,
-    ::testing::Values(
-        // Beyond 13.9 km never.
-        DueCase{AUTO_FOLLOWWP, 1400000, true, 0, false},
-        // Movecodes that never lay out.
-        DueCase{AUTO_TAXI, 100000, true, 0, false}, DueCase{55, 100000, false, 0, false},
-        DueCase{AUTO_SPAREAC, 100000, false, 0, false},
-        // Every 2048 centiseconds.
-        DueCase{AUTO_WAIT4TIME, 100000, true, 2048, true},
-        DueCase{AUTO_WAIT4TIME, 100000, true, 1024, false},
-        DueCase{sag::kSagFollow, 100000, false, 4096, true},
-        DueCase{sag::kSagDestroyed, 100000, false, 32, false},
-        // Banking: always within 4 km, every 32 beyond.
-        DueCase{AUTO_FOLLOWWP, 300000, true, 4, true},
-        DueCase{AUTO_FOLLOWWP, 500000, true, 4, false},
-        DueCase{AUTO_FOLLOWWP, 500000, true, 64, true},
-        // Level: every 128 within 4 km, every 1024 beyond.
-        DueCase{AUTO_FOLLOWWP, 300000, false, 128, true},
-        DueCase{AUTO_FOLLOWWP, 300000, false, 64, false},
-        DueCase{AUTO_COMBAT, 500000, false, 128, false},
-        DueCase{AUTO_COMBAT, 500000, false, 1024, true}));
+INSTANTIATE_TEST_SUITE_P(Table, SagLayoutDueTest,
+                         ::testing::Values(
+                             // Beyond 13.9 km never.
+                             DueCase{AUTO_FOLLOWWP, 1400000, true, 0, false},
+                             // Movecodes that never lay out.
+                             DueCase{AUTO_TAXI, 100000, true, 0, false},
+                             DueCase{55, 100000, false, 0, false},
+                             DueCase{AUTO_SPAREAC, 100000, false, 0, false},
+                             // Every 2048 centiseconds.
+                             DueCase{AUTO_WAIT4TIME, 100000, true, 2048, true},
+                             DueCase{AUTO_WAIT4TIME, 100000, true, 1024, false},
+                             DueCase{sag::kSagFollow, 100000, false, 4096, true},
+                             DueCase{sag::kSagDestroyed, 100000, false, 32, false},
+                             // Banking: always within 4 km, every 32 beyond.
+                             DueCase{AUTO_FOLLOWWP, 300000, true, 4, true},
+                             DueCase{AUTO_FOLLOWWP, 500000, true, 4, false},
+                             DueCase{AUTO_FOLLOWWP, 500000, true, 64, true},
+                             // Level: every 128 within 4 km, every 1024 beyond.
+                             DueCase{AUTO_FOLLOWWP, 300000, false, 128, true},
+                             DueCase{AUTO_FOLLOWWP, 300000, false, 64, false},
+                             DueCase{AUTO_COMBAT, 500000, false, 128, false},
+                             DueCase{AUTO_COMBAT, 500000, false, 1024, true}));
 
 }  // namespace
 }  // namespace sag_test
