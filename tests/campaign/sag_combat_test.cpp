@@ -13,6 +13,7 @@
 #include "core/math_lib.h"
 #include "diary_squads.h"
 #include "world/aircraft_helpers.h"
+#include "world/waypoint.h"
 #include "sag_fixture.h"
 
 namespace sag_test {
@@ -175,6 +176,46 @@ TEST_F(SagCombatTest, KillWholeFlightBooksEveryElementInTheDiary) {
   EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numlosses, 5);
   EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numpilotslost, 5 * 4);
 }
+
+}  // namespace
+}  // namespace sag_test
+
+namespace sag_test {
+namespace {
+
+struct ActionCase {
+  UWord action;
+  int movecode;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << "action " << c.action;
+}
+
+class SagWaypointActionTest : public SagCombatTest,
+                              public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(SagWaypointActionTest, ThePeriodicStepActsOnTheWaypointReached) {
+  WayPoint wp;
+  wp.wpaction = GetParam().action;
+  // Flown past, not moved on from.
+  wp.wprange = 600000;
+  r_->waypoint = &wp;
+  r_->ai.manoeuvre = 40;
+  GetCampaignHooks().groupRouteStep(r_);
+  EXPECT_EQ(sag::GroupOf(*r_)->pendingAction, GetParam().action);
+  EXPECT_EQ(r_->waypoint, &wp);
+  EXPECT_EQ(r_->ai.manoeuvre, 0);
+  sag::SAGPeriodic(r_);
+  EXPECT_EQ(r_->MoveCode(), GetParam().movecode);
+  EXPECT_EQ(sag::GroupOf(*r_)->pendingAction, 0);
+  r_->waypoint = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SagWaypointActionTest,
+                         ::testing::Values(ActionCase{3, AUTO_LANDING}, ActionCase{10, AUTO_BOMB},
+                                           ActionCase{14, AUTO_BOMB}, ActionCase{15, AUTO_FOLLOWWP},
+                                           ActionCase{4, AUTO_FOLLOWWP}));
 
 }  // namespace
 }  // namespace sag_test
