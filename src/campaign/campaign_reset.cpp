@@ -16,6 +16,7 @@
 #include "campaign/packages.h"
 #include "campaign/package_status.h"
 #include "campaign/persons4.h"
+#include "campaign/sag_group.h"
 #include "campaign/package_timing.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
@@ -44,6 +45,7 @@ void ResetForTests() {
   production::ResetForTests();
   campaign_save::ResetForTests();
   map_movement::ResetForTests();
+  sag::ResetGroupsForTests();
 }
 
 }  // namespace campaign
