@@ -233,10 +233,7 @@ bool DPlay::CreateLocalPlayer(const char* name, std::array<H2HPlayerRecord, H2H_
   return true;
 }
 
-bool DPlay::JoinHandshake() {
-  // The session settings and state arrive with the host's state transfer; nothing to wait for yet.
-  return true;
-}
+// DPlay::JoinHandshake lives with the host's state transfer (state_transfer.cpp).
 
 bool DPlay::LobbyConnect() {
   const ProviderRow row = LobbyProviderRow();

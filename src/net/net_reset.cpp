@@ -2,6 +2,7 @@
 
 #include "net/ac_packet.h"
 #include "net/aggregator.h"
+#include "net/chunk_transfer.h"
 #include "net/client_receive.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
@@ -24,6 +25,7 @@ void ResetForTests() {
   event_packets::ResetForTests();
   client_receive::ResetForTests();
   aggregator::ResetForTests();
+  chunk_transfer::ResetForTests();
 }
 
 }  // namespace net

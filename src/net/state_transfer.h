@@ -1,0 +1,42 @@
+#pragma once
+// The host's state transfer beside the chunked blocks: the lost-aircraft list messages and the
+// resynchronisation messages that carry one item's snapshot records.
+//   24: int32 24, uint16 aircraft UID, uint16 linked item UID (low 14 bits), then the aircraft
+//       state without the model timer (net/snapshot_records.h). A receiver applies it only when
+//       its size is exactly what the receiving aircraft's own model lists make of it.
+//   26: int32 26, uint16 mobile UID, 40-byte position record (46 bytes).
+// The join handshake itself is DPlay::JoinHandshake.
+
+#include <cstddef>
+#include <vector>
+
+#include "core/types.h"
+#include "net/dplay.h"
+
+class AirStruc;
+class MobileItem;
+struct LostAC;
+
+namespace state_transfer {
+
+constexpr SLong MSG_AIRCRAFT_STATE = 24;
+constexpr SLong MSG_MOBILE_STATE = 26;
+constexpr size_t kAircraftMessageHeader = 8;
+constexpr size_t kMobileMessageBytes = 46;
+// Tries of the handshake's sends, and the pause between them.
+constexpr int kSendTries = 10;
+constexpr int kSendPauseMs = 100;
+
+// Message 24 for the aircraft; its records are written as the replay writer writes them (so
+// the aircraft's model is re-seated as after a replay block).
+std::vector<UByte> AircraftMessage(AirStruc& aircraft);
+// Applies a message 24 to the aircraft it names; false (nothing applied) for an unknown UID, a
+// UID that names no aircraft, or a size other than the receiving aircraft's lists make.
+bool ApplyAircraftMessage(const UByte* data, size_t size);
+std::vector<UByte> MobileMessage(MobileItem& mobile);
+bool ApplyMobileMessage(const UByte* data, size_t size);
+
+// One lost aircraft as 42 to the group, or the whole list as 43 to `to` (0: the group).
+bool SendLostList(const LostAC* one, DPID to);
+
+}  // namespace state_transfer
