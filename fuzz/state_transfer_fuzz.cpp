@@ -3,7 +3,7 @@
 // the campaign record's wait, or a state-file header); the rest arrive in order. A receiver
 // never reads outside a message, and the destination changes only when the whole block came:
 // the slot table is stored whole, the campaign record keeps its bytes, the state file is written
-// whole or not at all.
+// whole or not at all, and loaded as a campaign save only then.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,10 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (type == ct::MSG_STATE_HEADER) {
     g_queue.pop_front();
     const bool ok = ct::ReceiveStateFile(road, first.data(), first.size());
-    Check(ok == fs::exists(ct::StateFilePath()));
-    if (ok) {
-      const uint64_t written = fs::file_size(ct::StateFilePath(), ec);
-      Check(!ec && written == static_cast<uint64_t>(TypeOf({first.begin() + 8, first.end()})));
+    // Written whole or not at all; loaded only when written.
+    const bool written = fs::exists(ct::StateFilePath());
+    Check(!ok || written);
+    if (written) {
+      const uint64_t bytes = fs::file_size(ct::StateFilePath(), ec);
+      Check(!ec && bytes == static_cast<uint64_t>(TypeOf({first.begin() + 8, first.end()})));
     }
   } else {
     Campaign::Record.fill(0x33);

@@ -22,20 +22,26 @@ void ByteWriter::F64(double v) {
   U32(static_cast<uint32_t>(bits >> 32));
 }
 
+bool ByteReader::Take(size_t n) {
+  if (failed_ || n > size_ - pos_) failed_ = true;
+  return !failed_;
+}
+
 uint32_t ByteReader::U8() {
-  if (failed_ || pos_ >= size_) {
-    failed_ = true;
-    return 0;
-  }
+  if (!Take(1)) return 0;
   return data_[pos_++];
 }
 
 uint32_t ByteReader::U16() {
-  const uint32_t lo = U8();
-  return lo | (U8() << 8);
+  if (!Take(2)) return 0;
+  const uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1])
+                                                              << 8;
+  pos_ += 2;
+  return v;
 }
 
 uint32_t ByteReader::U32() {
+  if (!Take(4)) return 0;
   const uint32_t lo = U16();
   return lo | (U16() << 16);
 }
@@ -45,6 +51,7 @@ float ByteReader::F32() {
 }
 
 double ByteReader::F64() {
+  if (!Take(8)) return 0.0;
   const uint64_t lo = U32();
   const uint64_t hi = U32();
   return std::bit_cast<double>(lo | (hi << 32));
@@ -346,6 +353,14 @@ void ResetAfterTransfer(Model& model, AirStruc& aircraft, bool player) {
   model.BuffetLevel = 0.0f;
   model.GearTouched = model.WheelContact = 0;
   model.AccOverride = {Model::ACC_UNSET, Model::ACC_UNSET, Model::ACC_UNSET};
+  // The wing's readings of the last step, which the control laws read before the wing runs.
+  model.WingAoa = {};
+  model.WingMaxAoa = 0.0f;
+  for (ModelPart* w = model.parts[Model::MAIN_PLANES]; w != nullptr; w = w->next) {
+    auto* plane = static_cast<MainPlane*>(w);
+    for (float& a : plane->aoa) a = 0.0f;
+    for (float& d : plane->downwash) d = 0.0f;
+  }
   ResyncFromItem(model, aircraft);
   if (player) model.RotVel = rotation;
   AmbientAir(model);

@@ -4,7 +4,9 @@
 // transfer. Only state that outlives a step is kept; what a step derives afresh (forces,
 // accelerations, air data, the instruments) is cleared and re-derived by ResetAfterTransfer,
 // which both the writer and the reader run, so that a recording and its playback continue from
-// the same values.
+// the same values. That includes the wing's readings of the last step (its sections' angles of
+// attack and downwash, and what it published to the model), which the control laws would
+// otherwise read from before the transfer.
 //
 // Layouts (offsets in bytes, little-endian; floats as their 32-bit patterns):
 //
@@ -89,6 +91,8 @@ class ByteReader {
   size_t Pos() const { return pos_; }
 
  private:
+  // False (and failed from then on) when fewer than n bytes are left.
+  bool Take(size_t n);
   const UByte* data_;
   size_t size_;
   size_t pos_ = 0;

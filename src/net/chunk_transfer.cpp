@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "campaign/campaign.h"
+#include "campaign/campaign_save.h"
 #include "net/h2h_player.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
@@ -365,6 +366,11 @@ bool ReceiveCampaign(Road& road) {
 }
 
 bool SendStateFile(Road& road, bool toAll) {
+  // In the battle the file on disk is the one the mission started from.
+  if (OwnStatus() != H2H_IN_BATTLE) {
+    const std::vector<UByte> save = campaign_save::WriteCampaignBytes();
+    if (!WriteStateFile(save.data(), save.size())) return true;
+  }
   std::ifstream in(StateFilePath(), std::ios::binary);
   if (!in) return true;
   std::vector<UByte> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -379,7 +385,9 @@ bool ReceiveStateFile(Road& road, const UByte* header, size_t size) {
   if (!assembler.Start(header, size)) return false;
   std::vector<UByte> file;
   if (!CollectChunks(road, assembler, file)) return false;
-  return WriteStateFile(file.data(), file.size());
+  if (!WriteStateFile(file.data(), file.size())) return false;
+  // Loaded as a campaign save: a refused file leaves the campaign as it was.
+  return campaign_save::ReadCampaignBytes(file);
 }
 
 bool WriteStateFile(const UByte* data, size_t size) {

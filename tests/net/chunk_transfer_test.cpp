@@ -14,6 +14,7 @@
 #include "memory_link.h"
 #include "net/chunk_transfer.h"
 #include "net/dplay.h"
+#include "net/h2h_player.h"
 #include "support/temp_folder.h"
 #include "world/frontend_hooks.h"
 
@@ -48,6 +49,7 @@ class Transfer : public ::testing::Test {
  protected:
   void SetUp() override {
     link.AddToGroup(kGroup, kClient);
+    link.AddToGroup(0, kClient);  // "to all" reaches the client
     link.keepLog = true;
     _DPlay.gameGroup = kGroup;
     g_table.assign(ct::kSlotTableBytes, 0xee);
@@ -285,24 +287,48 @@ class StateFile : public Transfer {
 TEST_F(StateFile, AThousandByteFileTravelsAsTwoChunksAndReplacesTheOld) {
   const std::vector<UByte> file = Pattern(1000, 4);
   WriteFile(ct::StateFilePath(), file);
+  // In the battle the host sends the file as it stands.
+  H2H_Player[0].status = H2H_IN_BATTLE;
   ct::Road host = RoadOf(kHost);
   ASSERT_TRUE(ct::SendStateFile(host, true));
   EXPECT_EQ(Long(link.log[0], 0), 34u);
   EXPECT_EQ(ChunkLengths(), (std::vector<size_t>{500, 500}));
 
+  H2H_Player[0].status = H2H_IN_LOBBY;
   WriteFile(ct::StateFilePath(), Pattern(3000, 8));  // the client's older file
   DPID from = 0;
   std::vector<UByte> header;
   ASSERT_TRUE(link.Receive(kClient, from, header));
   ct::Road client = RoadOf(kClient);
-  ASSERT_TRUE(ct::ReceiveStateFile(client, header.data(), header.size()));
+  EXPECT_FALSE(ct::ReceiveStateFile(client, header.data(), header.size()))
+      << "written, but no campaign save to load";
   EXPECT_EQ(ReadFile(ct::StateFilePath()), file);
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().filename(), "dcomms.dat") << "no temporary file is left";
   }
 }
 
+TEST_F(StateFile, TheHostsCampaignSaveArrivesAndIsLoaded) {
+  Campaign::SetField(campaign_field::CLOCK_RATE, 8);
+  ct::Road host = RoadOf(kHost);
+  ASSERT_TRUE(ct::SendStateFile(host, true)) << "saved first, then sent";
+  ASSERT_FALSE(link.log.empty());
+  const std::vector<UByte> saved = ReadFile(ct::StateFilePath());
+  EXPECT_EQ(Long(link.log[0], 8), saved.size());
+
+  fs::remove(ct::StateFilePath());
+  Campaign::SetField(campaign_field::CLOCK_RATE, 1);
+  DPID from = 0;
+  std::vector<UByte> header;
+  ASSERT_TRUE(link.Receive(kClient, from, header));
+  ct::Road client = RoadOf(kClient);
+  ASSERT_TRUE(ct::ReceiveStateFile(client, header.data(), header.size()));
+  EXPECT_EQ(ReadFile(ct::StateFilePath()), saved);
+  EXPECT_EQ(Campaign::Field(campaign_field::CLOCK_RATE), 8);
+}
+
 TEST_F(StateFile, NothingIsSentWhenTheFileIsMissing) {
+  H2H_Player[0].status = H2H_IN_BATTLE;  // in the battle nothing is saved first
   ct::Road host = RoadOf(kHost);
   EXPECT_TRUE(ct::SendStateFile(host, true));
   EXPECT_TRUE(link.log.empty());

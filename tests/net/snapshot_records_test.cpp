@@ -359,7 +359,11 @@ TEST(SnapshotContinuation, ALoneAircraftContinuesIdenticallyFromItsState) {
     ASSERT_TRUE(Math_Lib.LoadRndState(random));
     for (int t = 0; t < 200; ++t) {
       SubBase(plane.model(), ac);
-      ASSERT_EQ(FlightBytes(ac), first[static_cast<size_t>(t)]) << v.name << " tick " << t;
+      const std::vector<UByte> again = FlightBytes(ac);
+      const std::vector<UByte>& was = first[static_cast<size_t>(t)];
+      size_t at = 0;
+      while (at < again.size() && at < was.size() && again[at] == was[at]) ++at;
+      ASSERT_EQ(again, was) << v.name << " tick " << t << " first difference at byte " << at;
     }
   }
 }
