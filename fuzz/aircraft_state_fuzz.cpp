@@ -47,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(scan.Pos() == in.Pos());
   Check(announced == in.Pos());
 
-  const std::vector<UByte> first = world.State(withTimer);
+  // Written, read back and written again: the same bytes. The first write settles what the
+  // writer re-derives after the records (a scanned read left the model as it was).
+  std::vector<UByte> first = world.State(withTimer);
+  model_state::ByteReader settle(first.data(), first.size());
+  Check(snapshot::ReadAircraftState(ac, settle, false, withTimer));
+  first = world.State(withTimer);
   model_state::ByteReader again(first.data(), first.size());
   Check(snapshot::ReadAircraftState(ac, again, false, withTimer));
   Check(again.Left() == 0);
