@@ -64,6 +64,7 @@
 #include "world_damage_world.h"
 #include "aircraft_state_world.h"
 #include "net/chunk_transfer.h"
+#include "net/state_transfer_resync.h"
 
 namespace {
 
@@ -1441,6 +1442,24 @@ void StateTransfers() {
   save("campaign.bin", ct::BlockKind::Campaign, ct::MSG_CAMPAIGN_HEADER, ct::kCampaignBytes);
   save("state_file.bin", ct::BlockKind::StateFile, ct::MSG_STATE_HEADER, 1000);
   save("state_file_small.bin", ct::BlockKind::StateFile, ct::MSG_STATE_HEADER, 37);
+
+  // A resynchronisation's data from the aircraft-state world (its two aircraft).
+  unique_id::ResetForTests();
+  {
+    asfuzz::World world;
+    world.Fly(false);
+    MobileItem::ACList = &world.aircraft;
+    world.aircraft.nextmobile = &world.other;
+    std::vector<UByte> bytes;
+    for (const auto& m : resync::HostMessages(false, 0)) {
+      bytes.push_back(static_cast<UByte>(m.size()));
+      bytes.push_back(static_cast<UByte>(m.size() >> 8));
+      bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+    Save("state_transfer/resync.bin", bytes);
+    MobileItem::ACList = nullptr;
+  }
+  unique_id::ResetForTests();
 }
 
 int main(int argc, char** argv) {

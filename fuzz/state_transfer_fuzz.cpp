@@ -1,9 +1,10 @@
-// Messages into a client that waits for the host's blocks: the input is a run of messages, each
-// a 2-byte length and its bytes. The first message chooses the receiver (a slot-table header,
-// the campaign record's wait, or a state-file header); the rest arrive in order. A receiver
-// never reads outside a message, and the destination changes only when the whole block came:
-// the slot table is stored whole, the campaign record keeps its bytes, the state file is written
-// whole or not at all, and loaded as a campaign save only then.
+// Messages into a client that waits for the host's blocks or resynchronises: the input is a run of
+// messages, each a 2-byte length and its bytes. The first message chooses the receiver (a
+// slot-table header, the campaign record's wait, a state-file header, or an aircraft's state that
+// starts a resynchronisation's data); the rest arrive in order. A receiver never reads outside a
+// message, and the destination changes only when the whole block came: the slot table is stored
+// whole, the campaign record keeps its bytes, the state file is written whole or not at all, and
+// loaded as a campaign save only then.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "aircraft_state_world.h"
 #include "campaign/campaign.h"
 #include "net/chunk_transfer.h"
 #include "net/dplay.h"
 #include "net/h2h_player.h"
+#include "net/state_transfer_resync.h"
 #include "world/frontend_hooks.h"
 #include "world/world_hooks.h"
+#include "world/unique_id.h"
 
 namespace {
 
@@ -86,6 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<UByte> first = g_queue.front();
   const SLong type = TypeOf(first);
+  if (type == resync::MSG_AIRCRAFT) {
+    // A resynchronising client in a small world of two aircraft.
+    unique_id::ResetForTests();
+    asfuzz::World world;
+    MobileItem::ACList = &world.aircraft;
+    world.aircraft.nextmobile = &world.other;
+    resync::Client client(false, 0);
+    // Steps only go forward, and once done the client takes nothing more.
+    auto step = client.CurrentStep();
+    for (const auto& m : g_queue) {
+      const bool wasDone = client.Finished();
+      const resync::Client::Offer offer = client.Take(m.data(), m.size());
+      Check(!wasDone || offer == resync::Client::Offer::NotMine);
+      Check(client.CurrentStep() >= step);
+      step = client.CurrentStep();
+    }
+    MobileItem::ACList = nullptr;
+    SetFrontendHooks(FrontendHooks{});
+    return 0;
+  }
   if (type == ct::MSG_SLOTS_TO_ALL || type == ct::MSG_SLOTS_TO_GROUP) {
     g_queue.pop_front();
     const bool ok = ct::ReceiveBlock(road, first.data(), first.size());

@@ -1,8 +1,11 @@
 #include "net/state_transfer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
+#include "flight/flight_model.h"
 #include "flight/model_state.h"
 #include "net/chunk_transfer.h"
 #include "net/players.h"
@@ -12,7 +15,9 @@
 #include "platform/net/wire.h"
 #include "world/frontend_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/persons2.h"
 #include "world/unique_id.h"
+#include "world/world_sectors.h"
 
 namespace state_transfer {
 
@@ -85,6 +90,48 @@ bool ApplyMobileMessage(const UByte* data, size_t size) {
   if (it == nullptr || it->Status.size < MOBILESIZE) return false;
   model_state::ByteReader in(data + 6, size - 6);
   return snapshot::ReadMobileState(static_cast<MobileItem&>(*it), in, false);
+}
+
+namespace {
+
+AirStruc* SlotAircraft(SLong slot) {
+  if (slot < 0 || slot >= H2H_SLOTS) return nullptr;
+  item* it = ItemOfUID(static_cast<UWord>(Player_Tables.aircraftUID[static_cast<size_t>(slot)]));
+  return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+}
+
+}  // namespace
+
+bool RepositionSlot(SLong slot) {
+  AirStruc* aircraft = SlotAircraft(slot);
+  if (aircraft == nullptr) return false;
+  int64_t sumX = 0, sumZ = 0;
+  SLong highest = 0;
+  int others = 0;
+  for (SLong s = 0; s < H2H_SLOTS; ++s) {
+    if (s == slot || H2H_Player[static_cast<size_t>(s)].status != H2H_IN_BATTLE) continue;
+    const AirStruc* other = SlotAircraft(s);
+    if (other == nullptr) continue;
+    sumX += other->World.X;
+    sumZ += other->World.Z;
+    highest = others == 0 ? other->World.Y : std::max(highest, other->World.Y);
+    ++others;
+  }
+  if (others == 0) return false;
+  const UWord before = SectorOfItem(aircraft);
+  aircraft->World = {static_cast<SLong>(sumX / others), highest + kRepositionHeight,
+                     static_cast<SLong>(sumZ / others)};
+  if (aircraft == Persons2::PlayerSeenAC) {
+    if (AirStruc* ghost = Persons2::PlayerGhostAC; ghost != nullptr && ghost != aircraft) {
+      ghost->World = aircraft->World;
+    }
+    SyncFromItem(*aircraft);
+  }
+  if (SectorOfItem(aircraft) != before) {
+    RemoveFromSector(aircraft, before);
+    AddToSector(aircraft);
+  }
+  return true;
 }
 
 bool SendLostList(const LostAC* one, DPID to) {

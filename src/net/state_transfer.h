@@ -26,6 +26,8 @@ constexpr size_t kMobileMessageBytes = 46;
 // Tries of the handshake's sends, and the pause between them.
 constexpr int kSendTries = 10;
 constexpr int kSendPauseMs = 100;
+// How far above the others a repositioned aircraft is put (cm).
+constexpr SLong kRepositionHeight = 2000;
 
 // Message 24 for the aircraft; its records are written as the replay writer writes them (so
 // the aircraft's model is re-seated as after a replay block).
@@ -35,6 +37,12 @@ std::vector<UByte> AircraftMessage(AirStruc& aircraft);
 bool ApplyAircraftMessage(const UByte* data, size_t size);
 std::vector<UByte> MobileMessage(MobileItem& mobile);
 bool ApplyMobileMessage(const UByte* data, size_t size);
+
+// Places the slot's aircraft 2000 above the highest and at the mean X and Z of the aircraft of
+// every other slot in the battle (the player's ghost and flight model with it). False, with
+// nothing moved, for a slot outside the table, one without an aircraft, or when no other slot
+// is in the battle.
+bool RepositionSlot(SLong slot);
 
 // One lost aircraft as 42 to the group, or the whole list as 43 to `to` (0: the group).
 bool SendLostList(const LostAC* one, DPID to);

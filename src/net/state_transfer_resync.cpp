@@ -176,8 +176,9 @@ Client::Offer Client::TakeAircraft(SLong type, const UByte* data, size_t size) {
   }
   if (!animCountTaken_) {
     if (type != MSG_AIRCRAFT_ANIM_COUNT) return Offer::NotMine;
+    if (size != kCountBytes) return Offer::Refused;
     const SLong n = msg::GetLong(data + 4);
-    if (size != kCountBytes || n < 0) return Offer::Refused;
+    if (n < 0) return Offer::Refused;
     animLeft_ = static_cast<size_t>(n);
     animCountTaken_ = true;
   } else {
@@ -201,8 +202,9 @@ Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
   }
   if (!animCountTaken_) {
     if (type != MSG_MOBILE_ANIM_COUNT) return Offer::NotMine;
+    if (size != kCountBytes) return Offer::Refused;
     const SLong n = msg::GetLong(data + 4);
-    if (size != kCountBytes || n < 0) return Offer::Refused;
+    if (n < 0) return Offer::Refused;
     animLeft_ = static_cast<size_t>(n);
     animCountTaken_ = true;
   } else {
@@ -217,8 +219,9 @@ Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
 Client::Offer Client::TakeDamage(SLong type, const UByte* data, size_t size) {
   if (!damageHeaderTaken_) {
     if (type != MSG_DAMAGE_HEADER) return Offer::NotMine;
+    if (size != kCountBytes) return Offer::Refused;
     const SLong n = msg::GetLong(data + 4);
-    if (size != kCountBytes || n < 0 || n > 0xffff) return Offer::Refused;
+    if (n < 0 || n > 0xffff) return Offer::Refused;
     damageLeft_ = static_cast<size_t>(n);
     repairCount_ = msg::GetLong(data + 8);
     damage_.clear();

@@ -1,6 +1,7 @@
 // The data of a resynchronisation: the host's messages taken by a client bring the aircraft,
 // the mobiles, the AI's known aircraft and the random state back to the host's; messages out of
-// their step wait, and messages that break their size rules are refused with nothing taken.
+// their step wait, and messages that break their size rules are refused with nothing taken. A
+// repositioned slot's aircraft goes above the others.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,13 @@
 
 #include "ai/engagement/known_aircraft.h"
 #include "core/math_lib.h"
+#include "net/h2h_player.h"
+#include "net/players.h"
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
 #include "net/state_transfer_resync.h"
 #include "world/item_air_struc.h"
+#include "world/persons2.h"
 #include "world/unique_id.h"
 
 namespace {
@@ -130,7 +134,15 @@ TEST_F(Resync, MessagesThatBreakTheirRulesAreRefused) {
   std::vector<UByte> stranger = messages[0];
   msg::PutWord(stranger.data() + 4, truck.UID());
   EXPECT_EQ(client.Take(stranger.data(), stranger.size()), Offer::Refused);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(client.Take(messages[static_cast<size_t>(i)].data(),
+                          messages[static_cast<size_t>(i)].size()),
+              Offer::Taken);
+  }
+  // A count message cut to its type.
+  const std::vector<UByte> cutCount = {57, 0, 0, 0};
+  EXPECT_EQ(client.Take(cutCount.data(), cutCount.size()), Offer::Refused);
+  for (int i = 2; i < 3; ++i) {
     ASSERT_EQ(client.Take(messages[static_cast<size_t>(i)].data(),
                           messages[static_cast<size_t>(i)].size()),
               Offer::Taken);
@@ -185,6 +197,54 @@ TEST_F(Resync, MessagesThatBreakTheirRulesAreRefused) {
   EXPECT_EQ(second.Take(messages[known61].data(), messages[known61].size()), Offer::Taken);
   EXPECT_EQ(known_aircraft::At(3), nullptr);
   EXPECT_EQ(known_aircraft::At(5), &ai2);
+}
+
+}  // namespace
+
+namespace {
+
+class Reposition : public Resync {
+ protected:
+  void SetUp() override {
+    Resync::SetUp();
+    for (size_t s = 0; s < 3; ++s) H2H_Player[s].status = H2H_IN_BATTLE;
+    Player_Tables.aircraftUID[0] = ai1.UID();
+    Player_Tables.aircraftUID[1] = ai2.UID();
+    Player_Tables.aircraftUID[2] = player.UID();
+    ai1.World = {1000, 50000, -2000};
+    ai2.World = {3000, 70000, 4000};
+    player.World = {0, 0, 0};
+  }
+  void TearDown() override {
+    Persons2::PlayerSeenAC = Persons2::PlayerGhostAC = nullptr;
+    Resync::TearDown();
+  }
+};
+
+TEST_F(Reposition, TheSlotsAircraftGoesAboveTheMeanOfTheOthers) {
+  AirStruc ghost;
+  Persons2::PlayerSeenAC = &player;
+  Persons2::PlayerGhostAC = &ghost;
+  ASSERT_TRUE(state_transfer::RepositionSlot(2));
+  EXPECT_EQ(player.World.X, 2000);
+  EXPECT_EQ(player.World.Y, 72000);
+  EXPECT_EQ(player.World.Z, 1000);
+  EXPECT_EQ(ghost.World.Y, 72000) << "the ghost goes with the player's aircraft";
+}
+
+TEST_F(Reposition, OnlySlotsInTheBattleCountAndAloneNothingMoves) {
+  H2H_Player[1].status = H2H_IN_LOBBY;
+  ASSERT_TRUE(state_transfer::RepositionSlot(2));
+  EXPECT_EQ(player.World.X, 1000);
+  EXPECT_EQ(player.World.Y, 52000);
+  H2H_Player[0].status = H2H_IN_LOBBY;
+  player.World = {7, 7, 7};
+  EXPECT_FALSE(state_transfer::RepositionSlot(2)) << "no other slot in the battle";
+  EXPECT_EQ(player.World.X, 7);
+  EXPECT_FALSE(state_transfer::RepositionSlot(8));
+  EXPECT_FALSE(state_transfer::RepositionSlot(-1));
+  Player_Tables.aircraftUID[5] = truck.UID();
+  EXPECT_FALSE(state_transfer::RepositionSlot(5)) << "a mobile is no aircraft";
 }
 
 }  // namespace
