@@ -233,7 +233,13 @@ bool DPlay::CreateLocalPlayer(const char* name, std::array<H2HPlayerRecord, H2H_
   return true;
 }
 
-// DPlay::JoinHandshake lives with the host's state transfer (state_transfer.cpp).
+bool DPlay::JoinHandshake() {
+  // Least form: the full handshake (state_transfer::RunJoinHandshake: settings, slot table, lost
+  // list, campaign record) needs a host whose start-up answers the data request 21 with the
+  // slot table and the campaign record, which the program does not have yet; until then the
+  // join goes on without waiting for them.
+  return true;
+}
 
 bool DPlay::LobbyConnect() {
   const ProviderRow row = LobbyProviderRow();

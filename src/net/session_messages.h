@@ -11,7 +11,6 @@
 #include "core/types.h"
 #include "net/h2h_player.h"
 #include "net/players.h"
-#include "platform/net/wire.h"
 
 namespace msg {
 
@@ -92,7 +91,7 @@ constexpr size_t JOIN_NAME_SIZE = 21;
 constexpr size_t PASSWORD_SIZE = 10;
 // An aircraft's state may outgrow 1024 bytes (a twin with many ground contacts): it goes up to
 // the session layer's limit, and its receiver checks it against its own aircraft.
-constexpr size_t AC_STATE_MAX = platform::net::kMaxMessage;
+constexpr size_t AC_STATE_MAX = 64 * 1024;  // the session layer's kMaxMessage
 
 // The type of a message: BARE_RANDOM for the bare random state; false when shorter than a type.
 bool MessageType(const UByte* data, size_t size, SLong& type);

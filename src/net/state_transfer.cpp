@@ -145,12 +145,10 @@ bool SendLostList(const LostAC* one, DPID to) {
                             to != 0 ? to : _DPlay.gameGroup);
 }
 
-}  // namespace state_transfer
-
-bool DPlay::JoinHandshake() {
-  using namespace state_transfer;
+bool RunJoinHandshake() {
   namespace ct = chunk_transfer;
-  msg::SessionSettings request{msg::SETTINGS_REQUEST, static_cast<SLong>(ownPlayer), 0, 0, 0, 0};
+  DPlay& dp = _DPlay;
+  msg::SessionSettings request{msg::SETTINGS_REQUEST, static_cast<SLong>(dp.ownPlayer), 0, 0, 0, 0};
   SendWithTries(msg::Write(request), 0);
   ReceivedMessage reply;
   if (!Session_Handler.RequestMessage(msg::SESSION_SETTINGS, msg::SETTINGS_REQUEST, reply, 0)) {
@@ -159,12 +157,12 @@ bool DPlay::JoinHandshake() {
   const msg::SessionSettings settings = msg::ReadSessionSettings(reply.data.data());
   // Settings outside what a session can run are refused, not taken.
   if (settings.rateDivider < 1 || settings.rateDivider > 3 || settings.gameType > 2) return false;
-  RateDivider = settings.rateDivider;
-  GameType = settings.gameType;
-  sideRAF = settings.sideChoice;
+  dp.RateDivider = settings.rateDivider;
+  dp.GameType = settings.gameType;
+  dp.sideRAF = settings.sideChoice;
 
-  const msg::Standard dataRequest{msg::GAME_DATA_REQUEST, static_cast<SLong>(ownPlayer),
-                                  static_cast<SLong>(mySlot)};
+  const msg::Standard dataRequest{msg::GAME_DATA_REQUEST, static_cast<SLong>(dp.ownPlayer),
+                                  static_cast<SLong>(dp.mySlot)};
   SendWithTries(msg::Write(dataRequest), 0);
 
   // The host's lost list may come while the slot table is still arriving: kept for step 5.
@@ -187,12 +185,13 @@ bool DPlay::JoinHandshake() {
       !GetFrontendHooks().storeSlotTable(table.data(), table.size())) {
     return false;
   }
-  sideRAF = side;
+  dp.sideRAF = side;
 
-  if (GameType > 1) {
+  if (dp.GameType > 1) {
     if (lostList.empty()) {
       ReceivedMessage lost;
-      if (!Session_Handler.WaitForMessage(msg::LOST_LIST, lost, static_cast<uint32_t>(timeout))) {
+      if (!Session_Handler.WaitForMessage(msg::LOST_LIST, lost,
+                                          static_cast<uint32_t>(dp.timeout))) {
         return false;
       }
       lostList = std::move(lost.data);
@@ -200,6 +199,8 @@ bool DPlay::JoinHandshake() {
     const std::vector<LostAC> list = msg::ReadLostList(lostList.data(), lostList.size());
     Player_Tables.lost.assign(list.begin(), list.end());
   }
-  if (GameType == 2) return ct::ReceiveCampaign(road);
+  if (dp.GameType == 2) return ct::ReceiveCampaign(road);
   return true;
 }
+
+}  // namespace state_transfer

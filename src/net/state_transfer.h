@@ -5,7 +5,8 @@
 //       state without the model timer (net/snapshot_records.h). A receiver applies it only when
 //       its size is exactly what the receiving aircraft's own model lists make of it.
 //   26: int32 26, uint16 mobile UID, 40-byte position record (46 bytes).
-// The join handshake itself is DPlay::JoinHandshake.
+// The client's join handshake after joining (RunJoinHandshake); DPlay::JoinHandshake keeps its
+// least form until the host's start-up answers the data request with the blocks.
 
 #include <cstddef>
 #include <vector>
@@ -43,6 +44,12 @@ bool ApplyMobileMessage(const UByte* data, size_t size);
 // nothing moved, for a slot outside the table, one without an aircraft, or when no other slot
 // is in the battle.
 bool RepositionSlot(SLong slot);
+
+// The client's join handshake on the program's session: the session settings (16, then 17 with
+// RateDivider 1-3 and game type 0-2), the data request 21, the slot table (52 and its chunks,
+// aggregated packets skipped), in game types above 1 the lost-aircraft list (43), in game type 2
+// the campaign record. False when a wait runs out or the settings cannot be run.
+bool RunJoinHandshake();
 
 // One lost aircraft as 42 to the group, or the whole list as 43 to `to` (0: the group).
 bool SendLostList(const LostAC* one, DPID to);

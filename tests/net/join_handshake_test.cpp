@@ -18,6 +18,7 @@
 #include "net/players.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
+#include "net/state_transfer.h"
 #include "world/frontend_hooks.h"
 
 namespace join_handshake_test {
@@ -121,7 +122,7 @@ class JoinHandshake : public ::testing::Test {
   }
 
   bool Handshake() {
-    auto done = std::async(std::launch::async, [] { return _DPlay.JoinHandshake(); });
+    auto done = std::async(std::launch::async, [] { return state_transfer::RunJoinHandshake(); });
     PumpHostUntil([&] { return done.wait_for(0ms) == std::future_status::ready; });
     return done.get();
   }
