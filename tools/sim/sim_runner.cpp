@@ -71,6 +71,7 @@
 #include "new_campaign.h"
 #include "plan_run.h"
 #include "sample_campaign.h"
+#include "snapshot_check.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
 #include "world/info_records.h"
@@ -743,6 +744,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     Transient_Manager.FlushDeadTransients();
     if (options.afterTick != nullptr && instance->world != nullptr)
       options.afterTick(*instance->world);
+    if (options.snapshotAt == g_tick && instance->world != nullptr) SnapshotCheck(out, g_tick);
     if (viewPoint != nullptr) {
       viewPoint->SetFrameTime(static_cast<ULong>(Mast3d::kTimerPeriodMs));
       viewPoint->UpdateView();
