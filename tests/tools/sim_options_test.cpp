@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--data", "d", "--plan", "--new-campaign", "1"}, false, "--plan"},
         ParseCase{{"--data", "d", "--mission", "2", "--plan"}, false, "--plan"},
         ParseCase{{"--data", "d", "--plan=1"}, false, "--plan"},
+        ParseCase{{"--data", "d", "--campaign-days", "3"}, false, "--new-campaign"},
+        ParseCase{{"--data", "d", "--new-campaign", "1", "--campaign-days", "0"},
+                  false,
+                  "--campaign-days"},
+        ParseCase{{"--data", "d", "--new-campaign", "1", "--campaign-days", "3"}, true, ""},
         ParseCase{{"--data", "d", "--plan"}, true, ""}, ParseCase{{"--help"}, true, ""}));
 
 TEST(SimOptionsTest, SessionOptionsNeedNoDataTree) {
