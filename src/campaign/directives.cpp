@@ -98,6 +98,10 @@ SWord LWDirectiveView::RaidSize(int row) const {
   return DvI16(b_, row * lw::ROW_BYTES + lw::ROW_RAID_SIZE);
 }
 
+void LWDirectiveView::SetRaidSize(int row, SWord size) {
+  DvSetI16(b_, row * lw::ROW_BYTES + lw::ROW_RAID_SIZE, size);
+}
+
 SLong LWDirectiveView::I(int at) const {
   ULong v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | b_[at + i];

@@ -84,6 +84,7 @@ class LWDirectiveView {
     return B(row * lw_directive::ROW_BYTES + lw_directive::ROW_EXTRA_TARGETS);
   }
   SWord RaidSize(int row) const;
+  void SetRaidSize(int row, SWord size);
   float Weight(int row, int cls) const {
     return F(row * lw_directive::ROW_BYTES + lw_directive::ROW_WEIGHTS + 4 * cls);
   }

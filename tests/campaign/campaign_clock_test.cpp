@@ -151,6 +151,8 @@ TEST_F(CampaignClockTest, TheDayEndFinishesEveryPackageAndClearsTheList) {
   Package& p = Campaign_Packages.pack[3];
   p.duty = 12;
   p.status = 15;
+  // Every unit has all the pilots it wants: none joins to use up the new pilots' skill.
+  for (Squadron& s : Node_Data.squadrons) s.pilots = 60;
   Campaign::SetField(cf::NEW_PILOT_SKILL, 80);
   Node_Data.EndOfDay();
   EXPECT_EQ(Campaign_Packages.pack[3].status, 0);

@@ -309,7 +309,7 @@ TEST_F(DirectivesTest, ARowsRaidsShareItsBombersAndEscorts) {
   d.SetF(lw::ROW_BYTES + lw::ROW_SHARE0, 0.3f);
   d.SetF(lw::ROW_BYTES + lw::ROW_SHARE1, 0.3f);
   d.SetB(lw::ROW_BYTES + lw::ROW_EXTRA_TARGETS, 0);
-  d.SetB(lw::ROW_BYTES + lw::ROW_RAID_SIZE, 30);
+  d.SetRaidSize(1, 30);
   d.SetB(lw::ROW_BYTES + lw::ROW_FLAGS, 1);
   d.SetI(lw::ROLE_SET, 0x200400);
   w.avail = {5.00001f, 0, 0, 4.00001f, 0, 0, 0};

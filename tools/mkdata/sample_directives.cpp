@@ -63,7 +63,7 @@ void FillSampleLWDirectives(std::vector<UByte>& tpl) {
       d.SetF(base + lw::ROW_SHARE1, 0.3f);
       d.SetB(base + lw::ROW_FLAGS, row == 1 || row == 5 ? 1 : 0);
       d.SetB(base + lw::ROW_EXTRA_TARGETS, row == 1 || row == 2 ? 1 : 0);
-      d.SetB(base + lw::ROW_RAID_SIZE, static_cast<UByte>(p.raidSize));
+      d.SetRaidSize(row, static_cast<SWord>(p.raidSize));
       for (int c = 0; c < lw::CLASSES; ++c) {
         const bool fighter = c < 2;
         d.SetWeight(row, c, (fighter ? p.fighters : p.bombers)[static_cast<std::size_t>(row)]);
