@@ -11,6 +11,7 @@
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
+#include "campaign/target_lists.h"
 #include "campaign/unit_strength.h"
 #include "campaign/war_stats.h"
 #include "core/math_lib.h"
@@ -141,7 +142,9 @@ CampaignDayDigest DigestCampaign() {
   d.lines.push_back(CdLine("production", h));
   UByte rnd[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(rnd);
-  d.lines.push_back(CdLine("random", CdHash(rnd, sizeof rnd)));
+  // The draws since the last sync pick from the table without changing it: counted too.
+  const UWord draws = Math_Lib.drawCount;
+  d.lines.push_back(CdLine("random", CdHash(&draws, sizeof draws, CdHash(rnd, sizeof rnd))));
   return d;
 }
 
@@ -159,6 +162,18 @@ bool RunCampaignDays(int n, int days, std::FILE* out, std::FILE* err,
   Campaign::Record[kCdAutoScramble] = 1;
   for (int level = 2; level <= 5; ++level) Campaign::SetField(cf::CLOCK_RATES + 4 * level, kCdRate);
   Campaign::SetField(cf::CLOCK_RATE, kCdRate);
+  // What the Luftwaffe can aim at: the nodes the campaign and the loaded world both know.
+  std::array<LWTargetList, 8> lists{};
+  BuildLWTargetLists(lists);
+  std::fprintf(out, "target lists:");
+  for (int row = 1; row <= 7; ++row) {
+    int count = 0;
+    for (const LWTargetEntry& e : lists[static_cast<std::size_t>(row)]) {
+      if (e.uid != lw_directive::LIST_END) ++count;
+    }
+    std::fprintf(out, " row %d %d;", row, count);
+  }
+  std::fprintf(out, "\n");
 
   cd_state = CdState{};
   cd_state.out = out;
