@@ -116,7 +116,11 @@ void CdDayEnd() {
   const CampaignDayDigest d = DigestCampaign();
   if (cd_state.out != nullptr) {
     std::fprintf(cd_state.out, "  digest:");
-    for (const std::string& line : d.lines) std::fprintf(cd_state.out, " %s;", line.c_str());
+    const char* sep = " ";
+    for (const std::string& line : d.lines) {
+      std::fprintf(cd_state.out, "%s%s", sep, line.c_str());
+      sep = ", ";
+    }
     std::fprintf(cd_state.out, "\n");
   }
   if (cd_state.digests != nullptr) cd_state.digests->push_back(d);
@@ -171,7 +175,7 @@ bool RunCampaignDays(int n, int days, std::FILE* out, std::FILE* err,
     for (const LWTargetEntry& e : lists[static_cast<std::size_t>(row)]) {
       if (e.uid != lw_directive::LIST_END) ++count;
     }
-    std::fprintf(out, " row %d %d;", row, count);
+    std::fprintf(out, " row %d: %d", row, count);
   }
   std::fprintf(out, "\n");
 
