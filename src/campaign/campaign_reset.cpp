@@ -8,6 +8,7 @@
 #include "campaign/campaign_clock.h"
 #include "campaign/directives.h"
 #include "campaign/campaign_hooks_install.h"
+#include "campaign/campaign_save.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
@@ -44,6 +45,7 @@ void ResetForTests() {
   production::ResetForTests();
   campaign_clock::ResetForTests();
   directives::ResetForTests();
+  campaign_save::ResetForTests();
 }
 
 }  // namespace campaign
