@@ -7,6 +7,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_clock.h"
+#include "campaign/campaign_save.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
@@ -42,6 +43,8 @@ struct CdState {
   std::array<long, 3> lostBefore{};
   std::array<long, 3> damagedBefore{};
   std::vector<CampaignDayDigest>* digests = nullptr;
+  bool saveFailed = false;
+  std::string saveWhy;
 };
 CdState cd_state;
 
@@ -109,10 +112,30 @@ void CdSummariseDay(SLong open) {
   cd_state.summarised = true;
 }
 
-// After the day end: the digest of the new morning. The campaign save's round trip is checked
-// here once the save is built (this runner then writes, reads back and writes again).
+// After the day end: the campaign saved, read back and saved again, which must give the same
+// bytes; then the digest of the new morning.
 void CdDayEnd() {
   ++cd_state.dayEnds;
+  bool whole = false;
+  const std::vector<UByte> first = campaign_save::WriteCampaignBytes(&whole);
+  std::string why;
+  const bool read = campaign_save::ReadCampaignBytes(first, &why);
+  const std::vector<UByte> second = campaign_save::WriteCampaignBytes();
+  const bool same = read && whole && first == second;
+  if (cd_state.out != nullptr) {
+    std::fprintf(cd_state.out, "  save: %zu bytes written, read back, written again: %s\n",
+                 first.size(),
+                 same     ? "identical"
+                 : !read  ? "refused"
+                 : !whole ? "not whole"
+                          : "different");
+  }
+  if (!same) {
+    cd_state.saveFailed = true;
+    cd_state.saveWhy = read
+                           ? (whole ? "the second save differs" : "a package was not written whole")
+                           : "the save was refused: " + why;
+  }
   const CampaignDayDigest d = DigestCampaign();
   if (cd_state.out != nullptr) {
     std::fprintf(cd_state.out, "  digest:");
@@ -175,7 +198,7 @@ bool RunCampaignDays(int n, int days, std::FILE* out, std::FILE* err,
     for (const LWTargetEntry& e : lists[static_cast<std::size_t>(row)]) {
       if (e.uid != lw_directive::LIST_END) ++count;
     }
-    std::fprintf(out, " row %d: %d", row, count);
+    std::fprintf(out, "%s row %d: %d", row == 1 ? "" : ",", row, count);
   }
   std::fprintf(out, "\n");
 
@@ -214,6 +237,10 @@ bool RunCampaignDays(int n, int days, std::FILE* out, std::FILE* err,
     }
     if (cd_state.dayEnds == before || !cd_state.summarised) {
       std::fprintf(err, "zarvenhold-sim: day %d did not end after %ld ticks\n", day + 1, ticks);
+      ok = false;
+    }
+    if (cd_state.saveFailed) {
+      std::fprintf(err, "zarvenhold-sim: day %d's save: %s\n", day + 1, cd_state.saveWhy.c_str());
       ok = false;
     }
     cd_state.summarised = false;
