@@ -455,6 +455,19 @@ TEST_F(DirectivesTest, TargetListsHoldKnownNodesInOrderOfTheirPicture) {
   EXPECT_EQ(w.lists[0][2].uid, lw::LIST_END);
 }
 
+// Convoys of one key run from east to west, whichever was met first.
+TEST_F(DirectivesTest, ConvoysOfEqualKeyGoInOrderAlongTheCoast) {
+  Place(0x2A80, 100 * kKm, 0, 0);
+  Place(0x2A81, 300 * kKm, 0, 0);
+  Place(0x2A82, 200 * kKm, 0, 0);
+  LWTargetList list;
+  CollectLWTargetList(list, LWRowBandOf(4));
+  EXPECT_EQ(list[0].uid, 0x2A81);
+  EXPECT_EQ(list[1].uid, 0x2A82);
+  EXPECT_EQ(list[2].uid, 0x2A80);
+  EXPECT_EQ(list[3].uid, lw::LIST_END);
+}
+
 TEST_F(DirectivesTest, RowsRaidedLaterComeFirstForRowZero) {
   LWWorkingRecord w;
   w.CopyCurrent();
