@@ -227,6 +227,26 @@ TEST_F(CampaignClockTest, APeriodEndMovesASquadronToItsNewAirfield) {
   EXPECT_EQ(Campaign::Field(cf::PERIOD_START), 39600);
 }
 
+TEST_F(CampaignClockTest, GruppenAwayComeBackOnePeriodAtATime) {
+  struct {
+    SLong unit;
+    UByte before, after;
+    bool told;
+  } const cases[] = {
+      {161, 2, 1, false}, {162, 1, 0, true}, {163, 0xFF, 0, false}, {164, 100, 100, false}};
+  for (const auto& c : cases) Node_Data[c.unit]->notArrived = c.before;
+  Campaign::SetField(cf::TIME_OF_DAY, 39620);
+  Node_Data.PeriodEnd(false);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Node_Data[c.unit]->notArrived, c.after) << c.unit;
+    bool told = false;
+    for (const CampaignCall& m : campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE)) {
+      told = told || (m.a == 0x300DA && m.c == c.unit);
+    }
+    EXPECT_EQ(told, c.told) << c.unit;
+  }
+}
+
 struct SuccessCase {
   const char* name;
   SWord before;
