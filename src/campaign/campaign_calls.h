@@ -36,6 +36,7 @@ struct CampaignCall {
     QUICK_SAVE,             // the map's quick save
     RAF_POSTURE,            // the RAF's posture changed: a = new posture
     DIRECTIVE_FOLLOW_UP,    // the package list's follow-up after automatic directives
+    RAF_RESPOND_TO_RAID,    // RAFRespondToRaid: a = package, b = raid, c = mode
   };
   Kind kind;
   SLong a = 0;

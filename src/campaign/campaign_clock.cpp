@@ -5,6 +5,7 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/game_settings.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 
@@ -68,7 +69,11 @@ SLong CampaignClockStep() {
     const SLong t = Campaign::Field(cf::TIME_OF_DAY) + CLOCK_STEP;
     Campaign::SetField(cf::TIME_OF_DAY, t);
     Campaign::SyncClock();
-    if (clock_services.mapMoveTick != nullptr) clock_services.mapMoveTick();
+    if (clock_services.mapMoveTick != nullptr) {
+      clock_services.mapMoveTick();
+    } else {
+      MapMoveTick();
+    }
     Campaign_Packages.RaidCounterClockStep(t - CLOCK_STEP, t);
     if (t > Campaign::Field(cf::SUNSET)) {
       result = 3;

@@ -7,12 +7,12 @@
 
 #include "core/types.h"
 
-// What a clock step hands to the services above the campaign's own tables. Each has one place
-// here, installed by whoever provides it; the defaults do nothing.
+// What a clock step hands on. Each has one place here, installed by whoever provides it.
 struct CampaignClockServices {
-  // The flights on the map moved by one clock step.
+  // In place of the map movement of a clock step (MapMoveTick when null); tests count steps.
   void (*mapMoveTick)() = nullptr;
-  // After a day end: the day's campaign saved (the runner checks it reads back whole).
+  // After a day end: the day's campaign saved (the runner checks it reads back whole); nothing
+  // when null.
   void (*dayEndSave)() = nullptr;
 };
 void SetCampaignClockServices(const CampaignClockServices& services);

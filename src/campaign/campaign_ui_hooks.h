@@ -51,6 +51,8 @@ struct CampaignUiHooks {
   bool (*nodeTargetTest)(UWord uid) = nullptr;
   // The RAF's strategy machine at a day end when the player is the Luftwaffe.
   void (*rafStrategyStep)() = nullptr;
+  // AnyBarSelection: a main-frame bar has a selection (the map's clock then runs at real time).
+  bool (*anyBarSelection)() = [] { return false; };
 };
 
 void SetCampaignUiHooks(const CampaignUiHooks& hooks);

@@ -16,6 +16,7 @@
 #include "campaign/unit_strength.h"
 #include "campaign/war_stats.h"
 #include "core/math_lib.h"
+#include "map_run.h"
 #include "new_campaign.h"
 #include "world/bf_stream.h"
 
@@ -146,6 +147,7 @@ void CdDayEnd() {
     }
     std::fprintf(cd_state.out, "\n");
   }
+  if (cd_state.out != nullptr) PrintCampaignDigest(cd_state.out);
   if (cd_state.digests != nullptr) cd_state.digests->push_back(d);
 }
 
@@ -218,7 +220,7 @@ bool RunCampaignDays(int n, int days, std::FILE* out, std::FILE* err,
   hooks.dayEndPage = &CdSummariseDay;
   SetCampaignUiHooks(hooks);
   CampaignClockServices services = GetCampaignClockServices();
-  // Map movement: a least form until the campaign map's movement is built (nothing moves).
+  services.mapMoveTick = nullptr;  // the map's own movement
   services.dayEndSave = &CdDayEnd;
   SetCampaignClockServices(services);
 
