@@ -30,6 +30,12 @@ struct CampaignCall {
     BOOK_SQUAD_RETURN,      // BookSquadReturn: a = package, b = squad, c = the squad's mask
     BOOK_READINESS,         // BookSquadronReadiness after a package finished: a = package
     SCRAMBLE_AGAINST_RAID,  // ScrambleAgainstRaid: a = package, b = raid
+    DIRECTIVES_DIALOG,      // the player's directives dialog: a = side
+    DAY_END_PAGE,           // the day-end page: a = 1 opened, 0 closed
+    DIRECTIVE_WARNING,      // a directive raid's route could not be flown whole
+    QUICK_SAVE,             // the map's quick save
+    RAF_POSTURE,            // the RAF's posture changed: a = new posture
+    DIRECTIVE_FOLLOW_UP,    // the package list's follow-up after automatic directives
     RAF_RESPOND_TO_RAID,    // RAFRespondToRaid: a = package, b = raid, c = mode
   };
   Kind kind;

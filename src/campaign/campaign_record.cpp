@@ -7,6 +7,7 @@
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/damage_repair.h"
+#include "campaign/directives.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
@@ -202,6 +203,7 @@ void Campaign::Initialise() {
   production::ResetTable();
   Campaign_Packages.ClearAll();
   campaign_calls::Record(CampaignCall::LOAD_LW_PRESET, Field(cf::LW_STRATEGY_STATE));
+  LoadLWPreset(Field(cf::LW_STRATEGY_STATE));
   GetCampaignUiHooks().loadRAFPreset(Field(cf::RAF_STRATEGY_STATE));
   const bool raf = side != 2;
   for (int bit : {29, 30, 27}) Game_Settings.SetMapFilter(bit, raf);

@@ -5,6 +5,8 @@
 #include "campaign/damage_repair.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
+#include "campaign/campaign_clock.h"
+#include "campaign/directives.h"
 #include "campaign/campaign_hooks_install.h"
 #include "campaign/campaign_save.h"
 #include "campaign/campaign_ui_hooks.h"
@@ -43,6 +45,8 @@ void ResetForTests() {
   damage_repair::ResetForTests();
   block_list::ResetForTests();
   production::ResetForTests();
+  campaign_clock::ResetForTests();
+  directives::ResetForTests();
   campaign_save::ResetForTests();
   map_movement::ResetForTests();
   sag::ResetGroupsForTests();

@@ -2,8 +2,13 @@
 
 #include <array>
 
+#include "campaign/campaign_calls.h"
+#include "campaign/node_data.h"
+
 namespace {
 CampaignUiHooks ui_hooks;
+// The posture kept while no command dialog keeps it.
+SLong ui_raf_posture = 0;
 
 // Our own squadron numbers for units 64..119 and call-sign words.
 constexpr std::array<int, 56> kRafNumbers = {
@@ -60,8 +65,64 @@ std::string CampaignText(SLong id) {
   return ui_hooks.text != nullptr ? ui_hooks.text(id) : BuiltInUnitText(id);
 }
 
+void DirectivesDialog(SLong side) {
+  campaign_calls::Record(CampaignCall::DIRECTIVES_DIALOG, side);
+  if (ui_hooks.directivesDialog != nullptr) ui_hooks.directivesDialog(side);
+}
+
+void DayEndPage(bool open) {
+  campaign_calls::Record(CampaignCall::DAY_END_PAGE, open ? 1 : 0);
+  if (ui_hooks.dayEndPage != nullptr) ui_hooks.dayEndPage(open ? 1 : 0);
+}
+
+void DirectiveWarning() {
+  campaign_calls::Record(CampaignCall::DIRECTIVE_WARNING);
+  if (ui_hooks.directiveWarning != nullptr) ui_hooks.directiveWarning();
+}
+
+void QuickSave() {
+  campaign_calls::Record(CampaignCall::QUICK_SAVE);
+  if (ui_hooks.quickSave != nullptr) ui_hooks.quickSave();
+}
+
+SLong RAFPosture() {
+  return ui_hooks.rafPosture != nullptr ? ui_hooks.rafPosture() : ui_raf_posture;
+}
+
+void SetRAFPosture(SLong posture) {
+  campaign_calls::Record(CampaignCall::RAF_POSTURE, posture);
+  ui_raf_posture = posture;
+  if (ui_hooks.setRAFPosture != nullptr) ui_hooks.setRAFPosture(posture);
+}
+
+void DirectiveFollowUp() {
+  campaign_calls::Record(CampaignCall::DIRECTIVE_FOLLOW_UP);
+  if (ui_hooks.directiveFollowUp != nullptr) ui_hooks.directiveFollowUp();
+}
+
+SLong LWFighterReserve() {
+  return ui_hooks.lwFighterReserve != nullptr ? ui_hooks.lwFighterReserve() : 0;
+}
+
+bool NodeTargetTest(UWord uid) {
+  if (ui_hooks.nodeTargetTest != nullptr) return ui_hooks.nodeTargetTest(uid);
+  const ItemInfoRecord* r = Node_Data.ItemInfo(uid);
+  if (r == nullptr) {
+    for (const ConvoyRecord& c : Node_Data.convoys) {
+      if (c.uid == uid) return c.damage2 < 90 || c.damage2 == 255;
+    }
+    return false;
+  }
+  return r->damage2 < 90 || r->damage2 == 255;
+}
+
+void RAFStrategyStep() {
+  if (ui_hooks.rafStrategyStep != nullptr) ui_hooks.rafStrategyStep();
+}
+
 void ResetUiHooksForTests() {
   ui_hooks = CampaignUiHooks{};
+  ui_raf_posture = 0;
 }
 
 }  // namespace campaign

@@ -30,6 +30,27 @@ struct CampaignUiHooks {
   // BingoFuelWarning: "Bingo Fuel Limit Broken" naming the unit (its SquadNum) that cannot fly
   // its route; never blocks.
   void (*bingoFuelWarning)(SLong squadNum) = [](SLong) {};
+
+  // The day's dialogs and pages of the map and the command dialogs. Headless runs and tests
+  // record each call (campaign_calls.h); none of them may block.
+  // The player's directives dialog of a side (1 RAF, 2 Luftwaffe).
+  void (*directivesDialog)(SLong side) = nullptr;
+  // The day-end page of the map's day messages: opened (1) and closed (0).
+  void (*dayEndPage)(SLong open) = nullptr;
+  // A directive raid whose route could not be flown whole.
+  void (*directiveWarning)() = nullptr;
+  // The map's quick save.
+  void (*quickSave)() = nullptr;
+  // The RAF's posture (0..2) and its change.
+  SLong (*rafPosture)() = nullptr;
+  void (*setRAFPosture)(SLong posture) = nullptr;
+  // After the automatic directives: the package of the unit the alert settings follow selected.
+  void (*directiveFollowUp)() = nullptr;
+  // The Luftwaffe fighter reserve of a directive run; the node target test of row 0's list.
+  SLong (*lwFighterReserve)() = nullptr;
+  bool (*nodeTargetTest)(UWord uid) = nullptr;
+  // The RAF's strategy machine at a day end when the player is the Luftwaffe.
+  void (*rafStrategyStep)() = nullptr;
   // AnyBarSelection: a main-frame bar has a selection (the map's clock then runs at real time).
   bool (*anyBarSelection)() = [] { return false; };
 };
@@ -38,6 +59,23 @@ void SetCampaignUiHooks(const CampaignUiHooks& hooks);
 const CampaignUiHooks& GetCampaignUiHooks();
 
 namespace campaign {
+// The day's dialogs through the hooks; without a hook installed each is recorded as a
+// campaign call and the defaults below answer.
+void DirectivesDialog(SLong side);
+void DayEndPage(bool open);
+void DirectiveWarning();
+void QuickSave();
+// The posture last set (0 at start) unless a hook answers.
+SLong RAFPosture();
+void SetRAFPosture(SLong posture);
+void DirectiveFollowUp();
+// 0 unless a hook answers.
+SLong LWFighterReserve();
+// Without a hook: a node passes when the Luftwaffe's picture of its damage is below 90 or
+// unknown.
+bool NodeTargetTest(UWord uid);
+// The RAF's strategy machine (the command dialogs keep it); nothing without a hook.
+void RAFStrategyStep();
 // The text of a string id through the hooks (built-in unit texts when none is installed).
 std::string CampaignText(SLong id);
 // The program's own unit texts: squadron numbers, call signs, letters, kinds, numerals, names.

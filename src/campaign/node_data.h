@@ -257,6 +257,18 @@ class NodeData {
   void GruppenDayStart();
   void RotateThroughRestAirfield();
 
+  // Day and period processing (campaign_day.cpp): the day start at 06:30, the period ends at
+  // 11:00 and 16:00, the day end after sunset, and the two success counters of the day.
+  void StartOfDay();
+  void PeriodEnd(bool endOfDay);
+  void EndOfDay();
+  void CountSuccesses();
+  // RAF squadrons of an airfield out of action grounded, those of a usable one back.
+  void AirfieldOutRule(bool dayStart);
+  // The Luftwaffe's strategy machine and the RAF's automatic readiness (directives.cpp).
+  void LWStrategyStep();
+  void RAFAutoReadiness();
+
   std::vector<Squadron> squadrons;  // RAF then Gruppen, in table order
   std::vector<Geschwader> geschwader;
   std::vector<ItemInfoRecord> items;  // node records, by table in registration order

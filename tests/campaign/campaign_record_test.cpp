@@ -38,9 +38,18 @@ TEST_F(CampaignRecordTest, AShortTemplateTakesTheRestFromTheFullOne) {
   EXPECT_EQ(Campaign::Field(cf::LW_STRATEGY_STATE), 4);
   EXPECT_EQ(Campaign::Field(cf::RAF_STRATEGY_STATE), 1);
   EXPECT_EQ(Campaign::Field(cf::PHASE_START), static_cast<SLong>(Campaign::kFirstDay + 33 * 86400));
+  // The current Luftwaffe directive is the preset of the start state (4), with its escort
+  // positions (roles 18 and 29) added.
+  constexpr std::size_t current = 225, preset4 = 653 + 4 * 428, roleSet = 412;
   for (std::size_t i = CAMPAIGN_TEMPLATE_HEADER_SIZE; i < CAMPAIGN_TEMPLATE_FULL_SIZE; ++i) {
+    if (i >= current && i < current + 428) {
+      if (i - current >= roleSet && i - current < roleSet + 4) continue;
+      ASSERT_EQ(Campaign::Record[i], full[preset4 + i - current]) << "byte " << i;
+      continue;
+    }
     ASSERT_EQ(Campaign::Record[i], full[i]) << "byte " << i;
   }
+  EXPECT_EQ(Campaign::Field(static_cast<int>(current + roleSet)), 0x200400);
   for (std::size_t i = CAMPAIGN_TEMPLATE_FULL_SIZE; i < static_cast<std::size_t>(cf::WAR_STATS);
        ++i) {
     ASSERT_EQ(Campaign::Record[i], 0) << "byte " << i;

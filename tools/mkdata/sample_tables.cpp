@@ -6,6 +6,7 @@
 #include "campaign/campaign.h"
 #include "campaign/node_data.h"
 #include "sample_campaign.h"
+#include "sample_directives.h"
 #include "sample_missions.h"
 #include "world/plane_type_flags.h"
 
@@ -231,6 +232,7 @@ std::vector<UByte> SampleCampaignTemplate(int n) {
     for (std::size_t i = CAMPAIGN_TEMPLATE_HEADER_SIZE; i < t.size(); ++i) {
       t[i] = static_cast<UByte>(i * 7 + 3);
     }
+    FillSampleLWDirectives(t);
   }
   return t;
 }

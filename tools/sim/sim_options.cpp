@@ -104,6 +104,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.newCampaign = static_cast<int>(n);
+    } else if (name == "--campaign-days") {
+      long d = 0;
+      if (!ParseNumber(takeValue(), 1, 100, d)) {
+        error = "--campaign-days needs a number of days from 1 to 100";
+        return false;
+      }
+      out.campaignDays = static_cast<int>(d);
     } else if (name == "--by-hand" && value == nullptr) {
       out.byHand = true;
     } else if (name == "--realistic" && value == nullptr) {
@@ -300,6 +307,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--new-campaign starts a campaign: drop --campaign and --mission";
     return false;
   }
+  if (out.campaignDays > 0 && out.newCampaign < 0) {
+    error = "--campaign-days runs a new campaign: give --new-campaign N";
+    return false;
+  }
   if (out.plan && (out.campaign || missionGiven || out.newCampaign >= 0)) {
     error =
         "--plan plans on a new campaign of its own: drop --campaign, --mission and "
@@ -319,7 +330,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign [--map-steps N] | --new-campaign N | --plan]\n"
+         " --data DIR [--mission N | --campaign [--map-steps N] |\n"
+         "       --new-campaign N [--campaign-days D] | --plan]\n"
          "       [--ticks N] [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
@@ -332,6 +344,9 @@ std::string SimUsage(const char* program) {
          "                    steps of 20 s instead of in 3D, then print the campaign's digest\n"
          "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
          "                    print its first morning: date, sun, weather and strengths\n"
+         "  --campaign-days D with --new-campaign: run D whole days on the campaign clock,\n"
+         "                    both sides automatic; per day the packages flown, aircraft lost\n"
+         "                    and damaged by side, the targets damaged and a digest by part\n"
          "  --plan            on new campaign 1, make a Level Bomb raid with Attached and "
          "Detached\n"
          "                    escorts and an RAF patrol, print their squads, formation words,\n"

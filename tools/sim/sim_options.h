@@ -1,7 +1,8 @@
 #pragma once
 // The command line of the headless battle runner:
-//   zarvenhold-sim --data DIR [--mission N | --campaign [--map-steps N] | --new-campaign N |
-//                  --plan] [--ticks N] [--report-every N] [--events]
+//   zarvenhold-sim --data DIR [--mission N | --campaign [--map-steps N] |
+//                  --new-campaign N [--campaign-days D] | --plan]
+//                  [--ticks N] [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
 //                  [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]
@@ -41,6 +42,11 @@ struct SimOptions {
   long mapSteps = 0;
   // A new campaign from start template 0..4: its first morning printed, no flight (-1: none).
   int newCampaign = -1;
+  // With a new campaign: whole days run on the campaign clock, both sides automatic (0: none).
+  int campaignDays = 0;
+  // Not on the command line: the campaign days with every Gruppe at full strength (the
+  // benchmark's busiest day); their clock ticks' seconds go to tickSeconds.
+  bool campaignFullStrength = false;
   // Packages planned on a new campaign, printed and their file written and read back.
   bool plan = false;
   bool byHand = false;     // the player's aircraft flown by hand (stick centred) by its model

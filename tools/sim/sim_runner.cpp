@@ -67,6 +67,7 @@
 #include "fight_summary.h"
 #include "run_seed.h"
 #include "screenshot.h"
+#include "campaign_days.h"
 #include "map_run.h"
 #include "new_campaign.h"
 #include "plan_run.h"
@@ -598,6 +599,14 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     const bool planned = RunPlan(out, err);
     if (!planned) PrintCollected(err);
     return planned ? 0 : 1;
+  }
+  if (options.newCampaign >= 0 && options.campaignDays > 0) {
+    CampaignDaysWatch watch;
+    watch.tickSeconds = options.tickSeconds;
+    watch.fullStrength = options.campaignFullStrength;
+    const bool ran = RunCampaignDays(options.newCampaign, options.campaignDays, out, err, watch);
+    if (!ran) PrintCollected(err);
+    return ran ? 0 : 1;
   }
   if (options.newCampaign >= 0) {
     const bool started = RunNewCampaign(options.newCampaign, out, err);
