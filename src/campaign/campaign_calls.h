@@ -30,6 +30,8 @@ struct CampaignCall {
     BOOK_SQUAD_RETURN,      // BookSquadReturn: a = package, b = squad, c = the squad's mask
     BOOK_READINESS,         // BookSquadronReadiness after a package finished: a = package
     SCRAMBLE_AGAINST_RAID,  // ScrambleAgainstRaid: a = package, b = raid
+    INTERCEPT_OFFERED,      // the intercept offered to the RAF player: a = package, b = raid
+    ROUTE_REDRAWN,          // the map redraws a package's route: a = package
   };
   Kind kind;
   SLong a = 0;

@@ -9,6 +9,8 @@
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
+#include "campaign/ground_detection.h"
+#include "campaign/map_combat.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -40,6 +42,8 @@ void ResetForTests() {
   damage_repair::ResetForTests();
   block_list::ResetForTests();
   production::ResetForTests();
+  ground_detection::ResetForTests();
+  map_combat::ResetForTests();
 }
 
 }  // namespace campaign
