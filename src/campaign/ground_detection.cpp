@@ -43,8 +43,8 @@ bool GdInAir(const PackageSquad& s) {
 
 // The flight's engaged enemy (its target holder set and non-zero); 0 for none.
 UWord GdEngaged(const item* flight) {
-  if (flight == nullptr || flight->Status.size != AIRSTRUCSIZE) return 0;
-  return map_flight::Target(*static_cast<const InfoAirGrp*>(flight));
+  const InfoAirGrp* f = map_flight::As(flight);
+  return f == nullptr ? 0 : map_flight::Target(*f);
 }
 
 double GdDistanceSq(const item& flight, UWord uid) {
@@ -75,8 +75,9 @@ UByte GdSiteByte(UWord site) {
 
 // The squad waits at its rendezvous: bombers at theirs, fighters at theirs.
 bool GdAtRendezvous(const PackageSquad& s, const item* flight) {
-  if (flight == nullptr || flight->Status.size != AIRSTRUCSIZE) return false;
-  const UWord wp = map_flight::Waypoint(*static_cast<const InfoAirGrp*>(flight));
+  const InfoAirGrp* f = map_flight::As(flight);
+  if (f == nullptr) return false;
+  const UWord wp = map_flight::Waypoint(*f);
   const InfoWaypoint* w = wp == 0 ? nullptr : PackageWaypoint(wp);
   if (w == nullptr) return false;
   return WaypointKind(*w) == (s.role < 16 ? WP_BOMBER_RENDEZVOUS : WP_FIGHTER_RENDEZVOUS);

@@ -12,6 +12,7 @@
 #include "campaign/node_data.h"
 #include "campaign/package_timing.h"
 #include "campaign/packages.h"
+#include "campaign/persons4.h"
 #include "campaign/routes.h"
 #include "campaign/squad_diary.h"
 #include "core/math_lib.h"
@@ -274,6 +275,11 @@ InfoAirGrp* Of(UWord leader) {
   return leader == 0 ? nullptr : PackageLeaderRecord(leader);
 }
 
+const InfoAirGrp* As(const item* it) {
+  if (!persons4::IsInfoRecord(it) || it->Status.size != AIRSTRUCSIZE) return nullptr;
+  return static_cast<const InfoAirGrp*>(it);
+}
+
 SLong State(const InfoAirGrp& f) {
   const SLong v = f.movecode.Value();
   return v == EXPR_UNSET ? 0 : v;
@@ -444,7 +450,8 @@ void MapPrecombat(int package, int squad) {
     const double rr = static_cast<double>(range);
     const bool success = range < d || McBelow(static_cast<SLong>(rr * rr * 1e-7)) <
                                           static_cast<SLong>(dd * dd * 1e-7);
-    const PackageSquad& enemyLead = enemy.squads.Entries()[static_cast<std::size_t>(tn)];
+    // A copy: a raid that scatters may finish its package and free its list.
+    const PackageSquad enemyLead = enemy.squads.Entries()[static_cast<std::size_t>(tn)];
     if (success) {
       pk->status = kMcEngaged;
       diary_accounting::NoteMapContact(s->diaryLink, McDiaryAircraft(*t, enemyLead, true),

@@ -14,6 +14,7 @@ struct Coords3D;
 struct Package;
 struct PackageSquad;
 class InfoAirGrp;
+class item;
 
 // Map states of a flight (its movecode holder) that the fight uses.
 inline constexpr SLong MAP_FOLLOWWP = 0;
@@ -37,6 +38,8 @@ inline constexpr UByte SQUAD_BROKEN_OFF = 0x80;
 namespace map_flight {
 // The map record of a leader UID; null when the UID names none.
 InfoAirGrp* Of(UWord leader);
+// The item as a map record; null for anything else (an aircraft of the 3D world among them).
+const InfoAirGrp* As(const item* it);
 SLong State(const InfoAirGrp& f);
 void SetState(InfoAirGrp& f, SLong state);
 // The UID of the enemy leader engaged; 0 when unset or none.

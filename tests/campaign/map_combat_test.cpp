@@ -65,6 +65,75 @@ TEST_F(MapCombatTest, TheInterceptionRangeGrowsWithTheFlightsInTheAir) {
   EXPECT_EQ(MapInterceptRange(own, raid, 950.0f), 56250);
 }
 
+TEST_F(MapCombatTest, AVectoredPackageInterceptsWithinRangeOrByChance) {
+  Package& raid = Raid();
+  Package& own = Fighters();
+  Node_Data[Sq(own, 0).squadNum]->leaderSkill = 206;
+  MapWeather::Set(MapWeather::PRESSURE, 1014.0f);
+  own.status = 17;
+  Sq(own, 0).status = 17;
+  Put(own, 0, 0, 300000, 0);
+  map_flight::SetTarget(*Flight(own, 0), Leader(raid, 0));
+  const auto messages = [] {
+    std::vector<SLong> out;
+    for (const CampaignCall& c : campaign_calls::RecordedOf(CampaignCall::INTEL_MESSAGE)) {
+      out.push_back(c.a);
+    }
+    return out;
+  };
+  UByte& response = own.raids[0].response[1];
+  // D = (9 + 1) x ((12 + 6) x 1,500,000 / 8) / 30 = 1,125,000. At 1,400,000 only a lucky draw
+  // intercepts: the first failure is reported, the next 15 are not.
+  Put(raid, 0, 1400000, 300000, 0);
+  Script({0xFFFF});
+  MapPrecombat(5, 0);
+  EXPECT_EQ(own.status, 17);
+  EXPECT_EQ(messages(), std::vector<SLong>{0x20004});
+  EXPECT_EQ((response >> 1) & 0xF, 15);
+  Script({0xFFFF});
+  MapPrecombat(5, 0);
+  EXPECT_EQ(messages().size(), 1u);
+  EXPECT_EQ((response >> 1) & 0xF, 14);
+  Script({0});
+  MapPrecombat(5, 0);
+  EXPECT_EQ(own.status, 18);
+  // Inside D it always intercepts.
+  campaign_calls::ResetForTests();
+  own.status = 17;
+  Put(raid, 0, 1000000, 300000, 0);
+  Script({0xFFFF, 0xFFFF});
+  MapPrecombat(5, 0);
+  EXPECT_EQ(own.status, 18);
+  EXPECT_EQ(messages(), (std::vector<SLong>{0x5006B, 0x300F5}));
+}
+
+TEST_F(MapCombatTest, AVectoredFlightClosesClimbsOrWaits) {
+  Package& raid = Raid();
+  Package& own = Fighters();
+  map_flight::SetTarget(*Flight(own, 0), Leader(raid, 0));
+  map_combat::Services s = map_combat::GetServices();
+  s.cruiseSpeed = [](const InfoAirGrp&, Angles&) { return SLong{10000}; };
+  map_combat::SetServices(s);
+  // Far off on the level: 1.3 x 10000 cm/s for 20 s straight at the target (the table sine
+  // is good to a few parts in 10,000).
+  Put(raid, 0, 5000000, 300000, 0);
+  Put(own, 0, 0, 300000, 0);
+  MapApproachTarget(5, 0);
+  EXPECT_NEAR(Flight(own, 0)->World.X, 260000, 100);
+  EXPECT_NEAR(Flight(own, 0)->World.Z, 0, 100);
+  EXPECT_NEAR(Flight(own, 0)->World.Y, 300000, 100);
+  // Close below a target 2000 ft higher it climbs 800 ft.
+  Put(own, 0, 4600000, 300000 - 60960, 0);
+  MapApproachTarget(5, 0);
+  EXPECT_EQ(Flight(own, 0)->World.Y, 300000 - 60960 + 24384);
+  EXPECT_EQ(Flight(own, 0)->World.X, 4600000);
+  // A vectored package within 10 km holds for the interception.
+  own.status = 17;
+  Put(own, 0, 4200000, 300000, 0);
+  MapApproachTarget(5, 0);
+  EXPECT_EQ(Flight(own, 0)->World.X, 4200000);
+}
+
 TEST_F(MapCombatTest, IsOverContinentIsTheLineHundredKilometresOut) {
   EXPECT_FALSE(IsOverContinent(10000000, 0));
   EXPECT_TRUE(IsOverContinent(10000001, 0));
