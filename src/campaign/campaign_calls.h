@@ -32,6 +32,7 @@ struct CampaignCall {
     SCRAMBLE_AGAINST_RAID,  // ScrambleAgainstRaid: a = package, b = raid
     INTERCEPT_OFFERED,      // the intercept offered to the RAF player: a = package, b = raid
     ROUTE_REDRAWN,          // the map redraws a package's route: a = package
+    RAF_RESPOND_TO_RAID,    // RAFRespondToRaid: a = package, b = raid, c = mode
   };
   Kind kind;
   SLong a = 0;

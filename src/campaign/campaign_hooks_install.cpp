@@ -5,7 +5,7 @@
 #include "campaign/damage_repair.h"
 #include "campaign/formation_slots.h"
 #include "campaign/game_settings.h"
-#include "campaign/map_movement.h"
+#include "campaign/sag_least_step.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -169,7 +169,7 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.playerSide = [] { return Campaign_Packages.state.PlayerSide == 2 ? SLong{2} : SLong{1}; };
   hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;
-  hooks.mapMoveStep = &MapMoveStep;
+  hooks.mapMoveStep = &LeastSAGStep;
   hooks.freeSnapshotTable = &FreeSnapshot;
   hooks.squadronRecord = &FillSquadron;
   hooks.battlefieldOf = [](UWord uid, SLong variant) {

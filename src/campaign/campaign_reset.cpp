@@ -6,11 +6,13 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_hooks_install.h"
+#include "campaign/campaign_save.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
 #include "campaign/ground_detection.h"
 #include "campaign/map_combat.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -44,6 +46,8 @@ void ResetForTests() {
   production::ResetForTests();
   ground_detection::ResetForTests();
   map_combat::ResetForTests();
+  campaign_save::ResetForTests();
+  map_movement::ResetForTests();
 }
 
 }  // namespace campaign

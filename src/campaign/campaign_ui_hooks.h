@@ -44,6 +44,8 @@ struct CampaignUiHooks {
     SLong startTime = 0;   // seconds from now
   };
   std::vector<PatrolProposal> (*planRAFPatrols)(std::vector<UByte>& record) = nullptr;
+  // AnyBarSelection: a main-frame bar has a selection (the map's clock then runs at real time).
+  bool (*anyBarSelection)() = [] { return false; };
 };
 
 void SetCampaignUiHooks(const CampaignUiHooks& hooks);

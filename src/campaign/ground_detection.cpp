@@ -1,6 +1,7 @@
 #include "campaign/ground_detection.h"
 
 #include "campaign/campaign_calls.h"
+#include "campaign/map_actions.h"
 #include "campaign/map_combat.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
@@ -20,7 +21,9 @@ constexpr ULong kGdDetectedScript = 0x30013;
 constexpr ULong kGdLaterRaidScript = 0x400C6;
 constexpr int kGdStampedSamples = 3;
 
-void GdNoVector(UWord, UWord, int, int) {}
+void GdNoVector(UWord area, UWord raidLeader, int package, int squad) {
+  VectorPatrolToRaid(area, raidLeader, package, squad);
+}
 
 ground_detection::VectorPatrol& GdVector() {
   static ground_detection::VectorPatrol vector = &GdNoVector;

@@ -70,8 +70,8 @@ namespace ground_detection {
 // The near-site rule: area a sees the point within 80 km when its report mark is set, within
 // 15 km with only its patrol mark, else not.
 bool NearSite(UWord area, const item& flight);
-// A patrol waiting over an area turned onto the raid (the map's waypoint actions install it);
-// the default does nothing.
+// A patrol waiting over an area turned onto the raid; the default is the map's
+// VectorPatrolToRaid.
 using VectorPatrol = void (*)(UWord area, UWord raidLeader, int package, int squad);
 void SetVectorPatrolToRaid(VectorPatrol vector);
 void ResetForTests();

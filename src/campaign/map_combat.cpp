@@ -9,6 +9,8 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/diary_accounting.h"
+#include "campaign/map_actions.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_timing.h"
 #include "campaign/packages.h"
@@ -43,7 +45,10 @@ constexpr int kMcStepSeconds = 20;
 constexpr UWord kMcBetween = 21843;  // a third of the draws lie above
 
 void McRecordReturn(int package, int squad) {
-  campaign_calls::Record(CampaignCall::BOOK_SQUAD_RETURN, package, squad);
+  const Package* pk = Campaign_Packages.At(package);
+  if (pk == nullptr || squad < 0 || squad >= pk->squads.Count()) return;
+  BookSquadReturn(pk->squads.Entries()[static_cast<std::size_t>(squad)],
+                  pk->squads.SquadMask(squad));
 }
 
 SLong McLegFuel(const Coords3D& from, SLong squadNum) {
@@ -65,15 +70,8 @@ UWord McDraw() {
   return Math_Lib.Rnd();
 }
 
-// The least form until the map movement's cruise speed is installed: the flight's speed holder,
-// else its type's cruise speed.
-SLong McCruise(const InfoAirGrp& f, Angles&) {
-  const SLong held = f.speed.Value();
-  if (held != EXPR_UNSET && held > 0) return held;
-  const SLong type = f.type.Value();
-  const Squadron* unit = type > 63 ? Node_Data[type] : nullptr;
-  const VehicleInit* t = Vehicle_Manager.GetType(unit != nullptr ? unit->aircraftType : type);
-  return t == nullptr ? 0 : t->Cruisevel();
+SLong McCruise(const InfoAirGrp& f, Angles& pitch) {
+  return MapCruiseSpeed(f, &pitch);
 }
 
 map_combat::Services McDefaults() {
@@ -911,6 +909,10 @@ void MapCombat(int package, int squad) {
   if (!end) return;
   McCasualties(package, squad, forced);
   McCasualties(ep, en, bombers);
+}
+
+void MapEngage(int package, int squad) {
+  if (InfoAirGrp* f = McFlight(package, squad)) map_flight::SetState(*f, MAP_COMBAT);
 }
 
 namespace map_combat {

@@ -87,6 +87,9 @@ void MapBreakOff(int package, int squad);
 // True when the squad was wiped out and has left its package.
 bool MapSquadCasualties(int package, int squad, bool forced);
 
+// The main step of state 49: the next round is fought in the next step.
+void MapEngage(int package, int squad);
+
 namespace map_combat {
 // Campaign services the fight books through, installed by the map's waypoint actions (the
 // return booking) and the fuel checks; the defaults record the booking and answer no fuel.

@@ -362,6 +362,11 @@ TEST_F(MapCombatTest, ASquadShotOutOfTheAirLeavesItsPackageInTheSameRound) {
   Package& raid = Raid({{PT_He111, 12, 1}});
   Package& own = Fighters();
   const UWord bomber = Leader(raid, 0);
+  static std::vector<std::pair<int, int>> booked;
+  booked.clear();
+  map_combat::Services services = map_combat::GetServices();
+  services.bookSquadReturn = [](int package, int squad) { booked.emplace_back(package, squad); };
+  map_combat::SetServices(services);
   own.targets[0].Set(bomber);
   Diary(own);
   Diary(raid);
@@ -377,7 +382,7 @@ TEST_F(MapCombatTest, ASquadShotOutOfTheAirLeavesItsPackageInTheSameRound) {
   EXPECT_EQ(Sq(raid, 0).status, 23);
   EXPECT_EQ(own.targets[0].uid, PackageList::RaidCode(20, 0));
   EXPECT_EQ(raid.status, PACKAGE_FINISHED);
-  ASSERT_EQ(campaign_calls::RecordedOf(CampaignCall::BOOK_SQUAD_RETURN).size(), 1u);
+  EXPECT_EQ(booked, (std::vector<std::pair<int, int>>{{20, 0}}));
   // The fighters, all still in the air, are vectored again.
   EXPECT_EQ(map_flight::State(*Flight(own, 0)), MAP_PRECOMBAT);
   EXPECT_EQ(Sq(own, 0).status, 17);

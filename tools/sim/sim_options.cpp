@@ -170,6 +170,37 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       } else {
         out.netTimeout = n;
       }
+    } else if (name == "--players" || name == "--tick-ms" || name == "--net-loss") {
+      const char* v = takeValue();
+      long n = 0;
+      const long min = name == "--players" ? 2 : (name == "--tick-ms" ? 1 : 0);
+      const long max = name == "--players" ? 8 : (name == "--tick-ms" ? 1000 : 100);
+      if (!ParseNumber(v, min, max, n)) {
+        error = name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max);
+        return false;
+      }
+      if (name == "--players") {
+        out.players = n;
+      } else if (name == "--tick-ms") {
+        out.tickMs = n;
+      } else {
+        out.netLoss = static_cast<double>(n) / 100.0;
+      }
+    } else if (name == "--net-delay") {
+      const char* v = takeValue();
+      const std::string text = v != nullptr ? v : "";
+      const size_t colon = text.find(':');
+      long delay = 0;
+      long jitter = 0;
+      const std::string first = text.substr(0, colon);
+      if (!ParseNumber(first.c_str(), 0, 5000, delay) ||
+          (colon != std::string::npos &&
+           !ParseNumber(text.c_str() + colon + 1, 0, delay, jitter))) {
+        error = "--net-delay needs MS or MS:JITTER (the jitter at most the delay)";
+        return false;
+      }
+      out.netDelay = delay;
+      out.netJitter = jitter;
     } else if (name == "--join") {
       const char* v = takeValue();
       const std::string text = v != nullptr ? v : "";
@@ -182,6 +213,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       }
       out.joinAddress = text.substr(0, colon);
       out.joinPort = n;
+    } else if (name == "--map-steps") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 1, 100000, n)) {
+        error = "--map-steps needs a number from 1 to 100000";
+        return false;
+      }
+      out.mapSteps = n;
     } else if (name == "--mission" || name == "--ticks" || name == "--report-every") {
       const char* v = takeValue();
       long n = 0;
@@ -207,6 +245,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
   const bool session = out.hostPort >= 0 || !out.joinAddress.empty();
   if (out.hostPort >= 0 && !out.joinAddress.empty()) {
     error = "--host and --join: one or the other";
+    return false;
+  }
+  if (out.players > 0 && out.hostPort < 0) {
+    error = "--players is for --host";
+    return false;
+  }
+  if (out.players > 0 && out.dataDir.empty()) {
+    error = "--players needs --data DIR: the battle is flown";
     return false;
   }
   if (out.vanishAfter >= 0 && out.joinAddress.empty()) {
@@ -248,6 +294,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         "--new-campaign";
     return false;
   }
+  if (out.mapSteps > 0 && !out.campaign) {
+    error = "--map-steps flies the campaign's packages on the map: give --campaign too";
+    return false;
+  }
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -257,8 +307,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign | --new-campaign N | --plan] [--ticks N]\n"
-         "       [--report-every N] [--events]\n"
+         " --data DIR [--mission N | --campaign [--map-steps N] | --new-campaign N | --plan]\n"
+         "       [--ticks N] [--report-every N] [--events]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "       [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]\n"
@@ -266,6 +316,8 @@ std::string SimUsage(const char* program) {
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
          "                    then read the packages back with the flight's results\n"
+         "  --map-steps N     with --campaign: fly the packages on the campaign map for N clock\n"
+         "                    steps of 20 s instead of in 3D, then print the campaign's digest\n"
          "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
          "                    print its first morning: date, sun, weather and strengths\n"
          "  --plan            on new campaign 1, make a Level Bomb raid with Attached and "
@@ -305,6 +357,12 @@ std::string SimUsage(const char* program) {
          "  --join ADDR:PORT  join the first session found there and print the players it sees;\n"
          "                    leaves after 25 move cycles\n"
          "  --vanish-after N  with --join: quit after N move cycles without leaving\n"
+         "  --players N       with --host and --data: start the battle when N players have\n"
+         "                    joined; a joiner given --data flies it; --ticks frames, one\n"
+         "                    \"net\" line each\n"
+         "  --tick-ms MS      a move cycle every MS milliseconds in a battle (40)\n"
+         "  --net-loss P      drop P per cent of the session's datagrams (tests)\n"
+         "  --net-delay MS[:J]  delay the session's sends by MS +- J milliseconds (tests)\n"
          "  --net-timeout MS  the session's time-out (default the provider's 20000)\n"
          "                    The session password is read from ZV_SESSION_PASSWORD.\n"
          "Each sighting, engagement, kill and break-off of the fight is told on a line of its\n"
