@@ -26,7 +26,7 @@ class RafResponseTest : public MapRaidBase {
   // Response record k's two counts.
   static void Response(int k, SByte first, SByte second) {
     UByte* r = &Campaign::Record[static_cast<std::size_t>(RAF_RESPONSE_TABLE + 15 * k)];
-    r[1] = 1;  // an intercept
+    r[2] = 1;  // an intercept
     r[7] = static_cast<UByte>(first);
     r[11] = static_cast<UByte>(second);
   }
