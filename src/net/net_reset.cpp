@@ -9,6 +9,8 @@
 #include "net/packet_link.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
+#include "net/replay.h"
+#include "net/replay_world.h"
 #include "net/session_handler.h"
 
 namespace net {
@@ -24,6 +26,8 @@ void ResetForTests() {
   event_packets::ResetForTests();
   client_receive::ResetForTests();
   aggregator::ResetForTests();
+  replay::ResetForTests();
+  Program_Replay_World.SetInstance(nullptr);
 }
 
 }  // namespace net

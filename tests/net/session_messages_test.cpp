@@ -212,7 +212,10 @@ TEST(Sizes, CountedTypesNeedTheirExactSize) {
       EXPECT_TRUE(msg::CheckSize(b.data(), b.size())) << c.type << " n " << n;
       b.push_back(0);
       EXPECT_FALSE(msg::CheckSize(b.data(), b.size())) << c.type << " n " << n << " long";
-      b.resize(b.size() - 2);
+      // Two pops: g++ -O1 takes a resize to size() - 2 for a possible huge fill
+      // (stringop-overflow).
+      b.pop_back();
+      b.pop_back();
       EXPECT_FALSE(msg::CheckSize(b.data(), b.size())) << c.type << " n " << n << " short";
     }
     // An impossible count (a negative or huge one) fails whatever the size.

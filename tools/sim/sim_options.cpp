@@ -133,6 +133,22 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.screenshot = v;
     } else if (name == "--hide-player") {
       out.hidePlayer = true;
+    } else if (name == "--record" || name == "--play") {
+      const char* v = takeValue();
+      if (v == nullptr || *v == '\0') {
+        error = name + " needs a file";
+        return false;
+      }
+      (name == "--record" ? out.replay.record : out.replay.play) = v;
+    } else if (name == "--from") {
+      const char* v = takeValue();
+      char* end = nullptr;
+      const long n = v != nullptr ? std::strtol(v, &end, 10) : 0;
+      if (v == nullptr || end == v || *end != '\0' || n < 1 || n > 100000000) {
+        error = "--from needs a tick from 1";
+        return false;
+      }
+      out.replay.from = n;
     } else if (name == "--audio") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -217,6 +233,18 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--data DIR is required";
     return false;
   }
+  if (!out.replay.record.empty() && !out.replay.play.empty()) {
+    error = "--record and --play: one or the other";
+    return false;
+  }
+  if (out.replay.from > 0 && out.replay.play.empty()) {
+    error = "--from skips into a playback: give --play FILE";
+    return false;
+  }
+  if (out.replay.from > out.ticks) {
+    error = "--from lies past the run's ticks";
+    return false;
+  }
   if (out.realistic && !out.byHand) {
     error = "--realistic chooses the flight model of the aircraft flown --by-hand: give both";
     return false;
@@ -258,7 +286,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
          " --data DIR [--mission N | --campaign | --new-campaign N | --plan] [--ticks N]\n"
-         "       [--report-every N] [--events]\n"
+         "       [--report-every N] [--events] [--record FILE | --play FILE [--from N]]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "       [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]\n"

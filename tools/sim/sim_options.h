@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "replay_run.h"
+
 class World;
 
 namespace simtool {
@@ -55,6 +57,8 @@ struct SimOptions {
   // With a file: the battle heard from the view, 40 ms of 44100 Hz 16-bit stereo after each
   // move cycle, written as a WAVE file.
   std::string audio;
+  // --record FILE, --play FILE, --from N.
+  ReplayRunOptions replay;
   std::vector<DownRequest> downs;  // in the order given
   // A multiplayer session instead of a battle (no data tree needed): hosted on this port (0: a
   // free one; -1: none), or joined at joinAddress:joinPort; the joiner quits without leaving

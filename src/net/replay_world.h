@@ -1,0 +1,40 @@
+#pragma once
+// The program's world as the replay records and restores it: the player's ghost and its frame
+// packets, the instance's clock and pause, the random generator, the global variables, the trail
+// table and the landscape section.
+//
+// Not yet carried: the aircraft, mobile and group-item states (the snapshot records), the
+// known-aircraft table, the type counters, the animation lists, the live list, the transients,
+// the world damage and the campaign state of the session header. Until they are, a playback
+// restores only the parts above at each block.
+
+#include "net/replay.h"
+
+class Inst3d;
+
+class ProgramReplayWorld : public ReplayWorld {
+ public:
+  void SetInstance(Inst3d* instance) { instance_ = instance; }
+  Inst3d* Instance() const { return instance_; }
+
+  bool RecordingAllowed() override;
+  bool Multiplayer() override;
+  void CaptureHeader(replay::SessionHeader& header) override;
+  bool ApplyHeader(const replay::SessionHeader& header) override;
+  void CaptureBlock(replay::BlockData& block) override;
+  void ApplyBlock(const replay::BlockData& block, bool scanning) override;
+  void ApplySections(const std::vector<UByte>& section3d,
+                     const std::vector<UByte>& sectionLand) override;
+  void EncodeFrame(UByte (&frame)[replay::FRAME_BYTES], bool write) override;
+  void DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) override;
+  UByte PlayerClassStep(UByte cls) override;
+  replay::TrailPoint GhostPosition() override;
+  void SetPaused(bool on) override;
+  void ShowText(SLong text) override;
+  SLong GameMode() override;
+
+ private:
+  Inst3d* instance_ = nullptr;
+};
+
+extern ProgramReplayWorld Program_Replay_World;
