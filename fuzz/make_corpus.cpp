@@ -17,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "campaign/campaign.h"
+#include "campaign/block_list.h"
+#include "campaign/campaign_save.h"
 #include "campaign/damage_repair.h"
+#include "campaign/game_settings.h"
+#include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/squad_diary.h"
 #include "campaign/packages.h"
@@ -41,6 +46,7 @@
 #include "render/model_geometry.h"
 #include "sound/radio_scripts.h"
 #include "sample_missions.h"
+#include "sample_tables.h"
 #include "sample_radio.h"
 #include "sample_speech.h"
 #include "sound/speech_bank.h"
@@ -662,6 +668,50 @@ void SquadDiaryFiles() {
   Save("squad_diary/filled.dat", filled);
   Save("squad_diary/cut.dat", Head(filled, filled.size() - 100));
   SquadDiary::Reset();
+}
+
+// Campaign saves: a new campaign, and the same after a day of clock steps with a fight booked in
+// the diary and ground damage stored; a copy cut inside its node tables.
+void CampaignSaveFiles(const std::string& tmp) {
+  namespace cf = campaign_field;
+  game_settings::SetSettingsFolder(tmp);
+  game_settings::SetBuiltInTables(mkdata::SampleTablesBytes());
+  Game_Settings.Defaults();
+  Game_Settings.SetPlayerName("Wing Co Harrow");
+  if (!Campaign::InitFromTemplate(mkdata::SampleCampaignTemplate(1),
+                                  mkdata::SampleCampaignTemplate(0))) {
+    Fail("campaign_save: the sample templates");
+    return;
+  }
+  Save("campaign_save/fresh.sav", campaign_save::WriteCampaignBytes());
+  for (SLong t = Campaign::Field(cf::TIME_OF_DAY); t < Campaign::Field(cf::SUNSET); t += 20) {
+    Campaign::SetField(cf::TIME_OF_DAY, t);
+    Campaign::SyncClock();
+    Node_Data.TickAllSquadrons(20);
+    Node_Data.DeliverAircraft(20);
+  }
+  SquadDiary::AddEmptyRaid(Campaign::Date);
+  const int g = SquadDiary::AddRaidGroup(0);
+  int lw = -1;
+  SquadDiary::FindOrAddLWSquad(160, g, lw);
+  const int i = SquadDiary::AddIntercept(g, 40000);
+  const int raf = SquadDiary::AddRAFSquad(i, 64);
+  const int t = SquadDiary::AddTextEntry(raf, false);
+  SquadDiary::SetEntryText(SquadDiary::data.texts.At(t), "Two Dorniers over Dover.");
+  BlockListCursor cursor;
+  cursor.Open(World_Damage.list, 0);
+  const UByte entry[] = {0x01, 0x30, 0x00, 0x01, 0x20, 0x00, 1, 0x22, 0, 0};
+  cursor.Write(entry, sizeof entry);
+  cursor.Close();
+  World_Damage.repairCount = 1;
+  Campaign::NextDay();
+  Node_Data.DayStartRepairs();
+  Node_Data.GruppenDayStart();
+  const std::vector<UByte> day = campaign_save::WriteCampaignBytes();
+  Save("campaign_save/day.sav", day);
+  Save("campaign_save/cut.sav", Head(day, 11618 + 2000));
+  SquadDiary::Reset();
+  World_Damage.Clear();
 }
 
 void PackageFiles() {
@@ -1371,6 +1421,7 @@ int main(int argc, char** argv) {
   QuickMissionFiles();
   PackageFiles();
   SquadDiaryFiles();
+  CampaignSaveFiles(tmp);
   ModelFiles();
   DecisionPackets();
   AaUidLists();

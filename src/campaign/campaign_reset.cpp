@@ -6,6 +6,7 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
 #include "campaign/campaign_hooks_install.h"
+#include "campaign/campaign_save.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
@@ -40,6 +41,7 @@ void ResetForTests() {
   damage_repair::ResetForTests();
   block_list::ResetForTests();
   production::ResetForTests();
+  campaign_save::ResetForTests();
 }
 
 }  // namespace campaign

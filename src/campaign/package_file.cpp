@@ -344,6 +344,58 @@ void ReadPackages(PackageList& list, BIStream& in) {
   campaign_calls::Record(CampaignCall::RESET_DISPLAY_FLAGS);
 }
 
+bool CheckPackageStream(const UByte* bytes, size_t size, std::string& why) {
+  if (size < PACKAGE_STATE_BYTES) {
+    why = "the package list ends inside its header";
+    return false;
+  }
+  BIStream in(std::vector<UByte>(bytes + PACKAGE_STATE_BYTES, bytes + size));
+  StreamWindow window(in);
+  for (int p = 0; p < PACKAGE_COUNT; ++p) {
+    char where[64];
+    std::snprintf(where, sizeof where, "package %d: ", p);
+    if (window.Empty()) {
+      why = std::string(where) + "the package list ends before it";
+      return false;
+    }
+    const UByte* textEnd = FindTextEnd(window);
+    if (textEnd == nullptr) {
+      why = std::string(where) + "its text has no end";
+      return false;
+    }
+    Package scratch;
+    const char* text = reinterpret_cast<const char*>(window.Cursor());
+    std::string textWhy;
+    if (ParsePackageText(scratch, text, reinterpret_cast<const char*>(textEnd), false, textWhy) <
+        0) {
+      why = std::string(where) + textWhy;
+      return false;
+    }
+    window.MoveTo(textEnd + 1);
+    window.Refill();
+    const bool startsBattlefield = !window.Empty() && *window.Cursor() == BFSAVE;
+    if ((scratch.numWaypoints != 0) != startsBattlefield) {
+      why = std::string(where) +
+            (startsBattlefield ? "a battlefield after a package not in use" : "no battlefield");
+      return false;
+    }
+    if (startsBattlefield) {
+      const UByte* end = FindBattlefieldEnd(window);
+      if (end == nullptr) {
+        why = std::string(where) + "its battlefield is cut short or too large";
+        return false;
+      }
+      window.MoveTo(end);
+      window.Refill();
+    }
+  }
+  if (!window.Empty()) {
+    why = "bytes after the last package";
+    return false;
+  }
+  return true;
+}
+
 void LoadPackages(bool read, const char* name) {
   ActivateUIDTable();
   // Records on the nearby list are linked through their sector link, which no longer marks them

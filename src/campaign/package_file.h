@@ -16,6 +16,7 @@
 // window ahead, so the package stream is the last thing a stream holds.
 
 #include <cstddef>
+#include <string>
 
 #include "campaign/package_text.h"
 #include "core/file_num.h"
@@ -47,6 +48,11 @@ bool WritePackages(PackageList& list, BOStream& out);
 // Every package emptied, then the state block and the entries read; each package in use linked
 // to its route and groups. A damaged entry is reported and left empty.
 void ReadPackages(PackageList& list, BIStream& in);
+// The stream checked whole without loading anything: the state block, all 512 entries with
+// sound texts, a battlefield after each package in use (none after one that is not) that ends
+// inside the stream, and nothing after the last entry. False with why saying what was wrong. A
+// campaign save checks its package list so before it changes the campaign.
+bool CheckPackageStream(const UByte* bytes, size_t size, std::string& why);
 
 // The campaign's records rebuilt: the common battlefield, the tracked convoys of the day, and with
 // read the package file (name, or "Package.dat"), then the 3D results applied. A package file that

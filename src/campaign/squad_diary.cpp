@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "campaign/campaign.h"
 #include "campaign/node_data.h"
@@ -906,6 +907,19 @@ std::vector<UByte> SquadDiary::Write() {
 }
 
 bool SquadDiary::Read(const UByte* bytes, std::size_t size, std::string* error, std::size_t* used) {
+  DiaryData d;
+  if (!Parse(bytes, size, d, error, used)) return false;
+  Adopt(std::move(d));
+  return true;
+}
+
+void SquadDiary::Adopt(DiaryData&& parsed) {
+  data = std::move(parsed);
+  DiaryHandles().clear();
+}
+
+bool SquadDiary::Parse(const UByte* bytes, std::size_t size, DiaryData& out, std::string* error,
+                       std::size_t* used) {
   if (bytes == nullptr && size != 0) return DiaryFail(error, "no diary");
   DiaryIn in(bytes, size);
   if (!in.Has(4 + DIARY_DATA_BYTES)) return DiaryFail(error, "diary too short");
@@ -958,8 +972,7 @@ bool SquadDiary::Read(const UByte* bytes, std::size_t size, std::string* error, 
       return DiaryFail(error, "diary text offset outside the area");
   }
   if (used != nullptr) *used = in.Pos();
-  data = std::move(d);
-  DiaryHandles().clear();
+  out = std::move(d);
   return true;
 }
 

@@ -220,6 +220,11 @@ class SquadDiary {
   // the bytes must be the diary alone.
   static bool Read(const UByte* bytes, std::size_t size, std::string* error = nullptr,
                    std::size_t* used = nullptr);
+  // Read in two halves, for a campaign save that checks every part before it takes any: the
+  // stored diary into out (nothing else changed), then the parsed diary taken as the diary.
+  static bool Parse(const UByte* bytes, std::size_t size, DiaryData& out,
+                    std::string* error = nullptr, std::size_t* used = nullptr);
+  static void Adopt(DiaryData&& parsed);
 
   static bool Playback();
 };
