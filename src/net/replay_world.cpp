@@ -1,5 +1,10 @@
 #include "net/replay_world.h"
 
+#include <string>
+#include <utility>
+
+#include "campaign/campaign.h"
+#include "campaign/campaign_save.h"
 #include "core/math_lib.h"
 #include "engine3d/smoke_trails.h"
 #include "net/ac_packet.h"
@@ -30,8 +35,11 @@ SLong ProgramReplayWorld::GameMode() {
 }
 
 void ProgramReplayWorld::CaptureHeader(replay::SessionHeader& header) {
-  // The campaign record is not reachable from here yet: a zeroed record stands in for it.
-  header.campaignState.assign(replay::CAMPAIGN_RECORD_BYTES, 0);
+  // Campaign modes carry the save the flight panel wrote ("dreplay.dat", read by the replay);
+  // the others the campaign record.
+  if (!IsCampaignMode(header.gameMode)) {
+    header.campaignState.assign(Campaign::Record.begin(), Campaign::Record.end());
+  }
   UByte random[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(random);
   std::copy(std::begin(random), std::end(random), header.random.begin());
@@ -42,6 +50,18 @@ void ProgramReplayWorld::CaptureHeader(replay::SessionHeader& header) {
 }
 
 bool ProgramReplayWorld::ApplyHeader(const replay::SessionHeader& header) {
+  if (IsCampaignMode(header.gameMode)) {
+    // Checked whole before any of it is taken: a damaged save leaves the campaign as it was.
+    CheckedCampaign checked;
+    std::string why;
+    if (campaign_save::CheckCampaignBytes(header.campaignState, checked, why) != SaveVerdict::OK)
+      return false;
+    campaign_save::ApplyCampaign(std::move(checked));
+  } else if (header.campaignState.size() == Campaign::Record.size()) {
+    std::copy(header.campaignState.begin(), header.campaignState.end(), Campaign::Record.begin());
+  } else {
+    return false;
+  }
   UByte random[MathLib::RND_STATE_BYTES];
   std::copy(header.random.begin(), header.random.end(), std::begin(random));
   if (!Math_Lib.LoadRndState(random)) return false;

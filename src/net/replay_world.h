@@ -1,11 +1,12 @@
 #pragma once
 // The program's world as the replay records and restores it: the player's ghost and its frame
-// packets, the instance's clock and pause, the random generator, the global variables, the trail
+// packets, the instance's clock and pause, the random generator, the global variables, the
+// campaign state (the campaign record, or in campaign modes the campaign save), the trail
 // table and the landscape section.
 //
 // Not yet carried: the aircraft, mobile and group-item states (the snapshot records), the
 // known-aircraft table, the type counters, the animation lists, the live list, the transients,
-// the world damage and the campaign state of the session header. Until they are, a playback
+// the world damage and the battlefield blocks of the session header. Until they are, a playback
 // restores only the parts above at each block.
 
 #include "net/replay.h"
