@@ -1,5 +1,6 @@
 #include "net/replay_world.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -72,11 +73,29 @@ bool ProgramReplayWorld::ApplyHeader(const replay::SessionHeader& header) {
   return true;
 }
 
-void ProgramReplayWorld::CaptureBlock(replay::BlockData& block) {
-  if (instance_ != nullptr) block.clock = instance_->clock.load();
+namespace {
+
+// Every frame starts by topping the generator's period up (SyncRandomDraws), which depends on the
+// draws the frame before made. A block is written between frames, so it stores the table as the
+// next frame's top-up leaves it; applying it sets the counter so that the top-up adds nothing.
+constexpr UWord kReplayRandomPeriod = 63;
+
+void StoreSyncedRandom(std::array<UByte, replay::RANDOM_BYTES>& out) {
   UByte random[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(random);
-  std::copy(std::begin(random), std::end(random), block.random.begin());
+  MathLib next;
+  next.LoadRndState(random);
+  next.drawCount = Math_Lib.drawCount;
+  next.SyncRandomDraws();
+  next.StoreRndState(random);
+  std::copy(std::begin(random), std::end(random), out.begin());
+}
+
+}  // namespace
+
+void ProgramReplayWorld::CaptureBlock(replay::BlockData& block) {
+  if (instance_ != nullptr) block.clock = instance_->clock.load();
+  StoreSyncedRandom(block.random);
   const AirStruc* seen = Persons2::PlayerSeenAC;
   block.playerClass = seen != nullptr ? replay::PlayerClassOf(seen->MoveCode()) : 0;
   smoke_trails::SaveTrails(block.section3d);
@@ -95,7 +114,7 @@ void ProgramReplayWorld::ApplyBlock(const replay::BlockData& block, bool scannin
   }
   UByte random[MathLib::RND_STATE_BYTES];
   std::copy(block.random.begin(), block.random.end(), std::begin(random));
-  Math_Lib.LoadRndState(random);
+  if (Math_Lib.LoadRndState(random)) Math_Lib.drawCount = kReplayRandomPeriod;
 }
 
 void ProgramReplayWorld::ApplySections(const std::vector<UByte>& section3d,

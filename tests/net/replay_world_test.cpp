@@ -54,16 +54,26 @@ TEST(ReplayWorld, DamagedCampaignSaveIsRefusedAndChangesNothing) {
   EXPECT_FALSE(world.ApplyHeader(header));
 }
 
-TEST(ReplayWorld, BlockBringsBackTheRandomState) {
-  ProgramReplayWorld world;
-  replay::BlockData block;
-  world.CaptureBlock(block);
-  const UWord next = Math_Lib.Rnd();
-  Math_Lib.Rnd();
-  world.ApplyBlock(block, true);  // a scan leaves the world alone
-  EXPECT_NE(Math_Lib.Rnd(), next);
-  world.ApplyBlock(block, false);
-  EXPECT_EQ(Math_Lib.Rnd(), next);
+// A block is written between frames, part-way into the generator's period; the next frame
+// starts by topping the period up. Applied, the block gives that frame the same draws.
+TEST(ReplayWorld, BlockGivesTheNextFrameTheSameDraws) {
+  for (int drawn : {0, 5, 63, 70}) {
+    Math_Lib.ResetForTests();
+    for (int i = 0; i < drawn; ++i) Math_Lib.Rnd();
+    ProgramReplayWorld world;
+    replay::BlockData block;
+    world.CaptureBlock(block);
+    Math_Lib.SyncRandomDraws();
+    const UWord next[2] = {Math_Lib.Rnd(), Math_Lib.Rnd()};
+    for (int i = 0; i < 9; ++i) Math_Lib.Rnd();
+    world.ApplyBlock(block, true);  // a scan leaves the generator alone
+    Math_Lib.SyncRandomDraws();
+    EXPECT_NE(Math_Lib.Rnd(), next[0]) << drawn;
+    world.ApplyBlock(block, false);
+    Math_Lib.SyncRandomDraws();
+    EXPECT_EQ(Math_Lib.Rnd(), next[0]) << drawn;
+    EXPECT_EQ(Math_Lib.Rnd(), next[1]) << drawn;
+  }
 }
 
 TEST(ReplayWorld, MappedFileShowsTheWholeFileReadOnly) {
