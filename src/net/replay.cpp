@@ -392,9 +392,12 @@ bool Replay::ReadNextBlock(bool apply) {
 }
 
 bool Replay::ReadFrame() {
-  if (counts.count == 0 && !ReadNextBlock(false)) {
-    paused = atEnd = true;
-    return false;
+  // Empty blocks (a recording stopped at once) are passed over.
+  while (counts.count == 0) {
+    if (!ReadNextBlock(false)) {
+      paused = atEnd = true;
+      return false;
+    }
   }
   if (frameCount > counts.last) {
     paused = atEnd = true;
@@ -575,6 +578,7 @@ void Replay::ClearMarks() {
 }
 
 void Replay::SkipForward(SLong frames) {
+  if (blocks.empty()) return;
   SLong target = frameCount + std::max<SLong>(frames, 0);
   bool moved = false;
   while (target > FramesIn(blocks.empty() ? ReplayBlockEntry{}
@@ -719,6 +723,9 @@ SLong Replay::ReplayMoveCycle() {
         world_->SetPaused(true);
       }
       n = StepBack();
+      // The block read again may ask for its own skip (a cut's first block): the step decides.
+      state = 5;
+      skipCount = 0;
       skipping = true;
       break;
     default:

@@ -83,7 +83,12 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.takeWriteBlock = [] { return Take(_Replay.blockFull); };
   hooks.writeBlock = [] { return _Replay.WriteBlock(); };
   hooks.takeReadBlock = [] { return Take(_Replay.blockEnd); };
-  hooks.readBlock = [] { return _Replay.ReadNextBlock(true); };
+  hooks.readBlock = [] {
+    if (_Replay.ReadNextBlock(true)) return true;
+    // The last block's frames are played: the playback waits at its end.
+    _Replay.paused = _Replay.atEnd = true;
+    return false;
+  };
   hooks.beginRecording = [] {
     if (!_Replay.StartRecording()) return false;
     // The frame loop sets the flag itself when this succeeds.

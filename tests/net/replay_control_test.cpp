@@ -72,6 +72,20 @@ TEST_F(ReplayControls, WholePlaybackRepeatsEveryDigestAcrossBlocks) {
   EXPECT_EQ(player.digests, recorded);
 }
 
+TEST_F(ReplayControls, EmptyBlocksArePassedOver) {
+  for (int i = 0; i < 2; ++i) {
+    rec.startRequest = true;
+    ASSERT_TRUE(rec.AfterFrame());
+    rec.StopRecording(true);  // no frames: an empty block
+  }
+  RecordAndOpen(5);
+  EXPECT_EQ(play.blocks.size(), 3u);
+  while (Frames(1)) {
+  }
+  EXPECT_EQ(player.digests, recorded);
+  EXPECT_EQ(player.digests.size(), 5u);
+}
+
 TEST_F(ReplayControls, BlockTableGrowsPast256Blocks) {
   RecordAndOpen(257 * 512 + 3);
   EXPECT_EQ(play.blocks.size(), 258u);
