@@ -56,6 +56,9 @@
 #include "world/bf_stream.h"
 #include "world/expr_classes.h"
 #include "net/session_messages.h"
+#include "net/ai_positions.h"
+#include "net/battle_start.h"
+#include "world/item_air_struc.h"
 #include "world/info_records.h"
 #include "world/map_grid.h"
 #include "world/plane_type_flags.h"
@@ -1395,6 +1398,60 @@ void WorldDamageStores() {
   unique_id::ResetForTests();
 }
 
+// The start-up's messages and the AI position halves from our writers, each behind the byte that
+// picks the reader (0 player state with its slot byte, 1 battlefield block, 2 halves).
+void BattleStartMessages() {
+  auto save = [](const std::string& name, std::vector<UByte> head, const std::vector<UByte>& m) {
+    head.insert(head.end(), m.begin(), m.end());
+    Save("battle_start/" + name + ".bin", head);
+  };
+  AirStruc ac;
+  ac.World.X = -120000;
+  ac.World.Y = 300000;
+  ac.World.Z = 77;
+  ac.vel_ = 44704;
+  std::vector<UByte> state = battle_start::WritePlayerState(ac, true, false, false, 3600);
+  save("player_state_plain", {0, 0}, state);
+  // Two animation changes, at offsets 3 and 20.
+  std::vector<UByte> changed = state;
+  msg::PutLong(changed.data() + 41, 2);
+  changed.insert(changed.end(), {3, 0, 0x11, 17, 0, 0x22});
+  save("player_state_changes", {0, 1}, changed);
+  save("player_state_dead", {0, 2}, battle_start::WritePlayerState(ac, false, true, true, 0));
+  BattlefieldBlock block;
+  block.sequence = 3;
+  block.band = 0x1300;
+  block.id = 0x1305;
+  block.globals[1] = 5;
+  block.globals[13] = -13;
+  block.globals[206] = 0x7fffffff;
+  save("block", {1}, battle_start::WriteBlock(block));
+  save("block_no_item", {1}, battle_start::WriteBlock(BattlefieldBlock{0, 65280, 0, {}}));
+  std::vector<UByte> halves = {2};
+  AIPositionNode n;
+  n.uid = 0x1303;
+  n.X = -1;
+  n.Y = 123456;
+  n.Z = -654321;
+  n.heading = 0x4000;
+  n.pitch = -200;
+  n.roll = 0x1234;
+  n.speed = 30000;
+  for (int order = 0; order < 2; ++order) {
+    ACPACKET first;
+    ACPACKET second;
+    ai_positions::WriteFirstHalf(n, first);
+    ai_positions::WriteSecondHalf(n, second);
+    for (const ACPACKET* p : {order == 0 ? &first : &second, order == 0 ? &second : &first}) {
+      UByte wire[ACPACKET_SIZE];
+      WritePacket(*p, wire);
+      halves.push_back(static_cast<UByte>(order + 1));
+      halves.insert(halves.end(), wire, wire + ACPACKET_SIZE);
+    }
+  }
+  save("halves", {}, halves);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1426,6 +1483,7 @@ int main(int argc, char** argv) {
   DecisionPackets();
   AaUidLists();
   SessionMessages();
+  BattleStartMessages();
   ImageFiles();
   ShapeFiles();
   WorldDamageStores();

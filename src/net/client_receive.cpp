@@ -23,6 +23,14 @@
 UByte HistDepth = 0;
 
 namespace {
+CompletedFrameObserver g_completedFrame = nullptr;
+}  // namespace
+
+void SetCompletedFrameObserver(CompletedFrameObserver observer) {
+  g_completedFrame = observer;
+}
+
+namespace {
 
 constexpr SLong kExpandTraceChannel = 70;
 constexpr SLong kStoreTraceChannel = 57;
@@ -346,6 +354,7 @@ void ProcessCompleteFrames() {
       AirStruc* ac = RcvAircraftOfSlot(s);
       if (ac != nullptr) ProcessExtraPacket(frame.PlayerData[s], ac, s);
     }
+    if (g_completedFrame != nullptr) g_completedFrame(frame.Count, frame, active);
     for (SLong s = 0; s < H2H_SLOTS; ++s) {
       frame.PlayerData[s].IDCode = ID_EMPTY_PACKET;
       frame.stored[s] = 0;
@@ -445,6 +454,7 @@ namespace client_receive {
 
 void ResetForTests() {
   HistDepth = 0;
+  g_completedFrame = nullptr;
   for (Coords3D& c : g_shown) c = Coords3D();
 }
 

@@ -46,6 +46,12 @@ void CopyGhostToSeen();
 // The start-up confirmation by aggregated packet c: frame c + 1 is the first to be filed.
 void StartFrameExchange(UByte c);
 
+// Told of every completed frame after its records were carried out, before its packets are
+// cleared: its count, the packets by slot and the slots it waited for. Null by default.
+struct PacketSlot;
+using CompletedFrameObserver = void (*)(UByte frame, const PacketSlot& packets, ULong active);
+void SetCompletedFrameObserver(CompletedFrameObserver observer);
+
 namespace client_receive {
 void ResetForTests();
 }

@@ -6,6 +6,7 @@
 #include "ai/decisions/decisions.h"
 #include "ai/engagement/engagement.h"
 #include "core/debug_trace.h"
+#include "net/ai_positions.h"
 #include "net/dplay.h"
 #include "net/players.h"
 #include "sound/radio_chatter.h"
@@ -607,8 +608,14 @@ void ProcessExtraPacket(const ACPACKET& packet, AirStruc* aircraft, SLong slot) 
     } else if (code <= 0xFC) {
       length = ProcessSpecialPacket(rec, left, aircraft, slot);
     } else if (code == EXTRA_AI_POSITION_1 || code == EXTRA_AI_POSITION_2) {
-      // The AI position records are read by the position code; here only their length counts.
-      if (left >= 6) length = 6;
+      // An AI position half fills the whole packet: only at the start of the area.
+      if (sum == 0) {
+        if (code == EXTRA_AI_POSITION_1)
+          Process1stAIACPositionPacket(packet, slot);
+        else
+          Process2ndAIACPositionPacket(packet, slot);
+        length = static_cast<SLong>(EVENT_AREA_SIZE);
+      }
     }
     Notify(slot, rec, length);
     sum += length;

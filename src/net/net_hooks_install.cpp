@@ -2,9 +2,12 @@
 
 #include "net/ac_packet.h"
 #include "net/aggregator.h"
+#include "net/ai_positions.h"
+#include "net/battle_start.h"
 #include "net/client_receive.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/frame_exchange.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
 #include "net/replay_hooks.h"
@@ -14,38 +17,48 @@
 
 namespace net {
 
-namespace {
-
-// Another player's aircraft takes the oldest motion of its slot's history, once.
-void StepRemoteAircraft(AirStruc* aircraft) {
-  if (aircraft == nullptr) return;
-  const SLong slot = SlotOfUID16(aircraft->uniqueID.count);
-  if (slot < 0 || slot >= H2H_SLOTS) return;
-  auto& ring = Client_Rings.history[static_cast<size_t>(slot)];
-  if (ring.NumEntries() <= 0) return;
-  HistoryEntry& entry = *ring.GetCurr();
-  if (entry.filled != 0) CopyPacket(aircraft, entry.packet);
-  entry.filled = 0;
-  ring.AdvanceCurr();
-}
-
-}  // namespace
-
 void FillNetHooks(NetHooks& hooks) {
   hooks.isMultiplayer = [] { return _DPlay.playersCreated != 0; };
   hooks.gameType = [] { return _DPlay.GameType; };
   hooks.isConnected = [] { return _DPlay.play != nullptr && _DPlay.play->IsOpen(); };
   hooks.hasSession = [] { return _DPlay.playersCreated != 0; };
-  hooks.isRunning = [] { return _DPlay.gameRunning != 0; };
+  // The move cycles of a battle run while its frames are exchanged.
+  hooks.isRunning = [] { return _DPlay.gameRunning != 0 && _DPlay.frameExchange; };
+  // A requested resynchronisation stops the frame after its reception.
+  hooks.isStopped = [] { return _DPlay.resyncRequested; };
+  hooks.gamePhase = [] { return _DPlay.GameType; };
   hooks.setRunning = [](bool on) { _DPlay.gameRunning = on ? 1 : 0; };
   hooks.localPlayerSlot = [] { return _DPlay.mySlot; };
+  hooks.receiveFlag = [] { return _DPlay.isHost != 0 && Frame_Exchange.messageProcessing; };
   hooks.receiveLoop = [] {
     if (_DPlay.isHost != 0) Session_Handler.ProcessAllMessages();
+  };
+  hooks.frameExchange = ReceivePackets;
+  hooks.makeAndSendPacket = MakeAndSendPacket;
+  hooks.queueAIPosition = [](AirStruc* aircraft) { AddAIPositionToSend(aircraft); };
+  // A single player's load keeps its own generator: the replay's snapshot comes with the replay.
+  hooks.syncRandomState = [] {
+    if (_DPlay.playersCreated != 0) SyncRandomState();
+  };
+  hooks.multiplayerFrameStart = MultiplayerFrameStart;
+  hooks.suicide = LeaveByKey;
+  // The 3D session of a battle is made: every player's aircraft known, then the packet machinery.
+  // A player that never showed his aircraft ends the start, back to the lobby.
+  hooks.setUpPlayers = [] {
+    if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return;
+    if (!WaitForPlayerUIDs()) {
+      EndMultiplayerGame();
+      return;
+    }
+    StartPacketExchange();
   };
   hooks.accumulateACState = [](AirStruc* aircraft, SLong flag, SLong kind) {
     AccumulateACState(aircraft, flag, kind);
   };
-  hooks.remoteAircraftStep = StepRemoteAircraft;
+  // The player's move is bracketed: out of the delta sums before, in after, so that the sums gain
+  // the frame's motion for the next packet.
+  hooks.sendStateBegin = [](AirStruc* seen) { AccumulateACState(seen, 0, 1); };
+  hooks.sendStateEnd = [](AirStruc* seen) { AccumulateACState(seen, 1, 1); };
   hooks.playersPresent = [] { return static_cast<UByte>(Player_Tables.ActivePlayers & 0xff); };
   hooks.playerAircraftUID = [](SLong slot) {
     if (slot < 0 || slot >= H2H_SLOTS) return UWord{0};
@@ -53,8 +66,9 @@ void FillNetHooks(NetHooks& hooks) {
   };
   hooks.resetPacketBuffers = ResetPacketBuffers;
   // The host's aggregator runs on the timer tick while the session has it active.
+  hooks.pullPacketsFlag = [] { return _DPlay.isHost != 0 && _Aggregator.active != 0; };
   hooks.getPackets = [] {
-    if (_DPlay.isHost != 0 && !_DPlay.resyncRunning) _Aggregator.AggregatorGetPackets();
+    if (_DPlay.isHost != 0 && !_DPlay.resyncRequested) _Aggregator.AggregatorGetPackets();
   };
   hooks.queueExtraPacket = [](UByte code, const UByte(&bytes)[5]) {
     QueueExtraPacket(code, bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]);

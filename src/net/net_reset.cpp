@@ -2,9 +2,12 @@
 
 #include "net/ac_packet.h"
 #include "net/aggregator.h"
+#include "net/ai_positions.h"
+#include "net/battle_start.h"
 #include "net/client_receive.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/frame_exchange.h"
 #include "net/h2h_player.h"
 #include "net/packet_link.h"
 #include "net/packet_rings.h"
@@ -26,6 +29,9 @@ void ResetForTests() {
   event_packets::ResetForTests();
   client_receive::ResetForTests();
   aggregator::ResetForTests();
+  ai_positions::ResetForTests();
+  frame_exchange::ResetForTests();
+  battle_start::ResetForTests();
   replay::ResetForTests();
   Program_Replay_World.SetInstance(nullptr);
 }

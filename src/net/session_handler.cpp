@@ -286,10 +286,15 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       t_.lost.assign(list.begin(), list.end());
       return true;
     }
-    case msg::AIRCRAFT_UID:
+    case msg::AIRCRAFT_UID: {
       if (!ValidSlot(s)) return true;
-      t_.aircraftUID[static_cast<size_t>(s)] = msg::GetLong(data + 4) & 0x3fff;
+      // Only an aircraft of this world becomes a player's.
+      const SLong uid = msg::GetLong(data + 4) & 0x3fff;
+      const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+      if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return true;
+      t_.aircraftUID[static_cast<size_t>(s)] = uid;
       return true;
+    }
     case msg::UID_REQUEST:
       if (OwnStatus() == H2H_IN_BATTLE)
         SendMyAircraftUID(t_.aircraftUID[static_cast<size_t>(OwnSlot())]);

@@ -45,15 +45,16 @@ struct NetHooks {
   void (*leaveGame)() = [] {};
   void (*suicide)() = [] {};
   void (*setUpPlayers)() = [] {};
-  // StartSyncReady: every player has loaded, the game can start.
-  bool (*startSyncReady)() = [] { return false; };
+  // MultiplayerFrameStart: the start-up's step after each drawn frame until the frame exchange
+  // runs; true lets the instance run.
+  bool (*multiplayerFrameStart)() = [] { return false; };
   // Whether the waiting box is to be drawn while players join.
   bool (*waitingBoxWanted)() = [] { return false; };
   // The multiplayer event flag raised when accelerated flight ends.
   void (*setEventFlag)() = [] {};
-  // SyncGamePrefs: start-of-game synchronisation of preferences and the random table between
-  // the players, run at the start of every battlefield load. A single player agrees alone.
-  void (*syncGamePrefs)() = [] {};
+  // SyncRandomState: the host's random state on every machine, run at the start of every
+  // battlefield load. A single player agrees alone.
+  void (*syncRandomState)() = [] {};
 
   // DPlay::SendDeviceTarget: the player's aircraft moves its device (number) to a new target.
   void (*sendDeviceTarget)(SLong device, SLong target) = [](SLong, SLong) {};

@@ -76,7 +76,7 @@ void Persons2::LoadBattlefieldFile(World* w, FileNum file, SLong index, SLong qu
 
 void Persons2::LoadBattlefields(World* w) {
   querycounter = 0;
-  GetNetHooks().syncGamePrefs();
+  GetNetHooks().syncRandomState();
   ResetUIDBands();
   BeginLoad();
   ULong position = 0;

@@ -399,6 +399,9 @@ TEST_F(DPlaySession, TheWorldAsksTheSession) {
   EXPECT_EQ(hooks.gameType(), 2);
   EXPECT_EQ(hooks.localPlayerSlot(), 0);
   hooks.setRunning(true);
+  // The move cycles of a battle wait for its frame exchange.
+  EXPECT_FALSE(hooks.isRunning());
+  _DPlay.frameExchange = true;
   EXPECT_TRUE(hooks.isRunning());
   _DPlay.CloseSession();
   EXPECT_FALSE(hooks.isMultiplayer());

@@ -217,22 +217,6 @@ TEST(InstalledHooks, TheWorldReadsTheTablesAndFeedsTheSums) {
   EXPECT_EQ(Delta_State.Deltas.X, 77);
   Persons2::PlayerSeenAC = nullptr;
 
-  // Another player's aircraft takes its slot's oldest filled motion once.
-  AirStruc remote;
-  remote.uniqueID.count = 0x0123;
-  Player_Tables.aircraftUID[2] = 0x0123;
-  auto& ring = Client_Rings.history[2];
-  HistoryEntry& entry = *ring.GetNext();
-  entry.filled = 1;
-  entry.packet.X = 9;
-  ring.IncEntries();
-  ring.AdvanceNext();
-  hooks.remoteAircraftStep(&remote);
-  EXPECT_EQ(remote.World.X, 9);
-  EXPECT_EQ(ring.NumEntries(), 0);
-  hooks.remoteAircraftStep(&remote);
-  EXPECT_EQ(remote.World.X, 9);
-
   // The radio's phrases of the players.
   std::strcpy(Player_Tables.quick[2][7], "Break left");
   std::strcpy(H2H_Player[2].name, "Ginger");

@@ -212,10 +212,8 @@ TEST(Sizes, CountedTypesNeedTheirExactSize) {
       EXPECT_TRUE(msg::CheckSize(b.data(), b.size())) << c.type << " n " << n;
       b.push_back(0);
       EXPECT_FALSE(msg::CheckSize(b.data(), b.size())) << c.type << " n " << n << " long";
-      // Two pops: g++ -O1 takes a resize to size() - 2 for a possible huge fill
-      // (stringop-overflow).
-      b.pop_back();
-      b.pop_back();
+      // Two bytes off (erase, not resize: GCC 12 takes size() - 2 for a possible wrap).
+      b.erase(b.end() - 2, b.end());
       EXPECT_FALSE(msg::CheckSize(b.data(), b.size())) << c.type << " n " << n << " short";
     }
     // An impossible count (a negative or huge one) fails whatever the size.
@@ -452,8 +450,17 @@ TEST_F(Fixture, QuickMessagesLostAircraftAndUIDs) {
   EXPECT_FALSE(players::IsLost(tables, 33, 2));
   EXPECT_TRUE(players::IsLost(tables, 41, 3));
 
+  // The UID must name an aircraft of this world.
+  Handle(msg::Write(msg::Standard{msg::AIRCRAFT_UID, 0xc123, 1}), kOther);
+  EXPECT_EQ(tables.aircraftUID[1], 0);
+  ActivateUIDTable();
+  AirStruc aircraft;
+  aircraft.uniqueID.count = 0x0123;
+  aircraft.sectorlink = item::NeverInSector();
+  ASSERT_TRUE(SetUIDEntry(&aircraft));
   Handle(msg::Write(msg::Standard{msg::AIRCRAFT_UID, 0xc123, 1}), kOther);
   EXPECT_EQ(tables.aircraftUID[1], 0x0123);
+  ClearUIDEntry(aircraft.uniqueID.count);
 }
 
 // A player leaves the battle: his slot goes back to the lobby and his aircraft leaves the sky

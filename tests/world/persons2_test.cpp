@@ -439,7 +439,7 @@ TEST_F(Persons2FileTest, AMissionLoadsTheFilesOfItsSequence) {
   static int* syncCounter = nullptr;
   syncCounter = &syncs;
   NetHooks hooks;
-  hooks.syncGamePrefs = [] { ++*syncCounter; };
+  hooks.syncRandomState = [] { ++*syncCounter; };
   SetNetHooks(hooks);
   // A UID entered before the load is cleared by it.
   Place(0x2A00, 0, 0, 0);

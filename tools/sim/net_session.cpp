@@ -3,14 +3,26 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/math_lib.h"
+#include "net/battle_start.h"
+#include "net/client_receive.h"
 #include "net/dplay.h"
+#include "net/event_packets.h"
 #include "net/h2h_player.h"
+#include "net/packet_rings.h"
+#include "net/players.h"
 #include "net/session_handler.h"
+#include "net/session_messages.h"
 #include "platform/net/session.h"
+#include "sim/host/instance_3d.h"
+#include "sim/host/master_3d.h"
+#include "sim_runner.h"
 #include "world/frontend_hooks.h"
 
 namespace simtool {
@@ -133,6 +145,208 @@ void TakePassword() {
   unsetenv("ZV_SESSION_PASSWORD");
 }
 
+// The battle of several processes. Each prints one "net" line per frame of the exchange once
+// every player's packet of the frame is in and this machine has flown the frame's tick: the frame,
+// the tick (frames since the exchange began), a hash of the frame's packets, each slot's shown
+// state and scores, the killed bits, and the random state and clock after that tick. Every
+// machine flies its ticks from the same state, so the lines are the same on every machine.
+struct TickRecord {
+  uint64_t random = 0;
+  SLong clock = 0;
+};
+struct PendingLine {
+  size_t tick = 0;
+  std::string text;
+};
+std::vector<TickRecord> g_ticks;
+std::deque<PendingLine> g_pending;
+size_t g_framesCompleted = 0;
+FILE* g_battleOut = nullptr;
+long g_framesWanted = 0;
+long g_framesPrinted = 0;
+long g_ticksAfter = 0;
+long g_tickMs = 40;
+std::chrono::steady_clock::time_point g_nextTick;
+// A host waits this many move cycles past its last line for the others to leave.
+constexpr long kHostLingerTicks = 1500;
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const UByte*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    h ^= p[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+void FlushLines() {
+  while (!g_pending.empty() && g_pending.front().tick < g_ticks.size() &&
+         g_framesPrinted < g_framesWanted) {
+    const PendingLine& p = g_pending.front();
+    const TickRecord& t = g_ticks[p.tick];
+    std::fprintf(g_battleOut, "%s random %016llx clock %ld\n", p.text.c_str(),
+                 static_cast<unsigned long long>(t.random), static_cast<long>(t.clock));
+    ++g_framesPrinted;
+    g_pending.pop_front();
+  }
+}
+
+void NoteFrame(UByte frame, const PacketSlot& packets, ULong active) {
+  if (g_battleOut == nullptr) return;
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int s = 0; s < H2H_SLOTS; ++s) {
+    if ((active & (1u << s)) == 0) continue;
+    UByte wire[ACPACKET_SIZE];
+    WritePacket(packets.PlayerData[s], wire);
+    h = Fnv(h, wire, sizeof wire);
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "net %u tick %zu packets %016llx", static_cast<unsigned>(frame),
+                g_framesCompleted, static_cast<unsigned long long>(h));
+  std::string line = text;
+  for (int s = 0; s < H2H_SLOTS; ++s) {
+    if ((active & (1u << s)) == 0) continue;
+    const Coords3D* c = ShownSlotPosition(s);
+    const H2HPlayerRecord& r = H2H_Player[static_cast<size_t>(s)];
+    std::snprintf(text, sizeof text, " %d:%ld,%ld,%ld/%d,%d,%d", s,
+                  static_cast<long>(c != nullptr ? c->X : 0),
+                  static_cast<long>(c != nullptr ? c->Y : 0),
+                  static_cast<long>(c != nullptr ? c->Z : 0), r.score[0], r.score[1], r.score[2]);
+    line += text;
+  }
+  std::snprintf(text, sizeof text, " killed %02x", static_cast<unsigned>(Battle_State.killedSlots));
+  line += text;
+  g_pending.push_back({g_framesCompleted, line});
+  ++g_framesCompleted;
+  FlushLines();
+}
+
+bool BattleTick(Inst3d& instance) {
+  // Paced: the other machines run on their own clocks.
+  g_nextTick += std::chrono::milliseconds(g_tickMs);
+  std::this_thread::sleep_until(g_nextTick);
+  const UByte before = Battle_State.FrameCount;
+  Master_3d.TimerCallback();
+  if (_DPlay.frameExchange && Battle_State.FrameCount != before) {
+    // This tick flew the world and made its packet. Its random state is the one the next frame
+    // starts from (the frame's draws topped up to the period), taken without touching the game's.
+    UByte state[MathLib::RND_STATE_BYTES];
+    UByte topped[MathLib::RND_STATE_BYTES];
+    Math_Lib.StoreRndState(state);
+    const UWord draws = Math_Lib.drawCount;
+    Math_Lib.SyncRandomDraws();
+    Math_Lib.StoreRndState(topped);
+    Math_Lib.LoadRndState(state);
+    Math_Lib.drawCount = draws;
+    g_ticks.push_back({Fnv(0xcbf29ce484222325ull, topped, sizeof topped), instance.clock.load()});
+    FlushLines();
+  }
+  if (_DPlay.gameRunning != 0 && !_DPlay.frameExchange) {
+    if (MultiplayerFrameStart()) instance.SetPaused(false);
+  }
+  if (_DPlay.gameRunning == 0) return false;
+  if (g_framesPrinted < g_framesWanted) return true;
+  // Done: a client leaves; the host flies on until the others have left, or a bound.
+  const SLong own = SLong{1} << (_DPlay.mySlot & 7);
+  if (_DPlay.isHost == 0 || (Player_Tables.ActivePlayers & ~own) == 0 ||
+      ++g_ticksAfter > kHostLingerTicks) {
+    EndMultiplayerGame();
+    return false;
+  }
+  return true;
+}
+
+// After the ready room: the battle flown by the runner with this machine's place; 3 when the
+// start failed (back in the lobby), else the runner's status.
+int FlyBattle(const SimOptions& options, FILE* out, FILE* err) {
+  if (!SetUpGameStart()) {
+    std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
+    return kStartFailedExit;
+  }
+  std::fprintf(out, "battle: slot %ld of %ld players\n", static_cast<long>(_DPlay.mySlot),
+               static_cast<long>(Player_Tables.activeCount));
+  std::fflush(out);
+  SimOptions battle = options;
+  battle.playerPlace = _DPlay.mySlot == 0 ? 0 : 1;
+  battle.reportEvery = 0;
+  // The start-up's frames come before the battle's.
+  battle.ticks = options.ticks * 4 + 5000;
+  battle.tickStep = BattleTick;
+  g_battleOut = out;
+  g_framesWanted = options.ticks;
+  g_framesPrinted = 0;
+  g_framesCompleted = 0;
+  g_ticks.clear();
+  g_pending.clear();
+  g_ticksAfter = 0;
+  g_tickMs = options.tickMs;
+  g_nextTick = std::chrono::steady_clock::now();
+  SetCompletedFrameObserver(NoteFrame);
+  const int result = RunSim(battle, out, err);
+  SetCompletedFrameObserver(nullptr);
+  if (!StartFailure().empty()) {
+    std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
+    return kStartFailedExit;
+  }
+  std::fprintf(out, "battle: %ld frames\n", g_framesPrinted);
+  std::fflush(out);
+  if (g_framesPrinted < g_framesWanted) return 1;
+  return result;
+}
+
+void ImpairFromOptions(const SimOptions& options) {
+  _DPlay.impairment.dropShare = options.netLoss;
+  _DPlay.impairment.delayMs = static_cast<int>(options.netDelay);
+  _DPlay.impairment.jitterMs = static_cast<int>(options.netJitter);
+}
+
+// The host's ready room: the battle starts when the players are in.
+int HostBattle(const SimOptions& options, FILE* out, FILE* err) {
+  std::set<DPID> gone;
+  std::string lastTable;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    HandleMessages("host", gone, out);
+    PrintTable("host", lastTable, out);
+    long present = 0;
+    for (const H2HPlayerRecord& r : H2H_Player) {
+      if (r.status == H2H_IN_LOBBY && r.name[0] != '\0') ++present;
+    }
+    // Each joiner reports on the group's chat once it is in the group: the start goes there.
+    if (present >= options.players && g_netChatLines >= options.players - 1) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(err, "zarvenhold-sim: %ld players did not join\n", options.players);
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  _DPlay.GameType = 1;
+  return FlyBattle(options, out, err);
+}
+
+// A joiner's ready room: the battle starts with the host's "game starting".
+int JoinBattle(const SimOptions& options, FILE* out, FILE* err) {
+  std::set<DPID> gone;
+  std::string lastTable;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  ReceivedMessage m;
+  bool reported = false;
+  for (;;) {
+    if (HandleMessages("guest", gone, out)) return 1;
+    PrintTable("guest", lastTable, out);
+    if (!reported && H2H_Player[0].name[0] != '\0') {
+      Session_Handler.SendChat("Guest reporting");
+      reported = true;
+    }
+    if (Session_Handler.WaitForMessage(msg::GAME_STARTING, m, 20)) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(err, "zarvenhold-sim: the host did not start\n");
+      return 1;
+    }
+  }
+  return FlyBattle(options, out, err);
+}
+
 int Host(const SimOptions& options, FILE* out, FILE* err) {
   _DPlay.sessionPort = static_cast<uint16_t>(options.hostPort);
   if (!_DPlay.OpenDirectPlay() || !_DPlay.SelectServiceProvider("UDP/IP")) {
@@ -140,6 +354,7 @@ int Host(const SimOptions& options, FILE* out, FILE* err) {
     return 1;
   }
   if (options.netTimeout > 0) _DPlay.timeout = options.netTimeout;
+  ImpairFromOptions(options);
   _DPlay.commsMode = 1;
   if (!_DPlay.OpenSession("Host", "Zarvenhold") || !_DPlay.CreateLocalPlayer("Host")) {
     std::fprintf(err, "zarvenhold-sim: could not host a session on port %ld\n", options.hostPort);
@@ -147,6 +362,11 @@ int Host(const SimOptions& options, FILE* out, FILE* err) {
   }
   std::fprintf(out, "hosting \"Zarvenhold\" on 127.0.0.1 port %u\n", _DPlay.play->Port());
   std::fflush(out);
+  if (options.players > 0) {
+    const int result = HostBattle(options, out, err);
+    _DPlay.CloseSession();
+    return result;
+  }
   std::string last;
   std::string lastTable;
   std::set<DPID> gone;
@@ -184,6 +404,7 @@ int Join(const SimOptions& options, FILE* out, FILE* err) {
     return 1;
   }
   if (options.netTimeout > 0) _DPlay.timeout = options.netTimeout;
+  ImpairFromOptions(options);
   if (!JoinFirstSession(nullptr)) {
     std::fprintf(err, "zarvenhold-sim: could not join %s:%ld\n", options.joinAddress.c_str(),
                  options.joinPort);
@@ -197,6 +418,12 @@ int Join(const SimOptions& options, FILE* out, FILE* err) {
     return 1;
   }
   std::fprintf(out, "joined \"%s\" as %s\n", _DPlay.sessionName, Hex(_DPlay.ownPlayer).c_str());
+  if (!options.dataDir.empty()) {
+    const int result = JoinBattle(options, out, err);
+    _DPlay.LeaveSession();
+    _DPlay.CloseSession();
+    return result;
+  }
   std::string last;
   std::string lastTable;
   std::set<DPID> gone;

@@ -186,6 +186,37 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       } else {
         out.netTimeout = n;
       }
+    } else if (name == "--players" || name == "--tick-ms" || name == "--net-loss") {
+      const char* v = takeValue();
+      long n = 0;
+      const long min = name == "--players" ? 2 : (name == "--tick-ms" ? 1 : 0);
+      const long max = name == "--players" ? 8 : (name == "--tick-ms" ? 1000 : 100);
+      if (!ParseNumber(v, min, max, n)) {
+        error = name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max);
+        return false;
+      }
+      if (name == "--players") {
+        out.players = n;
+      } else if (name == "--tick-ms") {
+        out.tickMs = n;
+      } else {
+        out.netLoss = static_cast<double>(n) / 100.0;
+      }
+    } else if (name == "--net-delay") {
+      const char* v = takeValue();
+      const std::string text = v != nullptr ? v : "";
+      const size_t colon = text.find(':');
+      long delay = 0;
+      long jitter = 0;
+      const std::string first = text.substr(0, colon);
+      if (!ParseNumber(first.c_str(), 0, 5000, delay) ||
+          (colon != std::string::npos &&
+           !ParseNumber(text.c_str() + colon + 1, 0, delay, jitter))) {
+        error = "--net-delay needs MS or MS:JITTER (the jitter at most the delay)";
+        return false;
+      }
+      out.netDelay = delay;
+      out.netJitter = jitter;
     } else if (name == "--join") {
       const char* v = takeValue();
       const std::string text = v != nullptr ? v : "";
@@ -223,6 +254,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
   const bool session = out.hostPort >= 0 || !out.joinAddress.empty();
   if (out.hostPort >= 0 && !out.joinAddress.empty()) {
     error = "--host and --join: one or the other";
+    return false;
+  }
+  if (out.players > 0 && out.hostPort < 0) {
+    error = "--players is for --host";
+    return false;
+  }
+  if (out.players > 0 && out.dataDir.empty()) {
+    error = "--players needs --data DIR: the battle is flown";
     return false;
   }
   if (out.vanishAfter >= 0 && out.joinAddress.empty()) {
@@ -333,6 +372,12 @@ std::string SimUsage(const char* program) {
          "  --join ADDR:PORT  join the first session found there and print the players it sees;\n"
          "                    leaves after 25 move cycles\n"
          "  --vanish-after N  with --join: quit after N move cycles without leaving\n"
+         "  --players N       with --host and --data: start the battle when N players have\n"
+         "                    joined; a joiner given --data flies it; --ticks frames, one\n"
+         "                    \"net\" line each\n"
+         "  --tick-ms MS      a move cycle every MS milliseconds in a battle (40)\n"
+         "  --net-loss P      drop P per cent of the session's datagrams (tests)\n"
+         "  --net-delay MS[:J]  delay the session's sends by MS +- J milliseconds (tests)\n"
          "  --net-timeout MS  the session's time-out (default the provider's 20000)\n"
          "                    The session password is read from ZV_SESSION_PASSWORD.\n"
          "Each sighting, engagement, kill and break-off of the fight is told on a line of its\n"

@@ -1,7 +1,8 @@
 #pragma once
 // The command line of the headless battle runner:
 //   zarvenhold-sim --data DIR [--mission N | --campaign | --new-campaign N | --plan]
-//                  [--ticks N]
+//                  [--ticks N] [--data DIR [--mission N] [--players N] [--tick-ms MS]
+//                  [--net-loss PERCENT] [--net-delay MS[:JITTER]]]
 //   [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
@@ -16,6 +17,7 @@
 
 #include "replay_run.h"
 
+class Inst3d;
 class World;
 
 namespace simtool {
@@ -69,6 +71,20 @@ struct SimOptions {
   long joinPort = 0;
   long vanishAfter = -1;
   long netTimeout = 0;
+  // A battle of several processes: the host (--players N, N >= 2) starts when N players have
+  // joined; a joiner given --data flies it too. One "net" line per frame of the exchange, at a
+  // move cycle every tickMs milliseconds; the session's traffic may be impaired for tests:
+  // netLoss a share (0..1) of datagrams dropped, sends delayed by netDelay +- netJitter ms.
+  long players = 0;
+  long tickMs = 40;
+  double netLoss = 0.0;
+  long netDelay = 0;
+  long netJitter = 0;
+  // Not on the command line: the player's place (0 the runner's, 1 the last aircraft of the first
+  // flight of the mission's player side).
+  int playerPlace = 0;
+  // Not on the command line: run in place of each move cycle; false ends the run.
+  bool (*tickStep)(Inst3d& instance) = nullptr;
   // The shared random generator's start state is made from this number; without it the run
   // starts from the generator's built-in table, as the game does.
   std::optional<uint32_t> seed;

@@ -195,6 +195,9 @@ bool StandInOptionBit(int bit) {
 // movecode (control mode 0), but a player in a flight that starts on the ground is left to take
 // off by hand (the loader gives him route following instead of the take-off), so he takes the
 // last place of the other side's first flight, which starts in the air.
+// A battle's second player takes the last place of the first flight of the mission's player side.
+int g_playerPlace = 0;
+
 void InstallQuickMissionHooks() {
   FrontendHooks front = GetFrontendHooks();
   front.gameMode = [] { return SLong{2}; };
@@ -204,7 +207,8 @@ void InstallQuickMissionHooks() {
   campaign.optionBit = StandInOptionBit;
   campaign.playerFlight = [] {
     const QuickMissionRecord& r = CurrentQuickMission;
-    const int side = r.Byte(QuickMissionRecord::kPlayerSide) == 0 ? 1 : 0;
+    const int runnerSide = r.Byte(QuickMissionRecord::kPlayerSide) == 0 ? 1 : 0;
+    const int side = g_playerPlace == 0 ? runnerSide : 1 - runnerSide;
     const QuickFlightEntry e = r.Flight(side, 0, 0);
     return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - 1, 0)};
   };
@@ -620,6 +624,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
                  options.mission, QuickMissionCount());
     return kUsageExit;
   } else {
+    g_playerPlace = options.playerPlace;
     InstallQuickMissionHooks();
   }
   world_digest::RegisterPart("transients", &DigestTransients);
@@ -730,7 +735,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     }
     const auto began = std::chrono::steady_clock::now();
     if (!options.audio.empty()) audio.BeforeTick();
-    Master_3d.TimerTick();
+    if (options.tickStep != nullptr) {
+      if (!options.tickStep(*instance)) break;
+    } else {
+      Master_3d.TimerTick();
+    }
     // Nothing draws here: the killed transients are freed once per tick, after the move.
     Transient_Manager.FlushDeadTransients();
     if (options.afterTick != nullptr && instance->world != nullptr)

@@ -100,7 +100,7 @@ void DrawFrame(View3d& view, DrawLoopLocals& locals) {
   instance.Semaphore(true);
   deferred_frees::RunPending();
   if (!running) {
-    if (net.startSyncReady()) instance.SetPaused(false);
+    if (net.multiplayerFrameStart()) instance.SetPaused(false);
   } else {
     engine.processTrailReleases();
     engine.clearAllTrails();

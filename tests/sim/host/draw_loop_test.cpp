@@ -261,7 +261,7 @@ TEST_F(DrawLoopTest, JoiningMultiplayerGameShowsTheWaitingBoxUntilAllCanStart) {
   net.isMultiplayer = [] { return true; };
   net.isRunning = [] { return false; };
   net.waitingBoxWanted = [] { return true; };
-  net.startSyncReady = [] { return ready; };
+  net.multiplayerFrameStart = [] { return ready; };
   SetNetHooks(net);
   static std::vector<int> counters;
   counters.clear();

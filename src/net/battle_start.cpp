@@ -1,0 +1,760 @@
+#include "net/battle_start.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "campaign/campaign.h"
+#include "core/debug_trace.h"
+#include "engine3d/animation_data.h"
+#include "net/ac_packet.h"
+#include "net/aggregator.h"
+#include "net/dplay.h"
+#include "net/event_packets.h"
+#include "net/frame_exchange.h"
+#include "net/packet_link.h"
+#include "net/packet_rings.h"
+#include "net/players.h"
+#include "net/session_handler.h"
+#include "net/session_messages.h"
+#include "world/global_vars.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
+#include "world/unique_id.h"
+#include "world/world_sectors.h"
+
+BattleStartState Battle_Start;
+
+namespace {
+SLong (*g_getBattleClock)() = [] { return SLong{0}; };
+void (*g_setBattleClock)(SLong) = [](SLong) {};
+}  // namespace
+
+void InstallBattleClock(SLong (*get)(), void (*set)(SLong)) {
+  if (get != nullptr) g_getBattleClock = get;
+  if (set != nullptr) g_setBattleClock = set;
+}
+
+SLong GetBattleClock() {
+  return g_getBattleClock();
+}
+
+void SetBattleClock(SLong clock) {
+  g_setBattleClock(clock);
+}
+
+namespace {
+
+using StartClock = std::chrono::steady_clock;
+
+constexpr size_t kStartBlockHeader = 14;
+constexpr int kGlobalGroups = (GLOBAL_VAR_COUNT + 7) / 8;
+constexpr SLong kSteerEvery = 6;
+constexpr SLong kSnapDistance = 11;
+constexpr UByte kReadyCode = 0xC3;
+constexpr UByte kAlignCode = 0xC4;
+constexpr UByte kAnimGoneBit = 0x40;
+constexpr UByte kAnimDownBits = 0x30;
+
+uint32_t StartTimeout() {
+  return _DPlay.timeout > 0 ? static_cast<uint32_t>(_DPlay.timeout) : 1u;
+}
+
+bool StartFail(const char* text) {
+  Battle_Start.failure = text;
+  debug_trace::Append("netstart.txt", "%s\n", text);
+  return false;
+}
+
+bool ValidStartSlot(SLong s) {
+  return s >= 0 && s < H2H_SLOTS;
+}
+
+SLong ActiveCount() {
+  SLong n = 0;
+  for (const H2HPlayerRecord& r : H2H_Player) {
+    if (r.status != H2H_FREE) ++n;
+  }
+  return n;
+}
+
+bool SendToGroup(const std::vector<UByte>& bytes) {
+  return _DPlay.SendSystemMessage(bytes.data(), static_cast<ULong>(bytes.size()));
+}
+
+void SendStandardToGroup(SLong type) {
+  SendToGroup(msg::Write(msg::Standard{type, static_cast<SLong>(_DPlay.ownPlayer), _DPlay.mySlot}));
+}
+
+uint32_t MsLeft(StartClock::time_point deadline) {
+  const auto now = StartClock::now();
+  if (now >= deadline) return 0;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+  return static_cast<uint32_t>(std::max<long long>(1, ms));
+}
+
+// Ready-room statuses a start may meet: anything else ends the wait.
+bool StatusesAllowStart() {
+  for (const H2HPlayerRecord& r : H2H_Player) {
+    if (_DPlay.GameType < 2) {
+      if (r.status != H2H_FREE && r.status != H2H_IN_LOBBY) return false;
+    } else if (r.status != H2H_FREE && r.status != H2H_IN_CAMPAIGN_LOBBY) {
+      return false;
+    }
+  }
+  return true;
+}
+
+AirStruc* AircraftOfId(SLong uid) {
+  const UWord u = static_cast<UWord>(uid & 0x3fff);
+  if (u == 0) return nullptr;
+  item* it = ItemFromUID(static_cast<UniqueID>(u));
+  if (it == nullptr || it->Status.size != AIRSTRUCSIZE) return nullptr;
+  return static_cast<AirStruc*>(it);
+}
+
+void CurrentGlobals(std::array<SLong, 207>& out) {
+  for (int i = 0; i < GLOBAL_VAR_COUNT; ++i) out[static_cast<size_t>(i)] = GlobalVarValue(i);
+}
+
+void PutGlobals(const std::array<SLong, 207>& in) {
+  for (int i = 0; i < GLOBAL_VAR_COUNT; ++i) SetGlobalVar(i, in[static_cast<size_t>(i)]);
+}
+
+const BattlefieldBlock* FindBlock(SWord sequence) {
+  for (const BattlefieldBlock& b : Battle_Start.blocks) {
+    if (b.sequence == static_cast<UWord>(sequence)) return &b;
+  }
+  return nullptr;
+}
+
+void StoreBlock(const BattlefieldBlock& block) {
+  if (FindBlock(static_cast<SWord>(block.sequence)) != nullptr) return;
+  Battle_Start.blocks.push_back(block);
+}
+
+void SendFramePacket(UByte code) {
+  ACPACKET p;
+  p.IDCode = code;
+  for (UByte& b : p.Event) b = code;
+  p.Count = Battle_State.FrameCount;
+  SendACPacket(p);
+}
+
+}  // namespace
+
+namespace battle_start {
+
+std::array<SLong, H2H_SLOTS> SlotPositions(const std::array<H2HPlayerRecord, H2H_SLOTS>& table) {
+  std::array<SLong, H2H_SLOTS> out{};
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    SLong n = 0;
+    for (size_t e = 0; e < s; ++e) {
+      if (table[e].status != H2H_FREE && table[e].aircraft == table[s].aircraft) ++n;
+    }
+    out[s] = n;
+  }
+  return out;
+}
+
+std::vector<UByte> WriteBlock(const BattlefieldBlock& block) {
+  std::vector<UByte> out(kStartBlockHeader);
+  msg::PutLong(out.data(), msg::BATTLEFIELD_BLOCK);
+  msg::PutWord(out.data() + 4, block.sequence);
+  msg::PutLong(out.data() + 6, block.band);
+  msg::PutLong(out.data() + 10, block.id);
+  for (int g = 0; g < kGlobalGroups; ++g) {
+    UByte mask = 0;
+    for (int i = 0; i < 8 && 8 * g + i < GLOBAL_VAR_COUNT; ++i) {
+      if (block.globals[static_cast<size_t>(8 * g + i)] != 0)
+        mask = static_cast<UByte>(mask | 1u << i);
+    }
+    out.push_back(mask);
+    for (int i = 0; i < 8; ++i) {
+      if ((mask & (1u << i)) == 0) continue;
+      UByte v[4];
+      msg::PutLong(v, block.globals[static_cast<size_t>(8 * g + i)]);
+      out.insert(out.end(), v, v + 4);
+    }
+  }
+  return out;
+}
+
+bool ReadBlock(const UByte* data, size_t size, BattlefieldBlock& out) {
+  if (data == nullptr || size < kStartBlockHeader || msg::GetLong(data) != msg::BATTLEFIELD_BLOCK)
+    return false;
+  BattlefieldBlock b;
+  b.sequence = msg::GetWord(data + 4);
+  b.band = msg::GetLong(data + 6);
+  b.id = msg::GetLong(data + 10);
+  size_t at = kStartBlockHeader;
+  for (int g = 0; at < size; ++g) {
+    const UByte mask = data[at++];
+    for (int i = 0; i < 8; ++i) {
+      if ((mask & (1u << i)) == 0) continue;
+      // Only the table's variables, and only bytes the message holds.
+      if (8 * g + i >= GLOBAL_VAR_COUNT || at + 4 > size) return false;
+      b.globals[static_cast<size_t>(8 * g + i)] = msg::GetLong(data + at);
+      at += 4;
+    }
+  }
+  if (b.id < 0 || b.id > 0x3fff) return false;
+  out = b;
+  return true;
+}
+
+std::vector<UByte> WriteWeather() {
+  std::vector<UByte> out(WEATHER_MESSAGE_SIZE, 0);
+  msg::PutLong(out.data(), msg::WEATHER);
+  msg::PutLong(out.data() + 4, static_cast<SLong>(_DPlay.ownPlayer));
+  msg::PutLong(out.data() + 8, _DPlay.mySlot);
+  std::memcpy(out.data() + 12, Campaign::Record.data() + campaign_field::MAP_WEATHER,
+              MAP_WEATHER_BYTES);
+  return out;
+}
+
+bool ApplyWeather(const UByte* data, size_t size) {
+  if (data == nullptr || size != WEATHER_MESSAGE_SIZE || msg::GetLong(data) != msg::WEATHER)
+    return false;
+  std::memcpy(Campaign::Record.data() + campaign_field::MAP_WEATHER, data + 12, MAP_WEATHER_BYTES);
+  return true;
+}
+
+UByte SteerFrameCount(UByte c, UByte d, SLong count) {
+  const int diff = static_cast<signed char>(static_cast<UByte>(c - d));
+  const bool due = count > 0 && count % kSteerEvery == 0;
+  if (diff < 0) {
+    if (count == 1)
+      c = static_cast<UByte>(d + 1);
+    else if (due)
+      c = d;
+  } else if (diff >= kSnapDistance) {
+    c = d;
+  } else if (due) {
+    c = static_cast<UByte>(c + 1);
+  }
+  return static_cast<UByte>(c + 1);
+}
+
+std::vector<UByte> WritePlayerState(AirStruc& ac, bool alive, bool repaired, bool reposition,
+                                    SLong clock) {
+  std::vector<UByte> changes;
+  const SLong n = animation_data::EncodeAnimChanges(&ac, changes);
+  std::vector<UByte> out(PLAYER_STATE_HEADER, 0);
+  UByte* p = out.data();
+  msg::PutLong(p, msg::PLAYER_STATE);
+  msg::PutLong(p + 4, ac.World.X);
+  msg::PutLong(p + 8, ac.World.Y);
+  msg::PutLong(p + 12, ac.World.Z);
+  msg::PutWord(p + 16, static_cast<UWord>(ac.pitch));
+  msg::PutWord(p + 18, static_cast<UWord>(ac.hdg));
+  msg::PutWord(p + 20, static_cast<UWord>(ac.roll));
+  msg::PutLong(p + 22, ac.vel_);
+  const H2HPlayerRecord& own = H2H_Player[static_cast<size_t>(_DPlay.mySlot & 7)];
+  p[26] = static_cast<UByte>(own.score[0]);
+  p[27] = static_cast<UByte>(own.score[2]);
+  p[28] = static_cast<UByte>(own.score[1]);
+  msg::PutLong(p + 29, alive ? 1 : 0);
+  p[33] = repaired ? 1 : 0;
+  p[34] = reposition ? 1 : 0;
+  msg::PutLong(p + 35, clock);
+  msg::PutWord(p + 39, static_cast<UWord>(ac.shape));
+  const SLong count = std::max<SLong>(0, n);
+  msg::PutLong(p + 41, count);
+  out.insert(out.end(), changes.begin(),
+             changes.begin() + static_cast<std::ptrdiff_t>(
+                                   std::min(changes.size(), static_cast<size_t>(count) * 3)));
+  return out;
+}
+
+bool AlignmentPacket(const ExpandedAggPacket& agg) {
+  const ULong active = static_cast<ULong>(Player_Tables.ActivePlayers) & 0xff;
+  bool all = active != 0;
+  for (SLong s = 0; s < H2H_SLOTS; ++s) {
+    if ((active & (1u << s)) != 0 && agg.player[s].IDCode != kAlignCode) all = false;
+  }
+  SendFramePacket(kAlignCode);
+  if (all) {
+    Battle_State.FrameCount = static_cast<UByte>(Battle_State.FrameCount + 1);
+    Battle_Start.firstPacketSeen = 1;
+    return true;
+  }
+  const SLong own = _DPlay.mySlot & 7;
+  UByte c = Battle_State.FrameCount;
+  if (agg.player[own].IDCode != kAlignCode) {
+    ++Battle_Start.steerCount;
+    c = SteerFrameCount(c, agg.Count, Battle_Start.steerCount);
+  } else {
+    c = static_cast<UByte>(c + 1);
+  }
+  Battle_State.FrameCount = c;
+  return false;
+}
+
+bool ConfirmationPacket(const ExpandedAggPacket& agg) {
+  const ULong active = static_cast<ULong>(Player_Tables.ActivePlayers) & 0xff;
+  SLong ready = 0;
+  SLong wanted = 0;
+  for (SLong s = 0; s < H2H_SLOTS; ++s) {
+    if ((active & (1u << s)) == 0) continue;
+    ++wanted;
+    if (agg.player[s].IDCode == kReadyCode) {
+      ++ready;
+      debug_trace::Trace(45, "netstart.txt", "Player %d ok\n", static_cast<int>(s));
+    }
+  }
+  if (wanted > 0 && ready == wanted) {
+    // No ready answer here: the first frame's own packet takes this count, and a ready packet of
+    // the same count would take its place on the host and leave it unconfirmed for good.
+    StartFrameExchange(agg.Count);
+    _DPlay.frameExchange = true;
+    return true;
+  }
+  SendFramePacket(kReadyCode);
+  Battle_State.FrameCount = static_cast<UByte>(Battle_State.FrameCount + 1);
+  return false;
+}
+
+void ResetForTests() {
+  Battle_Start = BattleStartState();
+  g_getBattleClock = [] { return SLong{0}; };
+  g_setBattleClock = [](SLong) {};
+}
+
+}  // namespace battle_start
+
+const std::string& StartFailure() {
+  return Battle_Start.failure;
+}
+
+void StartBattleState() {
+  _DPlay.gameRunning = 1;
+  _Aggregator.active = 1;
+  Battle_Start.firstFrame = 1;
+  Battle_Start.framesPending = 1;
+  Battle_Start.firstPacketSeen = 0;
+  _DPlay.frameExchange = false;
+  _DPlay.resyncRequested = false;
+  _DPlay.resyncRunning = false;
+  _DPlay.sessionState[SESSION_GAME_OVER] = 0;
+  Battle_State.FrameCount = 0;
+  Battle_Start.leaveAllowed = 1;
+  Battle_Start.leaveTime = 0;
+  Battle_Start.repositionSlot = 255;
+  Battle_Start.stateMask = 0;
+  Battle_Start.nextBlock = 0;
+  Battle_Start.blocks.clear();
+  Battle_Start.steerCount = 0;
+  Battle_Start.exchangeDrained = false;
+}
+
+bool SetUpGameStart() {
+  Battle_Start.failure.clear();
+  const SLong active = ActiveCount();
+  if (_DPlay.isHost != 0) {
+    if (_DPlay.GameType < 2 && !StatusesAllowStart()) return false;
+    if (_DPlay.GameType == 2) {
+      for (const H2HPlayerRecord& r : H2H_Player) {
+        if (r.status != H2H_FREE && (r.aircraft == -1 || r.position == -1))
+          return StartFail(TEXT_NO_SLOT_CHOSEN);
+      }
+    }
+  }
+  if (_DPlay.playersCreated == 0 || !_DPlay.play) return false;
+  Battle_Start.joinedInProgress = 0;
+  _DPlay.sessionState[SESSION_START_PENDING] = 0;
+  _DPlay.sessionState[SESSION_GAME_OVER] = 0;
+  Player_Tables.activeCount = 0;
+  Player_Tables.aircraftUID.fill(0);
+  Player_Tables.ActivePlayers = 0;
+
+  ReceivedMessage m;
+  const auto deadline = StartClock::now() + std::chrono::milliseconds(StartTimeout());
+  if (_DPlay.isHost == 0) {
+    SendStandardToGroup(msg::CLIENT_READY);
+    for (;;) {
+      const uint32_t left = MsLeft(deadline);
+      if (left == 0 || !StatusesAllowStart()) return StartFail(TEXT_TIMED_OUT_UMC);
+      if (Session_Handler.WaitForMessage(msg::HOST_GO, m, std::min<uint32_t>(left, 100))) break;
+    }
+  } else {
+    SendStandardToGroup(msg::GAME_STARTING);
+    ULong readyMask = 0;
+    SLong readyCount = 0;
+    while (readyCount < active - 1) {
+      const uint32_t left = MsLeft(deadline);
+      if (left == 0 || !StatusesAllowStart()) return StartFail(TEXT_TIMED_OUT_UMC);
+      if (!Session_Handler.WaitForMessage(msg::CLIENT_READY, m, std::min<uint32_t>(left, 100)))
+        continue;
+      const SLong s = SlotOfDPID(static_cast<SLong>(m.from));
+      if (!ValidStartSlot(s) || (readyMask & (1u << s)) != 0) continue;
+      readyMask |= 1u << s;
+      ++readyCount;
+    }
+    SendStandardToGroup(msg::HOST_GO);
+  }
+
+  for (H2HPlayerRecord& r : H2H_Player) {
+    if (r.status == H2H_FREE) continue;
+    r.status = H2H_IN_BATTLE;
+    for (SWord& score : r.score) score = 0;
+  }
+  for (int f = 0; f < 4; ++f) _DPlay.sessionState[f] = 0;
+  _DPlay.frameExchange = false;
+  Session_Handler.SendPlayerTexts();
+
+  if (_DPlay.GameType < 2) {
+    if (_DPlay.isHost != 0) {
+      SendToGroup(battle_start::WriteWeather());
+    } else {
+      if (!Session_Handler.WaitForMessage(msg::WEATHER, m, StartTimeout()))
+        return StartFail(TEXT_TIMED_OUT_UMC);
+      battle_start::ApplyWeather(m.data.data(), m.data.size());
+    }
+    const auto positions = battle_start::SlotPositions(H2H_Player);
+    for (size_t s = 0; s < H2H_SLOTS; ++s) {
+      if (H2H_Player[s].status != H2H_FREE) H2H_Player[s].position = positions[s];
+    }
+  }
+  // The campaign record's transfer of a game of type 2 comes with the state transfer.
+  const H2HPlayerRecord& own = H2H_Player[static_cast<size_t>(_DPlay.mySlot & 7)];
+  Battle_Start.ownSquadron = own.aircraft;
+  Battle_Start.ownPosition = own.position;
+  StartBattleState();
+  return true;
+}
+
+bool SyncRandomState() {
+  VelocityShift = 6;
+  bool ok = true;
+  if (_DPlay.playersCreated != 0 && Battle_Start.joinedInProgress != 0) {
+    SendStandardToGroup(msg::RANDOM_REQUEST);
+  } else if (_DPlay.playersCreated != 0 && _DPlay.isHost != 0) {
+    UByte state[MathLib::RND_STATE_BYTES];
+    Math_Lib.StoreRndState(state);
+    _DPlay.SendSystemMessage(state, sizeof state);
+    std::memcpy(Battle_Start.randomSnapshot, state, sizeof state);
+    Battle_Start.randomReady = true;
+    if (Battle_Start.randomRequested) {
+      std::vector<UByte> m(4 + sizeof state);
+      msg::PutLong(m.data(), msg::RANDOM_STATE);
+      std::memcpy(m.data() + 4, state, sizeof state);
+      SendToGroup(m);
+    }
+  } else if (_DPlay.playersCreated != 0) {
+    // Only the bare state counts: a message 48 is the late joiner's answer.
+    ReceivedMessage m;
+    if (Session_Handler.WaitForMessage(msg::BARE_RANDOM, m, StartTimeout()) &&
+        m.data.size() == MathLib::RND_STATE_BYTES) {
+      UByte state[MathLib::RND_STATE_BYTES];
+      std::memcpy(state, m.data.data(), sizeof state);
+      if (!Math_Lib.LoadRndState(state)) ok = StartFail(TEXT_TIMED_OUT_SIP);
+    } else {
+      ok = StartFail(TEXT_TIMED_OUT_SIP);
+    }
+  } else {
+    Math_Lib.StoreRndState(Battle_Start.randomSnapshot);
+  }
+  Math_Lib.drawCount = 0;
+  return ok;
+}
+
+UniqueID NextBattlefieldUID(SLong& band) {
+  const bool client = _DPlay.playersCreated != 0 && _DPlay.isHost == 0 && _DPlay.gameRunning != 0;
+  if (client) {
+    const auto deadline = StartClock::now() + std::chrono::milliseconds(6 * StartTimeout());
+    const BattlefieldBlock* block = FindBlock(Battle_Start.nextBlock);
+    ReceivedMessage m;
+    while (block == nullptr) {
+      const uint32_t left = MsLeft(deadline);
+      if (left == 0) {
+        StartFail(TEXT_TIMED_OUT_FCNB);
+        return 0;
+      }
+      if (!Session_Handler.WaitForMessage(msg::BATTLEFIELD_BLOCK, m, std::min<uint32_t>(left, 100)))
+        continue;
+      BattlefieldBlock b;
+      if (battle_start::ReadBlock(m.data.data(), m.data.size(), b)) StoreBlock(b);
+      block = FindBlock(Battle_Start.nextBlock);
+    }
+    const BattlefieldBlock taken = *block;
+    band = taken.band;
+    PutGlobals(taken.globals);
+    ++Battle_Start.nextBlock;
+    Math_Lib.SyncRandomDraws();
+    return static_cast<UniqueID>(taken.id);
+  }
+  BattlefieldBlock b;
+  b.sequence = static_cast<UWord>(Battle_Start.blocks.size());
+  b.band = band;
+  b.id = 0;
+  // The squadron diary's band and the no-item band make no item here.
+  if (band != BAND_NO_ITEM && band != BAND_SQUADRON_DIARY && band >= 0 && band < 0x3fff)
+    b.id = NewUID(static_cast<UniqueID>(band));
+  CurrentGlobals(b.globals);
+  Battle_Start.blocks.push_back(b);
+  if (_DPlay.playersCreated != 0 && _DPlay.isHost != 0 && _DPlay.gameRunning != 0)
+    SendToGroup(battle_start::WriteBlock(b));
+  Math_Lib.SyncRandomDraws();
+  return static_cast<UniqueID>(b.id);
+}
+
+void SendBattlefieldBlocks(DPID to) {
+  if (!Battle_Start.blocksEnabled) return;
+  for (const BattlefieldBlock& b : Battle_Start.blocks) {
+    const std::vector<UByte> bytes = battle_start::WriteBlock(b);
+    _DPlay.SendMessage(bytes.data(), static_cast<ULong>(bytes.size()), to);
+  }
+}
+
+bool WaitForPlayerUIDs() {
+  const auto deadline = StartClock::now() + std::chrono::milliseconds(6 * StartTimeout());
+  const size_t own = static_cast<size_t>(_DPlay.mySlot & 7);
+  if (const AirStruc* seen = Persons2::PlayerSeenAC; seen != nullptr) {
+    Player_Tables.aircraftUID[own] = seen->uniqueID.count;
+    Session_Handler.SendMyAircraftUID(seen->uniqueID.count);
+  }
+  auto missing = [] {
+    for (size_t s = 0; s < H2H_SLOTS; ++s) {
+      if (H2H_Player[s].status == H2H_IN_BATTLE && Player_Tables.aircraftUID[s] == 0) return true;
+    }
+    return false;
+  };
+  ReceivedMessage m;
+  while (missing()) {
+    const uint32_t left = MsLeft(deadline);
+    if (left == 0) return StartFail(TEXT_TIMED_OUT_UIDS);
+    // Message 50 is taken by the handlers; message 8 names the aircraft of a late joiner.
+    if (Session_Handler.WaitForMessage(msg::IN_BATTLE, m, std::min<uint32_t>(left, 50))) {
+      const SLong s = SlotOfDPID(static_cast<SLong>(m.from));
+      if (ValidStartSlot(s))
+        RegisterPlayerAircraft(s, static_cast<UWord>(msg::GetLong(m.data.data() + 8)));
+    }
+  }
+  Player_Tables.activeCount = 0;
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    if (H2H_Player[s].status != H2H_IN_BATTLE) continue;
+    ++Player_Tables.activeCount;
+    if (s == own) continue;
+    if (AirStruc* ac = AircraftOfId(Player_Tables.aircraftUID[s])) ac->uniqueID.commsplayer = 1;
+  }
+  return true;
+}
+
+bool ExchangePlayerStates() {
+  const auto deadline = StartClock::now() + std::chrono::milliseconds(6 * StartTimeout());
+  const size_t own = static_cast<size_t>(_DPlay.mySlot & 7);
+  Battle_Start.stateMask = 0;
+  SendPlayerState();
+  ULong wanted = 0;
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    if (s != own && H2H_Player[s].status == H2H_IN_BATTLE) wanted |= 1u << s;
+  }
+  ReceivedMessage m;
+  while ((Battle_Start.stateMask & wanted) != wanted) {
+    const uint32_t left = MsLeft(deadline);
+    if (left == 0) return StartFail(TEXT_TIMED_OUT_UIDS);
+    if (!Session_Handler.WaitForMessage(msg::PLAYER_STATE, m, std::min<uint32_t>(left, 50)))
+      continue;
+    const SLong s = SlotOfDPID(static_cast<SLong>(m.from));
+    if (ValidStartSlot(s) && static_cast<size_t>(s) != own)
+      ApplyPlayerState(m.data.data(), m.data.size(), s);
+  }
+  return true;
+}
+
+void RegisterPlayerAircraft(SLong slot, UWord uid) {
+  if (!ValidStartSlot(slot)) return;
+  const UWord u = static_cast<UWord>(uid & 0x3fff);
+  // Message 8's ID must name an aircraft.
+  AirStruc* ac = AircraftOfId(u);
+  if (ac == nullptr) return;
+  const size_t s = static_cast<size_t>(slot);
+  if (Player_Tables.aircraftUID[s] == 0) ++Player_Tables.activeCount;
+  Player_Tables.aircraftUID[s] = u;
+  if (_DPlay.GameType > 1) {
+    BindPlayerAircraft(ac, slot);
+  } else {
+    if (UByte* first = ac->Anim.Data(); first != nullptr && ac->Anim.Size() > 0)
+      *first = static_cast<UByte>(*first & ~kAnimGoneBit);
+    ac->SetDeadTime(0);
+  }
+  Player_Tables.ActivePlayers |= SLong{1} << slot;
+}
+
+bool MultiplayerFrameStart() {
+  if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return false;
+  if (Battle_Start.firstFrame != 0) {
+    Battle_Start.firstFrame = 0;
+    Player_Tables.ActivePlayers = 0;
+    for (size_t s = 0; s < H2H_SLOTS; ++s) {
+      if (H2H_Player[s].status == H2H_IN_BATTLE) Player_Tables.ActivePlayers |= SLong{1} << s;
+    }
+    if (Battle_Start.joinedInProgress != 0) {
+      // Late entry arrives with the state transfer.
+      Battle_Start.joinedInProgress = 0;
+      RequestResync();
+      _DPlay.sessionState[SESSION_START_PENDING] = 1;
+      return false;
+    }
+    if (_DPlay.isHost != 0) _Aggregator.active = 1;
+  }
+  if (_DPlay.resyncRequested || _DPlay.resyncRunning) {
+    // Until the state transfer is built, a requested resynchronisation ends the battle.
+    EndMultiplayerGame();
+    return false;
+  }
+  if (Battle_Start.framesPending != 0) {
+    Battle_Start.framesPending = 0;
+    ResetFrameState();
+    // The histories start from the players' states as their own machines have them now.
+    if (!ExchangePlayerStates()) {
+      EndMultiplayerGame();
+      return false;
+    }
+    ResetPacketBuffers();
+    if (_DPlay.isHost != 0) _Aggregator.resetRequest = 1;
+  }
+  if (_DPlay.frameExchange) return true;
+
+  PacketLink& link = CurrentPacketLink();
+  DPID from = 0;
+  std::vector<UByte> data;
+  if (Battle_Start.firstPacketSeen == 0 && !Battle_Start.exchangeDrained) {
+    // What the aggregator sent before this step is stale.
+    for (int n = 0; n < 4096 && link.Receive(_DPlay.ownPlayer, from, data); ++n) {
+      if (from != _DPlay.hostAggregator && from != 0)
+        Session_Handler.HandleGameMessage(data.data(), data.size(), from);
+    }
+    Battle_Start.exchangeDrained = true;
+    Battle_Start.steerCount = 0;
+    return false;
+  }
+  for (int n = 0; n < 4096 && link.Receive(_DPlay.ownPlayer, from, data); ++n) {
+    if (from == 0) {
+      Session_Handler.HandleSystemMessage(data.data(), data.size());
+      continue;
+    }
+    if (from != _DPlay.hostAggregator) {
+      if (!Session_Handler.HandleGameMessage(data.data(), data.size(), from)) return false;
+      continue;
+    }
+    ExpandedAggPacket agg;
+    if (!ExpandAggPacket(data.data(), data.size(), agg)) continue;
+    if (Battle_Start.firstPacketSeen == 0) {
+      // Lined up: the confirmation starts with the next frame's packets.
+      if (battle_start::AlignmentPacket(agg)) return false;
+      continue;
+    }
+    if (battle_start::ConfirmationPacket(agg)) return true;
+  }
+  return false;
+}
+
+void EndMultiplayerGame() {
+  if (_DPlay.gameRunning != 0) {
+    H2HPlayerRecord& own = H2H_Player[static_cast<size_t>(_DPlay.mySlot & 7)];
+    own.status = H2H_LEFT_BATTLE;
+    _Aggregator.active = 0;
+    SendStandardToGroup(_DPlay.isHost != 0 ? msg::GAME_OVER : msg::LEFT_BATTLE);
+    if (_DPlay.GameType > 1) {
+      for (H2HPlayerRecord& r : H2H_Player) {
+        r.aircraft = -1;
+        r.position = -1;
+      }
+    }
+    _DPlay.uiRefresh = 0;
+    _DPlay.announcePending = 2;
+    Battle_Start.blocks.clear();
+    Battle_Start.randomReady = false;
+    Battle_Start.randomRequested = false;
+    Battle_Start.blocksEnabled = false;
+    if (_DPlay.isHost != 0) FreeLostList();
+  }
+  _DPlay.gameRunning = 0;
+  _DPlay.frameExchange = false;
+}
+
+void LeaveByKey() {
+  AirStruc* seen = Persons2::PlayerSeenAC;
+  if (_DPlay.gameRunning == 0 || seen == nullptr || seen->Status.deaded == 0) return;
+  if (Battle_Start.leaveAllowed == 0) return;
+  Battle_Start.leaveAllowed = 0;
+  Battle_Start.leaveTime = 0;
+  AccumulateACState(seen, 0, 0);
+  ReleaseOwnAircraft(seen, true);
+  AccumulateACState(seen, 1, 0);
+}
+
+void SendPlayerState() {
+  AirStruc* seen = Persons2::PlayerSeenAC;
+  if (seen == nullptr) return;
+  if (AirStruc* ghost = Persons2::PlayerGhostAC) {
+    ghost->World = seen->World;
+    ghost->hdg = seen->hdg;
+    ghost->pitch = seen->pitch;
+    ghost->roll = seen->roll;
+    ghost->vel_ = seen->vel_;
+  }
+  const bool reposition = _DPlay.sessionState[SESSION_START_PENDING] != 0;
+  if (reposition) Battle_Start.repositionSlot = static_cast<UByte>(_DPlay.mySlot & 7);
+  SendToGroup(battle_start::WritePlayerState(*seen, seen->Status.deaded == 0, false, reposition,
+                                             GetBattleClock()));
+}
+
+bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
+  if (data == nullptr || size < PLAYER_STATE_HEADER || !ValidStartSlot(slot)) return false;
+  if (msg::GetLong(data) != msg::PLAYER_STATE) return false;
+  const SLong n = msg::GetLong(data + 41);
+  if (n < 0 || static_cast<size_t>(n) != (size - PLAYER_STATE_HEADER) / 3 ||
+      (size - PLAYER_STATE_HEADER) % 3 != 0)
+    return false;
+  AirStruc* ac = AircraftOfId(Player_Tables.aircraftUID[static_cast<size_t>(slot)]);
+  if (ac == nullptr) return false;
+  Battle_Start.stateMask |= 1u << slot;
+  const bool alive = msg::GetLong(data + 29) != 0;
+  if (!(_DPlay.isHost != 0 && Battle_Start.joinedInProgress != 0)) {
+    const UWord sectorBefore = SectorOfItem(ac);
+    ac->World.X = msg::GetLong(data + 4);
+    ac->World.Y = msg::GetLong(data + 8);
+    ac->World.Z = msg::GetLong(data + 12);
+    const bool inSector = ac->sectorlink != item::NeverInSector() && CurrentWorld() != nullptr;
+    if (inSector && SectorOfItem(ac) != sectorBefore) {
+      RemoveFromSector(ac, sectorBefore);
+      AddToSector(ac);
+    }
+    ac->pitch = static_cast<Angles>(msg::GetWord(data + 16));
+    ac->hdg = static_cast<Angles>(msg::GetWord(data + 18));
+    ac->roll = static_cast<Angles>(msg::GetWord(data + 20));
+    ac->vel_ = msg::GetLong(data + 22);
+    if (alive) {
+      ac->SetDeadTime(0);
+      ac->Status.deaded = 0;
+    } else {
+      Battle_Start.deadMask |= 1u << slot;
+      ac->Status.deaded = 1;
+      ac->SetDeadTime(1);
+    }
+    if (data[33] != 0) {
+      RepairAircraft(ac);
+      ac->Status.deaded = 0;
+    }
+    if (data[34] != 0) Battle_Start.repositionSlot = static_cast<UByte>(slot);
+    if (slot == 0) SetBattleClock(msg::GetLong(data + 35));
+    // The changes up to the first offset past this aircraft's block (the sender's block may be
+    // larger: its own aircraft carries more parts).
+    if (n > 0)
+      animation_data::ApplyAnimChanges(ac, data + PLAYER_STATE_HEADER, size - PLAYER_STATE_HEADER,
+                                       n);
+    if (UByte* first = ac->Anim.Data(); first != nullptr && ac->Anim.Size() > 0) {
+      UByte clear = kAnimGoneBit;
+      if (alive) clear = static_cast<UByte>(clear | kAnimDownBits);
+      *first = static_cast<UByte>(*first & ~clear);
+    }
+  }
+  H2HPlayerRecord& r = H2H_Player[static_cast<size_t>(slot)];
+  r.score[0] = data[26];
+  r.score[2] = data[27];
+  r.score[1] = data[28];
+  return true;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The start of a multiplayer battle: the ready room's start (every player at status 4, the
+// weather, each slot's place), the random state and the battlefield's unique IDs handed from
+// the host while the 3D session loads, the wait for every player's aircraft, the first frames
+// that line the frame counts up and start the exchange, leaving by key, and the end.
+//
+// A start that times out ends the start, not the program: the front end goes back to the lobby
+// and shows StartFailure().
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/math_lib.h"
+#include "core/types.h"
+#include "net/client_receive.h"
+#include "net/dplay.h"
+#include "net/h2h_player.h"
+#include "world/unique_id.h"
+
+class AirStruc;
+
+constexpr SLong BAND_NO_ITEM = 65280;
+constexpr SLong BAND_SQUADRON_DIARY = 10254;
+constexpr size_t PLAYER_STATE_HEADER = 45;
+constexpr size_t WEATHER_MESSAGE_SIZE = 143;
+constexpr size_t MAP_WEATHER_BYTES = 87;
+
+// One unique ID handed out by the host: its sequence number, band and ID and the battlefield
+// global variables at that moment.
+struct BattlefieldBlock {
+  UWord sequence = 0;
+  SLong band = 0;
+  SLong id = 0;
+  std::array<SLong, 207> globals{};
+};
+
+struct BattleStartState {
+  SLong joinedInProgress = 0;
+  SLong firstFrame = 0;
+  SLong framesPending = 0;
+  SLong firstPacketSeen = 0;
+  SLong leaveAllowed = 0;
+  ULong leaveTime = 0;
+  bool randomReady = false;
+  bool randomRequested = false;
+  bool blocksEnabled = false;
+  SWord nextBlock = 0;
+  std::vector<BattlefieldBlock> blocks;
+  UByte repositionSlot = 255;
+  ULong stateMask = 0;
+  ULong deadMask = 0;
+  UByte randomSnapshot[MathLib::RND_STATE_BYTES] = {};
+  // The own choice and place for the battle loader.
+  SLong ownSquadron = -1;
+  SLong ownPosition = -1;
+  // The first exchange: packets steered so far in this step, and whether it has drained.
+  SLong steerCount = 0;
+  bool exchangeDrained = false;
+  // Why the last start failed (empty: it did not).
+  std::string failure;
+};
+extern BattleStartState Battle_Start;
+
+// Texts of the start's failures.
+constexpr const char* TEXT_TIMED_OUT_UMC = "Timed out (UMC)";
+constexpr const char* TEXT_TIMED_OUT_SIP = "Timed out (SIP)";
+constexpr const char* TEXT_TIMED_OUT_FCNB = "Timed out (FCNB)";
+constexpr const char* TEXT_TIMED_OUT_UIDS = "Timed out waiting for player UIDs";
+constexpr const char* TEXT_NO_SLOT_CHOSEN = "One or more players have not chosen a slot";
+
+bool SetUpGameStart();
+void StartBattleState();
+// False when the client's wait for the host's random state timed out.
+bool SyncRandomState();
+// The ID of the next item the battlefield makes (0: none); band may be changed by the host's
+// block.
+UniqueID NextBattlefieldUID(SLong& band);
+bool WaitForPlayerUIDs();
+// Every player's aircraft state from its own machine (message 19 each way), so that every
+// machine starts the players' histories from the same states; false when one never came.
+bool ExchangePlayerStates();
+void RegisterPlayerAircraft(SLong slot, UWord uid);
+// The draw thread's step after each frame until the exchange runs; true lets the instance run.
+bool MultiplayerFrameStart();
+void EndMultiplayerGame();
+// Leaving play by key.
+void LeaveByKey();
+void SendPlayerState();
+// False (nothing applied) for a message that fails its checks.
+bool ApplyPlayerState(const UByte* data, size_t size, SLong slot);
+// The host's answer to message 13 while blocks are enabled: every block from sequence 0.
+void SendBattlefieldBlocks(DPID to);
+const std::string& StartFailure();
+// The instance clock of the battle (centiseconds), read for message 19 and set from slot 0's.
+void InstallBattleClock(SLong (*get)(), void (*set)(SLong));
+SLong GetBattleClock();
+void SetBattleClock(SLong clock);
+
+namespace battle_start {
+// Each slot's place: the number of earlier active slots with the same aircraft choice.
+std::array<SLong, H2H_SLOTS> SlotPositions(const std::array<H2HPlayerRecord, H2H_SLOTS>& table);
+// Message 31 and back; Read is false for anything that is not a whole, bounded block.
+std::vector<UByte> WriteBlock(const BattlefieldBlock& block);
+bool ReadBlock(const UByte* data, size_t size, BattlefieldBlock& out);
+// The weather message and its reading into the campaign record.
+std::vector<UByte> WriteWeather();
+bool ApplyWeather(const UByte* data, size_t size);
+// The frame-count steering of the first exchange for one aggregated packet of count d; count is
+// the packets of this step so far, this one included.
+UByte SteerFrameCount(UByte c, UByte d, SLong count);
+// Message 19 of the aircraft.
+std::vector<UByte> WritePlayerState(AirStruc& aircraft, bool alive, bool repaired, bool reposition,
+                                    SLong clock);
+// One aggregated packet of the first exchange or the confirmation; true when the step is done.
+bool AlignmentPacket(const ExpandedAggPacket& agg);
+bool ConfirmationPacket(const ExpandedAggPacket& agg);
+void ResetForTests();
+}  // namespace battle_start

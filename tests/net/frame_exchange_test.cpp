@@ -1,0 +1,175 @@
+// The own packet of each frame: its count, acknowledgements and keeping, the resends of packets
+// the host has not echoed, the resynchronisation a full send buffer starts, the shared random
+// generator's step per frame, and the hooks the frame loop calls.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/math_lib.h"
+#include "memory_link.h"
+#include "net/ai_positions.h"
+#include "net/dplay.h"
+#include "net/event_packets.h"
+#include "net/frame_exchange.h"
+#include "net/net_hooks_install.h"
+#include "net/packet_rings.h"
+#include "world/aircraft_helpers.h"
+#include "world/net_hooks.h"
+
+namespace frame_exchange_test {
+
+class Exchange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFrameTime(4);
+    _DPlay.playersCreated = 1;
+    _DPlay.gameRunning = 1;
+    _DPlay.frameExchange = true;
+    _DPlay.ownPlayer = 1;
+    _DPlay.hostAggregator = 100;
+    _DPlay.RateDivider = 3;
+    Client_Rings.Build();
+    ResetPacketBuffers();
+    link.keepLog = true;
+  }
+  std::vector<ACPACKET> Sent() const {
+    std::vector<ACPACKET> out;
+    for (const auto& bytes : link.log) {
+      ACPACKET p;
+      EXPECT_TRUE(ReadPacket(bytes.data(), bytes.size(), p));
+      out.push_back(p);
+    }
+    return out;
+  }
+  void PushAck(UByte count) {
+    auto& acks = Client_Rings.acks;
+    *acks.GetNext() = count;
+    acks.IncEntries();
+    acks.AdvanceNext();
+  }
+
+  nettest::MemoryLink link;
+  nettest::LinkScope scope{link};
+};
+
+TEST(ResendInterval, TwoThreeOrFiveFrames) {
+  EXPECT_EQ(frame_exchange::ResendInterval(1), 2);
+  EXPECT_EQ(frame_exchange::ResendInterval(2), 3);
+  EXPECT_EQ(frame_exchange::ResendInterval(3), 5);
+  EXPECT_EQ(frame_exchange::ResendInterval(0), 2);
+}
+
+TEST_F(Exchange, EachFrameSendsItsCountToTheAggregatorAndKeepsIt) {
+  Battle_State.FrameCount = 254;
+  for (int i = 0; i < 3; ++i) MakeAndSendPacket();
+  const std::vector<ACPACKET> sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].Count, 254);
+  EXPECT_EQ(sent[1].Count, 255);
+  EXPECT_EQ(sent[2].Count, 0);
+  EXPECT_EQ(Battle_State.FrameCount, 1);
+  EXPECT_EQ(Client_Rings.SendPackBuffer.NumEntries(), 3);
+  EXPECT_EQ(Client_Rings.SendPackBuffer.GetCurr()->packet.Count, 254);
+}
+
+TEST_F(Exchange, AnUnconfirmedPacketIsResentPast32AndAgainPast64ThenNever) {
+  // Rate divider 3: a walk every 5th frame, at most one packet a walk, the oldest first.
+  std::vector<int> framesOfCountZero;
+  for (int frame = 1; frame <= 125; ++frame) {
+    const size_t before = link.log.size();
+    MakeAndSendPacket();
+    for (size_t i = before; i < link.log.size(); ++i) {
+      if (link.log[i][14] == 0) framesOfCountZero.push_back(frame);
+    }
+  }
+  EXPECT_EQ(framesOfCountZero, (std::vector<int>{1, 35, 65}));
+  EXPECT_FALSE(_DPlay.resyncRequested);
+}
+
+TEST_F(Exchange, ConfirmedPacketsAreNotResent) {
+  for (int frame = 1; frame <= 40; ++frame) {
+    MakeAndSendPacket();
+    // The host echoes everything at once: the send buffer never holds an old packet.
+    auto& ring = Client_Rings.SendPackBuffer;
+    while (ring.NumEntries() > 0) ring.AdvanceCurr();
+  }
+  EXPECT_EQ(link.log.size(), 40u);
+}
+
+TEST_F(Exchange, AcknowledgementsTakeTwoDifferentFramesAPacket) {
+  PushAck(7);
+  PushAck(7);
+  PushAck(8);
+  MakeAndSendPacket();
+  MakeAndSendPacket();
+  MakeAndSendPacket();
+  const std::vector<ACPACKET> sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].Ack1, 7);
+  EXPECT_EQ(sent[0].Ack2, 0);
+  EXPECT_EQ(sent[1].Ack1, 7);
+  EXPECT_EQ(sent[1].Ack2, 8);
+  EXPECT_EQ(sent[2].Ack1, 0);
+  EXPECT_EQ(sent[2].Ack2, 0);
+}
+
+TEST_F(Exchange, The129thUnconfirmedPacketRequestsAResyncAndTheFrameStops) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  for (int i = 0; i < 128; ++i) MakeAndSendPacket();
+  EXPECT_FALSE(_DPlay.resyncRequested);
+  EXPECT_FALSE(hooks.isStopped());
+  Battle_State.killedSlots = 0x5;
+  MakeAndSendPacket();
+  EXPECT_TRUE(_DPlay.resyncRequested);
+  EXPECT_TRUE(Frame_Exchange.resyncByHost);
+  EXPECT_TRUE(Frame_Exchange.resyncStarted);
+  EXPECT_FALSE(_DPlay.frameExchange);
+  EXPECT_EQ(Battle_State.FrameCount, 0);
+  EXPECT_EQ(Battle_State.killedSlots, 0);
+  // The frame loop asks after the reception and stops: no move, no packet.
+  EXPECT_TRUE(hooks.isStopped());
+  EXPECT_FALSE(hooks.isRunning());
+  // The buffer kept its newest 128 packets.
+  EXPECT_EQ(Client_Rings.SendPackBuffer.NumEntries(), 128);
+}
+
+TEST_F(Exchange, ResetFrameStateClearsTheResyncAndCounters) {
+  for (int i = 0; i < 129; ++i) MakeAndSendPacket();
+  ASSERT_TRUE(_DPlay.resyncRequested);
+  AI_Positions.GuaranteedDeltaSend = 1;
+  Math_Lib.Rnd();
+  ResetFrameState();
+  EXPECT_FALSE(_DPlay.resyncRequested);
+  EXPECT_FALSE(Frame_Exchange.resyncByHost);
+  EXPECT_EQ(Frame_Exchange.resendCounter, 0);
+  EXPECT_EQ(Math_Lib.drawCount, 0);
+  EXPECT_EQ(AI_Positions.GuaranteedDeltaSend, 0);
+}
+
+TEST(SyncRandomDraws, EveryFrameAdvancesTheTableBy63StepsWhateverItDrew) {
+  const int draws[] = {0, 10, 63, 64, 70, 200};
+  UByte expected[MathLib::RND_STATE_BYTES];
+  {
+    Math_Lib.ResetForTests();
+    SyncRandomDraws();
+    SyncRandomDraws();
+    Math_Lib.StoreRndState(expected);
+  }
+  for (int n : draws) {
+    SCOPED_TRACE(n);
+    Math_Lib.ResetForTests();
+    // Two calls a frame: before the reception and before the world tick.
+    SyncRandomDraws();
+    for (int i = 0; i < n; ++i) Math_Lib.Rnd();
+    SyncRandomDraws();
+    UByte got[MathLib::RND_STATE_BYTES];
+    Math_Lib.StoreRndState(got);
+    EXPECT_EQ(std::vector<UByte>(got, got + sizeof got),
+              std::vector<UByte>(expected, expected + sizeof expected));
+    EXPECT_EQ(Math_Lib.drawCount, 0);
+  }
+}
+
+}  // namespace frame_exchange_test

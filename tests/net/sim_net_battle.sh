@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Two processes fly quick mission 1 as host and joiner on 127.0.0.1: a 10 ms move cycle, 1,500
+# frames, 10 % of the datagrams lost and every send delayed 50 +- 20 ms. Each prints one "net"
+# line per frame; both must end by themselves, print all their lines, and print the same lines.
+# Every wait here is bounded; ctest bounds the whole.
+#   sim_net_battle.sh SIM DATA
+set -u
+sim=$1
+data=$2
+frames=1500
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+common=(--data "$data" --mission 1 --ticks "$frames" --tick-ms 10 --net-timeout 3000
+        --net-loss 10 --net-delay 50:20)
+
+"$sim" --host 0 --players 2 "${common[@]}" >"$work/host.txt" 2>&1 &
+host=$!
+port=""
+for _ in $(seq 200); do
+  port=$(sed -n 's/^hosting "Zarvenhold" on 127.0.0.1 port \([0-9][0-9]*\)$/\1/p' "$work/host.txt")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "the host printed no port"; cat "$work/host.txt"; kill "$host"; exit 1
+fi
+"$sim" --join "127.0.0.1:$port" "${common[@]}" >"$work/join.txt" 2>&1
+join_rc=$?
+wait "$host"
+host_rc=$?
+
+grep -v '^net ' "$work/host.txt" | sed 's/^/host: /'
+grep -v '^net ' "$work/join.txt" | sed 's/^/join: /'
+grep '^net ' "$work/host.txt" >"$work/host.net"
+grep '^net ' "$work/join.txt" >"$work/join.net"
+fail=0
+check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+check '[ $host_rc -eq 0 ] && [ $join_rc -eq 0 ]' "both end well (host $host_rc, join $join_rc)"
+check '[ "$(wc -l <"$work/host.net")" -eq $frames ]' "the host printed $frames lines"
+check '[ "$(wc -l <"$work/join.net")" -eq $frames ]' "the joiner printed $frames lines"
+check 'cmp -s "$work/host.net" "$work/join.net"' "both printed the same lines"
+if ! cmp -s "$work/host.net" "$work/join.net"; then
+  diff "$work/host.net" "$work/join.net" | head -6
+fi
+# Both players' aircraft move: each slot's shown place differs between the first and last line.
+first=$(head -n 1 "$work/host.net")
+last=$(tail -n 1 "$work/host.net")
+for slot in 0 1; do
+  a=$(sed -n "s/.* $slot:\([-0-9,]*\)\/.*/\1/p" <<<"$first")
+  b=$(sed -n "s/.* $slot:\([-0-9,]*\)\/.*/\1/p" <<<"$last")
+  check '[ -n "$a" ] && [ "$a" != "$b" ]' "slot $slot flies ($a to $b)"
+done
+[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+exit $fail
