@@ -30,6 +30,7 @@ struct CampaignCall {
     BOOK_SQUAD_RETURN,      // BookSquadReturn: a = package, b = squad, c = the squad's mask
     BOOK_READINESS,         // BookSquadronReadiness after a package finished: a = package
     SCRAMBLE_AGAINST_RAID,  // ScrambleAgainstRaid: a = package, b = raid
+    RAF_RESPOND_TO_RAID,    // RAFRespondToRaid: a = package, b = raid, c = mode
   };
   Kind kind;
   SLong a = 0;

@@ -5,7 +5,11 @@
 #include "campaign/damage_repair.h"
 #include "campaign/formation_slots.h"
 #include "campaign/game_settings.h"
-#include "campaign/map_movement.h"
+#include "campaign/sag_checks.h"
+#include "campaign/sag_expand.h"
+#include "campaign/sag_group.h"
+#include "campaign/sag_layout.h"
+#include "campaign/sag_move.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
@@ -169,7 +173,30 @@ void FillCampaignHooks(CampaignHooks& hooks) {
   hooks.playerSide = [] { return Campaign_Packages.state.PlayerSide == 2 ? SLong{2} : SLong{1}; };
   hooks.setFlightOption = &Campaign::SetFlightOption;
   hooks.takeSnapshot = &SnapshotForCampaign;
-  hooks.mapMoveStep = &MapMoveStep;
+  // The grouped aircraft of the 3D world.
+  hooks.mapMoveStep = &sag::SAGMove;
+  hooks.mapPeriodicUpdate = &sag::SAGPeriodic;
+  hooks.groupRouteStep = [](AirStruc* group) {
+    if (group != nullptr) sag::SAGWaypointReached(*group);
+  };
+  hooks.killWholeFlight = [](AirStruc* group) {
+    if (group != nullptr) sag::KillWholeFlight(*group);
+  };
+  hooks.doAllSAGChecks = [] { sag::DoAllSAGChecks(nullptr); };
+  hooks.sagCountSquadronSize = [](AirStruc* group) {
+    return group != nullptr ? sag::SAGCountSquadronSize(*group) : SLong{0};
+  };
+  hooks.setSAGSize = [](AirStruc* group, UWord element, SLong count) {
+    if (group != nullptr) sag::SetSAGSize(*group, element, count);
+  };
+  hooks.initialSAGExpansion = &sag::InitialSAGExpansion;
+  hooks.clearUpAI = &sag::ClearUpAI;
+  hooks.returnToPool = [](AirStruc* aircraft) {
+    if (aircraft != nullptr) sag::ReturnToPool(*aircraft);
+  };
+  hooks.expandPlayerSAG = [](AirStruc* group, SLong place) -> AirStruc* {
+    return group != nullptr ? sag::ExpandPlayerSAG(*group, place) : nullptr;
+  };
   hooks.freeSnapshotTable = &FreeSnapshot;
   hooks.squadronRecord = &FillSquadron;
   hooks.battlefieldOf = [](UWord uid, SLong variant) {

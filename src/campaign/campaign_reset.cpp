@@ -10,11 +10,13 @@
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
 #include "campaign/package_status.h"
 #include "campaign/persons4.h"
+#include "campaign/sag_group.h"
 #include "campaign/package_timing.h"
 #include "campaign/snapshot.h"
 #include "campaign/squad_diary.h"
@@ -42,6 +44,8 @@ void ResetForTests() {
   block_list::ResetForTests();
   production::ResetForTests();
   campaign_save::ResetForTests();
+  map_movement::ResetForTests();
+  sag::ResetGroupsForTests();
 }
 
 }  // namespace campaign

@@ -30,6 +30,8 @@ struct CampaignUiHooks {
   // BingoFuelWarning: "Bingo Fuel Limit Broken" naming the unit (its SquadNum) that cannot fly
   // its route; never blocks.
   void (*bingoFuelWarning)(SLong squadNum) = [](SLong) {};
+  // AnyBarSelection: a main-frame bar has a selection (the map's clock then runs at real time).
+  bool (*anyBarSelection)() = [] { return false; };
 };
 
 void SetCampaignUiHooks(const CampaignUiHooks& hooks);

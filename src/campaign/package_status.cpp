@@ -7,6 +7,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
+#include "campaign/map_actions.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/persons4.h"
@@ -182,9 +183,11 @@ void Package::UpdateStatus() {
     const int r = RaidOfSquad(n);
     ReleaseSquad(n);
     ReplaceTarget(q.leader, PackageList::RaidCode(p, r));
-    if (unit->status == kStatusFinished || unit->status == kStatusReleasedRAF)
+    if (unit->status == kStatusFinished || unit->status == kStatusReleasedRAF) {
       campaign_calls::Record(CampaignCall::BOOK_SQUAD_RETURN, p, n,
                              static_cast<SLong>(squads.SquadMask(n)));
+      BookSquadReturn(q, squads.SquadMask(n));
+    }
   }
   if (AllSquadsInStatus(kStatusFinished) && status != kStatusFinished) Finish();
 }
@@ -235,6 +238,7 @@ void Package::Finish() {
     q.aircraft &= ~kStatusLeaderBits;
   }
   campaign_calls::Record(CampaignCall::BOOK_READINESS, p);
+  BookSquadronReadiness(*this);
 }
 
 void PackageList::DeletePackage(int n) {

@@ -5,9 +5,11 @@
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
+#include "campaign/map_actions.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
 #include "campaign/packages.h"
+#include "campaign/routes.h"
 #include "sim/host/instance_3d.h"
 #include "sim/movement/movecode.h"
 #include "world/global_vars.h"
@@ -194,11 +196,13 @@ void ApplySnapshot(PackageList& list) {
       const SnapshotEntry& entry = (*current)[static_cast<std::size_t>(leader - RENUMBER_FIRST)];
       if (ApplySnapshotEntry(entry, *group, p, j, p.route) < 0) {
         campaign_calls::Record(CampaignCall::SQUAD_RETURNS, leader, 0x4000 + 32 * i + j);
+        ReplaceTarget(leader, static_cast<ULong>(0x4000 + 32 * i + j));
       }
     }
   }
   for (int i = 0; i < PACKAGE_COUNT; ++i) {
     if (!list.pack[static_cast<std::size_t>(i)].squads.Empty()) {
+      DistributePackageDamage(list.pack[static_cast<std::size_t>(i)]);
       campaign_calls::Record(CampaignCall::UPDATE_PACKAGE, i);
       list.pack[static_cast<std::size_t>(i)].UpdateStatus();
     }

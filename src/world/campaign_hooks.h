@@ -145,6 +145,21 @@ struct CampaignHooks {
   // group shape's visible elements); -1 until the campaign answers (the AI then takes the
   // record's own count).
   SLong (*sagCountSquadronSize)(AirStruc* group) = [](AirStruc*) { return SLong{-1}; };
+  // The grouped-aircraft records of the 3D world. SetSAGSize: a new record of the load stands
+  // for count aircraft drawn with the element shape. InitialSAGExpansion: the records near the
+  // player expanded as the instance starts (firstShape the first free shape number, 0 none).
+  // ClearUpAI: stale combat links cleared at the end of a load. ReturnToPool: an expanded
+  // aircraft that left the world goes back to its spare pool.
+  void (*setSAGSize)(AirStruc* group, UWord elementShape, SLong count) = [](AirStruc*, UWord,
+                                                                            SLong) {};
+  void (*initialSAGExpansion)(SLong firstShape) = [](SLong) {};
+  void (*clearUpAI)() = [] {};
+  void (*returnToPool)(AirStruc* aircraft) = [](AirStruc*) {};
+  // The player flies in a grouped-aircraft record: the record is expanded and the aircraft at
+  // the player's place (from 0) is handed back for the player; null leaves the record as it is.
+  AirStruc* (*expandPlayerSAG)(AirStruc* group, SLong place) = [](AirStruc*, SLong) -> AirStruc* {
+    return nullptr;
+  };
   // The player's fate (KeepMaximum: a lower value leaves a higher fate as it is).
   void (*raisePlayerFate)(SLong fate) = [](SLong) {};
 

@@ -120,7 +120,7 @@ class ShapeStreamTest : public FileTreeTest {
   ShapeHandler RealPointHandler() const { return previous_; }
 
   static std::string Name(int number) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "S%03d.BIN", number);
     return name;
   }

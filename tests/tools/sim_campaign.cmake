@@ -5,8 +5,8 @@
 # into the 3D world and fly; when the world closes its results are handed to the campaign, which
 # reads "Package.dat" again and applies them: the raid's group, which the 3D world flew past its
 # first waypoint, stands where it was left, flies to its second waypoint and is en route (state
-# 15); the interception squad, numbered outside the package band, is not in the results and keeps
-# its record as planned. Both runs print the same.
+# 15); the interception squad, in the package band too, flies expanded around the player and has
+# its results applied. Both runs print the same.
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DWORK=<scratch folder> -DTICKS=<n>.
 foreach(run 1 2)
   file(REMOVE_RECURSE "${WORK}/run${run}")
@@ -67,11 +67,13 @@ string(REGEX MATCH "squad 0: leader 1200[^\n]*" applied "${after}")
 if(NOT applied MATCHES "status 15, .* at ${where}, flying to 0141")
   message(FATAL_ERROR "the raid's results were not applied (at ${where}): '${applied}'")
 endif()
-# The interception squad: the same record as planned.
-string(REGEX MATCH "squad 0: leader 1310[^\n]*" interceptBefore "${before}")
-string(REGEX MATCH "squad 0: leader 1310[^\n]*" interceptAfter "${after}")
-if(interceptBefore STREQUAL "" OR NOT interceptBefore STREQUAL interceptAfter)
-  message(FATAL_ERROR "the interception squad changed: '${interceptBefore}' / '${interceptAfter}'")
+# The interception squad, numbered in the package band, flies as a grouped record expanded
+# around the player: its results are applied as the raid's are.
+string(REGEX MATCH "squad 0: leader 1201[^\n]*" interceptBefore "${before}")
+string(REGEX MATCH "squad 0: leader 1201[^\n]*" interceptAfter "${after}")
+if(NOT interceptBefore MATCHES "status 13, .* at 302.0 km E 380.0 km N"
+   OR NOT interceptAfter MATCHES "status 15, " OR interceptAfter MATCHES "at 302.0 km E 380.0 km N")
+  message(FATAL_ERROR "the interception squad did not fly: '${interceptBefore}' / '${interceptAfter}'")
 endif()
 # Each package's raids with their labels: the Luftwaffe raid as the RAF player sees it, detected
 # ("H"), the RAF's interception as its own ("F").

@@ -88,7 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--data", "d", "--plan", "--new-campaign", "1"}, false, "--plan"},
         ParseCase{{"--data", "d", "--mission", "2", "--plan"}, false, "--plan"},
         ParseCase{{"--data", "d", "--plan=1"}, false, "--plan"},
-        ParseCase{{"--data", "d", "--plan"}, true, ""}, ParseCase{{"--help"}, true, ""}));
+        ParseCase{{"--data", "d", "--plan"}, true, ""}, ParseCase{{"--help"}, true, ""},
+        ParseCase{{"--data", "d", "--map-steps", "5"}, false, "--campaign"},
+        ParseCase{{"--data", "d", "--campaign", "--map-steps", "0"}, false, "--map-steps"},
+        ParseCase{{"--data", "d", "--campaign", "--map-steps"}, false, "--map-steps"},
+        ParseCase{{"--data", "d", "--campaign", "--map-steps", "5"}, true, ""}));
+
+TEST(SimOptionsTest, MapStepsFlyTheCampaignOnTheMap) {
+  simtool::SimOptions o;
+  std::string error;
+  EXPECT_EQ(o.mapSteps, 0);
+  const char* args[] = {"--data", "t", "--campaign", "--map-steps=360"};
+  ASSERT_TRUE(simtool::ParseSimOptions(4, args, o, error)) << error;
+  EXPECT_TRUE(o.campaign);
+  EXPECT_EQ(o.mapSteps, 360);
+  EXPECT_NE(simtool::SimUsage("zarvenhold-sim").find("--map-steps N"), std::string::npos);
+}
 
 TEST(SimOptionsTest, SessionOptionsNeedNoDataTree) {
   const std::vector<const char*> host = {"--host", "0", "--net-timeout", "2000", "--ticks", "50"};

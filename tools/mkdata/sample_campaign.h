@@ -29,11 +29,11 @@ constexpr FileNum FIL_SAMPLE_PACKAGES = 0x3401;
 constexpr SLong kSampleSquadron = 64;
 // The raid's Gruppe: I./KG 4, He 111s.
 constexpr SLong kSampleGruppe = 190;
-// The raid flies as one grouped-aircraft record of the package band. The interception's squad is
-// numbered in the aircraft band, so that it loads as single aircraft, one of them the player's:
-// a player in a grouped record needs the campaign's expansion of the group, which is not built.
+// Both squads fly as grouped-aircraft records of the package band: the raid, and the
+// interception, whose record is expanded as the 3D world starts so that the player flies one of
+// its aircraft.
 constexpr UniqueID kRaidGroup = SagBAND;
-constexpr UniqueID kInterceptGroup = AirPlaneBAND + 0x10;
+constexpr UniqueID kInterceptGroup = SagBAND + 0x10;
 
 // The tree's built-in tables (the squadron, the Gruppe, the works and its battlefield among
 // them).

@@ -229,6 +229,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       }
       out.joinAddress = text.substr(0, colon);
       out.joinPort = n;
+    } else if (name == "--map-steps") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 1, 100000, n)) {
+        error = "--map-steps needs a number from 1 to 100000";
+        return false;
+      }
+      out.mapSteps = n;
     } else if (name == "--mission" || name == "--ticks" || name == "--report-every") {
       const char* v = takeValue();
       long n = 0;
@@ -315,6 +322,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         "--new-campaign";
     return false;
   }
+  if (out.mapSteps > 0 && !out.campaign) {
+    error = "--map-steps flies the campaign's packages on the map: give --campaign too";
+    return false;
+  }
   if (out.campaign && missionGiven) {
     error = "--campaign flies the day's packages, not a quick mission: drop --mission";
     return false;
@@ -324,8 +335,9 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
 
 std::string SimUsage(const char* program) {
   return std::string("Usage: ") + program +
-         " --data DIR [--mission N | --campaign | --new-campaign N | --plan] [--ticks N]\n"
-         "       [--report-every N] [--events] [--record FILE | --play FILE [--from N]]\n"
+         " --data DIR [--mission N | --campaign [--map-steps N] | --new-campaign N | --plan]\n"
+         "       [--ticks N] [--report-every N] [--events] [--record FILE | --play FILE [--from "
+         "N]]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "       [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]\n"
@@ -333,6 +345,8 @@ std::string SimUsage(const char* program) {
          "  --mission N       quick mission N of quick.dat, from 1 (default 1)\n"
          "  --campaign        fly the sample campaign's packages of the day from its Package.dat,\n"
          "                    then read the packages back with the flight's results\n"
+         "  --map-steps N     with --campaign: fly the packages on the campaign map for N clock\n"
+         "                    steps of 20 s instead of in 3D, then print the campaign's digest\n"
          "  --new-campaign N  start campaign N (0 to 4) from the tree's template and tables and\n"
          "                    print its first morning: date, sun, weather and strengths\n"
          "  --plan            on new campaign 1, make a Level Bomb raid with Attached and "
@@ -344,6 +358,12 @@ std::string SimUsage(const char* program) {
          "  --events          print one line per world event (and each cut of the player's view\n"
          "                    to an event camera: camera UID KIND 0), and each radio message\n"
          "                    queued with its expanded phrase codes: radio SCRIPT voice V: CODES\n"
+         "                    A grouped squad expanded into its aircraft near the player and\n"
+         "                    collapsed again when far: sag-expanded UID FIRST 0 and\n"
+         "                    sag-collapsed UID 0 0\n"
+         "  --record FILE     record the flight into FILE (a replay file)\n"
+         "  --play FILE       play the replay FILE back instead of flying\n"
+         "  --from N          with --play: start with a skip to tick N\n"
          "  --realtime        one move cycle every 40 ms instead of as fast as possible\n"
          "  --by-hand         the player's aircraft is flown by hand, the controls left alone: "
          "its\n"

@@ -1,14 +1,13 @@
 #pragma once
 // The command line of the headless battle runner:
-//   zarvenhold-sim --data DIR [--mission N | --campaign | --new-campaign N | --plan]
-//                  [--ticks N] [--data DIR [--mission N] [--players N] [--tick-ms MS]
-//                  [--net-loss PERCENT] [--net-delay MS[:JITTER]]]
-//   [--report-every N] [--events]
+//   zarvenhold-sim --data DIR [--mission N | --campaign [--map-steps N] | --new-campaign N |
+//                  --plan] [--ticks N] [--report-every N] [--events]
 //                  [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]
 //                  [--view cockpit|padlock|track|satellite|chase|nocockpit]
 //                  [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]
 //   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
-//                  [--ticks N]
+//                  [--ticks N] [--data DIR [--mission N] [--players N] [--tick-ms MS]
+//                  [--net-loss PERCENT] [--net-delay MS[:JITTER]]]
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +38,9 @@ struct SimOptions {
   bool events = false;     // one line per world event
   bool realtime = false;   // a move cycle every 40 ms instead of as fast as possible
   bool campaign = false;   // the sample campaign's packages instead of a quick mission
+  // With campaign: the day's packages flown on the campaign map for this many 20-second clock
+  // steps instead of in 3D (0: in 3D).
+  long mapSteps = 0;
   // A new campaign from start template 0..4: its first morning printed, no flight (-1: none).
   int newCampaign = -1;
   // Packages planned on a new campaign, printed and their file written and read back.

@@ -67,6 +67,7 @@
 #include "fight_summary.h"
 #include "run_seed.h"
 #include "screenshot.h"
+#include "map_run.h"
 #include "new_campaign.h"
 #include "plan_run.h"
 #include "sample_campaign.h"
@@ -602,6 +603,11 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     const bool started = RunNewCampaign(options.newCampaign, out, err);
     if (!started) PrintCollected(err);
     return started ? 0 : 1;
+  }
+  if (options.campaign && options.mapSteps > 0) {
+    const bool flown = RunMapSteps(options.mapSteps, out, err);
+    if (!flown) PrintCollected(err);
+    return flown ? 0 : 1;
   }
   if (options.campaign) {
     if (!StartCampaignMission(out, err)) {

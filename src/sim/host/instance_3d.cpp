@@ -121,6 +121,8 @@ Inst3d::Inst3d() {
     SetCurrentWorld(world);
     ClearTrailHolders();
     AllocAllAnimData(*world);
+    // No shape numbers are free for the groups until the 3D engine hands some out.
+    campaign.initialSAGExpansion(0);
 
     livelist = ai.liveListNew(world);
     ai.setLiveList(livelist);

@@ -534,6 +534,9 @@ void Persons3::make_airgrp(InfoAirGrp& info) {
       // The record stands for the group's aircraft; its shown members are the campaign's to set
       // up.
       ac->fly.numinsag = static_cast<SWord>(count);
+      // The campaign lays out the group shape's elements (and cuts the count to them).
+      GetCampaignHooks().setSAGSize(ac, type != nullptr ? static_cast<UWord>(type->Visible()) : 0,
+                                    count);
       ac->marking = code;
       ApplyFuelFactor(*ac, settings);
     } else {

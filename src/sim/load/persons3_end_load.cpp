@@ -186,7 +186,7 @@ void Persons3::MakeSpares() {
     }
     if (c.numspares > 0) c.word7 = 0;
   }
-  GetAiHooks().clearUpAI();
+  GetCampaignHooks().clearUpAI();
 }
 
 void Persons3::NoteAwaitedHome(const AirStruc& ac, SLong home) {
@@ -292,6 +292,18 @@ SLong Persons3::EndLoad() {
   // player's aircraft to look for.
   if (filesread == 0) return 0;
   MakeSpares();
+  // A player in a grouped record flies one of its aircraft once the campaign has expanded it.
+  if (Manual_Pilot.ControlledAC2 == nullptr && playerac != nullptr && playerac->fly.numinsag != 0) {
+    // Its aircraft go into this load's world, which the instance makes current only later.
+    World* current = CurrentWorld();
+    SetCurrentWorld(world);
+    AirStruc* own = GetCampaignHooks().expandPlayerSAG(playerac, Pack_PlayerPos);
+    SetCurrentWorld(current);
+    if (own != nullptr) {
+      Manual_Pilot.Assign(own, 1);
+      GetEngine3dHooks().registerPlayerAircraft(own);
+    }
+  }
   if (Manual_Pilot.ControlledAC2 == nullptr) {
     ReportLoad(__LINE__, "No player A/C set up on entering 3d!");
     return 0;

@@ -232,9 +232,15 @@ void MoveListItem(MobileItem& it, World& world, bool campaignCheck) {
 
   if (campaignCheck && aircraft != nullptr && !isSeen && it.MoveCode() != AUTO_SPAREAC) {
     const Model* model = aircraft->fly.pModel;
-    if ((Byte(*aircraft, ANIM_HEAD) & 0x40) != 0 ||
-        (model != nullptr && model->deathtimer >= 0x8000)) {
+    const bool gone = (Byte(*aircraft, ANIM_HEAD) & 0x40) != 0;
+    if (gone || (model != nullptr && model->deathtimer >= 0x8000)) {
       GetCampaignHooks().campaignAircraftCheck(aircraft);
+    }
+    // An expanded aircraft that no longer shows has left the world: its pool takes it back.
+    if (gone && aircraft->fly.numinsag == 0 && aircraft->fly.expandedsag != nullptr &&
+        aircraft->MoveCode() != AUTO_SPAREAC) {
+      GetCampaignHooks().returnToPool(aircraft);
+      return;
     }
   }
 
