@@ -65,6 +65,9 @@
 #include "world/quick_missions.h"
 #include "world/vehicle_manager.h"
 #include "world_damage_world.h"
+#include "aircraft_state_world.h"
+#include "net/chunk_transfer.h"
+#include "net/state_transfer_resync.h"
 
 namespace {
 
@@ -1398,6 +1401,70 @@ void WorldDamageStores() {
   unique_id::ResetForTests();
 }
 
+// Aircraft states written by the snapshot writer: a flag byte (bit 0 scanning, bit 1 with the
+// model timer) before each.
+void AircraftStates() {
+  unique_id::ResetForTests();
+  for (int flags = 0; flags < 4; ++flags) {
+    for (bool dead : {false, true}) {
+      asfuzz::World world;
+      world.Fly(dead);
+      std::vector<UByte> bytes = {static_cast<UByte>(flags)};
+      const std::vector<UByte> state = world.State((flags & 2) != 0);
+      bytes.insert(bytes.end(), state.begin(), state.end());
+      Save("aircraft_state/" + std::string(dead ? "dead_" : "full_") + std::to_string(flags) +
+               ".bin",
+           bytes);
+    }
+  }
+  unique_id::ResetForTests();
+}
+
+// Block transfers as the host sends them: each message as a 2-byte length and its bytes.
+void StateTransfers() {
+  namespace ct = chunk_transfer;
+  auto save = [](const std::string& name, ct::BlockKind kind, SLong headerType, size_t size) {
+    std::vector<UByte> block(size);
+    for (size_t i = 0; i < size; ++i) block[i] = static_cast<UByte>(i * 13 + 5);
+    std::vector<std::vector<UByte>> messages;
+    messages.push_back(ct::EncodeHeader(headerType, ct::ChunkCount(size), size));
+    for (size_t i = 0; i < ct::ChunkCount(size); ++i) {
+      messages.push_back(ct::EncodeChunk(kind, i, block.data(), size, 1));
+    }
+    std::vector<UByte> bytes;
+    for (const auto& m : messages) {
+      bytes.push_back(static_cast<UByte>(m.size()));
+      bytes.push_back(static_cast<UByte>(m.size() >> 8));
+      bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+    Save("state_transfer/" + name, bytes);
+  };
+  save("slot_table.bin", ct::BlockKind::SlotTable, ct::MSG_SLOTS_TO_ALL, ct::kSlotTableBytes);
+  save("slot_table_group.bin", ct::BlockKind::SlotTable, ct::MSG_SLOTS_TO_GROUP,
+       ct::kSlotTableBytes);
+  save("campaign.bin", ct::BlockKind::Campaign, ct::MSG_CAMPAIGN_HEADER, ct::kCampaignBytes);
+  save("state_file.bin", ct::BlockKind::StateFile, ct::MSG_STATE_HEADER, 1000);
+  save("state_file_small.bin", ct::BlockKind::StateFile, ct::MSG_STATE_HEADER, 37);
+
+  // A resynchronisation's data from the aircraft-state world (its two aircraft).
+  unique_id::ResetForTests();
+  {
+    asfuzz::World world;
+    world.Fly(false);
+    MobileItem::ACList = &world.aircraft;
+    world.aircraft.nextmobile = &world.other;
+    std::vector<UByte> bytes;
+    for (const auto& m : resync::HostMessages(false, 0)) {
+      bytes.push_back(static_cast<UByte>(m.size()));
+      bytes.push_back(static_cast<UByte>(m.size() >> 8));
+      bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+    Save("state_transfer/resync.bin", bytes);
+    MobileItem::ACList = nullptr;
+  }
+  unique_id::ResetForTests();
+}
+
 // The start-up's messages and the AI position halves from our writers, each behind the byte that
 // picks the reader (0 player state with its slot byte, 1 battlefield block, 2 halves).
 void BattleStartMessages() {
@@ -1487,6 +1554,8 @@ int main(int argc, char** argv) {
   ImageFiles();
   ShapeFiles();
   WorldDamageStores();
+  AircraftStates();
+  StateTransfers();
   InstructionShapes();
   GroupMemberLists();
   AnimDeltas();

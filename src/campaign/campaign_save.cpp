@@ -84,6 +84,20 @@ class SaveIn {
   std::size_t pos_ = 0;
 };
 
+ULong SaveGet32(const UByte* at) {
+  return static_cast<ULong>(at[0]) | static_cast<ULong>(at[1]) << 8 |
+         static_cast<ULong>(at[2]) << 16 | static_cast<ULong>(at[3]) << 24;
+}
+
+// The clock's fields are seconds of one day, and the date is not before the campaign's first:
+// the clock and the day's weather take them as they stand.
+bool SaveClockSound(const std::array<UByte, CAMPAIGN_RECORD_SIZE>& r) {
+  for (int f : {cf::TIME_OF_DAY, cf::PERIOD_START, cf::SUNRISE, cf::SUNSET}) {
+    if (SaveGet32(&r[static_cast<std::size_t>(f)]) >= 86400u) return false;
+  }
+  return SaveGet32(&r[cf::DATE]) >= Campaign::kFirstDay;
+}
+
 bool SaveTextEnded(const UByte* field, int size) {
   return std::memchr(field, 0, static_cast<std::size_t>(size)) != nullptr;
 }
@@ -259,8 +273,8 @@ SaveVerdict CheckCampaignBytes(const std::vector<UByte>& bytes, CheckedCampaign&
   if (header == nullptr) return SaveDamaged(why, "the file ends inside its header");
   out.gameMode = *mode;
   bool corrupt = false;
+  // The version read becomes the campaign's only when the file is taken.
   out.version = ParseSaveHeader(header, corrupt);
-  save_last_version = out.version;
   if (corrupt) {
     why = "not a campaign save";
     return SaveVerdict::BAD_HEADER;
@@ -297,6 +311,7 @@ SaveVerdict CheckCampaignBytes(const std::vector<UByte>& bytes, CheckedCampaign&
       return SaveDamaged(why, std::string("the record's ") + f.name + " has no end");
     }
   }
+  if (!SaveClockSound(out.record)) return SaveDamaged(why, "the record's date or time unsound");
 
   // The block list: its word, then nodes until the end mark.
   ULong word = 0;

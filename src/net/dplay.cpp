@@ -234,7 +234,10 @@ bool DPlay::CreateLocalPlayer(const char* name, std::array<H2HPlayerRecord, H2H_
 }
 
 bool DPlay::JoinHandshake() {
-  // The session settings and state arrive with the host's state transfer; nothing to wait for yet.
+  // Least form: the full handshake (state_transfer::RunJoinHandshake: settings, slot table, lost
+  // list, campaign record) needs a host whose start-up answers the data request 21 with the
+  // slot table and the campaign record, which the program does not have yet; until then the
+  // join goes on without waiting for them.
   return true;
 }
 

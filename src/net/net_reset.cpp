@@ -2,6 +2,7 @@
 
 #include "net/ac_packet.h"
 #include "net/aggregator.h"
+#include "net/chunk_transfer.h"
 #include "net/ai_positions.h"
 #include "net/battle_start.h"
 #include "net/client_receive.h"
@@ -29,6 +30,7 @@ void ResetForTests() {
   event_packets::ResetForTests();
   client_receive::ResetForTests();
   aggregator::ResetForTests();
+  chunk_transfer::ResetForTests();
   ai_positions::ResetForTests();
   frame_exchange::ResetForTests();
   battle_start::ResetForTests();

@@ -11,6 +11,7 @@
 #include "net/ac_packet.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/snapshot_records.h"
 #include "sim/host/instance_3d.h"
 #include "sim/transients/trail_state.h"
 #include "world/frontend_hooks.h"
@@ -21,6 +22,16 @@
 #include "world/vehicle_types.h"
 
 ProgramReplayWorld Program_Replay_World;
+
+void WorldItemSections::Write(replay::ByteOut& out) {
+  snapshot::WriteWorldState(out.bytes);
+}
+
+bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
+  model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
+  if (!snapshot::ReadWorldState(reader, scanning) || reader.Failed()) return false;
+  return in.Skip(reader.Pos());
+}
 
 bool ProgramReplayWorld::RecordingAllowed() {
   const AirStruc* seen = Persons2::PlayerSeenAC;

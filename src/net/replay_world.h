@@ -4,14 +4,22 @@
 // campaign state (the campaign record, or in campaign modes the campaign save), the trail
 // table and the landscape section.
 //
-// Not yet carried: the aircraft, mobile and group-item states (the snapshot records), the
-// known-aircraft table, the type counters, the animation lists, the live list, the transients,
-// the world damage and the battlefield blocks of the session header. Until they are, a playback
-// restores only the parts above at each block.
+// The item sections are the world's snapshot records (every aircraft, mobile and grouped item).
+// Not yet carried: the known-aircraft table, the type counters, the animation lists, the live list,
+// the transients, the world damage and the battlefield blocks of the session header. Until they
+// are, a playback restores only the parts above at each block.
 
 #include "net/replay.h"
 
 class Inst3d;
+
+// The aircraft states, mobile positions and group items of the world, as the snapshot records
+// write and read them.
+class WorldItemSections : public replay::ItemSections {
+ public:
+  void Write(replay::ByteOut& out) override;
+  bool Read(replay::ByteIn& in, bool scanning) override;
+};
 
 class ProgramReplayWorld : public ReplayWorld {
  public:
@@ -29,6 +37,7 @@ class ProgramReplayWorld : public ReplayWorld {
   void EncodeFrame(UByte (&frame)[replay::FRAME_BYTES], bool write) override;
   void DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) override;
   UByte PlayerClassStep(UByte cls) override;
+  replay::ItemSections& Items() override { return items_; }
   replay::TrailPoint GhostPosition() override;
   void SetPaused(bool on) override;
   void ShowText(SLong text) override;
@@ -36,6 +45,7 @@ class ProgramReplayWorld : public ReplayWorld {
 
  private:
   Inst3d* instance_ = nullptr;
+  WorldItemSections items_;
 };
 
 extern ProgramReplayWorld Program_Replay_World;

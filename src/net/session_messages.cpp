@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "platform/net/wire.h"
+
+static_assert(msg::AC_STATE_MAX == platform::net::kMaxMessage);
+
 namespace msg {
 
 namespace {

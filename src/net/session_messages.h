@@ -89,7 +89,9 @@ constexpr size_t JOIN_REPLY_SIZE = 25;
 constexpr size_t QUICK_MESSAGES_SIZE = 12 + QUICK_MESSAGE_ROOM * QUICK_MESSAGE_SIZE;
 constexpr size_t JOIN_NAME_SIZE = 21;
 constexpr size_t PASSWORD_SIZE = 10;
-constexpr size_t AC_STATE_MAX = 1024;
+// An aircraft's state may outgrow 1024 bytes (a twin with many ground contacts): it goes up to
+// the session layer's limit, and its receiver checks it against its own aircraft.
+constexpr size_t AC_STATE_MAX = 64 * 1024;  // the session layer's kMaxMessage
 
 // The type of a message: BARE_RANDOM for the bare random state; false when shorter than a type.
 bool MessageType(const UByte* data, size_t size, SLong& type);

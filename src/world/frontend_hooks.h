@@ -4,6 +4,8 @@
 // does the safe nothing its default says. Tests install fakes and put the defaults back with
 // world_hooks::ResetForTests().
 
+#include <cstddef>
+
 #include "core/types.h"
 
 struct FrontendHooks {
@@ -29,6 +31,12 @@ struct FrontendHooks {
   void (*slotTableChanged)() = [] {};
   // A chat line for the lobby panels' chat list (the sender's name and the text).
   void (*chatLine)(const char* name, const char* text) = [](const char*, const char*) {};
+  // The slot table (1134 bytes) that the host's state transfer moves as bytes: copied out, or
+  // stored whole. False (and nothing stored) when the front end has none or the size differs.
+  bool (*copySlotTable)(UByte* out, size_t size) = [](UByte*, size_t) { return false; };
+  bool (*storeSlotTable)(const UByte* data, size_t size) = [](const UByte*, size_t) {
+    return false;
+  };
 };
 
 // Game modes 4 and 5.

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "campaign/block_list.h"
@@ -217,6 +219,8 @@ TEST_P(CampaignSaveHeaderTest, TheHeaderDecidesWhetherTheFileIsTaken) {
     EXPECT_EQ(save_messages[0].text, c.message);
     EXPECT_EQ(save_messages[0].caption, c.caption);
     EXPECT_TRUE(cs::WriteCampaignBytes() == disturbed);
+    // The diary's reader still sees the version of the campaign it has.
+    EXPECT_EQ(cs::LastVersion(), 2);
   }
 }
 
@@ -270,25 +274,31 @@ TEST_F(CampaignSaveTest, AFileCutInsideAnySectionIsRefusedAndChangesNothing) {
 
 TEST_F(CampaignSaveTest, UnsoundSectionsAreRefused) {
   const std::vector<UByte> file = cs::WriteCampaignBytes();
+  const std::size_t node = kSaveRecordEnd + 4;
+  // Where record byte b lies in the file.
+  const auto inRecord = [](int b) {
+    return kSaveRecordEnd - 11578 + static_cast<std::size_t>(b - 12);
+  };
+  const auto put32 = [](std::vector<UByte>& f, std::size_t at, ULong v) {
+    for (std::size_t i = 0; i < 4; ++i) f[at + i] = static_cast<UByte>(v >> (8 * i));
+  };
   struct Damage {
     const char* what;
-    std::size_t at;
-    UByte value;
+    std::function<void(std::vector<UByte>&)> apply;
   };
-  const std::size_t node = kSaveRecordEnd + 4;
   const Damage damages[] = {
-      {"a node's used length past 1024", node + 3, 0x04},  // 0x040A
-      {"the used word not the key word's", node + 4, 11},
-      {"the commander's name without its end", 12 + 0, 0},  // replaced below
+      {"a node's used length past 1024", [&](auto& f) { f[node + 3] = 0x04; }},  // 0x040A
+      {"the used word not the key word's", [&](auto& f) { f[node + 4] = 11; }},
+      {"the commander's name without its end",
+       [&](auto& f) { std::memset(&f[inRecord(cf::COMMANDER_NAME)], 'A', 21); }},
+      {"the time of day past a day", [&](auto& f) { put32(f, inRecord(cf::TIME_OF_DAY), 86400); }},
+      {"the sunset negative", [&](auto& f) { put32(f, inRecord(cf::SUNSET), 0xFFFFFFFFu); }},
+      {"the date before the campaign's first day",
+       [&](auto& f) { put32(f, inRecord(cf::DATE), Campaign::kFirstDay - 86400); }},
   };
   for (const Damage& d : damages) {
     std::vector<UByte> bad = file;
-    if (std::strcmp(d.what, "the commander's name without its end") == 0) {
-      const std::size_t at = kSaveRecordEnd - 11578 + (cf::COMMANDER_NAME - 12);
-      std::memset(&bad[at], 'A', 21);
-    } else {
-      bad[d.at] = d.value;
-    }
+    d.apply(bad);
     CheckedCampaign checked;
     std::string why;
     EXPECT_EQ(cs::CheckCampaignBytes(bad, checked, why), SaveVerdict::DAMAGED) << d.what;
@@ -404,6 +414,17 @@ class CampaignSaveOldTest : public CampaignSaveTest {
     old_[cf::COMMANDER_NAME - 12 + 5] = 0;
     old_[cf::TITLE - 12 + 5] = 0;
     old_[cs::OLD_RECORD_BYTES - 292 + (cf::PLAYER_SHORT_NAME - 11298) + 3] = 0;
+    // The clock as a campaign leaves it: a morning of its fourth day.
+    const std::pair<int, ULong> clock[] = {{cf::DATE, Campaign::kFirstDay + 3 * 86400},
+                                           {cf::TIME_OF_DAY, 30000},
+                                           {cf::PERIOD_START, 23400},
+                                           {cf::SUNRISE, 21600},
+                                           {cf::SUNSET, 72000}};
+    for (const auto& [field, value] : clock) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        old_[static_cast<std::size_t>(field - 12) + i] = static_cast<UByte>(value >> (8 * i));
+      }
+    }
     f.insert(f.end(), old_.begin(), old_.end());
     SaveAppend32(f, 0);
     SaveAppend32(f, 0xFFFFFFFFu);

@@ -163,6 +163,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         return false;
       }
       out.screenshotAt = n;
+    } else if (name == "--snapshot-at") {
+      long n = 0;
+      if (!ParseNumber(takeValue(), 1, 100000000, n)) {
+        error = "--snapshot-at needs a tick from 1 to 100000000";
+        return false;
+      }
+      out.snapshotAt = n;
     } else if (name == "--data") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -303,6 +310,11 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--hide-player changes the picture of --screenshot: give both";
     return false;
   }
+  if (out.snapshotAt > out.ticks) {
+    error = "--snapshot-at " + std::to_string(out.snapshotAt) + " lies past the run's " +
+            std::to_string(out.ticks) + " ticks";
+    return false;
+  }
   if (!out.screenshot.empty() && out.screenshotAt > out.ticks) {
     error = "--at " + std::to_string(out.screenshotAt) + " lies past the run's " +
             std::to_string(out.ticks) + " ticks";
@@ -355,6 +367,8 @@ std::string SimUsage(const char* program) {
          "                    raids and routes, and write, read and write again Package.dat\n"
          "  --ticks N         move cycles to run (default 1000)\n"
          "  --report-every N  print the world digest every N ticks (default 100; 0: at the end)\n"
+         "  --snapshot-at N   after tick N write every item's snapshot records, read them back\n"
+         "                    and write them again; print whether the two writes agree\n"
          "  --events          print one line per world event (and each cut of the player's view\n"
          "                    to an event camera: camera UID KIND 0), and each radio message\n"
          "                    queued with its expanded phrase codes: radio SCRIPT voice V: CODES\n"

@@ -64,6 +64,9 @@ struct SimOptions {
   // --record FILE, --play FILE, --from N.
   ReplayRunOptions replay;
   std::vector<DownRequest> downs;  // in the order given
+  // After this move cycle (0: never) every item's snapshot records are written, read back and
+  // written again, and the agreement printed.
+  long snapshotAt = 0;
   // A multiplayer session instead of a battle (no data tree needed): hosted on this port (0: a
   // free one; -1: none), or joined at joinAddress:joinPort; the joiner quits without leaving
   // after vanishAfter move cycles (-1: it leaves properly); netTimeout is the session's T in ms

@@ -72,6 +72,7 @@
 #include "plan_run.h"
 #include "sample_campaign.h"
 #include "replay_run.h"
+#include "snapshot_check.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
 #include "world/info_records.h"
@@ -750,6 +751,7 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     Transient_Manager.FlushDeadTransients();
     if (options.afterTick != nullptr && instance->world != nullptr)
       options.afterTick(*instance->world);
+    if (options.snapshotAt == g_tick && instance->world != nullptr) SnapshotCheck(out, g_tick);
     if (viewPoint != nullptr) {
       viewPoint->SetFrameTime(static_cast<ULong>(Mast3d::kTimerPeriodMs));
       viewPoint->UpdateView();

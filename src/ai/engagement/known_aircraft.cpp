@@ -116,6 +116,12 @@ AirStruc* At(SLong n) {
   return n >= 0 && n < kEntries ? g_table[static_cast<size_t>(n)] : nullptr;
 }
 
+bool Set(SLong n, AirStruc* aircraft) {
+  if (n < 0 || n >= kEntries) return false;
+  g_table[static_cast<size_t>(n)] = aircraft;
+  return true;
+}
+
 void Clear() {
   g_table.fill(nullptr);
 }

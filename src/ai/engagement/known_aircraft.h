@@ -25,6 +25,9 @@ bool Remove(AirStruc* aircraft);
 void Replace(AirStruc* aircraft, AirStruc* replacement);
 // Entry n (0-127); null for a free entry or an index outside the table.
 AirStruc* At(SLong n);
+// Entry n (0-127) holds the aircraft (null frees it); false for an index outside the table.
+// The host's state transfer rebuilds the table entry by entry.
+bool Set(SLong n, AirStruc* aircraft);
 // Every entry free.
 void Clear();
 // A new session: each of the two warnings of Add may be given once more.
