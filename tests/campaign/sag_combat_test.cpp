@@ -168,13 +168,16 @@ TEST_F(SagCombatTest, KillWholeFlightBooksEveryElementInTheDiary) {
   const SLong ref = raid.squads.Entry(0).diaryLink;
   g_raidRef = ref;
   diary_accounting::SetDescribe(&DescribeAsRaid);
-  // One of its six already lost.
+  // Of its six, one already lost and one shown as the wreck a collapse left (booked when its
+  // aircraft was lost).
   sag::GroupOf(*r_)->elements[3].anim |= sag::kElementHidden;
+  sag::GroupOf(*r_)->elements[5].anim = sag::kElementDead;
   GetCampaignHooks().killWholeFlight(r_);
   EXPECT_EQ(r_->MoveCode(), sag::kSagDestroyed);
   EXPECT_EQ(sag::SAGCountSquadronSize(*r_), 0);
-  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numlosses, 5);
-  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numpilotslost, 5 * 4);
+  EXPECT_FALSE(sag::GroupOf(*r_)->elements[5].Visible());
+  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numlosses, 4);
+  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numpilotslost, 4 * 4);
 }
 
 }  // namespace
