@@ -100,7 +100,9 @@ void Close(AirStruc& g) {
   RefreshSAGLayout(g, Now());
   item* target = g.ai.unfriendly;
   if (target == nullptr) {
+    // Nothing to close with: back on the route, still moving on this tick.
     g.SetMoveCode(AUTO_FOLLOWWP);
+    MoveAndCheck(g);
     return;
   }
   const double dx = static_cast<double>(target->World.X) - g.World.X;

@@ -128,10 +128,17 @@ TEST_F(SagCombatTest, EngagingStartsTheFirstRoundAndDriftingApartCloses) {
   EXPECT_EQ(f_->MoveCode(), AUTO_PRECOMBAT);
 }
 
-TEST_F(SagCombatTest, WithoutATargetCombatEnds) {
-  f_->SetMoveCode(AUTO_COMBAT);
-  sag::SAGMove(f_);
-  EXPECT_EQ(f_->MoveCode(), AUTO_FOLLOWWP);
+TEST_F(SagCombatTest, WithoutATargetCombatAndClosingEndButTheMoveGoesOn) {
+  for (int mc : {int{AUTO_COMBAT}, int{AUTO_PRECOMBAT}}) {
+    f_->SetMoveCode(mc);
+    f_->hdg = ANGLES_0Deg;
+    f_->pitch = ANGLES_0Deg;
+    f_->vel_ = 1000000;
+    const SLong z = f_->World.Z;
+    sag::SAGMove(f_);
+    EXPECT_EQ(f_->MoveCode(), AUTO_FOLLOWWP) << mc;
+    EXPECT_GT(f_->World.Z, z) << mc;
+  }
 }
 
 TEST_F(SagCombatTest, AnEmptySagIsKilledByItsPeriodicStep) {
