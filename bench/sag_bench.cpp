@@ -19,14 +19,39 @@
 #include "world/persons2.h"
 #include "world/unique_id.h"
 #include "world/vehicle_manager.h"
+#include "world/waypoint.h"
 #include "world/world_sectors.h"
 
 namespace {
 
 constexpr SLong kHeight = 400000;
 
-// A world of SAGs of eight fighters each, spread 20 km apart around the player, with a spare pool
-// for every aircraft they stand for.
+// A route of waypoints 50 km apart heading north from (x, z), kept in the world's routes as the
+// loader keeps a route it reads, so that the world's end frees it. Null when no UID is free.
+WayPoint* MakeRoute(World& world, SLong x, SLong z) {
+  constexpr int kPoints = 8;
+  constexpr SLong kLeg = 5000000;
+  WayPoint* first = nullptr;
+  WayPoint* previous = nullptr;
+  for (int n = 1; n <= kPoints; ++n) {
+    auto* wp = new WayPoint;
+    if (!AssignNewUID(*wp, WayPointBAND)) {
+      delete wp;
+      break;
+    }
+    wp->World = {x, kHeight, z + n * kLeg};
+    wp->wprange = 100000;
+    wp->prevwp = previous;
+    if (previous != nullptr) previous->nextwp = wp;
+    if (first == nullptr) first = wp;
+    previous = wp;
+  }
+  if (first != nullptr) world.NoteRoute(first->UID());
+  return first;
+}
+
+// A world of SAGs of eight fighters each, spread 20 km apart around the player, each on its own
+// route, with a spare pool for every aircraft they stand for.
 class SagTickWorld {
  public:
   SagTickWorld(int sags, bool expand) {
@@ -59,6 +84,7 @@ class SagTickWorld {
       g->CalcVelXYZ();
       g->SetNationality(2);
       g->SetMoveCode(AUTO_FOLLOWWP);
+      g->waypoint = MakeRoute(world_, g->World.X, g->World.Z);
       sag::SetSAGSize(*g, 1, 8);
       AddToMobileLists(*g);
       world_.AddToSector(g);

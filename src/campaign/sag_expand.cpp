@@ -13,9 +13,11 @@
 #include "sim/host/world_events.h"
 #include "sim/load/persons3.h"
 #include "sim/movement/movecode.h"
+#include "sim/routes/takeoff_landing.h"
 #include "sound/sound_engine.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
+#include "world/flight_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
@@ -75,6 +77,25 @@ item* FreeAircraftOf(AirStruc& group) {
     if (a->ai.attacker == nullptr && !IsDying(*a)) return a;
   }
   return &group;
+}
+
+// The gear of a new aircraft: down while waiting, early in the take-off and on the approach,
+// otherwise up.
+void SetUpGear(AirStruc& a) {
+  const int mc = a.MoveCode();
+  const SLong phase = takeoff_landing::Step(a);
+  const bool down = mc == AUTO_WAIT4TIME || (mc == AUTO_TAKEOFF && phase < 5) ||
+                    (mc == AUTO_LANDING && phase > 1);
+  if (takeoff_landing::HasRetractableGear(a)) {
+    const UByte leg = down ? UByte{0} : UByte{255};
+    aircraft_anim::SetByte(a, takeoff_landing::ANIM_GEAR_LEFT, leg);
+    aircraft_anim::SetByte(a, takeoff_landing::ANIM_GEAR_RIGHT, leg);
+  }
+  if (down) {
+    GetFlightHooks().extendGear(a);
+  } else {
+    GetFlightHooks().retractGear(a);
+  }
 }
 
 void ScatterAircraft(AirStruc& a) {
@@ -256,6 +277,11 @@ void ExpandSAG(AirStruc& group) {
   for (SLong e = 1; e < kGroupElements; ++e) {
     SagElement& el = g->elements[static_cast<size_t>(e)];
     if (!el.Visible()) continue;
+    if (!el.Counts()) {
+      // A wreck takes no aircraft; an expanded SAG shows none of its elements.
+      el.anim |= kElementHidden;
+      continue;
+    }
     AirStruc* ac = TakeSpareAircraft(group);
     if (ac == nullptr) break;
     el.anim |= kElementHidden;
@@ -297,6 +323,7 @@ void ExpandSAG(AirStruc& group) {
         t->ai.attacker = ac;
       }
     }
+    SetUpGear(*ac);
     PutIntoWorld(*ac);
   }
   if (firstAc == nullptr) {
@@ -311,9 +338,14 @@ void ExpandSAG(AirStruc& group) {
   for (MobileItem* m = MobileItem::ACList; m != nullptr; m = m->nextmobile) {
     AirStruc* o = AircraftRecord(m);
     if (o == nullptr || o->fly.expandedsag == &group || o->ai.unfriendly != &group) continue;
+    // An aircraft never chases an expanded SAG: with every new aircraft already engaged it
+    // takes the first.
     item* chosen = FreeAircraftOf(group);
+    if (chosen == &group) chosen = firstAc;
     o->ai.unfriendly = chosen;
-    if (AirStruc* t = AircraftRecord(chosen); t != nullptr && t != &group) t->ai.attacker = o;
+    if (AirStruc* t = AircraftRecord(chosen); t != nullptr && t->ai.attacker == nullptr) {
+      t->ai.attacker = o;
+    }
   }
   world_events::Note("sag-expanded", group.UID(), firstAc->UID());
   DoSAGChecks(group);
@@ -391,8 +423,8 @@ void CollapseSAG(AirStruc& group) {
     AirStruc* a = AircraftRecord(uid != 0 ? ItemFromUID(uid) : nullptr);
     if (a == nullptr || !isMine(a)) continue;
     SagElement& el = g->elements[static_cast<size_t>(e)];
-    // A lost aircraft leaves a wreck, which no longer counts as one of the squad's.
-    el.anim = IsDying(*a) ? static_cast<UByte>(kElementHidden | kElementDead) : UByte{0};
+    // A lost aircraft leaves a wreck on the shape, which no longer counts as one of the squad's.
+    el.anim = IsDying(*a) ? kElementDead : UByte{0};
   }
   Counter* c = CounterOf(group);
   for (AirStruc* a : mine) {
@@ -486,8 +518,10 @@ void InitialSAGExpansion(SLong firstShape) {
   }
   // Each SAG that shares its shape with a later one gets a shape of its own, so that both can
   // be laid out; the fighters first.
+  // None free (0): every SAG keeps its shape.
   SLong next = firstShape;
   for (SLong cls : {2, 1, 0}) {
+    if (next <= 0) break;
     for (size_t n = 0; n < table.size() && next <= kLastFreeShape; ++n) {
       AirStruc& s = *table[n];
       if (AerobaticClassOf(s) != cls) continue;

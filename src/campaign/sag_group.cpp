@@ -59,7 +59,7 @@ SLong SAGCountSquadronSize(const AirStruc& group) {
   const SagGroup* g = GroupOf(group);
   if (g == nullptr) return 0;
   SLong visible = 0;
-  for (const SagElement& e : g->elements) visible += e.Visible() ? 1 : 0;
+  for (const SagElement& e : g->elements) visible += e.Counts() ? 1 : 0;
   return visible;
 }
 

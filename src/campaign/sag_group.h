@@ -46,6 +46,8 @@ struct SagElement {
   SWord y = 0;
   SLong z = 0;
   bool Visible() const { return (anim & kElementHidden) == 0; }
+  // Shown and not a wreck: one of the squad's aircraft.
+  bool Counts() const { return Visible() && (anim & kElementDead) != kElementDead; }
 };
 
 // What the SAG keeps besides its aircraft record.
@@ -80,7 +82,8 @@ SLong FormationCode(const AirStruc& group);
 // The element shape's radius (least form: from the shape header's size word).
 SLong ElementRadius(ShapeNum element);
 
-// SAGCountSquadronSize: the visible elements of the SAG's group shape.
+// SAGCountSquadronSize: the visible elements of the SAG's group shape. A wreck left on the shape
+// by a collapse shows but is no longer one of the squad's aircraft.
 SLong SAGCountSquadronSize(const AirStruc& group);
 // The element of the k-th aircraft (element k + 1: element 0 is the base).
 SagElement* AircraftElement(AirStruc& group, SLong k);

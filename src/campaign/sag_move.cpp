@@ -100,7 +100,9 @@ void Close(AirStruc& g) {
   RefreshSAGLayout(g, Now());
   item* target = g.ai.unfriendly;
   if (target == nullptr) {
+    // Nothing to close with: back on the route, still moving on this tick.
     g.SetMoveCode(AUTO_FOLLOWWP);
+    MoveAndCheck(g);
     return;
   }
   const double dx = static_cast<double>(target->World.X) - g.World.X;
@@ -224,7 +226,7 @@ void LoseOne(AirStruc& group) {
     if (v > 0) {
       SLong pick = Math_Lib.rnd(v);
       for (SagElement& e : g->elements) {
-        if (!e.Visible()) continue;
+        if (!e.Counts()) continue;
         if (pick-- != 0) continue;
         e.anim |= kElementDead | kElementHidden;
         BookElementLoss(group);
@@ -505,8 +507,9 @@ void KillWholeFlight(AirStruc& group) {
   if (SagGroup* g = GroupOf(group)) {
     for (SagElement& e : g->elements) {
       if (!e.Visible()) continue;
+      // A wreck's loss was booked when its aircraft was lost.
+      if (e.Counts()) BookElementLoss(group);
       e.anim |= kElementDead | kElementHidden;
-      BookElementLoss(group);
     }
   }
   DoAllSAGChecks(&group);

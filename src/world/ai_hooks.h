@@ -103,8 +103,6 @@ struct AiHooks {
   void (*resetAI)() = [] {};
   // LinkGroupDecisions: the decision objects of a new air group, flight by flight.
   void (*linkGroupDecisions)(AirStruc* leader) = [](AirStruc*) {};
-  // ClearUpAI: the aircraft list cleaned of stale AI links at the end of a load.
-  void (*clearUpAI)() = [] {};
   // The landing code's call: the landing bookkeeping of the player's aircraft, set when it has
   // touched down.
   void (*setLandingBookkeeping)(SLong value) = [](SLong) {};

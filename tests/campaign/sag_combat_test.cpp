@@ -128,10 +128,17 @@ TEST_F(SagCombatTest, EngagingStartsTheFirstRoundAndDriftingApartCloses) {
   EXPECT_EQ(f_->MoveCode(), AUTO_PRECOMBAT);
 }
 
-TEST_F(SagCombatTest, WithoutATargetCombatEnds) {
-  f_->SetMoveCode(AUTO_COMBAT);
-  sag::SAGMove(f_);
-  EXPECT_EQ(f_->MoveCode(), AUTO_FOLLOWWP);
+TEST_F(SagCombatTest, WithoutATargetCombatAndClosingEndButTheMoveGoesOn) {
+  for (int mc : {int{AUTO_COMBAT}, int{AUTO_PRECOMBAT}}) {
+    f_->SetMoveCode(mc);
+    f_->hdg = ANGLES_0Deg;
+    f_->pitch = ANGLES_0Deg;
+    f_->vel_ = 1000000;
+    const SLong z = f_->World.Z;
+    sag::SAGMove(f_);
+    EXPECT_EQ(f_->MoveCode(), AUTO_FOLLOWWP) << mc;
+    EXPECT_GT(f_->World.Z, z) << mc;
+  }
 }
 
 TEST_F(SagCombatTest, AnEmptySagIsKilledByItsPeriodicStep) {
@@ -168,13 +175,16 @@ TEST_F(SagCombatTest, KillWholeFlightBooksEveryElementInTheDiary) {
   const SLong ref = raid.squads.Entry(0).diaryLink;
   g_raidRef = ref;
   diary_accounting::SetDescribe(&DescribeAsRaid);
-  // One of its six already lost.
+  // Of its six, one already lost and one shown as the wreck a collapse left (booked when its
+  // aircraft was lost).
   sag::GroupOf(*r_)->elements[3].anim |= sag::kElementHidden;
+  sag::GroupOf(*r_)->elements[5].anim = sag::kElementDead;
   GetCampaignHooks().killWholeFlight(r_);
   EXPECT_EQ(r_->MoveCode(), sag::kSagDestroyed);
   EXPECT_EQ(sag::SAGCountSquadronSize(*r_), 0);
-  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numlosses, 5);
-  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numpilotslost, 5 * 4);
+  EXPECT_FALSE(sag::GroupOf(*r_)->elements[5].Visible());
+  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numlosses, 4);
+  EXPECT_EQ(SquadDiary::SquadOfRef(ref)->numpilotslost, 4 * 4);
 }
 
 }  // namespace

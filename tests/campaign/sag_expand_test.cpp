@@ -11,6 +11,7 @@
 #include "campaign/sag_move.h"
 #include "sag_fixture.h"
 #include "sim/routes/routes.h"
+#include "world/flight_hooks.h"
 
 namespace sag_test {
 namespace {
@@ -143,6 +144,25 @@ TEST_F(SagExpandTest, ASagUnderAttackCountsFourTimesNearer) {
   EXPECT_NE(g->fly.expandedsag, nullptr);
 }
 
+TEST_F(SagExpandTest, ItsChasersChaseItsAircraftAndNeverTheExpandedSag) {
+  MakePool(kFighter, 20);
+  AirStruc* enemy = LoadSAG(0x1211, kFighter, 2, 200000, kHeight, 0);
+  AirStruc* g = LoadSAG(0x1210, kFighter, 1, 0, kHeight, 0);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(g, nullptr);
+  enemy->SetNationality(kRaf);
+  sag::ExpandSAG(*enemy);
+  const std::vector<AirStruc*> chasers = sag::ExpandedAircraft(*enemy);
+  ASSERT_EQ(chasers.size(), 2u);
+  for (AirStruc* c : chasers) c->ai.unfriendly = g;
+  sag::ExpandSAG(*g);
+  AirStruc* only = g->fly.expandedsag;
+  ASSERT_NE(only, nullptr);
+  // One aircraft for two chasers: one takes it free, the other takes it all the same.
+  for (AirStruc* c : chasers) EXPECT_EQ(c->ai.unfriendly, only);
+  EXPECT_TRUE(only->ai.attacker == chasers[0] || only->ai.attacker == chasers[1]);
+}
+
 struct MapCase {
   int from;
   int to;
@@ -198,6 +218,77 @@ TEST_F(SagExpandTest, ACollapsedSagWhoseLeadWasBombingResumesBombing) {
   EXPECT_EQ(Counter(kBomber).word9, 0);
   ExpectCountersAgree();
 }
+
+TEST_F(SagExpandTest, ALostAircraftLeavesAWreckThatIsNoLongerCounted) {
+  TLX_Values.Do_All_SAG_Checks = true;
+  MakePool(kFighter, 20);
+  Counter(kFighter).middle = 500000;
+  AirStruc* g = LoadSAG(0x1210, kFighter, 4, 0, kHeight, 0);
+  ASSERT_NE(g, nullptr);
+  sag::ExpandSAG(*g);
+  ASSERT_NE(g->fly.expandedsag, nullptr);
+  const UWord lostUid = sag::GroupOf(*g)->aircraft[3];
+  AirStruc* lost = Aircraft(lostUid);
+  ASSERT_NE(lost, nullptr);
+  lost->Status.deadtime = 1;
+  lost->SetMoveCode(AUTO_DEATHGLIDE);
+  ghost_->World = {0, kHeight, 1700000};
+  sag::CheckSAGCollapse(*g);
+  ASSERT_EQ(g->fly.expandedsag, nullptr);
+  const sag::SagElement& wreck = sag::GroupOf(*g)->elements[3];
+  EXPECT_TRUE(wreck.Visible());
+  EXPECT_FALSE(wreck.Counts());
+  EXPECT_EQ(sag::SAGCountSquadronSize(*g), 3);
+  ExpectCountersAgree();
+  // Expanded again: the wreck takes no aircraft and the SAG shows nothing.
+  ghost_->World = {0, kHeight, 0};
+  sag::ExpandSAG(*g);
+  ASSERT_NE(g->fly.expandedsag, nullptr);
+  EXPECT_EQ(sag::ExpandedAircraft(*g).size(), 3u);
+  for (const sag::SagElement& e : sag::GroupOf(*g)->elements) EXPECT_FALSE(e.Visible());
+  EXPECT_EQ(ChecksText(), "");
+}
+
+struct GearCase {
+  int sagMovecode;
+  UByte phase;
+  bool down;
+};
+
+void PrintTo(const GearCase& c, std::ostream* os) {
+  *os << "movecode " << c.sagMovecode << " phase " << int{c.phase};
+}
+
+class SagGearTest : public SagExpandTest, public ::testing::WithParamInterface<GearCase> {
+ protected:
+  static inline SLong extended_ = 0;
+  static inline SLong retracted_ = 0;
+};
+
+TEST_P(SagGearTest, NewAircraftHaveTheirGearDownOnlyOnTheGroundAndTheApproach) {
+  extended_ = 0;
+  retracted_ = 0;
+  FlightHooks hooks = GetFlightHooks();
+  hooks.extendGear = [](AirStruc&) { ++extended_; };
+  hooks.retractGear = [](AirStruc&) { ++retracted_; };
+  SetFlightHooks(hooks);
+  MakePool(kFighter, 20);
+  AirStruc* g = LoadSAG(0x1210, kFighter, 3, 0, kHeight, 0);
+  ASSERT_NE(g, nullptr);
+  g->SetMoveCode(GetParam().sagMovecode);
+  g->ai.ManStep = GetParam().phase;
+  sag::ExpandSAG(*g);
+  ASSERT_EQ(sag::ExpandedAircraft(*g).size(), 3u);
+  EXPECT_EQ(extended_, GetParam().down ? 3 : 0);
+  EXPECT_EQ(retracted_, GetParam().down ? 0 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SagGearTest,
+    ::testing::Values(GearCase{AUTO_WAIT4TIME, 0, true}, GearCase{AUTO_TAKEOFF, 4, true},
+                      GearCase{AUTO_TAKEOFF, 5, false}, GearCase{AUTO_LANDING, 1, false},
+                      GearCase{AUTO_LANDING, 2, true}, GearCase{sag::kSagLand48, 3, true},
+                      GearCase{AUTO_FOLLOWWP, 0, false}, GearCase{AUTO_COMBAT, 19, false}));
 
 struct KeepCase {
   SLong z;
@@ -317,6 +408,24 @@ TEST_F(SagExpandTest, TheFirstExpansionStopsAt192AndScattersGroupsInCombat) {
   EXPECT_TRUE(moved);
   // The type's radius is the last expanded SAG's distance.
   EXPECT_EQ(Counter(kFighter).middle, 480000);
+}
+
+TEST_F(SagExpandTest, SagsSharingAShapeGetFreeShapesOnlyWhenThereAreSome) {
+  MakePool(kFighter, 40);
+  AirStruc* a = LoadSAG(0x1210, kFighter, 4, 0, kHeight, 20000000);
+  AirStruc* b = LoadSAG(0x1211, kFighter, 4, 0, kHeight, 30000000);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  // Two squads of one type drawn with one group shape.
+  const ShapeNum shared = a->shape;
+  b->shape = shared;
+  sag::InitialSAGExpansion(0);
+  EXPECT_EQ(a->shape, shared);
+  EXPECT_EQ(b->shape, shared);
+  // From 900: the first of the two takes a shape of its own, the last keeps the shared one.
+  sag::InitialSAGExpansion(900);
+  EXPECT_EQ(a->shape, 900);
+  EXPECT_EQ(b->shape, shared);
 }
 
 }  // namespace

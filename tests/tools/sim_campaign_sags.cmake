@@ -1,7 +1,7 @@
 # Runs zarvenhold-sim on the sample campaign with --events, twice, on copies of the sample tree:
 # the player's squad (a grouped record of the package band) is expanded as the 3D world starts and
 # the player flies one of its aircraft; the raid's grouped record is expanded as it nears the
-# player. Both runs print the same.
+# player and collapsed when far again. Both runs print the same.
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DWORK=<scratch folder> -DTICKS=<n>.
 foreach(run 1 2)
   file(REMOVE_RECURSE "${WORK}/run${run}")
@@ -28,4 +28,10 @@ endif()
 string(REGEX MATCH "\ntick ([0-9]+) sag-expanded 4608 " raid "${out1}")
 if(raid STREQUAL "" OR CMAKE_MATCH_1 EQUAL 0)
   message(FATAL_ERROR "the raid was not expanded as it neared the player:\n${out1}")
+endif()
+set(raidTick ${CMAKE_MATCH_1})
+# Far from the player again, after its bombing run, the raid is collapsed into its group.
+string(REGEX MATCH "\ntick ([0-9]+) sag-collapsed 4608 " collapse "${out1}")
+if(collapse STREQUAL "" OR NOT CMAKE_MATCH_1 GREATER raidTick)
+  message(FATAL_ERROR "the raid was not collapsed when far from the player:\n${out1}")
 endif()

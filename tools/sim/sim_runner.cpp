@@ -403,9 +403,28 @@ bool StartCampaignMission(std::FILE* out, std::FILE* err) {
   return ok;
 }
 
-// The overlay's movecode names stop at 39; the account names the ground codes above too.
+// The overlay's movecode names stop at 39; the account names the ground codes above too, and
+// the grouped aircraft's codes.
 const char* AccountMoveCodeName(int code) {
   switch (code) {
+    case 47:
+      return "AUTO_MAPHOMEWARD";
+    case 48:
+      return "AUTO_MAPREARM";
+    case 49:
+      return "AUTO_MAPENGAGE";
+    case 50:
+      return "AUTO_MAPHOLD";
+    case 51:
+      return "AUTO_MAPATTACKRUN";
+    case 52:
+      return "AUTO_MAPDESTROYED";
+    case 60:
+      return "AUTO_SAGFOLLOW";
+    case 61:
+      return "AUTO_SAGFOLLOWCOMBAT";
+    case 62:
+      return "AUTO_MAPREMOVED";
     case GROUND_TOGLOBREF:
       return "GROUND_TOGLOBREF";
     case GROUND_BLOKE:
@@ -484,7 +503,7 @@ void PrintAccount(std::FILE* out, const char* when) {
                  ac->formation == 0 ? "leader  " : "follower", ac->World.X / 100000.0,
                  ac->World.Z / 100000.0, ac->World.Y / 100.0,
                  static_cast<int>(static_cast<unsigned>(ac->hdg) * 360 / 65536), ac->vel_,
-                 ac->MoveCode(), MoveCodeName(ac->MoveCode()), ac->ai.ManStep & 0x1f,
+                 ac->MoveCode(), AccountMoveCodeName(ac->MoveCode()), ac->ai.ManStep & 0x1f,
                  ac == Manual_Pilot.ControlledAC2 ? " (player)" : "");
     if (ac->MoveCode() == AUTO_COMBAT) {
       std::fprintf(out, ", %s %s", ac->ai.simpleacm != 0 ? "simple" : "manual",

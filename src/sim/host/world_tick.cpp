@@ -55,25 +55,30 @@ void ClearMovedMarks() {
   }
 }
 
-// The grouped-aircraft records move on the campaign map's step, and keep their sector.
+// The grouped-aircraft records move on the campaign map's step, and keep their sector; one
+// waiting for its take-off time is neither moved nor re-sectored. The periodic step follows once
+// every record has moved.
 void MoveGroupedAircraft(World& world) {
   const CampaignHooks& campaign = GetCampaignHooks();
-  const bool periodic = World_Tick.frameClock % kGroupPeriod == 0;
   for (SLong uid = kGroupFirst; uid <= kGroupLast; ++uid) {
     item* it = ItemFromUID(static_cast<UniqueID>(uid));
     if (it == nullptr) continue;
-    const UWord sector = SectorOfItem(it);
-    campaign.mapMoveStep(it);
     const bool waiting =
         it->Status.size >= MOBILESIZE && static_cast<MobileItem*>(it)->MoveCode() == AUTO_WAIT4TIME;
-    if (!waiting) {
-      if (SectorOfItem(it) != sector) {
-        world.RemoveFromSector(it, sector);
-        world.AddToSector(it);
-      }
-      it->uniqueID.loadflag = 0;
+    if (waiting) continue;
+    const UWord sector = SectorOfItem(it);
+    campaign.mapMoveStep(it);
+    if (SectorOfItem(it) != sector) {
+      world.RemoveFromSector(it, sector);
+      world.AddToSector(it);
     }
-    if (periodic) campaign.mapPeriodicUpdate(it);
+    it->uniqueID.loadflag = 0;
+  }
+  if (World_Tick.frameClock % kGroupPeriod != 0) return;
+  for (SLong uid = kGroupFirst; uid <= kGroupLast; ++uid) {
+    if (item* it = ItemFromUID(static_cast<UniqueID>(uid)); it != nullptr) {
+      campaign.mapPeriodicUpdate(it);
+    }
   }
 }
 

@@ -149,6 +149,12 @@ TEST_F(WorldTickTest, OneTickMovesTheWorldInItsFixedOrder) {
   EXPECT_EQ(CountOf("group"), 1);
   EXPECT_EQ(CountOf("group update"), 0);
   EXPECT_EQ(CountOf("guns"), 0);
+  // A group waiting for its take-off time is not moved; its periodic update still comes.
+  group.SetMoveCode(AUTO_WAIT4TIME);
+  Calls().clear();
+  MoveFrame(1536, &world_);
+  EXPECT_EQ(CountOf("group"), 0);
+  EXPECT_EQ(CountOf("group update"), 1);
   world_.RemoveFromSector(&alerted, SectorOfItem(&alerted));
   world_.RemoveFromSector(&group, SectorOfItem(&group));
   Persons2::PlayerGhostAC = nullptr;
