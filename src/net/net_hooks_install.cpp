@@ -40,6 +40,10 @@ void FillNetHooks(NetHooks& hooks) {
     if (_DPlay.playersCreated != 0) SyncRandomState();
   };
   hooks.multiplayerFrameStart = MultiplayerFrameStart;
+  hooks.battlefieldUID = [](SLong& band, UniqueID (*ordinary)(void*), void* context) {
+    if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return ordinary(context);
+    return NextBattlefieldUID(band, ordinary, context);
+  };
   hooks.suicide = LeaveByKey;
   // The 3D session of a battle is made: every player's aircraft known, then the packet machinery.
   // A player that never showed his aircraft ends the start, back to the lobby.
