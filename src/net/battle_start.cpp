@@ -460,6 +460,10 @@ bool SyncRandomState() {
 }
 
 UniqueID NextBattlefieldUID(SLong& band) {
+  return NextBattlefieldUID(band, nullptr, nullptr);
+}
+
+UniqueID NextBattlefieldUID(SLong& band, UniqueID (*ordinary)(void* context), void* context) {
   const bool client = _DPlay.playersCreated != 0 && _DPlay.isHost == 0 && _DPlay.gameRunning != 0;
   if (client) {
     const auto deadline = StartClock::now() + std::chrono::milliseconds(6 * StartTimeout());
@@ -488,8 +492,13 @@ UniqueID NextBattlefieldUID(SLong& band) {
   b.sequence = static_cast<UWord>(Battle_Start.blocks.size());
   b.band = band;
   b.id = 0;
-  // The squadron diary's band and the no-item band make no item here.
-  if (band != BAND_NO_ITEM && band != BAND_SQUADRON_DIARY && band >= 0 && band < 0x3fff)
+  // The no-item band makes no item; without the loader's choice, neither does the squadron
+  // diary's.
+  if (band == BAND_NO_ITEM)
+    b.id = 0;
+  else if (ordinary != nullptr)
+    b.id = ordinary(context);
+  else if (band != BAND_SQUADRON_DIARY && band >= 0 && band < 0x3fff)
     b.id = NewUID(static_cast<UniqueID>(band));
   CurrentGlobals(b.globals);
   Battle_Start.blocks.push_back(b);

@@ -76,6 +76,8 @@ bool SyncRandomState();
 // The ID of the next item the battlefield makes (0: none); band may be changed by the host's
 // block.
 UniqueID NextBattlefieldUID(SLong& band);
+// The same for a loader whose own choice (ordinary, called with context) gives the host's IDs.
+UniqueID NextBattlefieldUID(SLong& band, UniqueID (*ordinary)(void* context), void* context);
 bool WaitForPlayerUIDs();
 // Every player's aircraft state from its own machine (message 19 each way), so that every
 // machine starts the players' histories from the same states; false when one never came.

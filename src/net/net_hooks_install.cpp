@@ -41,6 +41,10 @@ void FillNetHooks(NetHooks& hooks) {
     if (_DPlay.playersCreated != 0) SyncRandomState();
   };
   hooks.multiplayerFrameStart = MultiplayerFrameStart;
+  hooks.battlefieldUID = [](SLong& band, UniqueID (*ordinary)(void*), void* context) {
+    if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return ordinary(context);
+    return NextBattlefieldUID(band, ordinary, context);
+  };
   hooks.suicide = LeaveByKey;
   // The 3D session of a battle is made: every player's aircraft known, then the packet machinery.
   // A player that never showed his aircraft ends the start, back to the lobby.
@@ -57,6 +61,11 @@ void FillNetHooks(NetHooks& hooks) {
   };
   // The player's move is bracketed: out of the delta sums before, in after, so that the sums gain
   // the frame's motion for the next packet.
+  // Between its packets' echoes the ghost flies on as every machine's history of it does, so that
+  // the delta sums hold only where the player departs from that.
+  hooks.ghostPacketStep = [](AirStruc* ghost) {
+    if (_DPlay.playersCreated != 0 && _DPlay.gameRunning != 0) ExtrapolateAC(ghost);
+  };
   hooks.sendStateBegin = [](AirStruc* seen) { AccumulateACState(seen, 0, 1); };
   hooks.sendStateEnd = [](AirStruc* seen) { AccumulateACState(seen, 1, 1); };
   hooks.playersPresent = [] { return static_cast<UByte>(Player_Tables.ActivePlayers & 0xff); };

@@ -7,6 +7,7 @@
 // The defaults describe a single-player game with neither recording nor playback.
 
 #include "core/types.h"
+#include "world/unique_id.h"
 
 class AirStruc;
 class item;
@@ -198,6 +199,12 @@ struct NetHooks {
   // replay (true, with the position word moved on); otherwise the load's own sequence gives it
   // and the number is recorded for the guests and the replay.
   bool (*takeBattlefield)(ULong& position, UWord& file) = [](ULong&, UWord&) { return false; };
+  // NextBattlefieldUID: the unique ID of each item a battlefield load makes, given the loader's
+  // ordinary choice (called with the context). In a battle the host records each ID with its band
+  // and the global variables for the guests, who take the host's IDs in the same order; 0 makes
+  // no item.
+  UniqueID (*battlefieldUID)(SLong& band, UniqueID (*ordinary)(void* context), void* context) =
+      [](SLong&, UniqueID (*ordinary)(void*), void* context) { return ordinary(context); };
   void (*recordBattlefield)(ULong position, UWord file) = [](ULong, UWord) {};
 
   // A multiplayer or replay game whose dead aircraft keep moving: a pilotless aircraft is not

@@ -183,6 +183,43 @@ TEST_F(StartUp, AClientTakesItsIDsFromTheHostsBlocksInOrder) {
   EXPECT_EQ(StartFailure(), "Timed out (FCNB)");
 }
 
+// The loader's ID of every item goes through the session: outside a battle its own choice, on
+// the host its own choice recorded for the guests, on a guest the host's ID whatever its own.
+TEST_F(StartUp, TheLoadersIDsComeFromTheHostsBlocksOnAGuestAndAreRecordedOnTheHost) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  static int ownChoices = 0;
+  ownChoices = 0;
+  auto own = [](void* context) -> UniqueID {
+    ++ownChoices;
+    return *static_cast<UniqueID*>(context);
+  };
+  UniqueID mine = 0x1399;
+  BattlefieldBlock b;
+  b.band = 0x1300;
+  b.id = 0x1340;
+  Hand(kHost, battle_start::WriteBlock(b));
+  SLong band = 0x1300;
+  EXPECT_EQ(hooks.battlefieldUID(band, own, &mine), 0x1340);
+  EXPECT_EQ(ownChoices, 0);
+  EXPECT_EQ(Battle_Start.nextBlock, 1);
+
+  _DPlay.isHost = 1;
+  _DPlay.ownPlayer = kHost;
+  _DPlay.mySlot = 0;
+  Battle_Start.blocks.clear();
+  mine = 0x1777;
+  EXPECT_EQ(hooks.battlefieldUID(band, own, &mine), 0x1777);
+  ASSERT_EQ(Battle_Start.blocks.size(), 1u);
+  EXPECT_EQ(Battle_Start.blocks[0].id, 0x1777);
+  EXPECT_EQ(Battle_Start.blocks[0].band, 0x1300);
+
+  _DPlay.gameRunning = 0;
+  EXPECT_EQ(hooks.battlefieldUID(band, own, &mine), 0x1777);
+  EXPECT_EQ(Battle_Start.blocks.size(), 1u);
+  EXPECT_EQ(ownChoices, 2);
+}
+
 TEST_F(StartUp, OnlyTheBare114ByteStateSetsTheGenerator) {
   Math_Lib.ResetForTests();
   UByte state[MathLib::RND_STATE_BYTES] = {};

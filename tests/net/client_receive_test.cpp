@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "memory_link.h"
+#include "net/ac_packet.h"
 #include "net/aggregator.h"
 #include "net/client_receive.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/net_hooks_install.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
+#include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
 
@@ -276,6 +282,67 @@ TEST_F(Reception, ShownPositionsFollowTheAgreedHistory) {
   _DPlay.playersCreated = 0;
   EXPECT_EQ(ShownPosition(&other), &other.World);
   EXPECT_EQ(ShownPosition(nullptr), nullptr);
+}
+
+// The own aircraft as every machine rebuilds it: the player flies on steadily, the ghost takes its
+// packet step each frame, and each packet comes back from the host some frames later. The agreed
+// history stays with the aircraft the player flies, however long the flight.
+TEST_F(Reception, TheOwnHistoryKeepsUpWithThePlayerAcrossTheRoundTrip) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  _DPlay.gameRunning = 1;
+  AirStruc& seen = aircraft[0];
+  seen.uniqueID.commsplayer = 0;
+  seen.World = {30000000, 200000, 39000000};
+  seen.hdg = ANGLES(0x2000);
+  seen.vel_ = 1200000;
+  AirStruc ghost;
+  ghost.World = seen.World;
+  ghost.hdg = seen.hdg;
+  ghost.vel_ = seen.vel_;
+  Persons2::PlayerSeenAC = &seen;
+  Persons2::PlayerGhostAC = &ghost;
+  ResetPacketBuffers();
+  StartFrameExchange(9);
+  Delta_State = DeltaState();
+  constexpr int kLag = 6;
+  std::vector<ACPACKET> inFlight;
+  SLong worst = 0;
+  std::array<Coords3D, 256> flown{};
+  for (int f = 0; f < 600; ++f) {
+    const UByte count = static_cast<UByte>(10 + f);
+    // The player turns gently: the packets must carry more than the dead reckoning.
+    AccumulateACState(&seen, 0, 1);
+    seen.hdg = static_cast<Angles>(static_cast<UWord>(seen.hdg) + 40);
+    ExtrapolateAC(&seen);
+    AccumulateACState(&seen, 1, 1);
+    AccumulateACState(&ghost, 1, 4);
+    hooks.ghostPacketStep(&ghost);
+    AccumulateACState(&ghost, 0, 4);
+    flown[count] = seen.World;
+    ACPACKET p = Pk(count);
+    MakeDeltaPacket(p);
+    RemoveSentDeltas(p);
+    inFlight.push_back(p);
+    if (inFlight.size() > kLag) {
+      const ACPACKET back = inFlight.front();
+      inFlight.erase(inFlight.begin());
+      ASSERT_TRUE(Store(Agg(back.Count, {{0, back}, {1, Pk(back.Count)}})));
+      const HistoryEntry& front =
+          Client_Rings.history[0].At(Client_Rings.history[0].NextIndex() - 1);
+      ASSERT_EQ(front.Count, back.Count);
+      // The agreed state of a frame is where the player was when he sent it.
+      const Coords3D& then = flown[back.Count];
+      const SLong off = std::max(
+          {std::abs(front.X - then.X), std::abs(front.Y - then.Y), std::abs(front.Z - then.Z)});
+      worst = std::max(worst, off);
+    }
+  }
+  // The round trip leaves the agreed state some frames of flight (under 50 m at 120 m/s) behind
+  // the player; a history that runs away is kilometres off.
+  EXPECT_LT(worst, 5000);
+  Persons2::PlayerSeenAC = nullptr;
+  Persons2::PlayerGhostAC = nullptr;
 }
 
 }  // namespace client_receive_test

@@ -50,5 +50,15 @@ for slot in 0 1; do
   b=$(sed -n "s/.* $slot:\([-0-9,]*\)\/.*/\1/p" <<<"$last")
   check '[ -n "$a" ] && [ "$a" != "$b" ]' "slot $slot flies ($a to $b)"
 done
+# Nobody's shown place runs away: from one frame to the next no slot moves as much as 200 m.
+jump=$(awk '{
+  for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]:/) {
+    split(substr($i, 3), p, "/"); split(p[1], c, ",");
+    s = substr($i, 1, 1);
+    if (NR > 1) for (k = 1; k <= 3; ++k) { d = c[k] - last[s, k]; if (d < 0) d = -d; if (d > worst) worst = d }
+    for (k = 1; k <= 3; ++k) last[s, k] = c[k];
+  }
+} END { print worst + 0 }' "$work/host.net")
+check '[ "$jump" -lt 20000 ]' "no shown place jumps (largest step $jump)"
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

@@ -214,8 +214,10 @@ void MoveFrame(SLong clock, World* world) {
   if (flown && ghost != nullptr) {
     CopyRouteState(*seen, *ghost);
     // Outside a playback the ghost also goes where the player flew: his followers keep station
-    // on it, and the AI measures its distances to the player from it.
-    if (!playback) FollowSeenAircraft(*seen, *ghost);
+    // on it, and the AI measures its distances to the player from it. In a multiplayer game the
+    // ghost is the aircraft as the others rebuild it from the packets: the exchange moves it, and
+    // the packets carry the difference from it.
+    if (!playback && !net.isMultiplayer()) FollowSeenAircraft(*seen, *ghost);
   }
   AlertListTick();
   net.stepBookkeeping(seen);

@@ -240,17 +240,38 @@ void Persons3::WriteBackAndFinish() {
   if (world != nullptr) FreeRoutes(*world);
 }
 
-UniqueID Persons3::ChooseUID(SLong uidValue, SLong band, UniqueID defaultBand, bool* taken) {
-  if (taken != nullptr) *taken = false;
-  if (uidValue > 0 && uidValue < UID_TABLE_SIZE) {
-    const auto uid = static_cast<UniqueID>(uidValue);
+namespace {
+
+struct P3UidChoice {
+  SLong uidValue;
+  SLong band;
+  UniqueID defaultBand;
+};
+
+UniqueID P3OrdinaryUID(void* context) {
+  const auto& c = *static_cast<const P3UidChoice*>(context);
+  if (c.uidValue > 0 && c.uidValue < UID_TABLE_SIZE) {
+    const auto uid = static_cast<UniqueID>(c.uidValue);
     if (ItemFromUID(uid) == nullptr) return uid;
-    if (taken != nullptr) *taken = true;
     const UniqueID own = GetBandFromUID(uid);
     return own == UID_NULL ? 0 : NewUID(own);
   }
-  const UniqueID b = band > 0 && band < UID_TABLE_SIZE ? static_cast<UniqueID>(band) : defaultBand;
+  const UniqueID b =
+      c.band > 0 && c.band < UID_TABLE_SIZE ? static_cast<UniqueID>(c.band) : c.defaultBand;
   return NewUID(b);
+}
+
+}  // namespace
+
+UniqueID Persons3::ChooseUID(SLong uidValue, SLong band, UniqueID defaultBand, bool* taken) {
+  P3UidChoice choice{uidValue, band, defaultBand};
+  SLong recordBand = band > 0 && band < UID_TABLE_SIZE ? band : SLong{defaultBand};
+  // Every item's ID goes through the session: a guest takes the host's, in the host's order.
+  const UniqueID uid = GetNetHooks().battlefieldUID(recordBand, P3OrdinaryUID, &choice);
+  // The file's UID was taken by another item: this one was numbered in that UID's band.
+  if (taken != nullptr)
+    *taken = uid != 0 && uidValue > 0 && uidValue < UID_TABLE_SIZE && uid != uidValue;
+  return uid;
 }
 
 void Persons3::NameByGlobal(SLong uidValue, item& it) {

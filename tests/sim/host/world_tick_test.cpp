@@ -302,6 +302,20 @@ TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
   EXPECT_EQ(ghost_->vel_, seen_->vel_);
 }
 
+TEST_F(PlayerPairTest, InAMultiplayerGameTheGhostKeepsThePlaceThePacketsGaveIt) {
+  // The packets carry the player's departure from his ghost: a ghost put where he flew outside
+  // those sums would make every machine's copy of him run away.
+  NetHooks net;
+  net.isMultiplayer = [] { return true; };
+  SetNetHooks(net);
+  seen_->World = {1, 2, 3};
+  ghost_->World = {700, 800, 900};
+  MoveFrame(0, &world_);
+  EXPECT_EQ(ghost_->World.X, 700);
+  EXPECT_EQ(ghost_->World.Y, 800);
+  EXPECT_EQ(ghost_->World.Z, 900);
+}
+
 TEST_F(PlayerPairTest, NoCopiesForASeenAircraftOfAerobaticClassZero) {
   seen_->classtype = bomber_.get();
   ghost_->waypoint = &waypoint_;

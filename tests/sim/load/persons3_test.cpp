@@ -160,6 +160,28 @@ TEST_F(Persons3Test, AnItemWhoseUidIsTakenGetsANewOneOfItsBand) {
   EXPECT_EQ(found, 1);
 }
 
+TEST_F(Persons3Test, EveryItemTakesItsIDFromTheSession) {
+  // A guest of a battle numbers its items as the host's load did, whatever its own choice.
+  NetHooks net;
+  net.battlefieldUID = [](SLong& band, UniqueID (*)(void*), void*) {
+    return static_cast<UniqueID>(band + 0x33);
+  };
+  SetNetHooks(net);
+  InfoItem info(0);
+  info.uid.SetValue(0x2A30);
+  info.shape.SetValue(7);
+  Loader().make_item(info, 1);
+  EXPECT_EQ(ItemFromUID(0x2A30), nullptr);
+  const item* it = ItemFromUID(static_cast<UniqueID>(ItemBAND + 0x33));
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->shape, 7);
+  // Given nothing, no item is made.
+  net.battlefieldUID = [](SLong&, UniqueID (*)(void*), void*) { return UniqueID{0}; };
+  SetNetHooks(net);
+  Loader().make_item(info, 1);
+  EXPECT_EQ(ItemFromUID(0x2A30), nullptr);
+}
+
 TEST_F(Persons3Test, AnItemWithoutAShapeIsReportedAndNotMade) {
   InfoItem info(0);
   info.uid.SetValue(0x2A20);
