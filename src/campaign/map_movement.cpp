@@ -237,7 +237,10 @@ SLong MapFuelUse(const InfoGrndGrp& flight, SLong state) {
 }
 
 SLong MapCruiseSpeed(const InfoGrndGrp& flight, Angles* pitch) {
-  const VehicleInit* type = MapFlightType(flight);
+  return MapCruiseSpeed(MapFlightType(flight), flight.World.Y, pitch);
+}
+
+SLong MapCruiseSpeed(const VehicleInit* type, SLong y, Angles* pitch) {
   if (type == nullptr) return 0;
   if (pitch == nullptr || AngleSigned(*pitch) < kMmClimbPitch) return type->Cruisevel() / 100;
   Angles best = ANGLES_0Deg;
@@ -245,7 +248,7 @@ SLong MapCruiseSpeed(const InfoGrndGrp& flight, Angles* pitch) {
   const SLong ceiling = type->AbsCeiling();
   // A type without a ceiling climbs at its best pitch all the way.
   double thin = 1.0;
-  if (ceiling > 0) thin = 1.0 - static_cast<double>(flight.World.Y) / static_cast<double>(ceiling);
+  if (ceiling > 0) thin = 1.0 - static_cast<double>(y) / static_cast<double>(ceiling);
   *pitch = ANGLES(math_lib::SaturateToLong(AngleSigned(best) * thin));
   return type->BestClimbVel() / 100;
 }
