@@ -34,7 +34,7 @@ if(PLANNED)
   set(patterns "package 0 squad 0: state 2, at 0 m" "package 0 squad 0: state 4, at 0 m"
                "package 0 squad 0: status 13" "package 0 squad 0: state 0, at 200 m"
                "package 0 squad 0: state 51, at" "package 0 squad 0: state 23, at"
-               "package 0 squad 0: state 47, bombed [0-9a-f]+: damage"
+               "package 0 squad 0: state 47, bombed [0-9a-f]+: damage [1-9]"
                "package 0 squad 0: state 48, landed, at 0 m" "package 0 squad 0: released"
                "package 0: status 23")
 else()
