@@ -187,6 +187,15 @@ void MaInitialPoint(Package& pk, int s, ULong reached, ULong& n) {
   }
 }
 
+// An RAF intercept of the raid group's day. The day names where its intercepts begin even before
+// it has any: the intercept found there must belong to that day.
+bool MaDayHasIntercept(int raidGroup) {
+  const int day = SquadDiary::DayOfRaidGroup(raidGroup);
+  const int first = SquadDiary::FirstInterceptOfDay(raidGroup);
+  if (day < 0 || first < 0) return false;
+  return SquadDiary::DayOfRaidGroup(SquadDiary::RaidGroupOfIntercept(first)) == day;
+}
+
 }  // namespace
 
 void MapWaypointAction(int p, int s) {
@@ -495,7 +504,7 @@ void BookSquadronReadiness(Package& pk) {
                   SquadDiary::RaidGroupOfIntercept(SquadDiary::InterceptOfSquad(ref))) >= 0;
       } else if (const LWSquadEntry* lw = SquadDiary::LWOfRef(ref)) {
         book(lw->kills);
-        met = SquadDiary::FirstInterceptOfDay(SquadDiary::RaidGroupOf(ref)) >= 0;
+        met = MaDayHasIntercept(SquadDiary::RaidGroupOf(ref));
       }
       if (met) unit->activity = 4;
       unit->ApplyEvent(3, entry->numlosses);
