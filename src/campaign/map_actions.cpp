@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
@@ -395,7 +396,7 @@ void MapLanding(int p, int s) {
   if (pk == nullptr || q == nullptr) return;
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
-  if (MaNow() - q->legTime < kMaLandingSeconds) return;
+  if (static_cast<std::int64_t>(MaNow()) - q->legTime < kMaLandingSeconds) return;
   SetMapState(*flight, map_state::AUTO_MAPREARM);
   flight->World.Y = 0;
   MapWritePosition(*flight);

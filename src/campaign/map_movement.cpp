@@ -1,6 +1,7 @@
 #include "campaign/map_movement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +36,7 @@ namespace {
 constexpr SLong kMmClimbPitch = 184;
 // Seconds from take-off until a flight is formed up and on its way.
 constexpr SLong kMmAirborneSeconds = 120;
+constexpr std::int64_t kMmLongestCatchUp = 86400;
 constexpr SLong kMmAirborneHeight = 20000;
 // Convoys: the UID band of the campaign's convoy items, and their states.
 constexpr SLong kMmConvoyFirst = 10880;
@@ -514,7 +516,10 @@ void MapTakeOff(int p, int s) {
   if (pk == nullptr || q == nullptr) return;
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
-  if (MmNow() < q->takeOffTime - 19) return;
+  // Times come from package files: an untimed squad waits, and the sums are taken wide.
+  if (!MmIsSet(q->takeOffTime) ||
+      static_cast<std::int64_t>(MmNow()) < static_cast<std::int64_t>(q->takeOffTime) - 19)
+    return;
 
   if (MmSideStatbin(*flight) != kMmSideStatbin109) {
     SLong at = 0;
@@ -570,8 +575,10 @@ void MapAirborne(int p, int s) {
   if (pk == nullptr || q == nullptr) return;
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
-  const SLong past = MmNow() - q->takeOffTime;
-  if (past < kMmAirborneSeconds) return;
+  const std::int64_t since = static_cast<std::int64_t>(MmNow()) - q->takeOffTime;
+  if (since < kMmAirborneSeconds) return;
+  // A damaged take-off time flies at most a day's worth of route in one step.
+  const SLong past = static_cast<SLong>(std::min<std::int64_t>(since, kMmLongestCatchUp));
   if (!pk->IsLuftwaffe()) {
     const RadioExtra args = intel_messages::UnitArguments(q->squadNum, q->AircraftCount());
     Node_Data.intelMessages.Post(4, 2, 0, 2, 0, 0x30067, q->leader, 0, &args);

@@ -179,6 +179,30 @@ TEST_F(MapMovementTest, AFlightTakesOffFromNineteenSecondsBeforeItsTime) {
             Waypoint::FindInRoute(p.squads.Entry(0).takeOffWP, 0, p.squads.Entry(0).target));
 }
 
+// Take-off times come from package files: an untimed squad waits on the ground, and the far ends
+// of the range neither overflow nor fly more than a day of route at once.
+TEST_F(MapMovementTest, TakeOffTimesFromTheEndsOfTheirRangeAreSafe) {
+  Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}});
+  InfoAirGrp& f = Flight(p, 0);
+  PackageSquad& q = p.squads.Entries()[0];
+  q.takeOffTime = EXPR_UNSET;
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_WAIT4TIME);
+  q.takeOffTime = 0x7FFFFFFF;
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_WAIT4TIME);
+  q.takeOffTime = -0x7FFFFFFF;
+  MapStep(0, 0);
+  ASSERT_EQ(MapState(f), map_state::AUTO_TAKEOFF);
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_FOLLOWWP);
+  // Landing with a landing time from the far past is due at once.
+  SetMapState(f, map_state::AUTO_LANDING);
+  q.legTime = -0x7FFFFFFF;
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_MAPREARM);
+}
+
 TEST_F(MapMovementTest, ASquadShortOfFuelStaysDownAndItsPackageIsGivenUp) {
   Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}});
   Campaign_Packages.state.PlayerSide = 2;
