@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "campaign/campaign.h"
+#include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_build.h"
 #include "campaign/package_timing.h"
@@ -86,9 +87,8 @@ const VehicleInit* IeType(const IeTarget& t) {
 
 // World units a second on the map: the cruise speed, or the climb speed for a steep climb.
 double IeMapSpeed(const VehicleInit* type, int pitch) {
-  if (type == nullptr) return 0.0;
-  const SLong v = pitch >= kClimbPitch ? type->BestClimbVel() : type->Cruisevel();
-  return std::max(0.0, v / 100.0);
+  Angles asked = pitch >= kClimbPitch ? ANGLES(kClimbPitch) : ANGLES_0Deg;
+  return static_cast<double>(std::max<SLong>(0, MapCruiseSpeed(type, 0, &asked)));
 }
 
 InfoWaypoint* IeWp(ULong uid) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_calls.h"
@@ -187,6 +188,15 @@ void MaInitialPoint(Package& pk, int s, ULong reached, ULong& n) {
       q.SetStatus(map_status::PAST_IP);
     }
   }
+}
+
+// An RAF intercept of the raid group's day. The day names where its intercepts begin even before
+// it has any: the intercept found there must belong to that day.
+bool MaDayHasIntercept(int raidGroup) {
+  const int day = SquadDiary::DayOfRaidGroup(raidGroup);
+  const int first = SquadDiary::FirstInterceptOfDay(raidGroup);
+  if (day < 0 || first < 0) return false;
+  return SquadDiary::DayOfRaidGroup(SquadDiary::RaidGroupOfIntercept(first)) == day;
 }
 
 }  // namespace
@@ -388,7 +398,7 @@ void MapLanding(int p, int s) {
   if (pk == nullptr || q == nullptr) return;
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
-  if (MaNow() - q->legTime < kMaLandingSeconds) return;
+  if (static_cast<std::int64_t>(MaNow()) - q->legTime < kMaLandingSeconds) return;
   SetMapState(*flight, map_state::AUTO_MAPREARM);
   flight->World.Y = 0;
   MapWritePosition(*flight);
@@ -497,7 +507,7 @@ void BookSquadronReadiness(Package& pk) {
                   SquadDiary::RaidGroupOfIntercept(SquadDiary::InterceptOfSquad(ref))) >= 0;
       } else if (const LWSquadEntry* lw = SquadDiary::LWOfRef(ref)) {
         book(lw->kills);
-        met = SquadDiary::FirstInterceptOfDay(SquadDiary::RaidGroupOf(ref)) >= 0;
+        met = MaDayHasIntercept(SquadDiary::RaidGroupOf(ref));
       }
       if (met) unit->activity = 4;
       unit->ApplyEvent(3, entry->numlosses);

@@ -1,6 +1,7 @@
 #include "campaign/map_movement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +36,7 @@ namespace {
 constexpr SLong kMmClimbPitch = 184;
 // Seconds from take-off until a flight is formed up and on its way.
 constexpr SLong kMmAirborneSeconds = 120;
+constexpr std::int64_t kMmLongestCatchUp = 86400;
 constexpr SLong kMmAirborneHeight = 20000;
 // Convoys: the UID band of the campaign's convoy items, and their states.
 constexpr SLong kMmConvoyFirst = 10880;
@@ -237,7 +239,10 @@ SLong MapFuelUse(const InfoGrndGrp& flight, SLong state) {
 }
 
 SLong MapCruiseSpeed(const InfoGrndGrp& flight, Angles* pitch) {
-  const VehicleInit* type = MapFlightType(flight);
+  return MapCruiseSpeed(MapFlightType(flight), flight.World.Y, pitch);
+}
+
+SLong MapCruiseSpeed(const VehicleInit* type, SLong y, Angles* pitch) {
   if (type == nullptr) return 0;
   if (pitch == nullptr || AngleSigned(*pitch) < kMmClimbPitch) return type->Cruisevel() / 100;
   Angles best = ANGLES_0Deg;
@@ -245,7 +250,7 @@ SLong MapCruiseSpeed(const InfoGrndGrp& flight, Angles* pitch) {
   const SLong ceiling = type->AbsCeiling();
   // A type without a ceiling climbs at its best pitch all the way.
   double thin = 1.0;
-  if (ceiling > 0) thin = 1.0 - static_cast<double>(flight.World.Y) / static_cast<double>(ceiling);
+  if (ceiling > 0) thin = 1.0 - static_cast<double>(y) / static_cast<double>(ceiling);
   *pitch = ANGLES(math_lib::SaturateToLong(AngleSigned(best) * thin));
   return type->BestClimbVel() / 100;
 }
@@ -511,7 +516,10 @@ void MapTakeOff(int p, int s) {
   if (pk == nullptr || q == nullptr) return;
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
-  if (MmNow() < q->takeOffTime - 19) return;
+  // Times come from package files: an untimed squad waits, and the sums are taken wide.
+  if (!MmIsSet(q->takeOffTime) ||
+      static_cast<std::int64_t>(MmNow()) < static_cast<std::int64_t>(q->takeOffTime) - 19)
+    return;
 
   if (MmSideStatbin(*flight) != kMmSideStatbin109) {
     SLong at = 0;
@@ -567,8 +575,10 @@ void MapAirborne(int p, int s) {
   if (pk == nullptr || q == nullptr) return;
   InfoAirGrp* flight = MapFlight(*q);
   if (flight == nullptr) return;
-  const SLong past = MmNow() - q->takeOffTime;
-  if (past < kMmAirborneSeconds) return;
+  const std::int64_t since = static_cast<std::int64_t>(MmNow()) - q->takeOffTime;
+  if (since < kMmAirborneSeconds) return;
+  // A damaged take-off time flies at most a day's worth of route in one step.
+  const SLong past = static_cast<SLong>(std::min<std::int64_t>(since, kMmLongestCatchUp));
   if (!pk->IsLuftwaffe()) {
     const RadioExtra args = intel_messages::UnitArguments(q->squadNum, q->AircraftCount());
     Node_Data.intelMessages.Post(4, 2, 0, 2, 0, 0x30067, q->leader, 0, &args);

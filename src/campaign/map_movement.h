@@ -89,6 +89,8 @@ const VehicleInit* MapFlightType(const InfoGrndGrp& flight);
 // Map speed in centimetres a second; a climbing pitch (184 and up) becomes the best climb pitch
 // for the height and the speed the climb speed.
 SLong MapCruiseSpeed(const InfoGrndGrp& flight, Angles* pitch);
+// The same for a type at height y: the one speed rule of the map and the intercept estimates.
+SLong MapCruiseSpeed(const VehicleInit* type, SLong y, Angles* pitch);
 // The slowest speed for cruise speed h; maxOut the fastest.
 SLong MapSpeedLimits(const InfoGrndGrp& flight, SLong h, SLong& maxOut);
 

@@ -270,7 +270,8 @@ class EstimateTest : public campaigntest::PackageBuildBase {
     p.targets[0].Set(target);
     return p;
   }
-  static double Speed(SLong type) { return Vehicle_Manager.GetType(type)->Cruisevel() / 100.0; }
+  // The map's cruise speed: whole centimetres a second.
+  static double Speed(SLong type) { return Vehicle_Manager.GetType(type)->Cruisevel() / 100; }
 
   std::vector<std::unique_ptr<FormationItem>> movers_;
   std::vector<UniqueID> waypoints_;

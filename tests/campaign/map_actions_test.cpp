@@ -338,6 +338,70 @@ TEST_F(MapActionsTest, AnRAFSquadronsReturnFreesItsPlacesAndOwesItsWriteOffs) {
   EXPECT_EQ(WarStats::Counter(index, war_stats::DAMAGED), damaged + 1);
 }
 
+TEST_F(MapActionsTest, AFinishedPackageBooksEachDiaryRecordOnceIntoTheUnitAndTheStatistics) {
+  Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}, {kBomberGruppe, -1, 12}});
+  ASSERT_EQ(p.squads.Count(), 2);
+  SquadDiary::AddPackage(Campaign_Packages, 0);
+  const SLong ref = p.squads.Entry(0).diaryLink;
+  ASSERT_NE(ref, -1);
+  ASSERT_EQ(p.squads.Entry(1).diaryLink, ref);
+  LWSquadEntry* entry = SquadDiary::LWOfRef(ref);
+  ASSERT_NE(entry, nullptr);
+  entry->noaclaunched = 9;
+  entry->numlosses = 2;
+  entry->leaderLost = 0;
+  entry->kills = {1, 2, 0, 0, 0, 1};
+  Squadron& unit = *Node_Data[kBomberGruppe];
+  unit.aivalue = 100;
+  unit.skill = 100;
+  unit.leaderSkill = 200;
+  unit.activity = 6;
+  const UByte activity = unit.activity;
+  const int index = WarStats::IndexOfType(unit.aircraftType);
+  const int killsA = WarStats::Counter(index, war_stats::KILLS_A);
+  const int killsB = WarStats::Counter(index, war_stats::KILLS_B);
+  const int killsC = WarStats::Counter(index, war_stats::KILLS_C);
+  const auto draws = Math_Lib.drawCount;
+
+  BookSquadronReadiness(p);
+  // Classes 0, 1 and the rest to the three kill counters; the record booked once for both
+  // squads, with one draw for the leader's chance of promotion.
+  EXPECT_EQ(WarStats::Counter(index, war_stats::KILLS_A), killsA + 1);
+  EXPECT_EQ(WarStats::Counter(index, war_stats::KILLS_B), killsB + 2);
+  EXPECT_EQ(WarStats::Counter(index, war_stats::KILLS_C), killsC + 1);
+  EXPECT_EQ(Math_Lib.drawCount, draws + 1);
+  EXPECT_EQ(p.squads.Entry(0).diaryLink, -1);
+  EXPECT_EQ(p.squads.Entry(1).diaryLink, -1);
+  // Two losses cost the unit's standing 4 each; the kills (4 of the 7 that came back) raise its
+  // skill toward its leader's. No RAF intercept that day: the activity stays.
+  EXPECT_EQ(unit.aivalue, 92);
+  EXPECT_GT(unit.skill, 100);
+  EXPECT_EQ(unit.activity, activity);
+
+  // Booked: a second call finds no link and changes nothing.
+  BookSquadronReadiness(p);
+  EXPECT_EQ(WarStats::Counter(index, war_stats::KILLS_B), killsB + 2);
+  EXPECT_EQ(unit.aivalue, 92);
+}
+
+TEST_F(MapActionsTest, AGruppeMetTheEnemyOnlyWhenItsDayHadAnRAFIntercept) {
+  for (const bool intercepted : {false, true}) {
+    SCOPED_TRACE(intercepted);
+    Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}});
+    SquadDiary::AddPackage(Campaign_Packages, 0);
+    const SLong ref = p.squads.Entry(0).diaryLink;
+    const int group = SquadDiary::RaidGroupOf(ref);
+    ASSERT_GE(group, 0);
+    if (intercepted) {
+      ASSERT_GE(SquadDiary::AddIntercept(group, Campaign::CurrentTime), 0);
+    }
+    Squadron& unit = *Node_Data[kBomberGruppe];
+    unit.activity = 6;
+    BookSquadronReadiness(p);
+    EXPECT_EQ(unit.activity, intercepted ? 4 : 6);
+  }
+}
+
 TEST_F(MapActionsTest, TheDiarysLossesAreSpreadOverTheStaffelnAlikeEachTime) {
   Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}, {kBomberGruppe, -1, 12}});
   ASSERT_EQ(p.squads.Count(), 2);

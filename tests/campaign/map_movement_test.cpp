@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "campaign/campaign_calls.h"
 #include "campaign/campaign_ui_hooks.h"
 #include "world/frontend_hooks.h"
 #include "world/vehicle_manager.h"
@@ -29,75 +30,123 @@ using campaigntest::kFighterGruppe;
 
 class MapMovementTest : public campaigntest::MapFlightBase {};
 
-// Appends v unless it repeats the last value.
-template <class T>
-void MapNoteChange(std::vector<T>& seq, T v) {
-  if (seq.empty() || seq.back() != v) seq.push_back(v);
-}
-
 // ---- The whole road ----
 
 TEST_F(MapMovementTest, ALoneBomberPackageFliesFromTheGroundToItsRelease) {
-  Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}});
+  // A Gruppe whose aircraft's side-adjusted Statbin is 7 (bomb factor 1).
+  constexpr SLong kGruppe = 175;
+  Package& p = Make(0, 12, {{kGruppe, 9, 12}});
   ASSERT_EQ(p.squads.Count(), 1);
   const PackageSquad& q = p.squads.Entry(0);
   ASSERT_NE(q.takeOffTime, EXPR_UNSET);
-  Squadron& unit = *Node_Data[kBomberGruppe];
+  const SLong takeOff = q.takeOffTime;
+  Squadron& unit = *Node_Data[kGruppe];
+  const VehicleInit* type = UnitType(&unit);
+  ASSERT_NE(type, nullptr);
   const int typeIndex = WarStats::IndexOfType(unit.aircraftType);
-  const int tookOffBefore = WarStats::Counter(typeIndex, war_stats::TOOK_OFF);
+  std::vector<int> statsBefore;
+  for (int k = 0; k < war_stats::KINDS; ++k) statsBefore.push_back(WarStats::Counter(typeIndex, k));
   ItemInfoRecord& target = Node(campaigntest::kPlanTarget);
-  const int damageBefore = target.damage;
+  target.damage = 0;
   const int serviceableBefore = unit.serviceable;
+  campaign_calls::ResetForTests();
 
-  std::vector<SLong> states;
-  std::vector<int> statuses;
-  SLong bombedAt = -1;
-  SLong landedAt = -1;
-  SLong rearmedAt = -1;
+  // Each state and status with the clock step that first showed it.
+  struct Seen {
+    SLong value;
+    SLong at;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> states;
+  std::vector<Seen> statuses;
+  SLong heightAirborne = -1;
   SLong heightAtLanding = -1;
+  SLong damageAfterBomb = -1;
+  SLong releasedAt = -1;
+  const auto note = [](std::vector<Seen>& seq, SLong v) {
+    if (seq.empty() || seq.back().value != v) seq.push_back({v, Campaign::CurrentTime});
+  };
   for (int n = 0; n < 2000 && p.status != PACKAGE_FINISHED; ++n) {
     Step();
     const PackageSquad& e = p.squads.Entry(0);
-    MapNoteChange(statuses, static_cast<int>(e.status));
-    if (const InfoAirGrp* f = MapFlight(e)) {
-      const SLong s = MapState(*f);
-      if (s == map_state::AUTO_MAPHOMEWARD && bombedAt < 0 && !states.empty() &&
-          states.back() == map_state::AUTO_BOMB)
-        bombedAt = Campaign::CurrentTime;
-      if (s == map_state::AUTO_MAPREARM && landedAt < 0) {
-        landedAt = Campaign::CurrentTime;
-        heightAtLanding = f->World.Y;
-      }
-      MapNoteChange(states, s);
+    note(statuses, e.status);
+    const InfoAirGrp* f = MapFlight(e);
+    if (f == nullptr) {
+      if (releasedAt < 0) releasedAt = Campaign::CurrentTime;
+      continue;
     }
-    if (e.status == PACKAGE_FINISHED && rearmedAt < 0) rearmedAt = Campaign::CurrentTime;
+    const SLong s = MapState(*f);
+    if (s == map_state::AUTO_FOLLOWWP && heightAirborne < 0) heightAirborne = f->World.Y;
+    if (s == map_state::AUTO_MAPHOMEWARD && damageAfterBomb < 0) damageAfterBomb = target.damage;
+    if (s == map_state::AUTO_MAPREARM && heightAtLanding < 0) heightAtLanding = f->World.Y;
+    note(states, s);
   }
-  EXPECT_EQ(states, (std::vector<SLong>{map_state::AUTO_WAIT4TIME, map_state::AUTO_TAKEOFF,
-                                        map_state::AUTO_FOLLOWWP, map_state::AUTO_MAPATTACKRUN,
-                                        map_state::AUTO_BOMB, map_state::AUTO_MAPHOMEWARD,
-                                        map_state::AUTO_LANDING, map_state::AUTO_MAPREARM}));
-  EXPECT_EQ(statuses, (std::vector<int>{8, 13, 14, 15, 16, 19, 22, 23}));
-  // Released at the end of its turnaround: the package is finished and its leader's record gone.
-  EXPECT_EQ(p.status, PACKAGE_FINISHED);
-  EXPECT_EQ(p.squads.Entry(0).leader, 0);
-  // Landed on the ground, ready again after the Gruppe's 900 s.
+  ASSERT_EQ(p.status, PACKAGE_FINISHED);
+
+  std::vector<SLong> stateRoad;
+  for (const Seen& x : states) stateRoad.push_back(x.value);
+  EXPECT_EQ(stateRoad, (std::vector<SLong>{map_state::AUTO_WAIT4TIME, map_state::AUTO_TAKEOFF,
+                                           map_state::AUTO_FOLLOWWP, map_state::AUTO_MAPATTACKRUN,
+                                           map_state::AUTO_BOMB, map_state::AUTO_MAPHOMEWARD,
+                                           map_state::AUTO_LANDING, map_state::AUTO_MAPREARM}));
+  std::vector<SLong> statusRoad;
+  for (const Seen& x : statuses) statusRoad.push_back(x.value);
+  EXPECT_EQ(statusRoad, (std::vector<SLong>{8, 13, 14, 15, 16, 19, 22, 23}));
+  ASSERT_EQ(states.size(), 8u);
+
+  // Waiting until 19 s before take-off, airborne 120 s after it at 200 m (then climbing on).
+  const SLong tookOff = states[1].at;
+  EXPECT_GE(tookOff, takeOff - 19);
+  EXPECT_LT(tookOff - MAP_STEP_SECONDS, takeOff - 19);
+  EXPECT_GE(states[2].at, takeOff + 120);
+  EXPECT_LT(states[2].at - MAP_STEP_SECONDS, takeOff + 120);
+  EXPECT_GE(heightAirborne, 20000);
+  // The attack run ends over the target in the same step or later; bombing takes one step.
+  EXPECT_EQ(states[5].at, states[4].at + MAP_STEP_SECONDS);
+  // Landing 120 s after the last waypoint, then the Gruppe's 900 s on the ground.
+  const SLong landed = states[7].at;
+  EXPECT_GE(landed - states[6].at, 120);
+  EXPECT_LT(landed - states[6].at, 120 + 2 * MAP_STEP_SECONDS);
   EXPECT_EQ(heightAtLanding, 0);
-  EXPECT_GE(rearmedAt - landedAt, 900);
-  EXPECT_LT(rearmedAt - landedAt, 900 + 2 * MAP_STEP_SECONDS);
-  // The target took the bombs; the raid group's result says how hard.
-  EXPECT_GT(bombedAt, 0);
-  EXPECT_GT(target.damage, damageBefore);
-  ASSERT_GE(SquadDiary::data.raidGroups.last, 0);
+  ASSERT_GT(releasedAt, 0);
+  EXPECT_GE(releasedAt - landed, 900);
+  EXPECT_LT(releasedAt - landed, 900 + 2 * MAP_STEP_SECONDS);
+  EXPECT_EQ(statuses.back().at, releasedAt);
+
+  // Released in state 62 at the end of its turnaround: the unit freed, the package finished,
+  // its leader's record gone and the diary booked once into the unit records.
+  EXPECT_EQ(unit.status, PACKAGE_FINISHED);
+  EXPECT_EQ(p.squads.Entry(0).leader, 0);
+  EXPECT_EQ(p.squads.Entry(0).diaryLink, -1);
+  const auto readiness = campaign_calls::RecordedOf(CampaignCall::BOOK_READINESS);
+  ASSERT_EQ(readiness.size(), 1u);
+  EXPECT_EQ(readiness[0].a, 0);
+
+  // The bombs: side-adjusted Statbin 7 (factor 1) and 9 aircraft give truncate(sqrt 45) = 6
+  // levels, marked as damaged since last counted; the raid group's result is light damage.
+  ASSERT_EQ(type->SideStatbin(), 7);
+  EXPECT_EQ(damageAfterBomb, 6 | 1);
+  ASSERT_EQ(SquadDiary::data.raidGroups.last, 0);
   const RaidGroup& group = SquadDiary::data.raidGroups.records[0];
-  EXPECT_GE(group.result, RESULT_LIGHT);
-  EXPECT_LE(group.result, RESULT_HEAVY);
-  // The take-off counted in the war statistics; nothing was lost, so the unit keeps its aircraft.
-  EXPECT_EQ(WarStats::Counter(typeIndex, war_stats::TOOK_OFF), tookOffBefore + 9);
-  EXPECT_EQ(unit.serviceable, serviceableBefore);
-  // The diary's dispersal time was written at the bomber dispersal point.
+  EXPECT_EQ(group.result, RESULT_LIGHT);
+  // The diary: one Luftwaffe entry of the Gruppe with its nine aircraft and no losses; the
+  // dispersal time written at the bomber dispersal point, after the bombing.
+  ASSERT_EQ(SquadDiary::data.lwSquads.last, 0);
+  const LWSquadEntry& entry = SquadDiary::data.lwSquads.records[0];
+  EXPECT_EQ(entry.SquadNum, kGruppe);
+  EXPECT_EQ(entry.noaclaunched, 9);
+  EXPECT_EQ(entry.numlosses, 0);
   const DiaryDay* day = SquadDiary::data.days.At(group.day);
   ASSERT_NE(day, nullptr);
-  EXPECT_GT(day->dispersal, bombedAt);
+  EXPECT_GT(day->dispersal, states[5].at - MAP_STEP_SECONDS);
+  EXPECT_LT(day->dispersal, states[6].at);
+  // The war statistics: only the take-off of nine counted; nothing lost or damaged.
+  for (int k = 0; k < war_stats::KINDS; ++k) {
+    const int more = k == war_stats::TOOK_OFF ? 9 : 0;
+    EXPECT_EQ(WarStats::Counter(typeIndex, k), statsBefore[static_cast<std::size_t>(k)] + more)
+        << "kind " << k;
+  }
+  EXPECT_EQ(unit.serviceable, serviceableBefore);
 }
 
 TEST_F(MapMovementTest, AFlightTakesOffFromNineteenSecondsBeforeItsTime) {
@@ -128,6 +177,30 @@ TEST_F(MapMovementTest, AFlightTakesOffFromNineteenSecondsBeforeItsTime) {
   EXPECT_EQ(p.status, 14);
   EXPECT_EQ(static_cast<ULong>(f.route),
             Waypoint::FindInRoute(p.squads.Entry(0).takeOffWP, 0, p.squads.Entry(0).target));
+}
+
+// Take-off times come from package files: an untimed squad waits on the ground, and the far ends
+// of the range neither overflow nor fly more than a day of route at once.
+TEST_F(MapMovementTest, TakeOffTimesFromTheEndsOfTheirRangeAreSafe) {
+  Package& p = Make(0, 12, {{kBomberGruppe, 9, 12}});
+  InfoAirGrp& f = Flight(p, 0);
+  PackageSquad& q = p.squads.Entries()[0];
+  q.takeOffTime = EXPR_UNSET;
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_WAIT4TIME);
+  q.takeOffTime = 0x7FFFFFFF;
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_WAIT4TIME);
+  q.takeOffTime = -0x7FFFFFFF;
+  MapStep(0, 0);
+  ASSERT_EQ(MapState(f), map_state::AUTO_TAKEOFF);
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_FOLLOWWP);
+  // Landing with a landing time from the far past is due at once.
+  SetMapState(f, map_state::AUTO_LANDING);
+  q.legTime = -0x7FFFFFFF;
+  MapStep(0, 0);
+  EXPECT_EQ(MapState(f), map_state::AUTO_MAPREARM);
 }
 
 TEST_F(MapMovementTest, ASquadShortOfFuelStaysDownAndItsPackageIsGivenUp) {

@@ -226,7 +226,9 @@ void PrintCampaignDigest(std::FILE* out) {
 }
 
 bool RunMapSteps(long steps, std::FILE* out, std::FILE* err) {
-  if (!LoadTreeTables(err)) return false;
+  // The campaign's record gives the day its weather: without it the pressure would read 0 and
+  // every raid above 2 km would turn back over its target.
+  if (!StartNewCampaign(0, err) || !LoadTreeTables(err)) return false;
   SquadDiary::Create();
   Campaign::CurrentTime = kMapRunStart;
   LoadPackages(true, nullptr);

@@ -87,7 +87,7 @@ bool LoadTreeTables(std::FILE* err) {
   return true;
 }
 
-bool RunNewCampaign(int n, std::FILE* out, std::FILE* err) {
+bool StartNewCampaign(int n, std::FILE* err) {
   game_settings::LoadSettings();
   std::vector<UByte> tables, tpl, full;
   if (!ReadTreeFile(mkdata::FIL_NODE_TABLES, tables) ||
@@ -105,6 +105,11 @@ bool RunNewCampaign(int n, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "zarvenhold-sim: the data tree's campaign tables are damaged\n");
     return false;
   }
+  return true;
+}
+
+bool RunNewCampaign(int n, std::FILE* out, std::FILE* err) {
+  if (!StartNewCampaign(n, err)) return false;
   namespace cf = campaign_field;
   int day = 0, month = 0, year = 0;
   SplitCampaignDate(static_cast<ULong>(Campaign::Field(cf::DATE)), day, month, year);
