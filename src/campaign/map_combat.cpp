@@ -116,11 +116,11 @@ InfoAirGrp* McFlight(int p, int n) {
 }
 
 int McInAir(const PackageSquad& s) {
-  return AircraftNibble(s.aircraft, 4);
+  return static_cast<int>(squad_word::Get(s.aircraft, squad_word::IN_AIR));
 }
 
 int McCount(const PackageSquad& s) {
-  return AircraftNibble(s.aircraft, 0);
+  return static_cast<int>(squad_word::Get(s.aircraft, squad_word::IN_SQUAD));
 }
 
 bool McActive(const PackageSquad& s) {
@@ -180,6 +180,7 @@ void McFaceTarget(InfoAirGrp& f, const item& t) {
   Math_Lib.RangeHdgPitch(t.World.X - f.World.X, t.World.Y - f.World.Y, t.World.Z - f.World.Z, range,
                          hdg, pitch);
   f.hdg = hdg;
+  MapWriteAngles(f, hdg, pitch);
 }
 
 // The first waypoint from the flight's current one on that passes the test; 0 when none.
@@ -316,15 +317,6 @@ void StorePosition(InfoAirGrp& f) {
 
 }  // namespace map_flight
 
-int AircraftNibble(ULong word, int shift) {
-  return static_cast<int>((word >> shift) & 0xFu);
-}
-
-void StepAircraftNibble(ULong& word, int shift, int delta) {
-  const int v = std::clamp(AircraftNibble(word, shift) + delta, 0, 15);
-  word = (word & ~(0xFu << shift)) | static_cast<ULong>(v) << shift;
-}
-
 bool IsOverContinent(SLong x, SLong z) {
   return static_cast<int64_t>(x) - z > kMcContinentLine;
 }
@@ -398,6 +390,7 @@ void MapApproachTarget(int package, int squad) {
   double ch = 1.0;
   Math_Lib.SinCos(static_cast<SLong>(hdg), sh, ch);
   f->hdg = hdg;
+  MapWriteAngles(*f, hdg, pitch);
   const double horizontal = distance * cp;
   f->World.Y += static_cast<SLong>(distance * sp);
   f->World.Z += static_cast<SLong>(horizontal * ch);
@@ -588,8 +581,8 @@ int MapAttrition(int victimPackage, int victimSquad, SLong chance, int attackerP
   if (McBelow(75) >= chance || McInAir(*v) == 0) return 0;
   SLong c = McRaw();
   const auto loseOne = [&] {
-    if (McBelow(McInAir(*v)) < AircraftNibble(v->aircraft, AC_DAMAGED_SHIFT)) {
-      StepAircraftNibble(v->aircraft, AC_DAMAGED_SHIFT, -1);
+    if (McBelow(McInAir(*v)) < squad_word::Get(v->aircraft, AC_DAMAGED_SHIFT)) {
+      squad_word::Add(v->aircraft, AC_DAMAGED_SHIFT, -1);
       return true;
     }
     return false;
@@ -602,8 +595,8 @@ int MapAttrition(int victimPackage, int victimSquad, SLong chance, int attackerP
   };
   if (c > 40960) {
     if (loseOne()) addTo(vd->numacdamaged, -1);
-    StepAircraftNibble(v->aircraft, 4, -1);
-    StepAircraftNibble(v->aircraft, AC_OUT_SHIFT, 1);
+    squad_word::Add(v->aircraft, 4, -1);
+    squad_word::Add(v->aircraft, AC_OUT_SHIFT, 1);
     addTo(vd->numlosses, 1);
     credit();
     const InfoAirGrp* f = map_flight::Of(v->leader);
@@ -611,7 +604,7 @@ int MapAttrition(int victimPackage, int victimSquad, SLong chance, int attackerP
       c += (static_cast<int64_t>(f->World.Z) - f->World.X + kMcContinentLine) / 1000;
     }
     if (c > 53248) {
-      StepAircraftNibble(v->aircraft, AC_AIRCREW_SHIFT, 1);
+      squad_word::Add(v->aircraft, AC_AIRCREW_SHIFT, 1);
       const auto* plane = dynamic_cast<const SimplePlaneInit*>(McType(*v));
       addTo(vd->numpilotslost, plane == nullptr ? 1 : plane->PFields().NumPilots);
       if (c > 65280) {
@@ -623,14 +616,14 @@ int MapAttrition(int victimPackage, int victimSquad, SLong chance, int attackerP
   }
   if (c > 20480) {
     if (!loseOne()) addTo(vd->numacdamaged, 1);
-    StepAircraftNibble(v->aircraft, 4, -1);
-    StepAircraftNibble(v->aircraft, AC_OUT_SHIFT, 1);
-    StepAircraftNibble(v->aircraft, c <= 36864 ? AC_HOME_SHIFT : AC_WRITTEN_OFF_SHIFT, 1);
+    squad_word::Add(v->aircraft, 4, -1);
+    squad_word::Add(v->aircraft, AC_OUT_SHIFT, 1);
+    squad_word::Add(v->aircraft, c <= 36864 ? AC_HOME_SHIFT : AC_WRITTEN_OFF_SHIFT, 1);
     credit();
     return 0;
   }
-  if (c > 8192 && McInAir(*v) != AircraftNibble(v->aircraft, AC_DAMAGED_SHIFT)) {
-    StepAircraftNibble(v->aircraft, AC_DAMAGED_SHIFT, 1);
+  if (c > 8192 && McInAir(*v) != squad_word::Get(v->aircraft, AC_DAMAGED_SHIFT)) {
+    squad_word::Add(v->aircraft, AC_DAMAGED_SHIFT, 1);
     addTo(vd->numacdamaged, 1);
   }
   return 0;
@@ -677,8 +670,8 @@ bool MapSquadCasualties(int package, int squad, bool forced) {
         RaidGroup* g = McRaidGroup(*s);
         if (g != nullptr && g->result <= 8 && McFind(map_flight::Target(*f), ep, en)) {
           const PackageSquad& enemy = *McSquad(ep, en);
-          g->result = AircraftNibble(enemy.aircraft, AC_OUT_SHIFT) * 2 >
-                              AircraftNibble(s->aircraft, AC_OUT_SHIFT) * 3
+          g->result = squad_word::Get(enemy.aircraft, AC_OUT_SHIFT) * 2 >
+                              squad_word::Get(s->aircraft, AC_OUT_SHIFT) * 3
                           ? 3
                           : 5;
         }

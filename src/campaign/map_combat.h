@@ -55,10 +55,6 @@ void SetWaypoint(InfoAirGrp& f, UWord uid);
 void StorePosition(InfoAirGrp& f);
 }  // namespace map_flight
 
-// A nibble of the aircraft word, and a saturating step of it (a count never wraps into the next).
-int AircraftNibble(ULong word, int shift);
-void StepAircraftNibble(ULong& word, int shift, int delta);
-
 // X - Z above 100 km.
 bool IsOverContinent(const Coords3D& point);
 bool IsOverContinent(SLong x, SLong z);

@@ -185,6 +185,10 @@ void SetMapState(InfoAirGrp& flight, SLong state) {
   flight.movecode.SetValue(state);
 }
 
+void MapWriteAngles(InfoGrndGrp& flight, Angles heading, Angles pitch) {
+  MmWriteAngles(flight, heading, pitch);
+}
+
 void MapWritePosition(InfoGrndGrp& g) {
   if (!g.position.SetWorldPosition(g.World.X, g.World.Y, g.World.Z)) {
     g.position.MakeXyzPosition(g.World.Y);

@@ -139,6 +139,8 @@ SLong MapState(const InfoAirGrp& flight);
 void SetMapState(InfoAirGrp& flight, SLong state);
 // Writes the flight's X, Y and Z into its position holder.
 void MapWritePosition(InfoGrndGrp& flight);
+// Writes heading and pitch into the flight's angles holder.
+void MapWriteAngles(InfoGrndGrp& flight, Angles heading, Angles pitch);
 
 // The steps of interception and combat on the map (states 32, 49 and 63): map combat's own
 // (map_combat.h) unless a test installs others.

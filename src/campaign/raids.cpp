@@ -68,6 +68,11 @@ int Package::ResizeRaids() {
     table[0].number = raids[0].number;
     table[0].detection = raids[0].detection;
     table[0].firstSquad = raids[0].firstSquad;
+  } else if (c > 0) {
+    // A first table: raid 0 is in use from squad 0 and waits for its number from the counter
+    // (the count would pass for a number, and RAF tables are not rebuilt to clear it).
+    table[0].number = 0;
+    table[0].firstSquad = 0;
   }
   raids = std::move(table);
   return BuildRaids(false, false);

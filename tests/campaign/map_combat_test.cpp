@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "campaign/campaign_calls.h"
+#include "campaign/map_actions.h"
 #include "campaign/squad_diary.h"
+#include "world/expr_classes.h"
 
 #include "map_raid_fixture.h"
 
@@ -42,6 +44,14 @@ class MapCombatTest : public MapRaidBase {
     return Make(20, 12, squads);
   }
   static UWord Leader(Package& p, int n) { return Sq(p, n).leader; }
+  // The bearing and pitch in the flight's angles holder; false when it holds none.
+  static bool HeldAngles(const InfoAirGrp& f, SLong& bearing, SLong& pitch) {
+    const RotExpr* rot = ExprAs<RotExpr>(f.heading.GetExpr());
+    if (rot == nullptr) return false;
+    bearing = rot->bearing.Value();
+    pitch = rot->pitch.Value();
+    return true;
+  }
 };
 
 TEST_F(MapCombatTest, TheBaseInterceptionRangeFollowsThePressure) {
@@ -122,6 +132,13 @@ TEST_F(MapCombatTest, AVectoredFlightClosesClimbsOrWaits) {
   EXPECT_NEAR(Flight(own, 0)->World.X, 260000, 100);
   EXPECT_NEAR(Flight(own, 0)->World.Z, 0, 100);
   EXPECT_NEAR(Flight(own, 0)->World.Y, 300000, 100);
+  // The angles holder carries the heading it flew and the level pitch.
+  SLong bearing = -1;
+  SLong pitch = -1;
+  ASSERT_TRUE(HeldAngles(*Flight(own, 0), bearing, pitch));
+  EXPECT_EQ(bearing, static_cast<SLong>(Flight(own, 0)->hdg));
+  EXPECT_EQ(bearing, static_cast<SLong>(ANGLES_90Deg));
+  EXPECT_EQ(pitch, 0);
   // Close below a target 2000 ft higher it climbs 800 ft.
   Put(own, 0, 4600000, 300000 - 60960, 0);
   MapApproachTarget(5, 0);
@@ -217,6 +234,12 @@ TEST_F(MapCombatTest, CombatPositionStationsEachSideOffTheTarget) {
   EXPECT_EQ(Flight(own, 1)->World.Z, at.Z - 5 * 10000 + 200000);
   EXPECT_EQ(Flight(own, 1)->World.X, at.X + 1 * 20000 - 200000);
   EXPECT_EQ(Flight(own, 1)->World.Y, at.Y);
+  // Facing the target: heading and angles holder agree, level with it.
+  SLong bearing = -1;
+  SLong pitch = -1;
+  ASSERT_TRUE(HeldAngles(*Flight(own, 1), bearing, pitch));
+  EXPECT_EQ(bearing, static_cast<SLong>(Flight(own, 1)->hdg));
+  EXPECT_EQ(pitch, 0);
   // The Luftwaffe side: package 17 is 1 mod 16, squad 9 is 1 mod 8.
   Put(raid, 9, 0, 0, 0);
   map_flight::SetTarget(*Flight(raid, 9), Leader(own, 0));
@@ -280,12 +303,12 @@ TEST_P(AttritionTest, OneAttackByDraw) {
   Script({0, c.draw, 0xFFFF});
   EXPECT_EQ(MapAttrition(5, 0, 10, 20, 0), c.result);
   const ULong w = Sq(own, 0).aircraft;
-  EXPECT_EQ(AircraftNibble(w, 4), c.inAir);
-  EXPECT_EQ(AircraftNibble(w, AC_OUT_SHIFT), c.out);
-  EXPECT_EQ(AircraftNibble(w, AC_DAMAGED_SHIFT), c.damaged);
-  EXPECT_EQ(AircraftNibble(w, AC_HOME_SHIFT), c.home);
-  EXPECT_EQ(AircraftNibble(w, AC_WRITTEN_OFF_SHIFT), c.writtenOff);
-  EXPECT_EQ(AircraftNibble(w, AC_AIRCREW_SHIFT), c.aircrew);
+  EXPECT_EQ(squad_word::Get(w, 4), c.inAir);
+  EXPECT_EQ(squad_word::Get(w, AC_OUT_SHIFT), c.out);
+  EXPECT_EQ(squad_word::Get(w, AC_DAMAGED_SHIFT), c.damaged);
+  EXPECT_EQ(squad_word::Get(w, AC_HOME_SHIFT), c.home);
+  EXPECT_EQ(squad_word::Get(w, AC_WRITTEN_OFF_SHIFT), c.writtenOff);
+  EXPECT_EQ(squad_word::Get(w, AC_AIRCREW_SHIFT), c.aircrew);
   EXPECT_EQ((w & AC_LEADER_LOST) != 0, c.leader);
   EXPECT_EQ(victim->numlosses, c.losses);
   EXPECT_EQ(victim->numacdamaged, c.diaryDamaged);
@@ -324,20 +347,20 @@ TEST_F(MapCombatTest, AttritionMissesOnTheChanceAndCountsAircrewOverEngland) {
   Put(raid, 0, 0, 300000, 0);
   Script({0, 44000, 0xFFFF});
   EXPECT_EQ(MapAttrition(20, 0, 10, 5, 0), 1);
-  EXPECT_EQ(AircraftNibble(Sq(raid, 0).aircraft, AC_AIRCREW_SHIFT), 1);
+  EXPECT_EQ(squad_word::Get(Sq(raid, 0).aircraft, AC_AIRCREW_SHIFT), 1);
   // Over the continent the same draw does not.
   Put(raid, 0, 20000000, 300000, 0);
   Script({0, 44000, 0xFFFF});
   EXPECT_EQ(MapAttrition(20, 0, 10, 5, 0), 1);
-  EXPECT_EQ(AircraftNibble(Sq(raid, 0).aircraft, AC_AIRCREW_SHIFT), 1);
-  EXPECT_EQ(AircraftNibble(Sq(raid, 0).aircraft, AC_OUT_SHIFT), 2);
+  EXPECT_EQ(squad_word::Get(Sq(raid, 0).aircraft, AC_AIRCREW_SHIFT), 1);
+  EXPECT_EQ(squad_word::Get(Sq(raid, 0).aircraft, AC_OUT_SHIFT), 2);
 }
 
 TEST_F(MapCombatTest, CountersSaturateInsteadOfSpillingIntoTheNextNibble) {
   ULong w = 0xF0F;
-  StepAircraftNibble(w, AC_OUT_SHIFT, 1);
+  squad_word::Add(w, AC_OUT_SHIFT, 1);
   EXPECT_EQ(w, 0xF0Fu);
-  StepAircraftNibble(w, 4, -1);
+  squad_word::Add(w, 4, -1);
   EXPECT_EQ(w, 0xF0Fu);
 }
 

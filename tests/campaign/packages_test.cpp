@@ -127,6 +127,23 @@ TEST_F(PackagesTest, RaidCodesNameAPackagesRaidAndOnlyWhileItsTableHoldsIt) {
   EXPECT_FALSE(Campaign_Packages.FindUID(PackageList::RaidCode(511, 0), package, &squad));
 }
 
+TEST_F(PackagesTest, AFirstRaidTableLeavesRaidZeroUnnumberedForTheCounter) {
+  // An RAF package (its table is not rebuilt by squads) and a Luftwaffe one, neither with a table.
+  for (SLong duty : {SLong{1}, SLong{kAttack}}) {
+    Campaign_Packages.state.PlayerSide = 1;
+    Package& p = LoadPackage(3, duty, {}, {{0x150, -1}});
+    Squad(p, kGruppe, static_cast<UByte>(duty), 0);
+    Squad(p, kGruppe, static_cast<UByte>(duty), 0);
+    p.raids.clear();
+    ASSERT_EQ(p.ResizeRaids(), 1) << duty;
+    ASSERT_EQ(p.raids.size(), 2u) << duty;
+    EXPECT_EQ(p.raids[0].number, 0) << duty;
+    EXPECT_EQ(p.raids[0].firstSquad, 0) << duty;
+    EXPECT_EQ(p.raids[1].firstSquad, RAID_UNUSED) << duty;
+    Campaign_Packages.ClearPackage(3);
+  }
+}
+
 TEST_F(PackagesTest, ALeaderFindsItsPackageAndItsHighestEntry) {
   Package& p = LoadPackage(6, 9, {0x1300, 0x1301}, {{0x150, -1}});
   // The same leader twice: the later entry counts.

@@ -138,10 +138,10 @@ void MrReportFight(std::FILE* out, const std::string& now, int n, int s, const M
     std::fprintf(out,
                  "%s package %d squad %d: round %d, in the air %d, out %d, damaged %d, "
                  "crew lost %d\n",
-                 now.c_str(), n, s, v.rounds, AircraftNibble(v.aircraft, 4),
-                 AircraftNibble(v.aircraft, AC_OUT_SHIFT),
-                 AircraftNibble(v.aircraft, AC_DAMAGED_SHIFT),
-                 AircraftNibble(v.aircraft, AC_AIRCREW_SHIFT));
+                 now.c_str(), n, s, v.rounds, squad_word::Get(v.aircraft, 4),
+                 squad_word::Get(v.aircraft, AC_OUT_SHIFT),
+                 squad_word::Get(v.aircraft, AC_DAMAGED_SHIFT),
+                 squad_word::Get(v.aircraft, AC_AIRCREW_SHIFT));
   }
   if (v.brokenOff && !was.brokenOff) {
     std::fprintf(out, "%s package %d squad %d: breaks off\n", now.c_str(), n, s);
