@@ -309,6 +309,8 @@ TEST_F(StateFile, AThousandByteFileTravelsAsTwoChunksAndReplacesTheOld) {
 }
 
 TEST_F(StateFile, TheHostsCampaignSaveArrivesAndIsLoaded) {
+  // A campaign's clock as the save's reader accepts it: dated from the campaign's first day.
+  Campaign::SetField(campaign_field::DATE, static_cast<SLong>(Campaign::kFirstDay));
   Campaign::SetField(campaign_field::CLOCK_RATE, 8);
   ct::Road host = RoadOf(kHost);
   ASSERT_TRUE(ct::SendStateFile(host, true)) << "saved first, then sent";
