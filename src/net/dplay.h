@@ -86,6 +86,9 @@ class DPlay {
   bool frameExchange = false;
   bool resyncRequested = false;
   bool resyncRunning = false;
+  // A player in the campaign lobby (status 9) got the host's slot table to the group or its
+  // state file: the mission has moved on without it, and it enters the battle late.
+  UByte lateStart = 0;
   // The resynchronisation's own progress (state_transfer_resync.h).
   struct ResyncFields {
     bool startFlag = false;   // the position wait sends its state at its next call
