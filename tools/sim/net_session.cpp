@@ -315,8 +315,9 @@ int FlyBattle(const SimOptions& options, FILE* out, FILE* err) {
     std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
     return kStartFailedExit;
   }
-  std::fprintf(out, "battle: slot %ld of %ld players\n", static_cast<long>(_DPlay.mySlot),
-               static_cast<long>(Player_Tables.activeCount));
+  std::fprintf(out, "battle: slot %ld of %ld players, game type %ld\n",
+               static_cast<long>(_DPlay.mySlot), static_cast<long>(Player_Tables.activeCount),
+               static_cast<long>(_DPlay.GameType));
   std::fflush(out);
   SimOptions battle = options;
   battle.playerPlace = _DPlay.mySlot == 0 ? 0 : 1;
@@ -360,9 +361,14 @@ int HostBattle(const SimOptions& options, FILE* out, FILE* err) {
   for (;;) {
     HandleMessages("host", gone, out);
     PrintTable("host", lastTable, out);
+    // A game of type 2 starts from the campaign lobby (status 9), which each player enters once
+    // it is in the group.
+    const SWord lobby = _DPlay.GameType == 2 ? H2H_IN_CAMPAIGN_LOBBY : H2H_IN_LOBBY;
+    if (_DPlay.GameType == 2 && H2H_Player[0].status == H2H_IN_LOBBY)
+      Session_Handler.SendStatus(H2H_IN_CAMPAIGN_LOBBY);
     long present = 0;
     for (const H2HPlayerRecord& r : H2H_Player) {
-      if (r.status == H2H_IN_LOBBY && r.name[0] != '\0') ++present;
+      if (r.status == lobby && r.name[0] != '\0') ++present;
     }
     // Each joiner reports on the group's chat once it is in the group: the start goes there.
     if (present >= options.players && g_netChatLines >= options.players - 1) break;
@@ -386,6 +392,7 @@ int JoinBattle(const SimOptions& options, FILE* out, FILE* err) {
     if (HandleMessages("guest", gone, out)) return 1;
     PrintTable("guest", lastTable, out);
     if (!reported && H2H_Player[0].name[0] != '\0') {
+      if (_DPlay.GameType == 2) Session_Handler.SendStatus(H2H_IN_CAMPAIGN_LOBBY);
       Session_Handler.SendChat("Guest reporting");
       reported = true;
     }
