@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "ai/aa/aa_hooks.h"
 #include "ai/aa/aa_live_list.h"
@@ -120,9 +121,13 @@ std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAir
   // The live list, reversed.
   std::vector<UWord> values(static_cast<size_t>(kLiveListMax));
   SLong n = 0;
-  if (const LiveList* live = aa::CurrentLiveList()) {
+  if (LiveList* live = aa::CurrentLiveList()) {
     n = live->WriteUIDList(values.data(), kLiveListMax, 0);
     if (n < 0) n = -n;
+    // The host's ring is rebuilt from the array it sends, as the client rebuilds its own: both
+    // then visit the guns in the same order from the same slot.
+    live->CopyBlockList();
+    live->ReadUIDList(std::span<const UWord>(values.data(), static_cast<size_t>(n)), n);
   }
   std::vector<UByte> list(kLiveListHeader + 2 * static_cast<size_t>(n), 0);
   msg::PutLong(list.data(), MSG_LIVE_LIST);

@@ -38,7 +38,8 @@ constexpr SLong MSG_READY = 36;
 constexpr SLong MSG_DONE = 30;
 constexpr SLong MSG_ABORT = 37;
 
-// The host's messages in sending order. joinedInProgress adds the player aircraft other than
+// The host's messages in sending order (its live list is rebuilt from the array it sends, as
+// the client's is). joinedInProgress adds the player aircraft other than
 // the host's own.
 std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAircraftUID);
 
