@@ -17,6 +17,7 @@
 #include "net/players.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
+#include "net/state_transfer_resync.h"
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
@@ -591,6 +592,18 @@ void RegisterPlayerAircraft(SLong slot, UWord uid) {
   Player_Tables.ActivePlayers |= SLong{1} << slot;
 }
 
+namespace {
+// After a resynchronisation the frames start again as at the battle's start: histories from the
+// players' states, the aggregator lined up afresh.
+void RestartFramesAfterResync() {
+  Battle_Start.framesPending = 1;
+  Battle_Start.firstPacketSeen = 0;
+  Battle_Start.exchangeDrained = false;
+  Battle_Start.steerCount = 0;
+  if (_DPlay.isHost != 0) _Aggregator.active = 1;
+}
+}  // namespace
+
 bool MultiplayerFrameStart() {
   if (_DPlay.playersCreated == 0 || _DPlay.gameRunning == 0) return false;
   if (Battle_Start.firstFrame != 0) {
@@ -602,15 +615,30 @@ bool MultiplayerFrameStart() {
     if (Battle_Start.joinedInProgress != 0) {
       // Late entry arrives with the state transfer.
       Battle_Start.joinedInProgress = 0;
+      _DPlay.resync.joinedInProgress = true;
       RequestResync();
       _DPlay.sessionState[SESSION_START_PENDING] = 1;
       return false;
     }
     if (_DPlay.isHost != 0) _Aggregator.active = 1;
   }
-  if (_DPlay.resyncRequested || _DPlay.resyncRunning) {
-    // Until the state transfer is built, a requested resynchronisation ends the battle.
-    EndMultiplayerGame();
+  if (Frame_Exchange.resyncStarted) {
+    // A resynchronisation was asked for since the last frame: its waits start afresh.
+    Frame_Exchange.resyncStarted = false;
+    ResetResyncFields();
+  }
+  if (_DPlay.resyncRequested) {
+    if (!ResyncPositions()) return false;
+    _DPlay.resyncRequested = false;
+    // Game type 2 copies the host's whole state; the others go on from the positions.
+    _DPlay.resyncRunning = _DPlay.GameType == 2;
+    if (!_DPlay.resyncRunning) RestartFramesAfterResync();
+    return false;
+  }
+  if (_DPlay.resyncRunning) {
+    if (!ResyncTransfer()) return false;
+    _DPlay.resyncRunning = false;
+    RestartFramesAfterResync();
     return false;
   }
   if (Battle_Start.framesPending != 0) {

@@ -342,6 +342,7 @@ bool ReceiveBlock(Road& road, const UByte* header, size_t size) {
   if (!assembler.Start(header, size)) return false;
   if (assembler.HeaderType() == MSG_SLOTS_TO_GROUP) {
     ClearSlotChoices();
+    if (OwnStatus() == H2H_IN_CAMPAIGN_LOBBY) _DPlay.lateStart = 1;
     _DPlay.uiRefresh = 1;
   }
   std::vector<UByte> table;
@@ -386,6 +387,7 @@ bool ReceiveStateFile(Road& road, const UByte* header, size_t size) {
   std::vector<UByte> file;
   if (!CollectChunks(road, assembler, file)) return false;
   if (!WriteStateFile(file.data(), file.size())) return false;
+  if (OwnStatus() == H2H_IN_CAMPAIGN_LOBBY) _DPlay.lateStart = 1;
   // Loaded as a campaign save: a refused file leaves the campaign as it was.
   return campaign_save::ReadCampaignBytes(file);
 }

@@ -10,6 +10,7 @@
 #include "campaign/game_settings.h"
 #include "core/error_reporter.h"
 #include "net/h2h_player.h"
+#include "net/state_transfer.h"
 #include "world/frontend_hooks.h"
 #include "world/shell_hooks.h"
 #include "world/vehicle_manager.h"
@@ -234,11 +235,9 @@ bool DPlay::CreateLocalPlayer(const char* name, std::array<H2HPlayerRecord, H2H_
 }
 
 bool DPlay::JoinHandshake() {
-  // Least form: the full handshake (state_transfer::RunJoinHandshake: settings, slot table, lost
-  // list, campaign record) needs a host whose start-up answers the data request 21 with the
-  // slot table and the campaign record, which the program does not have yet; until then the
-  // join goes on without waiting for them.
-  return true;
+  // The handshake runs on the program's session and its handler.
+  if (this != &_DPlay) return false;
+  return state_transfer::RunJoinHandshake();
 }
 
 bool DPlay::LobbyConnect() {

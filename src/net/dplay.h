@@ -86,6 +86,23 @@ class DPlay {
   bool frameExchange = false;
   bool resyncRequested = false;
   bool resyncRunning = false;
+  // A player in the campaign lobby (status 9) got the host's slot table to the group or its
+  // state file: the mission has moved on without it, and it enters the battle late.
+  UByte lateStart = 0;
+  // The resynchronisation's own progress (state_transfer_resync.h).
+  struct ResyncFields {
+    bool startFlag = false;   // the position wait sends its state at its next call
+    uint64_t startMs = 0;     // when the position wait began
+    ULong expectedSlots = 0;  // ActivePlayers without the own slot
+    bool dataSent = false;    // host: the transfer's messages went
+    UByte clientStep = 1;     // client: 1 ready not yet sent, 2..7 taking, 8 done
+    bool deadlineSet = false;
+    uint64_t deadlineMs = 0;        // the transfer's 20-second bound
+    ULong readyMask = 0;            // host: 36 received
+    ULong doneMask = 0;             // host: 30 received
+    bool abort = false;             // 37 received
+    bool joinedInProgress = false;  // this resync brings a late entrant into the battle
+  } resync;
   // Where a session is hosted or looked for (enumeration asks port + 1 of this address).
   std::string sessionAddress = "127.0.0.1";
   uint16_t sessionPort = 0;

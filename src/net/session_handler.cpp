@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/session_messages.h"
+#include "net/state_transfer.h"
 #include "sim/movement/movecode.h"
 #include "sim/player/manual_pilot.h"
 #include "world/frontend_hooks.h"
@@ -256,6 +257,7 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
     case msg::GAME_DATA_REQUEST:
       if (host && dp_.GameType > 1)
         Send(msg::WriteLostList({t_.lost.begin(), t_.lost.end()}), from);
+      if (host) state_transfer::AnswerDataRequest(dp_, from);
       Hand(data, size, from);
       return true;
     case msg::QUICK_MESSAGES: {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "campaign/campaign.h"
 #include "flight/flight_model.h"
 #include "flight/model_state.h"
 #include "net/chunk_transfer.h"
@@ -143,6 +144,24 @@ bool SendLostList(const LostAC* one, DPID to) {
       msg::WriteLostList({Player_Tables.lost.begin(), Player_Tables.lost.end()});
   return _DPlay.SendMessage(bytes.data(), static_cast<ULong>(bytes.size()),
                             to != 0 ? to : _DPlay.gameGroup);
+}
+
+bool AnswerDataRequest(DPlay& dp, DPID from) {
+  namespace ct = chunk_transfer;
+  ct::Road road;
+  road.send = [&dp](const UByte* data, size_t size, DPID to) {
+    return dp.SendMessage(data, static_cast<ULong>(size), to);
+  };
+  std::vector<UByte> table(ct::kSlotTableBytes);
+  if (!GetFrontendHooks().copySlotTable(table.data(), table.size())) return false;
+  // Only the joiner that asked waits for it: players already in the lobby keep their tables.
+  if (!ct::SendBlockOn(road, ct::BlockKind::SlotTable, ct::MSG_SLOTS_TO_ALL, table.data(),
+                       table.size(), from, static_cast<UByte>(dp.sideRAF), true)) {
+    return false;
+  }
+  if (dp.GameType != 2) return true;
+  return ct::SendBlockOn(road, ct::BlockKind::Campaign, ct::MSG_CAMPAIGN_HEADER,
+                         Campaign::Record.data(), Campaign::Record.size(), from, 0, true);
 }
 
 bool RunJoinHandshake() {

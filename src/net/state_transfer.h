@@ -51,6 +51,11 @@ bool RepositionSlot(SLong slot);
 // the campaign record. False when a wait runs out or the settings cannot be run.
 bool RunJoinHandshake();
 
+// The host's answer to a joiner's data request (21): the front end's slot table as 52 and, in
+// game type 2, the campaign record (44 and its chunks), both to the one who asked and sent on
+// the given session object. False when the front end has no table or a send failed.
+bool AnswerDataRequest(DPlay& dp, DPID from);
+
 // One lost aircraft as 42 to the group, or the whole list as 43 to `to` (0: the group).
 bool SendLostList(const LostAC* one, DPID to);
 

@@ -1,7 +1,10 @@
 #include "net/state_transfer_resync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include "ai/aa/aa_hooks.h"
 #include "ai/aa/aa_live_list.h"
@@ -11,8 +14,16 @@
 #include "campaign/world_damage.h"
 #include "core/math_lib.h"
 #include "engine3d/animation_data.h"
+#include "net/battle_start.h"
+#include "net/dplay.h"
+#include "net/frame_exchange.h"
+#include "net/packet_link.h"
+#include "net/players.h"
+#include "net/session_handler.h"
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
+#include "platform/net/wire.h"
+#include "world/persons2.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
 
@@ -110,9 +121,13 @@ std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAir
   // The live list, reversed.
   std::vector<UWord> values(static_cast<size_t>(kLiveListMax));
   SLong n = 0;
-  if (const LiveList* live = aa::CurrentLiveList()) {
+  if (LiveList* live = aa::CurrentLiveList()) {
     n = live->WriteUIDList(values.data(), kLiveListMax, 0);
     if (n < 0) n = -n;
+    // The host's ring is rebuilt from the array it sends, as the client rebuilds its own: both
+    // then visit the guns in the same order from the same slot.
+    live->CopyBlockList();
+    live->ReadUIDList(std::span<const UWord>(values.data(), static_cast<size_t>(n)), n);
   }
   std::vector<UByte> list(kLiveListHeader + 2 * static_cast<size_t>(n), 0);
   msg::PutLong(list.data(), MSG_LIVE_LIST);
@@ -312,3 +327,274 @@ Client::Offer Client::Take(const UByte* data, size_t size) {
 }
 
 }  // namespace resync
+
+namespace resync {
+namespace {
+
+std::function<uint64_t()> g_resyncClock;
+std::unique_ptr<Client> g_resyncClient;
+
+uint64_t NowMs() {
+  if (g_resyncClock) return g_resyncClock();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+ULong OwnBit() {
+  return ULong{1} << (_DPlay.mySlot & 7);
+}
+
+ULong ExpectedSlots() {
+  return static_cast<ULong>(Player_Tables.ActivePlayers) & ~OwnBit();
+}
+
+void SendToGroup(const std::vector<UByte>& bytes) {
+  CurrentPacketLink().Send(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(), bytes.size());
+}
+
+void SendStandard(SLong type) {
+  SendToGroup(msg::Write(msg::Standard{type, static_cast<SLong>(_DPlay.ownPlayer), _DPlay.mySlot}));
+}
+
+// The slot of a sender that is in the battle, -1 otherwise.
+SLong SenderSlot(DPID from) {
+  const SLong s = SlotOfDPID(static_cast<SLong>(from));
+  return s >= 0 && s < H2H_SLOTS ? s : -1;
+}
+
+// One message of the link: system messages and others' messages go to the session's handler;
+// true with the message when it is one the caller takes (`mine` says which).
+template <typename Mine>
+bool NextMessage(DPID& from, std::vector<UByte>& data, Mine mine) {
+  PacketLink& link = CurrentPacketLink();
+  for (int n = 0; n < 4096 && link.Receive(_DPlay.ownPlayer, from, data); ++n) {
+    if (from == 0) {
+      Session_Handler.HandleSystemMessage(data.data(), data.size());
+      continue;
+    }
+    if (from == _DPlay.hostAggregator) continue;
+    if (mine(data.data(), data.size())) return true;
+    Session_Handler.HandleGameMessage(data.data(), data.size(), from);
+  }
+  return false;
+}
+
+SLong TypeOfMessage(const UByte* data, size_t size) {
+  SLong type = -1;
+  msg::MessageType(data, size, type);
+  return type;
+}
+
+bool IsTransferMessage(const UByte* data, size_t size) {
+  switch (TypeOfMessage(data, size)) {
+    case MSG_AIRCRAFT:
+    case MSG_AIRCRAFT_ANIM:
+    case MSG_MOBILE:
+    case MSG_MOBILE_ANIM:
+    case MSG_DAMAGE_HEADER:
+    case MSG_DAMAGE_ENTRY:
+    case MSG_LIVE_LIST:
+    case MSG_RANDOM:
+    case MSG_AIRCRAFT_ANIM_COUNT:
+    case MSG_MOBILE_ANIM_COUNT:
+    case MSG_KNOWN_AIRCRAFT:
+    case MSG_READY:
+    case MSG_DONE:
+    case MSG_ABORT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+UWord OwnAircraftUID() {
+  return Persons2::PlayerSeenAC != nullptr ? Persons2::PlayerSeenAC->UID() : UWord{0};
+}
+
+// Ready, done and abort that the handler kept while the position wait ran come first.
+void TakeHandedControl(std::vector<std::vector<UByte>>& out, std::vector<DPID>& from) {
+  auto& handed = Session_Handler.Handed();
+  for (auto it = handed.begin(); it != handed.end();) {
+    const SLong t = TypeOfMessage(it->data.data(), it->data.size());
+    if (t == MSG_READY || t == MSG_DONE || t == MSG_ABORT) {
+      from.push_back(it->from);
+      out.push_back(std::move(it->data));
+      it = handed.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void RestartTransfer() {
+  DPlay::ResyncFields& r = _DPlay.resync;
+  r.dataSent = false;
+  r.clientStep = 1;
+  r.deadlineSet = false;
+  r.readyMask = 0;
+  r.doneMask = 0;
+  r.abort = false;
+  g_resyncClient.reset();
+}
+
+// A control message (36, 30, 37) for the host's or the client's side.
+void TakeControl(DPID from, const UByte* data, size_t size) {
+  if (size < msg::STANDARD_SIZE) return;
+  const SLong slot = SenderSlot(from);
+  const SLong t = TypeOfMessage(data, size);
+  if (t == MSG_ABORT) {
+    _DPlay.resync.abort = true;
+    return;
+  }
+  if (slot < 0 || _DPlay.isHost == 0) return;
+  if (t == MSG_READY) _DPlay.resync.readyMask |= ULong{1} << slot;
+  if (t == MSG_DONE) _DPlay.resync.doneMask |= ULong{1} << slot;
+}
+
+}  // namespace
+
+void SetClock(std::function<uint64_t()> now) {
+  g_resyncClock = std::move(now);
+}
+
+void ResetForTests() {
+  g_resyncClock = nullptr;
+  g_resyncClient.reset();
+  _DPlay.resync = DPlay::ResyncFields{};
+}
+
+}  // namespace resync
+
+void ResetResyncFields() {
+  const bool joined = _DPlay.resync.joinedInProgress;
+  _DPlay.resync = DPlay::ResyncFields{};
+  _DPlay.resync.joinedInProgress = joined;
+  _DPlay.resync.startFlag = true;
+  resync::RestartTransfer();
+}
+
+bool ResyncPositions() {
+  using namespace resync;
+  DPlay::ResyncFields& r = _DPlay.resync;
+  if (r.startFlag) {
+    r.startFlag = false;
+    r.expectedSlots = ExpectedSlots();
+    Battle_Start.stateMask = 0;
+    SendPlayerState();
+    r.startMs = NowMs();
+  }
+  DPID from = 0;
+  std::vector<UByte> data;
+  const auto isState = [](const UByte* d, size_t size) {
+    return TypeOfMessage(d, size) == msg::PLAYER_STATE;
+  };
+  while (NextMessage(from, data, isState)) {
+    const SLong slot = SenderSlot(from);
+    if (slot >= 0 && slot != (_DPlay.mySlot & 7)) ApplyPlayerState(data.data(), data.size(), slot);
+  }
+  // A state that the handler's waits kept.
+  auto& handed = Session_Handler.Handed();
+  for (auto it = handed.begin(); it != handed.end();) {
+    if (!isState(it->data.data(), it->data.size())) {
+      ++it;
+      continue;
+    }
+    const SLong slot = SenderSlot(it->from);
+    if (slot >= 0 && slot != (_DPlay.mySlot & 7))
+      ApplyPlayerState(it->data.data(), it->data.size(), slot);
+    it = handed.erase(it);
+  }
+  if ((Battle_Start.stateMask & r.expectedSlots) != r.expectedSlots) {
+    if (_DPlay.isHost != 0 && NowMs() - r.startMs >= kPositionWaitMs) {
+      // Someone's state never came: the host starts the whole resync again, telling the others.
+      Battle_Start.stateMask = 0;
+      Frame_Exchange.resyncByHost = true;
+      RequestResync();
+      ResetResyncFields();
+    }
+    return false;
+  }
+  if (Battle_Start.repositionSlot < H2H_SLOTS) {
+    if (_DPlay.GameType < 2) state_transfer::RepositionSlot(Battle_Start.repositionSlot);
+    Battle_Start.repositionSlot = 255;
+  }
+  Battle_Start.stateMask = 0;
+  return true;
+}
+
+bool ResyncTransfer() {
+  using namespace resync;
+  DPlay::ResyncFields& r = _DPlay.resync;
+  if (!r.deadlineSet) {
+    r.deadlineSet = true;
+    r.deadlineMs = NowMs() + kTransferDeadlineMs;
+  }
+  std::vector<std::vector<UByte>> control;
+  std::vector<DPID> controlFrom;
+  TakeHandedControl(control, controlFrom);
+  for (size_t i = 0; i < control.size(); ++i)
+    TakeControl(controlFrom[i], control[i].data(), control[i].size());
+
+  if (r.abort) {
+    RestartTransfer();
+    return false;
+  }
+  if (NowMs() >= r.deadlineMs) {
+    SendStandard(MSG_ABORT);
+    RestartTransfer();
+    return false;
+  }
+
+  DPID from = 0;
+  std::vector<UByte> data;
+  if (_DPlay.isHost != 0) {
+    while (NextMessage(from, data, IsTransferMessage)) TakeControl(from, data.data(), data.size());
+    if (r.abort) {
+      RestartTransfer();
+      return false;
+    }
+    const ULong expected = ExpectedSlots();
+    if (!r.dataSent) {
+      if ((r.readyMask & expected) != expected) return false;
+      for (const std::vector<UByte>& m : HostMessages(r.joinedInProgress, OwnAircraftUID())) {
+        // One aircraft's records above the layer's limit are not sent: the client's count waits
+        // and the deadline restarts the transfer rather than ending the program.
+        if (m.size() > platform::net::kMaxMessage) continue;
+        SendToGroup(m);
+      }
+      r.dataSent = true;
+    }
+    if ((r.doneMask & expected) != expected) return false;
+    RestartTransfer();
+    r.joinedInProgress = false;
+    return true;
+  }
+
+  if (r.clientStep == 1) {
+    SendStandard(MSG_READY);
+    g_resyncClient = std::make_unique<Client>(r.joinedInProgress, OwnAircraftUID());
+    r.clientStep = 2;
+  }
+  while (g_resyncClient && !g_resyncClient->Finished() &&
+         NextMessage(from, data, IsTransferMessage)) {
+    const SLong t = TypeOfMessage(data.data(), data.size());
+    if (t == MSG_READY || t == MSG_DONE || t == MSG_ABORT) {
+      TakeControl(from, data.data(), data.size());
+      if (r.abort) {
+        RestartTransfer();
+        return false;
+      }
+      continue;
+    }
+    // Only the host sends the state.
+    if (!Session_Handler.IsFromHost(from)) continue;
+    g_resyncClient->Take(data.data(), data.size());
+    r.clientStep = static_cast<UByte>(g_resyncClient->CurrentStep());
+  }
+  if (!g_resyncClient || !g_resyncClient->Finished()) return false;
+  SendStandard(MSG_DONE);
+  RestartTransfer();
+  r.joinedInProgress = false;
+  return true;
+}

@@ -15,6 +15,8 @@
 // after each frame) drives these.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/types.h"
@@ -36,7 +38,8 @@ constexpr SLong MSG_READY = 36;
 constexpr SLong MSG_DONE = 30;
 constexpr SLong MSG_ABORT = 37;
 
-// The host's messages in sending order. joinedInProgress adds the player aircraft other than
+// The host's messages in sending order (its live list is rebuilt from the array it sends, as
+// the client's is). joinedInProgress adds the player aircraft other than
 // the host's own.
 std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAircraftUID);
 
@@ -69,4 +72,26 @@ class Client {
   std::vector<std::vector<UByte>> damage_;  // key, length, data as received
 };
 
+}  // namespace resync
+
+// The session's resynchronisation after each drawn frame (the frame start calls these while a
+// resynchronisation is requested, then running). Messages go through the frame exchange's link.
+// The position wait: the own state (19) out, every other active slot's in; the host restarts it
+// when 10 s pass without them all. True when every slot's state came (the slot to reposition
+// repositioned in game types below 2).
+bool ResyncPositions();
+// The transfer (game type 2): the client sends ready (36), takes the host's messages step by
+// step and answers done (30); the host waits for every ready, sends its messages in order and
+// waits for every done. 37 aborts and restarts it; 20 s without finishing sends 37. True when
+// finished.
+bool ResyncTransfer();
+// A fresh start of the resynchronisation's fields (a request or a restart).
+void ResetResyncFields();
+
+namespace resync {
+// The clock of the waits (milliseconds); tests give their link's.
+void SetClock(std::function<uint64_t()> now);
+constexpr uint64_t kPositionWaitMs = 10000;
+constexpr uint64_t kTransferDeadlineMs = 20000;
+void ResetForTests();
 }  // namespace resync

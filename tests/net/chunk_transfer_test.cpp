@@ -15,6 +15,7 @@
 #include "net/chunk_transfer.h"
 #include "net/dplay.h"
 #include "net/h2h_player.h"
+#include "net/session_handler.h"
 #include "support/temp_folder.h"
 #include "world/frontend_hooks.h"
 
@@ -141,6 +142,31 @@ TEST_F(Transfer, TheGroupHeaderClearsTheSlotChoicesFirst) {
   EXPECT_EQ(Long(link.log[0], 0), 53u);
   EXPECT_EQ(H2H_Player[3].aircraft, -1);
   EXPECT_EQ(H2H_Player[3].position, -1);
+}
+
+TEST_F(Transfer, AGroupTableReachingTheCampaignLobbyMarksALateStart) {
+  struct Case {
+    SWord status;
+    UByte late;
+  };
+  for (const Case c : {Case{H2H_IN_CAMPAIGN_LOBBY, 1}, Case{H2H_IN_LOBBY, 0}}) {
+    link.log.clear();
+    _DPlay.lateStart = 0;
+    _DPlay.mySlot = 1;
+    H2H_Player[1].status = c.status;
+    ct::Road host = RoadOf(kHost);
+    const std::vector<UByte> table = Pattern(ct::kSlotTableBytes, 4);
+    ASSERT_TRUE(ct::SendBlockOn(host, table.data(), table.size(), false));
+    ct::Road client = RoadOf(kClient);
+    DPID from = 0;
+    std::vector<UByte> header;
+    ASSERT_TRUE(link.Receive(kClient, from, header));
+    ASSERT_TRUE(ct::ReceiveBlock(client, header.data(), header.size()));
+    EXPECT_EQ(g_table, table);
+    EXPECT_EQ(_DPlay.lateStart, c.late) << c.status;
+  }
+  H2H_Player[1].status = H2H_FREE;
+  _DPlay.mySlot = 0;
 }
 
 TEST_F(Transfer, AggregatedPacketsInTheSlotTableWaitAreSkipped) {
@@ -309,6 +335,8 @@ TEST_F(StateFile, AThousandByteFileTravelsAsTwoChunksAndReplacesTheOld) {
 }
 
 TEST_F(StateFile, TheHostsCampaignSaveArrivesAndIsLoaded) {
+  // A campaign's clock as the save's reader accepts it: dated from the campaign's first day.
+  Campaign::SetField(campaign_field::DATE, static_cast<SLong>(Campaign::kFirstDay));
   Campaign::SetField(campaign_field::CLOCK_RATE, 8);
   ct::Road host = RoadOf(kHost);
   ASSERT_TRUE(ct::SendStateFile(host, true)) << "saved first, then sent";

@@ -7,12 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "campaign/game_settings.h"
 #include "net/dplay.h"
 #include "net/h2h_player.h"
 #include "net/net_hooks_install.h"
+#include "net/players.h"
+#include "net/session_handler.h"
 #include "world/frontend_hooks.h"
 #include "world/net_hooks.h"
 #include "world/shell_hooks.h"
@@ -28,7 +32,31 @@ void RecordTexts() {
   g_texts.clear();
   FrontendHooks hooks;
   hooks.showMessageText = [](SLong text) { g_texts.push_back(text); };
+  // A joiner's handshake moves the host's slot table: both sides of these tests share one.
+  hooks.copySlotTable = [](UByte* out, size_t size) {
+    std::memset(out, 7, size);
+    return true;
+  };
+  hooks.storeSlotTable = [](const UByte*, size_t size) { return size == 1134; };
   SetFrontendHooks(hooks);
+}
+
+// Runs a join on the program's session while a handler on the host's object answers it (the
+// settings and the data request of the join handshake), up to a bound.
+bool JoinWhileHostAnswers(DPlay& host, const std::function<bool()>& join) {
+  std::array<H2HPlayerRecord, H2H_SLOTS> table;
+  for (auto& r : table) h2h::ClearSlot(r);
+  PlayerTables tables;
+  SessionHandler handler{host, table, tables};
+  auto done = std::async(std::launch::async, join);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+         Clock::now() < deadline) {
+    handler.PollMessages();
+    host.uiRefresh = 0;  // as the host's panels do once they have redrawn
+    if (host.play) host.play->WaitForMessage(host.ownPlayer, 10);
+  }
+  return done.get();
 }
 
 struct ProviderCase {
@@ -196,7 +224,7 @@ TEST_F(DPlaySession, FirstSessionFoundIsJoinedUnderTheTemporaryName) {
   DPlay saved = std::move(_DPlay);
   _DPlay = DPlay();
   _DPlay.sessionPort = port;
-  const bool joined = JoinFirstSession("UDP/IP");
+  const bool joined = JoinWhileHostAnswers(saved, [] { return JoinFirstSession("UDP/IP"); });
   EXPECT_TRUE(joined);
   EXPECT_STREQ(_DPlay.sessionName, "Manston");
   EXPECT_EQ(_DPlay.playerName[0], '\0');
@@ -298,28 +326,31 @@ TEST_F(DPlaySession, DrainDropsOnlyTheAggregatorsMessages) {
 }
 
 TEST_F(DPlaySession, LobbyRoadHostsAndJoinsFromTheRecord) {
-  _DPlay.lobby.present = true;
-  _DPlay.lobby.create = true;
-  _DPlay.lobby.sessionName = "";
-  ASSERT_TRUE(_DPlay.LobbyConnect());
-  EXPECT_EQ(_DPlay.timeout, 30000);
-  EXPECT_EQ(_DPlay.RateDivider, 3);
-  ASSERT_TRUE(_DPlay.LobbyJoin());
-  ASSERT_TRUE(_DPlay.StartLobbiedGame());
-  EXPECT_EQ(_DPlay.isHost, 1);
-  EXPECT_EQ(_DPlay.lobbied, 1);
-  EXPECT_STREQ(_DPlay.playerName, "Unnamed Player");
-  EXPECT_STREQ(_DPlay.sessionName, "Lobbied Game");
-
+  // The host is the second object here: the joiner's handshake runs on the program's session.
   guest.lobby.present = true;
-  guest.lobby.port = _DPlay.play->Port();
-  guest.lobby.playerName = "A very long player name indeed";
+  guest.lobby.create = true;
+  guest.lobby.sessionName = "";
   ASSERT_TRUE(guest.LobbyConnect());
+  EXPECT_EQ(guest.timeout, 30000);
+  EXPECT_EQ(guest.RateDivider, 3);
   ASSERT_TRUE(guest.LobbyJoin());
   ASSERT_TRUE(guest.StartLobbiedGame());
-  EXPECT_EQ(guest.isHost, 0);
-  EXPECT_EQ(guest.playersCreated, 1);
-  EXPECT_EQ(std::strlen(guest.playerName), 20u);
+  EXPECT_EQ(guest.isHost, 1);
+  EXPECT_EQ(guest.lobbied, 1);
+  EXPECT_STREQ(guest.playerName, "Unnamed Player");
+  EXPECT_STREQ(guest.sessionName, "Lobbied Game");
+
+  _DPlay.lobby.present = true;
+  _DPlay.lobby.port = guest.play->Port();
+  _DPlay.lobby.playerName = "A very long player name indeed";
+  ASSERT_TRUE(_DPlay.LobbyConnect());
+  ASSERT_TRUE(_DPlay.LobbyJoin());
+  ASSERT_TRUE(JoinWhileHostAnswers(guest, [] { return _DPlay.StartLobbiedGame(); }));
+  EXPECT_EQ(_DPlay.isHost, 0);
+  EXPECT_EQ(_DPlay.playersCreated, 1);
+  EXPECT_EQ(std::strlen(_DPlay.playerName), 20u);
+  EXPECT_EQ(_DPlay.RateDivider, guest.RateDivider) << "the host's settings, from the handshake";
+  _DPlay.CloseSession();
 
   // No record: the road fails and closes.
   DPlay none;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -31,6 +32,7 @@ constexpr char kPassword[] = "kenley";
 constexpr SLong kWaitMs = 5000;
 
 std::vector<UByte> g_stored;
+std::vector<UByte> g_hostTable;
 
 std::vector<UByte> Pattern(size_t size, UByte seed) {
   std::vector<UByte> out(size);
@@ -55,6 +57,12 @@ class JoinHandshake : public ::testing::Test {
       g_stored.assign(data, data + size);
       return true;
     };
+    hooks.copySlotTable = [](UByte* out, size_t size) {
+      if (size != g_hostTable.size()) return false;
+      std::copy(g_hostTable.begin(), g_hostTable.end(), out);
+      return true;
+    };
+    g_hostTable = table;
     SetFrontendHooks(hooks);
     Game_Settings.Defaults();
     for (auto& r : host.table) h2h::ClearSlot(r);
@@ -86,39 +94,28 @@ class JoinHandshake : public ::testing::Test {
     SetFrontendHooks(FrontendHooks{});
   }
 
-  // The host's front end ticks until done() or the bound; a data request (21) is answered with
-  // the slot table and the campaign record, as the host's ready room does.
+  // The host's front end ticks until done() or the bound; its handler answers the data request
+  // (21) with the slot table and, in game type 2, the campaign record.
   bool PumpHostUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
     const auto deadline = Clock::now() + bound;
     while (Clock::now() < deadline) {
       host.handler.PollMessages();
       host.dp.uiRefresh = 0;
       auto& handed = host.handler.Handed();
-      for (auto it = handed.begin(); it != handed.end(); ++it) {
+      for (auto it = handed.begin(); it != handed.end();) {
         SLong type = -1;
         if (msg::MessageType(it->data.data(), it->data.size(), type) &&
             type == msg::GAME_DATA_REQUEST) {
-          handed.erase(it);
-          AnswerDataRequest();
-          break;
+          ++answered;
+          it = handed.erase(it);
+        } else {
+          ++it;
         }
       }
       if (done()) return true;
       if (host.dp.play) host.dp.play->WaitForMessage(host.dp.ownPlayer, 10);
     }
     return done();
-  }
-
-  void AnswerDataRequest() {
-    ct::Road road;
-    road.send = [this](const UByte* data, size_t size, DPID to) {
-      return host.dp.SendMessage(data, static_cast<ULong>(size), to);
-    };
-    ASSERT_TRUE(ct::SendBlockOn(road, ct::BlockKind::SlotTable, ct::MSG_SLOTS_TO_ALL, table.data(),
-                                table.size(), 0, 1, true));
-    ASSERT_TRUE(ct::SendBlockOn(road, ct::BlockKind::Campaign, ct::MSG_CAMPAIGN_HEADER,
-                                campaign.data(), campaign.size(), 0, 0, true));
-    ++answered;
   }
 
   bool Handshake() {
@@ -136,7 +133,9 @@ class JoinHandshake : public ::testing::Test {
 TEST_F(JoinHandshake, AGameType2JoinerGetsEverythingByteForByte) {
   players::PushLost(host.tables, 70, 2);
   players::PushLost(host.tables, 165, 4);
-  Campaign::Record.fill(0);
+  // Host and joiner share the one record in this process: the joiner's copy must come out as the
+  // host sent it.
+  std::copy(campaign.begin(), campaign.end(), Campaign::Record.begin());
   _DPlay.RateDivider = 3;
   _DPlay.GameType = 0;
   _DPlay.sideRAF = 0;
@@ -157,6 +156,28 @@ TEST_F(JoinHandshake, SettingsASessionCannotRunAreRefused) {
   host.dp.RateDivider = 4;
   EXPECT_FALSE(Handshake());
   EXPECT_TRUE(g_stored.empty());
+}
+
+TEST_F(JoinHandshake, AHostWithoutASlotTableFailsTheJoinerInTime) {
+  g_hostTable.clear();
+  host.dp.GameType = 1;
+  const auto start = Clock::now();
+  EXPECT_FALSE(Handshake());
+  EXPECT_EQ(answered, 1);
+  EXPECT_TRUE(g_stored.empty());
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3 * kWaitMs));
+}
+
+TEST_F(JoinHandshake, TheProgramsJoinRunsTheHandshake) {
+  host.dp.GameType = 1;
+  host.dp.RateDivider = 1;
+  _DPlay.RateDivider = 3;
+  auto done = std::async(std::launch::async, [] { return _DPlay.JoinHandshake(); });
+  PumpHostUntil([&] { return done.wait_for(0ms) == std::future_status::ready; });
+  ASSERT_TRUE(done.get());
+  EXPECT_EQ(_DPlay.RateDivider, 1);
+  EXPECT_EQ(_DPlay.GameType, 1);
+  EXPECT_EQ(g_stored, table);
 }
 
 }  // namespace join_handshake_test

@@ -2,18 +2,21 @@
 # Two processes fly quick mission 1 as host and joiner on 127.0.0.1: a 10 ms move cycle, 1,500
 # frames, 10 % of the datagrams lost and every send delayed 50 +- 20 ms. Each prints one "net"
 # line per frame; both must end by themselves, print all their lines, and print the same lines.
+# In game type 2 the joiner takes the game type and the campaign record from the host's answer
+# to its data request, and the AI's positions travel too.
 # Every wait here is bounded; ctest bounds the whole.
-#   sim_net_battle.sh SIM DATA
+#   sim_net_battle.sh SIM DATA [GAME_TYPE]
 set -u
 sim=$1
 data=$2
+game_type=${3:-1}
 frames=1500
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 common=(--data "$data" --mission 1 --ticks "$frames" --tick-ms 10 --net-timeout 3000
         --net-loss 10 --net-delay 50:20)
 
-"$sim" --host 0 --players 2 "${common[@]}" >"$work/host.txt" 2>&1 &
+"$sim" --host 0 --players 2 --game-type "$game_type" "${common[@]}" >"$work/host.txt" 2>&1 &
 host=$!
 port=""
 for _ in $(seq 200); do
@@ -39,6 +42,9 @@ check '[ $host_rc -eq 0 ] && [ $join_rc -eq 0 ]' "both end well (host $host_rc, 
 check '[ "$(wc -l <"$work/host.net")" -eq $frames ]' "the host printed $frames lines"
 check '[ "$(wc -l <"$work/join.net")" -eq $frames ]' "the joiner printed $frames lines"
 check 'cmp -s "$work/host.net" "$work/join.net"' "both printed the same lines"
+for who in host join; do
+  check 'grep -q "^battle: slot .*, game type $game_type\$" "$work/$who.txt"' "$who flew game type $game_type"
+done
 if ! cmp -s "$work/host.net" "$work/join.net"; then
   diff "$work/host.net" "$work/join.net" | head -6
 fi

@@ -37,6 +37,55 @@ FILE* g_netOut = nullptr;
 FILE* g_netErr = nullptr;
 long g_netChatLines = 0;
 
+// The least slot table: the front end's table is 1134 bytes of which this runner keeps only the
+// squadron and position of each slot (two int16 per slot, -1 when none), the rest 0. A
+// game-type-2 battle gives a slot without a choice squadron 0 at the slot's own position.
+constexpr size_t kSlotTableBytes = 1134;
+std::vector<UByte> g_slotTable;
+
+void PutShort(UByte* at, SLong v) {
+  const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
+  at[0] = static_cast<UByte>(u & 0xff);
+  at[1] = static_cast<UByte>(u >> 8);
+}
+
+SLong GetShort(const UByte* at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+}
+
+bool CopyLeastSlotTable(UByte* out, size_t size) {
+  if (size != kSlotTableBytes) return false;
+  std::memset(out, 0, size);
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    PutShort(out + 4 * s, H2H_Player[s].aircraft);
+    PutShort(out + 4 * s + 2, H2H_Player[s].position);
+  }
+  return true;
+}
+
+bool StoreLeastSlotTable(const UByte* data, size_t size) {
+  if (data == nullptr || size != kSlotTableBytes) return false;
+  g_slotTable.assign(data, data + size);
+  return true;
+}
+
+// Before a game-type-2 battle: every player's squadron and position, from the host's table
+// where it named them, else the least choice.
+void ChooseSlots() {
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    H2HPlayerRecord& r = H2H_Player[s];
+    if (r.status == H2H_FREE) continue;
+    SLong squadron = -1;
+    SLong position = -1;
+    if (g_slotTable.size() == kSlotTableBytes) {
+      squadron = GetShort(g_slotTable.data() + 4 * s);
+      position = GetShort(g_slotTable.data() + 4 * s + 2);
+    }
+    if (r.aircraft == -1) r.aircraft = squadron >= 0 ? squadron : 0;
+    if (r.position == -1) r.position = position >= 0 ? position : static_cast<SLong>(s);
+  }
+}
+
 // The front end's lines: the chat list and the texts of a failed join.
 void InstallFrontEnd(FILE* out, FILE* err) {
   g_netOut = out;
@@ -54,6 +103,8 @@ void InstallFrontEnd(FILE* out, FILE* err) {
     std::fprintf(g_netErr, "zarvenhold-sim: %s\n", shown);
     std::fflush(g_netErr);
   };
+  hooks.copySlotTable = CopyLeastSlotTable;
+  hooks.storeSlotTable = StoreLeastSlotTable;
   SetFrontendHooks(hooks);
 }
 
@@ -259,12 +310,14 @@ bool BattleTick(Inst3d& instance) {
 // After the ready room: the battle flown by the runner with this machine's place; 3 when the
 // start failed (back in the lobby), else the runner's status.
 int FlyBattle(const SimOptions& options, FILE* out, FILE* err) {
+  if (_DPlay.GameType == 2) ChooseSlots();
   if (!SetUpGameStart()) {
     std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
     return kStartFailedExit;
   }
-  std::fprintf(out, "battle: slot %ld of %ld players\n", static_cast<long>(_DPlay.mySlot),
-               static_cast<long>(Player_Tables.activeCount));
+  std::fprintf(out, "battle: slot %ld of %ld players, game type %ld\n",
+               static_cast<long>(_DPlay.mySlot), static_cast<long>(Player_Tables.activeCount),
+               static_cast<long>(_DPlay.GameType));
   std::fflush(out);
   SimOptions battle = options;
   battle.playerPlace = _DPlay.mySlot == 0 ? 0 : 1;
@@ -308,9 +361,14 @@ int HostBattle(const SimOptions& options, FILE* out, FILE* err) {
   for (;;) {
     HandleMessages("host", gone, out);
     PrintTable("host", lastTable, out);
+    // A game of type 2 starts from the campaign lobby (status 9), which each player enters once
+    // it is in the group.
+    const SWord lobby = _DPlay.GameType == 2 ? H2H_IN_CAMPAIGN_LOBBY : H2H_IN_LOBBY;
+    if (_DPlay.GameType == 2 && H2H_Player[0].status == H2H_IN_LOBBY)
+      Session_Handler.SendStatus(H2H_IN_CAMPAIGN_LOBBY);
     long present = 0;
     for (const H2HPlayerRecord& r : H2H_Player) {
-      if (r.status == H2H_IN_LOBBY && r.name[0] != '\0') ++present;
+      if (r.status == lobby && r.name[0] != '\0') ++present;
     }
     // Each joiner reports on the group's chat once it is in the group: the start goes there.
     if (present >= options.players && g_netChatLines >= options.players - 1) break;
@@ -320,7 +378,6 @@ int HostBattle(const SimOptions& options, FILE* out, FILE* err) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  _DPlay.GameType = 1;
   return FlyBattle(options, out, err);
 }
 
@@ -335,6 +392,7 @@ int JoinBattle(const SimOptions& options, FILE* out, FILE* err) {
     if (HandleMessages("guest", gone, out)) return 1;
     PrintTable("guest", lastTable, out);
     if (!reported && H2H_Player[0].name[0] != '\0') {
+      if (_DPlay.GameType == 2) Session_Handler.SendStatus(H2H_IN_CAMPAIGN_LOBBY);
       Session_Handler.SendChat("Guest reporting");
       reported = true;
     }
@@ -356,6 +414,8 @@ int Host(const SimOptions& options, FILE* out, FILE* err) {
   if (options.netTimeout > 0) _DPlay.timeout = options.netTimeout;
   ImpairFromOptions(options);
   _DPlay.commsMode = 1;
+  // Joiners take it from the session's settings.
+  _DPlay.GameType = options.players > 0 ? options.gameType : 0;
   if (!_DPlay.OpenSession("Host", "Zarvenhold") || !_DPlay.CreateLocalPlayer("Host")) {
     std::fprintf(err, "zarvenhold-sim: could not host a session on port %ld\n", options.hostPort);
     return 1;

@@ -200,6 +200,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       } else {
         out.netTimeout = n;
       }
+    } else if (name == "--game-type") {
+      const char* v = takeValue();
+      long n = 0;
+      if (!ParseNumber(v, 1, 2, n)) {
+        error = "--game-type needs 1 or 2";
+        return false;
+      }
+      out.gameType = n;
     } else if (name == "--players" || name == "--tick-ms" || name == "--net-loss") {
       const char* v = takeValue();
       long n = 0;
@@ -283,6 +291,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
   }
   if (out.players > 0 && out.dataDir.empty()) {
     error = "--players needs --data DIR: the battle is flown";
+    return false;
+  }
+  if (out.gameType != 1 && out.players == 0) {
+    error = "--game-type is for --host with --players: joiners take the host's";
     return false;
   }
   if (out.vanishAfter >= 0 && out.joinAddress.empty()) {
@@ -424,6 +436,8 @@ std::string SimUsage(const char* program) {
          "  --players N       with --host and --data: start the battle when N players have\n"
          "                    joined; a joiner given --data flies it; --ticks frames, one\n"
          "                    \"net\" line each\n"
+         "  --game-type N     with --players: 1 (default) or 2, which also sends the campaign\n"
+         "                    record and the AI's positions\n"
          "  --tick-ms MS      a move cycle every MS milliseconds in a battle (40)\n"
          "  --net-loss P      drop P per cent of the session's datagrams (tests)\n"
          "  --net-delay MS[:J]  delay the session's sends by MS +- J milliseconds (tests)\n"

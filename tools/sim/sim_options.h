@@ -87,6 +87,8 @@ struct SimOptions {
   // move cycle every tickMs milliseconds; the session's traffic may be impaired for tests:
   // netLoss a share (0..1) of datagrams dropped, sends delayed by netDelay +- netJitter ms.
   long players = 0;
+  // The session's game type in such a battle (1 or 2); a joiner takes the host's.
+  long gameType = 1;
   long tickMs = 40;
   double netLoss = 0.0;
   long netDelay = 0;
