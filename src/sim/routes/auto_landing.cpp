@@ -187,6 +187,27 @@ void FlyOnUnsteered(AirStruc& aircraft) {
   AdvanceAndGroundCheck(aircraft, true);
 }
 
+// The approach and the final approach aim at the runway at the airfield's height: the aircraft
+// may come down to its wheels on the way there, never below them into the ground (the landing's
+// own ground check reaches the model only).
+void NotBelowTheGround(AirStruc& aircraft, const VehicleInit& type) {
+  const SLong wheels = LandscapeUnder(aircraft) + DeckShunt(type);
+  if (aircraft.World.Y >= wheels) return;
+  aircraft.World.Y = wheels;
+  if (Signed(aircraft.pitch) < 0) aircraft.pitch = ANGLES_0Deg;
+  if (aircraft.vel_y < 0) aircraft.vel_y = 0;
+}
+
+// Without a home airfield (an aircraft expanded from a group keeps none) the circuit and the
+// approach have nothing to aim at: the aircraft levels off and flies on, never into the ground.
+// Flown on as it pointed, a descending aircraft would sink through the landscape for good, as
+// nothing in the landing's own ground check stops it.
+void NoAirfield(AirStruc& aircraft, const VehicleInit& type) {
+  aircraft.pitch = ANGLES_0Deg;
+  FlyOnUnsteered(aircraft);
+  NotBelowTheGround(aircraft, type);
+}
+
 bool NearPlayer(const AirStruc& aircraft) {
   const AirStruc* ghost = Persons2::PlayerGhostAC;
   return ghost != nullptr && aircraft.DistanceSquared(ghost->World) < kNearPlayerSquared;
@@ -196,7 +217,7 @@ void ToCircuit(AirStruc& aircraft, const VehicleInit& type) {
   const Circuit circuit = CircuitOf(aircraft, type);
   Coords3D start;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_START, start)) {
-    FlyOnUnsteered(aircraft);
+    NoAirfield(aircraft, type);
     return;
   }
   CircleToPoint(aircraft, start, circuit.radius);
@@ -219,7 +240,7 @@ void InCircuit(AirStruc& aircraft, const VehicleInit& type) {
   Coords3D start;
   Angles runway = ANGLES_0Deg;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_START, start) || !RunwayHeading(aircraft, runway)) {
-    FlyOnUnsteered(aircraft);
+    NoAirfield(aircraft, type);
     return;
   }
   CircleToPoint(aircraft, start, circuit.radius);
@@ -272,23 +293,12 @@ void FlapsAndGear(AirStruc& aircraft) {
   if (players) flight.extendGear(aircraft);
 }
 
-// The approach and the final approach aim at the runway at the airfield's height: the aircraft
-// may come down to its wheels on the way there, never below them into the ground (the landing's
-// own ground check reaches the model only).
-void NotBelowTheGround(AirStruc& aircraft, const VehicleInit& type) {
-  const SLong wheels = LandscapeUnder(aircraft) + DeckShunt(type);
-  if (aircraft.World.Y >= wheels) return;
-  aircraft.World.Y = wheels;
-  if (Signed(aircraft.pitch) < 0) aircraft.pitch = ANGLES_0Deg;
-  if (aircraft.vel_y < 0) aircraft.vel_y = 0;
-}
-
 void Approach(AirStruc& aircraft, const VehicleInit& type) {
   FlapsAndGear(aircraft);
   Coords3D line;
   Angles runway = ANGLES_0Deg;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_LINE, line) || !RunwayHeading(aircraft, runway)) {
-    FlyOnUnsteered(aircraft);
+    NoAirfield(aircraft, type);
     return;
   }
   aircraft.CalcRangeHdgPitch(line);
@@ -312,7 +322,7 @@ void Final(AirStruc& aircraft, const VehicleInit& type) {
   SlowBelow(aircraft, type.LandingSpeed());
   Coords3D aim;
   if (!AirfieldCircuitPoint(aircraft, RUNWAY_LINE, aim)) {
-    FlyOnUnsteered(aircraft);
+    NoAirfield(aircraft, type);
     return;
   }
   aim.Y += kFinalAbove;

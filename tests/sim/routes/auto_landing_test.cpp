@@ -2,6 +2,7 @@
 // aircraft and its group's take-off again; the circuit and taxiing steps that steer by the
 // airfield's runway markers.
 
+#include <algorithm>
 #include <cmath>
 
 #include "airfield_test_support.h"
@@ -57,6 +58,31 @@ class LandingTest : public AirfieldTest {
 
   std::unique_ptr<TestAircraft> aircraft_;
 };
+
+// ---- Without a home airfield ----
+
+// An aircraft without a home base (one expanded from a group has none) has no circuit to fly to:
+// descending when it took up its landing, it levels off and never sinks into the ground.
+class NoAirfieldTest : public LandingTest, public ::testing::WithParamInterface<UByte> {};
+
+TEST_P(NoAirfieldTest, ItLevelsOffAndStaysAboveTheGround) {
+  ASSERT_EQ(aircraft_->ai.homebase, nullptr);
+  SetStep(*aircraft_, GetParam());
+  aircraft_->World.Y = 30000;
+  aircraft_->pitch = ANGLES(-3000);
+  aircraft_->vel_ = 1300000;
+  SLong lowest = aircraft_->World.Y;
+  for (int frame = 0; frame < 3000; ++frame) {
+    AutoLanding(*aircraft_, world_);
+    lowest = std::min(lowest, aircraft_->World.Y);
+  }
+  EXPECT_GE(lowest, SLong{kShunt});
+  EXPECT_GT(aircraft_->World.Y, 0);
+  EXPECT_EQ(aircraft_->pitch, ANGLES_0Deg);
+}
+
+// The circuit, the approach and the final approach.
+INSTANTIATE_TEST_SUITE_P(Steps, NoAirfieldTest, ::testing::Values(0, 1, 2, 4));
 
 // ---- Flare and roll-out ----
 
