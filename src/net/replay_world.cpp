@@ -24,7 +24,8 @@
 ProgramReplayWorld Program_Replay_World;
 
 void WorldItemSections::Write(replay::ByteOut& out) {
-  snapshot::WriteWorldState(out.bytes);
+  // A pure read of the world: recording must not change the run it records.
+  snapshot::WriteWorldState(out.bytes, false);
 }
 
 bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {

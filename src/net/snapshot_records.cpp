@@ -191,9 +191,9 @@ SLong& LoadValue(StoresAccumulator& acc, int which) {
 
 }  // namespace
 
-void FillPositionRecord(MobileItem& it, PositionRecord& out) {
+void FillPositionRecord(MobileItem& it, PositionRecord& out, bool settle) {
   std::memset(out, 0, sizeof out);
-  if (it.Status.size == AIRSTRUCSIZE) {
+  if (settle && it.Status.size == AIRSTRUCSIZE) {
     auto& aircraft = static_cast<AirStruc&>(it);
     if (IsPlayer(&aircraft) && Ghost() != nullptr && Ghost() != &aircraft) {
       CopyPositionToGhost(aircraft, *Ghost());
@@ -244,11 +244,11 @@ void ApplyPositionRecord(MobileItem& it, const PositionRecord& in) {
   }
 }
 
-void FillAircraftRecord(AirStruc& a, AircraftRecord& out) {
+void FillAircraftRecord(AirStruc& a, AircraftRecord& out, bool settle) {
   std::memset(out, 0, sizeof out);
   const AirStruc& aiSource = IsPlayer(&a) && Ghost() != nullptr ? *Ghost() : a;
   FillAiPart(aiSource, out);
-  CopyGhostAiOverPlayer();
+  if (settle) CopyGhostAiOverPlayer();
   const UWord form = a.formationword;
   out[0] |= static_cast<UByte>((form & 1) << 3 | ((form >> 14) & 3) << 4 | (a.weap.flags & 3) << 6);
   out[1] = static_cast<UByte>(((a.weap.flags >> 2) & 1) | (a.weap.Ejected() ? 2 : 0) |
@@ -286,7 +286,7 @@ void FillAircraftRecord(AirStruc& a, AircraftRecord& out) {
   out[174] = static_cast<UByte>((form >> 8) & 0x3f);
   PutU16(out + 175, static_cast<UWord>(a.fly.enginespeed2));
   PutU16(out + 177, a.fly.pModel != nullptr ? a.UID() : UWord{0});
-  ResetAfterRecord(a);
+  if (settle) ResetAfterRecord(a);
 }
 
 void ApplyAircraftRecord(AirStruc& a, const AircraftRecord& in) {
@@ -364,16 +364,18 @@ bool ReadRecords(ByteReader& in, AircraftRecord& rec, PositionRecord& pos) {
 
 }  // namespace
 
-bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer) {
+bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer, bool settle) {
   ByteWriter w(out);
   AircraftRecord rec;
   PositionRecord pos;
-  FillAircraftRecord(a, rec);
-  FillPositionRecord(a, pos);
+  FillAircraftRecord(a, rec, settle);
+  FillPositionRecord(a, pos, settle);
   out.insert(out.end(), std::begin(rec), std::end(rec));
   out.insert(out.end(), std::begin(pos), std::end(pos));
-  a.fly.cpitch = static_cast<UWord>(a.pitch);
-  a.CalcVelXYZ();
+  if (settle) {
+    a.fly.cpitch = static_cast<UWord>(a.pitch);
+    a.CalcVelXYZ();
+  }
   Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
   if (model != nullptr) model_state::WriteDevices(*model, w);
@@ -381,11 +383,11 @@ bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer) {
     w.U16(static_cast<UWord>(model_state::ModelTimer(*model)));
   if (!FullModelOf(a)) {
     w.U32(static_cast<uint32_t>(model != nullptr ? model_state::ModelValue(*model) : 0));
-    if (!player && model != nullptr) model->FirstCycle = 1;
+    if (settle && !player && model != nullptr) model->FirstCycle = 1;
   } else if (!player && model != nullptr) {
     model_state::WriteFullModel(*model, w);
   }
-  if (model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
+  if (settle && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
   return true;
 }
 
@@ -442,11 +444,11 @@ size_t AircraftStateBytes(const AirStruc& a, const UByte* data, size_t size, boo
   return bytes;
 }
 
-void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out) {
+void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle) {
   PositionRecord pos;
-  FillPositionRecord(mobile, pos);
+  FillPositionRecord(mobile, pos, settle);
   out.insert(out.end(), std::begin(pos), std::end(pos));
-  ground_movement::CalcVelocity(mobile);
+  if (settle) ground_movement::CalcVelocity(mobile);
 }
 
 bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning) {
@@ -462,13 +464,13 @@ bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning) {
   return true;
 }
 
-void WriteGroupState(AirStruc& group, std::vector<UByte>& out) {
+void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle) {
   UByte link[kLinkRecordBytes];
   AircraftRecord rec;
   PositionRecord pos;
   FillLinkRecord(group, link);
-  FillAircraftRecord(group, rec);
-  FillPositionRecord(group, pos);
+  FillAircraftRecord(group, rec, settle);
+  FillPositionRecord(group, pos, settle);
   out.insert(out.end(), std::begin(link), std::end(link));
   out.insert(out.end(), std::begin(rec), std::end(rec));
   out.insert(out.end(), std::begin(pos), std::end(pos));
@@ -500,14 +502,16 @@ void ForEachGroup(Fn fn) {
 
 }  // namespace
 
-void WriteWorldState(std::vector<UByte>& out) {
+void WriteWorldState(std::vector<UByte>& out, bool settle) {
   for (MobileItem* m = MobileItem::ACList; m != nullptr; m = m->nextmobile) {
-    if (m->Status.size == AIRSTRUCSIZE) WriteAircraftState(static_cast<AirStruc&>(*m), out, true);
+    if (m->Status.size == AIRSTRUCSIZE) {
+      WriteAircraftState(static_cast<AirStruc&>(*m), out, true, settle);
+    }
   }
   for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile) {
-    WriteMobileState(*m, out);
+    WriteMobileState(*m, out, settle);
   }
-  ForEachGroup([&](AirStruc& g) { WriteGroupState(g, out); });
+  ForEachGroup([&](AirStruc& g) { WriteGroupState(g, out, settle); });
 }
 
 bool ReadWorldState(ByteReader& in, bool scanning) {
