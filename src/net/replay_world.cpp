@@ -30,7 +30,7 @@ void WorldItemSections::Write(replay::ByteOut& out) {
 
 bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
   model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
-  if (!snapshot::ReadWorldState(reader, scanning) || reader.Failed()) return false;
+  if (!snapshot::ReadWorldState(reader, scanning, false) || reader.Failed()) return false;
   return in.Skip(reader.Pos());
 }
 

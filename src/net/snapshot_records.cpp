@@ -193,21 +193,28 @@ SLong& LoadValue(StoresAccumulator& acc, int which) {
 
 void FillPositionRecord(MobileItem& it, PositionRecord& out, bool settle) {
   std::memset(out, 0, sizeof out);
-  if (settle && it.Status.size == AIRSTRUCSIZE) {
+  // Without settling, the player's aircraft is written where its ghost is: the ghost is what a
+  // recording's frames move, and the reader puts it there.
+  const MobileItem* where = &it;
+  if (it.Status.size == AIRSTRUCSIZE) {
     auto& aircraft = static_cast<AirStruc&>(it);
     if (IsPlayer(&aircraft) && Ghost() != nullptr && Ghost() != &aircraft) {
-      CopyPositionToGhost(aircraft, *Ghost());
+      if (settle) {
+        CopyPositionToGhost(aircraft, *Ghost());
+      } else {
+        where = Ghost();
+      }
     }
   }
-  PutU32(out + 0, static_cast<uint32_t>(it.World.X));
-  PutU32(out + 4, static_cast<uint32_t>(it.World.Y));
-  PutU32(out + 8, static_cast<uint32_t>(it.World.Z));
+  PutU32(out + 0, static_cast<uint32_t>(where->World.X));
+  PutU32(out + 4, static_cast<uint32_t>(where->World.Y));
+  PutU32(out + 8, static_cast<uint32_t>(where->World.Z));
   PutU16(out + 12, it.Status.Word());
   PutU32(out + 14, it.shape);
-  PutU16(out + 18, static_cast<UWord>(it.hdg));
-  PutU16(out + 20, static_cast<UWord>(it.pitch));
-  PutU16(out + 22, static_cast<UWord>(it.roll));
-  PutU32(out + 24, static_cast<uint32_t>(it.vel_));
+  PutU16(out + 18, static_cast<UWord>(where->hdg));
+  PutU16(out + 20, static_cast<UWord>(where->pitch));
+  PutU16(out + 22, static_cast<UWord>(where->roll));
+  PutU32(out + 24, static_cast<uint32_t>(where->vel_));
   PutU16(out + 28, LinkOf(it.waypoint));
   PutU32(out + 30, it.MoveCode());
   if (it.Status.size >= FORMATIONSIZE) {
@@ -391,15 +398,17 @@ bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer, bo
   return true;
 }
 
-bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTimer) {
+bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTimer, bool settle) {
   AircraftRecord rec;
   PositionRecord pos;
   if (!ReadRecords(in, rec, pos)) return false;
   const UWord sectorBefore = SectorOfItem(&a);
   ApplyAircraftRecord(a, rec);
   ApplyPositionRecord(a, pos);
-  a.fly.cpitch = static_cast<UWord>(a.pitch);
-  a.CalcVelXYZ();
+  if (settle) {
+    a.fly.cpitch = static_cast<UWord>(a.pitch);
+    a.CalcVelXYZ();
+  }
   Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
   if (model != nullptr && !model_state::ReadDevices(*model, in, scanning)) return false;
@@ -414,12 +423,12 @@ bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTime
     if (in.Failed()) return false;
     if (model != nullptr && !scanning) {
       model_state::ApplyModelValue(*model, value);
-      if (!player) model->FirstCycle = 1;
+      if (settle && !player) model->FirstCycle = 1;
     }
   } else if (!player && model != nullptr) {
     if (!model_state::ReadFullModel(*model, in, scanning)) return false;
   }
-  if (!scanning && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
+  if (settle && !scanning && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
   return !in.Failed();
 }
 
@@ -451,7 +460,7 @@ void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle) 
   if (settle) ground_movement::CalcVelocity(mobile);
 }
 
-bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning) {
+bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning, bool settle) {
   PositionRecord pos;
   for (UByte& b : pos) b = static_cast<UByte>(in.U8());
   if (in.Failed()) return false;
@@ -460,7 +469,7 @@ bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning) {
     ApplyPositionRecord(mobile, pos);
     MoveToNewSector(mobile, before);
   }
-  ground_movement::CalcVelocity(mobile);
+  if (settle) ground_movement::CalcVelocity(mobile);
   return true;
 }
 
@@ -514,15 +523,15 @@ void WriteWorldState(std::vector<UByte>& out, bool settle) {
   ForEachGroup([&](AirStruc& g) { WriteGroupState(g, out, settle); });
 }
 
-bool ReadWorldState(ByteReader& in, bool scanning) {
+bool ReadWorldState(ByteReader& in, bool scanning, bool settle) {
   bool ok = true;
   for (MobileItem* m = MobileItem::ACList; ok && m != nullptr; m = m->nextmobile) {
     if (m->Status.size == AIRSTRUCSIZE) {
-      ok = ReadAircraftState(static_cast<AirStruc&>(*m), in, scanning, true);
+      ok = ReadAircraftState(static_cast<AirStruc&>(*m), in, scanning, true, settle);
     }
   }
   for (MobileItem* m = MobileItem::MobileList; ok && m != nullptr; m = m->nextmobile) {
-    ok = ReadMobileState(*m, in, scanning);
+    ok = ReadMobileState(*m, in, scanning, settle);
   }
   ForEachGroup([&](AirStruc& g) {
     if (ok) ok = ReadGroupState(g, in);

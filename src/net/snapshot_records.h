@@ -87,15 +87,17 @@ bool FliesFullModel(bool dead, int movecode, bool simpleacm);
 bool WriteAircraftState(AirStruc& aircraft, std::vector<UByte>& out, bool withTimer,
                         bool settle = true);
 // False on a short read. Scanning applies the two records but leaves the model alone.
+// settle false (a replay's block): the values the record does not carry are left as they are.
 bool ReadAircraftState(AirStruc& aircraft, model_state::ByteReader& in, bool scanning,
-                       bool withTimer);
+                       bool withTimer, bool settle = true);
 // The size of the state whose records (aircraft record then position record) start at data,
 // for this aircraft's own model lists; 0 when fewer than the two records' bytes are given.
 size_t AircraftStateBytes(const AirStruc& aircraft, const UByte* data, size_t size, bool withTimer);
 
 // A ground mobile's state: its position record.
 void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle = true);
-bool ReadMobileState(MobileItem& mobile, model_state::ByteReader& in, bool scanning);
+bool ReadMobileState(MobileItem& mobile, model_state::ByteReader& in, bool scanning,
+                     bool settle = true);
 // A grouped-aircraft item's state: link, aircraft and position records.
 void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle = true);
 bool ReadGroupState(AirStruc& group, model_state::ByteReader& in);
@@ -103,6 +105,6 @@ bool ReadGroupState(AirStruc& group, model_state::ByteReader& in);
 // Every aircraft of the aircraft list, every mobile of the mobile list, then the existing
 // grouped-aircraft items in ascending UID order.
 void WriteWorldState(std::vector<UByte>& out, bool settle = true);
-bool ReadWorldState(model_state::ByteReader& in, bool scanning);
+bool ReadWorldState(model_state::ByteReader& in, bool scanning, bool settle = true);
 
 }  // namespace snapshot

@@ -24,6 +24,14 @@ fi
   >"$work/play.txt" 2>&1 || { echo "the playback failed"; cat "$work/play.txt" | tail -5; exit 1; }
 lines=$(grep -cE '^tick [0-9]+ items' "$work/play.txt")
 [ "$lines" -eq "$ticks" ] || { echo "the playback printed $lines of $ticks digest lines"; exit 1; }
+# The playback prints the recorded run's digest lines, every part, through the second block (its
+# boundary at tick 512 applies a block). Later, the player's automatic flight changes its
+# movecode, which the frames do not carry yet, and the two part.
+same=700
+if ! diff <(grep -E '^tick [0-9]+ items' "$work/record.txt" | head -n $same) \
+  <(grep -E '^tick [0-9]+ items' "$work/play.txt" | head -n $same) >"$work/diff.txt"; then
+  echo "the playback parted from the recording:"; head -4 "$work/diff.txt"; exit 1
+fi
 
 head -c 5000 "$work/replay.dat" >"$work/cut_short.dat"
 if "$sim" --data "$data" --mission 1 --ticks 10 --play "$work/cut_short.dat" >"$work/bad.txt" 2>&1; then
