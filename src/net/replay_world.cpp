@@ -24,12 +24,13 @@
 ProgramReplayWorld Program_Replay_World;
 
 void WorldItemSections::Write(replay::ByteOut& out) {
-  snapshot::WriteWorldState(out.bytes);
+  // A pure read of the world: recording must not change the run it records.
+  snapshot::WriteWorldState(out.bytes, false);
 }
 
 bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
   model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
-  if (!snapshot::ReadWorldState(reader, scanning) || reader.Failed()) return false;
+  if (!snapshot::ReadWorldState(reader, scanning, false) || reader.Failed()) return false;
   return in.Skip(reader.Pos());
 }
 

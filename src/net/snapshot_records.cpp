@@ -191,23 +191,30 @@ SLong& LoadValue(StoresAccumulator& acc, int which) {
 
 }  // namespace
 
-void FillPositionRecord(MobileItem& it, PositionRecord& out) {
+void FillPositionRecord(MobileItem& it, PositionRecord& out, bool settle) {
   std::memset(out, 0, sizeof out);
+  // Without settling, the player's aircraft is written where its ghost is: the ghost is what a
+  // recording's frames move, and the reader puts it there.
+  const MobileItem* where = &it;
   if (it.Status.size == AIRSTRUCSIZE) {
     auto& aircraft = static_cast<AirStruc&>(it);
     if (IsPlayer(&aircraft) && Ghost() != nullptr && Ghost() != &aircraft) {
-      CopyPositionToGhost(aircraft, *Ghost());
+      if (settle) {
+        CopyPositionToGhost(aircraft, *Ghost());
+      } else {
+        where = Ghost();
+      }
     }
   }
-  PutU32(out + 0, static_cast<uint32_t>(it.World.X));
-  PutU32(out + 4, static_cast<uint32_t>(it.World.Y));
-  PutU32(out + 8, static_cast<uint32_t>(it.World.Z));
+  PutU32(out + 0, static_cast<uint32_t>(where->World.X));
+  PutU32(out + 4, static_cast<uint32_t>(where->World.Y));
+  PutU32(out + 8, static_cast<uint32_t>(where->World.Z));
   PutU16(out + 12, it.Status.Word());
   PutU32(out + 14, it.shape);
-  PutU16(out + 18, static_cast<UWord>(it.hdg));
-  PutU16(out + 20, static_cast<UWord>(it.pitch));
-  PutU16(out + 22, static_cast<UWord>(it.roll));
-  PutU32(out + 24, static_cast<uint32_t>(it.vel_));
+  PutU16(out + 18, static_cast<UWord>(where->hdg));
+  PutU16(out + 20, static_cast<UWord>(where->pitch));
+  PutU16(out + 22, static_cast<UWord>(where->roll));
+  PutU32(out + 24, static_cast<uint32_t>(where->vel_));
   PutU16(out + 28, LinkOf(it.waypoint));
   PutU32(out + 30, it.MoveCode());
   if (it.Status.size >= FORMATIONSIZE) {
@@ -244,11 +251,11 @@ void ApplyPositionRecord(MobileItem& it, const PositionRecord& in) {
   }
 }
 
-void FillAircraftRecord(AirStruc& a, AircraftRecord& out) {
+void FillAircraftRecord(AirStruc& a, AircraftRecord& out, bool settle) {
   std::memset(out, 0, sizeof out);
   const AirStruc& aiSource = IsPlayer(&a) && Ghost() != nullptr ? *Ghost() : a;
   FillAiPart(aiSource, out);
-  CopyGhostAiOverPlayer();
+  if (settle) CopyGhostAiOverPlayer();
   const UWord form = a.formationword;
   out[0] |= static_cast<UByte>((form & 1) << 3 | ((form >> 14) & 3) << 4 | (a.weap.flags & 3) << 6);
   out[1] = static_cast<UByte>(((a.weap.flags >> 2) & 1) | (a.weap.Ejected() ? 2 : 0) |
@@ -286,7 +293,7 @@ void FillAircraftRecord(AirStruc& a, AircraftRecord& out) {
   out[174] = static_cast<UByte>((form >> 8) & 0x3f);
   PutU16(out + 175, static_cast<UWord>(a.fly.enginespeed2));
   PutU16(out + 177, a.fly.pModel != nullptr ? a.UID() : UWord{0});
-  ResetAfterRecord(a);
+  if (settle) ResetAfterRecord(a);
 }
 
 void ApplyAircraftRecord(AirStruc& a, const AircraftRecord& in) {
@@ -364,16 +371,18 @@ bool ReadRecords(ByteReader& in, AircraftRecord& rec, PositionRecord& pos) {
 
 }  // namespace
 
-bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer) {
+bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer, bool settle) {
   ByteWriter w(out);
   AircraftRecord rec;
   PositionRecord pos;
-  FillAircraftRecord(a, rec);
-  FillPositionRecord(a, pos);
+  FillAircraftRecord(a, rec, settle);
+  FillPositionRecord(a, pos, settle);
   out.insert(out.end(), std::begin(rec), std::end(rec));
   out.insert(out.end(), std::begin(pos), std::end(pos));
-  a.fly.cpitch = static_cast<UWord>(a.pitch);
-  a.CalcVelXYZ();
+  if (settle) {
+    a.fly.cpitch = static_cast<UWord>(a.pitch);
+    a.CalcVelXYZ();
+  }
   Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
   if (model != nullptr) model_state::WriteDevices(*model, w);
@@ -381,23 +390,25 @@ bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer) {
     w.U16(static_cast<UWord>(model_state::ModelTimer(*model)));
   if (!FullModelOf(a)) {
     w.U32(static_cast<uint32_t>(model != nullptr ? model_state::ModelValue(*model) : 0));
-    if (!player && model != nullptr) model->FirstCycle = 1;
+    if (settle && !player && model != nullptr) model->FirstCycle = 1;
   } else if (!player && model != nullptr) {
     model_state::WriteFullModel(*model, w);
   }
-  if (model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
+  if (settle && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
   return true;
 }
 
-bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTimer) {
+bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTimer, bool settle) {
   AircraftRecord rec;
   PositionRecord pos;
   if (!ReadRecords(in, rec, pos)) return false;
   const UWord sectorBefore = SectorOfItem(&a);
   ApplyAircraftRecord(a, rec);
   ApplyPositionRecord(a, pos);
-  a.fly.cpitch = static_cast<UWord>(a.pitch);
-  a.CalcVelXYZ();
+  if (settle) {
+    a.fly.cpitch = static_cast<UWord>(a.pitch);
+    a.CalcVelXYZ();
+  }
   Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
   if (model != nullptr && !model_state::ReadDevices(*model, in, scanning)) return false;
@@ -412,12 +423,12 @@ bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTime
     if (in.Failed()) return false;
     if (model != nullptr && !scanning) {
       model_state::ApplyModelValue(*model, value);
-      if (!player) model->FirstCycle = 1;
+      if (settle && !player) model->FirstCycle = 1;
     }
   } else if (!player && model != nullptr) {
     if (!model_state::ReadFullModel(*model, in, scanning)) return false;
   }
-  if (!scanning && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
+  if (settle && !scanning && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
   return !in.Failed();
 }
 
@@ -442,14 +453,14 @@ size_t AircraftStateBytes(const AirStruc& a, const UByte* data, size_t size, boo
   return bytes;
 }
 
-void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out) {
+void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle) {
   PositionRecord pos;
-  FillPositionRecord(mobile, pos);
+  FillPositionRecord(mobile, pos, settle);
   out.insert(out.end(), std::begin(pos), std::end(pos));
-  ground_movement::CalcVelocity(mobile);
+  if (settle) ground_movement::CalcVelocity(mobile);
 }
 
-bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning) {
+bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning, bool settle) {
   PositionRecord pos;
   for (UByte& b : pos) b = static_cast<UByte>(in.U8());
   if (in.Failed()) return false;
@@ -458,17 +469,17 @@ bool ReadMobileState(MobileItem& mobile, ByteReader& in, bool scanning) {
     ApplyPositionRecord(mobile, pos);
     MoveToNewSector(mobile, before);
   }
-  ground_movement::CalcVelocity(mobile);
+  if (settle) ground_movement::CalcVelocity(mobile);
   return true;
 }
 
-void WriteGroupState(AirStruc& group, std::vector<UByte>& out) {
+void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle) {
   UByte link[kLinkRecordBytes];
   AircraftRecord rec;
   PositionRecord pos;
   FillLinkRecord(group, link);
-  FillAircraftRecord(group, rec);
-  FillPositionRecord(group, pos);
+  FillAircraftRecord(group, rec, settle);
+  FillPositionRecord(group, pos, settle);
   out.insert(out.end(), std::begin(link), std::end(link));
   out.insert(out.end(), std::begin(rec), std::end(rec));
   out.insert(out.end(), std::begin(pos), std::end(pos));
@@ -500,25 +511,27 @@ void ForEachGroup(Fn fn) {
 
 }  // namespace
 
-void WriteWorldState(std::vector<UByte>& out) {
+void WriteWorldState(std::vector<UByte>& out, bool settle) {
   for (MobileItem* m = MobileItem::ACList; m != nullptr; m = m->nextmobile) {
-    if (m->Status.size == AIRSTRUCSIZE) WriteAircraftState(static_cast<AirStruc&>(*m), out, true);
+    if (m->Status.size == AIRSTRUCSIZE) {
+      WriteAircraftState(static_cast<AirStruc&>(*m), out, true, settle);
+    }
   }
   for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile) {
-    WriteMobileState(*m, out);
+    WriteMobileState(*m, out, settle);
   }
-  ForEachGroup([&](AirStruc& g) { WriteGroupState(g, out); });
+  ForEachGroup([&](AirStruc& g) { WriteGroupState(g, out, settle); });
 }
 
-bool ReadWorldState(ByteReader& in, bool scanning) {
+bool ReadWorldState(ByteReader& in, bool scanning, bool settle) {
   bool ok = true;
   for (MobileItem* m = MobileItem::ACList; ok && m != nullptr; m = m->nextmobile) {
     if (m->Status.size == AIRSTRUCSIZE) {
-      ok = ReadAircraftState(static_cast<AirStruc&>(*m), in, scanning, true);
+      ok = ReadAircraftState(static_cast<AirStruc&>(*m), in, scanning, true, settle);
     }
   }
   for (MobileItem* m = MobileItem::MobileList; ok && m != nullptr; m = m->nextmobile) {
-    ok = ReadMobileState(*m, in, scanning);
+    ok = ReadMobileState(*m, in, scanning, settle);
   }
   ForEachGroup([&](AirStruc& g) {
     if (ok) ok = ReadGroupState(g, in);

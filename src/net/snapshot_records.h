@@ -70,9 +70,12 @@ constexpr UWord kKeepSecondResetUID = 0x1300;
 using PositionRecord = UByte[kPositionRecordBytes];
 using AircraftRecord = UByte[kAircraftRecordBytes];
 
-void FillPositionRecord(MobileItem& item, PositionRecord& out);
+// settle: the writer's side of a transfer, which leaves its world as the reader's will be (the
+// ghost given the player's position and AI, reset histories, a re-derived flight model). A
+// recording passes false: it must leave the world it records exactly as it was.
+void FillPositionRecord(MobileItem& item, PositionRecord& out, bool settle = true);
 void ApplyPositionRecord(MobileItem& item, const PositionRecord& in);
-void FillAircraftRecord(AirStruc& aircraft, AircraftRecord& out);
+void FillAircraftRecord(AirStruc& aircraft, AircraftRecord& out, bool settle = true);
 void ApplyAircraftRecord(AirStruc& aircraft, const AircraftRecord& in);
 void FillLinkRecord(const AirStruc& aircraft, UByte (&out)[kLinkRecordBytes]);
 void ApplyLinkRecord(AirStruc& aircraft, const UByte (&in)[kLinkRecordBytes]);
@@ -81,24 +84,27 @@ void ApplyLinkRecord(AirStruc& aircraft, const UByte (&in)[kLinkRecordBytes]);
 bool FliesFullModel(bool dead, int movecode, bool simpleacm);
 
 // The aircraft state; withTimer for replay blocks (message 24 has no timer).
-bool WriteAircraftState(AirStruc& aircraft, std::vector<UByte>& out, bool withTimer);
+bool WriteAircraftState(AirStruc& aircraft, std::vector<UByte>& out, bool withTimer,
+                        bool settle = true);
 // False on a short read. Scanning applies the two records but leaves the model alone.
+// settle false (a replay's block): the values the record does not carry are left as they are.
 bool ReadAircraftState(AirStruc& aircraft, model_state::ByteReader& in, bool scanning,
-                       bool withTimer);
+                       bool withTimer, bool settle = true);
 // The size of the state whose records (aircraft record then position record) start at data,
 // for this aircraft's own model lists; 0 when fewer than the two records' bytes are given.
 size_t AircraftStateBytes(const AirStruc& aircraft, const UByte* data, size_t size, bool withTimer);
 
 // A ground mobile's state: its position record.
-void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out);
-bool ReadMobileState(MobileItem& mobile, model_state::ByteReader& in, bool scanning);
+void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle = true);
+bool ReadMobileState(MobileItem& mobile, model_state::ByteReader& in, bool scanning,
+                     bool settle = true);
 // A grouped-aircraft item's state: link, aircraft and position records.
-void WriteGroupState(AirStruc& group, std::vector<UByte>& out);
+void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle = true);
 bool ReadGroupState(AirStruc& group, model_state::ByteReader& in);
 
 // Every aircraft of the aircraft list, every mobile of the mobile list, then the existing
 // grouped-aircraft items in ascending UID order.
-void WriteWorldState(std::vector<UByte>& out);
-bool ReadWorldState(model_state::ByteReader& in, bool scanning);
+void WriteWorldState(std::vector<UByte>& out, bool settle = true);
+bool ReadWorldState(model_state::ByteReader& in, bool scanning, bool settle = true);
 
 }  // namespace snapshot

@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
 # zarvenhold-sim --record FILE flies mission 1 and leaves a replay file whose every block reads
 # (the playback runs to the end and exits 0); a playback of a damaged file says so and fails the
-# run instead of ending the program. (A recording is not compared with an unrecorded run: writing
-# an aircraft's state into a block re-initialises its flight model, as a resynchronisation does.)
+# run instead of ending the program. A recorded run prints the digest lines of an unrecorded one:
+# recording only reads the world.
 #   sim_replay.sh SIM DATA
 set -u
 sim=$1
 data=$2
-ticks=600
+ticks=3000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$sim" --data "$data" --mission 1 --ticks "$ticks" --report-every 1 --record "$work/replay.dat" \
   >"$work/record.txt" 2>&1 || { echo "the recording run failed"; exit 1; }
 [ "$(head -c 4 "$work/replay.dat")" = SBEG ] || { echo "no session header"; exit 1; }
+"$sim" --data "$data" --mission 1 --ticks "$ticks" --report-every 1 >"$work/plain.txt" 2>&1 ||
+  { echo "the unrecorded run failed"; exit 1; }
+digests() { grep -E '^tick [0-9]+ items|^digest ' "$1"; }
+if ! diff <(digests "$work/plain.txt") <(digests "$work/record.txt") >"$work/diff.txt"; then
+  echo "recording changed the run:"; head -4 "$work/diff.txt"; exit 1
+fi
 "$sim" --data "$data" --mission 1 --ticks "$ticks" --report-every 1 --play "$work/replay.dat" \
   >"$work/play.txt" 2>&1 || { echo "the playback failed"; cat "$work/play.txt" | tail -5; exit 1; }
 lines=$(grep -cE '^tick [0-9]+ items' "$work/play.txt")
 [ "$lines" -eq "$ticks" ] || { echo "the playback printed $lines of $ticks digest lines"; exit 1; }
+# The playback prints the recorded run's digest lines, every part, through the second block (its
+# boundary at tick 512 applies a block). Later, the player's automatic flight changes its
+# movecode, which the frames do not carry yet, and the two part.
+same=700
+if ! diff <(grep -E '^tick [0-9]+ items' "$work/record.txt" | head -n $same) \
+  <(grep -E '^tick [0-9]+ items' "$work/play.txt" | head -n $same) >"$work/diff.txt"; then
+  echo "the playback parted from the recording:"; head -4 "$work/diff.txt"; exit 1
+fi
 
 head -c 5000 "$work/replay.dat" >"$work/cut_short.dat"
 if "$sim" --data "$data" --mission 1 --ticks 10 --play "$work/cut_short.dat" >"$work/bad.txt" 2>&1; then

@@ -368,4 +368,38 @@ TEST(SnapshotContinuation, ALoneAircraftContinuesIdenticallyFromItsState) {
   }
 }
 
+// A recording writes the state of every aircraft between two frames; the flight must go on as
+// if nothing had read it, while a transfer's write re-derives the model (and so may not).
+TEST(SnapshotContinuation, AStateWrittenForARecordingLeavesTheFlightAlone) {
+  for (const trials::Variant& v : {trials::kFullModels[1], trials::kFullModels[5]}) {
+    UByte random[MathLib::RND_STATE_BYTES];
+    Math_Lib.StoreRndState(random);
+    std::vector<std::vector<UByte>> unread;
+    {
+      trials::TrialAircraft plane(v.type, 2000.0f, 110.0f, false, 20.0f);
+      AirStruc& ac = plane.aircraft();
+      ac.SetMoveCode(63);
+      for (int t = 0; t < 300; ++t) SubBase(plane.model(), ac);
+      for (int t = 0; t < 200; ++t) {
+        SubBase(plane.model(), ac);
+        unread.push_back(FlightBytes(ac));
+      }
+    }
+    ASSERT_TRUE(Math_Lib.LoadRndState(random));
+    trials::TrialAircraft plane(v.type, 2000.0f, 110.0f, false, 20.0f);
+    AirStruc& ac = plane.aircraft();
+    ac.SetMoveCode(63);
+    for (int t = 0; t < 300; ++t) SubBase(plane.model(), ac);
+    std::vector<UByte> state;
+    ASSERT_TRUE(snapshot::WriteAircraftState(ac, state, true, false));
+    std::vector<UByte> again;
+    ASSERT_TRUE(snapshot::WriteAircraftState(ac, again, true, false));
+    EXPECT_EQ(again, state) << v.name << ": the second write saw the world the first left";
+    for (int t = 0; t < 200; ++t) {
+      SubBase(plane.model(), ac);
+      ASSERT_EQ(FlightBytes(ac), unread[static_cast<size_t>(t)]) << v.name << " tick " << t;
+    }
+  }
+}
+
 }  // namespace

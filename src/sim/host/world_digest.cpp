@@ -10,6 +10,7 @@
 #include "world/flight_model_record.h"
 #include "world/item.h"
 #include "world/item_air_struc.h"
+#include "world/player_aircraft.h"
 #include "world/unique_id.h"
 
 namespace world_digest {
@@ -20,12 +21,21 @@ struct Part {
   PartFn fn = nullptr;
 };
 
+// The player's aircraft as the world sees it: its ghost, which a recording holds frame by frame
+// and a playback moves; the flight model behind it flies only outside a playback.
+const item* PlayerThroughGhost(const item* it) {
+  const AirStruc* ghost = Persons2::PlayerGhostAC;
+  if (it == nullptr || it != Persons2::PlayerSeenAC || ghost == nullptr) return it;
+  return ghost;
+}
+
 // Every item of the UID table in UID order: its UID, level, shape, position and, for the deeper
 // levels, attitude and speed.
 void Items(const Subject&, Hasher& h) {
   for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
     const item* it = ItemFromUID(static_cast<UniqueID>(uid));
     if (it == nullptr) continue;
+    it = PlayerThroughGhost(it);
     h.U16(static_cast<uint16_t>(uid));
     h.Byte(static_cast<UByte>(it->Status.size));
     h.U16(it->shape);
@@ -62,9 +72,16 @@ void Movecodes(const Subject&, Hasher& h) {
   }
 }
 
+// The generator as the next frame's top-up leaves it: the frame's own draws past those that
+// advance the table (a player's flight a playback does not fly) change nothing that follows.
 void Random(const Subject&, Hasher& h) {
   UByte state[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(state);
+  MathLib next;
+  next.LoadRndState(state);
+  next.drawCount = Math_Lib.drawCount;
+  next.SyncRandomDraws();
+  next.StoreRndState(state);
   for (UByte b : state) h.Byte(b);
 }
 
@@ -106,7 +123,7 @@ void Flight(const Subject&, Hasher& h) {
     const item* it = ItemFromUID(static_cast<UniqueID>(uid));
     if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
     const Model* model = static_cast<const AirStruc*>(it)->fly.pModel;
-    if (model == nullptr) continue;
+    if (model == nullptr || PlayerThroughGhost(it) != it) continue;
     h.U16(static_cast<uint16_t>(uid));
     h.U16(model->StepCount);
     h.S32(model->FirstCycle);

@@ -119,18 +119,6 @@ void EjectKey(World& world, AirStruc* seen) {
   }
 }
 
-// The ghost stays out of the sectors, so it is only placed.
-void FollowSeenAircraft(const AirStruc& seen, AirStruc& ghost) {
-  ghost.World = seen.World;
-  ghost.hdg = seen.hdg;
-  ghost.pitch = seen.pitch;
-  ghost.roll = seen.roll;
-  ghost.vel_x = seen.vel_x;
-  ghost.vel_y = seen.vel_y;
-  ghost.vel_z = seen.vel_z;
-  ghost.vel_ = seen.vel_;
-}
-
 }  // namespace
 
 void CopyRouteState(const AirStruc& from, AirStruc& to) {
@@ -211,14 +199,9 @@ void MoveFrame(SLong clock, World* world) {
   }
 
   World_Tick.tickClock = 0;
-  if (flown && ghost != nullptr) {
-    CopyRouteState(*seen, *ghost);
-    // Outside a playback the ghost also goes where the player flew: his followers keep station
-    // on it, and the AI measures its distances to the player from it. In a multiplayer game the
-    // ghost is the aircraft as the others rebuild it from the packets: the exchange moves it, and
-    // the packets carry the difference from it.
-    if (!playback && !net.isMultiplayer()) FollowSeenAircraft(*seen, *ghost);
-  }
+  // Only the route state: the ghost moves by the frames the player's flight makes (a
+  // recording holds them, a playback replays them), and the world sees the player through it.
+  if (flown && ghost != nullptr) CopyRouteState(*seen, *ghost);
   AlertListTick();
   net.stepBookkeeping(seen);
 }

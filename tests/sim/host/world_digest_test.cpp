@@ -93,7 +93,11 @@ TEST_F(WorldDigestTest, EachPartChangesWithItsOwnState) {
   after = Digest();
   EXPECT_NE(PartHash(after, "movecodes"), PartHash(moved, "movecodes"));
   EXPECT_EQ(PartHash(after, "items"), PartHash(moved, "items"));
+  // The part is the generator the next frame starts from: a draw within the frame's period
+  // leaves it (a playback does not fly the player, whose flight draws), a new period moves it.
   Math_Lib.Rnd();
+  EXPECT_EQ(PartHash(Digest(), "random"), PartHash(after, "random"));
+  Math_Lib.SyncRandomDraws();
   const std::vector<PartDigest> drawn = Digest();
   EXPECT_NE(PartHash(drawn, "random"), PartHash(after, "random"));
   EXPECT_NE(world_digest::Combine(drawn), world_digest::Combine(after));

@@ -274,6 +274,8 @@ TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
   seen_->ai.simpleacm = 1;
   seen_->ai.manoeuvre = 0x00;
   seen_->World = {1, 2, 3};
+  ghost_->World = {7, 8, 9};
+  ghost_->vel_ = 55;
 
   MoveFrame(0, &world_);
   EXPECT_EQ(seen_->waypoint, &waypoint_);
@@ -289,17 +291,16 @@ TEST_F(PlayerPairTest, GhostHandsItsRouteStateToTheSeenAircraftAndBack) {
   EXPECT_EQ(seen_->ai.manoeuvre, 42);
   EXPECT_EQ(seen_->World.X, 1);  // not its position
 
-  // The ghost keeps its own bits beside the route state, and goes where the seen aircraft went
-  // (its followers keep station on it).
+  // The ghost keeps its own bits beside the route state, and its own position: the frames of
+  // the player's flight move it (a recording holds them, a playback replays them).
   EXPECT_EQ(ghost_->ai.ManStep, 5);
   EXPECT_EQ(ghost_->ai.aiflag, 1);
   EXPECT_EQ(ghost_->ai.manoeuvre, 42);
   EXPECT_EQ(ghost_->ai.moved, 1);
-  EXPECT_EQ(ghost_->World.X, seen_->World.X);
-  EXPECT_EQ(ghost_->World.Y, seen_->World.Y);
-  EXPECT_EQ(ghost_->World.Z, seen_->World.Z);
-  EXPECT_EQ(ghost_->hdg, seen_->hdg);
-  EXPECT_EQ(ghost_->vel_, seen_->vel_);
+  EXPECT_EQ(ghost_->World.X, 7);
+  EXPECT_EQ(ghost_->World.Y, 8);
+  EXPECT_EQ(ghost_->World.Z, 9);
+  EXPECT_EQ(ghost_->vel_, 55);
 }
 
 TEST_F(PlayerPairTest, InAMultiplayerGameTheGhostKeepsThePlaceThePacketsGaveIt) {
