@@ -36,6 +36,8 @@ struct CampaignCall {
     QUICK_SAVE,             // the map's quick save
     RAF_POSTURE,            // the RAF's posture changed: a = new posture
     DIRECTIVE_FOLLOW_UP,    // the package list's follow-up after automatic directives
+    INTERCEPT_OFFERED,      // the intercept offered to the RAF player: a = package, b = raid
+    ROUTE_REDRAWN,          // the map redraws a package's route: a = package
     RAF_RESPOND_TO_RAID,    // RAFRespondToRaid: a = package, b = raid, c = mode
   };
   Kind kind;

@@ -12,6 +12,8 @@
 #include "campaign/campaign_ui_hooks.h"
 #include "campaign/diary_accounting.h"
 #include "campaign/game_settings.h"
+#include "campaign/ground_detection.h"
+#include "campaign/map_combat.h"
 #include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_refs.h"
@@ -47,6 +49,8 @@ void ResetForTests() {
   production::ResetForTests();
   campaign_clock::ResetForTests();
   directives::ResetForTests();
+  ground_detection::ResetForTests();
+  map_combat::ResetForTests();
   campaign_save::ResetForTests();
   map_movement::ResetForTests();
   sag::ResetGroupsForTests();

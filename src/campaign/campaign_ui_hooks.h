@@ -5,6 +5,7 @@
 // built-in unit texts and do nothing else.
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -51,6 +52,20 @@ struct CampaignUiHooks {
   bool (*nodeTargetTest)(UWord uid) = nullptr;
   // The RAF's strategy machine at a day end when the player is the Luftwaffe.
   void (*rafStrategyStep)() = nullptr;
+
+  // The RAF player's intercept offer for a raid (the map's InterceptOffered bar slot, told the
+  // new raid when it is open already); never modal. The default records it.
+  void (*offerIntercept)(SLong package, SLong raid) = nullptr;
+  // InvalidatePackageRoute: the map redraws a package's route. The default records it.
+  void (*invalidatePackageRoute)(SLong package) = nullptr;
+  // The RAF directive dialog's patrol planning over the planning record (the RAF directive block
+  // at its byte 7556): the patrols it proposes. The default proposes none.
+  struct PatrolProposal {
+    UWord target = 0;
+    int directiveRow = 0;  // response record 1..5 of the directive
+    SLong startTime = 0;   // seconds from now
+  };
+  std::vector<PatrolProposal> (*planRAFPatrols)(std::vector<UByte>& record) = nullptr;
   // AnyBarSelection: a main-frame bar has a selection (the map's clock then runs at real time).
   bool (*anyBarSelection)() = [] { return false; };
 };

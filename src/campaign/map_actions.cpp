@@ -1,5 +1,7 @@
 #include "campaign/map_actions.h"
 
+#include "campaign/raf_response.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,7 +47,6 @@ constexpr std::array<double, 13> kMaBombFactor = {0.125, 0.25,  0.375, 1.0,   0.
 constexpr SLong kMaPatrolSeconds = 3600;
 constexpr SLong kMaLandingSeconds = 120;
 constexpr SLong kMaTurnBackHeight = 200000;
-constexpr UByte kMaResponded = 1;
 constexpr ULong kMaDetectionSite = 1024;
 constexpr int kMaPatrolPresentByte = 79;
 
@@ -109,12 +110,13 @@ Raid* MaRaid(Package& pk, int s) {
   return &pk.raids[static_cast<std::size_t>(r)];
 }
 
-// The RAF's response to a raid, recorded until the response is built.
+// The RAF's response to a raid, once at each point: the response bit is the raid record's byte 5.
 void MaRespond(Package& pk, int p, int s, SLong mode) {
   Raid* raid = MaRaid(pk, s);
-  if (raid == nullptr || (raid->response[0] & kMaResponded) != 0) return;
+  if (raid == nullptr || (raid->response[1] & RAID_RESPONDED) != 0) return;
   campaign_calls::Record(CampaignCall::RAF_RESPOND_TO_RAID, p, pk.RaidOfSquad(s), mode);
-  raid->response[0] = static_cast<UByte>(raid->response[0] | kMaResponded);
+  raid->response[1] = static_cast<UByte>(raid->response[1] | RAID_RESPONDED);
+  RAFRespondToRaid(p, pk.RaidOfSquad(s), static_cast<int>(mode));
 }
 
 void MaNoteContact(const PackageSquad& q, UWord target) {

@@ -13,6 +13,7 @@
 
 #include "core/angles.h"
 #include "core/types.h"
+#include "campaign/map_combat.h"
 #include "campaign/routes.h"
 
 class InfoAirGrp;
@@ -137,14 +138,14 @@ void SetMapState(InfoAirGrp& flight, SLong state);
 // Writes the flight's X, Y and Z into its position holder.
 void MapWritePosition(InfoGrndGrp& flight);
 
-// The steps of interception and combat on the map (states 32, 49 and 63). Until map combat
-// installs its own they do nothing, 49's main step included.
+// The steps of interception and combat on the map (states 32, 49 and 63): map combat's own
+// (map_combat.h) unless a test installs others.
 struct MapCombatSteps {
-  void (*approachTarget)(int package, int squad) = [](int, int) {};
-  void (*precombat)(int package, int squad) = [](int, int) {};
-  void (*engage)(int package, int squad) = [](int, int) {};
-  void (*combatPosition)(int package, int squad) = [](int, int) {};
-  void (*combat)(int package, int squad) = [](int, int) {};
+  void (*approachTarget)(int package, int squad) = &MapApproachTarget;
+  void (*precombat)(int package, int squad) = &MapPrecombat;
+  void (*engage)(int package, int squad) = &MapEngage;
+  void (*combatPosition)(int package, int squad) = &MapCombatPosition;
+  void (*combat)(int package, int squad) = &MapCombat;
 };
 void SetMapCombatSteps(const MapCombatSteps& steps);
 const MapCombatSteps& GetMapCombatSteps();

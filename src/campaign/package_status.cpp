@@ -11,6 +11,7 @@
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/persons4.h"
+#include "campaign/raf_response.h"
 #include "campaign/routes.h"
 #include "campaign/target_area.h"
 #include "world/expr.h"
@@ -30,17 +31,17 @@ constexpr UWord kPkgResponded = 0x2;
 constexpr double kCoverEndsSquared = 2.5e11;
 
 int PsRaidSizeClass(const Package& package, int raid) {
-  (void)package;
-  (void)raid;
-  return 0;
+  if (raid == 0) return RaidSizeClass(package, 0);
+  if (raid < 0 || raid >= package.RaidCount()) return 0;
+  return RaidSizeClass(package, package.raids[static_cast<std::size_t>(raid)].firstSquad);
 }
 
-bool PsRuleOn(int) {
-  return true;
+bool PsRuleOn(int raidClass) {
+  return raf_response::RuleOn(raidClass);
 }
 
 void PsScramble(int package, int raid) {
-  campaign_calls::Record(CampaignCall::SCRAMBLE_AGAINST_RAID, package, raid);
+  ScrambleAgainstRaid(package, raid);
 }
 
 bool PsFindTargetAreaCover(const Coords3D& point) {

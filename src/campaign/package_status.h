@@ -3,8 +3,7 @@
 // and MissionStartRaids) asks of the services around it: the raid classes and scramble rules of
 // the RAF's response, the scramble itself, and the radar and observer cover.
 //
-// Until the response is built, a raid's class is 0 and every class is scrambled against; the
-// scramble is recorded (campaign_calls). Tests and the response install their own.
+// The defaults are the RAF response's own (raf_response.h); tests install theirs.
 
 #include "core/types.h"
 
@@ -26,7 +25,7 @@ void SetPackageStatusServices(const PackageStatusServices& services);
 const PackageStatusServices& GetPackageStatusServices();
 
 namespace package_status {
-// The least forms: class 0, every rule on, the scramble recorded, the cover of FindTargetArea.
+// The RAF response's class, rules and scramble, and the cover of FindTargetArea.
 PackageStatusServices DefaultServices();
 void ResetForTests();
 }  // namespace package_status

@@ -1,6 +1,7 @@
 #include "campaign/target_area.h"
 
 #include "campaign/node_data.h"
+#include "ai/engagement/known_aircraft.h"
 #include "world/item.h"
 #include "world/map_grid.h"
 #include "world/unique_id.h"
@@ -21,8 +22,11 @@ UWord NoAreaCover(const Coords3D&, UWord area, int) {
 }
 
 UWord FindTargetArea(const Coords3D& point, UWord& index, AreaCoverLookup cover) {
+  if (cover == nullptr) cover = &known_aircraft::FindAreaCover;
   const UWord area = FindArea(&point, index);
-  if (area != 0 && area != UID_NULL && !Destroyed(area)) return area;
+  // Outside the cells: seen by chance, there is no site to be damaged.
+  if (area == UID_NULL) return UID_NULL;
+  if (area != 0 && !Destroyed(area)) return area;
   if (index == 0 || index == UID_NULL) return 0;
   for (int slot = 0; slot < kCoverSlots; ++slot) {
     const UWord site = cover(point, index, slot);

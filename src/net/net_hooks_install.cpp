@@ -10,6 +10,7 @@
 #include "net/frame_exchange.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
+#include "net/replay_hooks.h"
 #include "net/session_handler.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
@@ -99,6 +100,8 @@ void FillNetHooks(NetHooks& hooks) {
     const char* name = H2H_Player[static_cast<size_t>(slot)].name;
     return name[0] != '\0' ? name : nullptr;
   };
+  // The replay's recording and playback.
+  FillReplayHooks(hooks);
 }
 
 }  // namespace net

@@ -13,6 +13,8 @@
 #include "net/packet_link.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
+#include "net/replay.h"
+#include "net/replay_world.h"
 #include "net/session_handler.h"
 
 namespace net {
@@ -32,6 +34,8 @@ void ResetForTests() {
   ai_positions::ResetForTests();
   frame_exchange::ResetForTests();
   battle_start::ResetForTests();
+  replay::ResetForTests();
+  Program_Replay_World.SetInstance(nullptr);
 }
 
 }  // namespace net

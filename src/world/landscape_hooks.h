@@ -4,6 +4,9 @@
 // (app/wiring.cpp); until then each call does the safe nothing its default says. Tests install
 // fakes and put the defaults back with world_hooks::ResetForTests().
 
+#include <cstddef>
+#include <vector>
+
 #include "core/angles.h"
 #include "core/types.h"
 #include "world/ground_marks.h"
@@ -34,6 +37,13 @@ struct LandscapeHooks {
   void (*prepareView)() = [] {};
   void (*newInitTileManager)() = [] {};
   void (*refreshLandscape)() = [] {};
+  // The replay block's landscape section: the landscape's own bytes written into a block, and a
+  // block's bytes put back (false when they do not read). Empty until the landscape keeps state a
+  // playback needs.
+  void (*writeReplaySection)(std::vector<UByte>& out) = [](std::vector<UByte>&) {};
+  bool (*readReplaySection)(const UByte* data, size_t size) = [](const UByte*, size_t) {
+    return true;
+  };
   // The weather's and the landscape's device objects.
   void (*releaseDeviceObjects)() = [] {};
   void (*reloadWeatherDeviceObjects)() = [] {};

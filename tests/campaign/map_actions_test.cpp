@@ -151,7 +151,7 @@ TEST_F(MapActionsTest, ADetectedRaidAtItsRendezvousGetsOneResponse) {
   EXPECT_EQ(p.squads.Entry(0).status, 15);
   EXPECT_EQ(p.status, 15);
   EXPECT_EQ(campaign_calls::RecordedOf(CampaignCall::RAF_RESPOND_TO_RAID).size(), 1u);
-  EXPECT_NE(p.raids[0].response[0] & 1, 0);
+  EXPECT_NE(p.raids[0].response[1] & 1, 0);
 }
 
 TEST_F(MapActionsTest, AWaitingPatrolIsVectoredOntoTheRaid) {

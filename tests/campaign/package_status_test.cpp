@@ -12,6 +12,7 @@
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/persons4.h"
+#include "campaign/raf_response.h"
 #include "campaign/routes.h"
 #include "world/expr_test_support.h"
 #include "world/info_records.h"
@@ -220,6 +221,8 @@ class MissionStartCoverTest : public CampaignExprTestBase {
     s.inCover = [](const Coords3D& c) { return c.X >= kCoverX; };
     SetPackageStatusServices(s);
     Campaign_Packages.state.PlayerSide = 1;
+    // The RAF directive answers every kind of raid.
+    Campaign::Record[RAF_SCRAMBLE_RULES] = 0x3E;
   }
   void TearDown() override {
     ClearUIDTable();

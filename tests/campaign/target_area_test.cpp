@@ -1,5 +1,5 @@
 // The campaign's target area of a point: the area grid's answer, the campaign's damage records
-// and the area's cover sites; and the ground-detection classes.
+// and the area's cover sites.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "campaign/ground_detection.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/target_area.h"
@@ -89,25 +88,16 @@ TEST_F(TargetAreaTest, NoAreaOrTheUnsetAreaAsksNoCover) {
     SCOPED_TRACE(int(cell));
     AreaGrid(cell);
     UWord index = 77;
-    EXPECT_EQ(FindTargetArea(point, index, &TwoCovers), 0);
+    const UWord site = FindTargetArea(point, index, &TwoCovers);
+    // Outside the station cells the point is seen by chance: the unset area, never a cover.
+    if (cell == 1) {
+      EXPECT_EQ(site, 0);
+    } else {
+      EXPECT_TRUE(site == 0 || site == 0x3FFF) << site;
+    }
     EXPECT_EQ(index, cell == 1 ? 0 : 0x3FFF);
   }
   EXPECT_TRUE(coverCalls.empty());
-}
-
-TEST(GroundDetectionTest, EachPairOfSidesSetsItsKindAndDetectsNothingYet) {
-  Package package;
-  item flight;
-  const std::pair<std::unique_ptr<GroundDetection>, GroundDetection::Kind> cases[] = {
-      {std::make_unique<RAFDetectRAF>(), GroundDetection::Kind::RAFDetectRAF},
-      {std::make_unique<RAFDetectLW>(), GroundDetection::Kind::RAFDetectLW},
-      {std::make_unique<LWDetectRAF>(), GroundDetection::Kind::LWDetectRAF},
-      {std::make_unique<LWDetectLW>(), GroundDetection::Kind::LWDetectLW},
-  };
-  for (const auto& [detection, kind] : cases) {
-    EXPECT_EQ(detection->GetKind(), kind);
-    EXPECT_FALSE(detection->Detect(package, 0, 0, &flight));
-  }
 }
 
 TEST(SquadHasFlagTest, TestsTheMaskAgainstTheFlagWord) {

@@ -73,12 +73,12 @@ class ShapeTableTest : public FileTreeTest {
   }
 
   static std::string Folder(int dir) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "d%02x", dir);
     return std::string("shapes/") + buf;
   }
   static std::string Name(int index) {
-    char buf[16];
+    char buf[24];
     std::snprintf(buf, sizeof buf, "F%03d.BIN", index);
     return buf;
   }

@@ -135,6 +135,15 @@ TEST_F(MkdataTest, GridsLoadThroughTheGridTable) {
             mkdata::kAreaInside);
   EXPECT_EQ(area.Get(mkdata::kAreaBlockRow + mkdata::kAreaBlockSize, mkdata::kAreaBlockColumn),
             mkdata::kAreaOutside);
+  // The radar chain sees the sample raid from its airfield to the works above the floor only.
+  for (const auto& [x, z] : {std::pair{mkdata::kLwAirfieldX, mkdata::kLwAirfieldZ},
+                             std::pair{mkdata::kWorksX, mkdata::kWorksZ}}) {
+    UWord u = 0;
+    const Coords3D high{x, 450000, z};
+    EXPECT_EQ(FindArea(&high, u), mkdata::kRadarStation);
+    const Coords3D low{x, 100000, z};
+    EXPECT_EQ(FindArea(&low, u), 0);
+  }
 
   const Grid_Base& height = GridOfSlot(GRID_SLOT_HEIGHT);
   ASSERT_NE(&height, &EmptyGrid());

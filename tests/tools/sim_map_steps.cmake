@@ -30,3 +30,13 @@ foreach(pattern "squad 0: state 0, at" "squad 0: waypoint 0[0-9a-f]+" "squad 0: 
     message(FATAL_ERROR "the map run lacks '${pattern}':\n${out1}")
   endif()
 endforeach()
+# The radar chain plots the raid and numbers it, the RAF scrambles an intercept against it, and
+# the intercept is vectored onto the raid's leader.
+foreach(pattern "package 0 raid 0: detected, byte 137" "package 0 raid 0: raid number 1"
+                "RAF scrambles against package 0 raid 0" "squad 0: state 32, at"
+                "squad 0: engages 1200")
+  string(REGEX MATCH "${pattern}" found "${out1}")
+  if(found STREQUAL "")
+    message(FATAL_ERROR "the map run lacks '${pattern}':\n${out1}")
+  endif()
+endforeach()

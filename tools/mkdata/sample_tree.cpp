@@ -370,7 +370,10 @@ bool WriteGrids(TreeWriter& w) {
     for (int c = 0; c < GRID_CELLS; ++c) {
       const bool in = r >= kAreaBlockRow && r < kAreaBlockRow + kAreaBlockSize &&
                       c >= kAreaBlockColumn && c < kAreaBlockColumn + kAreaBlockSize;
-      area.Set(r, c, static_cast<UByte>(in ? kAreaInside : kAreaOutside));
+      const bool radar = r >= kRadarBlockRow && r < kRadarBlockRow + kRadarBlockRows &&
+                         c >= kRadarBlockColumn && c < kRadarBlockColumn + kRadarBlockColumns;
+      const ULong cell = in ? kAreaInside : (radar ? kRadarCell : kAreaOutside);
+      area.Set(r, c, static_cast<UByte>(cell));
     }
   }
   Grid_Word height;

@@ -7,15 +7,19 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/campaign_calls.h"
+#include "campaign/ground_detection.h"
 #include "campaign/map_actions.h"
 #include "campaign/map_movement.h"
 #include "campaign/node_data.h"
 #include "campaign/package_file.h"
 #include "campaign/packages.h"
+#include "campaign/raf_response.h"
 #include "campaign/squad_diary.h"
 #include "core/math_lib.h"
 #include "world/bf_stream.h"
 #include "world/info_records.h"
+#include "world/map_grid_files.h"
 
 #include "new_campaign.h"
 
@@ -57,7 +61,20 @@ struct MrSquadView {
   int status = -1;
   SLong waypoint = 0;
   SLong height = 0;
+  ULong aircraft = 0;
+  int rounds = 0;
+  UWord target = 0;
+  bool brokenOff = false;
 };
+
+// What a raid showed: its number and its last detection other than "tracked".
+struct MrRaidView {
+  UWord number = 0;
+  UByte detection = 0;
+};
+
+// The calls of the RAF's response made since the last step.
+std::size_t mrCallsSeen = 0;
 
 MrSquadView MrView(const PackageSquad& q) {
   MrSquadView v;
@@ -66,14 +83,76 @@ MrSquadView MrView(const PackageSquad& q) {
     v.state = MapState(*f);
     v.waypoint = f->route;
     v.height = f->World.Y;
+    v.target = map_flight::Target(*f);
   }
+  v.aircraft = q.aircraft;
+  v.rounds = q.state2;
+  v.brokenOff = (q.options & SQUAD_BROKEN_OFF) != 0;
   return v;
+}
+
+// Detection, numbering and the RAF's answers of one step.
+void MrReportRaids(std::FILE* out, const std::string& now,
+                   std::map<std::pair<int, int>, MrRaidView>& raids) {
+  for (int n = 0; n < PACKAGE_COUNT; ++n) {
+    const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
+    if (p.status == 0) continue;
+    for (int r = 0; r < p.RaidCount(); ++r) {
+      const Raid& raid = p.raids[static_cast<std::size_t>(r)];
+      MrRaidView& was = raids[{n, r}];
+      if (raid.detection != 0 && raid.detection != RAID_TRACKED &&
+          raid.detection != was.detection) {
+        std::fprintf(out, "%s package %d raid %d: detected, byte %d\n", now.c_str(), n, r,
+                     raid.detection);
+        was.detection = raid.detection;
+      }
+      if (raid.number != was.number) {
+        std::fprintf(out, "%s package %d raid %d: raid number %d\n", now.c_str(), n, r,
+                     raid.number);
+        was.number = raid.number;
+      }
+    }
+  }
+  const std::vector<CampaignCall>& calls = campaign_calls::Recorded();
+  for (; mrCallsSeen < calls.size(); ++mrCallsSeen) {
+    const CampaignCall& c = calls[mrCallsSeen];
+    if (c.kind == CampaignCall::SCRAMBLE_AGAINST_RAID) {
+      std::fprintf(out, "%s RAF scrambles against package %d raid %d\n", now.c_str(),
+                   static_cast<int>(c.a), static_cast<int>(c.b));
+    } else if (c.kind == CampaignCall::INTERCEPT_OFFERED) {
+      std::fprintf(out, "%s intercept offered against package %d raid %d\n", now.c_str(),
+                   static_cast<int>(c.a), static_cast<int>(c.b));
+    }
+  }
+}
+
+// A fight's lines of one squad: its target, its rounds with their losses, its break-off.
+void MrReportFight(std::FILE* out, const std::string& now, int n, int s, const MrSquadView& v,
+                   const MrSquadView& was) {
+  if (v.target != was.target && v.target != 0) {
+    std::fprintf(out, "%s package %d squad %d: engages %04x\n", now.c_str(), n, s,
+                 static_cast<unsigned>(v.target));
+  }
+  const bool losses = ((v.aircraft ^ was.aircraft) & 0x0FFFFFF0u) != 0;
+  if (v.rounds != was.rounds || (losses && was.status >= 0)) {
+    std::fprintf(out,
+                 "%s package %d squad %d: round %d, in the air %d, out %d, damaged %d, "
+                 "crew lost %d\n",
+                 now.c_str(), n, s, v.rounds, AircraftNibble(v.aircraft, 4),
+                 AircraftNibble(v.aircraft, AC_OUT_SHIFT),
+                 AircraftNibble(v.aircraft, AC_DAMAGED_SHIFT),
+                 AircraftNibble(v.aircraft, AC_AIRCREW_SHIFT));
+  }
+  if (v.brokenOff && !was.brokenOff) {
+    std::fprintf(out, "%s package %d squad %d: breaks off\n", now.c_str(), n, s);
+  }
 }
 
 // The lines of one step: states, statuses, waypoints reached, bombing and landing.
 void MrReport(std::FILE* out, std::map<std::pair<int, int>, MrSquadView>& seen,
-              std::map<int, int>& packageStatus) {
+              std::map<int, int>& packageStatus, std::map<std::pair<int, int>, MrRaidView>& raids) {
   const std::string now = MrClock(Campaign::CurrentTime);
+  MrReportRaids(out, now, raids);
   for (int n = 0; n < PACKAGE_COUNT; ++n) {
     const Package& p = Campaign_Packages.pack[static_cast<std::size_t>(n)];
     if (p.status == 0) continue;
@@ -107,6 +186,7 @@ void MrReport(std::FILE* out, std::map<std::pair<int, int>, MrSquadView>& seen,
       if (v.waypoint != was.waypoint && was.state != EXPR_UNSET)
         std::fprintf(out, "%s package %d squad %d: waypoint %04x\n", now.c_str(), n, s,
                      static_cast<unsigned>(v.waypoint));
+      MrReportFight(out, now, n, s, v, was);
       seen[{n, s}] = v;
     }
   }
@@ -156,14 +236,34 @@ bool RunMapSteps(long steps, std::FILE* out, std::FILE* err) {
   }
   std::fprintf(out, "campaign map: the packages of the day for %ld steps from %s\n", steps,
                MrClock(Campaign::CurrentTime).c_str());
+  // The day's RAF directive when the tree gives none: every kind of raid answered on first
+  // detection, and scrambled at once, as no one is there to accept an offer.
+  if (Campaign::Record[RAF_SCRAMBLE_RULES] == 0) {
+    Campaign::Record[RAF_SCRAMBLE_RULES] = 0x3E;
+    Campaign::Record[RAF_RESPONSE_POINT] = 1;
+    Campaign::Record[RAF_AUTO_SCRAMBLE] = 1;
+    // Each class answered by an intercept of one squadron.
+    for (int k = 1; k <= 5; ++k) {
+      UByte* response = &Campaign::Record[static_cast<std::size_t>(RAF_RESPONSE_TABLE + 15 * k)];
+      response[2] = 1;
+      response[7] = 12;
+    }
+  }
+  // A fair day when the tree gives no weather: the interception ranges follow the pressure.
+  if (MapWeather::Get(MapWeather::PRESSURE) < 900.0f)
+    MapWeather::Set(MapWeather::PRESSURE, 1015.0f);
+  // The radar chain and observer areas of the area grid see the raids.
+  LoadGridsFromFiles();
+  mrCallsSeen = campaign_calls::Recorded().size();
   std::map<std::pair<int, int>, MrSquadView> seen;
   std::map<int, int> packageStatus;
-  MrReport(out, seen, packageStatus);
+  std::map<std::pair<int, int>, MrRaidView> raids;
+  MrReport(out, seen, packageStatus, raids);
   for (long n = 0; n < steps; ++n) {
     Campaign::CurrentTime += MAP_STEP_SECONDS;
     Campaign::SetField(campaign_field::TIME_OF_DAY, Campaign::CurrentTime);
     MapMoveTick();
-    MrReport(out, seen, packageStatus);
+    MrReport(out, seen, packageStatus, raids);
   }
   PrintCampaignDigest(out);
   return true;

@@ -140,6 +140,22 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       out.screenshot = v;
     } else if (name == "--hide-player") {
       out.hidePlayer = true;
+    } else if (name == "--record" || name == "--play") {
+      const char* v = takeValue();
+      if (v == nullptr || *v == '\0') {
+        error = name + " needs a file";
+        return false;
+      }
+      (name == "--record" ? out.replay.record : out.replay.play) = v;
+    } else if (name == "--from") {
+      const char* v = takeValue();
+      char* end = nullptr;
+      const long n = v != nullptr ? std::strtol(v, &end, 10) : 0;
+      if (v == nullptr || end == v || *end != '\0' || n < 1 || n > 100000000) {
+        error = "--from needs a tick from 1";
+        return false;
+      }
+      out.replay.from = n;
     } else if (name == "--audio") {
       const char* v = takeValue();
       if (v == nullptr || *v == '\0') {
@@ -277,6 +293,18 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     error = "--data DIR is required";
     return false;
   }
+  if (!out.replay.record.empty() && !out.replay.play.empty()) {
+    error = "--record and --play: one or the other";
+    return false;
+  }
+  if (out.replay.from > 0 && out.replay.play.empty()) {
+    error = "--from skips into a playback: give --play FILE";
+    return false;
+  }
+  if (out.replay.from > out.ticks) {
+    error = "--from lies past the run's ticks";
+    return false;
+  }
   if (out.realistic && !out.byHand) {
     error = "--realistic chooses the flight model of the aircraft flown --by-hand: give both";
     return false;
@@ -333,6 +361,7 @@ std::string SimUsage(const char* program) {
          " --data DIR [--mission N | --campaign [--map-steps N] |\n"
          "       --new-campaign N [--campaign-days D] | --plan]\n"
          "       [--ticks N] [--report-every N] [--events]\n"
+         "       [--record FILE | --play FILE [--from N]]\n"
          "       [--realtime] [--by-hand [--realistic]] [--down UID:TICK]... [--seed N]\n"
          "       [--view cockpit|padlock|track|satellite|chase|nocockpit]\n"
          "       [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]\n"
@@ -361,6 +390,9 @@ std::string SimUsage(const char* program) {
          "                    A grouped squad expanded into its aircraft near the player and\n"
          "                    collapsed again when far: sag-expanded UID FIRST 0 and\n"
          "                    sag-collapsed UID 0 0\n"
+         "  --record FILE     record the flight into FILE (a replay file)\n"
+         "  --play FILE       play the replay FILE back instead of flying\n"
+         "  --from N          with --play: start with a skip to tick N\n"
          "  --realtime        one move cycle every 40 ms instead of as fast as possible\n"
          "  --by-hand         the player's aircraft is flown by hand, the controls left alone: "
          "its\n"

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "replay_run.h"
+
 class Inst3d;
 class World;
 
@@ -65,6 +67,8 @@ struct SimOptions {
   // With a file: the battle heard from the view, 40 ms of 44100 Hz 16-bit stereo after each
   // move cycle, written as a WAVE file.
   std::string audio;
+  // --record FILE, --play FILE, --from N.
+  ReplayRunOptions replay;
   std::vector<DownRequest> downs;  // in the order given
   // After this move cycle (0: never) every item's snapshot records are written, read back and
   // written again, and the agreement printed.

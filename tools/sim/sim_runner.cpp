@@ -72,6 +72,7 @@
 #include "new_campaign.h"
 #include "plan_run.h"
 #include "sample_campaign.h"
+#include "replay_run.h"
 #include "snapshot_check.h"
 #include "transient_digest.h"
 #include "world/bf_stream.h"
@@ -670,13 +671,18 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   if (!options.audio.empty()) AudioCapture::UseLoopback();
   // The master releases the library when it is destroyed.
   Master_3d.Create(Mast3dParts{&timer, lib != nullptr ? lib : new NullLib3D, nullptr});
+  PrepareReplayRun(options.replay);
   auto* instance = new Inst3d();
+  if (ReplayRunFailed(options.replay)) {
+    std::fprintf(err, "zarvenhold-sim: --play %s: not a replay this run can play\n",
+                 options.replay.play.c_str());
+  }
   instance->SetPaused(false);
   // Nobody is at the controls: the player's aircraft flies by its movecode, or, by hand, with
   // the controls left where they are.
   Manual_Pilot.Assign(Manual_Pilot.ControlledAC2, options.byHand ? 1 : 0);
   // What the load reported, warnings included, goes to err before the account.
-  const bool loadFailed = _Error.FatalFlag();
+  const bool loadFailed = _Error.FatalFlag() || ReplayRunFailed(options.replay);
   PrintCollected(err);
   if (options.campaign) {
     std::fprintf(out, "campaign: the packages of the day\n");
@@ -733,7 +739,8 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
 
   auto next = std::chrono::steady_clock::now();
   bool downsFailed = false;
-  for (g_tick = 1; g_tick <= options.ticks && !audioFailed; ++g_tick) {
+  const long firstTick = StartReplayRun(options.replay);
+  for (g_tick = firstTick; g_tick <= options.ticks && !audioFailed; ++g_tick) {
     if (options.realtime) {
       next += std::chrono::milliseconds(Mast3d::kTimerPeriodMs);
       std::this_thread::sleep_until(next);

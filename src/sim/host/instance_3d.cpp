@@ -147,10 +147,10 @@ Inst3d::Inst3d() {
     if (net.isRecording()) {
       net.openRecordLog();
     } else if (net.isPlayback()) {
+      // A playback file that does not read has told the player (901) and left playback: the
+      // flight goes on unrecorded rather than ending the program.
       net.openPlaybackLog();
-      if (!net.isPlayback()) {
-        _Error.SetErrorLocation(kSource, __LINE__).FatalError("Error reading playback log");
-      }
+      if (!net.isPlayback()) net.prepareUnrecordedFlight();
     } else {
       net.prepareUnrecordedFlight();
     }

@@ -1,0 +1,108 @@
+#include "net/replay_hooks.h"
+
+#include "net/replay.h"
+#include "net/replay_world.h"
+#include "world/net_hooks.h"
+
+namespace net {
+
+namespace {
+
+template <typename T>
+T Take(T& flag) {
+  const T v = flag;
+  flag = T{};
+  return v;
+}
+
+// The panel numbers its requests as the control bar's buttons; kReplayResume runs on after the
+// paused panel (from the start again when the recording ran out).
+void ReplayCommand(SLong command) {
+  if (command == kReplayResume) {
+    if (_Replay.paused) _Replay.ReplayButton(3);
+    return;
+  }
+  _Replay.ReplayButton(command);
+}
+
+}  // namespace
+
+void FillReplayHooks(NetHooks& hooks) {
+  hooks.setReplayInstance = [](Inst3d* instance) {
+    Program_Replay_World.SetInstance(instance);
+    _Replay.SetWorld(&Program_Replay_World);
+  };
+  hooks.isRecording = [] { return _Replay.recording; };
+  hooks.setRecording = [](bool on) { _Replay.recording = on; };
+  hooks.isPlayback = [] { return _Replay.playback; };
+  hooks.setNewRecording = [] { _Replay.newRecording = true; };
+  hooks.openRecordLog = [] {
+    // The flag said "record"; the file, its header and a first block make it so.
+    _Replay.recording =
+        _Replay.OpenRecordLog() && _Replay.WriteSessionHeader() && _Replay.WriteBlock();
+    if (!_Replay.recording) _Replay.CloseRecordLog();
+  };
+  // The session's end: the block's frame counts are written before the file closes, so that the
+  // frames recorded so far play back.
+  hooks.closeRecordLog = [] {
+    _Replay.FinishBlock();
+    _Replay.CloseRecordLog();
+  };
+  hooks.openPlaybackLog = [] {
+    _Replay.ClosePlayback();
+    if (!_Replay.OpenPlaybackFile()) {
+      _Replay.World().ShowText(TEXT_COULD_NOT_LOAD);
+      _Replay.playback = false;
+      return;
+    }
+    _Replay.OpenPlaybackLog();
+  };
+  hooks.finishPlayback = [] { _Replay.ClosePlayback(); };
+  hooks.stopRecording = [](SLong how) { _Replay.StopRecording(how != 0); };
+  hooks.recordToggle = [] { _Replay.RecordToggle(); };
+  hooks.resetRecorder = [] { _Replay.ResetRecorder(); };
+  hooks.takePauseRequest = [] { return Take(_Replay.pauseRequest); };
+  hooks.state = [] { return _Replay.state; };
+  hooks.calcProgress = [] { _Replay.CalcProgress(); };
+  hooks.seekFlag = [] { return _Replay.sessionReady; };
+  hooks.setSeekFlag = [] { _Replay.sessionReady = true; };
+  hooks.framesToSkip = [] { return Take(_Replay.skipCount); };
+  // The frame loop clears the playback state with it.
+  hooks.clearMarks = [] { _Replay.state = 0; };
+  hooks.setStepped = [](bool on) { _Replay.skipping = on; };
+  hooks.stepCount = [] { return _Replay.StepBack(); };
+  hooks.postFrameFlag = [] { return _Replay.sectionsPending; };
+  hooks.postFrame = [] { _Replay.ApplyPendingSections(); };
+  hooks.takeRecordToggle = [] { return Take(_Replay.toggleRequest); };
+  hooks.restartRecording = [] { _Replay.RestartRecording(); };
+  hooks.setStartRecordRequest = [] { _Replay.startRequest = true; };
+  hooks.takeStartRecordRequest = [] { return Take(_Replay.startRequest); };
+  hooks.writeFrame = [](AirStruc*) { return _Replay.WriteFrame(); };
+  hooks.readFrame = [](AirStruc*) { return _Replay.ReadFrame(); };
+  hooks.encodeFrame = [](AirStruc*) { _Replay.EncodeFrame(); };
+  hooks.takeWriteBlock = [] { return Take(_Replay.blockFull); };
+  hooks.writeBlock = [] { return _Replay.WriteBlock(); };
+  hooks.takeReadBlock = [] { return Take(_Replay.blockEnd); };
+  hooks.readBlock = [] {
+    if (_Replay.ReadNextBlock(true)) return true;
+    // The last block's frames are played: the playback waits at its end.
+    _Replay.paused = _Replay.atEnd = true;
+    return false;
+  };
+  hooks.beginRecording = [] {
+    if (!_Replay.StartRecording()) return false;
+    // The frame loop sets the flag itself when this succeeds.
+    _Replay.recording = false;
+    return true;
+  };
+  hooks.clearNewRecording = [] { _Replay.newRecording = false; };
+  hooks.replayBusy = [] { return _Replay.state != 0; };
+  hooks.replayCommand = ReplayCommand;
+  hooks.replayPositions = [](UByte& start, UByte& end, UByte& position) {
+    start = _Replay.progress[1];
+    end = _Replay.progress[2];
+    position = _Replay.progress[0];
+  };
+}
+
+}  // namespace net

@@ -1,0 +1,177 @@
+#include "net/replay_world.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "campaign/campaign.h"
+#include "campaign/campaign_save.h"
+#include "core/math_lib.h"
+#include "engine3d/smoke_trails.h"
+#include "net/ac_packet.h"
+#include "net/dplay.h"
+#include "net/event_packets.h"
+#include "net/snapshot_records.h"
+#include "sim/host/instance_3d.h"
+#include "sim/transients/trail_state.h"
+#include "world/frontend_hooks.h"
+#include "world/global_vars.h"
+#include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
+#include "world/player_aircraft.h"
+#include "world/vehicle_types.h"
+
+ProgramReplayWorld Program_Replay_World;
+
+void WorldItemSections::Write(replay::ByteOut& out) {
+  snapshot::WriteWorldState(out.bytes);
+}
+
+bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
+  model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
+  if (!snapshot::ReadWorldState(reader, scanning) || reader.Failed()) return false;
+  return in.Skip(reader.Pos());
+}
+
+bool ProgramReplayWorld::RecordingAllowed() {
+  const AirStruc* seen = Persons2::PlayerSeenAC;
+  return seen != nullptr && seen->classtype != nullptr && seen->classtype->AerobaticClass() != 0;
+}
+
+bool ProgramReplayWorld::Multiplayer() {
+  return _DPlay.playersCreated != 0;
+}
+
+SLong ProgramReplayWorld::GameMode() {
+  return GetFrontendHooks().gameMode();
+}
+
+void ProgramReplayWorld::CaptureHeader(replay::SessionHeader& header) {
+  // Campaign modes carry the save the flight panel wrote ("dreplay.dat", read by the replay);
+  // the others the campaign record.
+  if (!IsCampaignMode(header.gameMode)) {
+    header.campaignState.assign(Campaign::Record.begin(), Campaign::Record.end());
+  }
+  UByte random[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(random);
+  std::copy(std::begin(random), std::end(random), header.random.begin());
+  header.globals.resize(static_cast<size_t>(replay::VARIABLE_SLOTS));
+  for (SLong i = 0; i < replay::VARIABLE_SLOTS; ++i) {
+    header.globals[static_cast<size_t>(i)] = GlobalVarValue(static_cast<ULong>(i));
+  }
+}
+
+bool ProgramReplayWorld::ApplyHeader(const replay::SessionHeader& header) {
+  if (IsCampaignMode(header.gameMode)) {
+    // Checked whole before any of it is taken: a damaged save leaves the campaign as it was.
+    CheckedCampaign checked;
+    std::string why;
+    if (campaign_save::CheckCampaignBytes(header.campaignState, checked, why) != SaveVerdict::OK)
+      return false;
+    campaign_save::ApplyCampaign(std::move(checked));
+  } else if (header.campaignState.size() == Campaign::Record.size()) {
+    std::copy(header.campaignState.begin(), header.campaignState.end(), Campaign::Record.begin());
+  } else {
+    return false;
+  }
+  UByte random[MathLib::RND_STATE_BYTES];
+  std::copy(header.random.begin(), header.random.end(), std::begin(random));
+  if (!Math_Lib.LoadRndState(random)) return false;
+  Math_Lib.drawCount = 0;
+  for (SLong i = 0; i < replay::VARIABLE_SLOTS; ++i) {
+    SetGlobalVar(static_cast<ULong>(i), header.globals[static_cast<size_t>(i)]);
+  }
+  return true;
+}
+
+namespace {
+
+// Every frame starts by topping the generator's period up (SyncRandomDraws), which depends on the
+// draws the frame before made. A block is written between frames, so it stores the table as the
+// next frame's top-up leaves it; applying it sets the counter so that the top-up adds nothing.
+constexpr UWord kReplayRandomPeriod = 63;
+
+void StoreSyncedRandom(std::array<UByte, replay::RANDOM_BYTES>& out) {
+  UByte random[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(random);
+  MathLib next;
+  next.LoadRndState(random);
+  next.drawCount = Math_Lib.drawCount;
+  next.SyncRandomDraws();
+  next.StoreRndState(random);
+  std::copy(std::begin(random), std::end(random), out.begin());
+}
+
+}  // namespace
+
+void ProgramReplayWorld::CaptureBlock(replay::BlockData& block) {
+  if (instance_ != nullptr) block.clock = instance_->clock.load();
+  StoreSyncedRandom(block.random);
+  const AirStruc* seen = Persons2::PlayerSeenAC;
+  block.playerClass = seen != nullptr ? replay::PlayerClassOf(seen->MoveCode()) : 0;
+  smoke_trails::SaveTrails(block.section3d);
+  GetLandscapeHooks().writeReplaySection(block.sectionLand);
+}
+
+void ProgramReplayWorld::ApplyBlock(const replay::BlockData& block, bool scanning) {
+  if (scanning) return;
+  if (instance_ != nullptr) {
+    const SLong before = instance_->clock.load();
+    instance_->clock.store(block.clock);
+    // A jump in time needs the landscape drawn again.
+    if (block.clock - before > 100 || before - block.clock > 100) {
+      GetLandscapeHooks().refreshLandscape();
+    }
+  }
+  UByte random[MathLib::RND_STATE_BYTES];
+  std::copy(block.random.begin(), block.random.end(), std::begin(random));
+  if (Math_Lib.LoadRndState(random)) Math_Lib.drawCount = kReplayRandomPeriod;
+}
+
+void ProgramReplayWorld::ApplySections(const std::vector<UByte>& section3d,
+                                       const std::vector<UByte>& sectionLand) {
+  smoke_trails::ClearAllTrails();
+  MemoryByteSource source(section3d.data(), section3d.size());
+  ReadTrailState(source, false);
+  GetLandscapeHooks().readReplaySection(sectionLand.data(), sectionLand.size());
+}
+
+void ProgramReplayWorld::EncodeFrame(UByte (&frame)[replay::FRAME_BYTES], bool write) {
+  // The ghost moves by what the frame carries, exactly as another machine would move it.
+  ACPACKET packet;
+  MakeDeltaPacket(packet);
+  RemoveSentDeltas(packet);
+  UpdatePredictedAC(packet);
+  if (write) MakeExtraPacket2(packet, true);
+  UByte bytes[ACPACKET_SIZE];
+  WritePacket(packet, bytes);
+  std::copy(bytes, bytes + replay::FRAME_BYTES, frame);
+}
+
+void ProgramReplayWorld::DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) {
+  UByte bytes[ACPACKET_SIZE] = {};
+  std::copy(std::begin(frame), std::end(frame), bytes);
+  ACPACKET packet;
+  if (!ReadPacket(bytes, ACPACKET_SIZE, packet)) return;
+  UpdatePredictedAC(packet);
+  ProcessExtraPacket(packet, Persons2::PlayerSeenAC, _DPlay.mySlot);
+}
+
+UByte ProgramReplayWorld::PlayerClassStep(UByte cls) {
+  // The crash classes' animation steps wait for the aircraft's animation data; the class stays.
+  return cls;
+}
+
+replay::TrailPoint ProgramReplayWorld::GhostPosition() {
+  const AirStruc* ghost = Persons2::PlayerGhostAC;
+  if (ghost == nullptr) return {};
+  return {ghost->World.X, ghost->World.Y, ghost->World.Z};
+}
+
+void ProgramReplayWorld::SetPaused(bool on) {
+  if (instance_ != nullptr) instance_->SetPaused(on);
+}
+
+void ProgramReplayWorld::ShowText(SLong text) {
+  GetFrontendHooks().showMessageText(text);
+}

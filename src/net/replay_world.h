@@ -1,0 +1,51 @@
+#pragma once
+// The program's world as the replay records and restores it: the player's ghost and its frame
+// packets, the instance's clock and pause, the random generator, the global variables, the
+// campaign state (the campaign record, or in campaign modes the campaign save), the trail
+// table and the landscape section.
+//
+// The item sections are the world's snapshot records (every aircraft, mobile and grouped item).
+// Not yet carried: the known-aircraft table, the type counters, the animation lists, the live list,
+// the transients, the world damage and the battlefield blocks of the session header. Until they
+// are, a playback restores only the parts above at each block.
+
+#include "net/replay.h"
+
+class Inst3d;
+
+// The aircraft states, mobile positions and group items of the world, as the snapshot records
+// write and read them.
+class WorldItemSections : public replay::ItemSections {
+ public:
+  void Write(replay::ByteOut& out) override;
+  bool Read(replay::ByteIn& in, bool scanning) override;
+};
+
+class ProgramReplayWorld : public ReplayWorld {
+ public:
+  void SetInstance(Inst3d* instance) { instance_ = instance; }
+  Inst3d* Instance() const { return instance_; }
+
+  bool RecordingAllowed() override;
+  bool Multiplayer() override;
+  void CaptureHeader(replay::SessionHeader& header) override;
+  bool ApplyHeader(const replay::SessionHeader& header) override;
+  void CaptureBlock(replay::BlockData& block) override;
+  void ApplyBlock(const replay::BlockData& block, bool scanning) override;
+  void ApplySections(const std::vector<UByte>& section3d,
+                     const std::vector<UByte>& sectionLand) override;
+  void EncodeFrame(UByte (&frame)[replay::FRAME_BYTES], bool write) override;
+  void DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) override;
+  UByte PlayerClassStep(UByte cls) override;
+  replay::ItemSections& Items() override { return items_; }
+  replay::TrailPoint GhostPosition() override;
+  void SetPaused(bool on) override;
+  void ShowText(SLong text) override;
+  SLong GameMode() override;
+
+ private:
+  Inst3d* instance_ = nullptr;
+  WorldItemSections items_;
+};
+
+extern ProgramReplayWorld Program_Replay_World;
