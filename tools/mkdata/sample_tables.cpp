@@ -283,6 +283,7 @@ std::vector<UByte> SampleCampaignTemplate(int n) {
       t[i] = static_cast<UByte>(i * 7 + 3);
     }
     FillSampleLWDirectives(t);
+    FillSampleRAFDirectives(t);
   }
   return t;
 }
