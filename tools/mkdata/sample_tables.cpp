@@ -211,8 +211,8 @@ std::vector<SampleNodePlace> SampleNodePlaces() {
     const auto [x, z] = arc(i, kSatellites, 70.0, 7.0);
     out.push_back({static_cast<UWord>(kSatelliteFirst + i), x, z, true});
   }
-  // The rest airfield, far to the north.
-  out.push_back({Squadron::REST_AIRFIELD, 300 * km, 700 * km, true});
+  // The rest airfield, away to the north-west, inside the map.
+  out.push_back({Squadron::REST_AIRFIELD, 200 * km, 460 * km, true});
   for (UWord i = 0; i < kObservers; ++i) {
     out.push_back({static_cast<UWord>(kObserverFirst + i), (215 + 12 * (i % 8)) * km,
                    (360 + 20 * (i / 8)) * km, false});
