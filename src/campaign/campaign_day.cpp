@@ -10,6 +10,7 @@
 #include "campaign/damage_repair.h"
 #include "campaign/directives.h"
 #include "campaign/intel_messages.h"
+#include "campaign/map_actions.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
 #include "campaign/squad_diary.h"
@@ -166,6 +167,8 @@ void NodeData::EndOfDay() {
       if (p.squads.Entry(q).status == kDaySquadFinished) continue;
       campaign_calls::Record(CampaignCall::BOOK_SQUAD_RETURN, n, q,
                              static_cast<SLong>(p.squads.SquadMask(q)));
+      // The squad's aircraft out or damaged are booked before its unit is freed.
+      BookSquadReturn(p.squads.Entry(q), p.squads.SquadMask(q));
       p.ReleaseSquad(q);
     }
     p.Finish();

@@ -11,6 +11,7 @@
 #include "campaign/directive_packages.h"
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
+#include "campaign/raf_response.h"
 #include "campaign/target_lists.h"
 #include "campaign/unit_strength.h"
 #include "campaign/war_stats.h"
@@ -22,7 +23,8 @@ namespace {
 namespace lw = lw_directive;
 namespace cf = campaign_field;
 
-void (*dv_plan_raf_patrols)() = [] {};
+// The RAF's standing patrols of a period start (tests put a counter in its place).
+void (*dv_plan_raf_patrols)() = &PlanRAFPatrols;
 bool dv_making = false;
 
 constexpr SLong kDvMorningEnd = 39600;
@@ -674,7 +676,7 @@ void RunDirectives() {
 
 namespace directives {
 void SetPlanRAFPatrols(void (*plan)()) {
-  dv_plan_raf_patrols = plan != nullptr ? plan : [] {};
+  dv_plan_raf_patrols = plan != nullptr ? plan : &PlanRAFPatrols;
 }
 
 void PlanRAFPatrolsNow() {
@@ -686,7 +688,7 @@ bool MakingPackages() {
 }
 
 void ResetForTests() {
-  dv_plan_raf_patrols = [] {};
+  dv_plan_raf_patrols = &PlanRAFPatrols;
   dv_making = false;
 }
 }  // namespace directives

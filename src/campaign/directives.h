@@ -167,8 +167,8 @@ void RAFAutoPosture();
 void RunDirectives();
 
 namespace directives {
-// The RAF's standing patrols at a period start. Until the RAF response's planner is built
-// this is the one place it is called through; a do-nothing default.
+// The RAF's standing patrols at a period start: PlanRAFPatrols unless a test puts its own in
+// place (null puts the planner back).
 void SetPlanRAFPatrols(void (*plan)());
 void PlanRAFPatrolsNow();
 // Set while the directive run makes its packages.

@@ -22,6 +22,7 @@
 #include "world/bf_stream.h"
 #include "world/global_vars.h"
 #include "world/info_records.h"
+#include "world/item.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
 
@@ -407,6 +408,7 @@ void LoadPackages(bool read, const char* name) {
     ResetUIDBands();
     loader.LoadBattlefieldFile(nullptr, COMMON_BATTLEFIELD, 0, 0);
   }
+  PlaceNodesFromWorld();
   LoadTrackedConvoys();
   if (!read) return;
 
@@ -428,6 +430,16 @@ void LoadPackages(bool read, const char* name) {
          plain ? "cannot be opened" : "refused, it is not a file of its folder");
   }
   if (CurrentSnapshot() != nullptr) ApplySnapshot(Campaign_Packages);
+}
+
+void PlaceNodesFromWorld() {
+  for (ItemInfoRecord& r : Node_Data.items) {
+    if (r.uid == 0 || r.uid >= UID_NULL) continue;
+    const item* it = ItemFromUID(static_cast<UniqueID>(r.uid));
+    if (it == nullptr) continue;
+    r.x = it->World.X;
+    r.z = it->World.Z;
+  }
 }
 
 void LoadTrackedConvoys() {

@@ -54,11 +54,15 @@ void ReadPackages(PackageList& list, BIStream& in);
 // campaign save checks its package list so before it changes the campaign.
 bool CheckPackageStream(const UByte* bytes, size_t size, std::string& why);
 
-// The campaign's records rebuilt: the common battlefield, the tracked convoys of the day, and with
-// read the package file (name, or "Package.dat"), then the 3D results applied. A package file that
-// cannot be opened, or a name that is not a plain file name of the package file's folder, is
-// reported and leaves every package empty.
+// The campaign's records rebuilt: the common battlefield (placing the nodes), the tracked convoys
+// of the day, and with read the package file (name, or "Package.dat"), then the 3D results applied.
+// A package file that cannot be opened, or a name that is not a plain file name of the package
+// file's folder, is reported and leaves every package empty.
 void LoadPackages(bool read, const char* name);
+
+// Each node whose item the loaded battlefields hold takes that item's place on the map (the
+// positions are kept in memory only).
+void PlaceNodesFromWorld();
 
 // The battlefields of the tracked convoys that sail today, into campaign records; each convoy's
 // group placed where it starts or where the campaign last saw it.

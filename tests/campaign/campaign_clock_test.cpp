@@ -14,6 +14,7 @@
 #include "campaign/game_settings.h"
 #include "campaign/node_data.h"
 #include "campaign/packages.h"
+#include "campaign/war_stats.h"
 #include "sample_tables.h"
 #include "support/temp_folder.h"
 #include "world/vehicle_manager.h"
@@ -157,6 +158,31 @@ TEST_F(CampaignClockTest, TheDayEndFinishesEveryPackageAndClearsTheList) {
   Node_Data.EndOfDay();
   EXPECT_EQ(Campaign_Packages.pack[3].status, 0);
   EXPECT_EQ(Campaign::Field(cf::NEW_PILOT_SKILL), 110);
+}
+
+// A squad still out at nightfall: what it lost is booked against its unit before the unit is
+// freed.
+TEST_F(CampaignClockTest, TheDayEndBooksTheLossesOfSquadsStillOut) {
+  StartDay();
+  Squadron& unit = *Node_Data[80];
+  const int type = WarStats::IndexOfType(unit.aircraftType);
+  ASSERT_GE(type, 0);
+  const SLong lost = WarStats::Counter(type, war_stats::LOST);
+  const SLong damaged = WarStats::Counter(type, war_stats::DAMAGED);
+  Package& p = Campaign_Packages.pack[2];
+  p.duty = 1;
+  p.status = 15;
+  PackageSquad* q = p.squads.Add(0x1201);
+  ASSERT_NE(q, nullptr);
+  q->squadNum = 80;
+  q->status = 15;
+  q->aircraft = 0x2206;  // six aircraft: two out of the fight, two damaged
+  unit.status = 23;
+  Node_Data.EndOfDay();
+  EXPECT_EQ(WarStats::Counter(type, war_stats::LOST), lost + 2);
+  EXPECT_EQ(WarStats::Counter(type, war_stats::DAMAGED), damaged + 2);
+  EXPECT_NE(unit.status, 23);
+  EXPECT_EQ(Campaign_Packages.pack[2].status, 0);
 }
 
 TEST_F(CampaignClockTest, AStepInsideAStepIsRefused) {

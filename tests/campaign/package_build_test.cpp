@@ -130,6 +130,7 @@ const StrengthCase kStrengthCases[] = {
      [] {
        campaigntest::FreeUnit(181, 10, 30);
        Node_Data[182]->notArrived = 1;
+       Node_Data[182]->serviceable = 24;  // fewer than a Gruppe of twelves
      },
      91,
      12,

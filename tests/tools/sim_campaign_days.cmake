@@ -41,6 +41,13 @@ foreach(line "RAF: packages flown" "Luftwaffe: packages flown" "targets damaged:
     message(FATAL_ERROR "the days lack '${line}':\n${out1}")
   endif()
 endforeach()
+# The days fly: the Luftwaffe's directives send raids, the raids hit their targets.
+foreach(pattern "Luftwaffe: packages flown [1-9]" "targets damaged: [0-9a-f]+:[1-9]")
+  string(REGEX MATCH "${pattern}" found "${out1}")
+  if(found STREQUAL "")
+    message(FATAL_ERROR "no day shows '${pattern}':\n${out1}")
+  endif()
+endforeach()
 math(EXPR last "${DAYS} - 1")
 foreach(i RANGE ${last})
   list(GET digests1 ${i} a)

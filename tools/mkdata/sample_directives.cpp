@@ -1,10 +1,13 @@
 #include "sample_directives.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "campaign/campaign.h"
 #include "campaign/directive_packages.h"
 #include "campaign/directives.h"
+#include "campaign/raf_response.h"
 
 namespace mkdata {
 namespace {
@@ -82,6 +85,34 @@ void FillSampleLWDirectives(std::vector<UByte>& tpl) {
     // The dive bombers fly whole in the morning (period factor 3 + mode 1).
     d.SetI(lw::PERIOD_MODE, 1);
   }
+}
+
+void FillSampleRAFDirectives(std::vector<UByte>& tpl) {
+  if (tpl.size() != CAMPAIGN_TEMPLATE_FULL_SIZE) return;
+  const auto put32 = [&](int at, ULong v) {
+    for (int i = 0; i < 4; ++i)
+      tpl[static_cast<std::size_t>(at + i)] = static_cast<UByte>(v >> (8 * i));
+  };
+  // Each raid class (1 to 5): an intercept of one squadron (twelve aircraft), no options.
+  for (int k = 1; k <= 5; ++k) {
+    const auto at = static_cast<std::size_t>(RAF_RESPONSE_TABLE + 15 * k);
+    std::fill_n(tpl.begin() + static_cast<std::ptrdiff_t>(at), 15, UByte{0});
+    tpl[at + 2] = 1;
+    tpl[at + 7] = 12;
+  }
+  // Fighter sweeps, reconnaissance, bombers unescorted, escorted and heavily escorted.
+  tpl[RAF_SCRAMBLE_RULES] = 0x3E;
+  tpl[RAF_SCRAMBLE_RULES + 1] = 0;
+  // Squadrons below readiness level 2 with six pilots and aircraft are brought to readiness.
+  put32(campaign_field::RAF_READY_LEVEL, 2);
+  put32(campaign_field::RAF_READY_MIN, 6);
+  // Half the convoys seen are covered.
+  const float chance = 0.5f;
+  ULong bits = 0;
+  std::memcpy(&bits, &chance, sizeof bits);
+  put32(RAF_CONVOY_CHANCE, bits);
+  // Answered on first detection (flag 0), not on the way to the initial point.
+  tpl[RAF_RESPONSE_POINT] = 1;
 }
 
 }  // namespace mkdata

@@ -11,6 +11,8 @@
 #include "world/info_records.h"
 #include "world/plane_type_flags.h"
 #include "world/quick_missions.h"
+#include "sample_object_adds.h"
+#include "sample_tables.h"
 
 namespace mkdata {
 namespace {
@@ -134,6 +136,10 @@ bool Common(std::vector<SampleFile>& out) {
   BfList top;
   Airfield(top, kRafAirfield, kRafRunwayStart, kRafRunwayEnd, kRafAirfieldX, kRafAirfieldZ);
   Airfield(top, kLwAirfield, kLwRunwayStart, kLwRunwayEnd, kLwAirfieldX, kLwAirfieldZ);
+  // The campaign's fields and detection sites, where the campaign finds them.
+  for (const SampleNodePlace& p : SampleNodePlaces()) {
+    Item(top, p.uid, p.airfield ? kAirfieldShape : static_cast<SLong>(kSampleHutShape), p.x, p.z);
+  }
   return Write("Common: the airfields", top, FIL_COMMON_BATTLEFIELD, out);
 }
 

@@ -1,7 +1,9 @@
 #include "sample_tables.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "campaign/campaign.h"
 #include "campaign/node_data.h"
@@ -47,6 +49,14 @@ ItemInfoRecord Node(NodeTable table, UWord uid, SLong kind, SLong type) {
   return r;
 }
 
+// The Luftwaffe's airfields of the Gruppen (second general table from 0x3202).
+constexpr UWord kLwFieldFirst = 0x3202;
+constexpr UWord kLwFieldCount = 28;
+constexpr UWord kSectors = 15;
+constexpr UWord kSatellites = 14;
+constexpr UWord kObservers = 16;
+constexpr UWord kRadars = 10;
+
 SLong RafTypeOf(SLong sq) {
   switch (sq) {
     case 74:
@@ -71,7 +81,7 @@ SLong RafTypeOf(SLong sq) {
 void FillSampleTables(NodeData& nodes) {
   nodes = NodeData{};
   // Sector stations and their satellites: a chain from each station through its satellite.
-  for (UWord i = 0; i < 15; ++i) {
+  for (UWord i = 0; i < kSectors; ++i) {
     ItemInfoRecord s = Node(NT_SECTORS, static_cast<UWord>(kSectorFirst + i), 1, 2);
     s.SetByteAt(90, 3);
     s.SetIntAt(115, 2659 + i % 4);
@@ -101,8 +111,8 @@ void FillSampleTables(NodeData& nodes) {
   // The second general table holds the sample's two airfields.
   nodes.items.push_back(Node(NT_TARGETS2, kRafAirfield, 1, 4));
   nodes.items.push_back(Node(NT_TARGETS2, kLwAirfield, 1, 5));
-  for (UWord i = 2; i < 30; ++i) {
-    nodes.items.push_back(Node(NT_TARGETS2, static_cast<UWord>(0x3200 + i), 5, 20));
+  for (UWord i = 0; i < kLwFieldCount; ++i) {
+    nodes.items.push_back(Node(NT_TARGETS2, static_cast<UWord>(kLwFieldFirst + i), 5, 20));
   }
   for (UWord i = 0; i < 7; ++i) {
     nodes.items.push_back(Node(NT_INDUSTRY, static_cast<UWord>(0x3500 + i), 6, 30));
@@ -165,8 +175,10 @@ void FillSampleTables(NodeData& nodes) {
       s.successorName = static_cast<UWord>(2007 + (sq + 51) % 144);
       s.carried5 = 120;
       s.airfield = sq == kSampleGruppe ? kLwAirfield : static_cast<UWord>(0x3202 + w);
-      s.pilots = 30;
-      s.serviceable = static_cast<UByte>(24 + sq % 7);
+      // 30 to 40 serviceable: enough for the directives to count most Gruppen (bombers need
+      // more than 35).
+      s.pilots = 40;
+      s.serviceable = static_cast<UByte>(30 + sq % 11);
       s.status = 2;
       s.activity = 6;
       s.wader = static_cast<UByte>(w);
@@ -175,6 +187,44 @@ void FillSampleTables(NodeData& nodes) {
     }
   }
   nodes.RegisterTables();
+}
+
+std::vector<SampleNodePlace> SampleNodePlaces() {
+  // South-east England north of the Channel (z grows northwards, 1 km = 100000): the RAF's
+  // fields in two arcs north of Northfold, the radar chain along the coast, the observer posts
+  // behind it, the Gruppen's fields in France; all at least 18 km from Northfold, the sample
+  // Gruppe's field and the quick missions' meeting points.
+  constexpr SLong km = 100000;
+  constexpr double kPi = 3.14159265358979;
+  const auto arc = [](UWord i, UWord n, double radius, double offset) {
+    const double a = (-10.0 + offset + 200.0 * i / (n - 1)) * kPi / 180.0;
+    return std::pair<SLong, SLong>{
+        static_cast<SLong>(std::lround(300.0 + radius * std::cos(a))) * km,
+        static_cast<SLong>(std::lround(400.0 + radius * std::sin(a))) * km};
+  };
+  std::vector<SampleNodePlace> out;
+  for (UWord i = 0; i < kSectors; ++i) {
+    const auto [x, z] = arc(i, kSectors, 45.0, 0.0);
+    out.push_back({static_cast<UWord>(kSectorFirst + i), x, z, true});
+  }
+  for (UWord i = 0; i < kSatellites; ++i) {
+    const auto [x, z] = arc(i, kSatellites, 70.0, 7.0);
+    out.push_back({static_cast<UWord>(kSatelliteFirst + i), x, z, true});
+  }
+  // The rest airfield, away to the north-west, inside the map.
+  out.push_back({Squadron::REST_AIRFIELD, 200 * km, 460 * km, true});
+  for (UWord i = 0; i < kObservers; ++i) {
+    out.push_back({static_cast<UWord>(kObserverFirst + i), (215 + 12 * (i % 8)) * km,
+                   (360 + 20 * (i / 8)) * km, false});
+  }
+  for (UWord i = 0; i < kRadars; ++i) {
+    out.push_back({static_cast<UWord>(kRadarFirst + i), (200 + 20 * i) * km, 350 * km, false});
+  }
+  for (UWord i = 0; i < kLwFieldCount; ++i) {
+    out.push_back({static_cast<UWord>(kLwFieldFirst + i), (230 + 15 * (i % 10)) * km,
+                   (200 + 12 * (i / 10)) * km, true});
+  }
+  return out;
 }
 
 std::vector<UByte> SampleTablesBytes() {
@@ -233,6 +283,7 @@ std::vector<UByte> SampleCampaignTemplate(int n) {
       t[i] = static_cast<UByte>(i * 7 + 3);
     }
     FillSampleLWDirectives(t);
+    FillSampleRAFDirectives(t);
   }
   return t;
 }

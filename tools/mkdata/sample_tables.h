@@ -22,6 +22,15 @@ constexpr FileNum FIL_CAMPAIGN_TEMPLATE0 = 0x3403;
 void FillSampleTables(NodeData& nodes);
 // Their byte form (NodeData::WriteTables).
 std::vector<UByte> SampleTablesBytes();
+// Where a node of the tables stands in the common battlefield: its world item, so that the
+// campaign can aim at it and route to it (the Luftwaffe's target lists take only nodes the world
+// knows).
+struct SampleNodePlace {
+  UWord uid;
+  SLong x, z;
+  bool airfield;  // an airfield; else a detection site
+};
+std::vector<SampleNodePlace> SampleNodePlaces();
 // Template n (0 the full campaign, 8150 bytes; 1 to 4 the 141-byte headers).
 std::vector<UByte> SampleCampaignTemplate(int n);
 

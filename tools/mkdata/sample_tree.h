@@ -55,10 +55,11 @@ constexpr FileNum FIL_SAMPLE_HEIGHT_GRID = 0x8F0B;
 // (sample_landscape.h).
 constexpr int kAreaBlockRow = 200, kAreaBlockColumn = 300, kAreaBlockSize = 16;
 constexpr ULong kAreaOutside = 1, kAreaInside = 2;
-// The radar chain over the sample raid's route, from its airfield to the works: the cells of
-// station 13433 (value 0x80: the station's number 8 above 13425, floor 4000 ft).
-constexpr int kRadarBlockRow = 288, kRadarBlockColumn = 255;
-constexpr int kRadarBlockRows = 40, kRadarBlockColumns = 118;
+// The radar chain over the sample raid's route, from its airfield to the works, and over the
+// campaign's fields and the Channel (x 200 to 400 km, z 217 to 404 km): the cells of station
+// 13433 (value 0x80: the station's number 8 above 13425, floor 4000 ft).
+constexpr int kRadarBlockRow = 217, kRadarBlockColumn = 230;
+constexpr int kRadarBlockRows = 154, kRadarBlockColumns = 143;
 constexpr ULong kRadarCell = 0x80;
 constexpr UWord kRadarStation = 13433;
 

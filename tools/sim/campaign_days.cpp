@@ -19,6 +19,7 @@
 #include "map_run.h"
 #include "new_campaign.h"
 #include "world/bf_stream.h"
+#include "world/map_grid_files.h"
 
 namespace simtool {
 namespace {
@@ -191,6 +192,8 @@ bool RunCampaignDays(int n, int days, std::FILE* out, std::FILE* err,
   Campaign::Record[kCdAutoScramble] = 1;
   for (int level = 2; level <= 5; ++level) Campaign::SetField(cf::CLOCK_RATES + 4 * level, kCdRate);
   Campaign::SetField(cf::CLOCK_RATE, kCdRate);
+  // The radar chain and observer areas of the area grid see the raids.
+  LoadGridsFromFiles();
   // What the Luftwaffe can aim at: the nodes the campaign and the loaded world both know.
   std::array<LWTargetList, 8> lists{};
   BuildLWTargetLists(lists);
