@@ -6,6 +6,7 @@
 #include "ai/aa/aa_params.h"
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/decisions/decisions.h"
+#include "ai/guns/gun_step.h"
 #include "app/device_loss.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_hooks_install.h"
@@ -72,6 +73,18 @@
 #include "world/world_sectors.h"
 
 namespace app {
+
+namespace {
+
+// A burst that another machine's packet reports for one of its aircraft. Its countdown is that
+// machine's business: the packet says the guns fired, so they fire here now.
+void FireRemoteBurst(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft == Persons2::PlayerSeenAC) return;
+  aircraft->stores.countdown = 0;
+  ai::FireGuns(*aircraft, 0, 0);
+}
+
+}  // namespace
 
 void InstallHooks() {
   // The key names of the player's keyboard; the built-in ones where it has none. The input
@@ -203,6 +216,12 @@ void InstallHooks() {
   };
   // The arcs of the gun launchers come from the AI's anti-aircraft table.
   engine.getAAAAngles = &GetAAAAngles;
+  // Another machine's aircraft fired: its burst is flown here too, or no remote player's guns
+  // would ever hit anything on this machine. Least form: the aircraft's fullest fixed gun fires
+  // whichever launcher the packet named (the launcher index and event kind are not yet used).
+  engine.fireBullet = [](AirStruc* aircraft, SLong, SLong) { FireRemoteBurst(aircraft); };
+  engine.fireLauncher = [](AirStruc* aircraft, SLong) { FireRemoteBurst(aircraft); };
+  engine.fireLauncherGroups = FireRemoteBurst;
   // The merged level-of-detail chains of every shape go back to the renderer, and the shapes'
   // model slots forget that their models were built (the renderer reads them again).
   engine.freeShapeModels = [] {

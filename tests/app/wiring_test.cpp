@@ -5,6 +5,14 @@
 #include <string>
 
 #include "campaign/campaign.h"
+#include "engine3d/animation_data.h"
+#include "sim/support/movement_test_support.h"
+#include "world/aircraft_anim.h"
+#include "world/engine3d_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+#include "world/persons2.h"
+#include "world/plane_type_flags.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
@@ -101,6 +109,58 @@ TEST_F(WiringTest, TheRendererPausesTheViewsAndRestartsRenderingThroughTheHost) 
   const RenderHooks& hooks = GetRenderHooks();
   EXPECT_EQ(hooks.pause3DDrawing, &app::Pause3DDrawing);
   EXPECT_EQ(hooks.restartRendering, &RestartRendering);
+}
+
+// Another machine's packet says one of its aircraft fired: the burst is flown here too, even
+// while the aircraft's own countdown runs; the player's own aircraft fires only from its guns.
+TEST_F(WiringTest, ARemoteAircraftsBurstFiresItsGunsHere) {
+  auto type = movetest::MakeType(2);
+  type->SetAllQavetFlags(PT_Spitfire1A);
+  AirStruc remote;
+  remote.classtype = type.get();
+  remote.shape = 0;
+  ASSERT_EQ(animation_data::AllocAnimData(&remote), aircraft_anim::AIRCRAFT_ANIM_SIZE);
+  // One loaded pair of wing guns, as the shapes' animation data would arm it.
+  *remote.Anim.At(0) = 1;
+  UByte* guns = launcher_record::Record(remote, 0);
+  ASSERT_NE(guns, nullptr);
+  guns[launcher_record::TYPE] = LT_BULLET_RAF;
+  launcher_record::SetWord(guns, launcher_record::ROUNDS, 300);
+  // The shapes are not loaded here: the launcher's muzzle comes from the record alone.
+  Engine3dHooks installed = GetEngine3dHooks();
+  installed.findWeaponLauncher = [](item* it, SLong n, SLong, WeaponLauncherInfo&) -> UByte* {
+    return launcher_record::Record(*it, static_cast<int>(n));
+  };
+  SetEngine3dHooks(installed);
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  AirStruc* const savedPlayer = Persons2::PlayerSeenAC;
+  Persons2::PlayerSeenAC = nullptr;
+
+  struct Case {
+    const char* name;
+    void (*fire)(const Engine3dHooks&, AirStruc*);
+  };
+  const Case cases[] = {
+      {"launcher groups", [](const Engine3dHooks& e, AirStruc* a) { e.fireLauncherGroups(a); }},
+      {"bullet", [](const Engine3dHooks& e, AirStruc* a) { e.fireBullet(a, 0, 0); }},
+      {"launcher", [](const Engine3dHooks& e, AirStruc* a) { e.fireLauncher(a, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remote.stores.countdown = 3;
+    c.fire(engine, &remote);
+    // The burst set the guns' countdown to its own length.
+    EXPECT_GT(remote.stores.countdown, 3);
+  }
+
+  Persons2::PlayerSeenAC = &remote;
+  remote.stores.countdown = 3;
+  engine.fireLauncherGroups(&remote);
+  EXPECT_EQ(remote.stores.countdown, 3);
+  engine.fireLauncherGroups(nullptr);
+
+  Persons2::PlayerSeenAC = savedPlayer;
+  remote.Anim.Release();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Two processes fly quick mission 1 as host and joiner on 127.0.0.1: a 10 ms move cycle, 1,500
-# frames, 10 % of the datagrams lost and every send delayed 50 +- 20 ms. Each prints one "net"
+# Two processes fly quick mission 1 as host and joiner on 127.0.0.1: a 10 ms move cycle, 3,000
+# frames (the first bursts of mission 1 come near frame 1,700, so 1,500 frames end before anyone
+# fires), 10 % of the datagrams lost and every send delayed 50 +- 20 ms. Each prints one "net"
 # line per frame; both must end by themselves, print all their lines, and print the same lines.
 # In game type 2 the joiner takes the game type and the campaign record from the host's answer
 # to its data request, and the AI's positions travel too.
@@ -10,7 +11,7 @@ set -u
 sim=$1
 data=$2
 game_type=${3:-1}
-frames=1500
+frames=3000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 common=(--data "$data" --mission 1 --ticks "$frames" --tick-ms 10 --net-timeout 3000
@@ -66,5 +67,11 @@ jump=$(awk '{
   }
 } END { print worst + 0 }' "$work/host.net")
 check '[ "$jump" -lt 20000 ]' "no shown place jumps (largest step $jump)"
+# The fight: each machine's end summary counts bursts, its own aircraft's and those the other
+# machine's packets fired here.
+for who in host join; do
+  bursts=$(awk '/^side .* bursts /{for (i = 1; i < NF; ++i) if ($i == "bursts") n += $(i + 1)} END { print n + 0 }' "$work/$who.txt")
+  check '[ "$bursts" -gt 0 ]' "the $who's world saw bursts ($bursts)"
+done
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail
