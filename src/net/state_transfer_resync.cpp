@@ -283,8 +283,9 @@ Client::Offer Client::Take(const UByte* data, size_t size) {
       for (size_t i = 0; i < n; ++i)
         values[n - 1 - i] = msg::GetWord(data + kLiveListHeader + 2 * i);
       if (LiveList* live = aa::CurrentLiveList()) {
+        // The whole array is checked before the reset: a refused list leaves the ring as it was.
+        if (!live->CheckUIDList(values, static_cast<SLong>(n), true)) return Offer::Refused;
         live->CopyBlockList();
-        // ReadUIDList checks the whole array against the live list before it takes any of it.
         if (!live->ReadUIDList(values, static_cast<SLong>(n))) return Offer::Refused;
       }
       step_ = Step::Damage;

@@ -66,6 +66,10 @@ class LiveList {
   // array, followed by exactly one target value per gun launcher. A bad array changes nothing,
   // puts a warning naming its first bad value in the error log and gives false.
   bool ReadUIDList(std::span<const UWord> values, SLong n);
+  // ReadUIDList's check alone, changing nothing; with ringReset the guns now in the live ring
+  // count as absent, as they will be after CopyBlockList (a reader that resets the ring first
+  // checks the whole array before that reset).
+  bool CheckUIDList(std::span<const UWord> values, SLong n, bool ringReset) const;
 
   // The values one slot's item writes (1 for an empty slot).
   static SLong SlotValueCount(item* it);

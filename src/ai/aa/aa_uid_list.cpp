@@ -63,7 +63,7 @@ SLong LiveList::WriteUIDList(UWord* values, SLong count, SLong skip) const {
   return written;
 }
 
-bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
+bool LiveList::CheckUIDList(std::span<const UWord> values, SLong n, bool ringReset) const {
   if (n < 0 || static_cast<size_t>(n) > values.size()) {
     RefuseEntry(n, 0, "count beyond the buffer");
     return false;
@@ -81,7 +81,7 @@ bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
       RefuseEntry(i, u, "not a gun");
       return false;
     }
-    bool twice = live.Contains(g);
+    bool twice = !ringReset && live.Contains(g);
     for (const item* p : placed) twice = twice || p == g;
     if (twice) {
       RefuseEntry(i, u, "gun already placed");
@@ -103,7 +103,11 @@ bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
     placed.push_back(g);
     i += 1 + launchers;
   }
+  return true;
+}
 
+bool LiveList::ReadUIDList(std::span<const UWord> values, SLong n) {
+  if (!CheckUIDList(values, n, false)) return false;
   for (SLong i = 0; i < n;) {
     // A slot position of 0 starts a new block, unless the ring is still one empty block; an
     // occupied slot (the ring was not reset first) is never overwritten.
