@@ -238,12 +238,13 @@ bool RunMapSteps(long steps, std::FILE* out, std::FILE* err) {
   }
   std::fprintf(out, "campaign map: the packages of the day for %ld steps from %s\n", steps,
                MrClock(Campaign::CurrentTime).c_str());
+  // Scrambles go at once: no one is there to accept an offer.
+  Campaign::Record[RAF_AUTO_SCRAMBLE] = 1;
   // The day's RAF directive when the tree gives none: every kind of raid answered on first
-  // detection, and scrambled at once, as no one is there to accept an offer.
+  // detection.
   if (Campaign::Record[RAF_SCRAMBLE_RULES] == 0) {
     Campaign::Record[RAF_SCRAMBLE_RULES] = 0x3E;
     Campaign::Record[RAF_RESPONSE_POINT] = 1;
-    Campaign::Record[RAF_AUTO_SCRAMBLE] = 1;
     // Each class answered by an intercept of one squadron.
     for (int k = 1; k <= 5; ++k) {
       UByte* response = &Campaign::Record[static_cast<std::size_t>(RAF_RESPONSE_TABLE + 15 * k)];
