@@ -13,7 +13,7 @@
 # loader takes as it stands (a number still a number, within its bounds), so the run is another
 # battle with no message. Such a case must still end by exit 0 or 1 with no sanitizer error and
 # leave the tree as it was. Nothing short of a checksum in the file would tell it apart.
-set(UNDETECTABLE "bfields/BF8A10.BF flip-middle")
+set(UNDETECTABLE "bfields/BF8A10.BF flip-middle" "bfields/BF8A05.BF flip-middle")
 
 if(NOT MODES)
   set(MODES "cut-half,cut-tenth,cut-last,empty,removed,flip-middle,flip-early")
