@@ -237,6 +237,8 @@ AirStruc* TakeSpareAircraft(AirStruc& group) {
   a.formation = group.formation;
   a.SetNationality(group.Nationality());
   a.ai.combatskill = group.ai.combatskill;
+  // Its home is the group's: without one its landing finds no airfield to fly to.
+  a.ai.homebase = group.ai.homebase;
   a.ai.unfriendly = nullptr;
   a.ai.attacker = nullptr;
   a.leader = nullptr;

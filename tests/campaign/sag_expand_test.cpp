@@ -49,6 +49,7 @@ TEST_F(SagExpandTest, ANearSagIsExpandedIntoItsLayout) {
   Counter(kFighter).middle = 1000000;
   AirStruc* g = LoadSAG(0x1210, kFighter, 6, 990000, kHeight, 0);
   ASSERT_NE(g, nullptr);
+  g->ai.homebase = ghost_;  // any item stands for the group's airfield here
   std::vector<sag::SagElement> before(sag::GroupOf(*g)->elements.begin(),
                                       sag::GroupOf(*g)->elements.end());
   sag::CheckSAGExpansion(*g, false);
@@ -66,6 +67,7 @@ TEST_F(SagExpandTest, ANearSagIsExpandedIntoItsLayout) {
     EXPECT_EQ(a->MoveCode(), AUTO_FOLLOWWP);
     EXPECT_EQ(FindFormpos0(*a), g->fly.expandedsag);
     EXPECT_EQ(a->classtype, g->classtype);
+    EXPECT_EQ(a->ai.homebase, g->ai.homebase);
   }
   // Each aircraft stands where its element stood.
   const auto& element = sag::GroupOf(*g)->aircraft;
