@@ -333,7 +333,6 @@ SLong Package::AddSquad(SLong count, int role, SLong slot, SLong squadNum) {
   leader->bfindex = PbBattlefieldIndex(*this);
   leader->package = this;
   leader->uid.SetValue(leaderUID);
-  leader->type.SetValue(squadNum);
   leader->nationality.SetValue(squadNum < 159 ? 1 : 2);
   if (!Persons4::SetUIDEntry(leader)) {
     Persons4::DeleteItem(leader);
@@ -341,7 +340,7 @@ SLong Package::AddSquad(SLong count, int role, SLong slot, SLong squadNum) {
   }
   PackageSquad* e = squads.Add(leaderUID);
   const int index = squads.Count() - 1;
-  e->squadNum = static_cast<UByte>(squadNum);
+  e->SetSquadron(squadNum);
   e->target = static_cast<SByte>(slot >= 0 && slot < PACKAGE_TARGETS ? slot : 0);
 
   const bool seen = (squadNum < 159) == (Campaign_Packages.state.PlayerSide == 1);
@@ -366,9 +365,6 @@ SLong Package::AddSquad(SLong count, int role, SLong slot, SLong squadNum) {
 
   e->role = static_cast<UByte>(role);
   leader->role.SetValue(role);
-  leader->lastX = 0;
-  leader->lastY = 0;
-  leader->lastZ = 0;
 
   UWord type;
   if (role >= 24) {

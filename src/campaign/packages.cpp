@@ -1,8 +1,17 @@
 #include "campaign/packages.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
+#include "campaign/node_data.h"
+#include "world/expr.h"
 #include "world/global_vars.h"
+#include "world/info_records.h"
+#include "world/unique_id.h"
+#include "world/vehicle_manager.h"
+#include "world/vehicle_types.h"
 
 PackageList Campaign_Packages;
 
@@ -39,6 +48,55 @@ void PackageSquad::Init() {
   aircraft = 0;
   state2 = 0;
   diaryLink = -1;
+}
+
+SLong TypeRangeValue(SLong squadNumOrType) {
+  SLong type = squadNumOrType;
+  if (type >= 64) {
+    if (SquadNumSide(type) == 255) return 0;
+    const ::Squadron* unit = Node_Data[type];
+    if (unit == nullptr || unit->number == 0) return 0;
+    type = unit->AircraftType();
+  }
+  if (type < 0) return 0;
+  const VehicleInit* t = Vehicle_Manager.GetType(type);
+  return t == nullptr ? 0 : t->MaxIntFuel();
+}
+
+void PackageSquad::SetSquadron(SLong unitNum) {
+  squadNum = static_cast<UByte>(unitNum);
+  const ::Squadron* unit = Node_Data[unitNum];
+  const UWord home = unit == nullptr ? 0 : unit->airfield;
+  const bool led = leader != 0 && leader != UID_NULL;
+  if (led) {
+    if (InfoAirGrp* lead = PackageLeaderRecord(leader)) {
+      lead->type.SetValue(unitNum);
+      // Only a loaded airfield gives a point; an unplaced leader starts from it when written.
+      if (home != 0) {
+        ExprHolder at;
+        at.MakeUIDPosition(home);
+        Coords3D p{};
+        if (at.EvalPosition(p) == EXPR_DONE) {
+          lead->World = p;
+          lead->lastX = p.X;
+          lead->lastY = p.Y;
+          lead->lastZ = p.Z;
+        }
+      }
+    }
+  }
+  if (home != 0) {
+    for (const UWord wp : {takeOffWP, landingWP}) {
+      if (InfoWaypoint* w = PackageWaypoint(wp)) w->target.SetValue(home);
+    }
+  }
+  if (!led) {
+    range = kSquadNoLeaderRange;
+    return;
+  }
+  // A type file may give any tank size: the product is held within the field.
+  const int64_t r = static_cast<int64_t>(TypeRangeValue(unitNum)) * kSquadRangeScale;
+  range = static_cast<SLong>(std::clamp<int64_t>(r, 0, std::numeric_limits<SLong>::max()));
 }
 
 void PackageSquad::ToWords(ULong (&words)[SQUAD_ENTRY_WORDS]) const {

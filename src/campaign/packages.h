@@ -79,6 +79,11 @@ struct PackageSquad {
   // Leader, unit, target, formation, times, waypoints, aircraft and state2 cleared; the diary link
   // -1; role, options, range and status kept.
   void Init();
+  // Puts the unit into the entry: the leader record (when the leader UID is valid) takes the
+  // unit and starts at the unit's home airfield, the take-off and landing waypoints (when made)
+  // target the airfield, and range becomes the unit's type range x 1000 (50000000 without a
+  // leader).
+  void SetSquadron(SLong squadNum);
   // The formation code, also set as the leader record's formation value.
   void SetFormation(UWord code);
   // A finished squad (23) takes only statuses below 12. From 8 on the unit's record follows:
@@ -96,6 +101,17 @@ struct PackageSquad {
   SLong ChooseTakeOffTime(SLong wanted, SLong lead);
 };
 static_assert(sizeof(PackageSquad) == SQUAD_ENTRY_BYTES);
+
+// The range of a squad without a leader: one that never runs short.
+inline constexpr SLong kSquadNoLeaderRange = 50000000;
+// A squad's range is its type's range value times this.
+inline constexpr SLong kSquadRangeScale = 1000;
+
+// The range value of an aircraft type (a unit number of 64 or more is first turned into its
+// unit's type): the type's full internal tanks (MaxIntFuel, in the units of its fuel fields), so
+// that the squad's range (x 1000) is the fuel a sortie starts with in the units the fuel checks
+// burn per leg (LegFuel) and compare with it. 0 for an unknown unit or type.
+SLong TypeRangeValue(SLong squadNumOrType);
 static_assert(offsetof(PackageSquad, range) == 16 && offsetof(PackageSquad, takeOffWP) == 20 &&
               offsetof(PackageSquad, aircraft) == 24 && offsetof(PackageSquad, diaryLink) == 28 &&
               offsetof(PackageSquad, status) == 32);

@@ -270,6 +270,8 @@ TEST_F(PackageTimingTest, AnImpossibleTimeKeepsTheEarliestExceptAgainstARaid) {
 TEST_F(PackageTimingTest, APlannedInterceptWhoseStartPassedGoesToNowPlusTwoMinutesAndItsLead) {
   Package& raid = Make(0, 12, {{181, 30, 12, 300}});
   raid.Reschedule(0, 0, true);
+  // The raid is already over the target, not at its airfield where it was made.
+  if (InfoAirGrp* lead = PackageLeaderRecord(raid.squads.Entry(0).leader)) lead->World = {};
   Package& p = Make(1, 1, {{84, 12, 1}});
   p.targets[0].Set(raid.squads.Entry(0).leader);
   Node_Data[84]->status = 7;  // no readiness delay

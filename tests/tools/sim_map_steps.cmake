@@ -29,12 +29,16 @@ foreach(part packages nodes diary intelligence generator)
   endif()
 endforeach()
 if(PLANNED)
-  # The planned raid waits on the ground, takes off, is airborne at 200 m, runs in from its
-  # initial point, bombs, flies home, lands and is released after its turnaround.
+  # The planned raid waits on the ground, takes off, is airborne at 200 m and sets out; the
+  # planned intercept, its range now its type's tanks, meets it: the fight goes round after
+  # round with aircraft lost, squads break off, and the raid flies home, lands and is released
+  # after its turnaround.
   set(patterns "package 0 squad 0: state 2, at 0 m" "package 0 squad 0: state 4, at 0 m"
                "package 0 squad 0: status 13" "package 0 squad 0: state 0, at 200 m"
-               "package 0 squad 0: state 51, at" "package 0 squad 0: state 23, at"
-               "package 0 squad 0: state 47, bombed [0-9a-f]+: damage [1-9]"
+               "package 0 squad 0: state 51, at" "package 1 squad 0: engages [0-9a-f]+"
+               "package 1 squad 0: round 1, in the air"
+               "squad [0-9]+: round [0-9]+, in the air [0-9]+, out [1-9]"
+               "package [0-9]+ squad [0-9]+: breaks off" "package 0 squad 0: state 47, at"
                "package 0 squad 0: state 48, landed, at 0 m" "package 0 squad 0: released"
                "package 0: status 23")
 else()
