@@ -44,7 +44,9 @@ if(PLANNED)
 else()
   # The day's flights, in the air at the start, fly their routes waypoint by waypoint, land,
   # rearm for their turnaround and are released when their packages finish.
-  set(patterns "squad 0: state 0, at" "squad 0: waypoint 0[0-9a-f]+" "squad 0: state 33, at"
+  # The sample's raid is plotted by the radar chain (byte 137), the planner's by an observer area.
+  set(patterns "package 0 raid 0: detected, byte 137"
+               "squad 0: state 0, at" "squad 0: waypoint 0[0-9a-f]+" "squad 0: state 33, at"
                "squad 0: state 48, landed, at 0 m" "squad 0: status 22" "squad 0: released"
                "package [0-9]+: status 23")
 endif()
@@ -56,7 +58,7 @@ foreach(pattern ${patterns})
 endforeach()
 # The radar chain plots the raid and numbers it, the RAF scrambles an intercept against it, and
 # the intercept is vectored onto the raid's leader.
-foreach(pattern "package 0 raid 0: detected, byte 137" "package 0 raid 0: raid number 1"
+foreach(pattern "package 0 raid 0: detected, byte [0-9]+" "package 0 raid 0: raid number 1"
                 "RAF scrambles against package 0 raid 0" "squad 0: state 32, at"
                 "squad 0: engages 1200")
   string(REGEX MATCH "${pattern}" found "${out1}")
