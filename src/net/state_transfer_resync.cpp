@@ -189,23 +189,12 @@ Client::Offer Client::TakeAircraft(SLong type, const UByte* data, size_t size) {
     --aircraftLeft_;
     return Offer::Taken;
   }
-  if (!animCountTaken_) {
-    if (type != MSG_AIRCRAFT_ANIM_COUNT) return Offer::NotMine;
-    if (size != kCountBytes) return Offer::Refused;
-    const SLong n = msg::GetLong(data + 4);
-    if (n < 0) return Offer::Refused;
-    animLeft_ = static_cast<size_t>(n);
-    animCountTaken_ = true;
-  } else {
-    if (type != MSG_AIRCRAFT_ANIM) return Offer::NotMine;
-    if (!ApplyAnim(data, size)) return Offer::Refused;
-    --animLeft_;
-  }
-  if (animLeft_ == 0) {
+  const Offer offer = TakeAnims(type, MSG_AIRCRAFT_ANIM_COUNT, MSG_AIRCRAFT_ANIM, data, size);
+  if (offer == Offer::Taken && animLeft_ == 0) {
     step_ = Step::Mobiles;
     animCountTaken_ = false;
   }
-  return Offer::Taken;
+  return offer;
 }
 
 Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
@@ -215,19 +204,26 @@ Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
     --mobilesLeft_;
     return Offer::Taken;
   }
+  const Offer offer = TakeAnims(type, MSG_MOBILE_ANIM_COUNT, MSG_MOBILE_ANIM, data, size);
+  if (offer == Offer::Taken && animLeft_ == 0) step_ = Step::LiveList;
+  return offer;
+}
+
+// The animation changes that follow the records: their count first, then each change.
+Client::Offer Client::TakeAnims(SLong type, SLong countType, SLong animType, const UByte* data,
+                                size_t size) {
   if (!animCountTaken_) {
-    if (type != MSG_MOBILE_ANIM_COUNT) return Offer::NotMine;
+    if (type != countType) return Offer::NotMine;
     if (size != kCountBytes) return Offer::Refused;
     const SLong n = msg::GetLong(data + 4);
     if (n < 0) return Offer::Refused;
     animLeft_ = static_cast<size_t>(n);
     animCountTaken_ = true;
   } else {
-    if (type != MSG_MOBILE_ANIM) return Offer::NotMine;
+    if (type != animType) return Offer::NotMine;
     if (!ApplyAnim(data, size)) return Offer::Refused;
     --animLeft_;
   }
-  if (animLeft_ == 0) step_ = Step::LiveList;
   return Offer::Taken;
 }
 

@@ -59,6 +59,7 @@ class Client {
  private:
   Offer TakeAircraft(SLong type, const UByte* data, size_t size);
   Offer TakeMobiles(SLong type, const UByte* data, size_t size);
+  Offer TakeAnims(SLong type, SLong countType, SLong animType, const UByte* data, size_t size);
   Offer TakeDamage(SLong type, const UByte* data, size_t size);
 
   Step step_ = Step::Aircraft;

@@ -22,7 +22,7 @@ namespace campaigntest {
 constexpr SLong kBomberGruppe = 181;
 constexpr SLong kFighterGruppe = 199;
 
-class MapFlightBase : public PackageBuildBase {
+class MapFlightBase : public PlacedPackageBase {
  protected:
   void SetUp() override {
     PackageBuildBase::SetUp();
@@ -37,34 +37,9 @@ class MapFlightBase : public PackageBuildBase {
     PackageBuildBase::TearDown();
   }
 
-  // The unit freed km from the target, its airfield placed; ready at once.
-  Squadron& Ready(SLong unit, SLong km, int aircraft = 30) {
-    Squadron& s = Free(unit, km, aircraft);
-    s.status = 12;
-    if (!placed_.contains(s.airfield)) {
-      Place(s.airfield, km * kKm, 0, 0);
-      placed_.insert(s.airfield);
-    }
-    return s;
-  }
-  struct Add {
-    SLong unit;
-    SLong count;
-    int role;
-    SLong km = 10;
-  };
   // A package of the duty against the placed target with its squads, timed to its earliest.
   Package& Make(int n, SLong duty, const std::vector<Add>& adds) {
-    if (!placed_.contains(kPlanTarget)) {
-      Place(kPlanTarget, 0, 0, 0);
-      placed_.insert(kPlanTarget);
-    }
-    Package& p = Fresh(n, duty);
-    for (const Add& a : adds) {
-      Ready(a.unit, a.km);
-      EXPECT_EQ(p.AddSquad(a.count, a.role, 0, a.unit), a.unit) << a.unit;
-    }
-    if (!p.squads.Empty()) p.takeOff = p.squads.Entry(0).Squadron()->airfield;
+    Package& p = MakeWithSquads(n, duty, adds);
     p.MakeTargetWaypoints(0, duty, PACKAGE_DEFAULT_ALTITUDE);
     p.Reschedule(0, 0, true);
     return p;
@@ -79,8 +54,6 @@ class MapFlightBase : public PackageBuildBase {
     Campaign::CurrentTime += MAP_STEP_SECONDS;
     MapMoveTick();
   }
-
-  std::set<UniqueID> placed_;
 };
 
 }  // namespace campaigntest

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "campaign/campaign.h"
@@ -142,5 +143,44 @@ class PackageBuildBase : public CampaignExprTestBase {
 inline Squadron& PackageBuildBase::Free(SLong unit, SLong km, int aircraft) {
   return FreeUnit(unit, km, aircraft);
 }
+
+// Packages against the placed target whose units are freed and their airfields placed in the
+// world, each place once.
+class PlacedPackageBase : public PackageBuildBase {
+ protected:
+  // The unit freed km from the target with its airfield placed in the world; ready at once.
+  Squadron& Ready(SLong unit, SLong km, int aircraft = 30) {
+    Squadron& s = Free(unit, km, aircraft);
+    s.status = 12;
+    if (!placed_.contains(s.airfield)) {
+      Place(s.airfield, km * kKm, 0, 0);
+      placed_.insert(s.airfield);
+    }
+    return s;
+  }
+  // A squad to add: unit, count, role, and the unit's distance from the target.
+  struct Add {
+    SLong unit;
+    SLong count;
+    int role;
+    SLong km = 10;
+  };
+  // A package of the duty against the placed target with its squads, taking off from the first.
+  Package& MakeWithSquads(int n, SLong duty, const std::vector<Add>& adds) {
+    if (!placed_.contains(kPlanTarget)) {
+      Place(kPlanTarget, 0, 0, 0);
+      placed_.insert(kPlanTarget);
+    }
+    Package& p = Fresh(n, duty);
+    for (const Add& a : adds) {
+      Ready(a.unit, a.km);
+      EXPECT_EQ(p.AddSquad(a.count, a.role, 0, a.unit), a.unit) << a.unit;
+    }
+    if (!p.squads.Empty()) p.takeOff = p.squads.Entry(0).Squadron()->airfield;
+    return p;
+  }
+
+  std::set<UniqueID> placed_;
+};
 
 }  // namespace campaigntest

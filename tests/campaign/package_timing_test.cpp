@@ -28,42 +28,15 @@ using campaigntest::kPlanTarget;
 
 constexpr SLong kNow = 11 * 3600;
 
-class PackageTimingTest : public campaigntest::PackageBuildBase {
+class PackageTimingTest : public campaigntest::PlacedPackageBase {
  protected:
   static VehicleInit& Type(SLong index) {
     VehicleInit* t = Vehicle_Manager.GetType(index);
     EXPECT_NE(t, nullptr) << index;
     return *t;
   }
-  // The unit freed km from the target with its airfield placed in the world; ready at once.
-  Squadron& Ready(SLong unit, SLong km, int aircraft = 30) {
-    Squadron& s = Free(unit, km, aircraft);
-    s.status = 12;
-    if (!placed_.contains(s.airfield)) {
-      Place(s.airfield, km * kKm, 0, 0);
-      placed_.insert(s.airfield);
-    }
-    return s;
-  }
-  // A package of the duty against the placed target with its squads (unit, count, role).
-  struct Add {
-    SLong unit;
-    SLong count;
-    int role;
-    SLong km = 10;
-  };
   Package& Make(int n, SLong duty, const std::vector<Add>& adds) {
-    if (!placed_.contains(kPlanTarget)) {
-      Place(kPlanTarget, 0, 0, 0);
-      placed_.insert(kPlanTarget);
-    }
-    Package& p = Fresh(n, duty);
-    for (const Add& a : adds) {
-      Ready(a.unit, a.km);
-      EXPECT_EQ(p.AddSquad(a.count, a.role, 0, a.unit), a.unit) << a.unit;
-    }
-    if (!p.squads.Empty()) p.takeOff = p.squads.Entry(0).Squadron()->airfield;
-    return p;
+    return MakeWithSquads(n, duty, adds);
   }
   static SLong Time(ULong uid) {
     const InfoWaypoint* w = PackageWaypoint(uid);
@@ -74,8 +47,6 @@ class PackageTimingTest : public campaigntest::PackageBuildBase {
     for (InfoWaypoint* w : Route(p)) n += WaypointKind(*w) == kind ? 1 : 0;
     return n;
   }
-
-  std::set<UniqueID> placed_;
 };
 
 // ---- Legs ----
