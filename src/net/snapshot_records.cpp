@@ -456,7 +456,8 @@ size_t AircraftStateBytes(const AirStruc& a, const UByte* data, size_t size, boo
 void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle) {
   PositionRecord pos;
   FillPositionRecord(mobile, pos, settle);
-  out.insert(out.end(), std::begin(pos), std::end(pos));
+  // Byte by byte: GCC 12 at -O3 misjudges a range insert after a short message head.
+  for (UByte b : pos) out.push_back(b);
   if (settle) ground_movement::CalcVelocity(mobile);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,7 +313,10 @@ TEST_F(IntelTest, LuftwaffePlayerReadsWithoutSpeech) {
   list_.Post(4, 4, 0, 0, 0, 0, 0x2000, 0);
   ASSERT_EQ(radio_speech::Spoken().size(), 1u);
   EXPECT_EQ(radio_speech::Spoken()[0].voice, 31);
-  EXPECT_EQ(list_.TextOf(1), "T" + std::to_string(phrases::PhraseTextId(0x3001)));
+  char expected[24];
+  std::snprintf(expected, sizeof expected, "T%ld",
+                static_cast<long>(phrases::PhraseTextId(0x3001)));
+  EXPECT_EQ(list_.TextOf(1), expected);
 }
 
 TEST_F(IntelTest, ReplaceUIDRenamesEveryMessage) {
