@@ -35,6 +35,9 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.isRecording = [] { return _Replay.recording; };
   hooks.setRecording = [](bool on) { _Replay.recording = on; };
   hooks.isPlayback = [] { return _Replay.playback; };
+  hooks.playbackFlownByProgram = [] {
+    return _Replay.playback && Program_Replay_World.FlownByProgram();
+  };
   hooks.setNewRecording = [] { _Replay.newRecording = true; };
   hooks.openRecordLog = [] {
     // The flag said "record"; the file, its header and a first block make it so.
