@@ -2,7 +2,7 @@
 # zarvenhold-sim --record FILE flies mission 1 and leaves a replay file whose every block reads
 # (the playback runs to the end and exits 0); a playback of a damaged file says so and fails the
 # run instead of ending the program. A recorded run prints the digest lines of an unrecorded one:
-# recording only reads the world.
+# recording only reads the world; its playback prints them again.
 #   sim_replay.sh SIM DATA
 set -u
 sim=$1
@@ -24,12 +24,10 @@ fi
   >"$work/play.txt" 2>&1 || { echo "the playback failed"; cat "$work/play.txt" | tail -5; exit 1; }
 lines=$(grep -cE '^tick [0-9]+ items' "$work/play.txt")
 [ "$lines" -eq "$ticks" ] || { echo "the playback printed $lines of $ticks digest lines"; exit 1; }
-# The playback prints the recorded run's digest lines, every part, through the second block (its
-# boundary at tick 512 applies a block). Later, the player's automatic flight changes its
-# movecode, which the frames do not carry yet, and the two part.
-same=700
-if ! diff <(grep -E '^tick [0-9]+ items' "$work/record.txt" | head -n $same) \
-  <(grep -E '^tick [0-9]+ items' "$work/play.txt" | head -n $same) >"$work/diff.txt"; then
+# The playback prints the recorded run's digest lines, every part, at every tick, and its closing
+# digest: the blocks applied at each boundary change nothing, and the player's aircraft comes out
+# as it flew.
+if ! diff <(digests "$work/record.txt") <(digests "$work/play.txt") >"$work/diff.txt"; then
   echo "the playback parted from the recording:"; head -4 "$work/diff.txt"; exit 1
 fi
 
