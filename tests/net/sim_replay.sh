@@ -30,6 +30,10 @@ lines=$(grep -cE '^tick [0-9]+ items' "$work/play.txt")
 if ! diff <(digests "$work/record.txt") <(digests "$work/play.txt") >"$work/diff.txt"; then
   echo "the playback parted from the recording:"; head -4 "$work/diff.txt"; exit 1
 fi
+# Each block read at a boundary (five in 3,000 ticks) is applied between two frames and must leave
+# every digest part as the frames before it made it.
+grep -qE '^replay blocks applied at boundaries 5, digest parts they changed: none$' \
+  "$work/play.txt" || { echo "a block changed the world:"; grep '^replay blocks' "$work/play.txt"; exit 1; }
 
 head -c 5000 "$work/replay.dat" >"$work/cut_short.dat"
 if "$sim" --data "$data" --mission 1 --ticks 10 --play "$work/cut_short.dat" >"$work/bad.txt" 2>&1; then

@@ -803,7 +803,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     for (const std::string& line : summary.Lines()) std::fprintf(out, "%s\n", line.c_str());
     const uint64_t all = PrintDigest(out, options.ticks, *instance);
     std::fprintf(out, "digest %016" PRIx64 "\n", all);
+    ReportReplayRun(options.replay, out);
   }
+  FinishReplayRun();
   std::fflush(out);
 
   world_events::SetSink(nullptr);
