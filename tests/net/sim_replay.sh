@@ -35,6 +35,21 @@ fi
 grep -qE '^replay blocks applied at boundaries 5, digest parts they changed: none$' \
   "$work/play.txt" || { echo "a block changed the world:"; grep '^replay blocks' "$work/play.txt"; exit 1; }
 
+# Mission 3: the player's aircraft fires; its rounds fly in the playback as in the recording.
+"$sim" --data "$data" --mission 3 --ticks "$ticks" --report-every 1 --record "$work/m3.dat" \
+  >"$work/m3_record.txt" 2>&1 || { echo "mission 3's recording run failed"; exit 1; }
+"$sim" --data "$data" --mission 3 --ticks "$ticks" --report-every 1 --play "$work/m3.dat" \
+  >"$work/m3_play.txt" 2>&1 || { echo "mission 3's playback failed"; exit 1; }
+if ! diff <(digests "$work/m3_record.txt") <(digests "$work/m3_play.txt") >"$work/diff.txt"; then
+  echo "mission 3's playback parted from the recording:"; head -4 "$work/diff.txt"; exit 1
+fi
+
+# Mission 2's player flies a type that is not recorded: the run says so and fails.
+if "$sim" --data "$data" --mission 2 --ticks 10 --record "$work/m2.dat" >"$work/m2.txt" 2>&1; then
+  echo "a recording that recorded nothing passed"; exit 1
+fi
+grep -q "nothing was recorded" "$work/m2.txt" || { echo "no word of the missing recording"; exit 1; }
+
 head -c 5000 "$work/replay.dat" >"$work/cut_short.dat"
 if "$sim" --data "$data" --mission 1 --ticks 10 --play "$work/cut_short.dat" >"$work/bad.txt" 2>&1; then
   echo "a damaged playback file passed"; exit 1

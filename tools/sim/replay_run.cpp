@@ -87,6 +87,10 @@ void ReportReplayRun(const ReplayRunOptions& options, std::FILE* out) {
   std::fprintf(out, "\n");
 }
 
+bool ReplayRecorded(const ReplayRunOptions& options) {
+  return options.record.empty() || replay::IsReplayFile(options.record);
+}
+
 void FinishReplayRun() {
   if (g_blockCheck.readBlock == nullptr) return;
   NetHooks hooks = GetNetHooks();

@@ -23,6 +23,8 @@ bool ReplayRunFailed(const ReplayRunOptions& options);
 // After a playback: how many blocks were applied at boundaries and the digest parts any of them
 // changed (a block applied between two frames must change none).
 void ReportReplayRun(const ReplayRunOptions& options, std::FILE* out);
+// Without --record, true; with it, whether the file holds a recording (a session header).
+bool ReplayRecorded(const ReplayRunOptions& options);
 // The playback's hooks as they were before PrepareReplayRun.
 void FinishReplayRun();
 

@@ -850,6 +850,13 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   PrintCollected(err);
   if (downsFailed) return kUsageExit;
   if (shotFailed || audioFailed) return 1;
+  if (!ReplayRecorded(options.replay)) {
+    std::fprintf(err, "zarvenhold-sim: --record %s: nothing was recorded (%s)\n",
+                 options.replay.record.c_str(),
+                 "the player's aircraft is of a type that may not be recorded, or the file could "
+                 "not be written");
+    return 1;
+  }
   return loadFailed ? 1 : 0;
 }
 
