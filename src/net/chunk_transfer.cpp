@@ -279,7 +279,11 @@ bool CollectChunks(Road& road, BlockAssembler& assembler, std::vector<UByte>& ou
       Idle(road);
       continue;
     }
-    if (IsAggregated(road, from, data.size())) continue;
+    if (IsAggregated(road, from, data.size())) {
+      // Skipped, but a steady stream of them must not hold the wait open.
+      if (road.now() >= deadline) return false;
+      continue;
+    }
     switch (assembler.Take(data.data(), data.size())) {
       case BlockAssembler::Offer::Taken:
         break;
@@ -307,7 +311,10 @@ bool ReceiveBlockOn(Road& road, BlockKind kind, const std::vector<SLong>& header
       Idle(road);
       continue;
     }
-    if (IsAggregated(road, from, data.size())) continue;
+    if (IsAggregated(road, from, data.size())) {
+      if (road.now() >= deadline) return false;
+      continue;
+    }
     const SLong type = MessageType(data.data(), data.size());
     if (std::find(headerTypes.begin(), headerTypes.end(), type) == headerTypes.end()) {
       Dispatch(road, from, data);

@@ -184,6 +184,40 @@ TEST_F(Transfer, AggregatedPacketsInTheSlotTableWaitAreSkipped) {
   EXPECT_TRUE(dispatched.empty()) << "aggregated packets go nowhere";
 }
 
+// The host aggregator's packets keep coming while a joiner waits; skipped, they still leave the
+// wait bounded, before the header and between the chunks alike.
+TEST_F(Transfer, ASteadyStreamOfAggregatedPacketsDoesNotHoldTheWaitOpen) {
+  const std::vector<UByte> table = Pattern(ct::kSlotTableBytes, 6);
+  for (const bool withHeader : {false, true}) {
+    ct::Road client = RoadOf(kClient);
+    std::vector<std::vector<UByte>> queued;
+    if (withHeader) {
+      queued.push_back(ct::EncodeHeader(ct::MSG_SLOTS_TO_ALL, 3, ct::kSlotTableBytes));
+      queued.push_back(ct::EncodeChunk(ct::BlockKind::SlotTable, 0, table.data(), table.size(), 0));
+    }
+    size_t served = 0;
+    // A bound of its own, so that a wait that never ends fails the test rather than hanging it.
+    constexpr size_t kStreamEnd = 100000;
+    client.receive = [&](DPID& from, std::vector<UByte>& data) {
+      from = kHost;
+      if (served < queued.size()) {
+        data = queued[served++];
+        return true;
+      }
+      if (served >= kStreamEnd) return false;
+      ++served;
+      data.assign(ct::kAggregatedPacketBytes, 0x2c);
+      return true;
+    };
+    std::vector<UByte> got;
+    EXPECT_FALSE(ct::ReceiveBlockOn(client, ct::BlockKind::SlotTable, {ct::MSG_SLOTS_TO_ALL},
+                                    client.timeoutMs, got))
+        << withHeader;
+    EXPECT_LT(served, kStreamEnd) << withHeader << ": the wait outlasted its time-out";
+    EXPECT_TRUE(got.empty());
+  }
+}
+
 TEST_F(Transfer, OtherMessagesGoToTheDispatcher) {
   const std::vector<UByte> other = {99, 0, 0, 0, 1, 2};
   link.Inject(kHost, kClient, other);
