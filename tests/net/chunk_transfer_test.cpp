@@ -218,6 +218,29 @@ TEST_F(Transfer, ASteadyStreamOfAggregatedPacketsDoesNotHoldTheWaitOpen) {
   }
 }
 
+// Only the host's blocks are taken: another player's header and chunks, arriving first, are
+// dropped (not dispatched), and the host's block still arrives whole.
+TEST_F(Transfer, ABlockFromSomeoneOtherThanTheHostIsDropped) {
+  constexpr DPID kRogue = 3;
+  const std::vector<UByte> table = Pattern(ct::kSlotTableBytes, 8);
+  const std::vector<UByte> forged = Pattern(ct::kSlotTableBytes, 99);
+  ct::Road rogue = RoadOf(kRogue);
+  ASSERT_TRUE(ct::SendBlockOn(rogue, ct::BlockKind::SlotTable, ct::MSG_SLOTS_TO_ALL, forged.data(),
+                              forged.size(), kClient, 0, true));
+  ct::Road host = RoadOf(kHost);
+  ASSERT_TRUE(ct::SendBlockOn(host, table.data(), table.size(), true));
+  // A forged chunk among the host's: its index would be taken twice.
+  link.Inject(kRogue, kClient,
+              ct::EncodeChunk(ct::BlockKind::SlotTable, 1, forged.data(), forged.size(), 0));
+  ct::Road client = RoadOf(kClient);
+  client.fromHost = [](DPID from) { return from == kHost; };
+  std::vector<UByte> got;
+  ASSERT_TRUE(
+      ct::ReceiveBlockOn(client, ct::BlockKind::SlotTable, {ct::MSG_SLOTS_TO_ALL}, 200, got));
+  EXPECT_EQ(got, table);
+  EXPECT_TRUE(dispatched.empty());
+}
+
 TEST_F(Transfer, OtherMessagesGoToTheDispatcher) {
   const std::vector<UByte> other = {99, 0, 0, 0, 1, 2};
   link.Inject(kHost, kClient, other);
