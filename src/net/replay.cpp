@@ -64,8 +64,12 @@ bool Replay::OpenRecordLog() {
   CloseRecordLog();
   if (recordName_.empty()) recordName_ = ReplayPath("replay.dat");
   if (!newFile) record_ = std::fopen(recordName_.c_str(), "r+b");
-  if (record_ == nullptr) record_ = std::fopen(recordName_.c_str(), "w+b");
-  if (record_ == nullptr) return false;
+  if (record_ == nullptr) {
+    record_ = std::fopen(recordName_.c_str(), "w+b");
+    if (record_ == nullptr) return false;
+    // An emptied file holds no session header, whatever an earlier session wrote.
+    headerWritten = false;
+  }
   if (std::fseek(record_, 0, SEEK_END) != 0) {
     CloseRecordLog();
     return false;
