@@ -300,6 +300,11 @@ void Replay::ReadFailed() {
 
 bool Replay::OpenPlaybackLog() {
   loaded = false;
+  // A jump or step asked for in the last session is not carried into this file.
+  state = 0;
+  skipCount = 0;
+  skipping = false;
+  pauseRequest = 0;
   if (!map_.IsOpen() && !OpenPlaybackFile()) {
     ReadFailed();
     return false;

@@ -95,6 +95,19 @@ TEST_F(ReplayControls, BlockTableGrowsPast256Blocks) {
   ExpectDigestOfHere();
 }
 
+TEST_F(ReplayControls, ANewPlaybackStartsWithoutTheLastSessionsJump) {
+  RecordAndOpen();
+  play.state = 6;
+  play.skipCount = 300;
+  play.pauseRequest = 1;
+  play.ClosePlayback();
+  ASSERT_TRUE(play.OpenPlaybackFile());
+  ASSERT_TRUE(play.OpenPlaybackLog());
+  MoveCycle();
+  EXPECT_EQ(At(), 1);
+  EXPECT_FALSE(play.paused);
+}
+
 TEST_F(ReplayControls, StepBackAtTheFirstFrameStays) {
   RecordAndOpen();
   play.ReplayButton(2);
