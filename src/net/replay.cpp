@@ -799,7 +799,8 @@ void Replay::ReplayButton(SLong index) {
     default:
       return;
   }
-  if ((index == 0 || index == 1 || index == 5) && state != 1) CalcProgress();
+  // With a batch still to run, the move cycle shows the progress once it reached the place.
+  if ((index == 0 || index == 1 || index == 5) && skipCount == 0) CalcProgress();
 }
 
 // ---- files --------------------------------------------------------------------------------------

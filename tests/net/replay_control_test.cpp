@@ -174,7 +174,10 @@ TEST_F(ReplayControls, PreviousMarkRestartsOrJumpsByDistance) {
 
   ASSERT_TRUE(Frames(260));
   ASSERT_EQ(At(), 260);
+  play.CalcProgress();
+  const UByte shown = play.progress[0];
   play.ReplayButton(0);
+  EXPECT_EQ(play.progress[0], shown);  // the jump's batch is still to run
   MoveCycle();
   EXPECT_EQ(At(), 200);  // jumped to mark 1
   ExpectDigestOfHere();
