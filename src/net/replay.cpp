@@ -849,7 +849,9 @@ bool Replay::WriteCut() {
   return true;
 }
 
-bool Replay::SaveReplayAs(const std::string& path) {
+bool Replay::SaveReplayAs(const std::string& name) {
+  // A bare name from the panel is saved beside the recordings.
+  const std::string path = ReplayPath(name.c_str());
   const std::string source = cut ? ReplayPath("tblock.dat") : ReplayPath("replay.dat");
   if (!cut) playbackName_ = source;
   std::vector<UByte> bytes;

@@ -243,6 +243,9 @@ TEST_F(ReplayControls, SavingWithoutARecordingShows902) {
   EXPECT_TRUE(play.SaveReplayAs(dir.File("saved.dat")));
   EXPECT_EQ(player.shown.back(), TEXT_OK);
   EXPECT_EQ(dir.Read("saved.dat"), dir.Read("replay.dat"));
+  // A bare name goes into the replay folder.
+  EXPECT_TRUE(play.SaveReplayAs("named.dat"));
+  EXPECT_EQ(dir.Read("named.dat"), dir.Read("replay.dat"));
 }
 
 TEST_F(ReplayControls, BadFileShows901AndLeavesPlayback) {
