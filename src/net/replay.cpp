@@ -838,6 +838,13 @@ bool Replay::WriteCut() {
   }
   cut = true;
   cutPending = true;
+  // The cut keeps its marks when it is loaded: they must name its own blocks and offsets, which
+  // start at the first mark's block right after the session header.
+  const auto inCut = [&](size_t position) {
+    return headerEnd_ + (position > a.start ? position - a.start : 0);
+  };
+  const Mark cutMarks[2] = {Mark{0, first.frame, inCut(first.position)},
+                            Mark{second.block - first.block, second.frame, inCut(second.position)}};
   const Mark here = Here();
   const SLong from = AbsoluteFrame(first.block, first.frame);
   const SLong to = AbsoluteFrame(second.block, second.frame);
@@ -846,6 +853,8 @@ bool Replay::WriteCut() {
   cutPosition = (at >= from && at <= to) ? Mark{here.block - first.block, here.frame, 0}
                                          : Mark{0, first.frame, 0};
   cutGameMode = world_->GameMode();
+  marks[0] = cutMarks[0];
+  marks[1] = cutMarks[1];
   return true;
 }
 

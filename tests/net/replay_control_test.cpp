@@ -328,6 +328,36 @@ TEST_F(ReplayControls, CutBetweenTheMarksPlaysThoseFramesOfTheWhole) {
   }
 }
 
+TEST_F(ReplayControls, CutLoadedAgainKeepsItsMarksOnItsOwnBlocks) {
+  RecordAndOpen();
+  ASSERT_TRUE(Frames(600));
+  play.SetMark1();  // block 1, frame 88
+  ASSERT_TRUE(Frames(500));
+  play.SetMark2();  // block 2, frame 76
+  play.ReplayButton(7);
+  ASSERT_TRUE(player.left);
+
+  // The next session plays the cut with the same replay object.
+  play.ClosePlayback();
+  ASSERT_TRUE(play.OpenPlaybackFile());
+  ASSERT_TRUE(play.OpenPlaybackLog());
+  ASSERT_EQ(play.blocks.size(), 2u);
+  EXPECT_EQ(play.marks[0], play.StartMark());
+  EXPECT_EQ(play.marks[1], play.EndMark());
+  EXPECT_EQ(play.progress[1], 0);
+  EXPECT_EQ(play.progress[2], 255);
+  play.RestartPlayback();
+  MoveCycle();
+  ASSERT_EQ(At(), 88);
+  player.digests.clear();
+  // Next mark from mark 1: mark 2, the frame the whole played 500 frames after mark 1.
+  play.ReplayButton(6);
+  MoveCycle();
+  EXPECT_EQ(At(), 512 + 76);
+  ASSERT_FALSE(player.digests.empty());
+  EXPECT_EQ(player.digests.back(), recorded[1099]);
+}
+
 TEST_F(ReplayControls, ToggleAutoRecordAndAcceleration) {
   rec.RecordToggle();
   EXPECT_TRUE(rec.startRequest);
