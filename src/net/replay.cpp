@@ -443,7 +443,7 @@ void Replay::RestartPlayback() {
 
 SLong Replay::StepBack() {
   SLong target = 0;
-  if (frameCount > 0) {
+  if (frameCount > static_cast<SLong>(counts.first)) {
     target = frameCount - 1;
   } else if (currentBlock > 0) {
     target = FramesIn(blocks[static_cast<size_t>(currentBlock - 1)]) - 1;
@@ -603,9 +603,11 @@ void Replay::SkipForward(SLong frames) {
 }
 
 void Replay::SkipBack(SLong frames) {
+  if (blocks.empty()) return;
   SLong target = frameCount - std::max<SLong>(frames, 0);
   SLong block = currentBlock;
-  while (target < 0) {
+  // A cut's first block starts at its first frame: the frames before it are not the cut's.
+  while (target < static_cast<SLong>(blocks[static_cast<size_t>(block)].counts.first)) {
     if (block == 0) {
       RestartPlayback();
       return;

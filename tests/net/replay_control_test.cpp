@@ -349,6 +349,13 @@ TEST_F(ReplayControls, CutLoadedAgainKeepsItsMarksOnItsOwnBlocks) {
   play.RestartPlayback();
   MoveCycle();
   ASSERT_EQ(At(), 88);
+  // Back from the cut's start: it stays there, the frames before mark 1 are not the cut's.
+  play.ReplayButton(2);
+  MoveCycle();
+  EXPECT_EQ(At(), 88);
+  play.SkipBack(10);
+  MoveCycle();
+  EXPECT_EQ(At(), 88);
   player.digests.clear();
   // Next mark from mark 1: mark 2, the frame the whole played 500 frames after mark 1.
   play.ReplayButton(6);
