@@ -391,6 +391,7 @@ TEST_F(PlayerPairTest, PlaybackFliesTheSeenAircraftByItsMovecodeWhereTheProgramF
   ghost_->SetMoveCode(AUTO_FOLLOWWP);
   seen_->World = {1000, 5000, 7};
   ghost_->World = {3 << 20, 5000, 7};
+  world_.AddToSector(seen_.get());
 
   flownByProgram = true;
   MoveFrame(0, &world_);
