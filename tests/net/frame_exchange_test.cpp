@@ -156,6 +156,26 @@ TEST_F(Exchange, ResetFrameStateClearsTheResyncAndCounters) {
   EXPECT_EQ(AI_Positions.GuaranteedDeltaSend, 0);
 }
 
+// The 3D engine's damage of the player's own aircraft (an element's level) goes out in the
+// next packet as a hit event with the victim, element, level and hitter.
+TEST_F(Exchange, TheOwnAircraftsDamageGoesOutAsAHitEvent) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  hooks.sendDamageEvent(0x1301, 0x45, 6, 40, 0x1320);
+  MakeAndSendPacket();
+  const std::vector<ACPACKET> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const UByte area[6] = {sent[0].IDCode,   sent[0].Event[0], sent[0].Event[1],
+                         sent[0].Event[2], sent[0].Event[3], sent[0].Event[4]};
+  const HitEvent hit = events::DecodeHit(area);
+  EXPECT_EQ(area[0] & 0xC0, 0x80);
+  EXPECT_EQ(hit.victim, 0x1301);
+  EXPECT_EQ(hit.place, 0x45);
+  EXPECT_EQ(hit.strength, 6);
+  EXPECT_EQ(hit.kind, 40);
+  EXPECT_EQ(hit.attacker, 0x1320);
+}
+
 TEST(SyncRandomDraws, EveryFrameAdvancesTheTableBy63StepsWhateverItDrew) {
   const int draws[] = {0, 10, 63, 64, 70, 200};
   UByte expected[MathLib::RND_STATE_BYTES];
