@@ -97,6 +97,15 @@ void FillNetHooks(NetHooks& hooks) {
     QueueSpecialEvent(0, fired);
     if (paired >= 0) QueueSpecialEvent(0, paired);
   };
+  // The damage of the player's own aircraft goes to every machine as hit events; each applies
+  // it through the 3D engine (the own machine's second application sets the same levels).
+  hooks.sendDamageEvent = [](UWord uid, UWord element, UByte value, UByte second, UWord hitter) {
+    QueueHitEvent(uid, element, value, second, hitter);
+  };
+  // The world tick's step for the player's seen aircraft: the multiplayer rearm.
+  hooks.stepBookkeeping = [](AirStruc* seen) {
+    if (seen != nullptr) RearmInMultiplayer(*seen);
+  };
   hooks.repairAircraft = [](AirStruc* aircraft) { return RepairAircraft(aircraft); };
   hooks.shownPosition = ShownPosition;
   hooks.quickMessageText = [](SLong slot, SLong n) -> const char* {

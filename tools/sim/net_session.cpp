@@ -22,8 +22,11 @@
 #include "platform/net/session.h"
 #include "sim/host/instance_3d.h"
 #include "sim/host/master_3d.h"
+#include "sim/movement/movecode.h"
 #include "sim_runner.h"
 #include "world/frontend_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
 
 namespace simtool {
 namespace {
@@ -242,6 +245,35 @@ void FlushLines() {
   }
 }
 
+// The events each slot's packets carried in the printed frames: weapon records (its aircraft's
+// shots) and hit records (the damage of its own aircraft). Every machine carries out the same
+// packets, so every machine counts the same.
+struct SlotEvents {
+  long weapons = 0;
+  long hits = 0;
+};
+SlotEvents g_slotEvents[H2H_SLOTS];
+// The slots that played in the printed frames.
+ULong g_battleSlots = 0;
+
+void CountEventRecord(SLong slot, UByte, const UByte* record, SLong length) {
+  if (slot < 0 || slot >= H2H_SLOTS || record == nullptr || length <= 0) return;
+  if (static_cast<long>(g_framesCompleted) >= g_framesWanted) return;
+  SlotEvents& e = g_slotEvents[slot];
+  if (record[0] < 0x40)
+    ++e.weapons;
+  else if (record[0] >= 0x80 && record[0] < 0xC0)
+    ++e.hits;
+}
+
+void PrintSlotEvents(FILE* out) {
+  for (int s = 0; s < H2H_SLOTS; ++s) {
+    if ((g_battleSlots & (1u << s)) == 0) continue;
+    std::fprintf(out, "events: slot %d weapons %ld hits %ld\n", s, g_slotEvents[s].weapons,
+                 g_slotEvents[s].hits);
+  }
+}
+
 void NoteFrame(UByte frame, const PacketSlot& packets, ULong active) {
   if (g_battleOut == nullptr) return;
   uint64_t h = 0xcbf29ce484222325ull;
@@ -267,12 +299,27 @@ void NoteFrame(UByte frame, const PacketSlot& packets, ULong active) {
   }
   std::snprintf(text, sizeof text, " killed %02x", static_cast<unsigned>(Battle_State.killedSlots));
   line += text;
+  if (static_cast<long>(g_framesCompleted) < g_framesWanted) g_battleSlots |= active;
   g_pending.push_back({g_framesCompleted, line});
   ++g_framesCompleted;
   FlushLines();
 }
 
+// Nobody is at this machine's controls: a player whose flight starts on the ground is given route
+// following by the loader, to take off by hand, and would stand on the field (or follow the route
+// home) while his flight takes off and fights. Least form of the hand at the controls: his
+// aircraft takes off with the others, then flies by its movecodes as they do.
+bool g_tookOff = false;
+void TakeOffByItself() {
+  if (g_tookOff) return;
+  AirStruc* own = Persons2::PlayerSeenAC;
+  if (own == nullptr) return;
+  g_tookOff = true;
+  if (own->MoveCode() == AUTO_FOLLOWWP && own->vel_ == 0) own->SetMoveCode(AUTO_TAKEOFF);
+}
+
 bool BattleTick(Inst3d& instance) {
+  TakeOffByItself();
   // Paced: the other machines run on their own clocks.
   g_nextTick += std::chrono::milliseconds(g_tickMs);
   std::this_thread::sleep_until(g_nextTick);
@@ -332,15 +379,21 @@ int FlyBattle(const SimOptions& options, FILE* out, FILE* err) {
   g_ticks.clear();
   g_pending.clear();
   g_ticksAfter = 0;
+  g_tookOff = false;
   g_tickMs = options.tickMs;
   g_nextTick = std::chrono::steady_clock::now();
+  for (SlotEvents& e : g_slotEvents) e = SlotEvents();
+  g_battleSlots = 0;
   SetCompletedFrameObserver(NoteFrame);
+  SetEventRecordObserver(CountEventRecord);
   const int result = RunSim(battle, out, err);
+  SetEventRecordObserver(nullptr);
   SetCompletedFrameObserver(nullptr);
   if (!StartFailure().empty()) {
     std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
     return kStartFailedExit;
   }
+  PrintSlotEvents(out);
   std::fprintf(out, "battle: %ld frames\n", g_framesPrinted);
   std::fflush(out);
   if (g_framesPrinted < g_framesWanted) return 1;
