@@ -8,7 +8,9 @@
 #include "flight/ground_contact.h"
 #include "flight/main_plane.h"
 #include "flight/model_integration.h"
+#include "flight/surface.h"
 #include "world/item_air_struc.h"
+#include "world/unique_id.h"
 
 namespace model_state {
 
@@ -185,6 +187,10 @@ void WriteEngine(const Engine& e, ByteWriter& out) {
           (static_cast<uint32_t>(e.engineDamage) & 0xff) << 8 |
           (static_cast<uint32_t>(e.state) & 0xff) << 16 |
           static_cast<uint32_t>(e.starterEngaged) << 24);
+  for (float v :
+       {e.Power0, e.Power100, e.currentPower, e.startBoost, e.runValues[0], e.runValues[1]}) {
+    out.F32(v);
+  }
 }
 
 void ReadEngine(Engine* e, ByteReader& in) {
@@ -192,7 +198,14 @@ void ReadEngine(Engine* e, ByteReader& in) {
   for (float& f : v) f = in.F32();
   const SWord throttle = in.S16();
   const uint32_t packed = in.U32();
+  float power[6];
+  for (float& f : power) f = in.F32();
   if (e == nullptr) return;
+  e->Power0 = power[0];
+  e->Power100 = power[1];
+  e->currentPower = power[2];
+  e->startBoost = power[3];
+  e->runValues = {power[4], power[5]};
   e->omega = v[0];
   e->thrust = v[1];
   e->torque = v[2];
@@ -248,6 +261,234 @@ void ReadContact(ContactPoint* p, ByteReader& in) {
   p->moment = {fm[3], fm[4], fm[5]};
 }
 
+// The model's motion and what its steps carry from one to the next, one list for the writer,
+// the reader and the scanner, so that the three cannot part. Every field is a fixed width.
+template <typename Io>
+void DynamicsFields(Io& io, Model& m) {
+  ACMRecord& c = m.controlLaws;
+  io.D(m.Pos.x);
+  io.D(m.Pos.y);
+  io.D(m.Pos.z);
+  for (auto& row : m.Orient.m) {
+    for (float& v : row) io.F(v);
+  }
+  io.V(m.Vel);
+  io.F(m.Speed);
+  io.V(m.AccOverride);
+  io.V(m.RotVel);
+  io.V(m.AirVel);
+  io.F(m.AirSpeed);
+  io.F(m.DynPress);
+  io.V(m.Acc);
+  io.V(m.WorldAcc);
+  io.V(m.RotAcc);
+  io.V(m.Force);
+  io.V(m.Moment);
+  io.V(m.ExtraForce);
+  io.V(m.ExtraMoment);
+  io.L(m.GearTouched);
+  io.L(m.WheelContact);
+  io.L(m.GroundLevelCache);
+  io.F(m.BuffetLevel);
+  io.F(m.BoostFactor);
+  io.F(m.Mass);
+  io.V(m.Inertia);
+  io.V(m.GyroMoment);
+  io.V(m.CGOffset);
+  io.F(m.Heading);
+  io.F(m.Pitch);
+  io.F(m.Roll);
+  io.F(m.ControlEffect);
+  io.F(m.StoreArm);
+  io.F(m.AmbDensity);
+  io.F(m.AmbTemp);
+  io.F(m.AmbPressure);
+  io.F(m.BlackoutLevel);
+  io.L(m.EngineSelected);
+  io.F(m.DeviceCl);
+  io.F(m.DeviceCd);
+  io.F(m.DeviceCm);
+  io.F(m.DeviceAoa);
+  for (float& a : m.WingAoa) io.F(a);
+  io.F(m.WingMaxAoa);
+  io.L(m.DiveBrake);
+  io.L(m.WheelSliding);
+  io.L(m.GroundBrakesHeld);
+  io.L(m.RollingSound);
+  io.L(m.GroundCrashKind);
+  io.L(m.GroundLevel);
+  io.L(m.PrevGroundLevel);
+  io.L(m.ContactGroundLevel);
+  io.D(m.GroundHeight);
+  for (auto& row : m.PrevOrient.m) {
+    for (float& v : row) io.F(v);
+  }
+  io.V(m.PrevRotRate);
+  io.F(c.CtrlRollRate);
+  io.F(c.rollBiasInput);
+  io.F(c.CtrlPitch);
+  io.F(c.CtrlRoll);
+  io.F(c.pullInput);
+  io.F(c.yawInput);
+  io.F(c.holdHeight);
+  io.F(c.CtrlAoA);
+  io.L(c.CtrlRudder);
+  io.L(c.elevatorDemand);
+  io.L(c.aileronDemand);
+  io.F(c.aoaBand);
+  io.F(c.rebuildValues[0]);
+  io.F(c.rebuildValues[1]);
+  io.W(m.deathpitch);
+  io.W(m.deathrollstep);
+  io.W(m.deathhdgstep);
+  io.W(m.BuffetRate);
+  for (SLong* v :
+       {&m.typeofloss, &m.AutoDeathSequenceOverride, &m.CrashCode, &m.CrashState, &m.BailOut,
+        &m.CrewState, &m.FuelFlow, &m.StandStillTime, &m.FuelAtTimeLimitStart}) {
+    io.L(*v);
+  }
+  for (UByte* b : {&m.Chute,
+                   &m.numbailouts,
+                   &m.nunchutesfailed,
+                   &m.baioutsdone,
+                   &m.donepilots,
+                   &m.onetimekill,
+                   &m.lossLogged,
+                   &m.crashed,
+                   &m.landed,
+                   &m.ditched,
+                   &m.belly,
+                   &m.EmergencyGear,
+                   &m.AimCacheValid,
+                   &m.TrainingPhase,
+                   &m.TakeOffUntidy,
+                   &m.TakeOffRolled,
+                   &m.TakeOffAirborne,
+                   &m.LandingDamage,
+                   &m.LandingHard,
+                   &m.LandingTouched,
+                   &m.LandingBounced,
+                   &m.BuffetShake,
+                   &m.GearRumble,
+                   &m.NoviceLeftWheelDown,
+                   &m.NoviceRightWheelDown,
+                   &m.deathlevelled,
+                   &m.donekillprocess,
+                   &m.BoostFlag}) {
+    io.B(*b);
+  }
+  io.W(m.deathtimer);
+  io.W(m.SlipstreamRudder);
+  for (SLong* v : {&m.ElevatorTrim, &m.AileronTrim, &m.RudderTrim, &m.ElevatorTrimMode}) io.L(*v);
+  for (float& s : m.EngineSpeeds) io.F(s);
+  for (EngineControlState& e : m.EngineControls) {
+    io.L(e.Throttle);
+    io.L(e.PropPitch);
+    io.L(e.Direction);
+    io.B(e.Magneto);
+    io.B(e.Starter);
+    io.B(e.StartFlag);
+    io.B(e.Running);
+    io.F(e.Primer);
+  }
+  io.L(m.EngineControlMode);
+  for (SLong& x : m.Mixture) io.L(x);
+  io.L(m.FuelCockMode);
+  io.L(m.FuelGaugeTank);
+  io.D(m.AimCache.x);
+  io.D(m.AimCache.y);
+  io.D(m.AimCache.z);
+  io.L(m.TrainingTime);
+  for (SLong& x : m.EyeOffset) io.L(x);
+  for (SLong& x : m.EyeTarget) io.L(x);
+  io.F(m.EyeFollowRate);
+  for (float* v : {&m.NoviceAoa, &m.NoviceClMax, &m.NoviceClMin, &m.NoviceCl, &m.NoviceThrust,
+                   &m.NoviceLift, &m.NoviceDrag, &m.NoviceGroundLevel, &m.NoviceWheelHeight}) {
+    io.F(*v);
+  }
+  io.L(m.GustForced);
+  io.L(m.bACM);
+  io.F(c.maxdeltaforclosework);
+  ModelInstruments& in = m.Inst;
+  io.L(in.state);
+  for (float* v :
+       {&in.Mach, &in.I_TrueGroundSpeed, &in.I_TrueAirSpeed, &in.I_IndicatedAirSpeed, &in.I_MachNo,
+        &in.I_PitchAngle, &in.I_RollAngle, &in.I_Heading, &in.I_RateOfClimb, &in.I_Altimeter,
+        &in.I_HeightAboveBase, &in.I_TurnRate, &in.I_Slip, &in.I_Voltage, &in.I_NormalAcc}) {
+    io.F(*v);
+  }
+  for (SWord* v :
+       {&in.I_GearLamp[0], &in.I_GearLamp[1], &in.I_FlapLamp, &in.I_SlatLamp, &in.I_TailWheelLamp,
+        &in.I_CanopyLamp, &in.I_FuelCock, &in.I_LowFuelLamp[0], &in.I_LowFuelLamp[1],
+        &in.I_LowFuelLamp[2], &in.I_LowFuelLamp[3], &in.I_FuelGauge[0], &in.I_FuelGauge[1]}) {
+    io.W(*v);
+  }
+  for (auto* pair :
+       {&in.I_Throttle, &in.I_EngineRpm, &in.I_Boost, &in.I_OilPressure, &in.I_Temperature}) {
+    for (float& v : *pair) io.F(v);
+  }
+  io.Link(m.EngageAircraft);
+  io.Link(m.EngageEnemy);
+}
+
+struct DynamicsWriter {
+  ByteWriter& out;
+  void D(double v) { out.F64(v); }
+  void F(float v) { out.F32(v); }
+  void V(const FVec3& v) {
+    F(v.x);
+    F(v.y);
+    F(v.z);
+  }
+  void L(SLong v) { out.U32(static_cast<uint32_t>(v)); }
+  void W(UWord v) { out.U16(v); }
+  void W(SWord v) { out.U16(static_cast<UWord>(v)); }
+  void B(UByte v) { out.U8(v); }
+  void Link(const AirStruc* a) { out.U16(a != nullptr ? a->UID() : 0u); }
+};
+
+// Reads into the fields (apply) or past them (scanning); the caller has checked that the whole
+// record is there.
+struct DynamicsReader {
+  ByteReader& in;
+  bool apply;
+  void D(double& v) {
+    const double x = in.F64();
+    if (apply) v = x;
+  }
+  void F(float& v) {
+    const float x = in.F32();
+    if (apply) v = x;
+  }
+  void V(FVec3& v) {
+    F(v.x);
+    F(v.y);
+    F(v.z);
+  }
+  void L(SLong& v) {
+    const SLong x = in.S32();
+    if (apply) v = x;
+  }
+  void W(UWord& v) {
+    const auto x = static_cast<UWord>(in.U16());
+    if (apply) v = x;
+  }
+  void W(SWord& v) {
+    const SWord x = in.S16();
+    if (apply) v = x;
+  }
+  void B(UByte& v) {
+    const auto x = static_cast<UByte>(in.U8());
+    if (apply) v = x;
+  }
+  void Link(AirStruc*& a) {
+    const UWord uid = static_cast<UWord>(in.U16() & 0x3fff);
+    if (!apply) return;
+    item* it = uid != 0 ? ItemFromUID(uid) : nullptr;
+    a = it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+  }
+};
+
 }  // namespace
 
 ListCounts CountLists(const Model& model) {
@@ -255,13 +496,15 @@ ListCounts CountLists(const Model& model) {
   c.engines = CountList(model.parts[Model::ENGINES]);
   c.contacts = CountList(model.parts[Model::GROUND_CONTACTS]);
   c.wings = CountList(model.parts[Model::MAIN_PLANES]);
+  c.surfaces = CountList(model.parts[Model::SURFACES]);
   c.devices = CountList(model.parts[Model::DEVICES]);
   return c;
 }
 
 size_t FullModelBytes(const ListCounts& counts) {
-  return kModelRecordBytes + kEngineRecordBytes * counts.engines +
-         kContactRecordBytes * counts.contacts + kWingRecordBytes * counts.wings;
+  return kModelRecordBytes + kDynamicsRecordBytes + kEngineRecordBytes * counts.engines +
+         kContactRecordBytes * counts.contacts + kWingRecordBytes * counts.wings +
+         kSurfaceRecordBytes * counts.surfaces;
 }
 
 void WriteDevices(const Model& model, ByteWriter& out) {
@@ -292,14 +535,34 @@ bool ReadDevices(Model& model, ByteReader& in, bool scanning) {
   return !in.Failed();
 }
 
+void WriteDynamics(const Model& model, ByteWriter& out) {
+  DynamicsWriter io{out};
+  // The writer only reads the fields; the list is shared with the reader.
+  DynamicsFields(io, const_cast<Model&>(model));
+}
+
 void WriteFullModel(const Model& model, ByteWriter& out) {
   WriteModelRecord(model, out);
+  WriteDynamics(model, out);
   for (const Engine* e = FirstEngine(model); e != nullptr; e = NextEngine(*e)) WriteEngine(*e, out);
   for (const ContactPoint* p = FirstContact(model); p != nullptr; p = p->Next()) {
     WriteContact(*p, out);
   }
   for (const ModelPart* w = model.parts[Model::MAIN_PLANES]; w != nullptr; w = w->next) {
-    out.F32(static_cast<const MainPlane*>(w)->ACMmaxaoa);
+    const auto* plane = static_cast<const MainPlane*>(w);
+    out.F32(plane->ACMmaxaoa);
+    for (float a : plane->aoa) out.F32(a);
+    for (float d : plane->downwash) out.F32(d);
+    for (float v : {plane->machCd0, plane->machL, plane->buffetStart, plane->buffetFull}) {
+      out.F32(v);
+    }
+  }
+  for (const ModelPart* p = model.parts[Model::SURFACES]; p != nullptr; p = p->next) {
+    const auto* surface = static_cast<const Surface*>(p);
+    for (float v : {surface->force.x, surface->force.y, surface->force.z, surface->moment.x,
+                    surface->moment.y, surface->moment.z}) {
+      out.F32(v);
+    }
   }
 }
 
@@ -310,6 +573,8 @@ bool ReadFullModel(Model& model, ByteReader& in, bool scanning) {
     return false;
   }
   ReadModelRecord(model, in, !scanning);
+  DynamicsReader dynamics{in, !scanning};
+  DynamicsFields(dynamics, model);
   for (Engine* e = FirstEngine(model); e != nullptr; e = NextEngine(*e)) {
     ReadEngine(scanning ? nullptr : e, in);
   }
@@ -317,8 +582,26 @@ bool ReadFullModel(Model& model, ByteReader& in, bool scanning) {
     ReadContact(scanning ? nullptr : p, in);
   }
   for (ModelPart* w = model.parts[Model::MAIN_PLANES]; w != nullptr; w = w->next) {
-    const float aoa = in.F32();
-    if (!scanning) static_cast<MainPlane*>(w)->ACMmaxaoa = aoa;
+    float v[kWingRecordBytes / 4];
+    for (float& f : v) f = in.F32();
+    if (scanning) continue;
+    auto* plane = static_cast<MainPlane*>(w);
+    plane->ACMmaxaoa = v[0];
+    for (size_t i = 0; i < 4; ++i) plane->aoa[i] = v[1 + i];
+    plane->downwash[0] = v[5];
+    plane->downwash[1] = v[6];
+    plane->machCd0 = v[7];
+    plane->machL = v[8];
+    plane->buffetStart = v[9];
+    plane->buffetFull = v[10];
+  }
+  for (ModelPart* p = model.parts[Model::SURFACES]; p != nullptr; p = p->next) {
+    float v[kSurfaceRecordBytes / 4];
+    for (float& f : v) f = in.F32();
+    if (scanning) continue;
+    auto* surface = static_cast<Surface*>(p);
+    surface->force = {v[0], v[1], v[2]};
+    surface->moment = {v[3], v[4], v[5]};
   }
   return !in.Failed();
 }

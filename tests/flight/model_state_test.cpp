@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "flight/device_aero.h"
@@ -39,7 +40,9 @@ TEST(ModelStateTest, SizesFollowTheModelsLists) {
   ByteWriter w(full);
   model_state::WriteFullModel(plane.model(), w);
   EXPECT_EQ(full.size(), model_state::FullModelBytes(counts));
-  EXPECT_EQ(full.size(), 92 + 70 * counts.engines + 128 * counts.contacts + 4 * counts.wings);
+  EXPECT_GT(counts.surfaces, 0u);
+  EXPECT_EQ(full.size(), 92 + 882 + 94 * counts.engines + 128 * counts.contacts +
+                             44 * counts.wings + 24 * counts.surfaces);
   std::vector<UByte> devices;
   ByteWriter d(devices);
   model_state::WriteDevices(plane.model(), d);
@@ -60,6 +63,63 @@ TEST(ModelStateTest, WrittenFlownAndReadBackGivesTheSameBytes) {
   EXPECT_EQ(in.Left(), 0u);
   EXPECT_EQ(FullModelBytes(plane.model()), before);
   EXPECT_EQ(FirstDevice(plane.model())->position, 1234);
+}
+
+// A model read back in the middle of a flight flies on as it flew: the records hold everything
+// a step hands the next (motion, forces, the control laws' and the wing's readings, engines,
+// instruments), not only what a transfer re-derives.
+// What the model reads of its aircraft record and writes back to it.
+struct ItemPlace {
+  Coords3D world;
+  Angles hdg, pitch, roll;
+  SLong vel, velX, velY, velZ;
+  std::array<SLong, 4> fuel;
+  explicit ItemPlace(const AirStruc& a)
+      : world(a.World),
+        hdg(a.hdg),
+        pitch(a.pitch),
+        roll(a.roll),
+        vel(a.vel_),
+        velX(a.vel_x),
+        velY(a.vel_y),
+        velZ(a.vel_z),
+        fuel(a.fly.fuel_content) {}
+  void Put(AirStruc& a) const {
+    a.World = world;
+    a.hdg = hdg;
+    a.pitch = pitch;
+    a.roll = roll;
+    a.vel_ = vel;
+    a.vel_x = velX;
+    a.vel_y = velY;
+    a.vel_z = velZ;
+    a.fly.fuel_content = fuel;
+  }
+};
+
+TEST(ModelStateTest, AFlightReadBackContinuesBitForBit) {
+  for (ReferenceType type : {PT_Spitfire1A, PT_Bf110C4}) {
+    TrialAircraft plane(type, 1500.0f, 90.0f);
+    AirStruc& ac = plane.aircraft();
+    Fly(plane, 120);
+    const ItemPlace itemThen(ac);
+    const std::vector<UByte> then = FullModelBytes(plane.model());
+    Fly(plane, 60);
+    const std::vector<UByte> flown = FullModelBytes(plane.model());
+    ASSERT_NE(flown, then);
+    const ItemPlace itemFlown(ac);
+
+    Fly(plane, 37);  // elsewhere
+    ByteReader in(then.data(), then.size());
+    ASSERT_TRUE(model_state::ReadFullModel(plane.model(), in, false));
+    ASSERT_TRUE(model_state::ReadDevices(plane.model(), in, false));
+    itemThen.Put(ac);
+    Fly(plane, 60);
+    EXPECT_EQ(FullModelBytes(plane.model()), flown) << type;
+    EXPECT_EQ(ac.World.X, itemFlown.world.X) << type;
+    EXPECT_EQ(ac.World.Y, itemFlown.world.Y) << type;
+    EXPECT_EQ(ac.World.Z, itemFlown.world.Z) << type;
+  }
 }
 
 TEST(ModelStateTest, ScanningAndShortReadsLeaveTheModelAlone) {
