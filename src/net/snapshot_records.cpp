@@ -176,6 +176,70 @@ void ApplyAiPart(AirStruc& a, const UByte* in) {
   a.ai.lastmanoeuvre = GetS32(in + 60);
 }
 
+// The AI values beyond the shared part: what a continued flight reads on its next steps.
+void FillAiExtras(const AirStruc& a, UByte* out) {
+  out[0] = a.ai.combatskill;
+  out[1] = a.ai.aiword3;
+  out[2] = static_cast<UByte>((a.ai.aiflag ? 1 : 0) | (a.ai.moved ? 2 : 0));
+  out[3] = a.ai.attackform;
+  for (size_t i = 0; i < 4; ++i) out[4 + i] = a.ai.skillstate[i];
+  PutU16(out + 8, static_cast<UWord>(a.ai.pitchhistory[2]));
+  PutU16(out + 10, static_cast<UWord>(a.ai.hdghistory[2]));
+  PutU16(out + 12, a.ai.lasthitter);
+  PutU32(out + 14, static_cast<uint32_t>(a.ai.rendezvoustime));
+  PutU32(out + 18, static_cast<uint32_t>(a.ai.rendezvousspeed));
+  PutU32(out + 22, static_cast<uint32_t>(a.ai.crashspeed));
+  size_t n = 26;
+  for (UByte b :
+       {a.ai.elementmode, a.ai.flightmode, a.ai.engagestarted, a.ai.peeloffdone, a.ai.decisionmade,
+        a.ai.noroutereported, a.ai.landingerrorreported, a.ai.islimpinghome, a.ai.isindeeptrouble,
+        a.ai.gunnerisdead, a.ai.enginefailing, a.ai.enginefailuredone, a.ai.enginefire,
+        a.ai.enginefirehandled, a.ai.bombingdone, a.ai.spiralchosen, a.ai.formationnear,
+        a.ai.bf110grouprule, a.ai.bf110groupdone}) {
+    out[n++] = b;
+  }
+}
+
+// resets: the values a settling transfer resets after every record (pitchhistory[2],
+// hdghistory[2], the rendezvous pair) are taken too.
+void ApplyAiExtras(AirStruc& a, const UByte* in, bool resets) {
+  a.ai.combatskill = in[0];
+  a.ai.aiword3 = in[1];
+  a.ai.aiflag = in[2] & 1;
+  a.ai.moved = (in[2] >> 1) & 1;
+  a.ai.attackform = in[3];
+  for (size_t i = 0; i < 4; ++i) a.ai.skillstate[i] = in[4 + i];
+  if (resets) {
+    a.ai.pitchhistory[2] = GetS16(in + 8);
+    a.ai.hdghistory[2] = GetS16(in + 10);
+    a.ai.rendezvoustime = GetS32(in + 14);
+    a.ai.rendezvousspeed = GetS32(in + 18);
+  }
+  a.ai.lasthitter = static_cast<UWord>(GetU16(in + 12));
+  a.ai.crashspeed = GetS32(in + 22);
+  size_t n = 26;
+  for (UByte* b :
+       {&a.ai.elementmode, &a.ai.flightmode, &a.ai.engagestarted, &a.ai.peeloffdone,
+        &a.ai.decisionmade, &a.ai.noroutereported, &a.ai.landingerrorreported, &a.ai.islimpinghome,
+        &a.ai.isindeeptrouble, &a.ai.gunnerisdead, &a.ai.enginefailing, &a.ai.enginefailuredone,
+        &a.ai.enginefire, &a.ai.enginefirehandled, &a.ai.bombingdone, &a.ai.spiralchosen,
+        &a.ai.formationnear, &a.ai.bf110grouprule, &a.ai.bf110groupdone}) {
+    *b = in[n++];
+  }
+}
+
+void PutVelocity(UByte* out, const MovingItem& m) {
+  PutU32(out, static_cast<uint32_t>(m.vel_x));
+  PutU32(out + 4, static_cast<uint32_t>(m.vel_y));
+  PutU32(out + 8, static_cast<uint32_t>(m.vel_z));
+}
+
+void TakeVelocity(MovingItem& m, const UByte* in) {
+  m.vel_x = GetS32(in);
+  m.vel_y = GetS32(in + 4);
+  m.vel_z = GetS32(in + 8);
+}
+
 SLong& LoadValue(StoresAccumulator& acc, int which) {
   switch (which) {
     case 0:
@@ -261,6 +325,8 @@ void FillPlayerFlightRecord(const AirStruc& seen, UByte (&out)[kPlayerFlightByte
   PutU16(out + 16, static_cast<UWord>(seen.roll));
   PutU32(out + 18, static_cast<uint32_t>(seen.vel_));
   FillAiPart(seen, out + 22);
+  PutVelocity(out + 22 + kAiPartBytes, seen);
+  FillAiExtras(seen, out + 34 + kAiPartBytes);
 }
 
 void ApplyPlayerFlightRecord(AirStruc& seen, const UByte (&in)[kPlayerFlightBytes]) {
@@ -271,6 +337,8 @@ void ApplyPlayerFlightRecord(AirStruc& seen, const UByte (&in)[kPlayerFlightByte
   seen.roll = static_cast<Angles>(GetU16(in + 16));
   seen.vel_ = GetS32(in + 18);
   ApplyAiPart(seen, in + 22);
+  TakeVelocity(seen, in + 22 + kAiPartBytes);
+  ApplyAiExtras(seen, in + 34 + kAiPartBytes, true);
   MoveToNewSector(seen, before);
 }
 
@@ -365,6 +433,105 @@ void ApplyAircraftRecord(AirStruc& a, const AircraftRecord& in, bool settle) {
   if (settle) ResetAfterRecord(a);
 }
 
+void FillAircraftExtras(AirStruc& a, AircraftExtras& out, bool settle) {
+  std::memset(out, 0, sizeof out);
+  const bool ghosted = IsPlayer(&a) && Ghost() != nullptr && Ghost() != &a;
+  // Where and with whose AI the two records above put the aircraft.
+  const AirStruc& where = ghosted && !settle ? *Ghost() : a;
+  const AirStruc& aiSource = ghosted ? *Ghost() : a;
+  PutVelocity(out, where);
+  PutU16(out + 12, a.formationword);
+  PutU16(out + 14, a.fly.cpitch);
+  PutU16(out + 16, a.fly.propsetting);
+  PutU32(out + 18, static_cast<uint32_t>(a.formationcleared));
+  FillAiExtras(aiSource, out + 22);
+  const AirStrucWeap& w = a.weap;
+  out[70] = w.flags;
+  out[71] = w.state1;
+  out[72] = w.attackweapon;
+  out[73] = w.selected;
+  out[74] = w.lowestgun;
+  size_t n = 75;
+  for (SWord v :
+       {w.refire, w.ammototal, w.ammoshown, w.cannontotal, w.shownrounds[0], w.shownrounds[1],
+        w.shownrounds[2], w.shownrounds[3], w.shownrounds[4], w.cannonshots}) {
+    PutU16(out + n, static_cast<UWord>(v));
+    n += 2;
+  }
+  out[95] = w.bursting ? 1 : 0;
+  n = 96;
+  for (UByte b : a.fly.controlstate1) out[n++] = b;
+  for (UByte b : a.fly.controlstate2) out[n++] = b;
+  for (UByte b : a.fly.state1) out[n++] = b;
+  for (UByte b : a.stores.state1) out[n++] = b;
+  for (const AirStrucStore& st : a.stores.store) {
+    for (UByte b : st.state) out[n++] = b;
+    PutU32(out + n, static_cast<uint32_t>(st.weight));
+    PutU32(out + n + 4, static_cast<uint32_t>(st.drag));
+    n += 8;
+  }
+  PutU32(out + 167, a.marking);
+  PutU32(out + 171, a.reportflags);
+  const uint64_t rearm = std::bit_cast<uint64_t>(a.rearmtimer);
+  PutU32(out + 175, static_cast<uint32_t>(rearm));
+  PutU32(out + 179, static_cast<uint32_t>(rearm >> 32));
+  for (size_t i = 0; i < 5; ++i) PutU16(out + 183 + 2 * i, LinkOf(w.lastround[i]));
+  out[193] = a.movecodebyte;
+  out[194] = static_cast<UByte>(a.uniqueID.Word() >> 14);
+  if (ghosted) PutU16(out + 196, Ghost()->formationword);
+}
+
+void ApplyAircraftExtras(AirStruc& a, const AircraftExtras& in, bool settle) {
+  const bool ghosted = IsPlayer(&a) && Ghost() != nullptr && Ghost() != &a;
+  TakeVelocity(a, in);
+  if (ghosted) TakeVelocity(*Ghost(), in);
+  // A settling transfer keeps the formation word and the weapon flags as far as the aircraft
+  // record carries them, and its own resets.
+  if (!settle) {
+    a.formationword = static_cast<UWord>(GetU16(in + 12));
+    a.weap.flags = in[70];
+    a.uniqueID.loadflag = in[194] & 1;
+    a.uniqueID.commsplayer = (in[194] >> 1) & 1;
+    if (ghosted) Ghost()->formationword = static_cast<UWord>(GetU16(in + 196));
+  }
+  a.SetNationality(in[193] >> 6);
+  a.fly.cpitch = static_cast<UWord>(GetU16(in + 14));
+  a.fly.propsetting = static_cast<UWord>(GetU16(in + 16));
+  a.formationcleared = GetS32(in + 18);
+  ApplyAiExtras(ghosted ? *Ghost() : a, in + 22, !settle);
+  AirStrucWeap& w = a.weap;
+  if (!settle) w.state1 = in[71];
+  w.attackweapon = in[72];
+  w.selected = in[73];
+  w.lowestgun = in[74];
+  size_t n = 75;
+  for (SWord* v :
+       {&w.refire, &w.ammototal, &w.ammoshown, &w.cannontotal, &w.shownrounds[0], &w.shownrounds[1],
+        &w.shownrounds[2], &w.shownrounds[3], &w.shownrounds[4], &w.cannonshots}) {
+    *v = GetS16(in + n);
+    n += 2;
+  }
+  w.bursting = in[95] != 0;
+  n = 96;
+  for (UByte& b : a.fly.controlstate1) b = in[n++];
+  for (UByte& b : a.fly.controlstate2) b = in[n++];
+  for (UByte& b : a.fly.state1) b = in[n++];
+  for (UByte& b : a.stores.state1) b = in[n++];
+  for (AirStrucStore& st : a.stores.store) {
+    for (UByte& b : st.state) b = in[n++];
+    st.weight = GetS32(in + n);
+    st.drag = GetS32(in + n + 4);
+    n += 8;
+  }
+  a.marking = GetU32(in + 167);
+  a.reportflags = GetU32(in + 171);
+  const uint64_t rearm = GetU32(in + 175) | static_cast<uint64_t>(GetU32(in + 179)) << 32;
+  a.rearmtimer = std::bit_cast<double>(rearm);
+  for (size_t i = 0; i < 5; ++i) {
+    w.lastround[i] = ItemOfLink(static_cast<UWord>(GetU16(in + 183 + 2 * i)));
+  }
+}
+
 void FillLinkRecord(const AirStruc& a, UByte (&out)[kLinkRecordBytes]) {
   PutU16(out, LinkOf(a.fly.expandedsag));
   PutU16(out + 2, static_cast<UWord>(a.fly.numinsag));
@@ -391,9 +558,17 @@ bool FullModelOfRecords(const UByte* rec, const UByte* pos) {
   return FliesFullModel(dead, movecode, (rec[0] & 1) != 0);
 }
 
-bool ReadRecords(ByteReader& in, AircraftRecord& rec, PositionRecord& pos) {
+// Replay blocks carry the model of every aircraft but the player's (whose model the block's
+// own player section carries), flying on it or not: a model that does not fly keeps its state,
+// and a jump must find it as the recording left it.
+bool CarriesFullModel(bool full, bool withTimer, bool player, const Model* model) {
+  return model != nullptr && !player && (full || withTimer);
+}
+
+bool ReadRecords(ByteReader& in, AircraftRecord& rec, PositionRecord& pos, AircraftExtras& ext) {
   for (UByte& b : rec) b = static_cast<UByte>(in.U8());
   for (UByte& b : pos) b = static_cast<UByte>(in.U8());
+  for (UByte& b : ext) b = static_cast<UByte>(in.U8());
   return !in.Failed();
 }
 
@@ -403,36 +578,43 @@ bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer, bo
   ByteWriter w(out);
   AircraftRecord rec;
   PositionRecord pos;
+  AircraftExtras ext;
   FillAircraftRecord(a, rec, settle);
   FillPositionRecord(a, pos, settle);
-  out.insert(out.end(), std::begin(rec), std::end(rec));
-  out.insert(out.end(), std::begin(pos), std::end(pos));
+  // A settling writer leaves its world as the reader's will be, and writes what it leaves: the
+  // values the reader derives afresh are derived before they are written.
   if (settle) {
     a.fly.cpitch = static_cast<UWord>(a.pitch);
     a.CalcVelXYZ();
   }
+  FillAircraftExtras(a, ext, settle);
+  out.insert(out.end(), std::begin(rec), std::end(rec));
+  out.insert(out.end(), std::begin(pos), std::end(pos));
+  out.insert(out.end(), std::begin(ext), std::end(ext));
   Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
+  if (settle && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
   if (model != nullptr) model_state::WriteDevices(*model, w);
   if (withTimer && !player && model != nullptr)
     w.U16(static_cast<UWord>(model_state::ModelTimer(*model)));
-  if (!FullModelOfRecords(rec, pos)) {
+  const bool full = FullModelOfRecords(rec, pos);
+  if (!full) {
     w.U32(static_cast<uint32_t>(model != nullptr ? model_state::ModelValue(*model) : 0));
     if (settle && !player && model != nullptr) model->FirstCycle = 1;
-  } else if (!player && model != nullptr) {
-    model_state::WriteFullModel(*model, w);
   }
-  if (settle && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
+  if (CarriesFullModel(full, withTimer, player, model)) model_state::WriteFullModel(*model, w);
   return true;
 }
 
 bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTimer, bool settle) {
   AircraftRecord rec;
   PositionRecord pos;
-  if (!ReadRecords(in, rec, pos)) return false;
+  AircraftExtras ext;
+  if (!ReadRecords(in, rec, pos, ext)) return false;
   const UWord sectorBefore = SectorOfItem(&a);
   ApplyAircraftRecord(a, rec, settle);
   ApplyPositionRecord(a, pos);
+  ApplyAircraftExtras(a, ext, settle);
   if (settle) {
     a.fly.cpitch = static_cast<UWord>(a.pitch);
     a.CalcVelXYZ();
@@ -446,35 +628,34 @@ bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTime
     if (!scanning) model_state::ApplyModelTimer(*model, timer);
   }
   if (a.fly.numinsag == 0) MoveToNewSector(a, sectorBefore);
-  if (!FullModelOfRecords(rec, pos)) {
-    const SLong value = in.S32();
-    if (in.Failed()) return false;
-    if (model != nullptr && !scanning) {
-      model_state::ApplyModelValue(*model, value);
-      if (settle && !player) model->FirstCycle = 1;
-    }
-  } else if (!player && model != nullptr) {
-    if (!model_state::ReadFullModel(*model, in, scanning)) return false;
+  const bool full = FullModelOfRecords(rec, pos);
+  const SLong value = full ? 0 : in.S32();
+  if (in.Failed()) return false;
+  if (CarriesFullModel(full, withTimer, player, model) &&
+      !model_state::ReadFullModel(*model, in, scanning)) {
+    return false;
+  }
+  if (!full && model != nullptr && !scanning) {
+    model_state::ApplyModelValue(*model, value);
+    if (settle && !player) model->FirstCycle = 1;
   }
   if (settle && !scanning && model != nullptr) model_state::ResetAfterTransfer(*model, a, player);
   return !in.Failed();
 }
 
 size_t AircraftStateBytes(const AirStruc& a, const UByte* data, size_t size, bool withTimer) {
-  if (data == nullptr || size < kAircraftRecordBytes + kPositionRecordBytes) return 0;
+  size_t bytes = kAircraftRecordBytes + kPositionRecordBytes + kAircraftExtrasBytes;
+  if (data == nullptr || size < bytes) return 0;
   const bool full = FullModelOfRecords(data, data + kAircraftRecordBytes);
   const Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
-  size_t bytes = kAircraftRecordBytes + kPositionRecordBytes;
   model_state::ListCounts counts;
   if (model != nullptr) counts = model_state::CountLists(*model);
   bytes += model_state::kDeviceRecordBytes * counts.devices;
   if (withTimer && !player && model != nullptr) bytes += model_state::kModelTimerBytes;
-  if (!full) {
-    bytes += model_state::kModelValueBytes;
-  } else if (!player && model != nullptr) {
+  if (!full) bytes += model_state::kModelValueBytes;
+  if (CarriesFullModel(full, withTimer, player, model))
     bytes += model_state::FullModelBytes(counts);
-  }
   return bytes;
 }
 
@@ -503,12 +684,15 @@ void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle) {
   UByte link[kLinkRecordBytes];
   AircraftRecord rec;
   PositionRecord pos;
+  AircraftExtras ext;
   FillLinkRecord(group, link);
   FillAircraftRecord(group, rec, settle);
   FillPositionRecord(group, pos, settle);
+  FillAircraftExtras(group, ext, settle);
   out.insert(out.end(), std::begin(link), std::end(link));
   out.insert(out.end(), std::begin(rec), std::end(rec));
   out.insert(out.end(), std::begin(pos), std::end(pos));
+  out.insert(out.end(), std::begin(ext), std::end(ext));
 }
 
 bool ReadGroupState(AirStruc& group, ByteReader& in, bool settle) {
@@ -516,11 +700,13 @@ bool ReadGroupState(AirStruc& group, ByteReader& in, bool settle) {
   for (UByte& b : link) b = static_cast<UByte>(in.U8());
   AircraftRecord rec;
   PositionRecord pos;
-  if (!ReadRecords(in, rec, pos)) return false;
+  AircraftExtras ext;
+  if (!ReadRecords(in, rec, pos, ext)) return false;
   const UWord before = SectorOfItem(&group);
   ApplyLinkRecord(group, link);
   ApplyAircraftRecord(group, rec, settle);
   ApplyPositionRecord(group, pos);
+  ApplyAircraftExtras(group, ext, settle);
   MoveToNewSector(group, before);
   return true;
 }
@@ -545,6 +731,9 @@ void WriteWorldState(std::vector<UByte>& out, bool settle) {
   }
   for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile) {
     WriteMobileState(*m, out, settle);
+    UByte velocity[kVelocityRecordBytes];
+    PutVelocity(velocity, *m);
+    for (UByte b : velocity) out.push_back(b);
   }
   ForEachGroup([&](AirStruc& g) { WriteGroupState(g, out, settle); });
 }
@@ -558,6 +747,10 @@ bool ReadWorldState(ByteReader& in, bool scanning, bool settle) {
   }
   for (MobileItem* m = MobileItem::MobileList; ok && m != nullptr; m = m->nextmobile) {
     ok = ReadMobileState(*m, in, scanning, settle);
+    UByte velocity[kVelocityRecordBytes];
+    for (UByte& b : velocity) b = static_cast<UByte>(in.U8());
+    ok = ok && !in.Failed();
+    if (ok && !scanning && !settle) TakeVelocity(*m, velocity);
   }
   ForEachGroup([&](AirStruc& g) {
     if (ok) ok = ReadGroupState(g, in, settle);

@@ -38,13 +38,41 @@
 // the rendezvous pair are reset to 0, and the ghost's AI (all but the squadron byte) is copied
 // over the player's aircraft's.
 //
+// Aircraft extras record (198 bytes), what a continued flight needs beyond the two records
+// above; for the player's aircraft the velocity is where the position record puts it and the
+// AI values are its ghost's, as in the aircraft record:
+//   0 3 x int32 vel_x, vel_y, vel_z   12 uint16 formationword (whole)   14 uint16 fly.cpitch
+//  16 uint16 fly.propsetting   18 int32 formationcleared
+//  22 AI extras (48 bytes): byte ai.combatskill, aiword3, b0 aiflag b1 moved, attackform,
+//     4 x skillstate; int16 pitchhistory[2], hdghistory[2]; uint16 lasthitter; int32
+//     rendezvoustime, rendezvousspeed, crashspeed; bytes elementmode, flightmode,
+//     engagestarted, peeloffdone, decisionmade, noroutereported, landingerrorreported,
+//     islimpinghome, isindeeptrouble, gunnerisdead, enginefailing, enginefailuredone,
+//     enginefire, enginefirehandled, bombingdone, spiralchosen, formationnear, bf110grouprule,
+//     bf110groupdone; 3 bytes 0
+//  70 byte weap.flags (whole), state1 (whole), attackweapon, selected, lowestgun
+//  75 int16 weap.refire, ammototal, ammoshown, cannontotal, shownrounds[0..4], cannonshots
+//  95 byte weap.bursting   96 13 x fly.controlstate1, 2 x controlstate2, 4 x fly.state1
+// 115 4 x stores.state1   119 3 x stores.store: 8 state bytes, int32 weight, drag
+// 167 uint32 marking   171 uint32 reportflags   175 f64 rearmtimer
+// 183 5 x weap.lastround (links)   193 byte movecodebyte (its side bits are taken)
+// 194 byte uniqueID bits 14..15 (loadflag, commsplayer)   195 0
+// 196 uint16 the player's aircraft's ghost's formationword (0 for the others)
+// A settling transfer (the resynchronisation) leaves the formation word, weap.flags,
+// weap.state1 and the UID's flag bits as the aircraft record sets them and resets
+// pitchhistory[2], hdghistory[2] and the rendezvous pair as above; a replay's block takes them
+// all.
+//
+// Velocity record (12 bytes): 3 x int32 vel_x, vel_y, vel_z; after each mobile's position record
+// in the world state (replay blocks), taken by an unsettled read.
+//
 // Link record (4 bytes): fly.expandedsag (link), int16 fly.numinsag.
 //
-// Aircraft state: aircraft record, position record, the model's device records, the model
-// timer (replay blocks only, aircraft other than the player's with a model), then the model
-// value when the aircraft does not fly on the full model (dead, or neither in manual combat
-// nor following its leader), else, for aircraft other than the player's, the full model
-// (flight/model_state.h).
+// Aircraft state: aircraft record, position record, aircraft extras record, the model's device
+// records, the model timer (replay blocks only, aircraft other than the player's with a model),
+// the model value when the aircraft does not fly on the full model (dead, or neither in manual
+// combat nor following its leader), then, for aircraft other than the player's with a model,
+// the full model (flight/model_state.h) when it flies on it, and in replay blocks always.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +89,8 @@ namespace snapshot {
 constexpr size_t kPositionRecordBytes = 40;
 constexpr size_t kAircraftRecordBytes = 179;
 constexpr size_t kLinkRecordBytes = 4;
+constexpr size_t kAircraftExtrasBytes = 198;
+constexpr size_t kVelocityRecordBytes = 12;
 // The grouped-aircraft items of a replay block.
 constexpr UWord kFirstGroupUID = 4608;
 constexpr UWord kLastGroupUID = 4863;
@@ -69,6 +99,7 @@ constexpr UWord kKeepSecondResetUID = 0x1300;
 
 using PositionRecord = UByte[kPositionRecordBytes];
 using AircraftRecord = UByte[kAircraftRecordBytes];
+using AircraftExtras = UByte[kAircraftExtrasBytes];
 
 // settle: the writer's side of a transfer, which leaves its world as the reader's will be (the
 // ghost given the player's position and AI, reset histories, a re-derived flight model). A
@@ -79,6 +110,8 @@ void FillAircraftRecord(AirStruc& aircraft, AircraftRecord& out, bool settle = t
 // settle false (a replay's block): the ghost's AI is not copied over the player's aircraft and
 // the reset AI values keep theirs, as the recording, which does neither, left them.
 void ApplyAircraftRecord(AirStruc& aircraft, const AircraftRecord& in, bool settle = true);
+void FillAircraftExtras(AirStruc& aircraft, AircraftExtras& out, bool settle = true);
+void ApplyAircraftExtras(AirStruc& aircraft, const AircraftExtras& in, bool settle = true);
 void FillLinkRecord(const AirStruc& aircraft, UByte (&out)[kLinkRecordBytes]);
 void ApplyLinkRecord(AirStruc& aircraft, const UByte (&in)[kLinkRecordBytes]);
 
@@ -86,7 +119,9 @@ void ApplyLinkRecord(AirStruc& aircraft, const UByte (&in)[kLinkRecordBytes]);
 // playback's frames move; a playback in which the program flies the player's aircraft again
 // needs the aircraft's own place, attitude, speed and combat state as well.
 constexpr size_t kAiPartBytes = 64;
-constexpr size_t kPlayerFlightBytes = 22 + kAiPartBytes;
+constexpr size_t kAiExtrasBytes = 48;
+// Place, attitude and speed (22 bytes), the AI part, vel_x/y/z and the AI extras.
+constexpr size_t kPlayerFlightBytes = 22 + kAiPartBytes + 12 + kAiExtrasBytes;
 void FillPlayerFlightRecord(const AirStruc& seen, UByte (&out)[kPlayerFlightBytes]);
 // Moves the aircraft to the sector of its new place.
 void ApplyPlayerFlightRecord(AirStruc& seen, const UByte (&in)[kPlayerFlightBytes]);
@@ -105,11 +140,11 @@ bool ReadAircraftState(AirStruc& aircraft, model_state::ByteReader& in, bool sca
 // for this aircraft's own model lists; 0 when fewer than the two records' bytes are given.
 size_t AircraftStateBytes(const AirStruc& aircraft, const UByte* data, size_t size, bool withTimer);
 
-// A ground mobile's state: its position record.
+// A ground mobile's state: its position record (the world state adds a velocity record).
 void WriteMobileState(MobileItem& mobile, std::vector<UByte>& out, bool settle = true);
 bool ReadMobileState(MobileItem& mobile, model_state::ByteReader& in, bool scanning,
                      bool settle = true);
-// A grouped-aircraft item's state: link, aircraft and position records.
+// A grouped-aircraft item's state: link, aircraft, position and aircraft extras records.
 void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle = true);
 bool ReadGroupState(AirStruc& group, model_state::ByteReader& in, bool settle = true);
 

@@ -314,22 +314,25 @@ TEST_F(Snapshot, ADeadAircraftInManualCombatIsStoredWithItsModelValue) {
   ASSERT_TRUE(CreateModel(a));
   a.SetMoveCode(63);
   a.ai.simpleacm = 0;
-  const size_t records = snapshot::kAircraftRecordBytes + snapshot::kPositionRecordBytes;
-  EXPECT_EQ(StateBytes(a).size(), records + 2 + 92) << "alive: the full model";
+  const size_t records = snapshot::kAircraftRecordBytes + snapshot::kPositionRecordBytes +
+                         snapshot::kAircraftExtrasBytes;
+  const size_t model = model_state::FullModelBytes(model_state::CountLists(*a.fly.pModel));
+  EXPECT_EQ(StateBytes(a, false).size(), records + model) << "alive: the full model";
   a.Status.deaded = 1;
   a.fly.pModel->deathtimer = 0x0102;
-  const std::vector<UByte> dead = StateBytes(a);
-  ASSERT_EQ(dead.size(), records + 2 + 4) << "dead: the model value";
-  EXPECT_EQ(dead[records + 2], 0x02);
+  const std::vector<UByte> dead = StateBytes(a, false);
+  ASSERT_EQ(dead.size(), records + 4) << "dead: the model value (message 24 has no timer)";
+  EXPECT_EQ(dead[records], 0x02);
   EXPECT_EQ(a.fly.pModel->FirstCycle, 1) << "the model restarts";
-  EXPECT_EQ(StateBytes(a, false).size(), records + 4) << "message 24 carries no timer";
+  // A replay block adds the timer, and the model of an aircraft not flying on it.
+  EXPECT_EQ(StateBytes(a).size(), records + 2 + 4 + model);
   // Neither in manual combat nor following: the model value too; simple combat likewise.
   a.Status.deaded = 0;
   a.SetMoveCode(1);
-  EXPECT_EQ(StateBytes(a).size(), records + 2 + 4);
+  EXPECT_EQ(StateBytes(a, false).size(), records + 4);
   a.SetMoveCode(63);
   a.ai.simpleacm = 1;
-  EXPECT_EQ(StateBytes(a).size(), records + 2 + 4);
+  EXPECT_EQ(StateBytes(a, false).size(), records + 4);
 }
 
 // A recording does not settle the player's AI onto its ghost's: writer, sizer and reader still
@@ -399,7 +402,7 @@ TEST_F(Snapshot, LinkAndGroupRecordsRoundTrip) {
   Populate(a, &b, &b, &base);
   std::vector<UByte> bytes;
   snapshot::WriteGroupState(a, bytes);
-  ASSERT_EQ(bytes.size(), 4 + 179 + 40u);
+  ASSERT_EQ(bytes.size(), 4 + 179 + 40 + snapshot::kAircraftExtrasBytes);
   a.fly.expandedsag = nullptr;
   a.fly.numinsag = 0;
   ByteReader in(bytes.data(), bytes.size());
@@ -408,6 +411,87 @@ TEST_F(Snapshot, LinkAndGroupRecordsRoundTrip) {
   EXPECT_EQ(a.fly.numinsag, -3);
   ByteReader part(bytes.data(), 100);
   EXPECT_FALSE(snapshot::ReadGroupState(a, part));
+}
+
+// A replay's block (unsettled) carries what the Part's records leave out and a continued flight
+// reads: the velocity components, the AI's further values, the weapons' round counts, the
+// cockpit pitch and propeller setting, the whole formation word. A transfer (settled) still
+// resets pitchhistory[2], hdghistory[2] below UID 0x1300 and the rendezvous pair.
+TEST_F(Snapshot, AReplayBlockCarriesWhatTheRecordsLeaveOut) {
+  ASSERT_TRUE(CreateModel(a));
+  Populate(a, &b, &b, &base);
+  auto set = [](AirStruc& ac) {
+    ac.vel_x = -1111;
+    ac.vel_y = 2222;
+    ac.vel_z = -3333;
+    ac.formationword = 0xffff;
+    ac.fly.cpitch = 0x1234;
+    ac.fly.propsetting = 77;
+    ac.ai.combatskill = 201;
+    ac.ai.aiword3 = 9;
+    ac.ai.attackform = 3;
+    ac.ai.pitchhistory[2] = -44;
+    ac.ai.hdghistory[2] = 55;
+    ac.ai.rendezvoustime = 66;
+    ac.ai.rendezvousspeed = 77;
+    ac.ai.lasthitter = 0x101;
+    ac.ai.crashspeed = -88;
+    ac.ai.elementmode = 2;
+    ac.ai.decisionmade = 1;
+    ac.ai.enginefire = 1;
+    ac.weap.ammototal = 480;
+    ac.weap.shownrounds[4] = 12;
+    ac.weap.cannonshots = 7;
+    ac.rearmtimer = 2.5;
+  };
+  set(a);
+  std::vector<UByte> bytes;
+  ASSERT_TRUE(snapshot::WriteAircraftState(a, bytes, true, false));
+  ASSERT_EQ(snapshot::AircraftStateBytes(a, bytes.data(), bytes.size(), true), bytes.size());
+  a.vel_x = a.vel_y = a.vel_z = 0;
+  a.formationword = 0;
+  a.fly.cpitch = a.fly.propsetting = 0;
+  a.ai = AirStrucAi{};
+  a.weap.ammototal = a.weap.shownrounds[4] = a.weap.cannonshots = 0;
+  a.rearmtimer = 0;
+  ByteReader in(bytes.data(), bytes.size());
+  ASSERT_TRUE(snapshot::ReadAircraftState(a, in, false, true, false));
+  EXPECT_EQ(in.Left(), 0u);
+  std::vector<UByte> again;
+  ASSERT_TRUE(snapshot::WriteAircraftState(a, again, true, false));
+  EXPECT_EQ(again, bytes);
+  EXPECT_EQ(a.vel_x, -1111);
+  EXPECT_EQ(a.vel_z, -3333);
+  EXPECT_EQ(a.formationword, 0xffff);
+  EXPECT_EQ(a.fly.cpitch, 0x1234);
+  EXPECT_EQ(a.fly.propsetting, 77);
+  EXPECT_EQ(a.ai.combatskill, 201);
+  EXPECT_EQ(a.ai.pitchhistory[2], -44);
+  EXPECT_EQ(a.ai.hdghistory[2], 55);
+  EXPECT_EQ(a.ai.rendezvousspeed, 77);
+  EXPECT_EQ(a.ai.lasthitter, 0x101);
+  EXPECT_EQ(a.ai.crashspeed, -88);
+  EXPECT_EQ(a.ai.enginefire, 1);
+  EXPECT_EQ(a.weap.ammototal, 480);
+  EXPECT_EQ(a.weap.shownrounds[4], 12);
+  EXPECT_EQ(a.weap.cannonshots, 7);
+  EXPECT_DOUBLE_EQ(a.rearmtimer, 2.5);
+  EXPECT_EQ(a.ai.unfriendly, &b);
+
+  // The transfer's settled read: the extras arrive, the resets stay.
+  set(a);
+  std::vector<UByte> settled;
+  ASSERT_TRUE(snapshot::WriteAircraftState(a, settled, false));
+  a.ai.combatskill = 0;
+  a.ai.pitchhistory[2] = a.ai.hdghistory[2] = 1;
+  ByteReader sin(settled.data(), settled.size());
+  ASSERT_TRUE(snapshot::ReadAircraftState(a, sin, false, false));
+  EXPECT_EQ(sin.Left(), 0u);
+  EXPECT_EQ(a.ai.combatskill, 201);
+  EXPECT_EQ(a.ai.pitchhistory[2], 0);
+  EXPECT_EQ(a.ai.hdghistory[2], 0) << "below UID 0x1300";
+  EXPECT_EQ(a.ai.rendezvoustime, 0);
+  EXPECT_EQ(a.weap.ammototal, 480);
 }
 
 // The bytes of everything the flight changes: the two records and the model's own.
