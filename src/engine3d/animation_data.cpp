@@ -585,21 +585,28 @@ bool ChangeShapeByUID(UniqueID uid, ShapeNum shape) {
   return true;
 }
 
-SLong EncodeAnimChanges(item* it, std::vector<UByte>& buffer) {
-  buffer.clear();
-  if (it == nullptr || it->Anim.IsNull()) return 0;
-  const size_t size = it->Anim.Size();
-  std::vector<UByte> fresh(size, 0);
-  // The comparison block draws random numbers (a man's pose, type 24's visibility): the random
-  // stream is put back afterwards, so that encoding never changes what the world draws next.
+void FreshAnimBlock(item* it, std::vector<UByte>& fresh) {
+  fresh.clear();
+  if (it == nullptr || it->Anim.IsNull()) return;
+  fresh.assign(it->Anim.Size(), 0);
+  // The fresh block draws random numbers (a man's pose, type 24's visibility): the random
+  // stream is put back afterwards, so that this never changes what the world draws next.
   UByte rndState[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(rndState);
   const UWord draws = Math_Lib.drawCount;
   const UWord cache = Initialiser::RandomCache();
-  InitAnimData(it, fresh.data(), size, true, WeightLoadVariant(*it));
+  InitAnimData(it, fresh.data(), fresh.size(), true, WeightLoadVariant(*it));
   Math_Lib.LoadRndState(rndState);
   Math_Lib.drawCount = draws;
   Initialiser::SetRandomCache(cache);
+}
+
+SLong EncodeAnimChanges(item* it, std::vector<UByte>& buffer) {
+  buffer.clear();
+  if (it == nullptr || it->Anim.IsNull()) return 0;
+  const size_t size = it->Anim.Size();
+  std::vector<UByte> fresh;
+  FreshAnimBlock(it, fresh);
   buffer.reserve(size * DELTA_BYTES);
   const UByte* now = it->Anim.Data();
   size_t last = 0;

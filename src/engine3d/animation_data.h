@@ -72,6 +72,10 @@ bool ChangeShapeByUID(UniqueID uid, ShapeNum shape);
 
 // The animation deltas: triples of a little-endian 16-bit offset step and the new byte value.
 constexpr size_t DELTA_BYTES = 3;
+// The block the item's shape starts with (InitAnimData's re-initialisation with its weapon-load
+// variant), the item's own block and the random stream left as they were; empty without a
+// block.
+void FreshAnimBlock(item* it, std::vector<UByte>& fresh);
 // Writes into buffer (resized to fit the item's block) a triple for each byte of the item's
 // block that differs from a freshly re-initialised block of its shape; the number of triples.
 // An item without a block writes none.

@@ -1,6 +1,8 @@
 #include "net/replay_world.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -13,6 +15,10 @@
 #include "net/event_packets.h"
 #include "net/snapshot_records.h"
 #include "flight/model_state.h"
+#include "ai/decisions/art_int.h"
+#include "ai/engagement/known_aircraft.h"
+#include "engine3d/animation_data.h"
+#include "sim/host/instance_3d.h"
 #include "sim/host/instance_3d.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/trail_state.h"
@@ -21,6 +27,8 @@
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/player_aircraft.h"
+#include "world/unique_id.h"
+#include "world/world_sectors.h"
 #include "world/vehicle_types.h"
 
 ProgramReplayWorld Program_Replay_World;
@@ -36,18 +44,183 @@ AirStruc* PlayerApartFromGhost() {
 
 }  // namespace
 
-void WorldItemSections::Write(replay::ByteOut& out) {
-  // A pure read of the world: recording must not change the run it records.
-  snapshot::WriteWorldState(out.bytes, false);
-  // Then the player's aircraft's own flight (byte 1 and its record, or byte 0 without one).
+namespace {
+
+// The AI global's sweep and collision state (144 bytes): int32 ACArrayInd, MemberListInd,
+// CollisionCountdown, TestGunsDelay, QuitPromptDelay, QuitPromptTime; uint16 MemberList x4 (UIDs);
+// f32 MemberDist x4; uint16 NearPlayerList x32, CollisionCheckList x16 (UIDs, 0 none).
+constexpr size_t kAiSectionBytes = 144;
+
+void WriteAiSection(replay::ByteOut& out) {
+  const ai::ArtInt& a = ai::Art_Int;
+  for (SLong v : {a.ACArrayInd, a.MemberListInd, a.CollisionCountdown, a.TestGunsDelay,
+                  a.QuitPromptDelay, a.QuitPromptTime}) {
+    out.S32(v);
+  }
+  auto uid = [](const AirStruc* m) { return m != nullptr ? m->UID() : UWord{0}; };
+  for (const AirStruc* m : a.MemberList) out.U16(uid(m));
+  for (float d : a.MemberDist) out.U32(std::bit_cast<ULong>(d));
+  for (const AirStruc* m : a.NearPlayerList) out.U16(uid(m));
+  for (const AirStruc* m : a.CollisionCheckList) out.U16(uid(m));
+}
+
+bool ReadAiSection(replay::ByteIn& in, bool scanning) {
+  if (in.Left() < kAiSectionBytes) return false;
+  model_state::ByteReader r(in.Data() + in.Position(), kAiSectionBytes);
+  if (!in.Skip(kAiSectionBytes) || scanning) return true;
+  ai::ArtInt& a = ai::Art_Int;
+  for (SLong* v : {&a.ACArrayInd, &a.MemberListInd, &a.CollisionCountdown, &a.TestGunsDelay,
+                   &a.QuitPromptDelay, &a.QuitPromptTime}) {
+    *v = r.S32();
+  }
+  auto aircraft = [](UWord uid) -> AirStruc* {
+    uid &= 0x3fff;
+    item* it = uid == 0 ? nullptr : ItemFromUID(uid);
+    return it != nullptr && it->Status.size == AIRSTRUCSIZE ? static_cast<AirStruc*>(it) : nullptr;
+  };
+  for (AirStruc*& m : a.MemberList) m = aircraft(static_cast<UWord>(r.U16()));
+  for (float& d : a.MemberDist) d = r.F32();
+  for (AirStruc*& m : a.NearPlayerList) m = aircraft(static_cast<UWord>(r.U16()));
+  for (AirStruc*& m : a.CollisionCheckList) m = aircraft(static_cast<UWord>(r.U16()));
+  // The sweep's indices index fixed tables.
+  a.ACArrayInd = std::clamp<SLong>(a.ACArrayInd, 0, known_aircraft::kEntries - 1);
+  a.MemberListInd = std::clamp<SLong>(a.MemberListInd, -1, ai::ArtInt::kMembers);
+  a.CollisionCountdown = std::clamp<SLong>(a.CollisionCountdown, 0, ai::ArtInt::kCollisionChecks);
+  return true;
+}
+
+// The heights of the items that do not move (below the mobile level): one standing at height 0
+// is put on the ground the first time a route, a hit or the anti-aircraft code looks at it. Size
+// 2 + 6n: uint16 n, then n x {uint16 UID, int32 World.Y} in UID order.
+void WriteStaticHeights(replay::ByteOut& out) {
+  std::vector<std::pair<UWord, SLong>> heights;
+  for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    const item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it != nullptr && it->Status.size < MOBILESIZE) {
+      heights.emplace_back(static_cast<UWord>(uid), it->World.Y);
+    }
+  }
+  out.U16(static_cast<UWord>(heights.size()));
+  for (const auto& [uid, y] : heights) {
+    out.U16(uid);
+    out.S32(y);
+  }
+}
+
+// Every listed UID must name an item below the mobile level of this world, once, ascending: a
+// file of another battlefield does not read.
+bool ReadStaticHeights(replay::ByteIn& in, bool scanning) {
+  UWord n = 0;
+  if (!in.U16(n) || n >= UID_TABLE_SIZE || static_cast<size_t>(n) * 6 > in.Left()) return false;
+  std::vector<std::pair<item*, SLong>> heights;
+  heights.reserve(n);
+  UWord last = 0;
+  for (UWord i = 0; i < n; ++i) {
+    UWord uid = 0;
+    SLong y = 0;
+    if (!in.U16(uid) || !in.S32(y)) return false;
+    if (uid <= last || uid >= UID_TABLE_SIZE) return false;
+    last = uid;
+    item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it == nullptr || it->Status.size >= MOBILESIZE) return false;
+    heights.emplace_back(it, y);
+  }
+  if (!scanning) {
+    for (auto& [it, y] : heights) it->World.Y = y;
+  }
+  return true;
+}
+
+// The order of the sector lists that hold aircraft or mobiles: the searches walk a list in order
+// and take the first item they find, and a list's order is the history of moves into it. Size
+// 2 + per sector 4 + 2n: uint16 sector count, then {uint16 sector, uint16 n, n x uint16 UID}
+// of the list's items with a UID, first first.
+bool HoldsMobile(World& world, int sector) {
+  for (item* it = world.SectorHead(sector); it != nullptr; it = it->sectorlink) {
+    if (it->Status.size >= MOBILESIZE && it->Status.size != TRANSIENTSIZE) return true;
+  }
+  return false;
+}
+
+void WriteSectorOrder(replay::ByteOut& out) {
+  World* world = CurrentWorld();
+  std::vector<int> sectors;
+  if (world != nullptr) {
+    for (int s = 0; s < SECTOR_COUNT; ++s) {
+      if (HoldsMobile(*world, s)) sectors.push_back(s);
+    }
+  }
+  out.U16(static_cast<UWord>(sectors.size()));
+  std::vector<UWord> uids;
+  for (int s : sectors) {
+    uids.clear();
+    for (item* it = world->SectorHead(s); it != nullptr; it = it->sectorlink) {
+      if (it->UID() != 0) uids.push_back(it->UID());
+    }
+    out.U16(static_cast<UWord>(s));
+    out.U16(static_cast<UWord>(uids.size()));
+    for (UWord uid : uids) out.U16(uid);
+  }
+}
+
+// Puts one sector's list in the recorded order; items it does not name (no UID) follow in their
+// own order. A named item missing from the list leaves the list as it was.
+void ReorderSector(World& world, int sector, const std::vector<UWord>& uids) {
+  std::vector<item*> now;
+  for (item* it = world.SectorHead(sector); it != nullptr; it = it->sectorlink) now.push_back(it);
+  std::vector<item*> order;
+  order.reserve(now.size());
+  for (UWord uid : uids) {
+    auto at = std::find_if(now.begin(), now.end(),
+                           [&](item* it) { return it != nullptr && it->UID() == uid; });
+    if (at == now.end()) return;
+    order.push_back(*at);
+    *at = nullptr;
+  }
+  for (item* it : now) {
+    if (it != nullptr) order.push_back(it);
+  }
+  world.DetachSector(sector);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    (*it)->sectorlink = nullptr;
+    world.AddToSector(*it);
+  }
+}
+
+bool ReadSectorOrder(replay::ByteIn& in, bool scanning) {
+  UWord count = 0;
+  if (!in.U16(count) || count > SECTOR_COUNT) return false;
+  std::vector<UWord> uids;
+  World* world = CurrentWorld();
+  for (UWord i = 0; i < count; ++i) {
+    UWord sector = 0;
+    UWord n = 0;
+    if (!in.U16(sector) || !in.U16(n) || sector >= SECTOR_COUNT) return false;
+    if (n >= UID_TABLE_SIZE || static_cast<size_t>(n) * 2 > in.Left()) return false;
+    uids.resize(n);
+    for (UWord& uid : uids) {
+      if (!in.U16(uid)) return false;
+      uid &= 0x3fff;
+    }
+    if (!scanning && world != nullptr) ReorderSector(*world, sector, uids);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The player's aircraft's own flight: byte 1 and its record, or byte 0 without one; then byte 1
+// and its flight model (the model, its timer and value), which the aircraft's state leaves out
+// for the player (the program flies the player's aircraft on it in combat), or byte 0.
+void WritePlayerFlight(replay::ByteOut& out) {
   const AirStruc* seen = PlayerApartFromGhost();
   out.U8(seen != nullptr ? 1 : 0);
   if (seen == nullptr) return;
   UByte record[snapshot::kPlayerFlightBytes];
   snapshot::FillPlayerFlightRecord(*seen, record);
   out.Bytes(record, sizeof record);
-  // Its flight model, which the aircraft's state leaves out for the player: the program flies
-  // the player's aircraft on it in combat.
   const Model* model = seen->fly.pModel;
   out.U8(model != nullptr ? 1 : 0);
   if (model == nullptr) return;
@@ -57,10 +230,7 @@ void WorldItemSections::Write(replay::ByteOut& out) {
   w.U32(static_cast<ULong>(model_state::ModelValue(*model)));
 }
 
-bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
-  model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
-  if (!snapshot::ReadWorldState(reader, scanning, false) || reader.Failed()) return false;
-  if (!in.Skip(reader.Pos())) return false;
+bool ReadPlayerFlight(replay::ByteIn& in, bool scanning) {
   UByte present = 0;
   if (!in.U8(present) || present > 1) return false;
   if (present == 0) return true;
@@ -86,6 +256,28 @@ bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
     model_state::ApplyModelValue(*model, value);
   }
   return in.Skip(modelIn.Pos());
+}
+
+}  // namespace
+
+// The world state (every aircraft, mobile and grouped item), the AI global's section, the
+// heights of the items that do not move, the player's own flight, then the sector lists' order,
+// which the moves before it have settled.
+void WorldItemSections::Write(replay::ByteOut& out) {
+  // A pure read of the world: recording must not change the run it records.
+  snapshot::WriteWorldState(out.bytes, false);
+  WriteAiSection(out);
+  WriteStaticHeights(out);
+  WritePlayerFlight(out);
+  WriteSectorOrder(out);
+}
+
+bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
+  model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
+  if (!snapshot::ReadWorldState(reader, scanning, false) || reader.Failed()) return false;
+  if (!in.Skip(reader.Pos())) return false;
+  return ReadAiSection(in, scanning) && ReadStaticHeights(in, scanning) &&
+         ReadPlayerFlight(in, scanning) && ReadSectorOrder(in, scanning);
 }
 
 bool ProgramReplayWorld::RecordingAllowed() {
@@ -159,9 +351,93 @@ void StoreSyncedRandom(std::array<UByte, replay::RANDOM_BYTES>& out) {
 
 }  // namespace
 
+namespace {
+
+// The AI's known-aircraft table: its non-empty entries.
+void CaptureKnownAircraft(std::vector<replay::KnownAircraft>& out) {
+  out.clear();
+  for (SLong i = 0; i < known_aircraft::kEntries; ++i) {
+    const AirStruc* a = known_aircraft::At(i);
+    if (a != nullptr) out.push_back(replay::KnownAircraft{i, a->UID()});
+  }
+}
+
+void ApplyKnownAircraft(const std::vector<replay::KnownAircraft>& entries) {
+  known_aircraft::Clear();
+  for (const replay::KnownAircraft& k : entries) {
+    const UWord uid = k.uid & 0x3fff;
+    item* it = uid == 0 ? nullptr : ItemFromUID(uid);
+    if (it == nullptr || it->Status.size != AIRSTRUCSIZE) continue;
+    known_aircraft::Set(k.index, static_cast<AirStruc*>(it));
+  }
+}
+
+// The three animation lists: the aircraft, the ground mobiles and the grouped-aircraft items.
+template <typename Fn>
+void ForEachAnimItem(int list, Fn fn) {
+  if (list == 0 || list == 1) {
+    MobileItem* head = list == 0 ? MobileItem::ACList : MobileItem::MobileList;
+    for (MobileItem* m = head; m != nullptr; m = m->nextmobile) fn(*m);
+    return;
+  }
+  for (UWord uid = snapshot::kFirstGroupUID; uid <= snapshot::kLastGroupUID; ++uid) {
+    item* it = ItemFromUID(uid);
+    if (it != nullptr && it->Status.size == AIRSTRUCSIZE) fn(*it);
+  }
+}
+
+void CaptureAnimation(std::array<std::vector<replay::AnimEntry>, 3>& lists) {
+  std::vector<UByte> deltas;
+  for (int list = 0; list < 3; ++list) {
+    auto& out = lists[static_cast<size_t>(list)];
+    out.clear();
+    ForEachAnimItem(list, [&](item& it) {
+      const SLong n = animation_data::EncodeAnimChanges(&it, deltas);
+      if (n <= 0) return;
+      replay::AnimEntry e;
+      e.uid = it.UID();
+      e.changes.resize(static_cast<size_t>(n));
+      for (size_t i = 0; i < e.changes.size(); ++i) {
+        const UByte* d = deltas.data() + i * animation_data::DELTA_BYTES;
+        e.changes[i] = replay::AnimChange{static_cast<UWord>(d[0] | d[1] << 8), d[2]};
+      }
+      out.push_back(std::move(e));
+    });
+  }
+}
+
+// Every item of the lists gets its shape's fresh block, then the recorded changes.
+void ApplyAnimation(const std::array<std::vector<replay::AnimEntry>, 3>& lists) {
+  std::vector<UByte> fresh;
+  std::vector<UByte> deltas;
+  for (int list = 0; list < 3; ++list) {
+    ForEachAnimItem(list, [&](item& it) {
+      animation_data::FreshAnimBlock(&it, fresh);
+      if (!fresh.empty()) std::copy(fresh.begin(), fresh.end(), it.Anim.Data());
+    });
+    for (const replay::AnimEntry& e : lists[static_cast<size_t>(list)]) {
+      const UWord uid = e.uid & 0x3fff;
+      item* it = uid == 0 ? nullptr : ItemFromUID(uid);
+      if (it == nullptr || it->Anim.IsNull()) continue;
+      deltas.clear();
+      for (const replay::AnimChange& c : e.changes) {
+        deltas.push_back(static_cast<UByte>(c.offsetStep));
+        deltas.push_back(static_cast<UByte>(c.offsetStep >> 8));
+        deltas.push_back(c.value);
+      }
+      animation_data::ApplyAnimChanges(it, deltas.data(), deltas.size(),
+                                       static_cast<SLong>(e.changes.size()));
+    }
+  }
+}
+
+}  // namespace
+
 void ProgramReplayWorld::CaptureBlock(replay::BlockData& block) {
   if (instance_ != nullptr) block.clock = instance_->clock.load();
   StoreSyncedRandom(block.random);
+  CaptureKnownAircraft(block.knownAircraft);
+  CaptureAnimation(block.animation);
   const AirStruc* seen = Persons2::PlayerSeenAC;
   block.playerClass = seen != nullptr ? replay::PlayerClassOf(seen->MoveCode()) : 0;
   smoke_trails::SaveTrails(block.section3d);
@@ -178,6 +454,8 @@ void ProgramReplayWorld::ApplyBlock(const replay::BlockData& block, bool scannin
       GetLandscapeHooks().refreshLandscape();
     }
   }
+  ApplyKnownAircraft(block.knownAircraft);
+  ApplyAnimation(block.animation);
   UByte random[MathLib::RND_STATE_BYTES];
   std::copy(block.random.begin(), block.random.end(), std::begin(random));
   if (Math_Lib.LoadRndState(random)) Math_Lib.drawCount = kReplayRandomPeriod;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "ai/decisions/art_int.h"
 #include "campaign/campaign.h"
 #include "core/math_lib.h"
 #include "net/replay_world.h"
@@ -15,6 +18,7 @@
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
+#include "world/world_sectors.h"
 
 namespace {
 
@@ -147,10 +151,116 @@ TEST_F(ReplayPlayerPair, BlockPutsThePlayersAircraftWhereItFlew) {
     replay::ByteIn part(out.bytes.data(), cut);
     EXPECT_FALSE(items.Read(part, false)) << cut;
   }
-  // A presence byte other than 0 or 1 is no section of ours.
-  out.bytes[0] = 2;
+  // A presence byte other than 0 or 1 is no section of ours. It follows the empty world state,
+  // the AI section (144 bytes) and the heights of the items that stand (none here).
+  constexpr size_t kPresenceAt = 144 + 2;
+  ASSERT_EQ(out.bytes[kPresenceAt - 2] | out.bytes[kPresenceAt - 1], 0) << "no standing items";
+  ASSERT_EQ(out.bytes[kPresenceAt], 1);
+  out.bytes[kPresenceAt] = 2;
   replay::ByteIn bad(out.bytes.data(), out.Size());
   EXPECT_FALSE(items.Read(bad, false));
+}
+
+// A block brings back what the world keeps beside the items' records: the height a standing
+// item was put on the ground at, the order of a sector's list (the searches take its first
+// item) and the AI global's sweep. A height list naming an item this world does not have, or a
+// moving one, is another battlefield's: the block does not read.
+class ReplayWorldSections : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ActivateUIDTable();
+    SetCurrentWorld(&world);
+    UWord uid = 0x200;
+    for (item* it :
+         {static_cast<item*>(&post), static_cast<item*>(&lorry1), static_cast<item*>(&lorry2)}) {
+      it->uniqueID.count = uid++;
+      it->World = {1000, 0, 1000};
+      ASSERT_TRUE(SetUIDEntry(it));
+      world.AddToSector(it);
+    }
+  }
+  void TearDown() override {
+    world.DetachSector(SectorOfItem(&post));
+    for (item* it :
+         {static_cast<item*>(&post), static_cast<item*>(&lorry1), static_cast<item*>(&lorry2)}) {
+      it->sectorlink = nullptr;
+      ClearUIDEntry(it->UID());
+    }
+    SetCurrentWorld(nullptr);
+    ai::Art_Int = ai::ArtInt{};
+  }
+  std::vector<UWord> SectorUids() {
+    std::vector<UWord> uids;
+    for (item* it = world.SectorHead(SectorOfItem(&post)); it != nullptr; it = it->sectorlink) {
+      uids.push_back(it->UID());
+    }
+    return uids;
+  }
+  World world;
+  item post;
+  MobileItem lorry1, lorry2;
+};
+
+TEST_F(ReplayWorldSections, HeightsSectorOrderAndTheAiSweepComeBack) {
+  post.World.Y = 1;  // put on the ground
+  ai::Art_Int.ACArrayInd = 77;
+  ai::Art_Int.MemberListInd = -1;
+  ai::Art_Int.MemberDist[2] = 12.5f;
+  const std::vector<UWord> order = SectorUids();
+  ASSERT_EQ(order.size(), 3u);
+  WorldItemSections items;
+  replay::ByteOut out;
+  items.Write(out);
+
+  post.World.Y = 0;
+  ai::Art_Int = ai::ArtInt{};
+  // The lorry moved out and back: it heads the list now.
+  world.RemoveFromSector(&lorry1, SectorOfItem(&lorry1));
+  world.AddToSector(&lorry1);
+  ASSERT_NE(SectorUids(), order);
+
+  replay::ByteIn scan(out.bytes.data(), out.Size());
+  ASSERT_TRUE(items.Read(scan, true));
+  EXPECT_EQ(post.World.Y, 0) << "a scan changes nothing";
+
+  replay::ByteIn in(out.bytes.data(), out.Size());
+  ASSERT_TRUE(items.Read(in, false));
+  EXPECT_EQ(in.Left(), 0u);
+  EXPECT_EQ(post.World.Y, 1);
+  EXPECT_EQ(SectorUids(), order);
+  EXPECT_EQ(ai::Art_Int.ACArrayInd, 77);
+  EXPECT_EQ(ai::Art_Int.MemberListInd, -1);
+  EXPECT_EQ(ai::Art_Int.MemberDist[2], 12.5f);
+  EXPECT_EQ(world.SolidCount(SectorOfItem(&post)), 3u);
+}
+
+TEST_F(ReplayWorldSections, HeightsOfAnotherBattlefieldDoNotRead) {
+  WorldItemSections items;
+  replay::ByteOut out;
+  items.Write(out);
+  // The empty world state, then the AI section (144 bytes), then the heights: n, {UID, Y}.
+  constexpr size_t kHeights = 144;
+  ASSERT_EQ(out.bytes[kHeights] | out.bytes[kHeights + 1] << 8, 1) << "the post alone stands";
+  ASSERT_EQ(out.bytes[kHeights + 2] | out.bytes[kHeights + 3] << 8, post.UID());
+  struct Case {
+    const char* what;
+    UWord uid;
+  };
+  for (const Case& c :
+       {Case{"no such item", 0x2ff}, Case{"a moving item", lorry1.UID()}, Case{"UID 0", 0}}) {
+    std::vector<UByte> bytes = out.bytes;
+    bytes[kHeights + 2] = static_cast<UByte>(c.uid);
+    bytes[kHeights + 3] = static_cast<UByte>(c.uid >> 8);
+    post.World.Y = 7;
+    replay::ByteIn in(bytes.data(), bytes.size());
+    EXPECT_FALSE(items.Read(in, false)) << c.what;
+    EXPECT_EQ(post.World.Y, 7) << c.what << ": nothing applied";
+  }
+  // A count past what is left.
+  std::vector<UByte> bytes = out.bytes;
+  bytes[kHeights] = 0xff;
+  replay::ByteIn in(bytes.data(), bytes.size());
+  EXPECT_FALSE(items.Read(in, false));
 }
 
 // Each frame says whether the program flew the player's aircraft in its tick; the mark is taken

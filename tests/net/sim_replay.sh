@@ -2,7 +2,8 @@
 # zarvenhold-sim --record FILE flies mission 1 and leaves a replay file whose every block reads
 # (the playback runs to the end and exits 0); a playback of a damaged file says so and fails the
 # run instead of ending the program. A recorded run prints the digest lines of an unrecorded one:
-# recording only reads the world; its playback prints them again.
+# recording only reads the world; its playback prints them again, and so does a skip from tick
+# 1,500 from there on.
 #   sim_replay.sh SIM DATA
 set -u
 sim=$1
@@ -34,6 +35,22 @@ fi
 # every digest part as the frames before it made it.
 grep -qE '^replay blocks applied at boundaries 5, digest parts they changed: none$' \
   "$work/play.txt" || { echo "a block changed the world:"; grep '^replay blocks' "$work/play.txt"; exit 1; }
+
+# A skip: the playback jumps to tick 1,500 through the blocks before it and from there prints the
+# recording's digest lines, every part, at every tick, and its closing digest. The blocks carry
+# all a continued flight needs; those read after the jump change nothing.
+from=1500
+"$sim" --data "$data" --mission 1 --ticks "$ticks" --report-every 1 --play "$work/replay.dat" \
+  --from "$from" >"$work/jump.txt" 2>&1 || { echo "the skip failed"; tail -5 "$work/jump.txt"; exit 1; }
+lines=$(grep -cE '^tick [0-9]+ items' "$work/jump.txt")
+[ "$lines" -eq $((ticks - from + 1)) ] ||
+  { echo "the skip printed $lines digest lines from tick $from"; exit 1; }
+from_tick() { digests "$1" | awk -v f="$from" '$1 == "digest" || $2 >= f'; }
+if ! diff <(from_tick "$work/record.txt") <(digests "$work/jump.txt") >"$work/diff.txt"; then
+  echo "the skip parted from the recording:"; head -4 "$work/diff.txt"; exit 1
+fi
+grep -qE '^replay blocks applied at boundaries [0-9]+, digest parts they changed: none$' \
+  "$work/jump.txt" || { echo "a block after the skip changed the world:"; grep '^replay blocks' "$work/jump.txt"; exit 1; }
 
 # Mission 3: the player's aircraft fires; its rounds fly in the playback as in the recording.
 "$sim" --data "$data" --mission 3 --ticks "$ticks" --report-every 1 --record "$work/m3.dat" \
