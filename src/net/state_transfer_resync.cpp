@@ -23,6 +23,7 @@
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
 #include "platform/net/wire.h"
+#include "world/landscape_hooks.h"
 #include "world/persons2.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
@@ -513,9 +514,15 @@ bool ResyncPositions() {
     return false;
   }
   if (Battle_Start.repositionSlot < H2H_SLOTS) {
-    if (_DPlay.GameType < 2) state_transfer::RepositionSlot(Battle_Start.repositionSlot);
+    if (_DPlay.GameType < 2 && state_transfer::RepositionSlot(Battle_Start.repositionSlot) &&
+        Battle_Start.repositionSlot == (_DPlay.mySlot & 7)) {
+      // The own aircraft moved far: the landscape round it is built afresh.
+      GetLandscapeHooks().refreshLandscape();
+    }
     Battle_Start.repositionSlot = 255;
   }
+  // A late entrant asks to be placed once, in this wait's state.
+  _DPlay.sessionState[SESSION_START_PENDING] = 0;
   Battle_Start.stateMask = 0;
   return true;
 }
