@@ -730,6 +730,9 @@ namespace {
 // players' states, the aggregator lined up afresh.
 void RestartFramesAfterResync() {
   Battle_Start.framesPending = 1;
+  // The position wait has just exchanged the players' states and no frame has flown since: a
+  // second exchange would only race the first (a state of one could be taken by the other).
+  Battle_Start.statesExchanged = true;
   Battle_Start.firstPacketSeen = 0;
   Battle_Start.exchangeDrained = false;
   Battle_Start.steerCount = 0;
@@ -787,7 +790,9 @@ bool MultiplayerFrameStart() {
     Battle_Start.framesPending = 0;
     ResetFrameState();
     // The histories start from the players' states as their own machines have them now.
-    if (!ExchangePlayerStates()) {
+    const bool exchanged = Battle_Start.statesExchanged;
+    Battle_Start.statesExchanged = false;
+    if (!exchanged && !ExchangePlayerStates()) {
       EndMultiplayerGame();
       return false;
     }

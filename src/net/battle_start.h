@@ -46,6 +46,8 @@ struct BattleStartState {
   SLong firstFrame = 0;
   SLong framesPending = 0;
   SLong firstPacketSeen = 0;
+  // The players' states were exchanged by a resynchronisation's position wait just now.
+  bool statesExchanged = false;
   SLong leaveAllowed = 0;
   ULong leaveTime = 0;
   bool randomReady = false;

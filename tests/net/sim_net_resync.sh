@@ -3,7 +3,8 @@
 # for 6 s, as by a pulled cable. Its unconfirmed packets pass 128, it asks for a
 # resynchronisation (message 11, held by the cut until it ends), both machines exchange their
 # players' states (the position wait) and, in game type 2, the host sends its whole state.
-# Afterwards both print the same "net" lines again (ticks counted from the resynchronisation),
+# Afterwards both print the same "net" lines again (ticks counted from the resynchronisation;
+# in game type 1 less the random state, as that game brings only the players' places in step),
 # and in game type 2 the parts items, movecodes, damage and random of both worlds agree.
 # Every wait here is bounded; ctest bounds the whole.
 #   sim_net_resync.sh SIM DATA GAME_TYPE
@@ -43,12 +44,13 @@ for who in host join; do
   check 'grep -q "^resync 1: done$" "$work/$who.txt"' "the $who resynchronised"
 done
 # The lines before the cut agree, and so do those after the first resynchronisation.
+# Game type 1 brings only the players' places in step: the worlds' random states stay apart.
 segment() {
-  awk -v which="$2" '
+  awk -v which="$2" -v gt="$game_type" '
     /^resync 1: requested/ { part = 1; next }
     /^resync 1: done$/ { part = 2; next }
     /^resync [0-9]+: / { if (part == 2) exit }
-    /^net / && part == which { print }' "$1"
+    /^net / && part == which { if (part == 2 && gt != 2) sub(/ random [0-9a-f]+/, ""); print }' "$1"
 }
 for part in 0 2; do
   segment "$work/host.txt" $part >"$work/host.$part"
