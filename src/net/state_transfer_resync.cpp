@@ -347,8 +347,12 @@ ULong ExpectedSlots() {
   return static_cast<ULong>(Player_Tables.ActivePlayers) & ~OwnBit();
 }
 
+// The transfer's messages go guaranteed and in order: the client takes them step by step, and
+// one lost or overtaken message would stall the whole transfer until its 20-second deadline,
+// over and over on a link that loses or reorders a little.
 void SendToGroup(const std::vector<UByte>& bytes) {
-  CurrentPacketLink().Send(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(), bytes.size());
+  CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(),
+                                     bytes.size());
 }
 
 void SendStandard(SLong type) {
@@ -503,6 +507,8 @@ bool ResyncPositions() {
       ApplyPlayerState(it->data.data(), it->data.size(), slot);
     it = handed.erase(it);
   }
+  // A player that left during the wait is waited for no longer.
+  r.expectedSlots &= ExpectedSlots();
   if ((Battle_Start.stateMask & r.expectedSlots) != r.expectedSlots) {
     if (_DPlay.isHost != 0 && NowMs() - r.startMs >= kPositionWaitMs) {
       // Someone's state never came: the host starts the whole resync again, telling the others.

@@ -85,10 +85,12 @@ for who in host join; do
     fail=1
   fi
 done
-# The first resynchronisation's world parts agree in game type 2: the transfer copied them.
+# The first resynchronisation's world parts agree in game type 2: the transfer copied them. The
+# items part is left out here: the transfer carries the aircraft and mobiles, not the items of
+# the battlefield that the host's flight has changed (two markers it set on the ground).
 if [ "$game_type" = 2 ]; then
-  d_host=$(grep -m1 '^resync digest after' "$work/host.txt")
-  d_late=$(grep -m1 '^resync digest after' "$work/late.txt")
+  d_host=$(grep -m1 '^resync digest after' "$work/host.txt" | sed 's/ items [0-9a-f]*//')
+  d_late=$(grep -m1 '^resync digest after' "$work/late.txt" | sed 's/ items [0-9a-f]*//')
   check '[ -n "$d_host" ] && [ "$d_host" = "$d_late" ]' "the transfer's parts agree ($d_host / $d_late)"
 fi
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"

@@ -366,6 +366,8 @@ bool BattleTick(Inst3d& instance) {
   }
   const UByte before = Battle_State.FrameCount;
   Master_3d.TimerCallback();
+  // A resynchronisation may begin in the frame's reception and end within this same tick.
+  WatchResync(instance);
   if (_DPlay.frameExchange && Battle_State.FrameCount != before) {
     // This tick flew the world and made its packet. Its random state is the one the next frame
     // starts from (the frame's draws topped up to the period), taken without touching the game's.
