@@ -41,8 +41,10 @@ constexpr size_t kKnownEntry = 3;
 // The live list's array form is at most this many values (its count is 16 bits).
 constexpr SLong kLiveListMax = 0x7fff;
 
+// The own aircraft too: it carries no player mark on its own machine, and its state goes to the
+// others by message 19, never as 24 (its record there has no full model).
 bool IsPlayerAircraft(const MobileItem& m) {
-  return m.uniqueID.commsplayer != 0;
+  return m.uniqueID.commsplayer != 0 || &m == Persons2::PlayerSeenAC;
 }
 
 // The aircraft a resynchronisation covers, in the aircraft list's order.
