@@ -99,9 +99,15 @@ bool IsTransferType(SLong type) {
   }
 }
 
-bool IsAggregated(const Road& road, DPID from, size_t size) {
-  return size == kAggregatedPacketBytes ||
-         (road.hostAggregator != 0 && from == road.hostAggregator);
+// Skipped while waiting: the aggregator's packets, and a block's messages that someone other
+// than the host sent.
+bool IsSkipped(const Road& road, DPID from, const std::vector<UByte>& data) {
+  if (data.size() == kAggregatedPacketBytes ||
+      (road.hostAggregator != 0 && from == road.hostAggregator)) {
+    return true;
+  }
+  return road.fromHost && IsTransferType(MessageType(data.data(), data.size())) &&
+         !road.fromHost(from);
 }
 
 void Dispatch(Road& road, DPID from, const std::vector<UByte>& data) {
@@ -251,6 +257,7 @@ Road SessionRoad() {
     }
   };
   road.hostAggregator = _DPlay.hostAggregator;
+  road.fromHost = [](DPID from) { return Session_Handler.IsFromHost(from); };
   road.timeoutMs = static_cast<uint64_t>(std::max<SLong>(_DPlay.timeout, 0));
   return road;
 }
@@ -279,7 +286,11 @@ bool CollectChunks(Road& road, BlockAssembler& assembler, std::vector<UByte>& ou
       Idle(road);
       continue;
     }
-    if (IsAggregated(road, from, data.size())) continue;
+    if (IsSkipped(road, from, data)) {
+      // Skipped, but a steady stream of them must not hold the wait open.
+      if (road.now() >= deadline) return false;
+      continue;
+    }
     switch (assembler.Take(data.data(), data.size())) {
       case BlockAssembler::Offer::Taken:
         break;
@@ -307,7 +318,10 @@ bool ReceiveBlockOn(Road& road, BlockKind kind, const std::vector<SLong>& header
       Idle(road);
       continue;
     }
-    if (IsAggregated(road, from, data.size())) continue;
+    if (IsSkipped(road, from, data)) {
+      if (road.now() >= deadline) return false;
+      continue;
+    }
     const SLong type = MessageType(data.data(), data.size());
     if (std::find(headerTypes.begin(), headerTypes.end(), type) == headerTypes.end()) {
       Dispatch(road, from, data);

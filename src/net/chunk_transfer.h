@@ -93,7 +93,10 @@ struct Road {
   std::function<void(DPID from, const UByte* data, size_t size)> dispatch;
   // Pause when nothing is waiting (none by default).
   std::function<void()> idle;
-  DPID hostAggregator = 0;     // its messages are ignored (0: none)
+  DPID hostAggregator = 0;  // its messages are ignored (0: none)
+  // Whether a sender is the host: a block's header or chunk from anyone else is dropped (unset:
+  // every sender is taken).
+  std::function<bool(DPID from)> fromHost;
   uint64_t timeoutMs = 20000;  // T
 };
 Road SessionRoad();

@@ -64,8 +64,12 @@ bool Replay::OpenRecordLog() {
   CloseRecordLog();
   if (recordName_.empty()) recordName_ = ReplayPath("replay.dat");
   if (!newFile) record_ = std::fopen(recordName_.c_str(), "r+b");
-  if (record_ == nullptr) record_ = std::fopen(recordName_.c_str(), "w+b");
-  if (record_ == nullptr) return false;
+  if (record_ == nullptr) {
+    record_ = std::fopen(recordName_.c_str(), "w+b");
+    if (record_ == nullptr) return false;
+    // An emptied file holds no session header, whatever an earlier session wrote.
+    headerWritten = false;
+  }
   if (std::fseek(record_, 0, SEEK_END) != 0) {
     CloseRecordLog();
     return false;
@@ -296,6 +300,11 @@ void Replay::ReadFailed() {
 
 bool Replay::OpenPlaybackLog() {
   loaded = false;
+  // A jump or step asked for in the last session is not carried into this file.
+  state = 0;
+  skipCount = 0;
+  skipping = false;
+  pauseRequest = 0;
   if (!map_.IsOpen() && !OpenPlaybackFile()) {
     ReadFailed();
     return false;
@@ -434,7 +443,7 @@ void Replay::RestartPlayback() {
 
 SLong Replay::StepBack() {
   SLong target = 0;
-  if (frameCount > 0) {
+  if (frameCount > static_cast<SLong>(counts.first)) {
     target = frameCount - 1;
   } else if (currentBlock > 0) {
     target = FramesIn(blocks[static_cast<size_t>(currentBlock - 1)]) - 1;
@@ -594,9 +603,11 @@ void Replay::SkipForward(SLong frames) {
 }
 
 void Replay::SkipBack(SLong frames) {
+  if (blocks.empty()) return;
   SLong target = frameCount - std::max<SLong>(frames, 0);
   SLong block = currentBlock;
-  while (target < 0) {
+  // A cut's first block starts at its first frame: the frames before it are not the cut's.
+  while (target < static_cast<SLong>(blocks[static_cast<size_t>(block)].counts.first)) {
     if (block == 0) {
       RestartPlayback();
       return;
@@ -790,7 +801,8 @@ void Replay::ReplayButton(SLong index) {
     default:
       return;
   }
-  if ((index == 0 || index == 1 || index == 5) && state != 1) CalcProgress();
+  // With a batch still to run, the move cycle shows the progress once it reached the place.
+  if ((index == 0 || index == 1 || index == 5) && skipCount == 0) CalcProgress();
 }
 
 // ---- files --------------------------------------------------------------------------------------
@@ -828,6 +840,13 @@ bool Replay::WriteCut() {
   }
   cut = true;
   cutPending = true;
+  // The cut keeps its marks when it is loaded: they must name its own blocks and offsets, which
+  // start at the first mark's block right after the session header.
+  const auto inCut = [&](size_t position) {
+    return headerEnd_ + (position > a.start ? position - a.start : 0);
+  };
+  const Mark cutMarks[2] = {Mark{0, first.frame, inCut(first.position)},
+                            Mark{second.block - first.block, second.frame, inCut(second.position)}};
   const Mark here = Here();
   const SLong from = AbsoluteFrame(first.block, first.frame);
   const SLong to = AbsoluteFrame(second.block, second.frame);
@@ -836,10 +855,14 @@ bool Replay::WriteCut() {
   cutPosition = (at >= from && at <= to) ? Mark{here.block - first.block, here.frame, 0}
                                          : Mark{0, first.frame, 0};
   cutGameMode = world_->GameMode();
+  marks[0] = cutMarks[0];
+  marks[1] = cutMarks[1];
   return true;
 }
 
-bool Replay::SaveReplayAs(const std::string& path) {
+bool Replay::SaveReplayAs(const std::string& name) {
+  // A bare name from the panel is saved beside the recordings.
+  const std::string path = ReplayPath(name.c_str());
   const std::string source = cut ? ReplayPath("tblock.dat") : ReplayPath("replay.dat");
   if (!cut) playbackName_ = source;
   std::vector<UByte> bytes;

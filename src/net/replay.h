@@ -174,7 +174,8 @@ class Replay {
   void ReplayButton(SLong index);
 
   // ---- files ----
-  bool SaveReplayAs(const std::string& path);
+  // A relative name is taken in the replay folder.
+  bool SaveReplayAs(const std::string& name);
   bool SaveBackup();
   bool RestoreBackup();
   // Writes "tblock.dat" from the marks; false shows 904.

@@ -359,8 +359,13 @@ bool FliesFullModel(bool dead, int movecode, bool simpleacm) {
 
 namespace {
 
-bool FullModelOf(const AirStruc& a) {
-  return FliesFullModel(a.Status.deaded != 0, a.MoveCode(), a.ai.simpleacm != 0);
+// Writer, reader and sizer decide on the values the records carry (the reader has just applied
+// them): for the player's aircraft `ai.simpleacm` is its ghost's, which an unsettled write has
+// not copied over the aircraft's own.
+bool FullModelOfRecords(const UByte* rec, const UByte* pos) {
+  const bool dead = (GetU16(pos + 12) & 0x8000) != 0;
+  const int movecode = static_cast<int>(GetU32(pos + 30) & kMoveCodeMask);
+  return FliesFullModel(dead, movecode, (rec[0] & 1) != 0);
 }
 
 bool ReadRecords(ByteReader& in, AircraftRecord& rec, PositionRecord& pos) {
@@ -388,7 +393,7 @@ bool WriteAircraftState(AirStruc& a, std::vector<UByte>& out, bool withTimer, bo
   if (model != nullptr) model_state::WriteDevices(*model, w);
   if (withTimer && !player && model != nullptr)
     w.U16(static_cast<UWord>(model_state::ModelTimer(*model)));
-  if (!FullModelOf(a)) {
+  if (!FullModelOfRecords(rec, pos)) {
     w.U32(static_cast<uint32_t>(model != nullptr ? model_state::ModelValue(*model) : 0));
     if (settle && !player && model != nullptr) model->FirstCycle = 1;
   } else if (!player && model != nullptr) {
@@ -418,7 +423,7 @@ bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTime
     if (!scanning) model_state::ApplyModelTimer(*model, timer);
   }
   if (a.fly.numinsag == 0) MoveToNewSector(a, sectorBefore);
-  if (!FullModelOf(a)) {
+  if (!FullModelOfRecords(rec, pos)) {
     const SLong value = in.S32();
     if (in.Failed()) return false;
     if (model != nullptr && !scanning) {
@@ -434,10 +439,7 @@ bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTime
 
 size_t AircraftStateBytes(const AirStruc& a, const UByte* data, size_t size, bool withTimer) {
   if (data == nullptr || size < kAircraftRecordBytes + kPositionRecordBytes) return 0;
-  const UByte* pos = data + kAircraftRecordBytes;
-  const bool dead = (GetU16(pos + 12) & 0x8000) != 0;
-  const int movecode = static_cast<int>(GetU32(pos + 30) & kMoveCodeMask);
-  const bool simpleacm = (data[0] & 1) != 0;
+  const bool full = FullModelOfRecords(data, data + kAircraftRecordBytes);
   const Model* model = a.fly.pModel;
   const bool player = IsPlayer(&a);
   size_t bytes = kAircraftRecordBytes + kPositionRecordBytes;
@@ -445,7 +447,7 @@ size_t AircraftStateBytes(const AirStruc& a, const UByte* data, size_t size, boo
   if (model != nullptr) counts = model_state::CountLists(*model);
   bytes += model_state::kDeviceRecordBytes * counts.devices;
   if (withTimer && !player && model != nullptr) bytes += model_state::kModelTimerBytes;
-  if (!FliesFullModel(dead, movecode, simpleacm)) {
+  if (!full) {
     bytes += model_state::kModelValueBytes;
   } else if (!player && model != nullptr) {
     bytes += model_state::FullModelBytes(counts);

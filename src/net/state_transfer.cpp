@@ -191,7 +191,7 @@ bool RunJoinHandshake() {
   road.dispatch = [&lostList, handlerDispatch](DPID from, const UByte* data, size_t size) {
     SLong type = -1;
     if (msg::MessageType(data, size, type) && type == msg::LOST_LIST &&
-        msg::CheckSize(data, size)) {
+        msg::CheckSize(data, size) && Session_Handler.IsFromHost(from)) {
       lostList.assign(data, data + size);
       return;
     }

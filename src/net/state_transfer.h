@@ -5,8 +5,8 @@
 //       state without the model timer (net/snapshot_records.h). A receiver applies it only when
 //       its size is exactly what the receiving aircraft's own model lists make of it.
 //   26: int32 26, uint16 mobile UID, 40-byte position record (46 bytes).
-// The client's join handshake after joining (RunJoinHandshake); DPlay::JoinHandshake keeps its
-// least form until the host's start-up answers the data request with the blocks.
+// The client's join handshake after joining (RunJoinHandshake, which DPlay::JoinHandshake runs)
+// and the host's answer to its data request (AnswerDataRequest).
 
 #include <cstddef>
 #include <vector>

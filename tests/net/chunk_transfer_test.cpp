@@ -184,6 +184,63 @@ TEST_F(Transfer, AggregatedPacketsInTheSlotTableWaitAreSkipped) {
   EXPECT_TRUE(dispatched.empty()) << "aggregated packets go nowhere";
 }
 
+// The host aggregator's packets keep coming while a joiner waits; skipped, they still leave the
+// wait bounded, before the header and between the chunks alike.
+TEST_F(Transfer, ASteadyStreamOfAggregatedPacketsDoesNotHoldTheWaitOpen) {
+  const std::vector<UByte> table = Pattern(ct::kSlotTableBytes, 6);
+  for (const bool withHeader : {false, true}) {
+    ct::Road client = RoadOf(kClient);
+    std::vector<std::vector<UByte>> queued;
+    if (withHeader) {
+      queued.push_back(ct::EncodeHeader(ct::MSG_SLOTS_TO_ALL, 3, ct::kSlotTableBytes));
+      queued.push_back(ct::EncodeChunk(ct::BlockKind::SlotTable, 0, table.data(), table.size(), 0));
+    }
+    size_t served = 0;
+    // A bound of its own, so that a wait that never ends fails the test rather than hanging it.
+    constexpr size_t kStreamEnd = 100000;
+    client.receive = [&](DPID& from, std::vector<UByte>& data) {
+      from = kHost;
+      if (served < queued.size()) {
+        data = queued[served++];
+        return true;
+      }
+      if (served >= kStreamEnd) return false;
+      ++served;
+      data.assign(ct::kAggregatedPacketBytes, 0x2c);
+      return true;
+    };
+    std::vector<UByte> got;
+    EXPECT_FALSE(ct::ReceiveBlockOn(client, ct::BlockKind::SlotTable, {ct::MSG_SLOTS_TO_ALL},
+                                    client.timeoutMs, got))
+        << withHeader;
+    EXPECT_LT(served, kStreamEnd) << withHeader << ": the wait outlasted its time-out";
+    EXPECT_TRUE(got.empty());
+  }
+}
+
+// Only the host's blocks are taken: another player's header and chunks, arriving first, are
+// dropped (not dispatched), and the host's block still arrives whole.
+TEST_F(Transfer, ABlockFromSomeoneOtherThanTheHostIsDropped) {
+  constexpr DPID kRogue = 3;
+  const std::vector<UByte> table = Pattern(ct::kSlotTableBytes, 8);
+  const std::vector<UByte> forged = Pattern(ct::kSlotTableBytes, 99);
+  ct::Road rogue = RoadOf(kRogue);
+  ASSERT_TRUE(ct::SendBlockOn(rogue, ct::BlockKind::SlotTable, ct::MSG_SLOTS_TO_ALL, forged.data(),
+                              forged.size(), kClient, 0, true));
+  ct::Road host = RoadOf(kHost);
+  ASSERT_TRUE(ct::SendBlockOn(host, table.data(), table.size(), true));
+  // A forged chunk among the host's: its index would be taken twice.
+  link.Inject(kRogue, kClient,
+              ct::EncodeChunk(ct::BlockKind::SlotTable, 1, forged.data(), forged.size(), 0));
+  ct::Road client = RoadOf(kClient);
+  client.fromHost = [](DPID from) { return from == kHost; };
+  std::vector<UByte> got;
+  ASSERT_TRUE(
+      ct::ReceiveBlockOn(client, ct::BlockKind::SlotTable, {ct::MSG_SLOTS_TO_ALL}, 200, got));
+  EXPECT_EQ(got, table);
+  EXPECT_TRUE(dispatched.empty());
+}
+
 TEST_F(Transfer, OtherMessagesGoToTheDispatcher) {
   const std::vector<UByte> other = {99, 0, 0, 0, 1, 2};
   link.Inject(kHost, kClient, other);

@@ -95,6 +95,19 @@ TEST_F(ReplayControls, BlockTableGrowsPast256Blocks) {
   ExpectDigestOfHere();
 }
 
+TEST_F(ReplayControls, ANewPlaybackStartsWithoutTheLastSessionsJump) {
+  RecordAndOpen();
+  play.state = 6;
+  play.skipCount = 300;
+  play.pauseRequest = 1;
+  play.ClosePlayback();
+  ASSERT_TRUE(play.OpenPlaybackFile());
+  ASSERT_TRUE(play.OpenPlaybackLog());
+  MoveCycle();
+  EXPECT_EQ(At(), 1);
+  EXPECT_FALSE(play.paused);
+}
+
 TEST_F(ReplayControls, StepBackAtTheFirstFrameStays) {
   RecordAndOpen();
   play.ReplayButton(2);
@@ -161,7 +174,10 @@ TEST_F(ReplayControls, PreviousMarkRestartsOrJumpsByDistance) {
 
   ASSERT_TRUE(Frames(260));
   ASSERT_EQ(At(), 260);
+  play.CalcProgress();
+  const UByte shown = play.progress[0];
   play.ReplayButton(0);
+  EXPECT_EQ(play.progress[0], shown);  // the jump's batch is still to run
   MoveCycle();
   EXPECT_EQ(At(), 200);  // jumped to mark 1
   ExpectDigestOfHere();
@@ -227,6 +243,9 @@ TEST_F(ReplayControls, SavingWithoutARecordingShows902) {
   EXPECT_TRUE(play.SaveReplayAs(dir.File("saved.dat")));
   EXPECT_EQ(player.shown.back(), TEXT_OK);
   EXPECT_EQ(dir.Read("saved.dat"), dir.Read("replay.dat"));
+  // A bare name goes into the replay folder.
+  EXPECT_TRUE(play.SaveReplayAs("named.dat"));
+  EXPECT_EQ(dir.Read("named.dat"), dir.Read("replay.dat"));
 }
 
 TEST_F(ReplayControls, BadFileShows901AndLeavesPlayback) {
@@ -307,6 +326,43 @@ TEST_F(ReplayControls, CutBetweenTheMarksPlaysThoseFramesOfTheWhole) {
   for (size_t i = 0; i < world.digests.size(); ++i) {
     ASSERT_EQ(world.digests[i], recorded[300 + i]) << i;
   }
+}
+
+TEST_F(ReplayControls, CutLoadedAgainKeepsItsMarksOnItsOwnBlocks) {
+  RecordAndOpen();
+  ASSERT_TRUE(Frames(600));
+  play.SetMark1();  // block 1, frame 88
+  ASSERT_TRUE(Frames(500));
+  play.SetMark2();  // block 2, frame 76
+  play.ReplayButton(7);
+  ASSERT_TRUE(player.left);
+
+  // The next session plays the cut with the same replay object.
+  play.ClosePlayback();
+  ASSERT_TRUE(play.OpenPlaybackFile());
+  ASSERT_TRUE(play.OpenPlaybackLog());
+  ASSERT_EQ(play.blocks.size(), 2u);
+  EXPECT_EQ(play.marks[0], play.StartMark());
+  EXPECT_EQ(play.marks[1], play.EndMark());
+  EXPECT_EQ(play.progress[1], 0);
+  EXPECT_EQ(play.progress[2], 255);
+  play.RestartPlayback();
+  MoveCycle();
+  ASSERT_EQ(At(), 88);
+  // Back from the cut's start: it stays there, the frames before mark 1 are not the cut's.
+  play.ReplayButton(2);
+  MoveCycle();
+  EXPECT_EQ(At(), 88);
+  play.SkipBack(10);
+  MoveCycle();
+  EXPECT_EQ(At(), 88);
+  player.digests.clear();
+  // Next mark from mark 1: mark 2, the frame the whole played 500 frames after mark 1.
+  play.ReplayButton(6);
+  MoveCycle();
+  EXPECT_EQ(At(), 512 + 76);
+  ASSERT_FALSE(player.digests.empty());
+  EXPECT_EQ(player.digests.back(), recorded[1099]);
 }
 
 TEST_F(ReplayControls, ToggleAutoRecordAndAcceleration) {

@@ -340,6 +340,23 @@ TEST_F(ReplayRecording, ResetTruncatesAndWritesANewHeader) {
   EXPECT_EQ(counts[0], (replay::FrameCounts{3, 0, 2}));
 }
 
+TEST_F(ReplayRecording, EmptiedFileGetsItsHeaderAgain) {
+  Record(5);
+  // The next session's load opens the log as a new file: the header goes in again.
+  r.newFile = true;
+  ASSERT_TRUE(r.OpenRecordLog());
+  ASSERT_TRUE(r.WriteSessionHeader());
+  ASSERT_TRUE(r.WriteBlock());
+  r.recording = true;
+  ASSERT_TRUE(r.ReplayFrame());
+  ASSERT_TRUE(r.AfterFrame());
+  r.StopRecording(true);
+  EXPECT_TRUE(replay::IsReplayFile(dir.File("replay.dat")));
+  const auto counts = Counts();
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0], (replay::FrameCounts{1, 0, 0}));
+}
+
 TEST_F(ReplayRecording, CampaignHeaderNeedsTheSavedCampaign) {
   struct CampaignWorld : ReplayFakeWorld {
     SLong GameMode() override { return 4; }

@@ -74,7 +74,6 @@ TEST_F(Resync, TheHostsMessagesBringTheClientToTheHostsState) {
   UByte random[MathLib::RND_STATE_BYTES];
   Math_Lib.StoreRndState(random);
   const std::vector<std::vector<UByte>> messages = resync::HostMessages(false, player.UID());
-  // Two AI aircraft (the player's is its own computer's), 57, one mobile, 58, 47, 39, 61, 48.
   // Two AI aircraft (the player's is its own computer's), 57, the mobile, 58, 47, 39 and the
   // damage entries it announces, 61, 48.
   std::vector<SLong> types;
@@ -112,6 +111,22 @@ TEST_F(Resync, AJoinerInProgressAlsoGetsTheOtherPlayersAircraft) {
   EXPECT_EQ(msg::GetLong(messages[2].data()), 24) << "three aircraft before 57";
   resync::Client client(true, 0x3ff);
   EXPECT_TRUE(Feed(client, messages));
+}
+
+TEST_F(Resync, AClientWithoutMobilesGoesStraightToTheirCount) {
+  MobileItem::MobileList = nullptr;
+  const auto messages = resync::HostMessages(false, player.UID());
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(msg::GetLong(messages[3].data()), 58) << "no 26 between 57 and 58";
+  resync::Client client(false, player.UID());
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(client.Take(messages[i].data(), messages[i].size()), Offer::Taken) << i;
+  }
+  EXPECT_EQ(client.CurrentStep(), resync::Client::Step::Mobiles);
+  EXPECT_EQ(client.Take(messages[3].data(), messages[3].size()), Offer::Taken);
+  EXPECT_EQ(client.CurrentStep(), resync::Client::Step::LiveList);
+  EXPECT_TRUE(Feed(client, {messages.begin() + 4, messages.end()}));
+  EXPECT_EQ(refused, 0);
 }
 
 TEST_F(Resync, MessagesOutOfTheirStepWait) {

@@ -266,6 +266,29 @@ TEST_F(Snapshot, ADeadAircraftInManualCombatIsStoredWithItsModelValue) {
   EXPECT_EQ(StateBytes(a).size(), records + 2 + 4);
 }
 
+// A recording does not settle the player's AI onto its ghost's: writer, sizer and reader still
+// take the same model part, the one the record's (the ghost's) combat flag says.
+TEST_F(Snapshot, AnUnsettledPlayersStateReadsBackWhole) {
+  UsePlayerPair();
+  ASSERT_TRUE(CreateModel(seen));
+  seen.SetMoveCode(63);
+  struct Case {
+    UByte seenAcm, ghostAcm;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+    seen.ai.simpleacm = c.seenAcm;
+    ghost.ai.simpleacm = c.ghostAcm;
+    std::vector<UByte> bytes;
+    ASSERT_TRUE(snapshot::WriteAircraftState(seen, bytes, true, false));
+    EXPECT_EQ(snapshot::AircraftStateBytes(seen, bytes.data(), bytes.size(), true), bytes.size())
+        << int{c.seenAcm} << int{c.ghostAcm};
+    ByteReader in(bytes.data(), bytes.size());
+    EXPECT_TRUE(snapshot::ReadAircraftState(seen, in, false, true, false))
+        << int{c.seenAcm} << int{c.ghostAcm};
+    EXPECT_EQ(in.Left(), 0u) << int{c.seenAcm} << int{c.ghostAcm};
+  }
+}
+
 TEST_F(Snapshot, AircraftStateRoundTripsAndShortReadsFail) {
   ASSERT_TRUE(CreateModel(a));
   Populate(a, &b, &b, &base);
