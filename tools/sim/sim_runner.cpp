@@ -198,7 +198,8 @@ bool StandInOptionBit(int bit) {
 // movecode (control mode 0), but a player in a flight that starts on the ground is left to take
 // off by hand (the loader gives him route following instead of the take-off), so he takes the
 // last place of the other side's first flight, which starts in the air.
-// A battle's second player takes the last place of the first flight of the mission's player side.
+// A battle's second player takes the last place of the first flight of the mission's player side,
+// a third the place before it.
 int g_playerPlace = 0;
 
 void InstallQuickMissionHooks() {
@@ -213,7 +214,9 @@ void InstallQuickMissionHooks() {
     const int runnerSide = r.Byte(QuickMissionRecord::kPlayerSide) == 0 ? 1 : 0;
     const int side = g_playerPlace == 0 ? runnerSide : 1 - runnerSide;
     const QuickFlightEntry e = r.Flight(side, 0, 0);
-    return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - 1, 0)};
+    // A third player takes the place before the second's.
+    const SLong fromLast = g_playerPlace == 2 ? 2 : 1;
+    return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - fromLast, 0)};
   };
   SetCampaignHooks(campaign);
 }
