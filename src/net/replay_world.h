@@ -4,10 +4,13 @@
 // campaign state (the campaign record, or in campaign modes the campaign save), the trail
 // table and the landscape section.
 //
-// The item sections are the world's snapshot records (every aircraft, mobile and grouped item).
-// Not yet carried: the known-aircraft table, the type counters, the animation lists, the live list,
-// the transients, the world damage and the battlefield blocks of the session header. Until they
-// are, a playback restores only the parts above at each block.
+// The item sections are the world's snapshot records (every aircraft, mobile and grouped item,
+// with every flight model), then the AI global's sweep, the heights of the standing items, the
+// player's own flight and the order of the sector lists that hold moving items. The block's
+// known-aircraft table and animation lists are the AI's table and the items' animation changes.
+// Not yet carried: the type counters, the live list, the transients and the world damage; a
+// jump into a recording whose world has them (anti-aircraft guns, rounds in flight, damaged
+// targets) may part from it until they are.
 
 #include "net/replay.h"
 
