@@ -334,7 +334,7 @@ TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
-TEST_F(MkdataTest, WritingTwiceGivesTheSameTree) {
+TEST_F(MkdataTest, WritingTwiceGivesTheSameTreeAndLeavesTheSingletonsEmpty) {
   // The second write goes over a copy of the first.
   WriteTree();
   const auto first = Snapshot(SharedTree().path);
@@ -345,6 +345,13 @@ TEST_F(MkdataTest, WritingTwiceGivesTheSameTree) {
   for (const mkdata::TreeFile& f : second.written) EXPECT_EQ(first.count(f.path), 1u) << f.path;
   EXPECT_EQ(second.written.size(), first.size());
   EXPECT_EQ(second.written.back().path, mkdata::kManifestName);
+
+  // The write leaves the singletons empty, and the settings reader still reads its file after it.
+  EXPECT_EQ(Vehicle_Manager.Count(), 0);
+  SetSettingsFolder(root_.string());
+  TLX_Values.PERFORMANCE_TEST_MODE = 7;
+  LoadTLXValues();
+  EXPECT_EQ(TLX_Values.PERFORMANCE_TEST_MODE, 0);
 }
 
 TEST_F(MkdataTest, TheManifestListsWhatWasWrittenAndReadsBack) {
@@ -409,16 +416,6 @@ TEST(ManifestTest, LinesThatAreNoManifestLinesAreRefused) {
        {"grid 8F04\n", "grid 8f04 a\n", "grid 18F04 a\n", "grid 8F04 a b\n", "grid x a\n"}) {
     EXPECT_FALSE(mkdata::ParseManifest(bad, files)) << bad;
   }
-}
-
-TEST_F(MkdataTest, LeavesTheSingletonsEmpty) {
-  ASSERT_TRUE(mkdata::WriteSampleTree(root_.string()).ok);
-  EXPECT_EQ(Vehicle_Manager.Count(), 0);
-  // The settings reader still reads its file afterwards.
-  SetSettingsFolder(root_.string());
-  TLX_Values.PERFORMANCE_TEST_MODE = 7;
-  LoadTLXValues();
-  EXPECT_EQ(TLX_Values.PERFORMANCE_TEST_MODE, 0);
 }
 
 TEST_F(MkdataTest, RefusesAFolderThatIsAFileOrNothing) {
