@@ -35,17 +35,26 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.isRecording = [] { return _Replay.recording; };
   hooks.setRecording = [](bool on) { _Replay.recording = on; };
   hooks.isPlayback = [] { return _Replay.playback; };
-  hooks.setNewRecording = [] { _Replay.newRecording = true; };
+  // Every session but a playback loads a new world: its recording starts a new file under its own
+  // header, whatever the last session recorded.
+  hooks.setNewRecording = [] {
+    _Replay.newRecording = true;
+    _Replay.newFile = true;
+    _Replay.headerWritten = false;
+  };
   hooks.openRecordLog = [] {
     // The flag said "record"; the file, its header and a first block make it so.
-    _Replay.recording =
-        _Replay.OpenRecordLog() && _Replay.WriteSessionHeader() && _Replay.WriteBlock();
+    _Replay.recording = _Replay.OpenRecordLog();
+    // Opened (and emptied when new): a stop and start later in the session adds to it.
+    if (_Replay.recording) _Replay.newFile = false;
+    _Replay.recording = _Replay.recording && _Replay.WriteSessionHeader() && _Replay.WriteBlock();
+    if (_Replay.recording) _Replay.newRecording = false;
     if (!_Replay.recording) _Replay.CloseRecordLog();
   };
-  // The session's end: the block's frame counts are written before the file closes, so that the
-  // frames recorded so far play back.
+  // The session's end stops without flushing (the block's frame counts are still written, so
+  // that the frames recorded so far play back); the next session records only when asked.
   hooks.closeRecordLog = [] {
-    _Replay.FinishBlock();
+    _Replay.StopRecording(false);
     _Replay.CloseRecordLog();
   };
   hooks.openPlaybackLog = [] {

@@ -1,0 +1,105 @@
+// The replay as the frame loop and the instance reach it through NetHooks: the session's start and
+// end, key stops and starts within a session, the end of time acceleration and the automatic
+// recording around combat.
+
+#include <gtest/gtest.h>
+
+#include "net/replay.h"
+#include "net/replay_hooks.h"
+#include "replay_fake_world.h"
+#include "support/temp_folder.h"
+#include "world/net_hooks.h"
+
+namespace {
+
+class ReplayHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::FillReplayHooks(hooks);
+    _Replay.SetFolders(dir.path(), dir.path());
+    _Replay.SetWorld(&world);
+  }
+  void TearDown() override { _Replay.SetWorld(nullptr); }
+
+  // The instance's load: the record option starts the recording with the session.
+  void LoadSession(bool recordOption) {
+    hooks.setNewRecording();
+    if (recordOption) {
+      hooks.setRecording(true);
+      hooks.openRecordLog();
+    }
+  }
+  // A key's start at the end of a frame, as the frame loop runs it.
+  void KeyStart() {
+    hooks.recordToggle();
+    ASSERT_TRUE(hooks.takeStartRecordRequest());
+    ASSERT_TRUE(hooks.beginRecording());
+    hooks.setRecording(true);
+  }
+  void RecordFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(hooks.isRecording());
+      ASSERT_TRUE(hooks.writeFrame(nullptr));
+    }
+  }
+  // The recording as a playback finds it: the frame counts of each block.
+  std::vector<replay::FrameCounts> Blocks() {
+    Replay play;
+    ReplayFakeWorld player;
+    play.SetFolders(dir.path(), dir.path());
+    play.SetWorld(&player);
+    std::vector<replay::FrameCounts> counts;
+    if (!play.OpenPlaybackFile() || !play.OpenPlaybackLog()) return counts;
+    for (const ReplayBlockEntry& e : play.blocks) counts.push_back(e.counts);
+    return counts;
+  }
+
+  testsupport::TempFolder dir;
+  ReplayFakeWorld world;
+  NetHooks hooks;
+};
+
+TEST_F(ReplayHooks, SessionEndKeepsTheFramesAndLeavesRecordingOff) {
+  LoadSession(true);
+  ASSERT_TRUE(hooks.isRecording());
+  RecordFrames(10);
+  hooks.closeRecordLog();
+  EXPECT_FALSE(hooks.isRecording());
+  EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{10, 0, 9}}));
+  // The next session, without the record option, records nothing.
+  LoadSession(false);
+  EXPECT_FALSE(hooks.isRecording());
+  EXPECT_FALSE(hooks.writeFrame(nullptr));
+}
+
+TEST_F(ReplayHooks, KeyStopAndStartInOneSessionKeepsTheEarlierFootage) {
+  LoadSession(true);
+  RecordFrames(5);
+  hooks.recordToggle();  // stop
+  EXPECT_FALSE(hooks.isRecording());
+  KeyStart();
+  RecordFrames(3);
+  hooks.closeRecordLog();
+  EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{5, 0, 4}, {3, 0, 2}}));
+}
+
+TEST_F(ReplayHooks, NextSessionStartsItsOwnFile) {
+  // A key-started recording, then a session with the record option: only its own blocks, under
+  // its own header.
+  LoadSession(false);
+  KeyStart();
+  RecordFrames(7);
+  hooks.closeRecordLog();
+  LoadSession(true);
+  RecordFrames(4);
+  hooks.closeRecordLog();
+  EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{4, 0, 3}}));
+  // And a key start in a later session as well.
+  LoadSession(false);
+  KeyStart();
+  RecordFrames(2);
+  hooks.closeRecordLog();
+  EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{2, 0, 1}}));
+}
+
+}  // namespace
