@@ -214,7 +214,7 @@ void Replay::RestartRecording() {
 }
 
 void Replay::AutoRecordEvent(bool autoRecordOn, bool longCountdown, SLong frameTimeCs) {
-  if (!autoRecordOn || world_->Multiplayer() || !world_->RecordingAllowed()) return;
+  if (!autoRecordOn || playback || world_->Multiplayer() || !world_->RecordingAllowed()) return;
   const SLong perSecond = 100 / std::max<SLong>(frameTimeCs, 1);
   if (recording) {
     // A later event keeps an automatic recording going for at least 10 seconds more.

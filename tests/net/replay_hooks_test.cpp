@@ -8,6 +8,7 @@
 #include "net/replay_hooks.h"
 #include "replay_fake_world.h"
 #include "support/temp_folder.h"
+#include "world/campaign_hooks.h"
 #include "world/net_hooks.h"
 
 namespace {
@@ -100,6 +101,56 @@ TEST_F(ReplayHooks, NextSessionStartsItsOwnFile) {
   RecordFrames(2);
   hooks.closeRecordLog();
   EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{2, 0, 1}}));
+}
+
+TEST_F(ReplayHooks, RecordingResumesWhenTimeAccelerationEnds) {
+  LoadSession(true);
+  RecordFrames(3);
+  // The instance stops the recording as acceleration starts and asks again as it ends.
+  hooks.stopRecording(1);
+  EXPECT_FALSE(hooks.isRecording());
+  hooks.requestNewRecording();
+  ASSERT_TRUE(hooks.takeStartRecordRequest());
+  ASSERT_TRUE(hooks.beginRecording());
+  hooks.setRecording(true);
+  RecordFrames(2);
+  hooks.closeRecordLog();
+  EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{3, 0, 2}, {2, 0, 1}}));
+}
+
+bool g_autoRecordOption = false;
+
+TEST_F(ReplayHooks, CombatStartsAnAutomaticRecordingThatRunsOut) {
+  CampaignHooks campaign;
+  campaign.optionBit = [](int bit) { return bit == 18 && g_autoRecordOption; };
+  SetCampaignHooks(campaign);
+  LoadSession(false);
+  // Without the option a hit starts nothing.
+  hooks.sendDamageEvent(300, 1, 10, 0, 301);
+  EXPECT_FALSE(hooks.takeStartRecordRequest());
+  g_autoRecordOption = true;
+  hooks.sendDamageEvent(300, 1, 10, 0, 301);
+  ASSERT_TRUE(hooks.takeStartRecordRequest());
+  ASSERT_TRUE(hooks.beginRecording());
+  hooks.setRecording(true);
+  const SLong countdown = _Replay.autoCountdown;
+  ASSERT_GT(countdown, 0);
+  RecordFrames(static_cast<int>(countdown) - 1);
+  EXPECT_TRUE(hooks.isRecording());
+  ASSERT_TRUE(hooks.writeFrame(nullptr));
+  EXPECT_FALSE(hooks.isRecording());
+  EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{
+                          {static_cast<UWord>(countdown), 0, static_cast<UWord>(countdown - 1)}}));
+  g_autoRecordOption = false;
+}
+
+TEST_F(ReplayHooks, CombatDuringPlaybackStartsNoRecording) {
+  CampaignHooks campaign;
+  campaign.optionBit = [](int bit) { return bit == 18; };
+  SetCampaignHooks(campaign);
+  _Replay.playback = true;
+  hooks.sendDamageEvent(300, 1, 10, 0, 301);
+  EXPECT_FALSE(hooks.takeStartRecordRequest());
 }
 
 }  // namespace
