@@ -64,6 +64,7 @@ void FillReplayHooks(NetHooks& hooks) {
     _Replay.headerWritten = false;
   };
   hooks.openRecordLog = [] {
+    _Replay.FillTrailHistory();
     // The flag said "record"; the file, its header and a first block make it so.
     _Replay.recording = _Replay.OpenRecordLog();
     // Opened (and emptied when new): a stop and start later in the session adds to it.
@@ -88,6 +89,8 @@ void FillReplayHooks(NetHooks& hooks) {
     _Replay.OpenPlaybackLog();
   };
   hooks.finishPlayback = [] { _Replay.ClosePlayback(); };
+  // A flight without recording still keeps the ghost's trail, so that one can start at any frame.
+  hooks.prepareUnrecordedFlight = [] { _Replay.FillTrailHistory(); };
   hooks.stopRecording = [](SLong how) { _Replay.StopRecording(how != 0); };
   hooks.recordToggle = [] { _Replay.RecordToggle(); };
   hooks.resetRecorder = [] { _Replay.ResetRecorder(); };
