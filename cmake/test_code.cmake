@@ -10,6 +10,37 @@
 
 set(ZV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (each is large)")
 
+# The standard headers precompiled once for the fuzz targets and the benchmarks (programs of one
+# small file each, which would otherwise parse them again each: some 0.4 s of a 1 s compile).
+# Without GoogleTest, whose definitions they do not share. Defined before the test programs' own,
+# as the benchmarks are built also without the tests.
+add_library(zv_program_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+target_compile_options(zv_program_pch PRIVATE ${ZV_TEST_CODE_FLAGS})
+target_precompile_headers(zv_program_pch PRIVATE
+  <algorithm>
+  <array>
+  <cmath>
+  <cstdint>
+  <cstring>
+  <filesystem>
+  <functional>
+  <map>
+  <memory>
+  <string>
+  <string_view>
+  <vector>)
+
+# zv_program_code(<target>): a fuzz target's or benchmark's code with the test flags and the
+# standard headers precompiled.
+function(zv_program_code target)
+  target_compile_options(${target} PRIVATE ${ZV_TEST_CODE_FLAGS})
+  target_precompile_headers(${target} REUSE_FROM zv_program_pch)
+endfunction()
+
+if(NOT ZV_BUILD_TESTS)
+  return()
+endif()
+
 # The precompiled header every test program reuses. Its target has the test programs' flags,
 # definitions and include folders, as reuse requires (-Winvalid-pch says when they part).
 add_library(zv_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)

@@ -134,6 +134,16 @@ SLong FcFlat(const InfoWaypoint& a, const InfoWaypoint& b) {
 
 }  // namespace
 
+SLong LegFuelHome(const Coords3D& from, SLong squadNum) {
+  const Squadron* unit = Node_Data[squadNum];
+  if (unit == nullptr) return 0;
+  const ItemInfoRecord* home = Node_Data.ItemInfo(unit->airfield);
+  const VehicleInit* type = Vehicle_Manager.GetType(unit->aircraftType);
+  if (home == nullptr || type == nullptr) return 0;
+  LegPoint at{from.X, from.Y, from.Z};
+  return static_cast<SLong>(FcLegFuel(at, LegPoint{home->x, 0, home->z}, type));
+}
+
 bool Package::SquadFuelCheck(int i, SLong slot, ULong waypoint, SLong& minutesAt,
                              SLong& minutesLeft) {
   minutesAt = -1;

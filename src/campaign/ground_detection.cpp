@@ -44,6 +44,23 @@ bool GdInAir(const PackageSquad& s) {
   return (s.aircraft & 0xF0u) != 0;
 }
 
+// The squad and raid a detection step works on, when both exist and the squad is in the air.
+// A squad on the ground is neither seen nor detected: clearSeen drops both bits, otherwise only
+// the detected bit of a raid that is still being tracked.
+bool GdAirborne(Package& package, int squad, int raid, const item* flight, bool clearSeen,
+                PackageSquad*& s, Raid*& r) {
+  s = GdSquad(package, squad);
+  r = GdRaid(package, raid);
+  if (s == nullptr || r == nullptr || flight == nullptr) return false;
+  if (GdInAir(*s)) return true;
+  if (clearSeen) {
+    s->aircraft &= ~(SQUAD_SEEN_BIT | SQUAD_DETECTED_BIT);
+  } else if (r->detection == RAID_TRACKED) {
+    s->aircraft &= ~SQUAD_DETECTED_BIT;
+  }
+  return false;
+}
+
 // The flight's engaged enemy (its target holder set and non-zero); 0 for none.
 UWord GdEngaged(const item* flight) {
   const InfoAirGrp* f = map_flight::As(flight);
@@ -148,13 +165,9 @@ void ResetForTests() {
 }  // namespace ground_detection
 
 bool RAFDetectLW::Detect(Package& package, int squad, int raid, item* flight) const {
-  PackageSquad* s = GdSquad(package, squad);
-  Raid* r = GdRaid(package, raid);
-  if (s == nullptr || r == nullptr || flight == nullptr) return false;
-  if (!GdInAir(*s)) {
-    s->aircraft &= ~(SQUAD_SEEN_BIT | SQUAD_DETECTED_BIT);
-    return false;
-  }
+  PackageSquad* s = nullptr;
+  Raid* r = nullptr;
+  if (!GdAirborne(package, squad, raid, flight, true, s, r)) return false;
   UWord area = 0;
   const UWord site = GdSite(*flight, area);
   const bool detected = site != 0;
@@ -191,13 +204,9 @@ bool RAFDetectLW::Detect(Package& package, int squad, int raid, item* flight) co
 }
 
 bool LWDetectLW::Detect(Package& package, int squad, int raid, item* flight) const {
-  PackageSquad* s = GdSquad(package, squad);
-  Raid* r = GdRaid(package, raid);
-  if (s == nullptr || r == nullptr || flight == nullptr) return false;
-  if (!GdInAir(*s)) {
-    s->aircraft &= ~(SQUAD_SEEN_BIT | SQUAD_DETECTED_BIT);
-    return false;
-  }
+  PackageSquad* s = nullptr;
+  Raid* r = nullptr;
+  if (!GdAirborne(package, squad, raid, flight, true, s, r)) return false;
   r->detection = RAID_SEEN_DIRECT;
   UWord area = 0;
   const UWord site = GdSite(*flight, area);
@@ -220,13 +229,9 @@ bool LWDetectLW::Detect(Package& package, int squad, int raid, item* flight) con
 }
 
 bool RAFDetectRAF::Detect(Package& package, int squad, int raid, item* flight) const {
-  PackageSquad* s = GdSquad(package, squad);
-  Raid* r = GdRaid(package, raid);
-  if (s == nullptr || r == nullptr || flight == nullptr) return false;
-  if (!GdInAir(*s)) {
-    s->aircraft &= ~(SQUAD_SEEN_BIT | SQUAD_DETECTED_BIT);
-    return false;
-  }
+  PackageSquad* s = nullptr;
+  Raid* r = nullptr;
+  if (!GdAirborne(package, squad, raid, flight, true, s, r)) return false;
   s->aircraft |= SQUAD_SEEN_BIT | SQUAD_DETECTED_BIT;
   r->detection = RAID_SEEN_DIRECT;
   const UWord enemy = GdEngaged(flight);
@@ -234,13 +239,9 @@ bool RAFDetectRAF::Detect(Package& package, int squad, int raid, item* flight) c
 }
 
 bool LWDetectRAF::Detect(Package& package, int squad, int raid, item* flight) const {
-  PackageSquad* s = GdSquad(package, squad);
-  Raid* r = GdRaid(package, raid);
-  if (s == nullptr || r == nullptr || flight == nullptr) return false;
-  if (!GdInAir(*s)) {
-    if (r->detection == RAID_TRACKED) s->aircraft &= ~SQUAD_DETECTED_BIT;
-    return false;
-  }
+  PackageSquad* s = nullptr;
+  Raid* r = nullptr;
+  if (!GdAirborne(package, squad, raid, flight, false, s, r)) return false;
   if (GdEngaged(flight) != 0) {
     s->aircraft |= SQUAD_SEEN_BIT | SQUAD_DETECTED_BIT;
     GdNumber(*r, false);

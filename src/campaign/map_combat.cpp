@@ -51,21 +51,6 @@ void McRecordReturn(int package, int squad) {
                   pk->squads.SquadMask(squad));
 }
 
-SLong McLegFuel(const Coords3D& from, SLong squadNum) {
-  const Squadron* unit = Node_Data[squadNum];
-  if (unit == nullptr) return 0;
-  const ItemInfoRecord* home = Node_Data.ItemInfo(unit->airfield);
-  const VehicleInit* type = Vehicle_Manager.GetType(unit->aircraftType);
-  if (home == nullptr || type == nullptr) return 0;
-  SLong cruise = 0;
-  SLong climb = 0;
-  const LegPoint a{from.X, from.Y, from.Z};
-  const LegPoint b{home->x, from.Y, home->z};
-  LegTimes(a, b, cruise, climb, type, 0);
-  return static_cast<SLong>(100.0 * type->FuelAboff() *
-                            (0.975 * cruise + type->FuelConsumption() * 0.75 * climb));
-}
-
 UWord McDraw() {
   return Math_Lib.Rnd();
 }
@@ -75,7 +60,7 @@ SLong McCruise(const InfoAirGrp& f, Angles& pitch) {
 }
 
 map_combat::Services McDefaults() {
-  return map_combat::Services{&McRecordReturn, &McLegFuel, &McDraw, &McCruise};
+  return map_combat::Services{&McRecordReturn, &LegFuelHome, &McDraw, &McCruise};
 }
 
 // The leader of the flight that asked PickEngageTarget; escorts of the raid turn on it.

@@ -87,8 +87,9 @@ bool MapSquadCasualties(int package, int squad, bool forced);
 void MapEngage(int package, int squad);
 
 namespace map_combat {
-// Campaign services the fight books through, installed by the map's waypoint actions (the
-// return booking) and the fuel checks; the defaults record the booking and answer no fuel.
+// Campaign services the fight books through: by default the map's return booking, the fuel
+// checks' fuel home (LegFuelHome), the shared generator and the map's cruise speed; tests put
+// their own in their place.
 struct Services {
   void (*bookSquadReturn)(int package, int squad);
   // The fuel of the leg from the point home for the unit's type.

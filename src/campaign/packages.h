@@ -112,6 +112,10 @@ inline constexpr SLong kSquadRangeScale = 1000;
 // that the squad's range (x 1000) is the fuel a sortie starts with in the units the fuel checks
 // burn per leg (LegFuel) and compare with it. 0 for an unknown unit or type.
 SLong TypeRangeValue(SLong squadNumOrType);
+// The fuel a squad of the unit needs to fly from the point home: the fuel per leg of the fuel
+// checks (LegFuel) for the leg from the point to the unit's home airfield on the ground, for the
+// unit's aircraft type. 0 for an unknown unit, airfield or type.
+SLong LegFuelHome(const Coords3D& from, SLong squadNum);
 static_assert(offsetof(PackageSquad, range) == 16 && offsetof(PackageSquad, takeOffWP) == 20 &&
               offsetof(PackageSquad, aircraft) == 24 && offsetof(PackageSquad, diaryLink) == 28 &&
               offsetof(PackageSquad, status) == 32);

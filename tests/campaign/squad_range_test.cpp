@@ -146,4 +146,53 @@ TEST_F(SquadRangeTest, AnInterceptWithItsTypesRangeEngages) {
   EXPECT_EQ(map_flight::State(*Flight(own, 0)), MAP_COMBAT);
 }
 
+TEST_F(SquadRangeTest, TheFuelHomeIsTheLegHomeOfTheFuelChecks) {
+  Package& raid = Make(20, 12, {{PT_He111, 12, 9}});
+  Package& own = Make(5, 1, {{PT_Spitfire1A, 1, 12}});
+  const SLong unit = Sq(own, 0).squadNum;
+  const ItemInfoRecord* home = Node_Data.ItemInfo(Node_Data[unit]->airfield);
+  ASSERT_NE(home, nullptr);
+  // The Spitfire's fuel rate, where a type file's "FuelAboff" line puts it: the sample's types
+  // give none, and burn nothing.
+  auto* rates = dynamic_cast<WheeledVehicleFields*>(Vehicle_Manager.GetType(PT_Spitfire1A));
+  ASSERT_NE(rates, nullptr);
+  const SLong rateBefore = rates->FuelAboff;
+  rates->FuelAboff = 50;
+  // 100 km and then 200 km north of the squadron's airfield.
+  Put(own, 0, home->x, 300000, home->z + 10000000);
+  const SLong near = MapFuelHome(own, 0);
+  EXPECT_EQ(near, LegFuelHome(Flight(own, 0)->World, unit));
+  EXPECT_GT(near, 0);
+  Put(own, 0, home->x, 300000, home->z + 20000000);
+  const SLong far = MapFuelHome(own, 0);
+  EXPECT_GT(far, near);
+  // A Spitfire's tanks bring it home from there with the reserve to spare.
+  EXPECT_LT(far + MAP_HOME_RESERVE, TankFuel(PT_Spitfire1A));
+  // Nothing to fly home for an unknown unit.
+  EXPECT_EQ(LegFuelHome(Flight(own, 0)->World, 255), 0);
+
+  // An interception whose fuel would not bring it home with the reserve breaks off; with the
+  // fuel for it, it engages.
+  for (const bool enough : {false, true}) {
+    SCOPED_TRACE(enough);
+    own.status = 18;
+    Sq(own, 0).options = 0;
+    Sq(own, 0).status = 17;
+    Put(raid, 0, home->x, 300000, home->z + 20000000 + 200000);
+    Put(own, 0, home->x, 300000, home->z + 20000000);
+    map_flight::SetState(*Flight(own, 0), MAP_FOLLOWWP);
+    map_flight::SetTarget(*Flight(own, 0), Sq(raid, 0).leader);
+    Sq(own, 0).range = far + MAP_HOME_RESERVE + (enough ? 1000000 : -1000);
+    MapPrecombat(5, 0);
+    if (enough) {
+      EXPECT_EQ(Sq(own, 0).options & SQUAD_BROKEN_OFF, 0);
+      EXPECT_EQ(map_flight::State(*Flight(own, 0)), MAP_COMBAT);
+    } else {
+      EXPECT_NE(Sq(own, 0).options & SQUAD_BROKEN_OFF, 0);
+      EXPECT_NE(map_flight::State(*Flight(own, 0)), MAP_COMBAT);
+    }
+  }
+  rates->FuelAboff = rateBefore;
+}
+
 }  // namespace squadrange_test

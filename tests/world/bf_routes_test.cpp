@@ -11,6 +11,8 @@
 #include "expr_test_support.h"
 #include "support/bf_world_loader.h"
 #include "world/bf_codes.h"
+#include "world/destination.h"
+#include "world/expr_classes.h"
 #include "world/landscape_hooks.h"
 #include "world/world_hooks.h"
 
@@ -287,6 +289,38 @@ TEST_F(RoutesTest, AirGroupsTakeTheirWaypointsAndRunways) {
   EXPECT_EQ(Wp(0x153)->wpbandlast, UID_NULL);
   EXPECT_EQ(GlobalVarValue(GLOBAL_ROUTE_START), 0);
   (void)airfield;
+}
+
+TEST_F(RoutesTest, AWaypointOnAPackageTargetLiesOverItAtItsHeight) {
+  // A package's bombing waypoint as the campaign makes and writes it: its target the item global
+  // 3 names, its position a height alone, an offset from that target.
+  HeadingPitchItem& works = Place(0x2A00, 30300000, 2000, 39500000);
+  SetGlobal(3, 0x2A00);
+  ExprHolder target(std::make_unique<GlobRefExpr>(3));
+  ExprHolder position;
+  position.MakeXyzPosition(450000);
+  RouteWriter w;
+  w.Code(BF_ROUTE).List(2);
+  w.Code(BF_WAYPOINT).List(2).Val(BF_OWNUID, 0x140).Tokens(At(30500000, 450000, 36000000));
+  w.Code(BF_WAYPOINT).List(4).Val(BF_OWNUID, 0x141).Code(BF_UID).Tokens(target).Tokens(position);
+  w.Val(BF_ACTION, 10);
+  WorldLoader loader(&world_);
+  loader.rolesAtFileEnd = false;
+  LoadFile(loader, w.Bytes());
+  EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
+  EXPECT_EQ(pending_, 0);
+  const WayPoint* run = Wp(0x141);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->target, &works);
+  EXPECT_EQ(run->World.X, 0);
+  EXPECT_EQ(run->World.Y, 450000);
+  EXPECT_EQ(run->World.Z, 0);
+  // The bombers make for the point over the works at the raid's height, not for the works.
+  const DestinationCell& at = WaypointDesPos(*run);
+  EXPECT_EQ(at.pos.X, 30300000);
+  EXPECT_EQ(at.pos.Y, 452000);
+  EXPECT_EQ(at.pos.Z, 39500000);
+  EXPECT_EQ(Wp(0x140)->nextwp, run);
 }
 
 TEST_F(RoutesTest, ATargetMadeLaterInTheFileWaitsUntilTheFileEnds) {

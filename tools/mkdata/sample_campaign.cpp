@@ -66,7 +66,9 @@ class Records {
     for (const Leg& leg : legs) {
       InfoWaypoint& wp = Make<InfoWaypoint>(leg.uid);
       if (leg.onPackageTarget) {
-        wp.position.MakeGlobRefPosition(kGlobalTarget, leg.y);
+        // As the package builder makes a waypoint at a target: a waypoint's position is an
+        // offset from its target, so the height alone, and the global names the target.
+        wp.position.MakeXyzPosition(leg.y);
         wp.target.SetExpr(std::make_unique<GlobRefExpr>(kGlobalTarget));
       } else {
         wp.position = At(leg.x, leg.y, leg.z);
