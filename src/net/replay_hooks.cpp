@@ -88,7 +88,11 @@ void FillReplayHooks(NetHooks& hooks) {
     }
     _Replay.OpenPlaybackLog();
   };
-  hooks.finishPlayback = [] { _Replay.ClosePlayback(); };
+  // The session of a watched replay ends: the campaign saved before it comes back.
+  hooks.finishPlayback = [] {
+    _Replay.ClosePlayback();
+    _Replay.RestoreBackup();
+  };
   // A flight without recording still keeps the ghost's trail, so that one can start at any frame.
   hooks.prepareUnrecordedFlight = [] { _Replay.FillTrailHistory(); };
   hooks.stopRecording = [](SLong how) { _Replay.StopRecording(how != 0); };

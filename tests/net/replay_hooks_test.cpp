@@ -153,4 +153,22 @@ TEST_F(ReplayHooks, CombatDuringPlaybackStartsNoRecording) {
   EXPECT_FALSE(hooks.takeStartRecordRequest());
 }
 
+// A campaign world whose saves are only noted.
+class CampaignFakeWorld : public ReplayFakeWorld {
+ public:
+  SLong GameMode() override { return 4; }
+  bool LoadSavedGame(const std::string& path) override {
+    loaded.push_back(path);
+    return true;
+  }
+  std::vector<std::string> loaded;
+};
+
+TEST_F(ReplayHooks, WatchedReplayGivesTheCampaignBackAtTheSessionEnd) {
+  CampaignFakeWorld campaign;
+  _Replay.SetWorld(&campaign);
+  hooks.finishPlayback();
+  EXPECT_EQ(campaign.loaded, (std::vector<std::string>{dir.File("rbackup.dat")}));
+}
+
 }  // namespace
