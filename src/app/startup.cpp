@@ -34,6 +34,7 @@
 #include "input/head_tracker.h"
 #include "landscape/landscape_frame.h"
 #include "net/dplay.h"
+#include "net/replay.h"
 #include "render/animated_model.h"
 #include "render/image_map_table.h"
 #include "sim/transients/transient_manager.h"
@@ -283,6 +284,9 @@ StartupResult Startup(const StartupConfig& config) {
   result.installRoot = platform::os::InstallRoot();
   result.dataRoot = platform::os::DataRoot();
   SetSettingsFolder(result.dataRoot);
+  // Recordings, cuts and the replay's campaign copies are the program's own files: the install
+  // root holds them (one folder for the replay's files and the saves it makes).
+  _Replay.SetFolders(result.installRoot, result.installRoot);
   // The weather reads its Weather.cfg and Campaign.ini from the data tree, so once its root is
   // known; its level names are translated from the string table afterwards.
   WeatherClass::Construct();

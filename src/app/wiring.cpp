@@ -6,7 +6,6 @@
 #include "ai/aa/aa_params.h"
 #include "ai/hooks/ai_hooks_install.h"
 #include "ai/decisions/decisions.h"
-#include "ai/guns/gun_step.h"
 #include "app/device_loss.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_hooks_install.h"
@@ -16,6 +15,7 @@
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
 #include "core/settings_file.h"
+#include "engine3d/damage_walk.h"
 #include "engine3d/engine3d_hooks_install.h"
 #include "engine3d/view_point.h"
 #include "engine3d/object_adds.h"
@@ -54,6 +54,7 @@
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/world_services.h"
+#include "sim/weapons/weapon_release.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_hooks_install.h"
 #include "sound/sound_queue.h"
@@ -64,6 +65,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/flight_hooks.h"
 #include "world/item_air_struc.h"
+#include "world/launcher_types.h"
 #include "world/landscape_hooks.h"
 #include "world/net_hooks.h"
 #include "world/persons2.h"
@@ -76,12 +78,38 @@ namespace app {
 
 namespace {
 
-// A burst that another machine's packet reports for one of its aircraft. Its countdown is that
-// machine's business: the packet says the guns fired, so they fire here now.
-void FireRemoteBurst(AirStruc* aircraft) {
+// Another machine's aircraft fired launcher n (0-15): the same shot is flown here, or no remote
+// player's guns would ever hit anything on this machine. A bullet event fires one round of the
+// record as a burst does; any other fires the launcher (kind 1 a store's special release), and a
+// launch that emptied the record fills it again: another player's aircraft never runs dry here.
+void FireRemoteLauncher(AirStruc* aircraft, SLong launcher, SLong kind, bool bullet) {
   if (aircraft == nullptr || aircraft == Persons2::PlayerSeenAC) return;
-  aircraft->stores.countdown = 0;
-  ai::FireGuns(*aircraft, 0, 0);
+  World* world = CurrentWorld();
+  if (world == nullptr || launcher < 0 || launcher >= launcher_record::Count(*aircraft)) return;
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.prepareLauncherTransform(aircraft);
+  WeaponLauncherInfo info;
+  UByte* record = engine.findWeaponLauncher(aircraft, launcher, -1, info);
+  if (record == nullptr) return;
+  if (bullet) {
+    FireBullet(*aircraft, record, launcher, info, *world, 0);
+    return;
+  }
+  const UByte last = aircraft_anim::Byte(*aircraft, launcher_record::LAST_FIRED);
+  aircraft_anim::SetByte(*aircraft, launcher_record::LAST_FIRED, static_cast<UByte>(last & ~0x3f));
+  const SWord before = launcher_record::Rounds(record);
+  FireLauncher(*aircraft, record, launcher, info, *world, (kind & 1) != 0);
+  if (before != 0 && launcher_record::Rounds(record) <= 0)
+    launcher_record::SetWord(record, launcher_record::ROUNDS, launcher_record::Initial(record));
+}
+
+// Repeated fire: the plane type's first launcher group, and its second where the type names one.
+void FireRemoteGroups(AirStruc* aircraft) {
+  if (aircraft == nullptr || aircraft->classtype == nullptr) return;
+  const SLong first = aircraft->classtype->GunIdx(0);
+  const SLong second = aircraft->classtype->GunIdx(1);
+  FireRemoteLauncher(aircraft, first, 0, false);
+  if (second != 0 && second != first) FireRemoteLauncher(aircraft, second, 0, false);
 }
 
 }  // namespace
@@ -216,12 +244,26 @@ void InstallHooks() {
   };
   // The arcs of the gun launchers come from the AI's anti-aircraft table.
   engine.getAAAAngles = &GetAAAAngles;
-  // Another machine's aircraft fired: its burst is flown here too, or no remote player's guns
-  // would ever hit anything on this machine. Least form: the aircraft's fullest fixed gun fires
-  // whichever launcher the packet named (the launcher index and event kind are not yet used).
-  engine.fireBullet = [](AirStruc* aircraft, SLong, SLong) { FireRemoteBurst(aircraft); };
-  engine.fireLauncher = [](AirStruc* aircraft, SLong) { FireRemoteBurst(aircraft); };
-  engine.fireLauncherGroups = FireRemoteBurst;
+  // Another machine's aircraft fired: its shots are flown here too.
+  engine.fireBullet = [](AirStruc* aircraft, SLong launcher, SLong kind) {
+    FireRemoteLauncher(aircraft, launcher, kind, true);
+  };
+  engine.fireLauncher = [](AirStruc* aircraft, SLong launcher) {
+    FireRemoteLauncher(aircraft, launcher, 0, false);
+  };
+  engine.fireLauncherGroups = FireRemoteGroups;
+  // A hit another machine reports: the damage it names (an element's level or an increment).
+  // Our own aircraft's hits went out from here, its damage already set: the level coming back
+  // is rounded to 6 bits and would lower it.
+  engine.applyHit = [](UWord victim, UWord place, SLong strength, SLong kind) {
+    const NetHooks& net = GetNetHooks();
+    const AirStruc* seen = Persons2::PlayerSeenAC;
+    if (seen != nullptr && seen->UID() == (victim & 0x3fff) && net.isMultiplayer() &&
+        !net.isPlayback())
+      return;
+    damage_walk::QueueReceivedDamage(victim, place, static_cast<UWord>(strength & 7),
+                                     static_cast<UWord>(kind & 63));
+  };
   // The merged level-of-detail chains of every shape go back to the renderer, and the shapes'
   // model slots forget that their models were built (the renderer reads them again).
   engine.freeShapeModels = [] {

@@ -204,8 +204,17 @@ void LaunchVelocity(Model& model, SLong muzzleSpeed, SLong& x, SLong& y, SLong& 
   RoundToInt(z, static_cast<float>(v[2]));
 }
 
+// A playback that follows the ghost has no flown model: its attitude is the item's. One in which
+// the program flies the aircraft again has the model the recording had.
+namespace {
+bool PlaybackFollowsItemAttitude() {
+  const NetHooks& net = GetNetHooks();
+  return net.isPlayback() && !net.playbackFlownByProgram();
+}
+}  // namespace
+
 void RotatePoint(Model& model, const AirStruc& aircraft, SLong& x, SLong& y, SLong& z) {
-  if (GetNetHooks().isPlayback()) {
+  if (PlaybackFollowsItemAttitude()) {
     MatrixFromItemAngles(model.Orient, aircraft.hdg, aircraft.pitch, aircraft.roll);
   }
   const FVec3 body{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
@@ -217,7 +226,7 @@ void RotatePoint(Model& model, const AirStruc& aircraft, SLong& x, SLong& y, SLo
 }
 
 void EjectVelocity(Model& model, EjectRecord& record) {
-  if ((model.Controlled == 0 && model.bACM == 0) || GetNetHooks().isPlayback()) {
+  if ((model.Controlled == 0 && model.bACM == 0) || PlaybackFollowsItemAttitude()) {
     MatrixFromItemAngles(model.Orient, record.heading, record.pitch, record.roll);
     SLong wx, wy, wz;
     CurrentWeather().GetWindAtAlt(record.height, wx, wy, wz);

@@ -16,6 +16,9 @@ AIPositionState AI_Positions;
 namespace {
 
 constexpr UByte kMoveCodeNoPilot = 1;
+// An aircraft in its take-off stands or rolls on the field by its movecode: the flight model's
+// steps would take it as flying and crash it.
+constexpr UByte kMoveCodeTakeOff = 4;
 constexpr UWord kUidMask = 0x3fff;
 
 bool InMultiplayerGame() {
@@ -277,9 +280,11 @@ void ApplyAIPosition(const AIPositionNode& node, SLong slot) {
   // The halves were made RateDivider frames before they are carried out.
   const SLong steps = _DPlay.RateDivider < 1 ? 1 : _DPlay.RateDivider;
   for (SLong k = 0; k < steps; ++k) ExtrapolateAC(ac);
-  const FlightHooks& flight = GetFlightHooks();
-  flight.syncFromItem(*ac);
-  flight.acmBase(*ac);
+  if (ac->MoveCode() != kMoveCodeTakeOff) {
+    const FlightHooks& flight = GetFlightHooks();
+    flight.syncFromItem(*ac);
+    flight.acmBase(*ac);
+  }
   const bool inSector = ac->sectorlink != item::NeverInSector() && CurrentWorld() != nullptr;
   if (inSector && SectorOfItem(ac) != sectorBefore) {
     RemoveFromSector(ac, sectorBefore);

@@ -1,10 +1,12 @@
 #include "net/battle_start.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
 #include "campaign/campaign.h"
+#include "campaign/game_settings.h"
 #include "core/debug_trace.h"
 #include "engine3d/animation_data.h"
 #include "net/ac_packet.h"
@@ -221,6 +223,55 @@ bool ApplyWeather(const UByte* data, size_t size) {
   return true;
 }
 
+std::vector<UByte> WriteRandomState() {
+  std::vector<UByte> m(4 + MathLib::RND_STATE_BYTES);
+  msg::PutLong(m.data(), msg::RANDOM_STATE);
+  std::memcpy(m.data() + 4, Battle_Start.randomSnapshot, MathLib::RND_STATE_BYTES);
+  return m;
+}
+
+bool ApplyRandomState(const UByte* data, size_t size) {
+  if (data == nullptr || size != 4 + MathLib::RND_STATE_BYTES ||
+      msg::GetLong(data) != msg::RANDOM_STATE)
+    return false;
+  UByte state[MathLib::RND_STATE_BYTES];
+  std::memcpy(state, data + 4, sizeof state);
+  return Math_Lib.LoadRndState(state);
+}
+
+std::vector<UByte> WritePrefs() {
+  // The host's own settings first: the three session bits set, bit 2 cleared.
+  for (int bit : {kPrefsBitA, kPrefsBitB, kPrefsBitC}) Game_Settings.SetOptionBit(bit, true);
+  Game_Settings.SetOptionBit(kPrefsClearedBit, false);
+  std::vector<UByte> out(PREFS_MESSAGE_SIZE, 0);
+  msg::PutLong(out.data(), msg::GAME_PREFS);
+  msg::PutLong(out.data() + 4, static_cast<SLong>(_DPlay.ownPlayer));
+  // A least form: bytes 12..25 (five settings values) and 29..30 (two bits of the settings'
+  // further option words) are written 0 and not applied, as this program's settings record does
+  // not hold them yet. Bytes 26..28 are the three session bits.
+  out[26] = Game_Settings.OptionBit(kPrefsBitA) ? 1 : 0;
+  out[27] = Game_Settings.OptionBit(kPrefsBitB) ? 1 : 0;
+  out[28] = Game_Settings.OptionBit(kPrefsBitC) ? 1 : 0;
+  return out;
+}
+
+bool ApplyPrefs(const UByte* data, size_t size) {
+  if (data == nullptr || size != PREFS_MESSAGE_SIZE || msg::GetLong(data) != msg::GAME_PREFS)
+    return false;
+  Game_Settings.SetOptionBit(kPrefsBitA, data[26] != 0);
+  Game_Settings.SetOptionBit(kPrefsBitB, data[27] != 0);
+  Game_Settings.SetOptionBit(kPrefsBitC, data[28] != 0);
+  return true;
+}
+
+bool OwnPlaceLost() {
+  const AirStruc* seen = Persons2::PlayerSeenAC;
+  if (seen == nullptr) return false;
+  const SLong flight = seen->formation & 0x0f;
+  const SLong place = seen->formation >> 4;
+  return IsLostAC(seen->ai.squadronbyte, static_cast<UByte>(flight * 4 + place + 1));
+}
+
 UByte SteerFrameCount(UByte c, UByte d, SLong count) {
   const int diff = static_cast<signed char>(static_cast<UByte>(c - d));
   const bool due = count > 0 && count % kSteerEvery == 0;
@@ -347,6 +398,10 @@ void StartBattleState() {
   Battle_Start.blocks.clear();
   Battle_Start.steerCount = 0;
   Battle_Start.exchangeDrained = false;
+  // The host's blocks are there for a late entrant's request from now on; the ones its load
+  // makes later go to the group as they are made.
+  Battle_Start.blocksEnabled = _DPlay.isHost != 0;
+  Battle_Start.blocksRequested = false;
 }
 
 bool SetUpGameStart() {
@@ -425,11 +480,81 @@ bool SetUpGameStart() {
   return true;
 }
 
+bool WaitForGameStart() {
+  Battle_Start.failure.clear();
+  if (_DPlay.playersCreated == 0) return false;
+  const size_t own = static_cast<size_t>(_DPlay.mySlot & 7);
+  H2HPlayerRecord& me = H2H_Player[own];
+  ULong others = 0;
+  for (size_t s = 0; s < H2H_SLOTS; ++s) {
+    if (s != own && H2H_Player[s].status == H2H_IN_BATTLE) others |= 1u << s;
+  }
+  Player_Tables.activeCount = std::popcount(others) + 1;
+  Player_Tables.aircraftUID.fill(0);
+  Player_Tables.ActivePlayers = 0;
+  if (_DPlay.GameType == 2 && (me.aircraft == -1 || me.position == -1))
+    return StartFail(TEXT_NO_SLOT_CHOSEN);
+  _DPlay.sessionState[SESSION_GAME_OVER] = 0;
+  SendStandardToGroup(msg::QUICK_REQUEST);
+  Session_Handler.SendPlayerTexts();
+  SendStandardToGroup(msg::PREFS_REQUEST);
+
+  ReceivedMessage m;
+  if (!Session_Handler.WaitForMessage(msg::GAME_PREFS, m, StartTimeout()))
+    return StartFail(TEXT_TIMED_OUT_UMC);
+  battle_start::ApplyPrefs(m.data.data(), m.data.size());
+  // Every later wait counts from the preferences' arrival.
+  const auto deadline = StartClock::now() + std::chrono::milliseconds(StartTimeout());
+
+  SendStandardToGroup(msg::INFO_REQUEST);
+  ULong answered = 0;
+  while ((answered & others) != others) {
+    const uint32_t left = MsLeft(deadline);
+    if (left == 0) return StartFail(TEXT_TIMED_OUT_UMC);
+    if (!Session_Handler.WaitForMessage(msg::PLAYER_INFO, m, std::min<uint32_t>(left, 50)))
+      continue;
+    Session_Handler.HandleGameMessage(m.data.data(), m.data.size(), m.from);
+    const SLong s = SlotOfDPID(static_cast<SLong>(m.from));
+    if (ValidStartSlot(s)) answered |= 1u << s;
+  }
+
+  SendStandardToGroup(msg::WEATHER_REQUEST);
+  for (;;) {
+    const uint32_t left = MsLeft(deadline);
+    if (left == 0) return StartFail(TEXT_TIMED_OUT_UMC);
+    if (Session_Handler.WaitForMessage(msg::WEATHER, m, std::min<uint32_t>(left, 50)) &&
+        battle_start::ApplyWeather(m.data.data(), m.data.size()))
+      break;
+  }
+
+  if (_DPlay.GameType < 2) {
+    const auto positions = battle_start::SlotPositions(H2H_Player);
+    for (size_t s = 0; s < H2H_SLOTS; ++s) {
+      if (H2H_Player[s].status != H2H_FREE) H2H_Player[s].position = positions[s];
+    }
+  }
+  Session_Handler.SendPlayerInfo();
+  Battle_Start.ownSquadron = me.aircraft;
+  Battle_Start.ownPosition = me.position;
+  me.status = H2H_IN_BATTLE;
+  for (SWord& score : me.score) score = 0;
+  StartBattleState();
+  Battle_Start.joinedInProgress = 1;
+  return true;
+}
+
 bool SyncRandomState() {
   VelocityShift = 6;
   bool ok = true;
   if (_DPlay.playersCreated != 0 && Battle_Start.joinedInProgress != 0) {
+    // The host's snapshot of the battle's start, so that this load draws what the host's drew.
     SendStandardToGroup(msg::RANDOM_REQUEST);
+    ReceivedMessage m;
+    if (Session_Handler.WaitForMessage(msg::RANDOM_STATE, m, StartTimeout()))
+      ok = battle_start::ApplyRandomState(m.data.data(), m.data.size()) ||
+           StartFail(TEXT_TIMED_OUT_SIP);
+    else
+      ok = StartFail(TEXT_TIMED_OUT_SIP);
   } else if (_DPlay.playersCreated != 0 && _DPlay.isHost != 0) {
     UByte state[MathLib::RND_STATE_BYTES];
     Math_Lib.StoreRndState(state);
@@ -437,10 +562,8 @@ bool SyncRandomState() {
     std::memcpy(Battle_Start.randomSnapshot, state, sizeof state);
     Battle_Start.randomReady = true;
     if (Battle_Start.randomRequested) {
-      std::vector<UByte> m(4 + sizeof state);
-      msg::PutLong(m.data(), msg::RANDOM_STATE);
-      std::memcpy(m.data() + 4, state, sizeof state);
-      SendToGroup(m);
+      Battle_Start.randomRequested = false;
+      SendToGroup(battle_start::WriteRandomState());
     }
   } else if (_DPlay.playersCreated != 0) {
     // Only the bare state counts: a message 48 is the late joiner's answer.
@@ -467,6 +590,11 @@ UniqueID NextBattlefieldUID(SLong& band) {
 UniqueID NextBattlefieldUID(SLong& band, UniqueID (*ordinary)(void* context), void* context) {
   const bool client = _DPlay.playersCreated != 0 && _DPlay.isHost == 0 && _DPlay.gameRunning != 0;
   if (client) {
+    if (Battle_Start.joinedInProgress != 0 && !Battle_Start.blocksRequested) {
+      Battle_Start.blocksRequested = true;
+      SendToGroup(msg::Write(msg::Standard{msg::BATTLEFIELD_REQUEST,
+                                           static_cast<SLong>(_DPlay.ownPlayer), _DPlay.mySlot}));
+    }
     const auto deadline = StartClock::now() + std::chrono::milliseconds(6 * StartTimeout());
     const BattlefieldBlock* block = FindBlock(Battle_Start.nextBlock);
     ReceivedMessage m;
@@ -524,6 +652,8 @@ bool WaitForPlayerUIDs() {
     Player_Tables.aircraftUID[own] = seen->uniqueID.count;
     Session_Handler.SendMyAircraftUID(seen->uniqueID.count);
   }
+  // A late entrant missed the others' announcements: they answer a UID request.
+  if (Battle_Start.joinedInProgress != 0) Session_Handler.SendHello();
   auto missing = [] {
     for (size_t s = 0; s < H2H_SLOTS; ++s) {
       if (H2H_Player[s].status == H2H_IN_BATTLE && Player_Tables.aircraftUID[s] == 0) return true;
@@ -580,9 +710,12 @@ void RegisterPlayerAircraft(SLong slot, UWord uid) {
   AirStruc* ac = AircraftOfId(u);
   if (ac == nullptr) return;
   const size_t s = static_cast<size_t>(slot);
-  if (Player_Tables.aircraftUID[s] == 0) ++Player_Tables.activeCount;
+  // Counted once: a late entrant's own announcement (50) may have stored its ID already.
+  if ((Player_Tables.ActivePlayers & (SLong{1} << slot)) == 0) ++Player_Tables.activeCount;
   Player_Tables.aircraftUID[s] = u;
   if (_DPlay.GameType > 1) {
+    // The next transfer covers the player aircraft too: the entrant has none of their states.
+    _DPlay.resync.joinedInProgress = true;
     BindPlayerAircraft(ac, slot);
   } else {
     if (UByte* first = ac->Anim.Data(); first != nullptr && ac->Anim.Size() > 0)
@@ -597,6 +730,9 @@ namespace {
 // players' states, the aggregator lined up afresh.
 void RestartFramesAfterResync() {
   Battle_Start.framesPending = 1;
+  // The position wait has just exchanged the players' states and no frame has flown since: a
+  // second exchange would only race the first (a state of one could be taken by the other).
+  Battle_Start.statesExchanged = true;
   Battle_Start.firstPacketSeen = 0;
   Battle_Start.exchangeDrained = false;
   Battle_Start.steerCount = 0;
@@ -613,9 +749,18 @@ bool MultiplayerFrameStart() {
       if (H2H_Player[s].status == H2H_IN_BATTLE) Player_Tables.ActivePlayers |= SLong{1} << s;
     }
     if (Battle_Start.joinedInProgress != 0) {
-      // Late entry arrives with the state transfer.
+      // A late entrant: its aircraft announced, then brought in step by a resynchronisation.
+      const size_t own = static_cast<size_t>(_DPlay.mySlot & 7);
+      SendToGroup(msg::Write(msg::Standard{msg::IN_BATTLE, H2H_Player[own].aircraft,
+                                           static_cast<SLong>(Player_Tables.aircraftUID[own])}));
       Battle_Start.joinedInProgress = 0;
       _DPlay.resync.joinedInProgress = true;
+      if (_DPlay.GameType == 2 && battle_start::OwnPlaceLost()) {
+        _DPlay.sessionState[SESSION_GAME_OVER] = 1;
+        return false;
+      }
+      // The others are flying: message 11 stops them for the resynchronisation.
+      Frame_Exchange.resyncByHost = true;
       RequestResync();
       _DPlay.sessionState[SESSION_START_PENDING] = 1;
       return false;
@@ -645,7 +790,9 @@ bool MultiplayerFrameStart() {
     Battle_Start.framesPending = 0;
     ResetFrameState();
     // The histories start from the players' states as their own machines have them now.
-    if (!ExchangePlayerStates()) {
+    const bool exchanged = Battle_Start.statesExchanged;
+    Battle_Start.statesExchanged = false;
+    if (!exchanged && !ExchangePlayerStates()) {
       EndMultiplayerGame();
       return false;
     }
@@ -750,7 +897,9 @@ bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
   if (ac == nullptr) return false;
   Battle_Start.stateMask |= 1u << slot;
   const bool alive = msg::GetLong(data + 29) != 0;
-  if (!(_DPlay.isHost != 0 && Battle_Start.joinedInProgress != 0)) {
+  // The host keeps its own view of every player while a late entrant is brought in: the transfer
+  // sends it.
+  if (!(_DPlay.isHost != 0 && _DPlay.resync.joinedInProgress)) {
     const UWord sectorBefore = SectorOfItem(ac);
     ac->World.X = msg::GetLong(data + 4);
     ac->World.Y = msg::GetLong(data + 8);

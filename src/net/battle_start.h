@@ -25,6 +25,12 @@ constexpr SLong BAND_SQUADRON_DIARY = 10254;
 constexpr size_t PLAYER_STATE_HEADER = 45;
 constexpr size_t WEATHER_MESSAGE_SIZE = 143;
 constexpr size_t MAP_WEATHER_BYTES = 87;
+constexpr size_t PREFS_MESSAGE_SIZE = 31;
+// The option bits that message 6 carries in its bytes 26..28, and the one the host clears.
+constexpr int kPrefsBitA = 5;
+constexpr int kPrefsBitB = 6;
+constexpr int kPrefsBitC = 7;
+constexpr int kPrefsClearedBit = 2;
 
 // One unique ID handed out by the host: its sequence number, band and ID and the battlefield
 // global variables at that moment.
@@ -40,11 +46,14 @@ struct BattleStartState {
   SLong firstFrame = 0;
   SLong framesPending = 0;
   SLong firstPacketSeen = 0;
+  // The players' states were exchanged by a resynchronisation's position wait just now.
+  bool statesExchanged = false;
   SLong leaveAllowed = 0;
   ULong leaveTime = 0;
   bool randomReady = false;
   bool randomRequested = false;
   bool blocksEnabled = false;
+  bool blocksRequested = false;  // a late entrant asked for the host's blocks (13)
   SWord nextBlock = 0;
   std::vector<BattlefieldBlock> blocks;
   UByte repositionSlot = 255;
@@ -70,6 +79,10 @@ constexpr const char* TEXT_TIMED_OUT_UIDS = "Timed out waiting for player UIDs";
 constexpr const char* TEXT_NO_SLOT_CHOSEN = "One or more players have not chosen a slot";
 
 bool SetUpGameStart();
+// Entry into a running battle (a late entrant): the host's preferences, every player's record and
+// the weather, then the own status 4 and the common start state. False, with the reason in
+// StartFailure(), when a wait ran out or a game of type 2 has no place chosen.
+bool WaitForGameStart();
 void StartBattleState();
 // False when the client's wait for the host's random state timed out.
 bool SyncRandomState();
@@ -105,6 +118,15 @@ std::array<SLong, H2H_SLOTS> SlotPositions(const std::array<H2HPlayerRecord, H2H
 // Message 31 and back; Read is false for anything that is not a whole, bounded block.
 std::vector<UByte> WriteBlock(const BattlefieldBlock& block);
 bool ReadBlock(const UByte* data, size_t size, BattlefieldBlock& out);
+// Message 48 of the host's random snapshot, and setting the generator from one.
+std::vector<UByte> WriteRandomState();
+bool ApplyRandomState(const UByte* data, size_t size);
+// Message 6: the host's preferences (a least form: the session's option bits), and applying
+// them.
+std::vector<UByte> WritePrefs();
+bool ApplyPrefs(const UByte* data, size_t size);
+// A late entrant of game type 2 whose place in its squadron was lost before it came.
+bool OwnPlaceLost();
 // The weather message and its reading into the campaign record.
 std::vector<UByte> WriteWeather();
 bool ApplyWeather(const UByte* data, size_t size);

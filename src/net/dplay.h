@@ -82,7 +82,8 @@ class DPlay {
   SLong sessionState[4] = {};
   UByte serialLink = 0;
   SLong timeout = 20000;
-  // Frames being exchanged, resynchronisation requested or running: sends go unguaranteed.
+  // Frames being exchanged, resynchronisation requested or running: sends go unguaranteed (the
+  // transfer's own messages excepted, state_transfer_resync.h).
   bool frameExchange = false;
   bool resyncRequested = false;
   bool resyncRunning = false;

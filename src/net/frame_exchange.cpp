@@ -12,7 +12,12 @@
 #include "net/players.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
+#include "sim/weapons/weapon_release.h"
+#include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+#include "world/persons2.h"
+#include "world/vehicle_types.h"
 #include "world/unique_id.h"
 
 FrameExchangeState Frame_Exchange;
@@ -21,6 +26,13 @@ namespace {
 
 constexpr SWord kStatusInBattle = 4;
 constexpr UByte kExchangeGoneAnimBits = 0x70;
+// The multiplayer rearm: the class kinds, their intervals (centiseconds) and the bomb launchers.
+constexpr SLong kRearmSlowKind = 7;
+constexpr SLong kRearmFastKind = 8;
+constexpr double kRearmSlowCs = 1000;
+constexpr double kRearmFastCs = 150;
+constexpr UByte kRearmFirstType = 0x20;
+constexpr UByte kRearmLastType = 0x2F;
 
 bool InBattle() {
   return _DPlay.playersCreated != 0 && _DPlay.gameRunning != 0;
@@ -158,6 +170,11 @@ void StartPacketExchange() {
   ResetPacketBuffers();
   FreeAIPositionsToSend();
   AI_Positions.GuaranteedDeltaSend = 0;
+  // Every machine's AI starts without a target: the targets of players' aircraft come with the
+  // packets (code 202), in the same frame everywhere.
+  for (MobileItem* m = MobileItem::ACList; m != nullptr; m = m->nextmobile) {
+    if (m->Status.size == AIRSTRUCSIZE) static_cast<AirStruc*>(m)->ai.unfriendly = nullptr;
+  }
   if (_DPlay.playersCreated != 0) {
     Frame_Exchange.in3d = true;
     if (_DPlay.isHost != 0) _DPlay.DrainHostMessages();
@@ -187,6 +204,35 @@ void ResetFrameState() {
   FreeAIPositionLists();
   AI_Positions.GuaranteedDeltaSend = 0;
   Frame_Exchange.resendCounter = 0;
+}
+
+void ReloadLaunchers(AirStruc& aircraft) {
+  const int count = launcher_record::Count(aircraft);
+  for (int n = 0; n < count; ++n) {
+    UByte* record = launcher_record::Record(aircraft, n);
+    if (record == nullptr) break;
+    const UByte type = record[launcher_record::TYPE];
+    if (type < kRearmFirstType || type > kRearmLastType) continue;
+    launcher_record::SetWord(record, launcher_record::ROUNDS, launcher_record::Initial(record));
+  }
+}
+
+void RearmInMultiplayer(AirStruc& aircraft) {
+  if (!InBattle() || _DPlay.GameType == 2) return;
+  aircraft.rearmtimer += FrameTime();
+  const SLong kind = aircraft.classtype != nullptr ? aircraft.classtype->ClassKind() : 0;
+  if (kind == kRearmSlowKind) {
+    if (aircraft.rearmtimer < kRearmSlowCs) return;
+  } else if (kind == kRearmFastKind) {
+    if (aircraft.rearmtimer < kRearmFastCs) return;
+  } else {
+    aircraft.rearmtimer = 0;
+    return;
+  }
+  ReloadLaunchers(aircraft);
+  // The player's shown rounds count the bombs again.
+  if (&aircraft == Persons2::PlayerSeenAC) CountPlayerAmmo(aircraft);
+  aircraft.rearmtimer = 0;
 }
 
 void MultiplayerTimerTick() {

@@ -39,6 +39,12 @@ void SyncRandomDraws();
 void StartPacketExchange();
 // The per-battle counters and flags of the frame protocol.
 void ResetFrameState();
+// The world tick's rearm of an aircraft it moves in a multiplayer battle (not in game type 2): its
+// type's class kind 7 gets its bombs back every 1000 centiseconds, kind 8 every 150; any other
+// kind never.
+void RearmInMultiplayer(AirStruc& aircraft);
+// Every bomb launcher (types 0x20-0x2F) of the aircraft filled to what it took off with.
+void ReloadLaunchers(AirStruc& aircraft);
 // The timer tick's session work before the move cycles: the aggregator and the host's message
 // processing.
 void MultiplayerTimerTick();

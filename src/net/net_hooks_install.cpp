@@ -27,7 +27,15 @@ void FillNetHooks(NetHooks& hooks) {
   // A requested resynchronisation stops the frame after its reception.
   hooks.isStopped = [] { return _DPlay.resyncRequested; };
   hooks.gamePhase = [] { return _DPlay.GameType; };
-  hooks.setRunning = [](bool on) { _DPlay.gameRunning = on ? 1 : 0; };
+  // The move cycle stops the frames when the session stops the game (a resynchronisation): the
+  // battle itself goes on, so that the frame start runs the resynchronisation and starts the
+  // frames again. The battle's running flag is the start's and the end's alone.
+  hooks.setRunning = [](bool on) {
+    if (on)
+      _DPlay.gameRunning = 1;
+    else
+      _DPlay.frameExchange = false;
+  };
   hooks.localPlayerSlot = [] { return _DPlay.mySlot; };
   hooks.receiveFlag = [] { return _DPlay.isHost != 0 && Frame_Exchange.messageProcessing; };
   hooks.receiveLoop = [] {
@@ -96,6 +104,15 @@ void FillNetHooks(NetHooks& hooks) {
     if (aircraft == nullptr || fired < 0) return;
     QueueSpecialEvent(0, fired);
     if (paired >= 0) QueueSpecialEvent(0, paired);
+  };
+  // The damage of the player's own aircraft goes to every machine as hit events; each applies
+  // it through the 3D engine (the own machine's second application sets the same levels).
+  hooks.sendDamageEvent = [](UWord uid, UWord element, UByte value, UByte second, UWord hitter) {
+    QueueHitEvent(uid, element, value, second, hitter);
+  };
+  // The world tick's step for the player's seen aircraft: the multiplayer rearm.
+  hooks.stepBookkeeping = [](AirStruc* seen) {
+    if (seen != nullptr) RearmInMultiplayer(*seen);
   };
   hooks.repairAircraft = [](AirStruc* aircraft) { return RepairAircraft(aircraft); };
   hooks.shownPosition = ShownPosition;

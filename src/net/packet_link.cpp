@@ -10,6 +10,10 @@ class SessionLink final : public PacketLink {
     if (!_DPlay.play) return false;
     return _DPlay.play->Send(from, to, data, size, false);
   }
+  bool SendGuaranteed(DPID from, DPID to, const UByte* data, size_t size) override {
+    if (!_DPlay.play) return false;
+    return _DPlay.play->Send(from, to, data, size, true);
+  }
   bool Receive(DPID to, DPID& from, std::vector<UByte>& data) override {
     if (!_DPlay.play) return false;
     platform::net::Message message;

@@ -14,6 +14,10 @@ class PacketLink {
   virtual ~PacketLink() = default;
   // Unguaranteed: false when the link refused the message.
   virtual bool Send(DPID from, DPID to, const UByte* data, size_t size) = 0;
+  // Guaranteed and in order (a link that loses nothing need not tell them apart).
+  virtual bool SendGuaranteed(DPID from, DPID to, const UByte* data, size_t size) {
+    return Send(from, to, data, size);
+  }
   // The oldest message for `to` (from anyone); false when none is queued.
   virtual bool Receive(DPID to, DPID& from, std::vector<UByte>& data) = 0;
 };

@@ -19,6 +19,11 @@
 namespace replay {
 
 constexpr size_t FRAME_BYTES = 14;
+// Bit 7 of a frame's first byte (above the shift and the repeated-fire bit): the program, not
+// the player, flew the player's aircraft in the frame's tick. A playback then lets its movecode
+// fly it again, since what the program decided comes out the same from the same world; a frame
+// flown by hand is followed through the ghost.
+constexpr UByte FRAME_FLOWN_BY_PROGRAM = 0x80;
 constexpr UWord MAX_BLOCK_FRAMES = 512;
 constexpr size_t RANDOM_BYTES = 114;
 constexpr size_t CAMPAIGN_RECORD_BYTES = 11590;

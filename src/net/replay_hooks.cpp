@@ -56,6 +56,9 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.isRecording = [] { return _Replay.recording; };
   hooks.setRecording = [](bool on) { _Replay.recording = on; };
   hooks.isPlayback = [] { return _Replay.playback; };
+  hooks.playbackFlownByProgram = [] {
+    return _Replay.playback && Program_Replay_World.FlownByProgram();
+  };
   // Every session but a playback loads a new world: its recording starts a new file under its own
   // header, whatever the last session recorded.
   hooks.setNewRecording = [] {

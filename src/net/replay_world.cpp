@@ -10,6 +10,7 @@
 #include "campaign/game_settings.h"
 #include "core/math_lib.h"
 #include "engine3d/smoke_trails.h"
+#include "flight/model_state.h"
 #include "landscape/weather_model.h"
 #include "net/ac_packet.h"
 #include "net/dplay.h"
@@ -17,6 +18,7 @@
 #include "net/snapshot_records.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
+#include "sim/player/manual_pilot.h"
 #include "sim/transients/trail_state.h"
 #include "sim/weapons/weapon_movers.h"
 #include "world/aircraft_anim.h"
@@ -34,15 +36,67 @@
 
 ProgramReplayWorld Program_Replay_World;
 
+namespace {
+
+// The player's aircraft beside its ghost, when the two are apart.
+AirStruc* PlayerApartFromGhost() {
+  AirStruc* seen = Persons2::PlayerSeenAC;
+  const AirStruc* ghost = Persons2::PlayerGhostAC;
+  return seen != nullptr && ghost != nullptr && seen != ghost ? seen : nullptr;
+}
+
+}  // namespace
+
 void WorldItemSections::Write(replay::ByteOut& out) {
   // A pure read of the world: recording must not change the run it records.
   snapshot::WriteWorldState(out.bytes, false);
+  // Then the player's aircraft's own flight (byte 1 and its record, or byte 0 without one).
+  const AirStruc* seen = PlayerApartFromGhost();
+  out.U8(seen != nullptr ? 1 : 0);
+  if (seen == nullptr) return;
+  UByte record[snapshot::kPlayerFlightBytes];
+  snapshot::FillPlayerFlightRecord(*seen, record);
+  out.Bytes(record, sizeof record);
+  // Its flight model, which the aircraft's state leaves out for the player: the program flies
+  // the player's aircraft on it in combat.
+  const Model* model = seen->fly.pModel;
+  out.U8(model != nullptr ? 1 : 0);
+  if (model == nullptr) return;
+  model_state::ByteWriter w(out.bytes);
+  model_state::WriteFullModel(*model, w);
+  w.U16(static_cast<UWord>(model_state::ModelTimer(*model)));
+  w.U32(static_cast<ULong>(model_state::ModelValue(*model)));
 }
 
 bool WorldItemSections::Read(replay::ByteIn& in, bool scanning) {
   model_state::ByteReader reader(in.Data() + in.Position(), in.Left());
   if (!snapshot::ReadWorldState(reader, scanning, false) || reader.Failed()) return false;
-  return in.Skip(reader.Pos());
+  if (!in.Skip(reader.Pos())) return false;
+  UByte present = 0;
+  if (!in.U8(present) || present > 1) return false;
+  if (present == 0) return true;
+  UByte record[snapshot::kPlayerFlightBytes];
+  if (!in.Read(record, sizeof record)) return false;
+  AirStruc* seen = PlayerApartFromGhost();
+  // The records before put the player's aircraft where its ghost is; this puts it back where it
+  // flew.
+  if (seen != nullptr && !scanning) snapshot::ApplyPlayerFlightRecord(*seen, record);
+  UByte hasModel = 0;
+  if (!in.U8(hasModel) || hasModel > 1) return false;
+  if (hasModel == 0) return true;
+  // The model's lists are sized by this world's model: a file of another world does not read.
+  Model* model = seen != nullptr ? seen->fly.pModel : nullptr;
+  if (model == nullptr) return false;
+  model_state::ByteReader modelIn(in.Data() + in.Position(), in.Left());
+  if (!model_state::ReadFullModel(*model, modelIn, scanning)) return false;
+  const SWord timer = modelIn.S16();
+  const SLong value = modelIn.S32();
+  if (modelIn.Failed()) return false;
+  if (!scanning) {
+    model_state::ApplyModelTimer(*model, timer);
+    model_state::ApplyModelValue(*model, value);
+  }
+  return in.Skip(modelIn.Pos());
 }
 
 bool ProgramReplayWorld::RecordingAllowed() {
@@ -161,11 +215,14 @@ void ProgramReplayWorld::EncodeFrame(UByte (&frame)[replay::FRAME_BYTES], bool w
   UByte bytes[ACPACKET_SIZE];
   WritePacket(packet, bytes);
   std::copy(bytes, bytes + replay::FRAME_BYTES, frame);
+  if (Manual_Pilot.controlmode != CONTROL_BY_HAND) frame[0] |= replay::FRAME_FLOWN_BY_PROGRAM;
 }
 
 void ProgramReplayWorld::DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) {
   UByte bytes[ACPACKET_SIZE] = {};
   std::copy(std::begin(frame), std::end(frame), bytes);
+  flownByProgram_ = (bytes[0] & replay::FRAME_FLOWN_BY_PROGRAM) != 0;
+  bytes[0] &= static_cast<UByte>(~replay::FRAME_FLOWN_BY_PROGRAM);
   ACPACKET packet;
   if (!ReadPacket(bytes, ACPACKET_SIZE, packet)) return;
   UpdatePredictedAC(packet);

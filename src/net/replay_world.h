@@ -25,6 +25,8 @@ class ProgramReplayWorld : public ReplayWorld {
  public:
   void SetInstance(Inst3d* instance) { instance_ = instance; }
   Inst3d* Instance() const { return instance_; }
+  // Whether the frame read last was recorded while the program flew the player's aircraft.
+  bool FlownByProgram() const { return flownByProgram_; }
 
   bool RecordingAllowed() override;
   bool Multiplayer() override;
@@ -58,6 +60,7 @@ class ProgramReplayWorld : public ReplayWorld {
 
  private:
   Inst3d* instance_ = nullptr;
+  bool flownByProgram_ = false;
   WorldItemSections items_;
   // The player-class step's timer (centiseconds since the class began) and its class.
   SLong classTimer_ = 0;

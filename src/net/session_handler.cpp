@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/battle_start.h"
+#include "net/frame_exchange.h"
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
 #include "sim/movement/movecode.h"
@@ -208,7 +210,40 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
     case msg::IN_BATTLE:
       if (!ValidSlot(s)) return true;
       table_[static_cast<size_t>(s)].status = H2H_IN_BATTLE;
+      // In a running battle the sender is a late entrant: its aircraft joins the players'.
+      if (this == &Session_Handler && dp_.gameRunning != 0 && OwnStatus() == H2H_IN_BATTLE) {
+        RegisterPlayerAircraft(s, static_cast<UWord>(msg::GetLong(data + 8)));
+        return true;
+      }
       Hand(data, size, from);
+      return true;
+    case msg::RESYNC_REQUEST:
+      // Another machine stopped its frames: this one stops too, without asking again.
+      if (this == &Session_Handler && dp_.gameRunning != 0 && OwnStatus() == H2H_IN_BATTLE &&
+          Battle_Start.joinedInProgress == 0 && !dp_.resyncRequested) {
+        Frame_Exchange.resyncByHost = false;
+        RequestResync();
+        return false;
+      }
+      return true;
+    case msg::PREFS_REQUEST:
+      if (host) Send(battle_start::WritePrefs(), from);
+      return true;
+    case msg::BATTLEFIELD_REQUEST:
+      // Only the entrant that asked takes the blocks: the others have loaded.
+      if (host && this == &Session_Handler) SendBattlefieldBlocks(from);
+      return true;
+    case msg::WEATHER_REQUEST:
+      if (host) Send(battle_start::WriteWeather(), from);
+      return true;
+    case msg::RANDOM_REQUEST:
+      if (!host || this != &Session_Handler) return true;
+      // The snapshot of the battle's start, to the entrant only: the players in the battle keep
+      // their generators.
+      if (Battle_Start.randomReady)
+        Send(battle_start::WriteRandomState(), from);
+      else
+        Battle_Start.randomRequested = true;
       return true;
     case msg::JOIN_REQUEST:
       if (host) AnswerJoin(data, from);
@@ -270,10 +305,20 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
     case msg::QUICK_REQUEST:
       SendPlayerTexts();
       return true;
-    case msg::LEFT_BATTLE:
+    case msg::LEFT_BATTLE: {
+      const bool wasInBattle =
+          ValidSlot(s) && table_[static_cast<size_t>(s)].status == H2H_IN_BATTLE;
       RemovePlayer(from, true);
       Hand(data, size, from);
+      // In game type 2 the AI takes the leaver's aircraft over: the host brings every machine
+      // to the same state again.
+      if (this == &Session_Handler && host && wasInBattle && dp_.gameRunning != 0 &&
+          dp_.GameType > 1 && OwnStatus() == H2H_IN_BATTLE && !dp_.resyncRequested) {
+        Frame_Exchange.resyncByHost = true;
+        RequestResync();
+      }
       return true;
+    }
     case msg::GAME_OVER:
       dp_.sessionState[SESSION_GAME_OVER] = 1;
       return true;

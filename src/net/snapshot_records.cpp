@@ -251,6 +251,29 @@ void ApplyPositionRecord(MobileItem& it, const PositionRecord& in) {
   }
 }
 
+void FillPlayerFlightRecord(const AirStruc& seen, UByte (&out)[kPlayerFlightBytes]) {
+  std::memset(out, 0, sizeof out);
+  PutU32(out + 0, static_cast<uint32_t>(seen.World.X));
+  PutU32(out + 4, static_cast<uint32_t>(seen.World.Y));
+  PutU32(out + 8, static_cast<uint32_t>(seen.World.Z));
+  PutU16(out + 12, static_cast<UWord>(seen.hdg));
+  PutU16(out + 14, static_cast<UWord>(seen.pitch));
+  PutU16(out + 16, static_cast<UWord>(seen.roll));
+  PutU32(out + 18, static_cast<uint32_t>(seen.vel_));
+  FillAiPart(seen, out + 22);
+}
+
+void ApplyPlayerFlightRecord(AirStruc& seen, const UByte (&in)[kPlayerFlightBytes]) {
+  const UWord before = SectorOfItem(&seen);
+  seen.World = {GetS32(in + 0), GetS32(in + 4), GetS32(in + 8)};
+  seen.hdg = static_cast<Angles>(GetU16(in + 12));
+  seen.pitch = static_cast<Angles>(GetU16(in + 14));
+  seen.roll = static_cast<Angles>(GetU16(in + 16));
+  seen.vel_ = GetS32(in + 18);
+  ApplyAiPart(seen, in + 22);
+  MoveToNewSector(seen, before);
+}
+
 void FillAircraftRecord(AirStruc& a, AircraftRecord& out, bool settle) {
   std::memset(out, 0, sizeof out);
   const AirStruc& aiSource = IsPlayer(&a) && Ghost() != nullptr ? *Ghost() : a;
@@ -296,10 +319,10 @@ void FillAircraftRecord(AirStruc& a, AircraftRecord& out, bool settle) {
   if (settle) ResetAfterRecord(a);
 }
 
-void ApplyAircraftRecord(AirStruc& a, const AircraftRecord& in) {
+void ApplyAircraftRecord(AirStruc& a, const AircraftRecord& in, bool settle) {
   AirStruc& aiTarget = IsPlayer(&a) && Ghost() != nullptr ? *Ghost() : a;
   ApplyAiPart(aiTarget, in);
-  CopyGhostAiOverPlayer();
+  if (settle) CopyGhostAiOverPlayer();
   // The formation word's fields come back only as far as the record keeps them.
   UWord form = 0;
   form |= (in[0] >> 3) & 1;
@@ -339,7 +362,7 @@ void ApplyAircraftRecord(AirStruc& a, const AircraftRecord& in) {
   a.formpos = static_cast<UWord>(GetU16(in + 172));
   a.fly.enginespeed2 = GetS16(in + 175);
   // Offset 177 names the model's owner, which is the aircraft itself: nothing to restore.
-  ResetAfterRecord(a);
+  if (settle) ResetAfterRecord(a);
 }
 
 void FillLinkRecord(const AirStruc& a, UByte (&out)[kLinkRecordBytes]) {
@@ -408,7 +431,7 @@ bool ReadAircraftState(AirStruc& a, ByteReader& in, bool scanning, bool withTime
   PositionRecord pos;
   if (!ReadRecords(in, rec, pos)) return false;
   const UWord sectorBefore = SectorOfItem(&a);
-  ApplyAircraftRecord(a, rec);
+  ApplyAircraftRecord(a, rec, settle);
   ApplyPositionRecord(a, pos);
   if (settle) {
     a.fly.cpitch = static_cast<UWord>(a.pitch);
@@ -488,7 +511,7 @@ void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle) {
   out.insert(out.end(), std::begin(pos), std::end(pos));
 }
 
-bool ReadGroupState(AirStruc& group, ByteReader& in) {
+bool ReadGroupState(AirStruc& group, ByteReader& in, bool settle) {
   UByte link[kLinkRecordBytes];
   for (UByte& b : link) b = static_cast<UByte>(in.U8());
   AircraftRecord rec;
@@ -496,7 +519,7 @@ bool ReadGroupState(AirStruc& group, ByteReader& in) {
   if (!ReadRecords(in, rec, pos)) return false;
   const UWord before = SectorOfItem(&group);
   ApplyLinkRecord(group, link);
-  ApplyAircraftRecord(group, rec);
+  ApplyAircraftRecord(group, rec, settle);
   ApplyPositionRecord(group, pos);
   MoveToNewSector(group, before);
   return true;
@@ -537,7 +560,7 @@ bool ReadWorldState(ByteReader& in, bool scanning, bool settle) {
     ok = ReadMobileState(*m, in, scanning, settle);
   }
   ForEachGroup([&](AirStruc& g) {
-    if (ok) ok = ReadGroupState(g, in);
+    if (ok) ok = ReadGroupState(g, in, settle);
   });
   return ok;
 }

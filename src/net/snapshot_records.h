@@ -76,9 +76,20 @@ using AircraftRecord = UByte[kAircraftRecordBytes];
 void FillPositionRecord(MobileItem& item, PositionRecord& out, bool settle = true);
 void ApplyPositionRecord(MobileItem& item, const PositionRecord& in);
 void FillAircraftRecord(AirStruc& aircraft, AircraftRecord& out, bool settle = true);
-void ApplyAircraftRecord(AirStruc& aircraft, const AircraftRecord& in);
+// settle false (a replay's block): the ghost's AI is not copied over the player's aircraft and
+// the reset AI values keep theirs, as the recording, which does neither, left them.
+void ApplyAircraftRecord(AirStruc& aircraft, const AircraftRecord& in, bool settle = true);
 void FillLinkRecord(const AirStruc& aircraft, UByte (&out)[kLinkRecordBytes]);
 void ApplyLinkRecord(AirStruc& aircraft, const UByte (&in)[kLinkRecordBytes]);
+
+// The player's aircraft as it flies itself. The records above carry its ghost, which a
+// playback's frames move; a playback in which the program flies the player's aircraft again
+// needs the aircraft's own place, attitude, speed and combat state as well.
+constexpr size_t kAiPartBytes = 64;
+constexpr size_t kPlayerFlightBytes = 22 + kAiPartBytes;
+void FillPlayerFlightRecord(const AirStruc& seen, UByte (&out)[kPlayerFlightBytes]);
+// Moves the aircraft to the sector of its new place.
+void ApplyPlayerFlightRecord(AirStruc& seen, const UByte (&in)[kPlayerFlightBytes]);
 
 // Whether an aircraft with these values flies on its full model.
 bool FliesFullModel(bool dead, int movecode, bool simpleacm);
@@ -100,7 +111,7 @@ bool ReadMobileState(MobileItem& mobile, model_state::ByteReader& in, bool scann
                      bool settle = true);
 // A grouped-aircraft item's state: link, aircraft and position records.
 void WriteGroupState(AirStruc& group, std::vector<UByte>& out, bool settle = true);
-bool ReadGroupState(AirStruc& group, model_state::ByteReader& in);
+bool ReadGroupState(AirStruc& group, model_state::ByteReader& in, bool settle = true);
 
 // Every aircraft of the aircraft list, every mobile of the mobile list, then the existing
 // grouped-aircraft items in ascending UID order.

@@ -23,6 +23,7 @@
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
 #include "platform/net/wire.h"
+#include "world/landscape_hooks.h"
 #include "world/persons2.h"
 #include "world/item_air_struc.h"
 #include "world/unique_id.h"
@@ -40,8 +41,10 @@ constexpr size_t kKnownEntry = 3;
 // The live list's array form is at most this many values (its count is 16 bits).
 constexpr SLong kLiveListMax = 0x7fff;
 
+// The own aircraft too: it carries no player mark on its own machine, and its state goes to the
+// others by message 19, never as 24 (its record there has no full model).
 bool IsPlayerAircraft(const MobileItem& m) {
-  return m.uniqueID.commsplayer != 0;
+  return m.uniqueID.commsplayer != 0 || &m == Persons2::PlayerSeenAC;
 }
 
 // The aircraft a resynchronisation covers, in the aircraft list's order.
@@ -346,8 +349,12 @@ ULong ExpectedSlots() {
   return static_cast<ULong>(Player_Tables.ActivePlayers) & ~OwnBit();
 }
 
+// The transfer's messages go guaranteed and in order: the client takes them step by step, and
+// one lost or overtaken message would stall the whole transfer until its 20-second deadline,
+// over and over on a link that loses or reorders a little.
 void SendToGroup(const std::vector<UByte>& bytes) {
-  CurrentPacketLink().Send(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(), bytes.size());
+  CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(),
+                                     bytes.size());
 }
 
 void SendStandard(SLong type) {
@@ -502,6 +509,8 @@ bool ResyncPositions() {
       ApplyPlayerState(it->data.data(), it->data.size(), slot);
     it = handed.erase(it);
   }
+  // A player that left during the wait is waited for no longer.
+  r.expectedSlots &= ExpectedSlots();
   if ((Battle_Start.stateMask & r.expectedSlots) != r.expectedSlots) {
     if (_DPlay.isHost != 0 && NowMs() - r.startMs >= kPositionWaitMs) {
       // Someone's state never came: the host starts the whole resync again, telling the others.
@@ -513,9 +522,15 @@ bool ResyncPositions() {
     return false;
   }
   if (Battle_Start.repositionSlot < H2H_SLOTS) {
-    if (_DPlay.GameType < 2) state_transfer::RepositionSlot(Battle_Start.repositionSlot);
+    if (_DPlay.GameType < 2 && state_transfer::RepositionSlot(Battle_Start.repositionSlot) &&
+        Battle_Start.repositionSlot == (_DPlay.mySlot & 7)) {
+      // The own aircraft moved far: the landscape round it is built afresh.
+      GetLandscapeHooks().refreshLandscape();
+    }
     Battle_Start.repositionSlot = 255;
   }
+  // A late entrant asks to be placed once, in this wait's state.
+  _DPlay.sessionState[SESSION_START_PENDING] = 0;
   Battle_Start.stateMask = 0;
   return true;
 }

@@ -372,6 +372,9 @@ void BuildAircraft(const AircraftFigures& f, BuiltInTypeRecord& r) {
   p.Playable = f.playable;
   p.Nationality = f.nationality;
   p.Cockpit = f.cockpit;
+  // In a multiplayer battle the dive bomber's and the fighter-bomber's bombs come back every ten
+  // seconds; the other types keep what they took off with.
+  p.ClassKind = f.index == PT_Ju87B2 || f.index == PT_Bf110C4 ? 7 : 0;
   SetPlaneSounds(p, f.nationality);
 
   // Level speed rises to its maximum at the full-throttle height, then falls to the best

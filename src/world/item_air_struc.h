@@ -293,4 +293,6 @@ class AirStruc : public AirItemBase {
   ULong marking = 0;
   // Reporting flags: bit 5 the loss has been reported (the radio calls it once).
   ULong reportflags = 0;
+  // Centiseconds since the bombs were last given back in a multiplayer battle.
+  double rearmtimer = 0;
 };

@@ -65,6 +65,10 @@ struct NetHooks {
   bool (*isRecording)() = [] { return false; };
   void (*setRecording)(bool on) = [](bool) {};
   bool (*isPlayback)() = [] { return false; };
+  // In a playback: whether the program, not the player, flew the player's aircraft when the
+  // block being played was recorded (its movecode then flies it again: what the program decided
+  // comes out the same from the same world).
+  bool (*playbackFlownByProgram)() = [] { return false; };
   // A shape change of the item of the UID sent to the other machines (and into the recording).
   void (*sendShapeChange)(UWord uid, UWord shape) = [](UWord, UWord) {};
   // A damage event sent to the other players: the item's UID, the element code, the low bytes of

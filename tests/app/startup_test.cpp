@@ -26,6 +26,7 @@
 #include "engine3d/shape_table.h"
 #include "flight/curve.h"
 #include "input/head_tracker.h"
+#include "net/replay.h"
 #include "platform/headtrack/head_track_client.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/os/install_root.h"
@@ -108,6 +109,10 @@ TEST_F(StartupTest, StartsAndShutsDownOnTheSampleTree) {
   EXPECT_NE(std::get_new_handler(), handlerBefore);
   EXPECT_EQ(started.installRoot, install_.string() + "/");
   EXPECT_EQ(started.dataRoot, data_.string() + "/");
+  // The replay records into and saves beside the install root, not the working folder.
+  EXPECT_EQ(fs::path(_Replay.RecordName()), fs::path(started.installRoot) / "replay.dat");
+  EXPECT_EQ(fs::path(_Replay.SavePath("dreplay.dat")),
+            fs::path(started.installRoot) / "dreplay.dat");
   EXPECT_TRUE(started.settingsFileRead);
   EXPECT_EQ(started.settingsCount, TLXVarCount());
   EXPECT_GT(started.settingsCount, 100);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "campaign/campaign.h"
@@ -13,6 +14,7 @@
 #include "world/launcher_types.h"
 #include "world/persons2.h"
 #include "world/plane_type_flags.h"
+#include "world/world_sectors.h"
 #include "core/debug_log.h"
 #include "core/error_reporter.h"
 #include "core/file_man_hooks.h"
@@ -111,56 +113,98 @@ TEST_F(WiringTest, TheRendererPausesTheViewsAndRestartsRenderingThroughTheHost) 
   EXPECT_EQ(hooks.restartRendering, &RestartRendering);
 }
 
-// Another machine's packet says one of its aircraft fired: the burst is flown here too, even
-// while the aircraft's own countdown runs; the player's own aircraft fires only from its guns.
-TEST_F(WiringTest, ARemoteAircraftsBurstFiresItsGunsHere) {
-  auto type = movetest::MakeType(2);
-  type->SetAllQavetFlags(PT_Spitfire1A);
-  AirStruc remote;
-  remote.classtype = type.get();
-  remote.shape = 0;
-  ASSERT_EQ(animation_data::AllocAnimData(&remote), aircraft_anim::AIRCRAFT_ANIM_SIZE);
-  // One loaded pair of wing guns, as the shapes' animation data would arm it.
-  *remote.Anim.At(0) = 1;
-  UByte* guns = launcher_record::Record(remote, 0);
-  ASSERT_NE(guns, nullptr);
-  guns[launcher_record::TYPE] = LT_BULLET_RAF;
-  launcher_record::SetWord(guns, launcher_record::ROUNDS, 300);
-  // The shapes are not loaded here: the launcher's muzzle comes from the record alone.
-  Engine3dHooks installed = GetEngine3dHooks();
-  installed.findWeaponLauncher = [](item* it, SLong n, SLong, WeaponLauncherInfo&) -> UByte* {
-    return launcher_record::Record(*it, static_cast<int>(n));
-  };
-  SetEngine3dHooks(installed);
-  const Engine3dHooks& engine = GetEngine3dHooks();
-  AirStruc* const savedPlayer = Persons2::PlayerSeenAC;
-  Persons2::PlayerSeenAC = nullptr;
-
-  struct Case {
-    const char* name;
-    void (*fire)(const Engine3dHooks&, AirStruc*);
-  };
-  const Case cases[] = {
-      {"launcher groups", [](const Engine3dHooks& e, AirStruc* a) { e.fireLauncherGroups(a); }},
-      {"bullet", [](const Engine3dHooks& e, AirStruc* a) { e.fireBullet(a, 0, 0); }},
-      {"launcher", [](const Engine3dHooks& e, AirStruc* a) { e.fireLauncher(a, 0); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    remote.stores.countdown = 3;
-    c.fire(engine, &remote);
-    // The burst set the guns' countdown to its own length.
-    EXPECT_GT(remote.stores.countdown, 3);
+// Another machine's packet says one of its aircraft fired launcher n: that launcher fires here
+// too, and never runs dry; the player's own aircraft fires only from its own guns.
+class RemoteFire : public WiringTest {
+ protected:
+  void SetUp() override {
+    WiringTest::SetUp();
+    type = movetest::MakeType(2);
+    type->SetAllQavetFlags(PT_Spitfire1A);
+    remote.classtype = type.get();
+    remote.shape = 0;
+    remote.vel_z = 900000;
+    remote.vel_ = 900000;
+    ASSERT_EQ(animation_data::AllocAnimData(&remote), aircraft_anim::AIRCRAFT_ANIM_SIZE);
+    // Two loaded pairs of wing guns, as the shapes' animation data would arm them.
+    *remote.Anim.At(0) = 2;
+    SetRecord(0, 300, 300);
+    SetRecord(1, 300, 300);
+    // The shapes are not loaded here: the launcher's muzzle comes from the record alone.
+    Engine3dHooks installed = GetEngine3dHooks();
+    installed.findWeaponLauncher = [](item* it, SLong n, SLong, WeaponLauncherInfo& info) {
+      info = WeaponLauncherInfo{};
+      info.position = it->World;
+      info.velocity = 7750000;
+      info.shape = 257;
+      info.interval = 7;
+      return launcher_record::Record(*it, static_cast<int>(n));
+    };
+    SetEngine3dHooks(installed);
+    savedPlayer = Persons2::PlayerSeenAC;
+    Persons2::PlayerSeenAC = nullptr;
+    SetCurrentWorld(&world);
   }
+  void TearDown() override {
+    SetCurrentWorld(nullptr);
+    Persons2::PlayerSeenAC = savedPlayer;
+    remote.Anim.Release();
+  }
+  void SetRecord(int n, SLong rounds, SLong initial) {
+    UByte* r = launcher_record::Record(remote, n);
+    ASSERT_NE(r, nullptr);
+    r[launcher_record::TYPE] = LT_BULLET_RAF;
+    launcher_record::SetWord(r, launcher_record::INITIAL, initial);
+    launcher_record::SetWord(r, launcher_record::ROUNDS, rounds);
+  }
+  SWord Rounds(int n) { return launcher_record::Rounds(launcher_record::Record(remote, n)); }
 
-  Persons2::PlayerSeenAC = &remote;
-  remote.stores.countdown = 3;
-  engine.fireLauncherGroups(&remote);
-  EXPECT_EQ(remote.stores.countdown, 3);
+  std::unique_ptr<ComplexPlaneInit> type;
+  AirStruc remote;
+  World world;
+  AirStruc* savedPlayer = nullptr;
+};
+
+TEST_F(RemoteFire, TheNamedLauncherFiresAndTheOtherKeepsItsRounds) {
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.fireLauncher(&remote, 1);
+  EXPECT_LT(Rounds(1), 300);
+  EXPECT_EQ(Rounds(0), 300);
+  const SWord left = Rounds(1);
+  engine.fireBullet(&remote, 1, 2);
+  EXPECT_LT(Rounds(1), left) << "a bullet event fires the same record";
+  EXPECT_EQ(Rounds(0), 300);
+}
+
+TEST_F(RemoteFire, ALaunchThatEmptiesTheLauncherFillsItAgain) {
+  SetRecord(1, 1, 300);
+  GetEngine3dHooks().fireLauncher(&remote, 1);
+  EXPECT_EQ(Rounds(1), 300);
+  // An empty launcher stays empty: it did not fire.
+  SetRecord(1, 0, 300);
+  GetEngine3dHooks().fireLauncher(&remote, 1);
+  EXPECT_EQ(Rounds(1), 0);
+}
+
+TEST_F(RemoteFire, RepeatedFireTakesThePlaneTypesFirstLauncherGroup) {
+  GetEngine3dHooks().fireLauncherGroups(&remote);
+  EXPECT_LT(Rounds(0), 300);
+  EXPECT_EQ(Rounds(1), 300) << "the type names no second group";
+}
+
+TEST_F(RemoteFire, NothingForLaunchersItLacksOrForOurOwnAircraft) {
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.fireLauncher(&remote, 2);
+  engine.fireLauncher(&remote, 15);
+  engine.fireBullet(&remote, -1, 0);
+  engine.fireLauncher(nullptr, 0);
   engine.fireLauncherGroups(nullptr);
-
-  Persons2::PlayerSeenAC = savedPlayer;
-  remote.Anim.Release();
+  EXPECT_EQ(Rounds(0), 300);
+  EXPECT_EQ(Rounds(1), 300);
+  Persons2::PlayerSeenAC = &remote;
+  engine.fireLauncher(&remote, 0);
+  engine.fireLauncherGroups(&remote);
+  EXPECT_EQ(Rounds(0), 300);
 }
 
 }  // namespace

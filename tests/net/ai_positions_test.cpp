@@ -224,6 +224,35 @@ TEST_F(AIPositions, BothHalvesSetTheAircraftOnce) {
   EXPECT_EQ(steps, 2);
 }
 
+// An aircraft waiting for its take-off on the field takes its place from the halves; its flight
+// model is not run, which would take it for flying at no speed and crash it on every machine.
+TEST_F(AIPositions, AnAircraftInItsTakeOffIsPlacedButNotFlown) {
+  static int steps = 0;
+  steps = 0;
+  FlightHooks flight = GetFlightHooks();
+  flight.syncFromItem = [](AirStruc&) { ++steps; };
+  flight.acmBase = [](AirStruc&) { ++steps; };
+  SetFlightHooks(flight);
+  AirStruc& ac = aircraft[2];
+  ac.SetMoveCode(4);
+  AIPositionNode n;
+  n.uid = 0x1302;
+  n.X = 30001662;
+  n.Y = 1;
+  n.Z = 39939041;
+  n.heading = 16000;
+  ACPACKET a;
+  ACPACKET b;
+  ai_positions::WriteFirstHalf(n, a);
+  ai_positions::WriteSecondHalf(n, b);
+  Process1stAIACPositionPacket(a, 1);
+  Process2ndAIACPositionPacket(b, 1);
+  EXPECT_EQ(ac.World.X, n.X);
+  EXPECT_EQ(ac.World.Z, n.Z);
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(ac.MoveCode(), 4);
+}
+
 TEST_F(AIPositions, HalvesForAircraftThatAreNotLivingAIAreIgnored) {
   aircraft[1].Status.deaded = 1;
   const UWord uids[] = {0x1303 /* a player's */, 0x1301 /* dead */, 0x1310 /* none */, 0, 0xFFFF};

@@ -434,6 +434,10 @@ TEST_F(DPlaySession, TheWorldAsksTheSession) {
   EXPECT_FALSE(hooks.isRunning());
   _DPlay.frameExchange = true;
   EXPECT_TRUE(hooks.isRunning());
+  // A stop (a resynchronisation) stops the frames, not the battle.
+  hooks.setRunning(false);
+  EXPECT_FALSE(hooks.isRunning());
+  EXPECT_EQ(_DPlay.gameRunning, 1);
   _DPlay.CloseSession();
   EXPECT_FALSE(hooks.isMultiplayer());
   EXPECT_FALSE(hooks.isConnected());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math_lib.h"
@@ -14,7 +16,13 @@
 #include "net/frame_exchange.h"
 #include "net/net_hooks_install.h"
 #include "net/packet_rings.h"
+#include "support/temp_folder.h"
+#include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
+#include "world/item_air_struc.h"
+#include "world/launcher_types.h"
+#include "world/plane_type_flags.h"
+#include "world/vehicle_types.h"
 #include "world/net_hooks.h"
 
 namespace frame_exchange_test {
@@ -148,6 +156,26 @@ TEST_F(Exchange, ResetFrameStateClearsTheResyncAndCounters) {
   EXPECT_EQ(AI_Positions.GuaranteedDeltaSend, 0);
 }
 
+// The 3D engine's damage of the player's own aircraft (an element's level) goes out in the
+// next packet as a hit event with the victim, element, level and hitter.
+TEST_F(Exchange, TheOwnAircraftsDamageGoesOutAsAHitEvent) {
+  NetHooks hooks;
+  net::FillNetHooks(hooks);
+  hooks.sendDamageEvent(0x1301, 0x45, 6, 40, 0x1320);
+  MakeAndSendPacket();
+  const std::vector<ACPACKET> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const UByte area[6] = {sent[0].IDCode,   sent[0].Event[0], sent[0].Event[1],
+                         sent[0].Event[2], sent[0].Event[3], sent[0].Event[4]};
+  const HitEvent hit = events::DecodeHit(area);
+  EXPECT_EQ(area[0] & 0xC0, 0x80);
+  EXPECT_EQ(hit.victim, 0x1301);
+  EXPECT_EQ(hit.place, 0x45);
+  EXPECT_EQ(hit.strength, 6);
+  EXPECT_EQ(hit.kind, 40);
+  EXPECT_EQ(hit.attacker, 0x1320);
+}
+
 TEST(SyncRandomDraws, EveryFrameAdvancesTheTableBy63StepsWhateverItDrew) {
   const int draws[] = {0, 10, 63, 64, 70, 200};
   UByte expected[MathLib::RND_STATE_BYTES];
@@ -169,6 +197,123 @@ TEST(SyncRandomDraws, EveryFrameAdvancesTheTableBy63StepsWhateverItDrew) {
     EXPECT_EQ(std::vector<UByte>(got, got + sizeof got),
               std::vector<UByte>(expected, expected + sizeof expected));
     EXPECT_EQ(Math_Lib.drawCount, 0);
+  }
+}
+
+// The multiplayer rearm: an aircraft whose type file gives its class kind, a bomb record that
+// has dropped its bombs and a gun record that has fired some rounds.
+class Rearm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFrameTime(1);
+    _DPlay.playersCreated = 1;
+    _DPlay.gameRunning = 1;
+    _DPlay.GameType = 1;
+    aircraft.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+    *aircraft.Anim.At(0) = 2;
+    SetRecord(0, LT_BOMB500, 2, 0);
+    SetRecord(1, LT_BULLET_RAF, 300, 120);
+  }
+  void TearDown() override { aircraft.classtype = nullptr; }
+  void SetRecord(int n, UByte type, SLong initial, SLong rounds) {
+    UByte* r = launcher_record::Record(aircraft, n);
+    ASSERT_NE(r, nullptr);
+    r[launcher_record::TYPE] = type;
+    launcher_record::SetWord(r, launcher_record::INITIAL, initial);
+    launcher_record::SetWord(r, launcher_record::ROUNDS, rounds);
+  }
+  SWord Rounds(int n) { return launcher_record::Rounds(launcher_record::Record(aircraft, n)); }
+  // A plane type file that names its class kind (none: the keyword left out).
+  void TypeOfKind(int kind) {
+    std::string text = "plane\n";
+    if (kind >= 0) text += "ClassKind " + std::to_string(kind) + "\n";
+    text +=
+        "BestClimbPitch 1600\nCruisevel 940000\n"
+        "MaxVelsl {1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21}\n"
+        "AbsCeiling 1036000\nMaxPitchRate 7282\nFuelTankCap { 158 120 0 0 }\n";
+    folder.Write("kind.acd", text);
+    type = ReadVehicleTypeFile(folder.File("kind.acd"), 9);
+    ASSERT_NE(type, nullptr);
+    aircraft.classtype = type.get();
+  }
+
+  testsupport::TempFolder folder;
+  std::unique_ptr<VehicleInit> type;
+  AirStruc aircraft;
+};
+
+struct RearmCase {
+  const char* name;
+  int kind;      // -1: the type file leaves the keyword out
+  double timer;  // centiseconds before the frame
+  bool rearmed;  // the bombs are back and the timer starts again
+  double timerAfter;
+};
+void PrintTo(const RearmCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+TEST_F(Rearm, KindsSevenAndEightGiveTheBombsBackAtTheirIntervals) {
+  const RearmCase cases[] = {
+      {"7 short of 1000", 7, 998, false, 999},    {"7 at 1000", 7, 999, true, 0},
+      {"8 short of 150", 8, 148, false, 149},     {"8 at 150", 8, 149, true, 0},
+      {"8 well past 150", 8, 400, true, 0},       {"other kind", 3, 999, false, 0},
+      {"no kind in the file", -1, 149, false, 0},
+  };
+  for (const RearmCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeOfKind(c.kind);
+    SetRecord(0, LT_BOMB500, 2, 0);
+    SetRecord(1, LT_BULLET_RAF, 300, 120);
+    aircraft.rearmtimer = c.timer;
+    RearmInMultiplayer(aircraft);
+    EXPECT_EQ(Rounds(0), c.rearmed ? 2 : 0);
+    EXPECT_EQ(Rounds(1), 120) << "guns are not rearmed";
+    EXPECT_DOUBLE_EQ(aircraft.rearmtimer, c.timerAfter);
+  }
+}
+
+TEST_F(Rearm, TheTimerRunsByTheFrameTime) {
+  TypeOfKind(8);
+  SetFrameTime(4);
+  for (int frame = 1; frame <= 37; ++frame) RearmInMultiplayer(aircraft);
+  EXPECT_EQ(Rounds(0), 0);
+  EXPECT_DOUBLE_EQ(aircraft.rearmtimer, 148);
+  RearmInMultiplayer(aircraft);
+  EXPECT_EQ(Rounds(0), 2);
+  EXPECT_DOUBLE_EQ(aircraft.rearmtimer, 0);
+}
+
+TEST_F(Rearm, NothingOutsideABattleOrInGameTypeTwo) {
+  TypeOfKind(8);
+  aircraft.rearmtimer = 149;
+  _DPlay.GameType = 2;
+  RearmInMultiplayer(aircraft);
+  _DPlay.GameType = 1;
+  _DPlay.gameRunning = 0;
+  RearmInMultiplayer(aircraft);
+  EXPECT_EQ(Rounds(0), 0);
+  EXPECT_DOUBLE_EQ(aircraft.rearmtimer, 149);
+}
+
+TEST_F(Rearm, EveryBombRecordIsFilledAndNothingElse) {
+  *aircraft.Anim.At(0) = 4;
+  SetRecord(2, LT_ROCKET4, 4, 1);
+  SetRecord(3, 0x2F, 6, 5);
+  ReloadLaunchers(aircraft);
+  EXPECT_EQ(Rounds(0), 2);
+  EXPECT_EQ(Rounds(1), 120);
+  EXPECT_EQ(Rounds(2), 1) << "rockets are 0x30";
+  EXPECT_EQ(Rounds(3), 6);
+}
+
+TEST(BuiltInTypes, TheBombCarryingFightersAndDiveBomberAreRearmedEveryTenSeconds) {
+  for (int reference = 0; reference < PT_REFERENCE_COUNT; ++reference) {
+    auto type = CreateBuiltInVehicleType(reference, reference, "");
+    if (type == nullptr || !type->IsPlane()) continue;
+    SCOPED_TRACE(type->Name());
+    const bool bombs = reference == PT_Ju87B2 || reference == PT_Bf110C4;
+    EXPECT_EQ(type->ClassKind(), bombs ? 7 : 0);
   }
 }
 

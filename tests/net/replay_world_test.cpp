@@ -11,17 +11,21 @@
 #include "net/replay_world.h"
 #include "platform/os/mapped_file.h"
 #include "sim/host/host_state.h"
+#include "sim/player/manual_pilot.h"
 #include "support/temp_folder.h"
 #include "world/aircraft_anim.h"
 #include "world/aircraft_helpers.h"
 #include "world/engine3d_hooks.h"
+#include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/persons2.h"
 #include "world/player_aircraft.h"
 #include "world/shape_header.h"
 #include "world/sound_hooks.h"
+#include "world/unique_id.h"
 
 namespace {
 
@@ -86,6 +90,94 @@ TEST(ReplayWorld, BlockGivesTheNextFrameTheSameDraws) {
     EXPECT_EQ(Math_Lib.Rnd(), next[0]) << drawn;
     EXPECT_EQ(Math_Lib.Rnd(), next[1]) << drawn;
   }
+}
+
+// The player's aircraft and its ghost, apart, as a flight has them.
+class ReplayPlayerPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ActivateUIDTable();
+    UWord uid = 0x1300;
+    for (AirStruc* ac : {&seen, &ghost}) {
+      ac->uniqueID.count = uid++;
+      ac->sectorlink = item::NeverInSector();
+      ASSERT_TRUE(SetUIDEntry(ac));
+    }
+    Persons2::PlayerSeenAC = &seen;
+    Persons2::PlayerGhostAC = &ghost;
+  }
+  void TearDown() override {
+    Persons2::PlayerSeenAC = nullptr;
+    Persons2::PlayerGhostAC = nullptr;
+    for (AirStruc* ac : {&seen, &ghost}) {
+      DeleteModel(*ac);
+      ClearUIDEntry(ac->UID());
+    }
+  }
+  AirStruc seen, ghost;
+};
+
+// A block's item sections put the player's aircraft back where it flew (a playback in which the
+// program flies it again goes on from there), not where its ghost is; a scan moves nothing and a
+// section cut short does not read.
+TEST_F(ReplayPlayerPair, BlockPutsThePlayersAircraftWhereItFlew) {
+  ASSERT_TRUE(CreateModel(seen));
+  seen.World = {100, 200, 300};
+  seen.vel_ = 4321;
+  seen.ai.manoeuvre = 57;
+  seen.fly.pModel->Aileron = 1234;
+  seen.fly.pModel->StepCount = 99;
+  ghost.World = {1, 2, 3};
+  WorldItemSections items;
+  replay::ByteOut out;
+  items.Write(out);
+
+  seen.World = {5, 5, 5};
+  seen.vel_ = 0;
+  seen.ai.manoeuvre = 0;
+  seen.fly.pModel->Aileron = 0;
+  seen.fly.pModel->StepCount = 0;
+  replay::ByteIn scan(out.bytes.data(), out.Size());
+  ASSERT_TRUE(items.Read(scan, true));
+  EXPECT_EQ(scan.Left(), 0u);
+  EXPECT_EQ(seen.World.X, 5);
+  EXPECT_EQ(seen.fly.pModel->Aileron, 0);
+
+  replay::ByteIn in(out.bytes.data(), out.Size());
+  ASSERT_TRUE(items.Read(in, false));
+  EXPECT_EQ(in.Left(), 0u);
+  EXPECT_EQ(seen.World.X, 100);
+  EXPECT_EQ(seen.World.Z, 300);
+  EXPECT_EQ(seen.vel_, 4321);
+  EXPECT_EQ(seen.ai.manoeuvre, 57);
+  EXPECT_EQ(seen.fly.pModel->Aileron, 1234);
+  EXPECT_EQ(seen.fly.pModel->StepCount, 99);
+  EXPECT_EQ(ghost.World.X, 1);
+
+  for (size_t cut : {size_t{1}, size_t{40}, out.Size() - 1}) {
+    replay::ByteIn part(out.bytes.data(), cut);
+    EXPECT_FALSE(items.Read(part, false)) << cut;
+  }
+  // A presence byte other than 0 or 1 is no section of ours.
+  out.bytes[0] = 2;
+  replay::ByteIn bad(out.bytes.data(), out.Size());
+  EXPECT_FALSE(items.Read(bad, false));
+}
+
+// Each frame says whether the program flew the player's aircraft in its tick; the mark is taken
+// off before the packet is carried out, where the high bits would mean repeated fire.
+TEST_F(ReplayPlayerPair, FrameSaysWhoFlewThePlayersAircraft) {
+  ProgramReplayWorld world;
+  for (UByte mode : {UByte{CONTROL_BY_MOVECODE}, UByte{CONTROL_BY_HAND}, UByte{CONTROL_DYING}}) {
+    Manual_Pilot.controlmode = mode;
+    UByte frame[replay::FRAME_BYTES];
+    world.EncodeFrame(frame, false);
+    const bool program = mode != CONTROL_BY_HAND;
+    EXPECT_EQ((frame[0] & replay::FRAME_FLOWN_BY_PROGRAM) != 0, program) << int{mode};
+    world.DecodeFrame(frame);
+    EXPECT_EQ(world.FlownByProgram(), program) << int{mode};
+  }
+  Manual_Pilot.controlmode = CONTROL_BY_MOVECODE;
 }
 
 TEST(ReplayWorld, MappedFileShowsTheWholeFileReadOnly) {

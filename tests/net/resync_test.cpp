@@ -9,12 +9,16 @@
 
 #include "ai/engagement/known_aircraft.h"
 #include "core/math_lib.h"
+#include "net/battle_start.h"
+#include "net/dplay.h"
 #include "net/h2h_player.h"
 #include "net/players.h"
+#include "net/session_handler.h"
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
 #include "net/state_transfer_resync.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
 
@@ -260,6 +264,40 @@ TEST_F(Reposition, OnlySlotsInTheBattleCountAndAloneNothingMoves) {
   EXPECT_FALSE(state_transfer::RepositionSlot(-1));
   Player_Tables.aircraftUID[5] = truck.UID();
   EXPECT_FALSE(state_transfer::RepositionSlot(5)) << "a mobile is no aircraft";
+}
+
+}  // namespace
+
+namespace {
+
+int g_refreshes = 0;
+
+// The position wait's end: the slot to reposition is placed, and when it is this machine's own
+// the landscape round it is built afresh (once); another slot's leaves the landscape alone.
+TEST_F(Reposition, TheOwnSlotRepositionedRefreshesTheLandscape) {
+  LandscapeHooks hooks = GetLandscapeHooks();
+  hooks.refreshLandscape = [] { ++g_refreshes; };
+  SetLandscapeHooks(hooks);
+  Persons2::PlayerSeenAC = &player;
+  _DPlay.mySlot = 2;
+  _DPlay.GameType = 1;
+  struct Case {
+    UByte slot;
+    int refreshes;
+  };
+  for (const Case c : {Case{2, 1}, Case{1, 0}}) {
+    g_refreshes = 0;
+    Player_Tables.ActivePlayers = 1 << 2;  // nobody else to wait for
+    ResetResyncFields();
+    Battle_Start.repositionSlot = c.slot;
+    // A late entrant's own state asks for its place.
+    _DPlay.sessionState[SESSION_START_PENDING] = c.slot == 2 ? 1 : 0;
+    ASSERT_TRUE(ResyncPositions());
+    EXPECT_EQ(g_refreshes, c.refreshes) << static_cast<int>(c.slot);
+    EXPECT_EQ(Battle_Start.repositionSlot, 255);
+    EXPECT_EQ(_DPlay.sessionState[SESSION_START_PENDING], 0) << "asked to be placed once";
+  }
+  EXPECT_EQ(player.World.Y, 72000) << "the own aircraft went above the others";
 }
 
 }  // namespace

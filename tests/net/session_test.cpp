@@ -508,6 +508,40 @@ TEST(NetSession, ImpairmentSettingsOutOfRangeAreBroughtWithinBounds) {
   EXPECT_FALSE(none.Join(kLocal, host.Port()));
 }
 
+// A pulled cable for 400 ms: the client's unguaranteed sends in it are lost, its guaranteed ones
+// arrive after it, in order, behind the one sent before; the session stays up and sends flow
+// again after it.
+TEST(NetSession, ACutLosesTheUnguaranteedSendsAndHoldsTheGuaranteedOnes) {
+  Star star(1);
+  Session& c = *star.client[0];
+  const PlayerId me = star.ids[0];
+  auto send = [&](int32_t n, bool guaranteed) {
+    EXPECT_TRUE(c.Send(me, star.hostPlayer, &n, sizeof n, guaranteed));
+  };
+  send(1, true);
+  const auto cutAt = Clock::now();
+  c.CutSends(400);
+  send(2, false);
+  send(3, true);
+  send(4, false);
+  send(5, true);
+  std::vector<int32_t> got;
+  std::vector<Clock::duration> when;
+  Message m;
+  while (got.size() < 3 && NextData(*star.host, star.hostPlayer, m, 3000)) {
+    got.push_back(Field(m, 0));
+    when.push_back(Clock::now() - cutAt);
+  }
+  ASSERT_EQ(got, (std::vector<int32_t>{1, 3, 5}));
+  EXPECT_GE(when[1], std::chrono::milliseconds(390));
+  // Nothing else came: the unguaranteed two are gone.
+  EXPECT_FALSE(NextData(*star.host, star.hostPlayer, m, 200));
+  EXPECT_TRUE(c.IsOpen());
+  send(6, false);
+  ASSERT_TRUE(NextData(*star.host, star.hostPlayer, m, 3000));
+  EXPECT_EQ(Field(m, 0), 6);
+}
+
 TEST(NetSession, AClientTakesNoEndlessRosterFromItsHost) {
   // A raw host that welcomes the client and then names far more players than any session has.
   ENetAddress at{};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Two processes fly quick mission 1 as host and joiner on 127.0.0.1: a 10 ms move cycle, 3,000
-# frames (the first bursts of mission 1 come near frame 1,700, so 1,500 frames end before anyone
-# fires), 10 % of the datagrams lost and every send delayed 50 +- 20 ms. Each prints one "net"
-# line per frame; both must end by themselves, print all their lines, and print the same lines.
+# Two processes fly quick mission 1 as host and joiner on 127.0.0.1: a 10 ms move cycle, 5,000
+# frames (every machine's AI starts the battle without targets and finds the enemy again past
+# frame 1,100; the players fire from about frame 2,500), 10 % of the datagrams lost and every send
+# delayed 50 +- 20 ms. Each prints one "net" line per frame; both must end by themselves, print
+# all their lines, and print the same lines.
 # In game type 2 the joiner takes the game type and the campaign record from the host's answer
 # to its data request, and the AI's positions travel too.
 # Every wait here is bounded; ctest bounds the whole.
@@ -11,7 +12,7 @@ set -u
 sim=$1
 data=$2
 game_type=${3:-1}
-frames=3000
+frames=5000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 common=(--data "$data" --mission 1 --ticks "$frames" --tick-ms 10 --net-timeout 3000
@@ -73,5 +74,19 @@ for who in host join; do
   bursts=$(awk '/^side .* bursts /{for (i = 1; i < NF; ++i) if ($i == "bursts") n += $(i + 1)} END { print n + 0 }' "$work/$who.txt")
   check '[ "$bursts" -gt 0 ]' "the $who's world saw bursts ($bursts)"
 done
+# Each slot's shots and hits travel in its packets, which both machines carry out alike: the
+# counts of every slot are the same in both worlds. In game type 2 the host's AI and its player
+# (the Luftwaffe's leading flight, in the air from the start) fight in every world, so that
+# player's shots must have reached the joiner; in game type 1 each machine flies its own AI
+# against the others' players as their packets show them, and whether a player gets a shot in
+# within the run depends on the lag.
+grep '^events: ' "$work/host.txt" >"$work/host.events"
+grep '^events: ' "$work/join.txt" >"$work/join.events"
+check '[ "$(wc -l <"$work/host.events")" -eq 2 ] && cmp -s "$work/host.events" "$work/join.events"' \
+  "both worlds carried the same events ($(tr '\n' ';' <"$work/host.events") / $(tr '\n' ';' <"$work/join.events"))"
+if [ "$game_type" = 2 ]; then
+  fired=$(sed -n 's/^events: slot 0 weapons \([0-9]*\) .*/\1/p' "$work/join.txt")
+  check '[ "${fired:-0}" -gt 0 ]' "the host's player's shots reached the joiner (${fired:-none})"
+fi
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

@@ -185,6 +185,72 @@ TEST_F(Snapshot, ThePlayersAiValuesComeFromAndGoToItsGhost) {
   EXPECT_EQ(ghost.vel_, 44);
 }
 
+// A replay's block is read between frames of the world it was written from: a recording neither
+// copies the ghost's AI over the player's nor resets values, so reading one back must not.
+TEST_F(Snapshot, ReplayReadLeavesThePlayersOwnAiAndTheResetValues) {
+  UsePlayerPair();
+  Populate(seen, &a, &b, &base);
+  Populate(ghost, &b, &a, &base);
+  seen.ai.desiredalt = 1;
+  ghost.ai.desiredalt = 2;
+  AircraftRecord rec;
+  snapshot::FillAircraftRecord(seen, rec, false);
+  EXPECT_EQ(seen.ai.pitchhistory[2], 30) << "a recording resets nothing";
+  snapshot::ApplyAircraftRecord(seen, rec, false);
+  EXPECT_EQ(ghost.ai.desiredalt, 2);
+  EXPECT_EQ(seen.ai.desiredalt, 1) << "the player's own AI stays";
+  EXPECT_EQ(seen.ai.unfriendly, &a);
+  EXPECT_EQ(seen.ai.pitchhistory[2], 30);
+  EXPECT_EQ(seen.ai.hdghistory[2], -30);
+  EXPECT_EQ(seen.ai.rendezvoustime, 99);
+
+  Populate(b, &a, &a, &base);
+  snapshot::FillAircraftRecord(b, rec, false);
+  snapshot::ApplyAircraftRecord(b, rec, false);
+  EXPECT_EQ(b.ai.pitchhistory[2], 30);
+  EXPECT_EQ(b.ai.rendezvousspeed, 98);
+}
+
+// The player's own flight beside its ghost: place, attitude, speed and combat state come back,
+// and the ghost is left as it is.
+TEST_F(Snapshot, PlayerFlightRecordBringsBackTheAircraftNotItsGhost) {
+  UsePlayerPair();
+  Populate(seen, &a, &b, &base);
+  seen.World = {1000, 2000, 3000};
+  seen.hdg = static_cast<Angles>(0x4000);
+  seen.vel_ = 1234567;
+  seen.ai.manoeuvre = 57;
+  seen.ai.ManStep = 3;
+  seen.ai.attacker = &b;
+  ghost.World = {7, 8, 9};
+  UByte record[snapshot::kPlayerFlightBytes];
+  snapshot::FillPlayerFlightRecord(seen, record);
+
+  const SLong desiredalt = seen.ai.desiredalt;
+  const Angles pitch = seen.pitch, roll = seen.roll;
+  seen.World = {1, 1, 1};
+  seen.hdg = seen.pitch = seen.roll = static_cast<Angles>(0);
+  seen.vel_ = 0;
+  seen.ai.manoeuvre = 0;
+  seen.ai.ManStep = 0;
+  seen.ai.unfriendly = seen.ai.attacker = nullptr;
+  seen.ai.desiredalt = 0;
+  snapshot::ApplyPlayerFlightRecord(seen, record);
+  EXPECT_EQ(seen.World.X, 1000);
+  EXPECT_EQ(seen.World.Y, 2000);
+  EXPECT_EQ(seen.World.Z, 3000);
+  EXPECT_EQ(seen.hdg, static_cast<Angles>(0x4000));
+  EXPECT_EQ(seen.pitch, pitch);
+  EXPECT_EQ(seen.roll, roll);
+  EXPECT_EQ(seen.vel_, 1234567);
+  EXPECT_EQ(seen.ai.manoeuvre, 57);
+  EXPECT_EQ(seen.ai.ManStep, 3);
+  EXPECT_EQ(seen.ai.unfriendly, &a);
+  EXPECT_EQ(seen.ai.attacker, &b);
+  EXPECT_EQ(seen.ai.desiredalt, desiredalt);
+  EXPECT_EQ(ghost.World.X, 7) << "the ghost keeps its own place";
+}
+
 TEST_F(Snapshot, OwnerIdIsZeroWithoutAModelAndReadingTouchesNoModel) {
   AircraftRecord rec;
   snapshot::FillAircraftRecord(a, rec);

@@ -35,6 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SimOptionsErrorTest,
     ::testing::Values(
         ParseCase{{}, false, "--data"}, ParseCase{{"--data"}, false, "--data"},
+        ParseCase{{"--data", "d", "--net-cut", "200"}, false, "--net-cut"},
+        ParseCase{{"--data", "d", "--net-cut", "200:0"}, false, "--net-cut"},
+        ParseCase{{"--data", "d", "--net-cut", "0:6"}, false, "--net-cut"},
+        ParseCase{{"--data", "d", "--net-cut", "200:61"}, false, "--net-cut"},
+        ParseCase{{"--data", "d", "--net-cut", ":6"}, false, "--net-cut"},
+        ParseCase{{"--data", "d", "--net-cut", "200:6"}, true, ""},
         ParseCase{{"--data", "d", "--mission", "0"}, false, "--mission"},
         ParseCase{{"--data", "d", "--mission", "x"}, false, "--mission"},
         ParseCase{{"--data", "d", "--ticks", "-5"}, false, "--ticks"},
@@ -138,6 +144,14 @@ TEST(SimOptionsTest, SessionOptionsNeedNoDataTree) {
   EXPECT_EQ(j.joinPort, 4711);
   EXPECT_EQ(j.vanishAfter, 10);
   EXPECT_EQ(j.netTimeout, 0);
+  EXPECT_EQ(j.netCutSeconds, 0) << "no cut unless asked";
+
+  const std::vector<const char*> cut = {"--join", "127.0.0.1:4711", "--net-cut", "200:6"};
+  simtool::SimOptions c;
+  ASSERT_TRUE(simtool::ParseSimOptions(static_cast<int>(cut.size()), cut.data(), c, error))
+      << error;
+  EXPECT_EQ(c.netCutFrame, 200);
+  EXPECT_EQ(c.netCutSeconds, 6);
 }
 
 TEST(SimOptionsTest, ScreenshotTakesAFileAndATickAndShowsTheChaseView) {

@@ -1,5 +1,6 @@
 #include "net_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,13 @@
 #include "platform/net/session.h"
 #include "sim/host/instance_3d.h"
 #include "sim/host/master_3d.h"
+#include "sim/movement/movecode.h"
+#include "sim/host/world_digest.h"
 #include "sim_runner.h"
 #include "world/frontend_hooks.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
+#include "world/unique_id.h"
 
 namespace simtool {
 namespace {
@@ -218,6 +224,13 @@ long g_framesPrinted = 0;
 long g_ticksAfter = 0;
 long g_tickMs = 40;
 std::chrono::steady_clock::time_point g_nextTick;
+// The resynchronisations this machine has been through, and the frame at which its sends are cut
+// (0: never) for how long.
+long g_resyncs = 0;
+bool g_inResync = false;
+size_t g_lineBase = 0;
+long g_cutFrame = 0;
+long g_cutSeconds = 0;
 // A host waits this many move cycles past its last line for the others to leave.
 constexpr long kHostLingerTicks = 1500;
 
@@ -242,6 +255,35 @@ void FlushLines() {
   }
 }
 
+// The events each slot's packets carried in the printed frames: weapon records (its aircraft's
+// shots) and hit records (the damage of its own aircraft). Every machine carries out the same
+// packets, so every machine counts the same.
+struct SlotEvents {
+  long weapons = 0;
+  long hits = 0;
+};
+SlotEvents g_slotEvents[H2H_SLOTS];
+// The slots that played in the printed frames.
+ULong g_battleSlots = 0;
+
+void CountEventRecord(SLong slot, UByte, const UByte* record, SLong length) {
+  if (slot < 0 || slot >= H2H_SLOTS || record == nullptr || length <= 0) return;
+  if (static_cast<long>(g_framesCompleted) >= g_framesWanted) return;
+  SlotEvents& e = g_slotEvents[slot];
+  if (record[0] < 0x40)
+    ++e.weapons;
+  else if (record[0] >= 0x80 && record[0] < 0xC0)
+    ++e.hits;
+}
+
+void PrintSlotEvents(FILE* out) {
+  for (int s = 0; s < H2H_SLOTS; ++s) {
+    if ((g_battleSlots & (1u << s)) == 0) continue;
+    std::fprintf(out, "events: slot %d weapons %ld hits %ld\n", s, g_slotEvents[s].weapons,
+                 g_slotEvents[s].hits);
+  }
+}
+
 void NoteFrame(UByte frame, const PacketSlot& packets, ULong active) {
   if (g_battleOut == nullptr) return;
   uint64_t h = 0xcbf29ce484222325ull;
@@ -252,8 +294,9 @@ void NoteFrame(UByte frame, const PacketSlot& packets, ULong active) {
     h = Fnv(h, wire, sizeof wire);
   }
   char text[160];
+  // Ticks count from the last resynchronisation, after which every machine starts afresh.
   std::snprintf(text, sizeof text, "net %u tick %zu packets %016llx", static_cast<unsigned>(frame),
-                g_framesCompleted, static_cast<unsigned long long>(h));
+                g_framesCompleted - g_lineBase, static_cast<unsigned long long>(h));
   std::string line = text;
   for (int s = 0; s < H2H_SLOTS; ++s) {
     if ((active & (1u << s)) == 0) continue;
@@ -267,17 +310,109 @@ void NoteFrame(UByte frame, const PacketSlot& packets, ULong active) {
   }
   std::snprintf(text, sizeof text, " killed %02x", static_cast<unsigned>(Battle_State.killedSlots));
   line += text;
+  if (static_cast<long>(g_framesCompleted) < g_framesWanted) g_battleSlots |= active;
   g_pending.push_back({g_framesCompleted, line});
   ++g_framesCompleted;
   FlushLines();
 }
 
+// Nobody is at this machine's controls: a player whose flight starts on the ground is given route
+// following by the loader, to take off by hand, and would stand on the field (or follow the route
+// home) while his flight takes off and fights. Least form of the hand at the controls: his
+// aircraft takes off with the others, then flies by its movecodes as they do.
+bool g_tookOff = false;
+void TakeOffByItself() {
+  if (g_tookOff) return;
+  AirStruc* own = Persons2::PlayerSeenAC;
+  if (own == nullptr) return;
+  g_tookOff = true;
+  if (own->MoveCode() == AUTO_FOLLOWWP && own->vel_ == 0) own->SetMoveCode(AUTO_TAKEOFF);
+}
+
+// The mobile lists' UIDs and movecodes and the aircraft's manoeuvres, as the world digest takes
+// them, less the players' aircraft: each machine flies its own player by itself, so these are
+// alike nowhere.
+uint64_t MovecodesLessPlayers() {
+  world_digest::Hasher h;
+  for (const MobileItem* head : {MobileItem::ACList, MobileItem::SAGList, MobileItem::MobileList}) {
+    int guard = 0;
+    for (const MobileItem* m = head; m != nullptr && guard < UID_TABLE_SIZE;
+         m = m->nextmobile, ++guard) {
+      if (m->uniqueID.commsplayer != 0 || m == Persons2::PlayerSeenAC) continue;
+      h.U16(m->UID());
+      h.Byte(m->movecodebyte);
+      if (head == MobileItem::ACList && m->Status.size == AIRSTRUCSIZE)
+        h.Byte(static_cast<const AirStruc*>(m)->ai.manoeuvre);
+    }
+    h.U32(0xFFFFFFFFu);
+  }
+  return h.Value();
+}
+
+// The world's parts that a resynchronisation makes alike, as one line.
+void PrintResyncDigest(const Inst3d& instance, const char* when) {
+  const world_digest::Subject subject{instance.world, &instance};
+  std::string line = "resync digest ";
+  line += when;
+  char text[64];
+  for (const world_digest::PartDigest& p : world_digest::DigestParts(subject)) {
+    uint64_t hash = p.hash;
+    if (p.name == "movecodes")
+      hash = MovecodesLessPlayers();
+    else if (p.name != "items" && p.name != "damage" && p.name != "random")
+      continue;
+    std::snprintf(text, sizeof text, " %s %016llx", p.name.c_str(),
+                  static_cast<unsigned long long>(hash));
+    line += text;
+  }
+  std::fprintf(g_battleOut, "%s\n", line.c_str());
+  std::fflush(g_battleOut);
+}
+
+// A resynchronisation's start and end, each a line; the frames noted but not flown before it
+// are dropped, as the exchange drops them.
+void WatchResync(const Inst3d& instance) {
+  const bool now = _DPlay.resyncRequested || _DPlay.resyncRunning || !_DPlay.frameExchange;
+  if (!g_inResync && (_DPlay.resyncRequested || _DPlay.resyncRunning)) {
+    g_inResync = true;
+    ++g_resyncs;
+    g_pending.clear();
+    g_framesCompleted = g_ticks.size();
+    std::fprintf(g_battleOut, "resync %ld: requested after %ld lines\n", g_resyncs,
+                 g_framesPrinted);
+    std::fflush(g_battleOut);
+  } else if (g_inResync && !now) {
+    g_inResync = false;
+    g_lineBase = g_framesCompleted;
+    std::fprintf(g_battleOut, "resync %ld: done\n", g_resyncs);
+    PrintResyncDigest(instance, "after");
+  }
+}
+
+// The battle's instance clock, read for message 19 and set from slot 0's.
+Inst3d* g_battleInstance = nullptr;
+
 bool BattleTick(Inst3d& instance) {
+  if (g_battleInstance != &instance) {
+    g_battleInstance = &instance;
+    InstallBattleClock([] { return g_battleInstance->clock.load(); },
+                       [](SLong clock) { g_battleInstance->clock.store(clock); });
+  }
+  TakeOffByItself();
   // Paced: the other machines run on their own clocks.
   g_nextTick += std::chrono::milliseconds(g_tickMs);
   std::this_thread::sleep_until(g_nextTick);
+  if (g_cutSeconds > 0 && static_cast<long>(g_framesCompleted) >= g_cutFrame && _DPlay.play) {
+    _DPlay.play->CutSends(static_cast<uint32_t>(g_cutSeconds * 1000));
+    std::fprintf(g_battleOut, "cut: sends cut for %ld s after %zu frames\n", g_cutSeconds,
+                 g_framesCompleted);
+    std::fflush(g_battleOut);
+    g_cutSeconds = 0;
+  }
   const UByte before = Battle_State.FrameCount;
   Master_3d.TimerCallback();
+  // A resynchronisation may begin in the frame's reception and end within this same tick.
+  WatchResync(instance);
   if (_DPlay.frameExchange && Battle_State.FrameCount != before) {
     // This tick flew the world and made its packet. Its random state is the one the next frame
     // starts from (the frame's draws topped up to the period), taken without touching the game's.
@@ -295,6 +430,7 @@ bool BattleTick(Inst3d& instance) {
   if (_DPlay.gameRunning != 0 && !_DPlay.frameExchange) {
     if (MultiplayerFrameStart()) instance.SetPaused(false);
   }
+  WatchResync(instance);
   if (_DPlay.gameRunning == 0) return false;
   if (g_framesPrinted < g_framesWanted) return true;
   // Done: a client leaves; the host flies on until the others have left, or a bound.
@@ -309,18 +445,19 @@ bool BattleTick(Inst3d& instance) {
 
 // After the ready room: the battle flown by the runner with this machine's place; 3 when the
 // start failed (back in the lobby), else the runner's status.
-int FlyBattle(const SimOptions& options, FILE* out, FILE* err) {
+int FlyBattle(const SimOptions& options, FILE* out, FILE* err, bool late) {
   if (_DPlay.GameType == 2) ChooseSlots();
-  if (!SetUpGameStart()) {
+  // A player coming to a battle in progress enters it by itself.
+  if (late ? !WaitForGameStart() : !SetUpGameStart()) {
     std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
     return kStartFailedExit;
   }
-  std::fprintf(out, "battle: slot %ld of %ld players, game type %ld\n",
+  std::fprintf(out, "battle: slot %ld of %ld players, game type %ld%s\n",
                static_cast<long>(_DPlay.mySlot), static_cast<long>(Player_Tables.activeCount),
-               static_cast<long>(_DPlay.GameType));
+               static_cast<long>(_DPlay.GameType), late ? ", joined in progress" : "");
   std::fflush(out);
   SimOptions battle = options;
-  battle.playerPlace = _DPlay.mySlot == 0 ? 0 : 1;
+  battle.playerPlace = static_cast<int>(std::min<SLong>(_DPlay.mySlot, 2));
   battle.reportEvery = 0;
   // The start-up's frames come before the battle's.
   battle.ticks = options.ticks * 4 + 5000;
@@ -332,15 +469,28 @@ int FlyBattle(const SimOptions& options, FILE* out, FILE* err) {
   g_ticks.clear();
   g_pending.clear();
   g_ticksAfter = 0;
+  g_tookOff = false;
   g_tickMs = options.tickMs;
+  g_resyncs = 0;
+  g_inResync = false;
+  g_lineBase = 0;
+  g_cutFrame = options.netCutFrame;
+  g_cutSeconds = options.netCutSeconds;
   g_nextTick = std::chrono::steady_clock::now();
+  for (SlotEvents& e : g_slotEvents) e = SlotEvents();
+  g_battleSlots = 0;
   SetCompletedFrameObserver(NoteFrame);
+  SetEventRecordObserver(CountEventRecord);
   const int result = RunSim(battle, out, err);
+  SetEventRecordObserver(nullptr);
   SetCompletedFrameObserver(nullptr);
+  g_battleInstance = nullptr;
+  InstallBattleClock([] { return SLong{0}; }, [](SLong) {});
   if (!StartFailure().empty()) {
     std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
     return kStartFailedExit;
   }
+  PrintSlotEvents(out);
   std::fprintf(out, "battle: %ld frames\n", g_framesPrinted);
   std::fflush(out);
   if (g_framesPrinted < g_framesWanted) return 1;
@@ -378,7 +528,7 @@ int HostBattle(const SimOptions& options, FILE* out, FILE* err) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return FlyBattle(options, out, err);
+  return FlyBattle(options, out, err, false);
 }
 
 // A joiner's ready room: the battle starts with the host's "game starting".
@@ -397,12 +547,18 @@ int JoinBattle(const SimOptions& options, FILE* out, FILE* err) {
       reported = true;
     }
     if (Session_Handler.WaitForMessage(msg::GAME_STARTING, m, 20)) break;
+    // The host is flying already: this player enters the battle in progress.
+    if (reported && H2H_Player[0].status == H2H_IN_BATTLE) {
+      std::fprintf(out, "guest: the battle is in progress\n");
+      std::fflush(out);
+      return FlyBattle(options, out, err, true);
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       std::fprintf(err, "zarvenhold-sim: the host did not start\n");
       return 1;
     }
   }
-  return FlyBattle(options, out, err);
+  return FlyBattle(options, out, err, false);
 }
 
 int Host(const SimOptions& options, FILE* out, FILE* err) {

@@ -3,6 +3,7 @@
 // instead of flying, --from N (with --play) starts the playback with a skip to tick N, so that
 // the digest lines of a playback can be set beside those of the recorded run.
 
+#include <cstdio>
 #include <string>
 
 namespace simtool {
@@ -19,5 +20,12 @@ void PrepareReplayRun(const ReplayRunOptions& options);
 long StartReplayRun(const ReplayRunOptions& options);
 // Whether a playback asked for could not be read (the replay told the player and left it).
 bool ReplayRunFailed(const ReplayRunOptions& options);
+// After a playback: how many blocks were applied at boundaries and the digest parts any of them
+// changed (a block applied between two frames must change none).
+void ReportReplayRun(const ReplayRunOptions& options, std::FILE* out);
+// Without --record, true; with it, whether the file holds a recording (a session header).
+bool ReplayRecorded(const ReplayRunOptions& options);
+// The playback's hooks as they were before PrepareReplayRun.
+void FinishReplayRun();
 
 }  // namespace simtool

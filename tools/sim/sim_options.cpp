@@ -239,6 +239,20 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
       }
       out.netDelay = delay;
       out.netJitter = jitter;
+    } else if (name == "--net-cut") {
+      const char* v = takeValue();
+      const std::string text = v != nullptr ? v : "";
+      const size_t colon = text.find(':');
+      long frame = 0;
+      long seconds = 0;
+      if (colon == std::string::npos ||
+          !ParseNumber(text.substr(0, colon).c_str(), 1, 100000, frame) ||
+          !ParseNumber(text.c_str() + colon + 1, 1, 60, seconds)) {
+        error = "--net-cut needs FRAME:SECONDS (frame 1 to 100000, 1 to 60 seconds)";
+        return false;
+      }
+      out.netCutFrame = frame;
+      out.netCutSeconds = seconds;
     } else if (name == "--join") {
       const char* v = takeValue();
       const std::string text = v != nullptr ? v : "";
@@ -441,6 +455,7 @@ std::string SimUsage(const char* program) {
          "  --tick-ms MS      a move cycle every MS milliseconds in a battle (40)\n"
          "  --net-loss P      drop P per cent of the session's datagrams (tests)\n"
          "  --net-delay MS[:J]  delay the session's sends by MS +- J milliseconds (tests)\n"
+         "  --net-cut F:S     cut this machine's sends for S seconds at frame F (tests)\n"
          "  --net-timeout MS  the session's time-out (default the provider's 20000)\n"
          "                    The session password is read from ZV_SESSION_PASSWORD.\n"
          "Each sighting, engagement, kill and break-off of the fight is told on a line of its\n"

@@ -8,7 +8,7 @@
 //                  [--screenshot FILE --at TICK [--hide-player]] [--audio FILE.wav]
 //   zarvenhold-sim --host PORT | --join ADDRESS:PORT [--vanish-after N] [--net-timeout MS]
 //                  [--ticks N] [--data DIR [--mission N] [--players N] [--tick-ms MS]
-//                  [--net-loss PERCENT] [--net-delay MS[:JITTER]]]
+//                  [--net-loss PERCENT] [--net-delay MS[:JITTER]] [--net-cut FRAME:SECONDS]]
 
 #include <cstdint>
 #include <optional>
@@ -93,8 +93,12 @@ struct SimOptions {
   double netLoss = 0.0;
   long netDelay = 0;
   long netJitter = 0;
+  // This machine's sends cut for netCutSeconds once the exchange has flown netCutFrame frames
+  // (0 seconds: never), as by a pulled cable: the resynchronisation's test.
+  long netCutFrame = 0;
+  long netCutSeconds = 0;
   // Not on the command line: the player's place (0 the runner's, 1 the last aircraft of the first
-  // flight of the mission's player side).
+  // flight of the mission's player side, 2 the one before it).
   int playerPlace = 0;
   // Not on the command line: run in place of each move cycle; false ends the run.
   bool (*tickStep)(Inst3d& instance) = nullptr;

@@ -198,7 +198,8 @@ bool StandInOptionBit(int bit) {
 // movecode (control mode 0), but a player in a flight that starts on the ground is left to take
 // off by hand (the loader gives him route following instead of the take-off), so he takes the
 // last place of the other side's first flight, which starts in the air.
-// A battle's second player takes the last place of the first flight of the mission's player side.
+// A battle's second player takes the last place of the first flight of the mission's player side,
+// a third the place before it.
 int g_playerPlace = 0;
 
 void InstallQuickMissionHooks() {
@@ -213,7 +214,9 @@ void InstallQuickMissionHooks() {
     const int runnerSide = r.Byte(QuickMissionRecord::kPlayerSide) == 0 ? 1 : 0;
     const int side = g_playerPlace == 0 ? runnerSide : 1 - runnerSide;
     const QuickFlightEntry e = r.Flight(side, 0, 0);
-    return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - 1, 0)};
+    // A third player takes the place before the second's.
+    const SLong fromLast = g_playerPlace == 2 ? 2 : 1;
+    return PlayerFlightValues{e.type, std::max<SLong>(AircraftOf(e) - fromLast, 0)};
   };
   SetCampaignHooks(campaign);
 }
@@ -803,7 +806,9 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
     for (const std::string& line : summary.Lines()) std::fprintf(out, "%s\n", line.c_str());
     const uint64_t all = PrintDigest(out, options.ticks, *instance);
     std::fprintf(out, "digest %016" PRIx64 "\n", all);
+    ReportReplayRun(options.replay, out);
   }
+  FinishReplayRun();
   std::fflush(out);
 
   world_events::SetSink(nullptr);
@@ -848,6 +853,13 @@ int RunSim(const SimOptions& options, std::FILE* out, std::FILE* err) {
   PrintCollected(err);
   if (downsFailed) return kUsageExit;
   if (shotFailed || audioFailed) return 1;
+  if (!ReplayRecorded(options.replay)) {
+    std::fprintf(err, "zarvenhold-sim: --record %s: nothing was recorded (%s)\n",
+                 options.replay.record.c_str(),
+                 "the player's aircraft is of a type that may not be recorded, or the file could "
+                 "not be written");
+    return 1;
+  }
   return loadFailed ? 1 : 0;
 }
 

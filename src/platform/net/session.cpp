@@ -523,7 +523,19 @@ void Session::ServeEnumeration() {
 }
 
 void Session::QueueFrameLocked(int peer, uint32_t connectId, const Frame& frame, bool reliable) {
-  outgoing_.push_back({peer, connectId, Encode(frame), reliable, DueLocked(reliable)});
+  uint64_t due = DueLocked(reliable);
+  if (cutUntil_ != 0 && NowMs() < cutUntil_) {
+    if (!reliable) return;
+    // Held until the cut ends, behind every guaranteed send before it.
+    due = std::max({due, cutUntil_, lastReliableDue_});
+    lastReliableDue_ = due;
+  }
+  outgoing_.push_back({peer, connectId, Encode(frame), reliable, due});
+}
+
+void Session::CutSends(uint32_t ms) {
+  std::lock_guard<std::mutex> guard(lock_);
+  cutUntil_ = NowMs() + std::min<uint32_t>(ms, kMaxImpairmentDelayMs);
 }
 
 void Session::BroadcastLocked(const Frame& frame) {

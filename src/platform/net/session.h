@@ -117,6 +117,10 @@ class Session {
   bool WaitForMessage(PlayerId to, uint32_t waitMs);
   // Drops the sends still waiting to go.
   void CancelSends();
+  // Test impairment: this computer's sends are cut for ms from now, as by a pulled cable. The
+  // unguaranteed ones are lost; the guaranteed ones wait and go, in order, when the cut ends.
+  // The connection itself stays up (its keep-alives are the library's own).
+  void CutSends(uint32_t ms);
   // Leaves: the host's players are destroyed on every client and the clients lose the session.
   void Close();
   // Stops without telling anyone (a machine that vanished), for tests.
@@ -188,6 +192,7 @@ class Session {
   uint64_t nextOrder_ = 1;
   uint32_t random_ = 1;
   uint64_t lastReliableDue_ = 0;
+  uint64_t cutUntil_ = 0;  // sends cut before this time (CutSends)
 
   std::unique_ptr<NetState> net_;
   std::thread thread_;

@@ -184,6 +184,10 @@ void MoveFrame(SLong clock, World* world) {
   const bool playback = net.isPlayback();
   if (!playback) {
     if (flown) Manual_Pilot.MovePlayer();
+  } else if (flown && net.playbackFlownByProgram()) {
+    // The recording's flight was the program's own: its movecode decides again what it decided
+    // then (engagements, manoeuvres, the targets it sets), while the ghost keeps to the frames.
+    Manual_Pilot.MovePlayer();
   } else if (seen != nullptr && ghost != nullptr && world != nullptr) {
     FollowPlaybackGhost(*world, *seen, *ghost);
   }

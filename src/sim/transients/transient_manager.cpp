@@ -177,7 +177,10 @@ void TransientManager::AddToTransientList(TransientItem* it) {
     const NetHooks& net = GetNetHooks();
     const bool playback = net.isPlayback();
     const bool player = IsPlayerAircraft(launcher);
-    if ((player && !playback) || (!net.isMultiplayer() && !net.isRecording() && !playback)) {
+    // A playback in which the program flies the player's aircraft again launches its rounds as
+    // the recording did.
+    const bool ownFlight = !playback || net.playbackFlownByProgram();
+    if ((player && ownFlight) || (!net.isMultiplayer() && !net.isRecording() && !playback)) {
       bits = kLocalOwn;
     } else if ((launcher != nullptr && launcher->uniqueID.commsplayer != 0) || player) {
       bits = 0;

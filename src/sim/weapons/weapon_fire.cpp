@@ -148,7 +148,8 @@ bool IsPlayer(const AirStruc& aircraft) {
 
 bool SinglePlay() {
   const NetHooks& net = GetNetHooks();
-  return !net.isMultiplayer() && !net.isPlayback();
+  // A playback in which the program flies the player's aircraft again fires as the recording did.
+  return !net.isMultiplayer() && (!net.isPlayback() || net.playbackFlownByProgram());
 }
 
 SLong RoundsPerShot(const AirStruc& aircraft) {

@@ -12,7 +12,8 @@ namespace weapon_release {
 
 // The player's aircraft: the one he sees or the one he controls.
 bool IsPlayer(const AirStruc& aircraft);
-// No multiplayer game and no replay being played back.
+// No multiplayer game, and no replay played back but one in which the program flies the
+// player's aircraft again (it fires as the recording did).
 bool SinglePlay();
 // The rounds one shot of the aircraft's guns uses: the type's number of guns, at least 1.
 SLong RoundsPerShot(const AirStruc& aircraft);

@@ -372,6 +372,40 @@ TEST_F(PlayerPairTest, PlaybackMovesTheSeenAircraftWithItsGhost) {
   EXPECT_EQ(seen_->fly.pModel->BailOut, 0);
 }
 
+// A frame recorded while the program flew the player's aircraft: the playback lets its movecode
+// fly it again (whatever the movecode decides happens again), and the seen aircraft keeps the place
+// the movecode gave it rather than taking the ghost's. A frame flown by hand is followed through
+// the ghost.
+TEST_F(PlayerPairTest, PlaybackFliesTheSeenAircraftByItsMovecodeWhereTheProgramFlewIt) {
+  static bool flownByProgram = false;
+  NetHooks net;
+  net.isPlayback = [] { return true; };
+  net.playbackFlownByProgram = [] { return flownByProgram; };
+  SetNetHooks(net);
+  SetMoveCodeHandler(AUTO_FOLLOWWP, [](MobileItem& it, World&) {
+    Note(&it == Persons2::PlayerSeenAC ? "player" : "aircraft");
+    it.World.X += 10;
+  });
+  Manual_Pilot.controlmode = CONTROL_BY_MOVECODE;
+  seen_->SetMoveCode(AUTO_FOLLOWWP);
+  ghost_->SetMoveCode(AUTO_FOLLOWWP);
+  seen_->World = {1000, 5000, 7};
+  ghost_->World = {3 << 20, 5000, 7};
+  world_.AddToSector(seen_.get());
+
+  flownByProgram = true;
+  MoveFrame(0, &world_);
+  EXPECT_EQ(CountOf("player"), 1);
+  EXPECT_EQ(seen_->World.X, 1010);
+  EXPECT_EQ(ghost_->World.X, 3 << 20) << "the frames move the ghost, not the tick";
+
+  Calls().clear();
+  flownByProgram = false;
+  MoveFrame(4, &world_);
+  EXPECT_EQ(CountOf("player"), 0);
+  EXPECT_EQ(seen_->World.X, 3 << 20);
+}
+
 bool g_multiplayer = false;
 bool g_recording = false;
 SLong g_phase = 0;

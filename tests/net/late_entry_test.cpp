@@ -1,0 +1,280 @@
+// Entering a running battle: the entrant's own waits (preferences, the players' records, the
+// weather), its random snapshot and blocks, and the players in the battle meeting it: message 8
+// makes its aircraft a player's, message 11 stops their frames for the resynchronisation.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "campaign/game_settings.h"
+#include "core/math_lib.h"
+#include "net/battle_start.h"
+#include "net/dplay.h"
+#include "net/frame_exchange.h"
+#include "net/players.h"
+#include "net/session_handler.h"
+#include "net/session_messages.h"
+#include "world/aircraft_helpers.h"
+#include "world/item_air_struc.h"
+#include "world/persons2.h"
+#include "world/unique_id.h"
+
+namespace late_entry_test {
+
+constexpr DPID kHost = 0x1000;
+constexpr DPID kGuest = 0x2000;
+constexpr DPID kEntrant = 0x3000;
+constexpr size_t kAnimBytes = 16;
+
+// A battle of the host (slot 0) and a guest (slot 1); this machine is the one the test names.
+class LateEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _DPlay.playersCreated = 1;
+    _DPlay.timeout = 20;
+    _DPlay.hostAggregator = 0x1001;
+    H2H_Player[0].dpid = static_cast<SLong>(kHost);
+    H2H_Player[0].status = H2H_IN_BATTLE;
+    H2H_Player[1].dpid = static_cast<SLong>(kGuest);
+    H2H_Player[1].status = H2H_IN_BATTLE;
+    H2H_Player[2].dpid = static_cast<SLong>(kEntrant);
+    H2H_Player[2].status = H2H_IN_LOBBY;
+    Session_Handler.SetHostPlayerForTests(kHost);
+    ActivateUIDTable();
+    for (int i = 0; i < 3; ++i) {
+      AirStruc& ac = aircraft[i];
+      ac.uniqueID.count = static_cast<UWord>(0x1300 + i);
+      ac.sectorlink = item::NeverInSector();
+      ac.Anim = AnimDataPtr::Allocate(kAnimBytes);
+      ASSERT_TRUE(SetUIDEntry(&ac));
+    }
+  }
+  void TearDown() override {
+    for (AirStruc& ac : aircraft) ClearUIDEntry(ac.uniqueID.count);
+  }
+  // This machine as the entrant, slot 2, before its entry.
+  void BeEntrant() {
+    _DPlay.isHost = 0;
+    _DPlay.ownPlayer = kEntrant;
+    _DPlay.mySlot = 2;
+  }
+  // This machine as a player in the battle (the guest, slot 1).
+  void BeGuestInBattle() {
+    _DPlay.isHost = 0;
+    _DPlay.ownPlayer = kGuest;
+    _DPlay.mySlot = 1;
+    _DPlay.gameRunning = 1;
+    _DPlay.frameExchange = true;
+  }
+  void Hand(DPID from, const std::vector<UByte>& bytes) {
+    Session_Handler.Handed().push_back({from, bytes});
+  }
+  // The host's answers to the entrant's requests, as the host writes them.
+  void HandHostAnswers() {
+    Hand(kHost, battle_start::WritePrefs());
+    msg::PlayerMessage host{msg::PLAYER_INFO, static_cast<SLong>(kHost), 0, H2H_Player[0]};
+    Hand(kHost, msg::Write(host));
+    msg::PlayerMessage guest{msg::PLAYER_INFO, static_cast<SLong>(kGuest), 1, H2H_Player[1]};
+    Hand(kGuest, msg::Write(guest));
+    Hand(kHost, battle_start::WriteWeather());
+  }
+
+  AirStruc aircraft[3];
+};
+
+TEST_F(LateEntry, TheEntrantTakesTheHostsAnswersAndStartsJoinedInProgress) {
+  BeEntrant();
+  H2H_Player[0].aircraft = 4;
+  H2H_Player[1].aircraft = 4;
+  H2H_Player[2].aircraft = 4;
+  Game_Settings.SetOptionBit(kPrefsBitB, false);
+  HandHostAnswers();
+  ASSERT_TRUE(WaitForGameStart()) << StartFailure();
+  EXPECT_EQ(Battle_Start.joinedInProgress, 1);
+  EXPECT_EQ(_DPlay.gameRunning, 1);
+  EXPECT_EQ(Battle_Start.firstFrame, 1);
+  EXPECT_EQ(H2H_Player[2].status, H2H_IN_BATTLE);
+  // Third on the type.
+  EXPECT_EQ(H2H_Player[2].position, 2);
+  EXPECT_EQ(Battle_Start.ownPosition, 2);
+  EXPECT_TRUE(Game_Settings.OptionBit(kPrefsBitB));
+  EXPECT_EQ(Player_Tables.activeCount, 3);
+}
+
+TEST_F(LateEntry, EachMissingAnswerEndsTheEntryWithTheText) {
+  BeEntrant();
+  // No preferences at all.
+  EXPECT_FALSE(WaitForGameStart());
+  EXPECT_EQ(StartFailure(), "Timed out (UMC)");
+  EXPECT_EQ(_DPlay.gameRunning, 0);
+  // The guest's record never comes.
+  Hand(kHost, battle_start::WritePrefs());
+  msg::PlayerMessage host{msg::PLAYER_INFO, static_cast<SLong>(kHost), 0, H2H_Player[0]};
+  Hand(kHost, msg::Write(host));
+  Hand(kHost, battle_start::WriteWeather());
+  EXPECT_FALSE(WaitForGameStart());
+  EXPECT_EQ(StartFailure(), "Timed out (UMC)");
+  EXPECT_EQ(_DPlay.gameRunning, 0);
+  EXPECT_EQ(H2H_Player[2].status, H2H_IN_LOBBY);
+}
+
+TEST_F(LateEntry, AGameType2EntrantWithoutAPlaceIsRefused) {
+  BeEntrant();
+  _DPlay.GameType = 2;
+  H2H_Player[2].aircraft = 3;
+  H2H_Player[2].position = -1;
+  HandHostAnswers();
+  EXPECT_FALSE(WaitForGameStart());
+  EXPECT_EQ(StartFailure(), "One or more players have not chosen a slot");
+  EXPECT_EQ(_DPlay.gameRunning, 0);
+}
+
+TEST_F(LateEntry, TheEntrantsRandomStateIsTheHostsSnapshotOf48) {
+  BeEntrant();
+  _DPlay.gameRunning = 1;
+  Battle_Start.joinedInProgress = 1;
+  Math_Lib.ResetForTests();
+  UByte before[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(before);
+  // Nothing comes: the text, the generator untouched.
+  EXPECT_FALSE(SyncRandomState());
+  EXPECT_EQ(StartFailure(), "Timed out (SIP)");
+  UByte now[MathLib::RND_STATE_BYTES];
+  Math_Lib.StoreRndState(now);
+  EXPECT_EQ(0, std::memcmp(before, now, sizeof now));
+
+  for (size_t i = 0; i < 110; ++i) Battle_Start.randomSnapshot[i] = static_cast<UByte>(3 * i + 5);
+  Battle_Start.randomSnapshot[110] = 7;
+  Battle_Start.randomSnapshot[112] = 31;
+  Battle_Start.failure.clear();
+  // The bare state is the start's; a late entrant waits for the host's 48.
+  Hand(kHost, std::vector<UByte>(before, before + sizeof before));
+  Hand(kGuest, battle_start::WriteRandomState());  // not the host's
+  Hand(kHost, battle_start::WriteRandomState());
+  EXPECT_TRUE(SyncRandomState());
+  Math_Lib.StoreRndState(now);
+  EXPECT_EQ(0, std::memcmp(Battle_Start.randomSnapshot, now, sizeof now));
+  // A 48 of another size sets nothing.
+  std::vector<UByte> shortMessage = battle_start::WriteRandomState();
+  shortMessage.pop_back();
+  EXPECT_FALSE(battle_start::ApplyRandomState(shortMessage.data(), shortMessage.size()));
+}
+
+TEST_F(LateEntry, TheEntrantsFirstFrameAnnouncesItAndAsksForTheResync) {
+  BeEntrant();
+  _DPlay.gameRunning = 1;
+  Battle_Start.firstFrame = 1;
+  Battle_Start.joinedInProgress = 1;
+  H2H_Player[2].status = H2H_IN_BATTLE;
+  EXPECT_FALSE(MultiplayerFrameStart());
+  EXPECT_EQ(Battle_Start.joinedInProgress, 0);
+  EXPECT_TRUE(_DPlay.resync.joinedInProgress);
+  EXPECT_TRUE(_DPlay.resyncRequested);
+  EXPECT_EQ(_DPlay.sessionState[SESSION_START_PENDING], 1);
+  EXPECT_EQ(Player_Tables.ActivePlayers, 0b111);
+}
+
+TEST_F(LateEntry, AGameType2EntrantWhosePlaceWasLostEndsItsGame) {
+  BeEntrant();
+  _DPlay.GameType = 2;
+  _DPlay.gameRunning = 1;
+  Battle_Start.firstFrame = 1;
+  Battle_Start.joinedInProgress = 1;
+  H2H_Player[2].status = H2H_IN_BATTLE;
+  AirStruc& own = aircraft[2];
+  own.ai.squadronbyte = 70;
+  own.formation = 0x21;  // flight 1, place 2: the squadron's seventh
+  Persons2::PlayerSeenAC = &own;
+  players::PushLost(Player_Tables, 70, 7);
+  EXPECT_FALSE(MultiplayerFrameStart());
+  EXPECT_EQ(_DPlay.sessionState[SESSION_GAME_OVER], 1);
+  EXPECT_FALSE(_DPlay.resyncRequested);
+  Persons2::PlayerSeenAC = nullptr;
+}
+
+TEST_F(LateEntry, InTheBattleMessage8MakesTheEntrantsAircraftAPlayers) {
+  BeGuestInBattle();
+  _DPlay.GameType = 2;
+  Player_Tables.ActivePlayers = 0b11;
+  Player_Tables.activeCount = 2;
+  // Its own announcement (50) may come first; it is counted once all the same.
+  Session_Handler.HandleGameMessage(
+      msg::Write(msg::Standard{msg::AIRCRAFT_UID, aircraft[2].uniqueID.count, 2}).data(),
+      msg::STANDARD_SIZE, kEntrant);
+  for (int i = 0; i < 2; ++i) {
+    Session_Handler.HandleGameMessage(
+        msg::Write(msg::Standard{msg::IN_BATTLE, 4, aircraft[2].uniqueID.count}).data(),
+        msg::STANDARD_SIZE, kEntrant);
+  }
+  EXPECT_EQ(Player_Tables.activeCount, 3);
+  EXPECT_EQ(H2H_Player[2].status, H2H_IN_BATTLE);
+  EXPECT_EQ(Player_Tables.aircraftUID[2], aircraft[2].uniqueID.count);
+  EXPECT_NE(Player_Tables.ActivePlayers & (1 << 2), 0);
+  EXPECT_EQ(aircraft[2].uniqueID.commsplayer, 1);
+  // The next transfer covers the players' aircraft.
+  EXPECT_TRUE(_DPlay.resync.joinedInProgress);
+}
+
+struct ResyncRequestCase {
+  const char* what;
+  SWord ownStatus;
+  SLong joinedInProgress;
+  bool alreadyRequested;
+  bool starts;
+};
+
+void PrintTo(const ResyncRequestCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ResyncRequest : public LateEntry, public ::testing::WithParamInterface<ResyncRequestCase> {};
+
+TEST_P(ResyncRequest, Message11StopsTheFramesOfAPlayerInTheBattleOnly) {
+  const ResyncRequestCase& c = GetParam();
+  BeGuestInBattle();
+  H2H_Player[1].status = c.ownStatus;
+  Battle_Start.joinedInProgress = c.joinedInProgress;
+  _DPlay.resyncRequested = c.alreadyRequested;
+  Frame_Exchange.resyncStarted = false;
+  const bool goOn = Session_Handler.HandleGameMessage(
+      msg::Write(msg::Standard{msg::RESYNC_REQUEST, static_cast<SLong>(kEntrant), 2}).data(),
+      msg::STANDARD_SIZE, kEntrant);
+  EXPECT_EQ(goOn, !c.starts);
+  EXPECT_EQ(Frame_Exchange.resyncStarted, c.starts);
+  EXPECT_EQ(_DPlay.resyncRequested, c.starts || c.alreadyRequested);
+  EXPECT_EQ(_DPlay.frameExchange, !c.starts);
+  // Asked by another: this machine does not ask again.
+  EXPECT_FALSE(Frame_Exchange.resyncByHost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResyncRequest,
+    ::testing::Values(ResyncRequestCase{"in the battle", H2H_IN_BATTLE, 0, false, true},
+                      ResyncRequestCase{"in the lobby", H2H_IN_LOBBY, 0, false, false},
+                      ResyncRequestCase{"itself entering", H2H_IN_BATTLE, 1, false, false},
+                      ResyncRequestCase{"already resynchronising", H2H_IN_BATTLE, 0, true, false}));
+
+TEST(Prefs, TheSessionBitsTravelAndBadMessagesAreRefused) {
+  Game_Settings.SetOptionBit(kPrefsClearedBit, true);
+  const std::vector<UByte> m = battle_start::WritePrefs();
+  ASSERT_EQ(m.size(), PREFS_MESSAGE_SIZE);
+  // The host sets the three bits and clears bit 2 before it sends.
+  EXPECT_FALSE(Game_Settings.OptionBit(kPrefsClearedBit));
+  EXPECT_EQ(m[26], 1);
+  EXPECT_EQ(m[27], 1);
+  EXPECT_EQ(m[28], 1);
+  for (int bit : {kPrefsBitA, kPrefsBitB, kPrefsBitC}) Game_Settings.SetOptionBit(bit, false);
+  ASSERT_TRUE(battle_start::ApplyPrefs(m.data(), m.size()));
+  EXPECT_TRUE(Game_Settings.OptionBit(kPrefsBitA));
+  EXPECT_TRUE(Game_Settings.OptionBit(kPrefsBitB));
+  EXPECT_TRUE(Game_Settings.OptionBit(kPrefsBitC));
+  std::vector<UByte> longer = m;
+  longer.push_back(0);
+  EXPECT_FALSE(battle_start::ApplyPrefs(longer.data(), longer.size()));
+  std::vector<UByte> other = m;
+  other[0] = 7;
+  EXPECT_FALSE(battle_start::ApplyPrefs(other.data(), other.size()));
+}
+
+}  // namespace late_entry_test
