@@ -312,7 +312,9 @@ UByte ProgramReplayWorld::PlayerClassStep(UByte cls) {
     timedClass_ = cls;
     classTimer_ = 0;
   }
-  if (seen == nullptr || (cls != 1 && cls != 2)) return cls;
+  // Where the program flew the aircraft when it was recorded, its crash movecode runs again in the
+  // playback and does all this itself.
+  if (seen == nullptr || flownByProgram_ || (cls != 1 && cls != 2)) return cls;
   const bool goesOn = cls == 1 ? ReplaySinkStep(*seen, classTimer_) : ReplayRollStep(*seen);
   classTimer_ += FrameTime();
   return goesOn ? cls : UByte{0};

@@ -306,6 +306,19 @@ TEST_F(ReplayWreck, CrashRollBreaksTheOuterWingAndSettles) {
   EXPECT_EQ(world.PlayerClassStep(2), 0);
 }
 
+TEST_F(ReplayWreck, WreckTheProgramFliesIsLeftToItsMovecode) {
+  const UByte flown[replay::FRAME_BYTES] = {replay::FRAME_FLOWN_BY_PROGRAM};
+  world.DecodeFrame(flown);
+  wreck.vel_ = 0;
+  EXPECT_EQ(world.PlayerClassStep(1), 1);
+  EXPECT_EQ(wreck.World.Y, 0);
+  EXPECT_EQ(g_engineStops, 0);
+  const UByte byHand[replay::FRAME_BYTES] = {};
+  world.DecodeFrame(byHand);
+  EXPECT_EQ(world.PlayerClassStep(1), 1);
+  EXPECT_EQ(wreck.World.Y, -10);
+}
+
 TEST_F(ReplayWreck, ClassesThreeAndNoneChangeNothing) {
   for (UByte cls : {UByte{0}, UByte{3}}) {
     EXPECT_EQ(world.PlayerClassStep(cls), cls);
