@@ -82,8 +82,14 @@ namespace {
 // player's guns would ever hit anything on this machine. A bullet event fires one round of the
 // record as a burst does; any other fires the launcher (kind 1 a store's special release), and a
 // launch that emptied the record fills it again: another player's aircraft never runs dry here.
+// The seen aircraft fires by itself, except in a playback that follows the ghost: there its
+// recorded shots are the only ones it makes.
 void FireRemoteLauncher(AirStruc* aircraft, SLong launcher, SLong kind, bool bullet) {
-  if (aircraft == nullptr || aircraft == Persons2::PlayerSeenAC) return;
+  if (aircraft == nullptr) return;
+  if (aircraft == Persons2::PlayerSeenAC) {
+    const NetHooks& net = GetNetHooks();
+    if (!net.isPlayback() || net.playbackFlownByProgram()) return;
+  }
   World* world = CurrentWorld();
   if (world == nullptr || launcher < 0 || launcher >= launcher_record::Count(*aircraft)) return;
   const Engine3dHooks& engine = GetEngine3dHooks();

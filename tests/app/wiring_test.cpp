@@ -12,6 +12,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/plane_type_flags.h"
 #include "world/world_sectors.h"
@@ -205,6 +206,31 @@ TEST_F(RemoteFire, NothingForLaunchersItLacksOrForOurOwnAircraft) {
   engine.fireLauncher(&remote, 0);
   engine.fireLauncherGroups(&remote);
   EXPECT_EQ(Rounds(0), 300);
+}
+
+// A playback that follows the ghost flies no weapon keys: the recorded events are the player's
+// shots. One in which the program flies the aircraft again fires them itself.
+TEST_F(RemoteFire, APlaybackFiresTheSeenAircraftsRecordedShotsUnlessItFliesThemAgain) {
+  const NetHooks saved = GetNetHooks();
+  NetHooks net = saved;
+  net.isPlayback = [] { return true; };
+  net.playbackFlownByProgram = [] { return false; };
+  SetNetHooks(net);
+  Persons2::PlayerSeenAC = &remote;
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.fireLauncher(&remote, 0);
+  EXPECT_LT(Rounds(0), 300);
+  const SWord left = Rounds(1);
+  engine.fireBullet(&remote, 1, 2);
+  EXPECT_LT(Rounds(1), left);
+  SetRecord(0, 300, 300);
+  SetRecord(1, 300, 300);
+  net.playbackFlownByProgram = [] { return true; };
+  SetNetHooks(net);
+  engine.fireLauncher(&remote, 0);
+  engine.fireLauncherGroups(&remote);
+  EXPECT_EQ(Rounds(0), 300);
+  SetNetHooks(saved);
 }
 
 }  // namespace
