@@ -54,6 +54,7 @@
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/world_services.h"
+#include "sim/weapons/weapon_movers.h"
 #include "sim/weapons/weapon_release.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_hooks_install.h"
@@ -101,8 +102,9 @@ void FireRemoteLauncher(AirStruc* aircraft, SLong launcher, SLong kind, bool bul
     FireBullet(*aircraft, record, launcher, info, *world, 0);
     return;
   }
-  const UByte last = aircraft_anim::Byte(*aircraft, launcher_record::LAST_FIRED);
-  aircraft_anim::SetByte(*aircraft, launcher_record::LAST_FIRED, static_cast<UByte>(last & ~0x3f));
+  // Each event's round starts a salvo of its own, as a bullet event's does: the round before it
+  // went out a frame or more ago.
+  ClearWeaponSlotMark(aircraft, nullptr, 0);
   const SWord before = launcher_record::Rounds(record);
   FireLauncher(*aircraft, record, launcher, info, *world, (kind & 1) != 0);
   if (before != 0 && launcher_record::Rounds(record) <= 0)

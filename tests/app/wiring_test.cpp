@@ -27,6 +27,7 @@
 #include "render/texture_reload.h"
 #include "app/device_loss.h"
 #include "sim/host/master_3d.h"
+#include "sim/transients/transient_item.h"
 #include "support/temp_folder.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
@@ -185,6 +186,21 @@ TEST_F(RemoteFire, ALaunchThatEmptiesTheLauncherFillsItAgain) {
   SetRecord(1, 0, 300);
   GetEngine3dHooks().fireLauncher(&remote, 1);
   EXPECT_EQ(Rounds(1), 0);
+}
+
+// Events arrive a frame or more apart: each launch starts a salvo of its own and holds no round
+// of an earlier event.
+TEST_F(RemoteFire, EachLaunchStartsASalvoOfItsOwn) {
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.fireLauncher(&remote, 1);
+  auto* first = static_cast<TransientItem*>(remote.weap.lastround[1]);
+  ASSERT_NE(first, nullptr);
+  engine.fireLauncher(&remote, 1);
+  auto* second = static_cast<TransientItem*>(remote.weap.lastround[1]);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->prevround, nullptr);
+  EXPECT_FALSE(first->IsHeld());
 }
 
 TEST_F(RemoteFire, RepeatedFireTakesThePlaneTypesFirstLauncherGroup) {
