@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "engine3d/builtin_shapes.h"
@@ -122,15 +123,27 @@ void FbShares(benchmark::State& state, const std::vector<frame::TraceEntry>& tra
   }
 }
 
+// The sample tree, only read: the one ZV_SAMPLE_DATA names (the tests' shared tree), else one
+// written once for all the benchmarks.
+const std::string* FbSampleTree() {
+  static const std::string shared = [] {
+    const char* named = std::getenv("ZV_SAMPLE_DATA");
+    return std::string(named != nullptr ? named : "");
+  }();
+  if (!shared.empty()) return &shared;
+  static const testsupport::TempFolder dir("zv_frame_bench");
+  static const bool written = mkdata::WriteSampleTree(dir.path()).ok;
+  return written ? &dir.path() : nullptr;
+}
+
 // Quick mission 1 after its first 25 move cycles, the chase view on the player's aircraft, drawn
 // `state.range(0)` times: the frame's median, maximum and mean times. `afterTick` runs after each
 // move cycle. False when the mission did not run.
 bool FbRunMission1Frames(benchmark::State& state, const char* tag, void (*afterTick)(World& world),
                          int width = 640, int height = 480) {
   setenv("LP_NUM_THREADS", "2", 1);
-  testsupport::TempFolder dir(std::string("zv_frame_bench_") + tag);
-  const mkdata::TreeResult tree = mkdata::WriteSampleTree(dir.path());
-  if (!tree.ok) {
+  const std::string* tree = FbSampleTree();
+  if (tree == nullptr) {
     state.SkipWithError("the sample tree could not be written");
     return false;
   }
@@ -143,7 +156,7 @@ bool FbRunMission1Frames(benchmark::State& state, const char* tag, void (*afterT
     // A mission before ran on a device that is gone: the overlay lets go of it.
     OverLay::SetScreen(nullptr, nullptr);
     simtool::SimOptions options;
-    options.dataDir = dir.path();
+    options.dataDir = *tree;
     options.mission = 1;
     options.ticks = 26;
     options.reportEvery = 0;

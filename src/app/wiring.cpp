@@ -54,6 +54,7 @@
 #include "sim/routes/takeoff_landing.h"
 #include "sim/transients/transient_item.h"
 #include "sim/transients/world_services.h"
+#include "sim/weapons/weapon_movers.h"
 #include "sim/weapons/weapon_release.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_hooks_install.h"
@@ -82,8 +83,14 @@ namespace {
 // player's guns would ever hit anything on this machine. A bullet event fires one round of the
 // record as a burst does; any other fires the launcher (kind 1 a store's special release), and a
 // launch that emptied the record fills it again: another player's aircraft never runs dry here.
+// The seen aircraft fires by itself, except in a playback that follows the ghost: there its
+// recorded shots are the only ones it makes.
 void FireRemoteLauncher(AirStruc* aircraft, SLong launcher, SLong kind, bool bullet) {
-  if (aircraft == nullptr || aircraft == Persons2::PlayerSeenAC) return;
+  if (aircraft == nullptr) return;
+  if (aircraft == Persons2::PlayerSeenAC) {
+    const NetHooks& net = GetNetHooks();
+    if (!net.isPlayback() || net.playbackFlownByProgram()) return;
+  }
   World* world = CurrentWorld();
   if (world == nullptr || launcher < 0 || launcher >= launcher_record::Count(*aircraft)) return;
   const Engine3dHooks& engine = GetEngine3dHooks();
@@ -95,8 +102,9 @@ void FireRemoteLauncher(AirStruc* aircraft, SLong launcher, SLong kind, bool bul
     FireBullet(*aircraft, record, launcher, info, *world, 0);
     return;
   }
-  const UByte last = aircraft_anim::Byte(*aircraft, launcher_record::LAST_FIRED);
-  aircraft_anim::SetByte(*aircraft, launcher_record::LAST_FIRED, static_cast<UByte>(last & ~0x3f));
+  // Each event's round starts a salvo of its own, as a bullet event's does: the round before it
+  // went out a frame or more ago.
+  ClearWeaponSlotMark(aircraft, nullptr, 0);
   const SWord before = launcher_record::Rounds(record);
   FireLauncher(*aircraft, record, launcher, info, *world, (kind & 1) != 0);
   if (before != 0 && launcher_record::Rounds(record) <= 0)

@@ -214,7 +214,7 @@ void Replay::RestartRecording() {
 }
 
 void Replay::AutoRecordEvent(bool autoRecordOn, bool longCountdown, SLong frameTimeCs) {
-  if (!autoRecordOn || world_->Multiplayer() || !world_->RecordingAllowed()) return;
+  if (!autoRecordOn || playback || world_->Multiplayer() || !world_->RecordingAllowed()) return;
   const SLong perSecond = 100 / std::max<SLong>(frameTimeCs, 1);
   if (recording) {
     // A later event keeps an automatic recording going for at least 10 seconds more.
@@ -261,6 +261,15 @@ void Replay::HandleToggleRequest(bool option17) {
   }
 }
 
+void Replay::FillTrailHistory() {
+  // Oldest first, k = 4 down to 1; the ring's fifth (and oldest) slot repeats the first.
+  constexpr SLong kBack[replay::TRAIL_HISTORY_POINTS] = {4, 3, 2, 1, 4};
+  for (SLong i = 0; i < replay::TRAIL_HISTORY_POINTS; ++i) {
+    trailHistory[static_cast<size_t>(i)] = world_->GhostPositionBack(kBack[i]);
+  }
+  trailAt = replay::TRAIL_HISTORY_POINTS - 1;
+}
+
 void Replay::StoreTrailPoint() {
   trailHistory[static_cast<size_t>(trailAt)] = world_->GhostPosition();
   trailAt = (trailAt + 1) % replay::TRAIL_HISTORY_POINTS;
@@ -290,6 +299,10 @@ void Replay::ClosePlayback() {
   sectionLand.clear();
   sectionsPending = false;
   loaded = false;
+  if (prefsSaved_) {
+    world_->RestorePrefs();
+    prefsSaved_ = false;
+  }
 }
 
 void Replay::ReadFailed() {
@@ -326,6 +339,11 @@ bool Replay::OpenPlaybackLog() {
     return false;
   }
   headerEnd_ = firstBlock_ = in_.Position();
+  // The blocks bring the recording's preferences; the player's own come back when it ends.
+  if (!prefsSaved_) {
+    world_->SnapshotPrefs();
+    prefsSaved_ = true;
+  }
   blocks.clear();
   SLong total = 0;
   while (in_.Left() > 0) {
@@ -803,6 +821,8 @@ void Replay::ReplayButton(SLong index) {
   }
   // With a batch still to run, the move cycle shows the progress once it reached the place.
   if ((index == 0 || index == 1 || index == 5) && skipCount == 0) CalcProgress();
+  // The moves of the bar put the camera where the ghost now is.
+  if (index <= 6 && index != 3) cameraPosition = world_->GhostPosition();
 }
 
 // ---- files --------------------------------------------------------------------------------------

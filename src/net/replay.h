@@ -62,6 +62,12 @@ class ReplayWorld {
   virtual UByte PlayerClassStep(UByte cls) { return cls; }
   // The ghost's position (the trail history).
   virtual replay::TrailPoint GhostPosition() { return {}; }
+  // The ghost's position k frames back along its motion (velocity and wind), for the trail
+  // history of a new session.
+  virtual replay::TrailPoint GhostPositionBack(SLong /*k*/) { return GhostPosition(); }
+  // The game preferences kept while a playback's blocks set theirs, and put back after it.
+  virtual void SnapshotPrefs() {}
+  virtual void RestorePrefs() {}
   virtual void SetPaused(bool) {}
   virtual void RefreshView() {}
   virtual void LeaveView() {}
@@ -123,6 +129,8 @@ class Replay {
   bool StartRecording();
   void StopRecording(bool flush);
   void RestartRecording();
+  // The trail history of a new 3D session: the ghost's way to where it is.
+  void FillTrailHistory();
   // Combat seen by the engine with auto-record on: start and extend the countdown (frames).
   void AutoRecordEvent(bool autoRecordOn, bool longCountdown, SLong frameTimeCs);
   // The countdown of a frame: stops the recording when it runs out.
@@ -217,6 +225,8 @@ class Replay {
   replay::SessionHeader header;
   std::array<replay::TrailPoint, replay::TRAIL_HISTORY_POINTS> trailHistory{};
   SLong trailAt = 0;
+  // Where the ghost stood after the last control-bar move; the camera starts there.
+  replay::TrailPoint cameraPosition;
   std::vector<UByte> section3d;
   std::vector<UByte> sectionLand;
 
@@ -249,6 +259,7 @@ class Replay {
   size_t firstBlock_ = 0;
   size_t end_ = 0;
   UByte playerClass_ = 0;
+  bool prefsSaved_ = false;
 };
 
 extern Replay _Replay;

@@ -2,7 +2,11 @@
 
 #include "net/replay.h"
 #include "net/replay_world.h"
+#include "world/aircraft_helpers.h"
+#include "world/campaign_hooks.h"
+#include "world/item_air_struc.h"
 #include "world/net_hooks.h"
+#include "world/player_aircraft.h"
 
 namespace net {
 
@@ -25,6 +29,23 @@ void ReplayCommand(SLong command) {
   _Replay.ReplayButton(command);
 }
 
+// The game settings' automatic recording around combat.
+constexpr int kOptionAutoRecord = 18;
+
+// The damage event's sender installed before ours (the session's), called on.
+void (*g_replaySentDamage)(UWord, UWord, UByte, UByte, UWord) = nullptr;
+
+// Least form of the engine's combat events: a hit the damage walk reports. One the player's
+// aircraft takes part in keeps the automatic recording for the long countdown.
+void ReplayDamageEvent(UWord uid, UWord element, UByte value, UByte second, UWord hitter) {
+  if (g_replaySentDamage != nullptr) g_replaySentDamage(uid, element, value, second, hitter);
+  const AirStruc* seen = Persons2::PlayerSeenAC;
+  const UWord player = seen != nullptr ? seen->UID() : UWord{0};
+  const bool playerInvolved = player != 0 && (uid == player || hitter == player);
+  _Replay.AutoRecordEvent(GetCampaignHooks().optionBit(kOptionAutoRecord), playerInvolved,
+                          FrameTime());
+}
+
 }  // namespace
 
 void FillReplayHooks(NetHooks& hooks) {
@@ -38,17 +59,27 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.playbackFlownByProgram = [] {
     return _Replay.playback && Program_Replay_World.FlownByProgram();
   };
-  hooks.setNewRecording = [] { _Replay.newRecording = true; };
+  // Every session but a playback loads a new world: its recording starts a new file under its own
+  // header, whatever the last session recorded.
+  hooks.setNewRecording = [] {
+    _Replay.newRecording = true;
+    _Replay.newFile = true;
+    _Replay.headerWritten = false;
+  };
   hooks.openRecordLog = [] {
+    _Replay.FillTrailHistory();
     // The flag said "record"; the file, its header and a first block make it so.
-    _Replay.recording =
-        _Replay.OpenRecordLog() && _Replay.WriteSessionHeader() && _Replay.WriteBlock();
+    _Replay.recording = _Replay.OpenRecordLog();
+    // Opened (and emptied when new): a stop and start later in the session adds to it.
+    if (_Replay.recording) _Replay.newFile = false;
+    _Replay.recording = _Replay.recording && _Replay.WriteSessionHeader() && _Replay.WriteBlock();
+    if (_Replay.recording) _Replay.newRecording = false;
     if (!_Replay.recording) _Replay.CloseRecordLog();
   };
-  // The session's end: the block's frame counts are written before the file closes, so that the
-  // frames recorded so far play back.
+  // The session's end stops without flushing (the block's frame counts are still written, so
+  // that the frames recorded so far play back); the next session records only when asked.
   hooks.closeRecordLog = [] {
-    _Replay.FinishBlock();
+    _Replay.StopRecording(false);
     _Replay.CloseRecordLog();
   };
   hooks.openPlaybackLog = [] {
@@ -60,7 +91,13 @@ void FillReplayHooks(NetHooks& hooks) {
     }
     _Replay.OpenPlaybackLog();
   };
-  hooks.finishPlayback = [] { _Replay.ClosePlayback(); };
+  // The session of a watched replay ends: the campaign saved before it comes back.
+  hooks.finishPlayback = [] {
+    _Replay.ClosePlayback();
+    _Replay.RestoreBackup();
+  };
+  // A flight without recording still keeps the ghost's trail, so that one can start at any frame.
+  hooks.prepareUnrecordedFlight = [] { _Replay.FillTrailHistory(); };
   hooks.stopRecording = [](SLong how) { _Replay.StopRecording(how != 0); };
   hooks.recordToggle = [] { _Replay.RecordToggle(); };
   hooks.resetRecorder = [] { _Replay.ResetRecorder(); };
@@ -78,9 +115,24 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.postFrame = [] { _Replay.ApplyPendingSections(); };
   hooks.takeRecordToggle = [] { return Take(_Replay.toggleRequest); };
   hooks.restartRecording = [] { _Replay.RestartRecording(); };
+  // Time acceleration: it ended after it stopped a recording; or, with automatic recording and
+  // no record option, the stop is for good.
+  hooks.requestNewRecording = [] {
+    _Replay.suspended = false;
+    if (_Replay.World().RecordingAllowed()) _Replay.startRequest = true;
+  };
+  hooks.clearPendingResume = [] {
+    _Replay.suspended = false;
+    _Replay.autoCountdown = 0;
+  };
   hooks.setStartRecordRequest = [] { _Replay.startRequest = true; };
   hooks.takeStartRecordRequest = [] { return Take(_Replay.startRequest); };
-  hooks.writeFrame = [](AirStruc*) { return _Replay.WriteFrame(); };
+  hooks.writeFrame = [](AirStruc*) {
+    if (!_Replay.WriteFrame()) return false;
+    // An automatic recording runs out after its countdown of frames.
+    _Replay.AutoRecordTick();
+    return true;
+  };
   hooks.readFrame = [](AirStruc*) { return _Replay.ReadFrame(); };
   hooks.encodeFrame = [](AirStruc*) { _Replay.EncodeFrame(); };
   hooks.takeWriteBlock = [] { return Take(_Replay.blockFull); };
@@ -101,6 +153,8 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.clearNewRecording = [] { _Replay.newRecording = false; };
   hooks.replayBusy = [] { return _Replay.state != 0; };
   hooks.replayCommand = ReplayCommand;
+  if (hooks.sendDamageEvent != ReplayDamageEvent) g_replaySentDamage = hooks.sendDamageEvent;
+  hooks.sendDamageEvent = ReplayDamageEvent;
   hooks.replayPositions = [](UByte& start, UByte& end, UByte& position) {
     start = _Replay.progress[1];
     end = _Replay.progress[2];

@@ -6,27 +6,36 @@
 #include <string>
 #include <utility>
 
+#include "ai/decisions/art_int.h"
+#include "ai/engagement/known_aircraft.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_save.h"
+#include "campaign/game_settings.h"
 #include "core/math_lib.h"
+#include "engine3d/animation_data.h"
 #include "engine3d/smoke_trails.h"
+#include "flight/model_state.h"
+#include "landscape/weather_model.h"
 #include "net/ac_packet.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
 #include "net/snapshot_records.h"
-#include "flight/model_state.h"
-#include "ai/decisions/art_int.h"
-#include "ai/engagement/known_aircraft.h"
-#include "engine3d/animation_data.h"
-#include "sim/host/instance_3d.h"
+#include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
 #include "sim/player/manual_pilot.h"
 #include "sim/transients/trail_state.h"
+#include "sim/weapons/weapon_movers.h"
+#include "world/aircraft_anim.h"
+#include "world/aircraft_helpers.h"
+#include "world/engine3d_hooks.h"
 #include "world/frontend_hooks.h"
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
 #include "world/player_aircraft.h"
+#include "world/shape_header.h"
+#include "world/sound_hooks.h"
+#include "world/surface_kind.h"
 #include "world/unique_id.h"
 #include "world/world_sectors.h"
 #include "world/vehicle_types.h"
@@ -442,6 +451,9 @@ void ProgramReplayWorld::CaptureBlock(replay::BlockData& block) {
   block.playerClass = seen != nullptr ? replay::PlayerClassOf(seen->MoveCode()) : 0;
   smoke_trails::SaveTrails(block.section3d);
   GetLandscapeHooks().writeReplaySection(block.sectionLand);
+  block.hasWeather = true;
+  block.weather = WeatherClass::CurrentLevel;
+  block.prefs = CurrentPrefs();
 }
 
 void ProgramReplayWorld::ApplyBlock(const replay::BlockData& block, bool scanning) {
@@ -493,9 +505,95 @@ void ProgramReplayWorld::DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) 
   ProcessExtraPacket(packet, Persons2::PlayerSeenAC, _DPlay.mySlot);
 }
 
+namespace {
+
+using aircraft_anim::Byte;
+using aircraft_anim::LEFTWINGIN;
+using aircraft_anim::LEFTWINGOUT;
+using aircraft_anim::RIGHTWINGIN;
+using aircraft_anim::RIGHTWINGOUT;
+using aircraft_anim::SetByte;
+
+// The animation bytes of the player-class steps: 142 bit 6 marks a sliding wreck; 144 to 147 the
+// wing damage bytes.
+constexpr int kReplaySlideFlags = 142;
+constexpr UByte kReplaySliding = 0x40;
+// A wreck on water sinks to 16 x its shape's size below the surface.
+constexpr SLong kReplaySinkDepth = 16;
+// Least form of the engine's sinking: the crash skid's own rate, a step a frame.
+constexpr SLong kReplaySinkStep = 10;
+
+// Once the wreck lies still: its engines fall silent and it no longer slides.
+void ReplayWreckStopped(AirStruc& aircraft) {
+  GetSoundHooks().stopEngineSounds(&aircraft);
+  SetByte(aircraft, kReplaySlideFlags,
+          static_cast<UByte>(Byte(aircraft, kReplaySlideFlags) & ~kReplaySliding));
+}
+
+SLong ReplayShapeSize(const AirStruc& aircraft) {
+  const ShapeHeader* header = GetEngine3dHooks().getShapeData(aircraft.shape);
+  return header != nullptr ? SLong{header->size} : 0;
+}
+
+// Class 1: crashed on water or skidding. False when the class ends.
+bool ReplaySinkStep(AirStruc& a, SLong timer) {
+  SLong surface = 0;
+  const SLong ground = GroundBelowWithSurface(a, surface);
+  const bool water = surface_kind::IsWater(surface);
+  if (a.vel_ != 0) {
+    if (water) {
+      const UByte level = replay::SinkDamageStep(timer);
+      // Each level falls on one wing or the other; the choice must not draw on the shared
+      // generator, whose draws the playback repeats as recorded.
+      const int part = ((timer / 85 + a.UID()) & 1) != 0 ? LEFTWINGIN : RIGHTWINGIN;
+      if (Byte(a, part) < level) SetByte(a, part, level);
+    }
+    return true;
+  }
+  ReplayWreckStopped(a);
+  if (!water) return false;
+  const SLong depth = kReplaySinkDepth * ReplayShapeSize(a);
+  const SLong height = a.World.Y - ground;
+  if (height <= -depth) return false;
+  // Least form of the engine's lowering: down to the depth at the skid's rate.
+  a.World.Y -= std::min(kReplaySinkStep, height + depth);
+  return true;
+}
+
+// Class 2: the crash roll. False when the class ends.
+bool ReplayRollStep(AirStruc& a) {
+  const auto roll = static_cast<SWord>(a.roll);
+  if (a.vel_ != 0) {
+    UByte left = Byte(a, LEFTWINGOUT);
+    UByte right = Byte(a, RIGHTWINGOUT);
+    replay::RollBreakWings(roll, Byte(a, LEFTWINGIN), Byte(a, RIGHTWINGIN), left, right);
+    SetByte(a, LEFTWINGOUT, left);
+    SetByte(a, RIGHTWINGOUT, right);
+    return true;
+  }
+  ReplayWreckStopped(a);
+  if (!replay::RollSettled(static_cast<SWord>(a.pitch), roll, Byte(a, LEFTWINGIN),
+                           Byte(a, RIGHTWINGIN)))
+    return true;
+  // Least form of the engine's settling: it lies still where it came to rest.
+  a.vel_x = a.vel_y = a.vel_z = 0;
+  return false;
+}
+
+}  // namespace
+
 UByte ProgramReplayWorld::PlayerClassStep(UByte cls) {
-  // The crash classes' animation steps wait for the aircraft's animation data; the class stays.
-  return cls;
+  AirStruc* seen = Persons2::PlayerSeenAC;
+  if (cls != timedClass_) {
+    timedClass_ = cls;
+    classTimer_ = 0;
+  }
+  // Where the program flew the aircraft when it was recorded, its crash movecode runs again in the
+  // playback and does all this itself.
+  if (seen == nullptr || flownByProgram_ || (cls != 1 && cls != 2)) return cls;
+  const bool goesOn = cls == 1 ? ReplaySinkStep(*seen, classTimer_) : ReplayRollStep(*seen);
+  classTimer_ += FrameTime();
+  return goesOn ? cls : UByte{0};
 }
 
 replay::TrailPoint ProgramReplayWorld::GhostPosition() {
@@ -504,10 +602,80 @@ replay::TrailPoint ProgramReplayWorld::GhostPosition() {
   return {ghost->World.X, ghost->World.Y, ghost->World.Z};
 }
 
+replay::TrailPoint ProgramReplayWorld::GhostPositionBack(SLong k) {
+  const AirStruc* ghost = Persons2::PlayerGhostAC;
+  if (ghost == nullptr) return {};
+  Angles windHeading = ANGLES_0Deg;
+  SLong windSpeed = 0;
+  GetWindHdgSpeed(ghost->World.Y, windHeading, windSpeed);
+  double sh = 0.0, ch = 0.0;
+  Math_Lib.SinCos(windHeading, sh, ch);
+  const auto back = [k](SLong at, double motion) {
+    return static_cast<SLong>(at - static_cast<double>(k) * motion / 5000.0);
+  };
+  return {back(ghost->World.X, ghost->vel_x + windSpeed * sh), back(ghost->World.Y, ghost->vel_y),
+          back(ghost->World.Z, ghost->vel_z + windSpeed * ch)};
+}
+
+// The five values the session's preferences message carries, in the block's order.
+replay::GamePrefs ProgramReplayWorld::CurrentPrefs() {
+  const GameSettings& g = Game_Settings;
+  return {static_cast<UWord>(g.Int16(12)), static_cast<ULong>(g.Int32(14)),
+          static_cast<UWord>(g.Int16(22)), static_cast<UWord>(g.Int16(24)),
+          static_cast<ULong>(g.Int32(18))};
+}
+
+void ProgramReplayWorld::SetPrefs(const replay::GamePrefs& prefs) {
+  GameSettings& g = Game_Settings;
+  g.SetInt16(12, static_cast<SWord>(prefs.a));
+  g.SetInt32(14, static_cast<SLong>(prefs.b));
+  g.SetInt16(22, static_cast<SWord>(prefs.c));
+  g.SetInt16(24, static_cast<SWord>(prefs.d));
+  g.SetInt32(18, static_cast<SLong>(prefs.e));
+}
+
+void ProgramReplayWorld::SnapshotPrefs() {
+  savedPrefs_ = CurrentPrefs();
+}
+
+void ProgramReplayWorld::RestorePrefs() {
+  SetPrefs(savedPrefs_);
+}
+
 void ProgramReplayWorld::SetPaused(bool on) {
   if (instance_ != nullptr) instance_->SetPaused(on);
 }
 
+void ProgramReplayWorld::RefreshView() {
+  // Least form of the view's refresh after a jump: the landscape is drawn again where the world
+  // now is; the cameras follow their items on the next frame.
+  GetLandscapeHooks().refreshLandscape();
+}
+
+void ProgramReplayWorld::LeaveView() {
+  RequestExit3d();
+}
+
+bool ProgramReplayWorld::ViewTicked() {
+  return !GetEngine3dHooks().noTickThisFrame();
+}
+
 void ProgramReplayWorld::ShowText(SLong text) {
   GetFrontendHooks().showMessageText(text);
+}
+
+void ProgramReplayWorld::SetGameMode(SLong mode) {
+  GetCampaignSaveHooks().setGameMode(static_cast<UByte>(mode));
+}
+
+bool ProgramReplayWorld::SaveGame(const std::string& path) {
+  bool whole = true;
+  const std::vector<UByte> bytes = campaign_save::WriteCampaignBytes(&whole);
+  return whole && replay::WriteFileReplacing(path, bytes.data(), bytes.size());
+}
+
+bool ProgramReplayWorld::LoadSavedGame(const std::string& path) {
+  std::vector<UByte> bytes;
+  return replay::ReadWholeFile(path, bytes, campaign_save::FILE_MAX) &&
+         campaign_save::ReadCampaignBytes(bytes);
 }

@@ -44,14 +44,31 @@ class ProgramReplayWorld : public ReplayWorld {
   UByte PlayerClassStep(UByte cls) override;
   replay::ItemSections& Items() override { return items_; }
   replay::TrailPoint GhostPosition() override;
+  replay::TrailPoint GhostPositionBack(SLong k) override;
+  void SnapshotPrefs() override;
+  void RestorePrefs() override;
   void SetPaused(bool on) override;
+  void RefreshView() override;
+  void LeaveView() override;
+  bool ViewTicked() override;
   void ShowText(SLong text) override;
   SLong GameMode() override;
+  void SetGameMode(SLong mode) override;
+  bool SaveGame(const std::string& path) override;
+  bool LoadSavedGame(const std::string& path) override;
+
+  // The game preferences a block carries, from the game settings.
+  static replay::GamePrefs CurrentPrefs();
+  static void SetPrefs(const replay::GamePrefs& prefs);
 
  private:
   Inst3d* instance_ = nullptr;
   bool flownByProgram_ = false;
   WorldItemSections items_;
+  // The player-class step's timer (centiseconds since the class began) and its class.
+  SLong classTimer_ = 0;
+  UByte timedClass_ = 0;
+  replay::GamePrefs savedPrefs_;
 };
 
 extern ProgramReplayWorld Program_Replay_World;

@@ -12,6 +12,7 @@
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
+#include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/plane_type_flags.h"
 #include "world/world_sectors.h"
@@ -26,6 +27,7 @@
 #include "render/texture_reload.h"
 #include "app/device_loss.h"
 #include "sim/host/master_3d.h"
+#include "sim/transients/transient_item.h"
 #include "support/temp_folder.h"
 #include "views/gauge_texture_names.h"
 #include "world/campaign_hooks.h"
@@ -186,6 +188,21 @@ TEST_F(RemoteFire, ALaunchThatEmptiesTheLauncherFillsItAgain) {
   EXPECT_EQ(Rounds(1), 0);
 }
 
+// Events arrive a frame or more apart: each launch starts a salvo of its own and holds no round
+// of an earlier event.
+TEST_F(RemoteFire, EachLaunchStartsASalvoOfItsOwn) {
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.fireLauncher(&remote, 1);
+  auto* first = static_cast<TransientItem*>(remote.weap.lastround[1]);
+  ASSERT_NE(first, nullptr);
+  engine.fireLauncher(&remote, 1);
+  auto* second = static_cast<TransientItem*>(remote.weap.lastround[1]);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->prevround, nullptr);
+  EXPECT_FALSE(first->IsHeld());
+}
+
 TEST_F(RemoteFire, RepeatedFireTakesThePlaneTypesFirstLauncherGroup) {
   GetEngine3dHooks().fireLauncherGroups(&remote);
   EXPECT_LT(Rounds(0), 300);
@@ -205,6 +222,31 @@ TEST_F(RemoteFire, NothingForLaunchersItLacksOrForOurOwnAircraft) {
   engine.fireLauncher(&remote, 0);
   engine.fireLauncherGroups(&remote);
   EXPECT_EQ(Rounds(0), 300);
+}
+
+// A playback that follows the ghost flies no weapon keys: the recorded events are the player's
+// shots. One in which the program flies the aircraft again fires them itself.
+TEST_F(RemoteFire, APlaybackFiresTheSeenAircraftsRecordedShotsUnlessItFliesThemAgain) {
+  const NetHooks saved = GetNetHooks();
+  NetHooks net = saved;
+  net.isPlayback = [] { return true; };
+  net.playbackFlownByProgram = [] { return false; };
+  SetNetHooks(net);
+  Persons2::PlayerSeenAC = &remote;
+  const Engine3dHooks& engine = GetEngine3dHooks();
+  engine.fireLauncher(&remote, 0);
+  EXPECT_LT(Rounds(0), 300);
+  const SWord left = Rounds(1);
+  engine.fireBullet(&remote, 1, 2);
+  EXPECT_LT(Rounds(1), left);
+  SetRecord(0, 300, 300);
+  SetRecord(1, 300, 300);
+  net.playbackFlownByProgram = [] { return true; };
+  SetNetHooks(net);
+  engine.fireLauncher(&remote, 0);
+  engine.fireLauncherGroups(&remote);
+  EXPECT_EQ(Rounds(0), 300);
+  SetNetHooks(saved);
 }
 
 }  // namespace

@@ -7,16 +7,27 @@
 
 #include "ai/decisions/art_int.h"
 #include "campaign/campaign.h"
+#include "campaign/campaign_save.h"
+#include "campaign/game_settings.h"
 #include "core/math_lib.h"
+#include "landscape/weather_model.h"
 #include "net/replay_world.h"
 #include "platform/os/mapped_file.h"
+#include "sim/host/host_state.h"
 #include "sim/player/manual_pilot.h"
 #include "support/temp_folder.h"
+#include "world/aircraft_anim.h"
+#include "world/aircraft_helpers.h"
+#include "world/engine3d_hooks.h"
 #include "world/flight_model_record.h"
 #include "world/frontend_hooks.h"
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/persons2.h"
+#include "world/player_aircraft.h"
+#include "world/shape_header.h"
+#include "world/sound_hooks.h"
 #include "world/unique_id.h"
 #include "world/world_sectors.h"
 
@@ -294,6 +305,231 @@ TEST(ReplayWorld, MappedFileShowsTheWholeFileReadOnly) {
   EXPECT_EQ(map.Size(), 0u);
   EXPECT_FALSE(map.Open(dir.File("missing.dat")));
   EXPECT_FALSE(map.Open(dir.path()));  // a folder is no file
+}
+
+// ---- the player-class steps of a playback ----
+
+using aircraft_anim::Byte;
+using aircraft_anim::SetByte;
+
+SLong g_surface = 20;  // water
+SLong g_groundLevel = 0;
+int g_engineStops = 0;
+
+// The player's seen aircraft after a crash, over ground or water the landscape reports.
+class ReplayWreck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFrameTime(10);
+    LandscapeHooks land;
+    land.groundLevelWithSurface = [](const Coords3D&, SLong& surface) {
+      surface = g_surface;
+      return g_groundLevel;
+    };
+    SetLandscapeHooks(land);
+    Engine3dHooks engine;
+    engine.getShapeData = [](ShapeNum) -> const ShapeHeader* {
+      static ShapeHeader header = [] {
+        ShapeHeader h;
+        h.size = 2;  // sinks to 32 below the surface
+        return h;
+      }();
+      return &header;
+    };
+    SetEngine3dHooks(engine);
+    SoundHooks sound;
+    sound.stopEngineSounds = [](AirStruc*) { ++g_engineStops; };
+    SetSoundHooks(sound);
+    g_surface = 20;
+    g_groundLevel = 0;
+    g_engineStops = 0;
+    wreck.Anim = AnimDataPtr::Allocate(aircraft_anim::AIRCRAFT_ANIM_SIZE);
+    wreck.vel_ = 20000;
+    SetByte(wreck, 142, 0x41);
+    Persons2::PlayerSeenAC = &wreck;
+  }
+  void TearDown() override { Persons2::PlayerSeenAC = nullptr; }
+  UByte WingDamage() {
+    return std::max(Byte(wreck, aircraft_anim::LEFTWINGIN),
+                    Byte(wreck, aircraft_anim::RIGHTWINGIN));
+  }
+
+  AirStruc wreck;
+  ProgramReplayWorld world;
+};
+
+TEST_F(ReplayWreck, SinkingOnWaterStepsAWingAndGoesDown) {
+  // The timer runs 10 cs a frame from 0: a wing steps to 85 at 140 cs, 170 at 270 and 255 at 400.
+  struct Step {
+    int frame;
+    UByte damage;
+  };
+  const Step steps[] = {{14, 0}, {15, 85}, {27, 85}, {28, 170}, {40, 170}, {41, 255}, {60, 255}};
+  int frame = 0;
+  for (const Step& s : steps) {
+    while (frame < s.frame) {
+      ASSERT_EQ(world.PlayerClassStep(1), 1);
+      ++frame;
+    }
+    EXPECT_EQ(WingDamage(), s.damage) << s.frame;
+  }
+  EXPECT_EQ(g_engineStops, 0);
+  // It stops: silent, no longer sliding, and lowered to 16 x its size below the water.
+  wreck.vel_ = 0;
+  std::vector<SLong> heights;
+  UByte cls = 1;
+  for (int i = 0; i < 10 && cls != 0; ++i) {
+    cls = world.PlayerClassStep(cls);
+    heights.push_back(wreck.World.Y);
+  }
+  EXPECT_EQ(heights, (std::vector<SLong>{-10, -20, -30, -32, -32}));
+  EXPECT_EQ(cls, 0);
+  EXPECT_GT(g_engineStops, 0);
+  EXPECT_EQ(Byte(wreck, 142), 0x01);
+}
+
+TEST_F(ReplayWreck, SkidOnLandTakesNoWaterDamageAndEndsWhenStopped) {
+  g_surface = 3;
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(world.PlayerClassStep(1), 1);
+  EXPECT_EQ(WingDamage(), 0);
+  wreck.vel_ = 0;
+  EXPECT_EQ(world.PlayerClassStep(1), 0);
+  EXPECT_EQ(wreck.World.Y, 0);
+  EXPECT_EQ(g_engineStops, 1);
+}
+
+TEST_F(ReplayWreck, CrashRollBreaksTheOuterWingAndSettles) {
+  SetByte(wreck, aircraft_anim::RIGHTWINGIN, 255);
+  wreck.roll = static_cast<Angles>(static_cast<UWord>(SWord{-0x3000}));
+  EXPECT_EQ(world.PlayerClassStep(2), 2);
+  EXPECT_EQ(Byte(wreck, aircraft_anim::LEFTWINGOUT), 0);
+  wreck.roll = static_cast<Angles>(static_cast<UWord>(SWord{-0x5000}));
+  EXPECT_EQ(world.PlayerClassStep(2), 2);
+  EXPECT_EQ(Byte(wreck, aircraft_anim::LEFTWINGOUT), 255);
+  EXPECT_EQ(Byte(wreck, aircraft_anim::RIGHTWINGOUT), 0);
+  // Stopped on its back: not settled until the nose is down past 30947 as well.
+  wreck.vel_ = 0;
+  wreck.pitch = static_cast<Angles>(20000);
+  EXPECT_EQ(world.PlayerClassStep(2), 2);
+  EXPECT_EQ(Byte(wreck, 142), 0x01);
+  wreck.pitch = static_cast<Angles>(31000);
+  EXPECT_EQ(world.PlayerClassStep(2), 0);
+}
+
+TEST_F(ReplayWreck, WreckTheProgramFliesIsLeftToItsMovecode) {
+  const UByte flown[replay::FRAME_BYTES] = {replay::FRAME_FLOWN_BY_PROGRAM};
+  world.DecodeFrame(flown);
+  wreck.vel_ = 0;
+  EXPECT_EQ(world.PlayerClassStep(1), 1);
+  EXPECT_EQ(wreck.World.Y, 0);
+  EXPECT_EQ(g_engineStops, 0);
+  const UByte byHand[replay::FRAME_BYTES] = {};
+  world.DecodeFrame(byHand);
+  EXPECT_EQ(world.PlayerClassStep(1), 1);
+  EXPECT_EQ(wreck.World.Y, -10);
+}
+
+TEST_F(ReplayWreck, ClassesThreeAndNoneChangeNothing) {
+  for (UByte cls : {UByte{0}, UByte{3}}) {
+    EXPECT_EQ(world.PlayerClassStep(cls), cls);
+  }
+  EXPECT_EQ(g_engineStops, 0);
+  EXPECT_EQ(Byte(wreck, 142), 0x41);
+}
+
+// ---- the block's weather and preferences, the trail at a session's start ----
+
+TEST(ReplayWorld, BlockCarriesWeatherLevelAndPreferences) {
+  WeatherClass::CurrentLevel = 2;
+  Game_Settings.SetInt16(12, 0x1234);
+  Game_Settings.SetInt32(14, 0x0badcafe);
+  Game_Settings.SetInt32(18, 0x00c0ffee);
+  Game_Settings.SetInt16(22, 7);
+  Game_Settings.SetInt16(24, 9);
+  ProgramReplayWorld world;
+  replay::BlockData block;
+  world.CaptureBlock(block);
+  EXPECT_TRUE(block.hasWeather);
+  EXPECT_EQ(block.weather, 2);
+  const replay::GamePrefs prefs{0x1234, 0x0badcafe, 7, 9, 0x00c0ffee};
+  EXPECT_EQ(block.prefs, prefs);
+  // A playback's blocks may set the recording's; the player's own come back afterwards.
+  world.SnapshotPrefs();
+  ProgramReplayWorld::SetPrefs({1, 2, 3, 4, 5});
+  EXPECT_EQ(ProgramReplayWorld::CurrentPrefs(), (replay::GamePrefs{1, 2, 3, 4, 5}));
+  world.RestorePrefs();
+  EXPECT_EQ(ProgramReplayWorld::CurrentPrefs(), prefs);
+  WeatherClass::CurrentLevel = 0;
+}
+
+TEST(ReplayWorld, NewSessionTrailLeadsUpToTheGhost) {
+  LandscapeHooks land;
+  land.getWindHdgSpeed = [](SLong, Angles& heading, SLong& speed) {
+    heading = ANGLES_0Deg;  // blowing along +z
+    speed = 2500;
+  };
+  SetLandscapeHooks(land);
+  AirStruc ghost;
+  ghost.World = {100000, 5000, 200000};
+  ghost.vel_x = 5000;
+  ghost.vel_y = -10000;
+  ghost.vel_z = 0;
+  Persons2::PlayerGhostAC = &ghost;
+  Replay recorder;
+  recorder.SetWorld(&Program_Replay_World);
+  recorder.FillTrailHistory();
+  Persons2::PlayerGhostAC = nullptr;
+  std::vector<replay::TrailPoint> oldestFirst;
+  for (SLong k = 0; k < replay::TRAIL_HISTORY_POINTS; ++k) {
+    oldestFirst.push_back(recorder.trailHistory[static_cast<size_t>((recorder.trailAt + k) %
+                                                                    replay::TRAIL_HISTORY_POINTS)]);
+  }
+  // k x (velocity + wind) / 5000 back, k = 4, 3, 2, 1; the oldest repeated in the fifth slot.
+  const std::vector<replay::TrailPoint> expected = {{99996, 5008, 199998},
+                                                    {99996, 5008, 199998},
+                                                    {99997, 5006, 199998},
+                                                    {99998, 5004, 199999},
+                                                    {99999, 5002, 199999}};
+  EXPECT_EQ(oldestFirst, expected);
+}
+
+// ---- the control bar and the backups over the program ----
+
+TEST(ReplayWorld, LeaveButtonEndsTheSession) {
+  Replay player;
+  player.SetWorld(&Program_Replay_World);
+  player.ReplayButton(9);
+  EXPECT_TRUE(ExitRequest3d.load());
+  ExitRequest3d.store(false);
+}
+
+SLong g_gameMode = 4;
+
+TEST(ReplayWorld, BackupIsTheCampaignSaveAndADamagedOneIsRefused) {
+  testsupport::TempFolder dir;
+  FrontendHooks front;
+  front.gameMode = [] { return g_gameMode; };
+  SetFrontendHooks(front);
+  Replay replay;
+  replay.SetFolders(dir.path(), dir.path());
+  replay.SetWorld(&Program_Replay_World);
+  // Nothing saved yet: nothing to restore in a campaign.
+  EXPECT_FALSE(replay.RestoreBackup());
+  Campaign::Record[300] = 0x5a;
+  ASSERT_TRUE(replay.SaveBackup());
+  // The campaign save's own bytes, which its reader takes back (its own tests read them).
+  const std::string saved = testsupport::ReadFile(dir.File("rbackup.dat"));
+  const std::vector<UByte> expected = campaign_save::WriteCampaignBytes();
+  EXPECT_EQ(std::vector<UByte>(saved.begin(), saved.end()), expected);
+  // A damaged backup is refused and the campaign stays as it is.
+  dir.Write("rbackup.dat", "not a save");
+  Campaign::Record[300] = 1;
+  EXPECT_FALSE(replay.RestoreBackup());
+  EXPECT_EQ(Campaign::Record[300], 1);
+  // Outside the campaign there is nothing to restore.
+  g_gameMode = 2;
+  EXPECT_TRUE(replay.RestoreBackup());
+  g_gameMode = 4;
 }
 
 }  // namespace

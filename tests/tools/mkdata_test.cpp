@@ -64,6 +64,21 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return files;
 }
 
+// The sample tree written once for the whole program: a write costs far more than a copy. The
+// tests that read it work on copies of their own; those whose point is the write itself write.
+struct WrittenTree {
+  fs::path path;
+  mkdata::TreeResult result;
+};
+const WrittenTree& SharedTree() {
+  static const testsupport::TempFolder folder{"zv_mkdata_shared"};
+  static const WrittenTree tree = [] {
+    const fs::path at = fs::path(folder.path()) / "data";
+    return WrittenTree{at, mkdata::WriteSampleTree(at.string())};
+  }();
+  return tree;
+}
+
 class MkdataTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,10 +86,15 @@ class MkdataTest : public ::testing::Test {
     File_Man.SetMemoryQuery(PlentyOfMemory);
   }
 
-  // Writes the tree and points the program's roots at it.
+  // Lays a copy of the written tree (anew, when there is one already) and points the program's
+  // roots at it.
   void WriteTree() {
-    const mkdata::TreeResult result = mkdata::WriteSampleTree(root_.string());
-    ASSERT_TRUE(result.ok) << result.error;
+    const WrittenTree& shared = SharedTree();
+    ASSERT_TRUE(shared.result.ok) << shared.result.error;
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    fs::copy(shared.path, root_, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
     platform::os::SetDataRoot(root_.string());
     platform::os::SetInstallRoot(root_.string());
     SetSettingsFolder(root_.string());
@@ -314,9 +334,10 @@ TEST_F(MkdataTest, TexturePlaceholdersAreValidDdsWhereTheFileManagerLooks) {
   EXPECT_FALSE(_Error.FatalFlag()) << _Error.CollectedText();
 }
 
-TEST_F(MkdataTest, WritingTwiceGivesTheSameTree) {
-  ASSERT_TRUE(mkdata::WriteSampleTree(root_.string()).ok);
-  const auto first = Snapshot(root_);
+TEST_F(MkdataTest, WritingTwiceGivesTheSameTreeAndLeavesTheSingletonsEmpty) {
+  // The second write goes over a copy of the first.
+  WriteTree();
+  const auto first = Snapshot(SharedTree().path);
   const mkdata::TreeResult second = mkdata::WriteSampleTree(root_.string());
   ASSERT_TRUE(second.ok) << second.error;
   EXPECT_EQ(Snapshot(root_), first);
@@ -324,13 +345,20 @@ TEST_F(MkdataTest, WritingTwiceGivesTheSameTree) {
   for (const mkdata::TreeFile& f : second.written) EXPECT_EQ(first.count(f.path), 1u) << f.path;
   EXPECT_EQ(second.written.size(), first.size());
   EXPECT_EQ(second.written.back().path, mkdata::kManifestName);
+
+  // The write leaves the singletons empty, and the settings reader still reads its file after it.
+  EXPECT_EQ(Vehicle_Manager.Count(), 0);
+  SetSettingsFolder(root_.string());
+  TLX_Values.PERFORMANCE_TEST_MODE = 7;
+  LoadTLXValues();
+  EXPECT_EQ(TLX_Values.PERFORMANCE_TEST_MODE, 0);
 }
 
 TEST_F(MkdataTest, TheManifestListsWhatWasWrittenAndReadsBack) {
-  const mkdata::TreeResult result = mkdata::WriteSampleTree(root_.string());
+  const mkdata::TreeResult& result = SharedTree().result;
   ASSERT_TRUE(result.ok) << result.error;
   std::vector<mkdata::TreeFile> listed;
-  ASSERT_TRUE(mkdata::ParseManifest(ReadFile(root_ / mkdata::kManifestName), listed));
+  ASSERT_TRUE(mkdata::ParseManifest(ReadFile(SharedTree().path / mkdata::kManifestName), listed));
   std::vector<mkdata::TreeFile> expected(result.written.begin(), result.written.end() - 1);
   EXPECT_EQ(listed, expected);
   const auto find = [&listed](const std::string& path) {
@@ -388,16 +416,6 @@ TEST(ManifestTest, LinesThatAreNoManifestLinesAreRefused) {
        {"grid 8F04\n", "grid 8f04 a\n", "grid 18F04 a\n", "grid 8F04 a b\n", "grid x a\n"}) {
     EXPECT_FALSE(mkdata::ParseManifest(bad, files)) << bad;
   }
-}
-
-TEST_F(MkdataTest, LeavesTheSingletonsEmpty) {
-  ASSERT_TRUE(mkdata::WriteSampleTree(root_.string()).ok);
-  EXPECT_EQ(Vehicle_Manager.Count(), 0);
-  // The settings reader still reads its file afterwards.
-  SetSettingsFolder(root_.string());
-  TLX_Values.PERFORMANCE_TEST_MODE = 7;
-  LoadTLXValues();
-  EXPECT_EQ(TLX_Values.PERFORMANCE_TEST_MODE, 0);
 }
 
 TEST_F(MkdataTest, RefusesAFolderThatIsAFileOrNothing) {

@@ -53,8 +53,22 @@ function(tree_hashes tree out_file)
   endif()
 endfunction()
 
-# The lines of `before` missing from `after` (both as tree_hashes writes them): the files that
-# a run changed or removed.
+# Every file of a tree into `out_file` by its path, size, inode and change time (nanoseconds),
+# one line each, sorted. A run that writes a file, truncates it, or removes or replaces it
+# changes its line; reading it does not. Far cheaper than hashing the whole tree for each case:
+# only the files whose line changed are hashed.
+function(tree_stats tree out_file)
+  execute_process(
+    COMMAND sh -c [=[cd "$1" && find . -type f -printf '%p\t%s\t%i\t%C@\n' | LC_ALL=C sort > "$2"]=]
+            stats "${tree}" "${out_file}"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot list the files of ${tree}")
+  endif()
+endfunction()
+
+# The lines of `before` missing from `after` (both as tree_stats writes them): the files that
+# a run touched or removed.
 function(tree_lost before after result)
   execute_process(COMMAND sh -c [=[LC_ALL=C comm -23 "$1" "$2"]=] lost "${before}" "${after}"
                   OUTPUT_VARIABLE lost RESULT_VARIABLE rc)
@@ -62,6 +76,17 @@ function(tree_lost before after result)
     message(FATAL_ERROR "cannot compare ${before} with ${after}")
   endif()
   set(${result} "${lost}" PARENT_SCOPE)
+endfunction()
+
+# The hash that `hashes` (as tree_hashes writes them) gives ./<rel>, empty when none.
+function(listed_hash hashes rel result)
+  set(hash "")
+  string(FIND "${hashes}" "  ./${rel}\n" at)
+  if(at GREATER_EQUAL 64)
+    math(EXPR at "${at} - 64")
+    string(SUBSTRING "${hashes}" ${at} 64 hash)
+  endif()
+  set(${result} "${hash}" PARENT_SCOPE)
 endfunction()
 
 function(run_sim tree rc_var out_var err_var)
@@ -81,6 +106,23 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "\ndigest ([0-9a-f]+)\n")
   message(FATAL_ERROR "the sound tree does not run (${rc}):\n${out}\n${err}")
 endif()
 set(sound_digest "${CMAKE_MATCH_1}")
+# The sound tree's files as each case starts from them (its own run may have written some).
+tree_hashes("${sound}" "${WORK}/sound.txt")
+file(READ "${WORK}/sound.txt" sound_hashes)
+
+# The cases' tree: links to the sound tree's files, but for the damaged one, a copy of its own
+# (the damage is written in place). A run that writes into a linked file changes its line of
+# tree_stats, and the check below then compares its bytes with the sound tree's. It is laid once
+# and after each case only the damaged file is linked again, unless the run left other traces.
+set(tree "${WORK}/case")
+function(link_tree)
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND cp -al "${sound}" "${tree}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot link ${sound} to ${tree}")
+  endif()
+endfunction()
+link_tree()
 
 set(failures "")
 set(passed 0)
@@ -93,15 +135,6 @@ foreach(rel IN LISTS FILES)
   string(TOLOWER "${name}" lname)
   foreach(mode IN LISTS MODES)
     set(case "${rel} ${mode}")
-    set(tree "${WORK}/case")
-    file(REMOVE_RECURSE "${tree}")
-    # The case's tree links to the sound tree's files, but for the damaged one, a copy of its own
-    # (the damage is written in place). A run that writes into a linked file changes its hash,
-    # which the check below sees.
-    execute_process(COMMAND cp -al "${sound}" "${tree}" RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "cannot link ${sound} to ${tree}")
-    endif()
     set(target "${tree}/${rel}")
     file(REMOVE "${target}")
     file(COPY_FILE "${sound}/${rel}" "${target}")
@@ -132,7 +165,11 @@ foreach(rel IN LISTS FILES)
     else()
       message(FATAL_ERROR "unknown mode ${mode}")
     endif()
-    tree_hashes("${tree}" "${WORK}/before.txt")
+    set(damaged_hash "")
+    if(EXISTS "${target}")
+      file(SHA256 "${target}" damaged_hash)
+    endif()
+    tree_stats("${tree}" "${WORK}/before.txt")
 
     run_sim("${tree}" rc out err)
 
@@ -157,13 +194,41 @@ foreach(rel IN LISTS FILES)
         endif()
       endif()
     endif()
+    tree_stats("${tree}" "${WORK}/after.txt")
     if(NOT why)
-      # Every file as it was; one that was removed may be written anew.
-      tree_hashes("${tree}" "${WORK}/after.txt")
+      # Every file as it was; one that was removed may be written anew. A file the run touched
+      # (written, replaced or removed) must still hold the bytes it held before the run.
       tree_lost("${WORK}/before.txt" "${WORK}/after.txt" lost)
-      if(lost MATCHES "^[0-9a-f]+  \\./([^\n]*)")
-        set(why "${CMAKE_MATCH_1} changed or removed by the run")
+      string(REGEX MATCHALL "\\./[^\t\n]*" touched "${lost}")
+      foreach(path IN LISTS touched)
+        string(SUBSTRING "${path}" 2 -1 path)
+        if(path STREQUAL rel)
+          set(expected "${damaged_hash}")
+        else()
+          listed_hash("${sound_hashes}" "${path}" expected)
+        endif()
+        set(now "")
+        if(EXISTS "${tree}/${path}")
+          file(SHA256 "${tree}/${path}" now)
+        endif()
+        if(now STREQUAL "" OR NOT now STREQUAL expected)
+          set(why "${path} changed or removed by the run")
+          break()
+        endif()
+      endforeach()
+    endif()
+    # The next case's tree: the sound file linked again where the damaged one lay; laid anew
+    # when the run touched, added or removed any file.
+    file(READ "${WORK}/before.txt" before_text)
+    file(READ "${WORK}/after.txt" after_text)
+    if(before_text STREQUAL after_text)
+      file(REMOVE "${target}")
+      file(CREATE_LINK "${sound}/${rel}" "${target}" RESULT rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "cannot link ${sound}/${rel} to ${target}: ${rc}")
       endif()
+    else()
+      link_tree()
     endif()
     if(why)
       string(SUBSTRING "${err}" 0 1500 shown)

@@ -1,7 +1,7 @@
-// The 3D loader on a damaged sample tree: the tree is written by the sample writers into a folder
-// of the test's own, one of its battlefields is damaged (removed, cut short, a value changed),
-// and a quick mission is loaded as the program loads it (the battlefield sequence over the
-// tree's files, with the tree's types). A damaged battlefield never leaves a waiting reference
+// The 3D loader on a damaged sample tree: the tree written by the sample writers is copied into a
+// folder of the test's own, one of its battlefields is damaged (removed, cut short, a value
+// changed), and a quick mission is loaded as the program loads it (the battlefield sequence over
+// the tree's files, with the tree's types). A damaged battlefield never leaves a waiting reference
 // where the flight model reads, never places an item off the map, fails the load for aircraft
 // without a type, and leaves nothing the end of the session would not free.
 
@@ -106,6 +106,21 @@ bool ChangeValue(const fs::path& file, SLong from, SLong to, int code = -1) {
   return true;
 }
 
+// The sample tree as the sample writers write it, once for the whole program (a write costs far
+// more than a copy); each test damages a copy of its own.
+struct SoundTreeCopy {
+  fs::path path;
+  mkdata::TreeResult written;
+};
+const SoundTreeCopy& SoundTree() {
+  static const testsupport::TempFolder folder{"zv_battle_load_sound"};
+  static const SoundTreeCopy tree = [] {
+    const fs::path at = fs::path(folder.path()) / "data";
+    return SoundTreeCopy{at, mkdata::WriteSampleTree(at.string())};
+  }();
+  return tree;
+}
+
 class BattleLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,7 +128,11 @@ class BattleLoadTest : public ::testing::Test {
     File_Man.SetMemoryQuery(testsupport::PlentyOfMemory);
     platform::os::SetInstallRoot(scratch_.string());
     SetSettingsFolder(scratch_.string());
-    ASSERT_TRUE(mkdata::WriteSampleTree(tree_.string()).ok);
+    const SoundTreeCopy& sound = SoundTree();
+    ASSERT_TRUE(sound.written.ok) << sound.written.error;
+    std::error_code copied;
+    fs::copy(sound.path, tree_, fs::copy_options::recursive, copied);
+    ASSERT_FALSE(copied) << copied.message();
     g_modelsSetUp = 0;
     g_waitingHomesSeen = 0;
   }
