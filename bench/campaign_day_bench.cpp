@@ -11,6 +11,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "sample_tree.h"
 #include "sim_options.h"
 #include "sim_runner.h"
@@ -49,6 +50,11 @@ void BM_CampaignDay(benchmark::State& state) {
   state.counters["budget_worst_ms"] = 250;
 }
 // 0: the sample's Gruppen as they stand; 1: every Gruppe arrived at full strength.
-BENCHMARK(BM_CampaignDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CampaignDay)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      benchsupport::SmokeArgs(b, {0, 1});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

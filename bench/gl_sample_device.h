@@ -18,15 +18,18 @@ class CLib3D;
 
 namespace benchsupport {
 
+// writeTree false: the folder already holds the tree (written by an earlier session).
 inline CLib3D* OpenSampleDevice(const std::string& folder, simtool::ScreenshotDevice& device,
-                                std::string& error) {
+                                std::string& error, bool writeTree = true) {
   setenv("LP_NUM_THREADS", "2", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  const mkdata::TreeResult tree = mkdata::WriteSampleTree(folder);
-  if (!tree.ok) {
-    error = "the sample tree could not be written: " + tree.error;
-    return nullptr;
+  if (writeTree) {
+    const mkdata::TreeResult tree = mkdata::WriteSampleTree(folder);
+    if (!tree.ok) {
+      error = "the sample tree could not be written: " + tree.error;
+      return nullptr;
+    }
   }
   if (!device.Open(error)) return nullptr;
   platform::os::SetDataRoot(folder + "/");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "landscape/ground_query.h"
 #include "landscape/tile_decoder.h"
 #include "landscape/tile_files.h"
@@ -69,7 +70,9 @@ class BenchTileSource : public landtile::TileFileSource {
 const landtile::TileFiles& BenchTileFiles() {
   static const landtile::TileFiles files = landtile::BuildTileFiles([](SLong col, SLong row) {
     if (col < 100 || col > 300 || row < 100 || row > 300) return std::vector<UByte>{};
-    if ((col + row) % 5 == 0) {
+    // The smoke run makes a ninth of the field cells: the random partitions are most of its time.
+    const SLong every = benchsupport::SmokeRun() ? 45 : 5;
+    if ((col + row) % every == 0) {
       const auto made = testsupport::WriteRandomPartition(static_cast<uint32_t>(col * 512 + row),
                                                           40, landtile::AltMode::Word);
       if (made.written.ok) return made.written.bytes;

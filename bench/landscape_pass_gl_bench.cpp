@@ -15,6 +15,7 @@
 #include <string>
 
 #include "back_buffer_read.h"
+#include "bench_smoke.h"
 #include "gl_sample_device.h"
 #include "core/file_man.h"
 #include "core/tlx_values.h"
@@ -41,7 +42,7 @@ namespace {
 class GlPassSession {
  public:
   bool Open(SLong textureSize, std::string& error) {
-    lib_ = benchsupport::OpenSampleDevice(dir_.path(), device_, error);
+    lib_ = OpenDevice(error);
     if (lib_ == nullptr) return false;
     TLX_Values.LANDSCAPE_TEXTURE_SIZE = textureSize;
     TLX_Values.USE_HIRES_LANDSCAPE_TILES = false;
@@ -105,6 +106,18 @@ class GlPassSession {
   SLong row = 0;
 
  private:
+  // The smoke run's sessions share one tree, written by the first; the timed runs keep a tree
+  // of their own each.
+  CLib3D* OpenDevice(std::string& error) {
+    if (!benchsupport::SmokeRun())
+      return benchsupport::OpenSampleDevice(dir_.path(), device_, error);
+    static const testsupport::TempFolder shared("zv_landscape_gl_smoke");
+    static bool written = false;
+    CLib3D* lib = benchsupport::OpenSampleDevice(shared.path(), device_, error, !written);
+    written = written || lib != nullptr;
+    return lib;
+  }
+
   static SLong X(SLong col) { return col * 0x20000 + 0x10000; }
   SLong Z() const { return row * 0x20000 + 0x10000; }
   void Place(SLong col) {
@@ -177,7 +190,11 @@ void BM_GlLandscapeScrollStep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(composed) / (2.0 * state.iterations()));
   state.counters["tick_percent_two_steps"] = tick.Share(state);
 }
-BENCHMARK(BM_GlLandscapeScrollStep)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlLandscapeScrollStep)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      benchsupport::SmokeArgs(b, {512, 2048});
+    })
+    ->Unit(benchmark::kMillisecond);
 
 // One composition of the centre cell at the finest resolution of the texture size.
 void BM_GlLandscapeComposeCell(benchmark::State& state) {
@@ -197,6 +214,10 @@ void BM_GlLandscapeComposeCell(benchmark::State& state) {
   }
   state.counters["tick_percent"] = tick.Share(state);
 }
-BENCHMARK(BM_GlLandscapeComposeCell)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlLandscapeComposeCell)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      benchsupport::SmokeArgs(b, {512, 2048});
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

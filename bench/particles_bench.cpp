@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench_smoke.h"
 #include "gl_sample_device.h"
 #include "render/lib3d.h"
 #include "render/renderer.h"
@@ -82,8 +83,9 @@ void BM_ParticleFrameCounting(benchmark::State& state) {
   ParticleManager::ResetForTests();
 }
 BENCHMARK(BM_ParticleFrameCounting)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      benchsupport::SmokeArgs(b, {1000, 10000});
+    })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 
@@ -129,8 +131,9 @@ void BM_ParticleFrameSoftwareRenderer(benchmark::State& state) {
   device.Close();
 }
 BENCHMARK(BM_ParticleFrameSoftwareRenderer)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      benchsupport::SmokeArgs(b, {1000, 10000});
+    })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smoke.h"
 #include "core/error_reporter.h"
 #include "core/file_man.h"
 #include "core/settings_file.h"
@@ -159,7 +160,10 @@ void BM_DrawAircraftNear(benchmark::State& state) {
 BENCHMARK(BM_DrawAircraftNear)
     ->Apply([](benchmark::internal::Benchmark* b) {
       for (ShapeNum shape : builtin_shape_files::Numbers()) {
-        if (builtin_shapes::IsAircraft(shape)) b->Arg(shape);
+        if (!builtin_shapes::IsAircraft(shape)) continue;
+        b->Arg(shape);
+        // The smoke run draws one aircraft.
+        if (benchsupport::SmokeRun()) break;
       }
     })
     ->ArgName("shape")

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "back_buffer_read.h"
+#include "bench_smoke.h"
 #include "core/file_man.h"
 #include "gl_sample_device.h"
 #include "render/image_map_table.h"
@@ -142,6 +143,10 @@ void BM_StaticShapesFrame(benchmark::State& state) {
   state.counters["cache_hit_rate"] = s.asked > 0 ? 1.0 - double(s.sent) / double(s.asked) : 0.0;
   state.counters["share_of_30ms"] = seconds / frames / kFrameSeconds;
 }
-BENCHMARK(BM_StaticShapesFrame)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticShapesFrame)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      benchsupport::SmokeArgs(b, {25, 100, 400});
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -222,7 +222,10 @@ ParticleNode* ParticleSystem::Spawn(ParticleParamNode& def, const Vec3& position
   p.data = std::make_unique<std::max_align_t[]>(std::max<size_t>(blocks, 1));
   InitComponents(def, p);
   auto at = particles.end();
-  if (after != nullptr) {
+  const UpdateState& cur = S().current;
+  if (after != nullptr && after == cur.updating && cur.updatingSystem == this) {
+    at = std::next(cur.updatingAt);
+  } else if (after != nullptr) {
     for (auto it = particles.begin(); it != particles.end(); ++it) {
       if (it->get() == after) {
         at = std::next(it);
@@ -249,8 +252,13 @@ void ParticleSystem::Update() {
   reference = first.position;
   for (auto it = particles.begin(); it != particles.end();) {
     ParticleNode& p = **it;
+    cur.updatingSystem = this;
+    cur.updating = &p;
+    cur.updatingAt = it;
     UpdateParticle(p);
     cur.system = this;
+    cur.updatingSystem = nullptr;
+    cur.updating = nullptr;
     if (!p.Alive() && !DefinitionKeepsAlive(*p.definition, p)) {
       if (p.owner != nullptr) p.owner->particle_ = nullptr;
       ReleaseComponents(*p.definition, p);

@@ -176,6 +176,11 @@ struct UpdateState {
   // Made so far in this frame by emitters and level-of-detail choices, and by trails.
   int spawned = 0;
   int trailPoints = 0;
+  // The particle being updated and where it stands in its system's list: a spawn after it links
+  // there directly instead of searching the list (thousands of spawns a frame).
+  ParticleSystem* updatingSystem = nullptr;
+  ParticleNode* updating = nullptr;
+  ParticleList::iterator updatingAt{};
 };
 
 }  // namespace particles

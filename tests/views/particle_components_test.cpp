@@ -193,3 +193,48 @@ TEST_F(ParticleComponentsTest, FarSystemsDrawNothingAndStepAtFourHertz) {
   Frame(host, 0.1f);
   EXPECT_NEAR(OnlyParticle()->lastUpdate, 0.3f, 1e-6f);
 }
+
+// An emitter links what it makes straight after its own particle, the latest made first, so
+// that each parent's children follow it in the list rather than the end of the system.
+TEST_F(ParticleComponentsTest, EmittedParticlesFollowTheirParentLatestFirst) {
+  ParticleManager::LoadDefinitionsText(
+      "defineparticle = $DelayedExplosion\nlifespan = 10\ninheritvelocity = "
+      "1\naddemitter\nemitter.id = $Flak\n"
+      "emitter.mode = ONCE\nemitter.rate = 2\n"
+      "defineparticle = $Flak\nlifespan = 10\ninheritvelocity = 1\naddemitter\n"
+      "emitter.id = $Debris\nemitter.mode = PERSEC\nemitter.rate = 20\n"
+      "defineparticle = $Debris\nlifespan = 100\n");
+  ParticleManager::SetDensityFromSetting(4);
+  const int root = 12, flak = 13, debris = 10;
+  ASSERT_NE(ParticleManager::Definitions().ById(root), nullptr);
+  const Vec3 velocity{100.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(ParticleManager::StartEffect(root, Vec3{}, &velocity));
+  Frame(host, 0.1f);
+  ASSERT_EQ(CountOf(flak), 2u);
+  Frame(host, 0.1f);
+  ASSERT_EQ(ParticleManager::Systems().size(), 1u);
+  const auto& list = ParticleManager::Systems().front()->particles;
+  std::vector<int> ids;
+  for (const auto& p : list) ids.push_back(p->definition->id);
+  const size_t made = CountOf(debris);
+  ASSERT_GT(made, 2u);
+  ASSERT_EQ(made % 2, 0u);
+  std::vector<int> expected{root, flak};
+  expected.insert(expected.end(), made / 2, debris);
+  expected.push_back(flak);
+  expected.insert(expected.end(), made / 2, debris);
+  ASSERT_EQ(ids, expected);
+  // Along the parent's path the later ones stand further on: latest first, so x falls within
+  // each parent's children.
+  const particles::ParticleNode* previous = nullptr;
+  for (const auto& p : list) {
+    if (p->definition->id != debris) {
+      previous = nullptr;
+      continue;
+    }
+    if (previous != nullptr) {
+      EXPECT_LT(p->position.x, previous->position.x);
+    }
+    previous = p.get();
+  }
+}
