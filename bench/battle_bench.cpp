@@ -10,26 +10,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "sample_tree.h"
+#include "bench_smoke.h"
 #include "sim_options.h"
 #include "sim_runner.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-// The smoke run of the tests (ZV_BENCH_SMOKE set and not "0"): every benchmark once, on a short
-// battle, so that one that no longer runs, or that the sanitizers catch, fails the tests. The
-// figures come from the full sizes.
-bool SmokeRun() {
-  const char* smoke = std::getenv("ZV_BENCH_SMOKE");
-  return smoke != nullptr && *smoke != '\0' && std::strcmp(smoke, "0") != 0;
-}
+// The smoke run flies every benchmark once, on a short battle.
+using benchsupport::SmokeRun;
 constexpr int64_t kSmokeTicks = 300;
 
 // The sample tree, only read: the one ZV_SAMPLE_DATA names (the tests' shared tree), else one
