@@ -204,9 +204,9 @@ Client::Offer Client::TakeAircraft(SLong type, const UByte* data, size_t size) {
 Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
   if (mobilesLeft_ > 0) {
     if (type != MSG_MOBILE) return Offer::NotMine;
-    if (!state_transfer::ApplyMobileMessage(data, size)) return Offer::Refused;
+    // Counted as the 24s are: a mobile unknown here is left out, not waited for.
     --mobilesLeft_;
-    return Offer::Taken;
+    return state_transfer::ApplyMobileMessage(data, size) ? Offer::Taken : Offer::Refused;
   }
   const Offer offer = TakeAnims(type, MSG_MOBILE_ANIM_COUNT, MSG_MOBILE_ANIM, data, size);
   if (offer == Offer::Taken && animLeft_ == 0) step_ = Step::LiveList;

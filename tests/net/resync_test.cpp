@@ -160,6 +160,17 @@ TEST_F(Resync, ATransferWithABad24AmongGoodOnesCompletes) {
   EXPECT_EQ(truck.World.X, 9000) << "the steps after the aircraft were taken";
 }
 
+TEST_F(Resync, AMobileUnknownHereIsCountedAndLeftOut) {
+  auto messages = resync::HostMessages(false, player.UID());
+  ASSERT_EQ(msg::GetLong(messages[3].data()), 26);
+  msg::PutWord(messages[3].data() + 4, 0x2A21);  // no item here
+  truck.World = {1, 1, 1};
+  resync::Client client(false, player.UID());
+  EXPECT_TRUE(Feed(client, messages));
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(truck.World.X, 1);
+}
+
 TEST_F(Resync, MessagesThatBreakTheirRulesAreRefused) {
   auto messages = resync::HostMessages(false, player.UID());
   resync::Client client(false, player.UID());
