@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 #include "ai/aa/aa_params.h"
@@ -36,6 +38,7 @@
 #include "input/key_names.h"
 #include "landscape/ground_hooks_install.h"
 #include "landscape/landscape_hooks_install.h"
+#include "net/battle_start.h"
 #include "net/net_hooks_install.h"
 #include "render/image_map_table.h"
 #include "platform/ui/message_box.h"
@@ -47,6 +50,7 @@
 #include "render/tweak_windows.h"
 #include "sim/damage/death_sequences.h"
 #include "sim/host/host_state.h"
+#include "sim/host/instance_3d.h"
 #include "sim/host/master_3d.h"
 #include "sim/host/view_3d.h"
 #include "sim/player/manual_pilot.h"
@@ -222,6 +226,17 @@ void InstallHooks() {
   NetHooks netHooks = GetNetHooks();
   net::FillNetHooks(netHooks);
   SetNetHooks(netHooks);
+  // Message 19 carries the battle instance's clock, and slot 0's sets ours: the instance at the
+  // head of the master's list (a battle runs one), read under the list lock; 0 without one.
+  InstallBattleClock(
+      [] {
+        std::shared_lock<std::shared_mutex> lock(Master_3d.listLock);
+        return Master_3d.ilist != nullptr ? Master_3d.ilist->clock.load() : SLong{0};
+      },
+      [](SLong clock) {
+        std::shared_lock<std::shared_mutex> lock(Master_3d.listLock);
+        if (Master_3d.ilist != nullptr) Master_3d.ilist->clock.store(clock);
+      });
 
   CampaignHooks campaign = GetCampaignHooks();
   campaign::FillCampaignHooks(campaign);

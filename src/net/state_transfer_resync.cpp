@@ -188,9 +188,10 @@ Client::Client(bool joinedInProgress, UWord ownAircraftUID) {
 Client::Offer Client::TakeAircraft(SLong type, const UByte* data, size_t size) {
   if (aircraftLeft_ > 0) {
     if (type != MSG_AIRCRAFT) return Offer::NotMine;
-    if (!state_transfer::ApplyAircraftMessage(data, size)) return Offer::Refused;
+    // Every 24 counts, applied or not: one this computer cannot apply (unknown, no aircraft,
+    // another shape of model) is left alone, and the transfer goes on to the next.
     --aircraftLeft_;
-    return Offer::Taken;
+    return state_transfer::ApplyAircraftMessage(data, size) ? Offer::Taken : Offer::Refused;
   }
   const Offer offer = TakeAnims(type, MSG_AIRCRAFT_ANIM_COUNT, MSG_AIRCRAFT_ANIM, data, size);
   if (offer == Offer::Taken && animLeft_ == 0) {
@@ -203,9 +204,9 @@ Client::Offer Client::TakeAircraft(SLong type, const UByte* data, size_t size) {
 Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
   if (mobilesLeft_ > 0) {
     if (type != MSG_MOBILE) return Offer::NotMine;
-    if (!state_transfer::ApplyMobileMessage(data, size)) return Offer::Refused;
+    // Counted as the 24s are: a mobile unknown here is left out, not waited for.
     --mobilesLeft_;
-    return Offer::Taken;
+    return state_transfer::ApplyMobileMessage(data, size) ? Offer::Taken : Offer::Refused;
   }
   const Offer offer = TakeAnims(type, MSG_MOBILE_ANIM_COUNT, MSG_MOBILE_ANIM, data, size);
   if (offer == Offer::Taken && animLeft_ == 0) step_ = Step::LiveList;
@@ -569,10 +570,13 @@ bool ResyncTransfer() {
     const ULong expected = ExpectedSlots();
     if (!r.dataSent) {
       if ((r.readyMask & expected) != expected) return false;
-      for (const std::vector<UByte>& m : HostMessages(r.joinedInProgress, OwnAircraftUID())) {
-        // One aircraft's records above the layer's limit are not sent: the client's count waits
-        // and the deadline restarts the transfer rather than ending the program.
-        if (m.size() > platform::net::kMaxMessage) continue;
+      for (std::vector<UByte>& m : HostMessages(r.joinedInProgress, OwnAircraftUID())) {
+        // One aircraft's records above the layer's limit go as the bare header: the client
+        // counts it and, finding no state it can apply, leaves that aircraft as it is.
+        if (m.size() > platform::net::kMaxMessage) {
+          if (msg::GetLong(m.data()) != MSG_AIRCRAFT) continue;
+          m.resize(state_transfer::kAircraftMessageHeader);
+        }
         SendToGroup(m);
       }
       r.dataSent = true;

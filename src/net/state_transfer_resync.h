@@ -10,6 +10,8 @@
 // Every count and length is bounded before it is used: 25 and 27 are 12 + 3n, 40 is 8 +
 // length (at most a block node), 47 is 6 + 2n within the live list, 61 is 5 + 3n with each
 // index below 128; a message that breaks its rule is refused and the transfer goes on waiting.
+// A 24 or 26 is counted whether it applies or not: one naming an item unknown here, or sized
+// for another model, leaves that item alone and the transfer goes on to the next.
 // The transfer's own messages (these and 36, 30, 37) go guaranteed and in order, unlike the
 // session's other sends while a resynchronisation runs: one lost would stall the transfer.
 //

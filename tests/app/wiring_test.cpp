@@ -26,6 +26,8 @@
 #include "render/render_hooks.h"
 #include "render/texture_reload.h"
 #include "app/device_loss.h"
+#include "net/battle_start.h"
+#include "sim/host/instance_3d.h"
 #include "sim/host/master_3d.h"
 #include "sim/transients/transient_item.h"
 #include "support/temp_folder.h"
@@ -113,6 +115,20 @@ TEST_F(WiringTest, TheRendererPausesTheViewsAndRestartsRenderingThroughTheHost) 
   const RenderHooks& hooks = GetRenderHooks();
   EXPECT_EQ(hooks.pause3DDrawing, &app::Pause3DDrawing);
   EXPECT_EQ(hooks.restartRendering, &RestartRendering);
+}
+
+// Message 19 carries the battle instance's clock and slot 0's sets it: the program's clock is the
+// running instance's, 0 while none runs.
+TEST_F(WiringTest, TheBattleClockIsTheRunningInstancesClock) {
+  EXPECT_EQ(GetBattleClock(), 0);
+  SetBattleClock(5);  // nothing to set
+  auto* instance = new Inst3d(Inst3d::StartRecord{}, true);
+  instance->clock.store(4000000);
+  EXPECT_EQ(GetBattleClock(), 4000000);
+  SetBattleClock(4000500);
+  EXPECT_EQ(instance->clock.load(), 4000500);
+  delete instance;
+  EXPECT_EQ(GetBattleClock(), 0);
 }
 
 // Another machine's packet says one of its aircraft fired launcher n: that launcher fires here

@@ -150,7 +150,9 @@ TEST_F(LateEntry, TheEntrantsRandomStateIsTheHostsSnapshotOf48) {
   Battle_Start.failure.clear();
   // The bare state is the start's; a late entrant waits for the host's 48.
   Hand(kHost, std::vector<UByte>(before, before + sizeof before));
-  Hand(kGuest, battle_start::WriteRandomState());  // not the host's
+  std::vector<UByte> guests = battle_start::WriteRandomState();
+  guests[10] ^= 0xff;
+  Hand(kGuest, guests);  // not the host's: passed over
   Hand(kHost, battle_start::WriteRandomState());
   EXPECT_TRUE(SyncRandomState());
   Math_Lib.StoreRndState(now);

@@ -140,24 +140,55 @@ TEST_F(Resync, MessagesOutOfTheirStepWait) {
   EXPECT_EQ(client.CurrentStep(), resync::Client::Step::Aircraft);
 }
 
+TEST_F(Resync, ATransferWithABad24AmongGoodOnesCompletes) {
+  auto messages = resync::HostMessages(false, player.UID());
+  ASSERT_EQ(msg::GetLong(messages[1].data()), 24);
+  // The second aircraft's 24 names an unknown item; the host's bare header of an oversized
+  // aircraft (type, UID, link only) stands in for the first.
+  msg::PutWord(messages[1].data() + 4, 0x3fe);
+  std::vector<UByte> bare(messages[0].begin(), messages[0].begin() + 8);
+  messages.insert(messages.begin(), bare);
+  messages.erase(messages.begin() + 1);
+  ai1.World = {1, 2, 3};
+  ai2.SetMoveCode(1);
+  truck.World = {1, 1, 1};
+  resync::Client client(false, player.UID());
+  EXPECT_TRUE(Feed(client, messages));
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(ai1.World.Y, 2) << "the bare header applies nothing";
+  EXPECT_EQ(ai2.MoveCode(), 1);
+  EXPECT_EQ(truck.World.X, 9000) << "the steps after the aircraft were taken";
+}
+
+TEST_F(Resync, AMobileUnknownHereIsCountedAndLeftOut) {
+  auto messages = resync::HostMessages(false, player.UID());
+  ASSERT_EQ(msg::GetLong(messages[3].data()), 26);
+  msg::PutWord(messages[3].data() + 4, 0x2A21);  // no item here
+  truck.World = {1, 1, 1};
+  resync::Client client(false, player.UID());
+  EXPECT_TRUE(Feed(client, messages));
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(truck.World.X, 1);
+}
+
 TEST_F(Resync, MessagesThatBreakTheirRulesAreRefused) {
   auto messages = resync::HostMessages(false, player.UID());
   resync::Client client(false, player.UID());
-  // 24: one byte more than this computer's aircraft makes of it; the aircraft stays.
+  // 24: one byte more than this computer's aircraft makes of it. It is counted, the aircraft
+  // stays as it was.
   std::vector<UByte> longer = messages[0];
   longer.push_back(0);
   ai1.World.X = 55;
   EXPECT_EQ(client.Take(longer.data(), longer.size()), Offer::Refused);
   EXPECT_EQ(ai1.World.X, 55);
-  // 24 naming an item that is no aircraft.
-  std::vector<UByte> stranger = messages[0];
+  // 24 naming an item that is no aircraft: counted too, the truck untouched.
+  std::vector<UByte> stranger = messages[1];
   msg::PutWord(stranger.data() + 4, truck.UID());
   EXPECT_EQ(client.Take(stranger.data(), stranger.size()), Offer::Refused);
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(client.Take(messages[static_cast<size_t>(i)].data(),
-                          messages[static_cast<size_t>(i)].size()),
-              Offer::Taken);
-  }
+  EXPECT_EQ(truck.World.X, 9000);
+  // Both aircraft counted: a further 24 is no longer this step's.
+  EXPECT_EQ(client.Take(messages[0].data(), messages[0].size()), Offer::NotMine);
+  EXPECT_EQ(ai1.World.X, 55);
   // A count message cut to its type.
   const std::vector<UByte> cutCount = {57, 0, 0, 0};
   EXPECT_EQ(client.Take(cutCount.data(), cutCount.size()), Offer::Refused);

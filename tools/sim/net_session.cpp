@@ -389,15 +389,7 @@ void WatchResync(const Inst3d& instance) {
   }
 }
 
-// The battle's instance clock, read for message 19 and set from slot 0's.
-Inst3d* g_battleInstance = nullptr;
-
 bool BattleTick(Inst3d& instance) {
-  if (g_battleInstance != &instance) {
-    g_battleInstance = &instance;
-    InstallBattleClock([] { return g_battleInstance->clock.load(); },
-                       [](SLong clock) { g_battleInstance->clock.store(clock); });
-  }
   TakeOffByItself();
   // Paced: the other machines run on their own clocks.
   g_nextTick += std::chrono::milliseconds(g_tickMs);
@@ -484,8 +476,6 @@ int FlyBattle(const SimOptions& options, FILE* out, FILE* err, bool late) {
   const int result = RunSim(battle, out, err);
   SetEventRecordObserver(nullptr);
   SetCompletedFrameObserver(nullptr);
-  g_battleInstance = nullptr;
-  InstallBattleClock([] { return SLong{0}; }, [](SLong) {});
   if (!StartFailure().empty()) {
     std::fprintf(err, "zarvenhold-sim: %s\n", StartFailure().c_str());
     return kStartFailedExit;
