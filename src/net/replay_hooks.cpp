@@ -29,7 +29,8 @@ void ReplayCommand(SLong command) {
   _Replay.ReplayButton(command);
 }
 
-// The game settings' automatic recording around combat.
+// The game settings' recording and automatic recording around combat.
+constexpr int kOptionRecord = 17;
 constexpr int kOptionAutoRecord = 18;
 
 // The damage event's sender installed before ours (the session's), called on.
@@ -50,6 +51,8 @@ void ReplayDamageEvent(UWord uid, UWord element, UByte value, UByte second, UWor
 
 void FillReplayHooks(NetHooks& hooks) {
   hooks.setReplayInstance = [](Inst3d* instance) {
+    // A recording stopped by one session's time acceleration is not the next session's to resume.
+    _Replay.suspended = false;
     Program_Replay_World.SetInstance(instance);
     _Replay.SetWorld(&Program_Replay_World);
   };
@@ -115,15 +118,12 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.postFrame = [] { _Replay.ApplyPendingSections(); };
   hooks.takeRecordToggle = [] { return Take(_Replay.toggleRequest); };
   hooks.restartRecording = [] { _Replay.RestartRecording(); };
-  // Time acceleration: it ended after it stopped a recording; or, with automatic recording and
-  // no record option, the stop is for good.
-  hooks.requestNewRecording = [] {
-    _Replay.suspended = false;
-    if (_Replay.World().RecordingAllowed()) _Replay.startRequest = true;
-  };
-  hooks.clearPendingResume = [] {
-    _Replay.suspended = false;
-    _Replay.autoCountdown = 0;
+  hooks.timeAcceleration = [](bool on) {
+    const bool resumed = !on && _Replay.suspended;
+    const CampaignHooks& campaign = GetCampaignHooks();
+    _Replay.TimeAcceleration(on, campaign.optionBit(kOptionAutoRecord),
+                             campaign.optionBit(kOptionRecord));
+    return resumed;
   };
   hooks.setStartRecordRequest = [] { _Replay.startRequest = true; };
   hooks.takeStartRecordRequest = [] { return Take(_Replay.startRequest); };

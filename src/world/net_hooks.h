@@ -91,8 +91,9 @@ struct NetHooks {
   bool (*resumeFlag)() = [] { return false; };
   void (*resume)() = [] {};
   void (*stopRecording)(SLong how) = [](SLong) {};
-  void (*clearPendingResume)() = [] {};
-  void (*requestNewRecording)() = [] {};
+  // Time acceleration switched on or off: the replay stops a running recording as it starts and
+  // asks for it again as it ends. True when the end took back a stopped recording.
+  bool (*timeAcceleration)(bool on) = [](bool) { return false; };
   void (*recordToggle)() = [] {};
   void (*resetRecorder)() = [] {};
   bool (*menuFlag)() = [] { return false; };

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "net/replay.h"
 #include "net/replay_hooks.h"
 #include "replay_fake_world.h"
+#include "sim/host/instance_3d.h"
 #include "support/temp_folder.h"
 #include "world/campaign_hooks.h"
 #include "world/net_hooks.h"
@@ -103,19 +107,109 @@ TEST_F(ReplayHooks, NextSessionStartsItsOwnFile) {
   EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{2, 0, 1}}));
 }
 
-TEST_F(ReplayHooks, RecordingResumesWhenTimeAccelerationEnds) {
+// The game settings' bits the replay reads as acceleration starts: 17 record, 18 auto-record.
+bool g_recordOption = false;
+bool g_autoRecordBit = false;
+
+void InstallOptions(bool recordOption, bool autoRecord) {
+  g_recordOption = recordOption;
+  g_autoRecordBit = autoRecord;
+  CampaignHooks campaign;
+  campaign.optionBit = [](int bit) {
+    return (bit == 17 && g_recordOption) || (bit == 18 && g_autoRecordBit);
+  };
+  SetCampaignHooks(campaign);
+}
+
+struct AccelerationCase {
+  const char* name;
+  bool recordOption;
+  bool autoRecord;
+  bool resumes;
+};
+
+class ReplayAcceleration : public ReplayHooks,
+                           public ::testing::WithParamInterface<AccelerationCase> {};
+
+TEST_P(ReplayAcceleration, StopsTheRecordingAndResumesItAfterUnlessAutoRecordOwnsIt) {
+  const AccelerationCase c = GetParam();
+  InstallOptions(c.recordOption, c.autoRecord);
   LoadSession(true);
   RecordFrames(3);
-  // The instance stops the recording as acceleration starts and asks again as it ends.
-  hooks.stopRecording(1);
+  EXPECT_FALSE(hooks.timeAcceleration(true));
   EXPECT_FALSE(hooks.isRecording());
-  hooks.requestNewRecording();
+  EXPECT_EQ(hooks.timeAcceleration(false), c.resumes);
+  ASSERT_EQ(hooks.takeStartRecordRequest(), c.resumes);
+  if (c.resumes) {
+    ASSERT_TRUE(hooks.beginRecording());
+    hooks.setRecording(true);
+    RecordFrames(2);
+  }
+  hooks.closeRecordLog();
+  const std::vector<replay::FrameCounts> first{{3, 0, 2}};
+  const std::vector<replay::FrameCounts> both{{3, 0, 2}, {2, 0, 1}};
+  EXPECT_EQ(Blocks(), c.resumes ? both : first);
+  // A second spell of acceleration without a recording asks for nothing.
+  EXPECT_FALSE(hooks.timeAcceleration(true));
+  EXPECT_FALSE(hooks.timeAcceleration(false));
+  EXPECT_FALSE(hooks.takeStartRecordRequest());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ReplayAcceleration,
+                         ::testing::Values(AccelerationCase{"none", false, false, true},
+                                           AccelerationCase{"record", true, false, true},
+                                           AccelerationCase{"record and auto", true, true, true},
+                                           AccelerationCase{"auto alone", false, true, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(ReplayHooks, AccelerationStoppedRecordingIsNotTheNextSessionsToResume) {
+  InstallOptions(false, false);
+  LoadSession(true);
+  RecordFrames(1);
+  hooks.timeAcceleration(true);
+  // The session ends while accelerated; the next instance is set.
+  hooks.setReplayInstance(nullptr);
+  _Replay.SetWorld(&world);
+  EXPECT_FALSE(hooks.timeAcceleration(false));
+  EXPECT_FALSE(hooks.takeStartRecordRequest());
+}
+
+int g_eventFlags = 0;
+
+// The instance's own switch of acceleration runs the replay's through the installed hooks.
+TEST_F(ReplayHooks, InstanceAccelerationStopsAndResumesTheRecording) {
+  hooks.setEventFlag = [] { ++g_eventFlags; };
+  g_eventFlags = 0;
+  SetNetHooks(hooks);
+  // Loaded without the record option: the session records in the test's world, not the
+  // program's that the instance sets.
+  InstallOptions(false, false);
+  auto instance = std::make_unique<Inst3d>();
+  _Replay.SetWorld(&world);
+  InstallOptions(true, false);
+  LoadSession(true);
+  RecordFrames(3);
+  instance->SetAccelerated(true);
+  EXPECT_FALSE(hooks.isRecording());
+  EXPECT_EQ(g_eventFlags, 0);
+  instance->SetAccelerated(false);
+  EXPECT_EQ(g_eventFlags, 1);
   ASSERT_TRUE(hooks.takeStartRecordRequest());
   ASSERT_TRUE(hooks.beginRecording());
   hooks.setRecording(true);
   RecordFrames(2);
   hooks.closeRecordLog();
   EXPECT_EQ(Blocks(), (std::vector<replay::FrameCounts>{{3, 0, 2}, {2, 0, 1}}));
+  // Off again while off: nothing more.
+  instance->SetAccelerated(false);
+  EXPECT_EQ(g_eventFlags, 1);
+  instance.reset();
 }
 
 bool g_autoRecordOption = false;

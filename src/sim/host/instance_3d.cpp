@@ -46,7 +46,6 @@ constexpr UWord kKeyb3dFile = 0x7501;
 constexpr int kSettleAiTicks = 128;
 constexpr int kSettleSleepEvents = 160;
 // Game-settings option bits (beside kOptionRecord).
-constexpr int kOptionRecordNoResume = 18;
 constexpr int kOption2FreeMemory = 10;
 
 bool AerobaticClassIsZero(const AirStruc* aircraft) {
@@ -288,30 +287,15 @@ bool Inst3d::SetPaused(bool on) {
 
 bool Inst3d::SetAccelerated(bool on) {
   const NetHooks& net = GetNetHooks();
-  const CampaignHooks& campaign = GetCampaignHooks();
   const bool was = accelerated.exchange(on ? 1 : 0) != 0;
   if (on && !was) {
-    if (net.isRecording()) {
-      if (campaign.optionBit(kOptionRecordNoResume) && !campaign.optionBit(kOptionRecord)) {
-        resumeRecording_ = false;
-        net.clearPendingResume();
-      } else {
-        resumeRecording_ = true;
-      }
-      net.stopRecording(1);
-    }
+    net.timeAcceleration(true);
     QuietSounds();
     paused.store(0);
   } else if (!on && was) {
     GetSoundHooks().resumeChatter();
     GetEngine3dHooks().raiseGearOfFlyingAircraft();
-    if (resumeRecording_) {
-      resumeRecording_ = false;
-      if (!AerobaticClassIsZero(Persons2::PlayerSeenAC) && Persons2::PlayerSeenAC != nullptr) {
-        net.requestNewRecording();
-      }
-      net.setEventFlag();
-    }
+    if (net.timeAcceleration(false)) net.setEventFlag();
   }
   AirStruc* seen = Persons2::PlayerSeenAC;
   if (seen != nullptr && seen->fly.pModel != nullptr) seen->fly.pModel->TimeFactor = 1.0f;

@@ -78,8 +78,6 @@ class Inst3d {
 
  private:
   void DrainPendingTicks();
-  // SetAccelerated(true) stopped a recording that accelerated flight's end resumes.
-  bool resumeRecording_ = false;
 };
 
 // One move cycle of the instance: sound and radio per view, the acceleration level, the keys
