@@ -143,6 +143,12 @@ void LoadPair(const std::vector<UByte>& first, const std::vector<UByte>& second)
 
 }  // namespace
 
+// The sample tree is written before the first input, outside its time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Sample();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SampleBattles& sample = Sample();
   fuzz::ResetCommonState(fuzz::FolderListings::kKeep, fuzz::SettingsTable::kKeep);

@@ -10,6 +10,9 @@
 // turns, until the time is up (each file's sequence of mutations stays the same; only its length
 // depends on the time). A single file and no folder runs that file alone (replaying a saved
 // failure).
+// A target may define LLVMFuzzerInitialize, as under libFuzzer: it runs once before the first
+// input, in the run's folder, and its time does not count toward any input's hang limit (a
+// target that writes a whole sample tree first takes a while on a loaded machine).
 // When an input crashes or hangs, its bytes are written to "fuzz-failure-input" in the working
 // folder before the process ends. The run ends with a line giving the inputs run and the rate.
 //
@@ -40,6 +43,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -439,13 +443,14 @@ int main(int argc, char** argv) {
   }
 
   if (!MakeRunDir()) return 2;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) ::signal(sig, OnFatalSignal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, OnStopSignal);
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   if (!StartSecondTimer()) {
     std::perror("fuzz driver: timer");
     RemoveRunDir();
     return 2;
   }
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) ::signal(sig, OnFatalSignal);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, OnStopSignal);
   ::dl_iterate_phdr(SetDeathCallbackOf, nullptr);
 
   const auto start = std::chrono::steady_clock::now();
