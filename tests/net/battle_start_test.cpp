@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory_link.h"
+#include "net_test_world.h"
 #include "net/aggregator.h"
 #include "net/battle_start.h"
 #include "net/dplay.h"
@@ -26,44 +27,21 @@
 
 namespace battle_start_test {
 
-constexpr DPID kHost = 0x1000;
-constexpr DPID kGuest = 0x2000;
-constexpr size_t kAnimBytes = 16;
+using nettest::kGuest;
+using nettest::kHost;
 
 // A client of a running battle: the host in slot 0, this machine in slot 1; T is 20 ms.
-class StartUp : public ::testing::Test {
+class StartUp : public nettest::BattleTest<2> {
  protected:
   void SetUp() override {
-    _DPlay.playersCreated = 1;
+    BattleTest::SetUp();
     _DPlay.gameRunning = 1;
     _DPlay.isHost = 0;
-    _DPlay.timeout = 20;
     _DPlay.ownPlayer = kGuest;
-    _DPlay.hostAggregator = 0x1001;
     _DPlay.mySlot = 1;
-    H2H_Player[0].dpid = static_cast<SLong>(kHost);
-    H2H_Player[0].status = H2H_IN_BATTLE;
-    H2H_Player[1].dpid = static_cast<SLong>(kGuest);
-    H2H_Player[1].status = H2H_IN_BATTLE;
-    Session_Handler.SetHostPlayerForTests(kHost);
-    ActivateUIDTable();
-    for (int i = 0; i < 2; ++i) {
-      AirStruc& ac = aircraft[i];
-      ac.uniqueID.count = static_cast<UWord>(0x1300 + i);
-      ac.sectorlink = item::NeverInSector();
-      ac.Anim = AnimDataPtr::Allocate(kAnimBytes);
-      anim[i] = ac.Anim.Data();
-      ASSERT_TRUE(SetUIDEntry(&ac));
-    }
-  }
-  void TearDown() override {
-    for (AirStruc& ac : aircraft) ClearUIDEntry(ac.uniqueID.count);
-  }
-  void Hand(DPID from, const std::vector<UByte>& bytes) {
-    Session_Handler.Handed().push_back({from, bytes});
+    for (int i = 0; i < 2; ++i) anim[i] = aircraft[i].Anim.Data();
   }
 
-  AirStruc aircraft[2];
   UByte* anim[2] = {};
 };
 

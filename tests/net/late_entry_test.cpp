@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net_test_world.h"
 #include "campaign/game_settings.h"
 #include "core/math_lib.h"
 #include "net/battle_start.h"
@@ -22,36 +23,18 @@
 
 namespace late_entry_test {
 
-constexpr DPID kHost = 0x1000;
-constexpr DPID kGuest = 0x2000;
+using nettest::kGuest;
+using nettest::kHost;
 constexpr DPID kEntrant = 0x3000;
-constexpr size_t kAnimBytes = 16;
 
-// A battle of the host (slot 0) and a guest (slot 1); this machine is the one the test names.
-class LateEntry : public ::testing::Test {
+// A battle of the host (slot 0) and a guest (slot 1), a third player (slot 2) in the lobby; this
+// machine is the one the test names.
+class LateEntry : public nettest::BattleTest<3> {
  protected:
   void SetUp() override {
-    _DPlay.playersCreated = 1;
-    _DPlay.timeout = 20;
-    _DPlay.hostAggregator = 0x1001;
-    H2H_Player[0].dpid = static_cast<SLong>(kHost);
-    H2H_Player[0].status = H2H_IN_BATTLE;
-    H2H_Player[1].dpid = static_cast<SLong>(kGuest);
-    H2H_Player[1].status = H2H_IN_BATTLE;
+    BattleTest::SetUp();
     H2H_Player[2].dpid = static_cast<SLong>(kEntrant);
     H2H_Player[2].status = H2H_IN_LOBBY;
-    Session_Handler.SetHostPlayerForTests(kHost);
-    ActivateUIDTable();
-    for (int i = 0; i < 3; ++i) {
-      AirStruc& ac = aircraft[i];
-      ac.uniqueID.count = static_cast<UWord>(0x1300 + i);
-      ac.sectorlink = item::NeverInSector();
-      ac.Anim = AnimDataPtr::Allocate(kAnimBytes);
-      ASSERT_TRUE(SetUIDEntry(&ac));
-    }
-  }
-  void TearDown() override {
-    for (AirStruc& ac : aircraft) ClearUIDEntry(ac.uniqueID.count);
   }
   // This machine as the entrant, slot 2, before its entry.
   void BeEntrant() {
@@ -67,9 +50,6 @@ class LateEntry : public ::testing::Test {
     _DPlay.gameRunning = 1;
     _DPlay.frameExchange = true;
   }
-  void Hand(DPID from, const std::vector<UByte>& bytes) {
-    Session_Handler.Handed().push_back({from, bytes});
-  }
   // The host's answers to the entrant's requests, as the host writes them.
   void HandHostAnswers() {
     Hand(kHost, battle_start::WritePrefs());
@@ -79,8 +59,6 @@ class LateEntry : public ::testing::Test {
     Hand(kGuest, msg::Write(guest));
     Hand(kHost, battle_start::WriteWeather());
   }
-
-  AirStruc aircraft[3];
 };
 
 TEST_F(LateEntry, TheEntrantTakesTheHostsAnswersAndStartsJoinedInProgress) {

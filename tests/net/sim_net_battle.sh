@@ -13,33 +13,21 @@ sim=$1
 data=$2
 game_type=${3:-1}
 frames=5000
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/sim_net_lib.sh"
+net_begin
 common=(--data "$data" --mission 1 --ticks "$frames" --tick-ms 10 --net-timeout 3000
         --net-loss 10 --net-delay 50:20)
 
-"$sim" --host 0 --players 2 --game-type "$game_type" "${common[@]}" >"$work/host.txt" 2>&1 &
-host=$!
-port=""
-for _ in $(seq 200); do
-  port=$(sed -n 's/^hosting "Zarvenhold" on 127.0.0.1 port \([0-9][0-9]*\)$/\1/p' "$work/host.txt")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "the host printed no port"; cat "$work/host.txt"; kill "$host"; exit 1
-fi
+net_start_host 200 --host 0 --players 2 --game-type "$game_type" "${common[@]}"
 "$sim" --join "127.0.0.1:$port" "${common[@]}" >"$work/join.txt" 2>&1
 join_rc=$?
 wait "$host"
 host_rc=$?
+pids=()
 
-grep -v '^net ' "$work/host.txt" | sed 's/^/host: /'
-grep -v '^net ' "$work/join.txt" | sed 's/^/join: /'
+net_show host join
 grep '^net ' "$work/host.txt" >"$work/host.net"
 grep '^net ' "$work/join.txt" >"$work/join.net"
-fail=0
-check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
 check '[ $host_rc -eq 0 ] && [ $join_rc -eq 0 ]' "both end well (host $host_rc, join $join_rc)"
 check '[ "$(wc -l <"$work/host.net")" -eq $frames ]' "the host printed $frames lines"
 check '[ "$(wc -l <"$work/join.net")" -eq $frames ]' "the joiner printed $frames lines"
@@ -89,5 +77,4 @@ if [ "$game_type" = 2 ]; then
   fired=$(sed -n 's/^events: slot 0 weapons \([0-9]*\) .*/\1/p' "$work/join.txt")
   echo "the host's player's shots that reached the joiner: ${fired:-none}"
 fi
-[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
-exit $fail
+net_end

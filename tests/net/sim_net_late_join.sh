@@ -16,28 +16,11 @@ game_type=$3
 frames=900
 late_frames=400
 late_at=300
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/sim_net_lib.sh"
+net_begin
 common=(--data "$data" --mission 1 --tick-ms 10 --net-timeout 3000 --net-delay 20:10)
 
-"$sim" --host 0 --players 2 --game-type "$game_type" --ticks "$frames" "${common[@]}" \
-  >"$work/host.txt" 2>&1 &
-host=$!
-pids+=("$host")
-port=""
-for _ in $(seq 200); do
-  port=$(sed -n 's/^hosting "Zarvenhold" on 127.0.0.1 port \([0-9][0-9]*\)$/\1/p' "$work/host.txt")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "the host printed no port"; cat "$work/host.txt"; exit 1
-fi
+net_start_host 200 --host 0 --players 2 --game-type "$game_type" --ticks "$frames" "${common[@]}"
 "$sim" --join "127.0.0.1:$port" --ticks "$frames" "${common[@]}" >"$work/join.txt" 2>&1 &
 join=$!
 pids+=("$join")
@@ -55,35 +38,20 @@ wait "$host"
 host_rc=$?
 pids=()
 
-for who in host join late; do grep -v '^net ' "$work/$who.txt" | sed "s/^/$who: /"; done
-fail=0
-check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+net_show host join late
 check '[ $host_rc -eq 0 ] && [ $join_rc -eq 0 ] && [ $late_rc -eq 0 ]' \
   "all end well (host $host_rc, join $join_rc, late $late_rc)"
 check 'grep -q "^battle: slot 2 of 3 players, game type $game_type, joined in progress\$" "$work/late.txt"' \
   "the third entered the battle in progress"
 check '[ "$(grep -c "^net " "$work/late.txt")" -eq $late_frames ]' "the third printed $late_frames lines"
 
-# The lines after a machine's first resynchronisation (the late entry), random state dropped in
-# game type 1.
-after_first() {
-  awk -v gt="$game_type" '
-    /^resync 1: done$/ { on = 1; next }
-    /^resync [0-9]+: / { if (on) exit }
-    on && /^net / { if (gt != 2) sub(/ random [0-9a-f]+/, ""); print }' "$1"
-}
-for who in host join late; do after_first "$work/$who.txt" >"$work/$who.seg"; done
+# The lines after a machine's first resynchronisation (the late entry).
+for who in host join late; do net_segment "$work/$who.txt" 2 >"$work/$who.seg"; done
 n=$(wc -l <"$work/late.seg")
 check '[ "$n" -ge 100 ]' "the third printed lines after its entry ($n)"
 for who in host join; do
-  m=$(wc -l <"$work/$who.seg")
-  k=$((m < n ? m : n))
-  check '[ "$k" -ge 100 ]' "the $who printed lines beside the third ($k)"
-  if ! cmp -s <(head -n "$k" "$work/$who.seg") <(head -n "$k" "$work/late.seg"); then
-    echo "FAILED: the $who and the third printed different lines"
-    diff <(head -n "$k" "$work/$who.seg") <(head -n "$k" "$work/late.seg") | head -6
-    fail=1
-  fi
+  net_same_lines "$work/$who.seg" "$work/late.seg" "the $who printed lines beside the third" \
+    "the $who and the third printed different lines"
 done
 # The first resynchronisation's world parts agree in game type 2: the transfer copied them. The
 # items part is left out here: the transfer carries the aircraft and mobiles, not the items of
@@ -93,5 +61,4 @@ if [ "$game_type" = 2 ]; then
   d_late=$(grep -m1 '^resync digest after' "$work/late.txt" | sed 's/ items [0-9a-f]*//')
   check '[ -n "$d_host" ] && [ "$d_host" = "$d_late" ]' "the transfer's parts agree ($d_host / $d_late)"
 fi
-[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
-exit $fail
+net_end

@@ -9,23 +9,13 @@ set -u
 sim=$1
 mode=$2
 timeout_ms=2000
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/sim_net_lib.sh"
+net_begin
 
 host_ticks=500
 [ "$mode" = wrong ] && host_ticks=75
-ZV_SESSION_PASSWORD=host-secret "$sim" --host 0 --net-timeout "$timeout_ms" --ticks "$host_ticks" \
-  >"$work/host.txt" 2>&1 &
-host=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^hosting "Zarvenhold" on 127.0.0.1 port \([0-9][0-9]*\)$/\1/p' "$work/host.txt")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "the host printed no port"; cat "$work/host.txt"; kill "$host"; exit 1
-fi
+ZV_SESSION_PASSWORD=host-secret net_start_host 100 --host 0 --net-timeout "$timeout_ms" \
+  --ticks "$host_ticks"
 
 # Taken and wiped: the running host's environment no longer holds it.
 host_env=$(tr '\0' '\n' <"/proc/$host/environ" 2>/dev/null)
@@ -41,11 +31,10 @@ gone=$(date +%s%N)
 wait "$host"
 host_rc=$?
 ended=$(date +%s%N)
+pids=()
 took_ms=$(( (ended - gone) / 1000000 ))
 
 echo "--- host"; cat "$work/host.txt"; echo "--- guest"; cat "$work/join.txt"
-fail=0
-check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
 own=$(sed -n 's/^joined "Zarvenhold" as \(0x[0-9a-f]*\)$/\1/p' "$work/join.txt")
 if [ "$mode" = wrong ]; then
   check '[ $join_rc -ne 0 ]' "the refused guest fails"
@@ -54,8 +43,7 @@ if [ "$mode" = wrong ]; then
   check '[ -z "$own" ]' "the guest did not join"
   check '! grep -q -e secret-pw -e host-secret "$work/host.txt" "$work/join.txt"' \
     "the password is never printed"
-  [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
-  exit $fail
+  net_end
 fi
 check '[ $join_rc -eq 0 ] && [ $host_rc -eq 0 ]' "both end well (guest $join_rc, host $host_rc)"
 check '[ -n "$own" ]' "the guest joined"
@@ -76,5 +64,4 @@ else
   check 'grep -q "^chat: Guest: Guest reporting$" "$work/host.txt"' "the host hears the guest"
   check 'grep -q "^chat: Host: Welcome to the squadron$" "$work/join.txt"' "the guest hears the host"
 fi
-[ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
-exit $fail
+net_end

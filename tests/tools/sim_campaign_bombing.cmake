@@ -9,12 +9,9 @@
 file(REMOVE_RECURSE "${WORK}")
 file(COPY "${DATA}/" DESTINATION "${WORK}/events")
 file(COPY "${DATA}/" DESTINATION "${WORK}/release")
-execute_process(COMMAND "${TOOL}" --data "${WORK}/events" --campaign --ticks ${TICKS} --report-every 0
-                        --events
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the campaign run failed (${rc}):\n${out}\n${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/sim_run.cmake)
+sim_run(out "the campaign run" --data "${WORK}/events" --campaign --ticks ${TICKS} --report-every 0
+        --events)
 
 string(REGEX MATCHALL "\ntick [0-9]+ bomb-run [0-9]+ 10752 " runs "${out}")
 if(NOT runs)
@@ -39,12 +36,8 @@ endforeach()
 
 # Where the bombers are at the first release: near the works (303 km E, 395 km N; within 7 km, the
 # followers still closing in their runs) at the raid's 4500 m.
-execute_process(COMMAND "${TOOL}" --data "${WORK}/release" --campaign --ticks ${first_release}
-                        --report-every 0
-                RESULT_VARIABLE rc OUTPUT_VARIABLE at ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the run to the first release failed (${rc}):\n${at}\n${err}")
-endif()
+sim_run(at "the run to the first release" --data "${WORK}/release" --campaign
+        --ticks ${first_release} --report-every 0)
 string(REGEX MATCH "\nend:.*" final "${at}")
 string(REGEX MATCHALL "\n +[0-9a-f]+ He111 [^\n]*AUTO_BOMB[^\n]*" bombing "${final}")
 if(NOT bombing)

@@ -8,13 +8,10 @@
 #   - models/Spitfire1A.acm cut in half.
 # Called by ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DWORK=<scratch folder>
 # -DTICKS=<n>.
+include(${CMAKE_CURRENT_LIST_DIR}/sim_run.cmake)
 function(run_mission tree result)
-  execute_process(COMMAND "${TOOL}" --data "${tree}" --mission 1 --ticks ${TICKS}
-                          --report-every 250
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "mission 1 on ${tree} failed (${rc}):\n${out}\n${err}")
-  endif()
+  sim_run(out "mission 1 on ${tree}" --data "${tree}" --mission 1 --ticks ${TICKS}
+          --report-every 250)
   set(${result} "${out}" PARENT_SCOPE)
 endfunction()
 

@@ -10,12 +10,8 @@
 # engages a Spitfire, the last one (4865) among them, and one of those fires at it. Called by
 # ctest with -DTOOL=<zarvenhold-sim> -DDATA=<tree> -DTICKS=<n> [-DOUTCOMES=ON]. With
 # -DOUTCOMES=ON their rounds must also hit and damage it.
-execute_process(COMMAND "${TOOL}" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0
-                        --events
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "mission 1 failed (${rc}):\n${out}\n${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/sim_run.cmake)
+sim_run(out "mission 1" --data "${DATA}" --mission 1 --ticks ${TICKS} --report-every 0 --events)
 
 # The RAF flight: the aircraft that take off.
 string(REGEX MATCHALL "tick [0-9]+ take-off [0-9]+" takeoffs "${out}")

@@ -14,11 +14,7 @@
 
 namespace {
 
-using combattest::kLuftwaffe;
-using combattest::kRaf;
-using guntest::GunTest;
-using guntest::kHeight;
-using movetest::TestAircraft;
+using namespace guntest;
 
 bool BrokeOff(const TestAircraft& ac) {
   return ac.ai.unfriendly == nullptr && ac.ai.manoeuvre == MANOEUVRE_DISENGAGED &&

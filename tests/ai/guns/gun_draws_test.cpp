@@ -13,12 +13,7 @@
 
 namespace {
 
-using guntest::GunTest;
-using guntest::kCannonType;
-using guntest::kGunType;
-using guntest::kHeight;
-using guntest::Log;
-using movetest::TestAircraft;
+using namespace guntest;
 
 using RndState = UByte[MathLib::RND_STATE_BYTES];
 

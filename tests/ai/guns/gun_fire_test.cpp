@@ -12,12 +12,7 @@
 
 namespace {
 
-using guntest::GunTest;
-using guntest::kCannonType;
-using guntest::kGunType;
-using guntest::kHeight;
-using guntest::Log;
-using movetest::TestAircraft;
+using namespace guntest;
 
 // ---- The re-fire countdown ----
 

@@ -15,11 +15,7 @@
 
 namespace {
 
-using guntest::GunTest;
-using guntest::kHeight;
-using guntest::kSpeed;
-using guntest::Log;
-using movetest::TestAircraft;
+using namespace guntest;
 
 TEST_F(GunTest, SetEngageGivesTheTargetAndAutoCombat) {
   attacker_->SetMoveCode(AUTO_PRECOMBAT);

@@ -16,12 +16,7 @@
 
 namespace {
 
-using guntest::GunTest;
-using guntest::kCannonType;
-using guntest::kGunType;
-using guntest::kHeight;
-using guntest::Log;
-using movetest::TestAircraft;
+using namespace guntest;
 
 struct TypeCase {
   const char* name;
