@@ -355,7 +355,8 @@ void InstallHooks() {
     view.state = v->mapFlags;
     view.cockpit = v->inCockpit != 0;
     const NetHooks& net = GetNetHooks();
-    view.replaySkip = net.isPlayback() && net.framesToSkip() > 0;
+    // Only asked: the move cycle's batch takes the frames.
+    view.replaySkip = net.isPlayback() && net.skipPending();
     sound::ProcessSoundQueue(&view);
   };
   SetSoundHooks(sound);

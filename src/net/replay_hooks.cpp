@@ -110,6 +110,7 @@ void FillReplayHooks(NetHooks& hooks) {
   hooks.seekFlag = [] { return _Replay.sessionReady; };
   hooks.setSeekFlag = [] { _Replay.sessionReady = true; };
   hooks.framesToSkip = [] { return Take(_Replay.skipCount); };
+  hooks.skipPending = [] { return _Replay.skipCount > 0; };
   // The frame loop clears the playback state with it.
   hooks.clearMarks = [] { _Replay.state = 0; };
   hooks.setStepped = [](bool on) { _Replay.skipping = on; };

@@ -19,6 +19,7 @@
 #include "net/ac_packet.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/packet_rings.h"
 #include "net/snapshot_records.h"
 #include "sim/host/host_state.h"
 #include "sim/host/instance_3d.h"
@@ -466,6 +467,13 @@ void ProgramReplayWorld::ApplyBlock(const replay::BlockData& block, bool scannin
       GetLandscapeHooks().refreshLandscape();
     }
   }
+  // The recording's weather level, when the block has one. A block that holds the level already
+  // shown leaves the weather alone: the zones of a campaign day go on choosing it.
+  if (block.hasWeather && block.weather != WeatherClass::CurrentLevel) {
+    WeatherClass::BlendWeatherLevel(static_cast<float>(block.weather));
+  }
+  // The recording's preferences; the player's own come back when the playback ends.
+  SetPrefs(block.prefs);
   ApplyKnownAircraft(block.knownAircraft);
   ApplyAnimation(block.animation);
   UByte random[MathLib::RND_STATE_BYTES];
@@ -503,6 +511,28 @@ void ProgramReplayWorld::DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) 
   if (!ReadPacket(bytes, ACPACKET_SIZE, packet)) return;
   UpdatePredictedAC(packet);
   ProcessExtraPacket(packet, Persons2::PlayerSeenAC, _DPlay.mySlot);
+}
+
+namespace {
+
+bool EventsPending() {
+  std::lock_guard<std::mutex> guard(Event_Queue_Lock);
+  const ClientRings& r = Client_Rings;
+  return r.hits.NumEntries() > 0 || r.SpecBuffer.NumEntries() > 0 || r.specials.NumEntries() > 0 ||
+         r.decisions.NumEntries() > 0;
+}
+
+}  // namespace
+
+void ProgramReplayWorld::FlushEvents() {
+  // Every event still queued goes into packets of its own, carried out at once as a recorded
+  // frame's are: a stopped recording must not lose what the flight did (a bail-out, a hit). Each
+  // packet takes at least one entry; the four rings bound the count.
+  constexpr SLong kMostPackets = 4 * BUFFER_SIZE_MAX + 1;
+  for (SLong i = 0; i < kMostPackets && EventsPending(); ++i) {
+    ACPACKET packet{};
+    MakeExtraPacket2(packet, true);
+  }
 }
 
 namespace {

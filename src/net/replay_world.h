@@ -41,6 +41,7 @@ class ProgramReplayWorld : public ReplayWorld {
                      const std::vector<UByte>& sectionLand) override;
   void EncodeFrame(UByte (&frame)[replay::FRAME_BYTES], bool write) override;
   void DecodeFrame(const UByte (&frame)[replay::FRAME_BYTES]) override;
+  void FlushEvents() override;
   UByte PlayerClassStep(UByte cls) override;
   replay::ItemSections& Items() override { return items_; }
   replay::TrailPoint GhostPosition() override;

@@ -106,7 +106,10 @@ struct NetHooks {
   void (*calcProgress)() = [] {};
   bool (*seekFlag)() = [] { return false; };
   void (*setSeekFlag)() = [] {};
+  // The frames of the next replay batch, read and cleared by the move cycle that runs them.
   SLong (*framesToSkip)() = [] { return SLong{0}; };
+  // Whether a replay batch waits for the next move cycle (read only: the batch keeps its frames).
+  bool (*skipPending)() = [] { return false; };
   void (*clearMarks)() = [] {};
   void (*setStepped)(bool on) = [](bool) {};
   // Frame steps of one single step.

@@ -7,12 +7,15 @@
 
 #include "campaign/campaign.h"
 #include "engine3d/animation_data.h"
+#include "engine3d/view_point.h"
+#include "net/replay.h"
 #include "sim/support/movement_test_support.h"
 #include "world/aircraft_anim.h"
 #include "world/engine3d_hooks.h"
 #include "world/item_air_struc.h"
 #include "world/launcher_types.h"
 #include "world/net_hooks.h"
+#include "world/sound_hooks.h"
 #include "world/persons2.h"
 #include "world/plane_type_flags.h"
 #include "world/world_sectors.h"
@@ -129,6 +132,21 @@ TEST_F(WiringTest, TheBattleClockIsTheRunningInstancesClock) {
   EXPECT_EQ(instance->clock.load(), 4000500);
   delete instance;
   EXPECT_EQ(GetBattleClock(), 0);
+}
+
+// A move tick's sound queue asks whether a replay jump's batch is under way before the move cycle
+// runs it: asking leaves the batch its frames, whether or not a view is there to ask.
+TEST_F(WiringTest, TheSoundQueueLeavesAReplayJumpsFramesToTheMoveCycle) {
+  ViewPoint view(nullptr, nullptr);
+  _Replay.playback = true;
+  for (ViewPoint* asking : {&view, static_cast<ViewPoint*>(nullptr)}) {
+    _Replay.skipCount = 40;
+    EXPECT_TRUE(GetNetHooks().skipPending());
+    GetSoundHooks().processSoundQueue(asking);
+    EXPECT_EQ(GetNetHooks().framesToSkip(), 40);
+    EXPECT_FALSE(GetNetHooks().skipPending());
+  }
+  _Replay.playback = false;
 }
 
 // Another machine's packet says one of its aircraft fired launcher n: that launcher fires here

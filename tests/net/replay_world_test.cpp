@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/decisions/art_int.h"
@@ -11,6 +12,8 @@
 #include "campaign/game_settings.h"
 #include "core/math_lib.h"
 #include "landscape/weather_model.h"
+#include "net/event_packets.h"
+#include "net/packet_rings.h"
 #include "net/replay_world.h"
 #include "platform/os/mapped_file.h"
 #include "sim/host/host_state.h"
@@ -24,6 +27,7 @@
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
 #include "world/landscape_hooks.h"
+#include "world/net_hooks.h"
 #include "world/persons2.h"
 #include "world/player_aircraft.h"
 #include "world/shape_header.h"
@@ -460,6 +464,74 @@ TEST(ReplayWorld, BlockCarriesWeatherLevelAndPreferences) {
   world.RestorePrefs();
   EXPECT_EQ(ProgramReplayWorld::CurrentPrefs(), prefs);
   WeatherClass::CurrentLevel = 0;
+}
+
+// A playback's block puts the recording's weather level and preferences in place of the
+// player's; a scan and a block without the weather part leave what they do not carry alone.
+TEST(ReplayWorld, AppliedBlockSetsTheRecordingsWeatherAndPreferences) {
+  const replay::GamePrefs recorded{0x1234, 0x0badcafe, 7, 9, 0x00c0ffee};
+  const replay::GamePrefs own{1, 2, 3, 4, 5};
+  const struct {
+    bool scanning;
+    bool hasWeather;
+    SLong level;
+    replay::GamePrefs prefs;
+  } cases[] = {
+      {false, true, 2, recorded},
+      {false, false, 0, recorded},
+      {true, true, 0, own},
+  };
+  ProgramReplayWorld world;
+  for (const auto& c : cases) {
+    WeatherClass::BlendWeatherLevel(0.0f);
+    ProgramReplayWorld::SetPrefs(own);
+    replay::BlockData block;
+    world.CaptureBlock(block);
+    block.weather = 2;
+    block.prefs = recorded;
+    block.hasWeather = c.hasWeather;
+    world.ApplyBlock(block, c.scanning);
+    EXPECT_EQ(WeatherClass::CurrentLevel, c.level) << c.scanning << c.hasWeather;
+    EXPECT_EQ(ProgramReplayWorld::CurrentPrefs(), c.prefs) << c.scanning << c.hasWeather;
+  }
+  WeatherClass::CurrentLevel = 0;
+}
+
+// A recording stopped with a flush carries out every event still queued, as a recorded frame
+// carries out its own, so that none is lost with the stop; a stop without the flush leaves them.
+std::vector<UByte> g_carried;
+
+TEST(ReplayWorld, StopWithFlushCarriesOutEveryQueuedEvent) {
+  NetHooks recording;
+  recording.isRecording = [] { return true; };
+  SetNetHooks(recording);
+  SetEventRecordObserver(
+      [](SLong, UByte, const UByte* record, SLong) { g_carried.push_back(record[0]); });
+  ProgramReplayWorld world;
+  for (const bool flush : {true, false}) {
+    Client_Rings.Build();
+    g_carried.clear();
+    // More than one packet's event area holds.
+    for (int i = 0; i < 10; ++i) QueueExtra216();
+    QueueExtra209();
+    Replay r;
+    r.SetWorld(&world);
+    r.recording = true;
+    r.StopRecording(flush);
+    EXPECT_FALSE(r.recording);
+    const SLong left = Client_Rings.SpecBuffer.NumEntries();
+    if (flush) {
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(std::count(g_carried.begin(), g_carried.end(), UByte{216}), 10);
+      EXPECT_EQ(std::count(g_carried.begin(), g_carried.end(), UByte{209}), 1);
+    } else {
+      EXPECT_EQ(left, 11);
+      EXPECT_TRUE(g_carried.empty());
+    }
+  }
+  SetEventRecordObserver(nullptr);
+  Client_Rings.Build();
+  SetNetHooks(NetHooks());
 }
 
 TEST(ReplayWorld, NewSessionTrailLeadsUpToTheGhost) {
