@@ -30,6 +30,94 @@
 
 namespace {
 
+// The header bytes of each block of a recording (the length field after "HEND" and the counts).
+std::vector<SLong> BlockLengths(const std::vector<UByte>& file) {
+  std::vector<SLong> lengths;
+  const auto at = [&](size_t from, const char* tag) {
+    for (size_t i = from; i + 4 <= file.size(); ++i) {
+      if (std::memcmp(&file[i], tag, 4) == 0) return i;
+    }
+    return file.size();
+  };
+  for (size_t start = at(0, "HBEG"); start < file.size(); start = at(start + 4, "HBEG")) {
+    const size_t end = at(start, "HEND");
+    if (end + 14 > file.size()) break;
+    SLong length = 0;
+    for (int b = 3; b >= 0; --b) length = (length << 8) | file[end + 10 + static_cast<size_t>(b)];
+    lengths.push_back(length);
+    start = end;
+  }
+  return lengths;
+}
+
+// The extra seconds of the ticks that cross a block boundary (ticks 512 and 1024; a tick either
+// side allowed for where the runner counts it) over the run's median tick.
+double BoundaryTickCost(const std::vector<double>& ticks) {
+  std::vector<double> sorted = ticks;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                   sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  double extra = 0.0;
+  for (size_t t : {size_t{511}, size_t{1023}}) {
+    extra += std::max({ticks[t - 1], ticks[t], ticks[t + 1]}) - median;
+  }
+  return extra / 2;
+}
+
+// Quick mission 1 recorded for 1,100 ticks and played back: the ticks that write, and then
+// read and apply, its second and third blocks against the median tick of each run.
+// It runs first: it loads the sample tree's types and files through the program's own loader,
+// which the hand-made worlds below (a type made in place, the file tables left as they are) do
+// not leave as a fresh process has them.
+void BM_Mission1Blocks(benchmark::State& state) {
+  constexpr long kTicks = 1100;
+  testsupport::TempFolder dir("zv_replay_bench");
+  if (!mkdata::WriteSampleTree(dir.path()).ok) {
+    state.SkipWithError("the sample tree could not be written");
+    return;
+  }
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const std::string file = dir.File("replay.dat");
+  double writeSeconds = 0.0;
+  double readSeconds = 0.0;
+  const auto run = [&](bool record, double& seconds) {
+    simtool::SimOptions options;
+    options.dataDir = dir.path();
+    options.mission = 1;
+    options.reportEvery = 0;
+    options.ticks = kTicks;
+    // Each recording starts a file of its own (the process's replay object would go on with the
+    // last one's).
+    if (record) std::remove(file.c_str());
+    (record ? options.replay.record : options.replay.play) = file;
+    std::vector<double> ticks;
+    options.tickSeconds = &ticks;
+    if (simtool::RunSim(options, sink, sink) != 0 || ticks.size() < static_cast<size_t>(kTicks)) {
+      return false;
+    }
+    seconds = BoundaryTickCost(ticks);
+    return true;
+  };
+  for (auto _ : state) {
+    if (!run(true, writeSeconds) || !run(false, readSeconds)) {
+      state.SkipWithError("the recorded battle or its playback did not run");
+      break;
+    }
+  }
+  std::fclose(sink);
+  std::vector<UByte> bytes;
+  if (replay::ReadWholeFile(file, bytes, 1u << 30)) {
+    const std::vector<SLong> lengths = BlockLengths(bytes);
+    if (!lengths.empty()) {
+      state.counters["bytes_per_block"] = static_cast<double>(lengths.back());
+      state.counters["blocks"] = static_cast<double>(lengths.size());
+    }
+  }
+  state.counters["block_write_us"] = writeSeconds * 1e6;
+  state.counters["block_read_apply_us"] = readSeconds * 1e6;
+}
+BENCHMARK(BM_Mission1Blocks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // n aircraft of one fighter type in the world's aircraft list, spread out and flying.
 class AircraftWorld {
  public:
@@ -104,88 +192,6 @@ void BM_ReadBlockApplying(benchmark::State& state) {
   state.counters["bytes_per_block"] = static_cast<double>(out.Size());
 }
 BENCHMARK(BM_ReadBlockApplying)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
-
-// The header bytes of each block of a recording (the length field after "HEND" and the counts).
-std::vector<SLong> BlockLengths(const std::vector<UByte>& file) {
-  std::vector<SLong> lengths;
-  const auto at = [&](size_t from, const char* tag) {
-    for (size_t i = from; i + 4 <= file.size(); ++i) {
-      if (std::memcmp(&file[i], tag, 4) == 0) return i;
-    }
-    return file.size();
-  };
-  for (size_t start = at(0, "HBEG"); start < file.size(); start = at(start + 4, "HBEG")) {
-    const size_t end = at(start, "HEND");
-    if (end + 14 > file.size()) break;
-    SLong length = 0;
-    for (int b = 3; b >= 0; --b) length = (length << 8) | file[end + 10 + static_cast<size_t>(b)];
-    lengths.push_back(length);
-    start = end;
-  }
-  return lengths;
-}
-
-// The extra seconds of the ticks that cross a block boundary (ticks 512 and 1024; a tick either
-// side allowed for where the runner counts it) over the run's median tick.
-double BoundaryTickCost(const std::vector<double>& ticks) {
-  std::vector<double> sorted = ticks;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
-                   sorted.end());
-  const double median = sorted[sorted.size() / 2];
-  double extra = 0.0;
-  for (size_t t : {size_t{511}, size_t{1023}}) {
-    extra += std::max({ticks[t - 1], ticks[t], ticks[t + 1]}) - median;
-  }
-  return extra / 2;
-}
-
-// Quick mission 1 recorded for 1,100 ticks and played back: the ticks that write, and then
-// read and apply, its second and third blocks against the median tick of each run.
-void BM_Mission1Blocks(benchmark::State& state) {
-  constexpr long kTicks = 1100;
-  testsupport::TempFolder dir("zv_replay_bench");
-  if (!mkdata::WriteSampleTree(dir.path()).ok) {
-    state.SkipWithError("the sample tree could not be written");
-    return;
-  }
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  const std::string file = dir.File("replay.dat");
-  double writeSeconds = 0.0;
-  double readSeconds = 0.0;
-  const auto run = [&](bool record, double& seconds) {
-    simtool::SimOptions options;
-    options.dataDir = dir.path();
-    options.mission = 1;
-    options.reportEvery = 0;
-    options.ticks = kTicks;
-    (record ? options.replay.record : options.replay.play) = file;
-    std::vector<double> ticks;
-    options.tickSeconds = &ticks;
-    if (simtool::RunSim(options, sink, sink) != 0 || ticks.size() < static_cast<size_t>(kTicks)) {
-      return false;
-    }
-    seconds = BoundaryTickCost(ticks);
-    return true;
-  };
-  for (auto _ : state) {
-    if (!run(true, writeSeconds) || !run(false, readSeconds)) {
-      state.SkipWithError("the recorded battle or its playback did not run");
-      break;
-    }
-  }
-  std::fclose(sink);
-  std::vector<UByte> bytes;
-  if (replay::ReadWholeFile(file, bytes, 1u << 30)) {
-    const std::vector<SLong> lengths = BlockLengths(bytes);
-    if (!lengths.empty()) {
-      state.counters["bytes_per_block"] = static_cast<double>(lengths.back());
-      state.counters["blocks"] = static_cast<double>(lengths.size());
-    }
-  }
-  state.counters["block_write_us"] = writeSeconds * 1e6;
-  state.counters["block_read_apply_us"] = readSeconds * 1e6;
-}
-BENCHMARK(BM_Mission1Blocks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A frame into the record file, as the move cycle writes one a tick.
 void BM_WriteFrame(benchmark::State& state) {

@@ -112,7 +112,8 @@ bool Replay::WriteBlock() {
         trailHistory[static_cast<size_t>((trailAt + k) % replay::TRAIL_HISTORY_POINTS)];
   }
   block.counts = FrameCounts{};
-  ByteOut out;
+  ByteOut& out = blockOut_;
+  out.bytes.clear();
   replay::WriteBlock(block, world_->Items(), out);
   if (std::fseek(record_, 0, SEEK_END) != 0) return false;
   const long start = std::ftell(record_);

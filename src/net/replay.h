@@ -253,6 +253,9 @@ class Replay {
   std::string playbackName_;
   std::FILE* record_ = nullptr;
   long recordCounts_ = -1;  // file offset of the recording block's frame counts
+  // The bytes of the block being written, kept from block to block: a block of a large world is
+  // hundreds of kilobytes, and a fresh buffer each time costs its pages again.
+  replay::ByteOut blockOut_;
   platform::os::MappedFile map_;
   replay::ByteIn in_;
   size_t headerEnd_ = 0;
