@@ -927,11 +927,12 @@ bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
     }
     if (data[34] != 0) Battle_Start.repositionSlot = static_cast<UByte>(slot);
     if (slot == 0) SetBattleClock(msg::GetLong(data + 35));
-    // The changes up to the first offset past this aircraft's block (the sender's block may be
-    // larger: its own aircraft carries more parts).
-    if (n > 0)
-      animation_data::ApplyAnimChanges(ac, data + PLAYER_STATE_HEADER, size - PLAYER_STATE_HEADER,
-                                       n);
+    // The sender's shape first, then its changes on that shape's fresh block, up to the first
+    // offset past this aircraft's block (the sender's block may be larger: its own aircraft
+    // carries more parts).
+    animation_data::ApplyAnimChangesFresh(ac, static_cast<ShapeNum>(msg::GetWord(data + 39)),
+                                          data + PLAYER_STATE_HEADER, size - PLAYER_STATE_HEADER,
+                                          n);
     if (UByte* first = ac->Anim.Data(); first != nullptr && ac->Anim.Size() > 0) {
       UByte clear = kAnimGoneBit;
       if (alive) clear = static_cast<UByte>(clear | kAnimDownBits);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory_link.h"
+#include "engine3d/animation_data.h"
 #include "net/aggregator.h"
 #include "net/battle_start.h"
 #include "net/dplay.h"
@@ -359,12 +360,19 @@ TEST_F(StartUp, PlayerStateIsCheckedAndItsChangesStayInTheBlock) {
   std::vector<UByte> changes = m;
   msg::PutLong(changes.data() + 41, 4);
   changes.insert(changes.end(), {5, 0, 0xAA, 10, 0, 0xBB, 1, 0, 0xCC, 0xff, 0xff, 0xDD});
+  // A byte this machine alone changed goes back to the block's first state: the sender's block
+  // is its changes on that state.
+  std::vector<UByte> fresh;
+  animation_data::FreshAnimBlock(&aircraft[0], fresh);
+  ASSERT_EQ(fresh.size(), kAnimBytes);
+  anim[0][9] = static_cast<UByte>(fresh[9] ^ 0x5A);
   ASSERT_TRUE(ApplyPlayerState(changes.data(), changes.size(), 0));
   EXPECT_EQ(aircraft[0].World.X, 1000);
   EXPECT_EQ(aircraft[0].World.Z, -3000);
   EXPECT_EQ(aircraft[0].vel_, 555);
   EXPECT_EQ(anim[0][5], 0xAA);
   EXPECT_EQ(anim[0][15], 0xBB);
+  EXPECT_EQ(anim[0][9], fresh[9]);
   EXPECT_EQ(H2H_Player[0].score[0], 3);
   EXPECT_EQ(Battle_Start.stateMask, 1u);
 }
