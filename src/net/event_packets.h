@@ -146,6 +146,8 @@ SLong ProcessSpecialPacket(const UByte* record, SLong left, AirStruc* aircraft, 
 SLong RepairAircraft(AirStruc* aircraft);
 void AddKilled(item* victim, item* attacker);
 void ScoreMessage(item* victim, item* attacker, SLong kind, SLong message = 0);
+// The score line's kind that announces a player entering a running battle.
+constexpr SLong kScoreKindEntered = 6;
 void ReleaseOwnAircraft(AirStruc* aircraft, bool force);
 // Whether this machine handles the hit; kind gets the record's kind.
 bool IsLocalHit(item* hitter, item* hitObject, SLong& kind);
