@@ -101,6 +101,8 @@ struct BattleState {
   ULong releaseArmed = 0;
   // The replay's death kind (code 201 in playback).
   UByte deathKind = 0;
+  // The own aircraft was repaired since the last player state (message 19) said so.
+  bool ownRepaired = false;
   // The playback's control positions.
   SLong controls[3] = {};
 };

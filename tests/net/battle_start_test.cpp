@@ -23,6 +23,7 @@
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
+#include "world/persons2.h"
 #include "world/unique_id.h"
 
 namespace battle_start_test {
@@ -375,6 +376,29 @@ TEST_F(StartUp, PlayerStateIsCheckedAndItsChangesStayInTheBlock) {
   EXPECT_EQ(anim[0][9], fresh[9]);
   EXPECT_EQ(H2H_Player[0].score[0], 3);
   EXPECT_EQ(Battle_Start.stateMask, 1u);
+}
+
+// The own state tells a repair of the own aircraft once, in the next message after it.
+TEST_F(StartUp, TheOwnStateTellsARepairOnce) {
+  AirStruc& own = aircraft[1];
+  Persons2::PlayerSeenAC = &own;
+  own.Status.deaded = 1;
+  std::vector<UByte> m = battle_start::OwnPlayerState();
+  ASSERT_GE(m.size(), PLAYER_STATE_HEADER);
+  EXPECT_EQ(msg::GetLong(m.data() + 29), 0) << "dead";
+  EXPECT_EQ(m[33], 0) << "not repaired";
+  RepairAircraft(&own);
+  m = battle_start::OwnPlayerState();
+  EXPECT_EQ(msg::GetLong(m.data() + 29), 1);
+  EXPECT_EQ(m[33], 1) << "repaired since the last";
+  m = battle_start::OwnPlayerState();
+  EXPECT_EQ(m[33], 0) << "told once";
+  // Another player's aircraft repaired here is not the own.
+  RepairAircraft(&aircraft[0]);
+  m = battle_start::OwnPlayerState();
+  EXPECT_EQ(m[33], 0);
+  Persons2::PlayerSeenAC = nullptr;
+  EXPECT_TRUE(battle_start::OwnPlayerState().empty());
 }
 
 TEST_F(StartUp, AStartWithoutEveryAircraftGoesBackToTheLobby) {
