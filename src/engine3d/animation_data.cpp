@@ -645,6 +645,23 @@ SLong ApplyAnimChanges(item* it, const UByte* buffer, size_t bufferBytes, SLong 
   return written;
 }
 
+void ResetAnimBlock(item* it) {
+  std::vector<UByte> fresh;
+  FreshAnimBlock(it, fresh);
+  if (!fresh.empty()) std::copy(fresh.begin(), fresh.end(), it->Anim.Data());
+}
+
+SLong ApplyAnimChangesFresh(item* it, ShapeNum shape, const UByte* buffer, size_t bufferBytes,
+                            SLong count) {
+  if (it == nullptr || it->Anim.IsNull()) return 0;
+  if (shape >= 1 && shape < ShapeTable::kSlots && shape != it->shape &&
+      ShapeAnimSize(shape) == ShapeAnimSize(it->shape)) {
+    it->shape = shape;
+  }
+  ResetAnimBlock(it);
+  return ApplyAnimChanges(it, buffer, bufferBytes, count);
+}
+
 void SetGearDown(AirStruc* aircraft, bool down) {
   if (aircraft == nullptr) return;
   if (aircraft == Persons2::PlayerGhostAC && Persons2::PlayerSeenAC != nullptr) {

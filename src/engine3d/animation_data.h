@@ -84,6 +84,15 @@ SLong EncodeAnimChanges(item* it, std::vector<UByte>& buffer);
 // to the triples the buffer holds, and the walk stops at the first offset outside the block.
 // The number of triples written.
 SLong ApplyAnimChanges(item* it, const UByte* buffer, size_t bufferBytes, SLong count);
+// The item's block put back to its shape's fresh block (FreshAnimBlock), the random stream left
+// as it was; nothing without a block.
+void ResetAnimBlock(item* it);
+// Another machine's changes of the item (EncodeAnimChanges there): the item first takes the
+// sender's shape (a shape in 1-2046 whose block is the size of its own shape's), then its
+// shape's fresh block, then the triples, so that it ends as the sender's; bytes changed here
+// alone do not outlive it. The number of triples written.
+SLong ApplyAnimChangesFresh(item* it, ShapeNum shape, const UByte* buffer, size_t bufferBytes,
+                            SLong count);
 
 // The undercarriage of an aircraft of animation type 1 (the player's ghost stands for the
 // aircraft the player sees): lowering sets bit 0 of byte 141 and bytes 139-140 to the tick's

@@ -367,6 +367,25 @@ bool ConfirmationPacket(const ExpandedAggPacket& agg) {
   return false;
 }
 
+std::vector<UByte> OwnPlayerState() {
+  AirStruc* seen = Persons2::PlayerSeenAC;
+  if (seen == nullptr) return {};
+  if (AirStruc* ghost = Persons2::PlayerGhostAC) {
+    ghost->World = seen->World;
+    ghost->hdg = seen->hdg;
+    ghost->pitch = seen->pitch;
+    ghost->roll = seen->roll;
+    ghost->vel_ = seen->vel_;
+  }
+  // A repair since the last state is told once; the repaired aircraft is alive.
+  const bool repaired = Battle_State.ownRepaired;
+  Battle_State.ownRepaired = false;
+  if (repaired) seen->Status.deaded = 0;
+  const bool reposition = _DPlay.sessionState[SESSION_START_PENDING] != 0;
+  if (reposition) Battle_Start.repositionSlot = static_cast<UByte>(_DPlay.mySlot & 7);
+  return WritePlayerState(*seen, seen->Status.deaded == 0, repaired, reposition, GetBattleClock());
+}
+
 void ResetForTests() {
   Battle_Start = BattleStartState();
   g_getBattleClock = [] { return SLong{0}; };
@@ -871,19 +890,8 @@ void LeaveByKey() {
 }
 
 void SendPlayerState() {
-  AirStruc* seen = Persons2::PlayerSeenAC;
-  if (seen == nullptr) return;
-  if (AirStruc* ghost = Persons2::PlayerGhostAC) {
-    ghost->World = seen->World;
-    ghost->hdg = seen->hdg;
-    ghost->pitch = seen->pitch;
-    ghost->roll = seen->roll;
-    ghost->vel_ = seen->vel_;
-  }
-  const bool reposition = _DPlay.sessionState[SESSION_START_PENDING] != 0;
-  if (reposition) Battle_Start.repositionSlot = static_cast<UByte>(_DPlay.mySlot & 7);
-  SendToGroup(battle_start::WritePlayerState(*seen, seen->Status.deaded == 0, false, reposition,
-                                             GetBattleClock()));
+  const std::vector<UByte> state = battle_start::OwnPlayerState();
+  if (!state.empty()) SendToGroup(state);
 }
 
 bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
@@ -927,11 +935,12 @@ bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
     }
     if (data[34] != 0) Battle_Start.repositionSlot = static_cast<UByte>(slot);
     if (slot == 0) SetBattleClock(msg::GetLong(data + 35));
-    // The changes up to the first offset past this aircraft's block (the sender's block may be
-    // larger: its own aircraft carries more parts).
-    if (n > 0)
-      animation_data::ApplyAnimChanges(ac, data + PLAYER_STATE_HEADER, size - PLAYER_STATE_HEADER,
-                                       n);
+    // The sender's shape first, then its changes on that shape's fresh block, up to the first
+    // offset past this aircraft's block (the sender's block may be larger: its own aircraft
+    // carries more parts).
+    animation_data::ApplyAnimChangesFresh(ac, static_cast<ShapeNum>(msg::GetWord(data + 39)),
+                                          data + PLAYER_STATE_HEADER, size - PLAYER_STATE_HEADER,
+                                          n);
     if (UByte* first = ac->Anim.Data(); first != nullptr && ac->Anim.Size() > 0) {
       UByte clear = kAnimGoneBit;
       if (alive) clear = static_cast<UByte>(clear | kAnimDownBits);

@@ -136,6 +136,10 @@ UByte SteerFrameCount(UByte c, UByte d, SLong count);
 // Message 19 of the aircraft.
 std::vector<UByte> WritePlayerState(AirStruc& aircraft, bool alive, bool repaired, bool reposition,
                                     SLong clock);
+// Message 19 of the own aircraft as SendPlayerState sends it (its ghost brought to it, the repair
+// since the last one told once, the reposition asked while start is pending); empty without an
+// own aircraft.
+std::vector<UByte> OwnPlayerState();
 // One aggregated packet of the first exchange or the confirmation; true when the step is done.
 bool AlignmentPacket(const ExpandedAggPacket& agg);
 bool ConfirmationPacket(const ExpandedAggPacket& agg);

@@ -744,6 +744,8 @@ SLong RepairAircraft(AirStruc* ac) {
   const SLong slot = PlayerSlotOf(ac);
   ac->Status.deaded = 0;
   ac->SetDeadTime(0);
+  // The others learn it with the next player state.
+  if (ac == Persons2::PlayerSeenAC) Battle_State.ownRepaired = true;
   if (slot >= 0) GetEngine3dHooks().changeItemShape(ac, ac->shape);
   if (slot >= 0) Battle_State.lastAttacker[slot] = NO_SLOT;
   return slot;

@@ -101,6 +101,8 @@ struct BattleState {
   ULong releaseArmed = 0;
   // The replay's death kind (code 201 in playback).
   UByte deathKind = 0;
+  // The own aircraft was repaired since the last player state (message 19) said so.
+  bool ownRepaired = false;
   // The playback's control positions.
   SLong controls[3] = {};
 };
@@ -146,6 +148,8 @@ SLong ProcessSpecialPacket(const UByte* record, SLong left, AirStruc* aircraft, 
 SLong RepairAircraft(AirStruc* aircraft);
 void AddKilled(item* victim, item* attacker);
 void ScoreMessage(item* victim, item* attacker, SLong kind, SLong message = 0);
+// The score line's kind that announces a player entering a running battle.
+constexpr SLong kScoreKindEntered = 6;
 void ReleaseOwnAircraft(AirStruc* aircraft, bool force);
 // Whether this machine handles the hit; kind gets the record's kind.
 bool IsLocalHit(item* hitter, item* hitObject, SLong& kind);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/battle_start.h"
+#include "net/event_packets.h"
 #include "net/frame_exchange.h"
 #include "net/session_messages.h"
 #include "net/state_transfer.h"
@@ -90,10 +91,20 @@ bool SessionHandler::HandleSystemMessage(const UByte* data, size_t size) {
       const DPID who = static_cast<DPID>(msg::GetLong(data + 8));
       const SLong s = players::SlotOfDPID(table_, static_cast<SLong>(who));
       if (!ValidSlot(s)) return true;
+      const bool wasInBattle =
+          table_[static_cast<size_t>(s)].status == H2H_IN_BATTLE && OwnStatus() == H2H_IN_BATTLE;
       RemovePlayer(who, true);
       RemovePlayer(who, false);
       if (OwnStatus() == H2H_IN_LOBBY) dp_.uiRefresh = 1;
-      if (s == 0) SetSessionLost(true);
+      if (s == 0) {
+        SetSessionLost(true);
+      } else if (this == &Session_Handler && dp_.isHost != 0 && wasInBattle &&
+                 dp_.gameRunning != 0 && (dp_.resyncRequested || dp_.resyncRunning)) {
+        // A player gone in the middle of a resynchronisation: the host starts it again, so that
+        // every machine counts what the transfer covers without him.
+        Frame_Exchange.resyncByHost = true;
+        RequestResync();
+      }
       return true;
     }
     case platform::net::kSysSessionLost:
@@ -212,7 +223,14 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       table_[static_cast<size_t>(s)].status = H2H_IN_BATTLE;
       // In a running battle the sender is a late entrant: its aircraft joins the players'.
       if (this == &Session_Handler && dp_.gameRunning != 0 && OwnStatus() == H2H_IN_BATTLE) {
-        RegisterPlayerAircraft(s, static_cast<UWord>(msg::GetLong(data + 8)));
+        const SLong bit = SLong{1} << s;
+        const bool known = (t_.ActivePlayers & bit) != 0;
+        const auto uid = static_cast<UWord>(msg::GetLong(data + 8));
+        RegisterPlayerAircraft(s, uid);
+        // Its entry is announced once, as a score line of its aircraft.
+        if (!known && (t_.ActivePlayers & bit) != 0)
+          ScoreMessage(ItemFromUID(static_cast<UniqueID>(uid & 0x3fff)), nullptr,
+                       kScoreKindEntered);
         return true;
       }
       Hand(data, size, from);

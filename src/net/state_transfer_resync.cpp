@@ -81,18 +81,23 @@ std::vector<UByte> AnimMessage(SLong type, item& it) {
   return out;
 }
 
-// Applies a 25 or 27 whose size is 12 + 3n; false for a bad size or an unknown item.
-bool ApplyAnim(const UByte* data, size_t size) {
+// Whether a 25 or 27 keeps its size rule, 12 + 3n.
+bool AnimSizeFits(const UByte* data, size_t size) {
   if (size < kAnimHeader) return false;
   const SLong n = msg::GetLong(data + 8);
-  if (n < 0 || static_cast<size_t>(n) != (size - kAnimHeader) / animation_data::DELTA_BYTES ||
-      (size - kAnimHeader) % animation_data::DELTA_BYTES != 0) {
-    return false;
-  }
+  return n >= 0 && static_cast<size_t>(n) == (size - kAnimHeader) / animation_data::DELTA_BYTES &&
+         (size - kAnimHeader) % animation_data::DELTA_BYTES == 0;
+}
+
+// Applies a 25 or 27 that keeps its size rule: the item takes the host's shape and block; false
+// for an unknown item.
+bool ApplyAnim(const UByte* data, size_t size) {
   const UWord uid = msg::GetWord(data + 4) & 0x3fff;
   item* it = uid == 0 ? nullptr : ItemFromUID(uid);
   if (it == nullptr) return false;
-  animation_data::ApplyAnimChanges(it, data + kAnimHeader, size - kAnimHeader, n);
+  animation_data::ApplyAnimChangesFresh(it, static_cast<ShapeNum>(msg::GetWord(data + 6)),
+                                        data + kAnimHeader, size - kAnimHeader,
+                                        msg::GetLong(data + 8));
   return true;
 }
 
@@ -180,7 +185,8 @@ std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAir
   return out;
 }
 
-Client::Client(bool joinedInProgress, UWord ownAircraftUID) {
+Client::Client(bool joinedInProgress, UWord ownAircraftUID)
+    : joinedInProgress_(joinedInProgress), ownAircraftUID_(ownAircraftUID) {
   ForEachCoveredAircraft(joinedInProgress, ownAircraftUID, [&](AirStruc&) { ++aircraftLeft_; });
   for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile) ++mobilesLeft_;
 }
@@ -194,7 +200,7 @@ Client::Offer Client::TakeAircraft(SLong type, const UByte* data, size_t size) {
     return state_transfer::ApplyAircraftMessage(data, size) ? Offer::Taken : Offer::Refused;
   }
   const Offer offer = TakeAnims(type, MSG_AIRCRAFT_ANIM_COUNT, MSG_AIRCRAFT_ANIM, data, size);
-  if (offer == Offer::Taken && animLeft_ == 0) {
+  if (animCountTaken_ && animLeft_ == 0) {
     step_ = Step::Mobiles;
     animCountTaken_ = false;
   }
@@ -209,7 +215,7 @@ Client::Offer Client::TakeMobiles(SLong type, const UByte* data, size_t size) {
     return state_transfer::ApplyMobileMessage(data, size) ? Offer::Taken : Offer::Refused;
   }
   const Offer offer = TakeAnims(type, MSG_MOBILE_ANIM_COUNT, MSG_MOBILE_ANIM, data, size);
-  if (offer == Offer::Taken && animLeft_ == 0) step_ = Step::LiveList;
+  if (animCountTaken_ && animLeft_ == 0) step_ = Step::LiveList;
   return offer;
 }
 
@@ -223,10 +229,21 @@ Client::Offer Client::TakeAnims(SLong type, SLong countType, SLong animType, con
     if (n < 0) return Offer::Refused;
     animLeft_ = static_cast<size_t>(n);
     animCountTaken_ = true;
+    // The host sends only the items whose blocks it changed: every other covered item's block
+    // is its shape's fresh one there, and becomes that here too.
+    if (countType == MSG_AIRCRAFT_ANIM_COUNT) {
+      ForEachCoveredAircraft(joinedInProgress_, ownAircraftUID_,
+                             [](AirStruc& a) { animation_data::ResetAnimBlock(&a); });
+    } else {
+      for (MobileItem* m = MobileItem::MobileList; m != nullptr; m = m->nextmobile)
+        animation_data::ResetAnimBlock(m);
+    }
   } else {
     if (type != animType) return Offer::NotMine;
-    if (!ApplyAnim(data, size)) return Offer::Refused;
+    if (!AnimSizeFits(data, size)) return Offer::Refused;
+    // Counted as the 24s are: the changes of an item unknown here are left out, not waited for.
     --animLeft_;
+    if (!ApplyAnim(data, size)) return Offer::Refused;
   }
   return Offer::Taken;
 }

@@ -10,8 +10,10 @@
 // Every count and length is bounded before it is used: 25 and 27 are 12 + 3n, 40 is 8 +
 // length (at most a block node), 47 is 6 + 2n within the live list, 61 is 5 + 3n with each
 // index below 128; a message that breaks its rule is refused and the transfer goes on waiting.
-// A 24 or 26 is counted whether it applies or not: one naming an item unknown here, or sized
-// for another model, leaves that item alone and the transfer goes on to the next.
+// A 24, 25, 26 or 27 is counted whether it applies or not: one naming an item unknown here, or
+// (24) sized for another model, leaves that item alone and the transfer goes on to the next.
+// At each count (57, 58) the covered items' blocks go back to their shapes' fresh ones, and each
+// 25 or 27 then gives its item the host's shape and changes: the blocks end as the host's.
 // The transfer's own messages (these and 36, 30, 37) go guaranteed and in order, unlike the
 // session's other sends while a resynchronisation runs: one lost would stall the transfer.
 //
@@ -66,6 +68,8 @@ class Client {
   Offer TakeAnims(SLong type, SLong countType, SLong animType, const UByte* data, size_t size);
   Offer TakeDamage(SLong type, const UByte* data, size_t size);
 
+  bool joinedInProgress_ = false;
+  UWord ownAircraftUID_ = 0;
   Step step_ = Step::Aircraft;
   size_t aircraftLeft_ = 0;
   size_t mobilesLeft_ = 0;

@@ -499,6 +499,57 @@ TEST_F(AnimDataShapesTest, RandomEditsDecodeIntoAnEqualBlock) {
   }
 }
 
+// Another machine's changes taken whole: the receiver's own changes do not outlive them, the
+// sender's shape comes first when its block is of one size, and the random stream is untouched.
+TEST_F(AnimDataShapesTest, ChangesTakenFreshEndAsTheSendersBlockAndShape) {
+  struct Case {
+    const char* what;
+    ShapeNum receiverShape;
+    ShapeNum sentShape;
+    ShapeNum shapeAfter;
+  };
+  const Case cases[] = {
+      {"same shape", kAircraft, kAircraft, kAircraft},
+      {"another shape of one size", kAircraftTwin, kAircraft, kAircraft},
+      {"a shape of another size is not taken", kAircraft, kMan, kAircraft},
+      {"shape 0 is none", kAircraft, 0, kAircraft},
+      {"past the table", kAircraft, 2047, kAircraft},
+  };
+  for (const Case& c : cases) {
+    item& sender = Make(kAircraft);
+    *sender.Anim.At(3) = static_cast<UByte>(*sender.Anim.At(3) ^ 0x5A);
+    *sender.Anim.At(100) = static_cast<UByte>(*sender.Anim.At(100) ^ 0x11);
+    std::vector<UByte> buffer;
+    const SLong count = animation_data::EncodeAnimChanges(&sender, buffer);
+    ASSERT_EQ(count, 2) << c.what;
+    item& receiver = Make(c.receiverShape);
+    // A change this machine alone made.
+    *receiver.Anim.At(50) = static_cast<UByte>(*receiver.Anim.At(50) ^ 0x77);
+    UByte before[MathLib::RND_STATE_BYTES];
+    Math_Lib.StoreRndState(before);
+    EXPECT_EQ(animation_data::ApplyAnimChangesFresh(&receiver, c.sentShape, buffer.data(),
+                                                    buffer.size(), count),
+              count)
+        << c.what;
+    EXPECT_EQ(receiver.shape, c.shapeAfter) << c.what;
+    ASSERT_EQ(receiver.Anim.Size(), sender.Anim.Size()) << c.what;
+    EXPECT_EQ(std::memcmp(receiver.Anim.Data(), sender.Anim.Data(), sender.Anim.Size()), 0)
+        << c.what;
+    UByte after[MathLib::RND_STATE_BYTES];
+    Math_Lib.StoreRndState(after);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << c.what;
+  }
+  // No triples: the block is the fresh one; an item without a block takes nothing.
+  item& changed = Make(kMan);
+  *changed.Anim.At(1) = static_cast<UByte>(*changed.Anim.At(1) ^ 0x0F);
+  EXPECT_EQ(animation_data::ApplyAnimChangesFresh(&changed, kMan, nullptr, 0, 0), 0);
+  std::vector<UByte> buffer;
+  EXPECT_EQ(animation_data::EncodeAnimChanges(&changed, buffer), 0);
+  item none;
+  const std::vector<UByte> triple = {0, 0, 1};
+  EXPECT_EQ(animation_data::ApplyAnimChangesFresh(&none, kMan, triple.data(), triple.size(), 1), 0);
+}
+
 TEST_F(AnimDataShapesTest, DecodingIsBoundedByTheBufferAndTheBlock) {
   item& man = Make(kMan);
   const std::vector<UByte> before(man.Anim.Data(), man.Anim.Data() + man.Anim.Size());

@@ -9,6 +9,7 @@
 
 #include "memory_link.h"
 #include "net_test_world.h"
+#include "engine3d/animation_data.h"
 #include "net/aggregator.h"
 #include "net/battle_start.h"
 #include "net/dplay.h"
@@ -23,6 +24,7 @@
 #include "world/global_vars.h"
 #include "world/item_air_struc.h"
 #include "world/net_hooks.h"
+#include "world/persons2.h"
 #include "world/unique_id.h"
 
 namespace battle_start_test {
@@ -337,14 +339,44 @@ TEST_F(StartUp, PlayerStateIsCheckedAndItsChangesStayInTheBlock) {
   std::vector<UByte> changes = m;
   msg::PutLong(changes.data() + 41, 4);
   changes.insert(changes.end(), {5, 0, 0xAA, 10, 0, 0xBB, 1, 0, 0xCC, 0xff, 0xff, 0xDD});
+  // A byte this machine alone changed goes back to the block's first state: the sender's block
+  // is its changes on that state.
+  std::vector<UByte> fresh;
+  animation_data::FreshAnimBlock(&aircraft[0], fresh);
+  ASSERT_EQ(fresh.size(), kAnimBytes);
+  anim[0][9] = static_cast<UByte>(fresh[9] ^ 0x5A);
   ASSERT_TRUE(ApplyPlayerState(changes.data(), changes.size(), 0));
   EXPECT_EQ(aircraft[0].World.X, 1000);
   EXPECT_EQ(aircraft[0].World.Z, -3000);
   EXPECT_EQ(aircraft[0].vel_, 555);
   EXPECT_EQ(anim[0][5], 0xAA);
   EXPECT_EQ(anim[0][15], 0xBB);
+  EXPECT_EQ(anim[0][9], fresh[9]);
   EXPECT_EQ(H2H_Player[0].score[0], 3);
   EXPECT_EQ(Battle_Start.stateMask, 1u);
+}
+
+// The own state tells a repair of the own aircraft once, in the next message after it.
+TEST_F(StartUp, TheOwnStateTellsARepairOnce) {
+  AirStruc& own = aircraft[1];
+  Persons2::PlayerSeenAC = &own;
+  own.Status.deaded = 1;
+  std::vector<UByte> m = battle_start::OwnPlayerState();
+  ASSERT_GE(m.size(), PLAYER_STATE_HEADER);
+  EXPECT_EQ(msg::GetLong(m.data() + 29), 0) << "dead";
+  EXPECT_EQ(m[33], 0) << "not repaired";
+  RepairAircraft(&own);
+  m = battle_start::OwnPlayerState();
+  EXPECT_EQ(msg::GetLong(m.data() + 29), 1);
+  EXPECT_EQ(m[33], 1) << "repaired since the last";
+  m = battle_start::OwnPlayerState();
+  EXPECT_EQ(m[33], 0) << "told once";
+  // Another player's aircraft repaired here is not the own.
+  RepairAircraft(&aircraft[0]);
+  m = battle_start::OwnPlayerState();
+  EXPECT_EQ(m[33], 0);
+  Persons2::PlayerSeenAC = nullptr;
+  EXPECT_TRUE(battle_start::OwnPlayerState().empty());
 }
 
 TEST_F(StartUp, AStartWithoutEveryAircraftGoesBackToTheLobby) {

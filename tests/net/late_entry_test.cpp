@@ -11,11 +11,15 @@
 #include "campaign/game_settings.h"
 #include "core/math_lib.h"
 #include "net/battle_start.h"
+#include "net/event_packets.h"
 #include "net/dplay.h"
 #include "net/frame_exchange.h"
 #include "net/players.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
+#include "platform/net/session.h"
+#include "sound/radio_hooks.h"
+#include "sound/radio_message.h"
 #include "world/aircraft_helpers.h"
 #include "world/item_air_struc.h"
 #include "world/persons2.h"
@@ -173,8 +177,19 @@ TEST_F(LateEntry, AGameType2EntrantWhosePlaceWasLostEndsItsGame) {
   Persons2::PlayerSeenAC = nullptr;
 }
 
+std::vector<RadioMessage> g_queued;
+
 TEST_F(LateEntry, InTheBattleMessage8MakesTheEntrantsAircraftAPlayers) {
   BeGuestInBattle();
+  g_queued.clear();
+  RadioHooks radio = GetRadioHooks();
+  const RadioHooks saved = radio;
+  radio.messageQueued = [](const RadioMessage& m) { g_queued.push_back(m); };
+  SetRadioHooks(radio);
+  struct Restore {
+    RadioHooks hooks;
+    ~Restore() { SetRadioHooks(hooks); }
+  } restore{saved};
   _DPlay.GameType = 2;
   Player_Tables.ActivePlayers = 0b11;
   Player_Tables.activeCount = 2;
@@ -188,6 +203,10 @@ TEST_F(LateEntry, InTheBattleMessage8MakesTheEntrantsAircraftAPlayers) {
         msg::STANDARD_SIZE, kEntrant);
   }
   EXPECT_EQ(Player_Tables.activeCount, 3);
+  // Its entry is announced once, a score line of its aircraft.
+  ASSERT_EQ(g_queued.size(), 1u);
+  EXPECT_EQ(g_queued[0].script, SCORE_MESSAGE_SCRIPT + kScoreKindEntered);
+  EXPECT_EQ(g_queued[0].caller, &aircraft[2]);
   EXPECT_EQ(H2H_Player[2].status, H2H_IN_BATTLE);
   EXPECT_EQ(Player_Tables.aircraftUID[2], aircraft[2].uniqueID.count);
   EXPECT_NE(Player_Tables.ActivePlayers & (1 << 2), 0);
@@ -234,6 +253,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ResyncRequestCase{"in the lobby", H2H_IN_LOBBY, 0, false, false},
                       ResyncRequestCase{"itself entering", H2H_IN_BATTLE, 1, false, false},
                       ResyncRequestCase{"already resynchronising", H2H_IN_BATTLE, 0, true, false}));
+
+struct VanishCase {
+  const char* what;
+  bool host;
+  bool requested;
+  bool running;
+  SWord goneStatus;
+  bool restarts;
+};
+
+void PrintTo(const VanishCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class VanishedInResync : public LateEntry, public ::testing::WithParamInterface<VanishCase> {};
+
+// A player whose machine vanished (the session's "destroyed" message) while a resynchronisation
+// ran: the host starts it again and tells the others, so that no machine waits for him or counts
+// his aircraft as a player's.
+TEST_P(VanishedInResync, TheHostRestartsTheResynchronisation) {
+  const VanishCase& c = GetParam();
+  BeGuestInBattle();
+  _DPlay.isHost = c.host ? 1 : 0;
+  _DPlay.frameExchange = false;
+  _DPlay.resyncRequested = c.requested;
+  _DPlay.resyncRunning = c.running;
+  H2H_Player[2].status = c.goneStatus;
+  Frame_Exchange.resyncStarted = false;
+  Frame_Exchange.resyncByHost = false;
+  std::vector<UByte> destroyed(12, 0);
+  msg::PutLong(destroyed.data(), platform::net::kSysDestroyPlayerOrGroup);
+  msg::PutLong(destroyed.data() + 4, platform::net::kSysKindPlayer);
+  msg::PutLong(destroyed.data() + 8, static_cast<SLong>(kEntrant));
+  Session_Handler.HandleSystemMessage(destroyed.data(), destroyed.size());
+  EXPECT_EQ(H2H_Player[2].dpid, 0) << "the slot is freed";
+  EXPECT_EQ(Frame_Exchange.resyncStarted, c.restarts);
+  EXPECT_EQ(Frame_Exchange.resyncByHost, c.restarts);
+  if (c.restarts) {
+    EXPECT_TRUE(_DPlay.resyncRequested);
+    EXPECT_FALSE(_DPlay.resyncRunning);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VanishedInResync,
+    ::testing::Values(
+        VanishCase{"host, transfer running", true, false, true, H2H_IN_BATTLE, true},
+        VanishCase{"host, position wait", true, true, false, H2H_IN_BATTLE, true},
+        VanishCase{"host, no resync", true, false, false, H2H_IN_BATTLE, false},
+        VanishCase{"host, the player was in the lobby", true, false, true, H2H_IN_LOBBY, false},
+        VanishCase{"client, transfer running", false, false, true, H2H_IN_BATTLE, false}));
 
 TEST(Prefs, TheSessionBitsTravelAndBadMessagesAreRefused) {
   Game_Settings.SetOptionBit(kPrefsClearedBit, true);

@@ -171,6 +171,27 @@ TEST_F(Resync, AMobileUnknownHereIsCountedAndLeftOut) {
   EXPECT_EQ(truck.World.X, 1);
 }
 
+TEST_F(Resync, AnimationChangesOfAnItemUnknownHereAreCountedAndLeftOut) {
+  auto messages = resync::HostMessages(false, player.UID());
+  ASSERT_EQ(msg::GetLong(messages[2].data()), 57);
+  // The host announces two aircraft with changes: one this computer does not have, then ai1.
+  msg::PutLong(messages[2].data() + 4, 2);
+  auto anim = [](UWord uid) {
+    std::vector<UByte> m(12 + 3, 0);
+    msg::PutLong(m.data(), 25);
+    msg::PutWord(m.data() + 4, uid);
+    msg::PutWord(m.data() + 6, 10);
+    msg::PutLong(m.data() + 8, 1);
+    return m;
+  };
+  messages.insert(messages.begin() + 3, {anim(0x3fe), anim(ai1.UID())});
+  truck.World = {1, 1, 1};
+  resync::Client client(false, player.UID());
+  EXPECT_TRUE(Feed(client, messages)) << "the unknown item's changes held the transfer up";
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(truck.World.X, 9000) << "the steps after the aircraft were taken";
+}
+
 TEST_F(Resync, MessagesThatBreakTheirRulesAreRefused) {
   auto messages = resync::HostMessages(false, player.UID());
   resync::Client client(false, player.UID());
