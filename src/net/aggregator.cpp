@@ -126,6 +126,8 @@ void Aggregator::ResetAggregator() {
   }
   resetRequest = 0;
   ClearConstruction();
+  readySize_ = 0;
+  readyWanted_ = false;
   RecBits = 0;
   tickCounter = 0;
   resendCounter = 0;
@@ -149,6 +151,10 @@ void Aggregator::AggregatorGetPackets() {
   ++resendCounter;
   GetAllMessages();
   MakeAndSendAggPacket();
+  if (readyWanted_) {
+    readyWanted_ = false;
+    ResendReadyPacket();
+  }
   const SLong rd = AggRateDivider();
   if (started != 0 && resendCounter == 2 * rd - rd / 2 && !_DPlay.resyncRunning) {
     resendCounter = 0;
@@ -190,6 +196,14 @@ void Aggregator::GetAllMessages() {
       CheckAck(p.Ack1, slot);
       CheckAck(p.Ack2, slot);
       UpdateAckBuffer();
+    }
+    // A ready packet after the start: its player may not have the packet that started it.
+    if (started != 0 && p.IDCode == ID_READY_PACKET && (AggActivePlayers() & (1u << slot)) != 0)
+      readyWanted_ = true;
+    // An alignment packet after the start is no frame's packet (its player lines up afresh).
+    if (started != 0 && p.IDCode == ID_ALIGN_PACKET) {
+      readyWanted_ = true;
+      continue;
     }
     auto& ring = Aggregator_Rings.received[static_cast<size_t>(slot)];
     bool duplicate = false;
@@ -359,6 +373,7 @@ void Aggregator::MakeAndSendAggPacket() {
       Trace("MakeAndSendAggPacket() -- EVERYBODY IS READY- START BUFFERS!!!\n");
       started = 1;
       resendCounter = 0;
+      readySize_ = BuildWire(readyWire_);
     }
   }
   RecBits = 0;
@@ -396,6 +411,13 @@ void Aggregator::ResendAggPacket(SLong index) {
                                    : "ResendAggPacket -- NEEDACK from slot0\n");
   Trace(aggregator::Ack(e, 1) != 0 ? "ResendAggPacket -- GOTACK from slot1\n"
                                    : "ResendAggPacket -- NEEDACK from slot1\n");
+}
+
+void Aggregator::ResendReadyPacket() {
+  if (started == 0 || readySize_ == 0) return;
+  if (CurrentPacketLink().Send(_DPlay.hostAggregator, _DPlay.gameGroup, readyWire_, readySize_))
+    ++sentThisTick;
+  Trace("ResendReadyPacket -- RESEND everybody ready %d\n", readyWire_[4]);
 }
 
 void Aggregator::BurstCatchup() {

@@ -51,6 +51,8 @@ class Aggregator {
   void ResendAggPacket(SLong index);
   void BurstCatchup();
   bool SendAggPacket(bool store);
+  // The packet that showed everybody ready, sent again for a player still confirming.
+  void ResendReadyPacket();
 
   // Diagnostics of the last tick for tests and the trace.
   SLong sentThisTick = 0;
@@ -63,6 +65,11 @@ class Aggregator {
   size_t BuildWire(UByte* out) const;
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
   std::vector<UByte> buffer_;
+  // The packet that showed everybody ready, as sent (it is sent only once and not kept, so a
+  // player that lost it would confirm for good), and whether a ready packet came since the start.
+  UByte readyWire_[AGG_PACKET_MAX] = {};
+  size_t readySize_ = 0;
+  bool readyWanted_ = false;
 };
 
 extern Aggregator _Aggregator;

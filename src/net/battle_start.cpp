@@ -56,6 +56,11 @@ constexpr SLong kSteerEvery = 6;
 constexpr SLong kSnapDistance = 11;
 constexpr UByte kReadyCode = 0xC3;
 constexpr UByte kAlignCode = 0xC4;
+// The longest round trip, in aggregated packets, that lining up takes as one.
+constexpr SLong kMostRoundTrip = 48;
+// Packets in a row without the own ready packet in line, before a confirming player lines up
+// afresh (the distance it took from the first exchange was not the one its packets travel).
+constexpr SLong kConfirmPatience = 48;
 constexpr UByte kAnimGoneBit = 0x40;
 constexpr UByte kAnimDownBits = 0x30;
 
@@ -136,12 +141,68 @@ void StoreBlock(const BattlefieldBlock& block) {
   Battle_Start.blocks.push_back(block);
 }
 
-void SendFramePacket(UByte code) {
+ACPACKET StartPacket(UByte code, UByte count) {
   ACPACKET p;
   p.IDCode = code;
   for (UByte& b : p.Event) b = code;
-  p.Count = Battle_State.FrameCount;
-  SendACPacket(p);
+  p.Count = count;
+  return p;
+}
+
+void SendFramePacket(UByte code) {
+  SendACPacket(StartPacket(code, Battle_State.FrameCount));
+}
+
+// The distance between the count of the own packet that came in line and the aggregated packet
+// it answered: the newest answer with that count that lies a plausible round trip back (the
+// steering may have used a count twice). -1 when none does.
+SLong LinedOffset(UByte lined) {
+  const SLong size = static_cast<SLong>(Battle_Start.answerCount.size());
+  const SLong n = std::min(Battle_Start.answers, size);
+  for (SLong k = 1; k <= n; ++k) {
+    const size_t at = static_cast<size_t>((Battle_Start.answers - k) % size);
+    if (Battle_Start.answerCount[at] != lined) continue;
+    const UByte offset = static_cast<UByte>(lined - Battle_Start.answerOf[at]);
+    if (offset >= 1 && offset <= kMostRoundTrip) return offset;
+  }
+  return -1;
+}
+
+SLong KeptWindow() {
+  return std::max<SLong>(1, Client_Rings.BufferSize / 2);
+}
+
+// Once everybody showed ready in the packet of count `ready`: the own ready packets numbered after
+// it are this player's packets of the first frames. They are kept as the frames' own packets are,
+// so that a lost one goes again, and a count that no packet took yet (its aggregated packet never
+// came here) gets one now. Returns the count of the first own frame packet.
+UByte KeepFirstFramePackets(UByte ready) {
+  const UByte first = static_cast<UByte>(ready + 1);
+  // The own count that answers the ready packet, or past every ready packet already sent.
+  const SLong offset = Battle_Start.countOffset < 128 ? Battle_Start.countOffset : 0;
+  SLong span = std::max<SLong>(0, offset - 1);
+  for (SLong d = span; d < KeptWindow(); ++d) {
+    if (Battle_Start.readySent[static_cast<UByte>(first + d)]) span = d + 1;
+  }
+  span = std::min(span, KeptWindow());
+  auto& ring = Client_Rings.SendPackBuffer;
+  while (ring.NumEntries() > 0) {
+    ring.GetCurr()->Done = 0;
+    ring.GetCurr()->resends = 0;
+    ring.AdvanceCurr();
+  }
+  for (SLong d = 0; d < span; ++d) {
+    const UByte count = static_cast<UByte>(first + d);
+    const ACPACKET p = StartPacket(kReadyCode, count);
+    if (!Battle_Start.readySent[count]) SendACPacket(p);
+    SendPackEntry& e = *ring.GetNext();
+    e.packet = p;
+    e.Done = 0;
+    e.resends = 0;
+    ring.IncEntries();
+    ring.AdvanceNext();
+  }
+  return static_cast<UByte>(first + span);
 }
 
 }  // namespace
@@ -321,17 +382,31 @@ std::vector<UByte> WritePlayerState(AirStruc& ac, bool alive, bool repaired, boo
 
 bool AlignmentPacket(const ExpandedAggPacket& agg) {
   const ULong active = static_cast<ULong>(Player_Tables.ActivePlayers) & 0xff;
-  bool all = active != 0;
+  const SLong own = _DPlay.mySlot & 7;
+  // A player whose entry shows a ready packet has seen everybody lined up (in a packet that may
+  // never have come here) and sends no more alignment packets: lined up with this count too.
+  bool all = active != 0 && agg.player[own].IDCode == kAlignCode;
   for (SLong s = 0; s < H2H_SLOTS; ++s) {
-    if ((active & (1u << s)) != 0 && agg.player[s].IDCode != kAlignCode) all = false;
+    const UByte code = agg.player[s].IDCode;
+    if ((active & (1u << s)) != 0 && code != kAlignCode && code != kReadyCode) all = false;
   }
+  // The own entry's packet answered an earlier aggregated packet and came in line: answering each
+  // packet with the same distance keeps coming in line, whatever the steering did since.
+  const SLong offset = LinedOffset(agg.player[own].Count);
+  if (offset < 0) all = false;
+  const SLong slot = Battle_Start.answers++ % static_cast<SLong>(Battle_Start.answerCount.size());
+  Battle_Start.answerCount[static_cast<size_t>(slot)] = Battle_State.FrameCount;
+  Battle_Start.answerOf[static_cast<size_t>(slot)] = agg.Count;
   SendFramePacket(kAlignCode);
   if (all) {
-    Battle_State.FrameCount = static_cast<UByte>(Battle_State.FrameCount + 1);
+    Battle_Start.countOffset = static_cast<UByte>(offset);
+    Battle_Start.linedBefore = true;
+    Battle_Start.confirmMisses = 0;
+    Battle_Start.readySent.fill(false);
+    Battle_State.FrameCount = static_cast<UByte>(agg.Count + Battle_Start.countOffset + 1);
     Battle_Start.firstPacketSeen = 1;
     return true;
   }
-  const SLong own = _DPlay.mySlot & 7;
   UByte c = Battle_State.FrameCount;
   if (agg.player[own].IDCode != kAlignCode) {
     ++Battle_Start.steerCount;
@@ -341,6 +416,14 @@ bool AlignmentPacket(const ExpandedAggPacket& agg) {
   }
   Battle_State.FrameCount = c;
   return false;
+}
+
+bool EverybodyReady(const ExpandedAggPacket& agg) {
+  const ULong active = static_cast<ULong>(Player_Tables.ActivePlayers) & 0xff;
+  for (SLong s = 0; s < H2H_SLOTS; ++s) {
+    if ((active & (1u << s)) != 0 && agg.player[s].IDCode != kReadyCode) return false;
+  }
+  return active != 0;
 }
 
 bool ConfirmationPacket(const ExpandedAggPacket& agg) {
@@ -359,11 +442,37 @@ bool ConfirmationPacket(const ExpandedAggPacket& agg) {
     // No ready answer here: the first frame's own packet takes this count, and a ready packet of
     // the same count would take its place on the host and leave it unconfirmed for good.
     StartFrameExchange(agg.Count);
+    Battle_State.FrameCount = KeepFirstFramePackets(agg.Count);
     _DPlay.frameExchange = true;
     return true;
   }
-  SendFramePacket(kReadyCode);
-  Battle_State.FrameCount = static_cast<UByte>(Battle_State.FrameCount + 1);
+  // No ready packet of this player comes in line: it lines up afresh while nobody flies frames (a
+  // frame packet of another player means the aggregator has started them, and it will send the
+  // packet that showed everybody ready again).
+  const SLong own = _DPlay.mySlot & 7;
+  bool frames = false;
+  for (SLong s = 0; s < H2H_SLOTS; ++s) {
+    const UByte code = agg.player[s].IDCode;
+    if ((active & (1u << s)) != 0 && code != kReadyCode && code != kAlignCode &&
+        code != ID_EMPTY_PACKET)
+      frames = true;
+  }
+  if (agg.player[own].IDCode == kReadyCode || frames)
+    Battle_Start.confirmMisses = 0;
+  else if (++Battle_Start.confirmMisses >= kConfirmPatience) {
+    Battle_Start.firstPacketSeen = 0;
+    Battle_Start.steerCount = 0;
+    Battle_Start.answers = 0;
+    return false;
+  }
+  // The answer's count follows the aggregated packet's, so a lost or late packet does not put
+  // this player out of line.
+  const UByte count = static_cast<UByte>(agg.Count + Battle_Start.countOffset);
+  SendACPacket(StartPacket(kReadyCode, count));
+  Battle_Start.readySent[count] = true;
+  // Half the numbers back is long past: that count may come again.
+  Battle_Start.readySent[static_cast<UByte>(count + 128)] = false;
+  Battle_State.FrameCount = static_cast<UByte>(count + 1);
   return false;
 }
 
@@ -384,6 +493,23 @@ std::vector<UByte> OwnPlayerState() {
   const bool reposition = _DPlay.sessionState[SESSION_START_PENDING] != 0;
   if (reposition) Battle_Start.repositionSlot = static_cast<UByte>(_DPlay.mySlot & 7);
   return WritePlayerState(*seen, seen->Status.deaded == 0, repaired, reposition, GetBattleClock());
+}
+
+void KeepConfirmingPacket(const std::vector<UByte>& data) {
+  auto& kept = Battle_Start.keptPackets;
+  if (kept.size() >= static_cast<size_t>(KeptWindow())) kept.erase(kept.begin());
+  kept.push_back(data);
+}
+
+void StoreKeptPackets(UByte ready) {
+  std::vector<std::vector<UByte>> kept;
+  kept.swap(Battle_Start.keptPackets);
+  for (const std::vector<UByte>& bytes : kept) {
+    if (bytes.size() < AGG_HEADER_SIZE) continue;
+    // The aggregator numbers its packets on from the ready one.
+    if (static_cast<UByte>(bytes[4] - ready - 1) < KeptWindow())
+      StorePacket(bytes.data(), bytes.size());
+  }
 }
 
 void ResetForTests() {
@@ -831,6 +957,17 @@ bool MultiplayerFrameStart() {
     }
     Battle_Start.exchangeDrained = true;
     Battle_Start.steerCount = 0;
+    Battle_Start.keptPackets.clear();
+    Battle_Start.answers = 0;
+    Battle_Start.linedBefore = false;
+    Battle_Start.framesDeadline =
+        StartClock::now() + std::chrono::milliseconds(12 * StartTimeout());
+    return false;
+  }
+  if (StartClock::now() >= Battle_Start.framesDeadline) {
+    // Nothing brought the start on: back to the lobby rather than wait for good.
+    StartFail(TEXT_TIMED_OUT_FRAMES);
+    EndMultiplayerGame();
     return false;
   }
   for (int n = 0; n < 4096 && link.Receive(_DPlay.ownPlayer, from, data); ++n) {
@@ -844,12 +981,21 @@ bool MultiplayerFrameStart() {
     }
     ExpandedAggPacket agg;
     if (!ExpandAggPacket(data.data(), data.size(), agg)) continue;
+    // A player that lined up before and lines up afresh still takes the packet that shows
+    // everybody ready (sent again for it): its ready packets are in that packet.
+    if (Battle_Start.firstPacketSeen == 0 && Battle_Start.linedBefore &&
+        battle_start::EverybodyReady(agg))
+      Battle_Start.firstPacketSeen = 1;
     if (Battle_Start.firstPacketSeen == 0) {
       // Lined up: the confirmation starts with the next frame's packets.
       if (battle_start::AlignmentPacket(agg)) return false;
       continue;
     }
-    if (battle_start::ConfirmationPacket(agg)) return true;
+    if (battle_start::ConfirmationPacket(agg)) {
+      battle_start::StoreKeptPackets(agg.Count);
+      return true;
+    }
+    battle_start::KeepConfirmingPacket(data);
   }
   return false;
 }

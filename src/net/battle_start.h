@@ -8,6 +8,7 @@
 // and shows StartFailure().
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,25 @@ struct BattleStartState {
   // The first exchange: packets steered so far in this step, and whether it has drained.
   SLong steerCount = 0;
   bool exchangeDrained = false;
+  // The first exchange and the confirmation end by this time, or the start fails.
+  std::chrono::steady_clock::time_point framesDeadline{};
+  // The last own alignment packets: each one's count and the aggregated packet's it answered.
+  std::array<UByte, 64> answerCount{};
+  std::array<UByte, 64> answerOf{};
+  SLong answers = 0;
+  // Aggregated packets in a row, while confirming, in which the own ready packet did not come in
+  // line.
+  SLong confirmMisses = 0;
+  // This player lined up once in this start (its count offset is known).
+  bool linedBefore = false;
+  // Once lined up: the own count that answers an aggregated packet is its count plus this (the
+  // round trip in packets, as the packet that lined this player up took it).
+  UByte countOffset = 0;
+  // The own counts of the ready packets sent so far.
+  std::array<bool, 256> readySent{};
+  // Aggregated packets read while confirming: those after the packet that shows everybody ready
+  // are frames, taken once that packet is here.
+  std::vector<std::vector<UByte>> keptPackets;
   // Why the last start failed (empty: it did not).
   std::string failure;
 };
@@ -76,6 +96,8 @@ constexpr const char* TEXT_TIMED_OUT_UMC = "Timed out (UMC)";
 constexpr const char* TEXT_TIMED_OUT_SIP = "Timed out (SIP)";
 constexpr const char* TEXT_TIMED_OUT_FCNB = "Timed out (FCNB)";
 constexpr const char* TEXT_TIMED_OUT_UIDS = "Timed out waiting for player UIDs";
+// The first frames' start (the first exchange and the confirmation) made no progress.
+constexpr const char* TEXT_TIMED_OUT_FRAMES = "Timed out waiting for the first frame";
 constexpr const char* TEXT_NO_SLOT_CHOSEN = "One or more players have not chosen a slot";
 
 bool SetUpGameStart();
@@ -143,5 +165,12 @@ std::vector<UByte> OwnPlayerState();
 // One aggregated packet of the first exchange or the confirmation; true when the step is done.
 bool AlignmentPacket(const ExpandedAggPacket& agg);
 bool ConfirmationPacket(const ExpandedAggPacket& agg);
+// Every active slot's entry is a ready packet.
+bool EverybodyReady(const ExpandedAggPacket& agg);
+// A packet read while confirming, kept (a bounded number, the oldest dropped first).
+void KeepConfirmingPacket(const std::vector<UByte>& data);
+// Once the packet of count `ready` showed everybody ready: the kept packets after it go to the
+// frames.
+void StoreKeptPackets(UByte ready);
 void ResetForTests();
 }  // namespace battle_start

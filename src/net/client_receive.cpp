@@ -206,7 +206,8 @@ bool StorePacket(const UByte* data, size_t size) {
     }
     PacketSlot& frame = r.PacketBuffer.At(r.PacketBuffer.CurrIndex() + d);
     if (frame.stored[n] != 0) continue;
-    if (n == _DPlay.mySlot && entry.IDCode != ID_READY_PACKET) ConfirmOwnPacket(entry);
+    // A ready packet of a frame is one of the own first frames' packets, kept as they are.
+    if (n == _DPlay.mySlot) ConfirmOwnPacket(entry);
     frame.stored[n] = 1;
     frame.PlayerData[n] = entry;
     if ((RcvActivePlayers() & (1u << n)) == 0) continue;

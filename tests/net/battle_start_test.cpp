@@ -291,28 +291,48 @@ TEST_F(StartUp, TheFirstExchangeAndTheConfirmationStartTheFrames) {
   Player_Tables.ActivePlayers = 0b11;
   Client_Rings.Build();
   ResetPacketBuffers();
-  Battle_State.FrameCount = 40;
+  // The answer to packet 50 has the own count 55.
+  Battle_State.FrameCount = 55;
   ExpandedAggPacket agg;
   agg.Count = 50;
   agg.player[0].IDCode = ID_ALIGN_PACKET;
   EXPECT_FALSE(battle_start::AlignmentPacket(agg));
   EXPECT_EQ(link.log.back()[8], 0xC4);
-  EXPECT_EQ(link.log.back()[14], 40);
+  EXPECT_EQ(link.log.back()[14], 55);
+  // That answer comes in line in packet 55 beside the other player's: five packets of round trip,
+  // whatever the steering made of the count since.
+  agg.Count = 55;
+  agg.player[0].Count = 55;
   agg.player[1].IDCode = ID_ALIGN_PACKET;
+  agg.player[1].Count = 55;
   EXPECT_TRUE(battle_start::AlignmentPacket(agg));
   EXPECT_EQ(Battle_Start.firstPacketSeen, 1);
+  EXPECT_EQ(Battle_State.FrameCount, 61);
 
+  // Each ready packet answers with the packet's count and the round trip, even after a lost one.
+  agg.Count = 58;
   agg.player[0].IDCode = ID_READY_PACKET;
-  agg.player[1].IDCode = 0;
-  const UByte before = Battle_State.FrameCount;
+  agg.player[1].IDCode = ID_EMPTY_PACKET;
   EXPECT_FALSE(battle_start::ConfirmationPacket(agg));
   EXPECT_EQ(link.log.back()[8], 0xC3);
-  EXPECT_EQ(Battle_State.FrameCount, before + 1);
+  EXPECT_EQ(link.log.back()[14], 63);
+  EXPECT_EQ(Battle_State.FrameCount, 64);
+  // Everybody ready in packet 77: the frames start at 78, and the own packets of frames 78 to 81
+  // are ready packets, sent now (none went yet) and kept until they come back.
   agg.player[1].IDCode = ID_READY_PACKET;
   agg.Count = 77;
+  const size_t sent = link.log.size();
   EXPECT_TRUE(battle_start::ConfirmationPacket(agg));
   EXPECT_TRUE(_DPlay.frameExchange);
   EXPECT_EQ(Client_Rings.PacketBuffer.GetCurr()->Count, 78);
+  EXPECT_EQ(Battle_State.FrameCount, 82);
+  ASSERT_EQ(link.log.size(), sent + 4);
+  ASSERT_EQ(Client_Rings.SendPackBuffer.NumEntries(), 4);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(link.log[sent + static_cast<size_t>(k)][8], 0xC3);
+    EXPECT_EQ(link.log[sent + static_cast<size_t>(k)][14], 78 + k);
+    EXPECT_EQ(Client_Rings.SendPackBuffer.At(k).packet.Count, 78 + k);
+  }
 }
 
 TEST_F(StartUp, PlayerStateIsCheckedAndItsChangesStayInTheBlock) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -23,6 +24,8 @@ class MemoryLink final : public PacketLink {
   };
 
   explicit MemoryLink(uint32_t seed = 1) : rng_(seed) {}
+  // The generator of losses and delays starts again from this seed.
+  void Seed(uint32_t seed) { rng_.seed(seed); }
 
   void AddToGroup(DPID group, DPID player) { groups_[group].insert(player); }
   // Impairment of messages from `from` to `to` (0 matches every player on that side).
@@ -31,6 +34,8 @@ class MemoryLink final : public PacketLink {
   uint64_t Now() const { return now_; }
   // Refuses every send while set.
   bool refuseSends = false;
+  // A chosen message lost on its way to one addressee: true drops it (counted in `dropped`).
+  std::function<bool(DPID from, DPID to, const UByte* data, size_t size)> dropIf;
 
   size_t sent = 0;
   size_t dropped = 0;
@@ -91,6 +96,10 @@ class MemoryLink final : public PacketLink {
   }
 
   void Deliver(DPID from, DPID to, const UByte* data, size_t size) {
+    if (dropIf && dropIf(from, to, data, size)) {
+      ++dropped;
+      return;
+    }
     uint64_t due = now_;
     if (const Impair* imp = Find(from, to)) {
       std::uniform_real_distribution<double> share(0.0, 1.0);
