@@ -293,9 +293,10 @@ TEST_F(Reception, ShownPositionsFollowTheAgreedHistory) {
 // player flies, frame by frame, however long the flight.
 struct RoundTrip {
   const char* name;
-  int lag;        // frames from sending a packet to its return
-  int jitter;     // further frames, 0 .. jitter - 1, varying from packet to packet
-  int lostEvery;  // every this many packets one is lost on the way to the host (0: none)
+  int lag;                // frames from sending a packet to its return
+  int jitter;             // further frames, 0 .. jitter - 1, varying from packet to packet
+  int lostEvery;          // every this many packets one is lost on the way to the host (0: none)
+  SLong rateDivider = 1;  // frames a history step flies the state on
 };
 
 class OwnHistory : public Reception, public ::testing::WithParamInterface<RoundTrip> {};
@@ -307,6 +308,7 @@ TEST_P(OwnHistory, KeepsUpWithThePlayerAcrossTheRoundTrip) {
   constexpr DPID kHost = 100;
   _DPlay.ownPlayer = 1;
   _DPlay.hostAggregator = kHost;
+  _DPlay.RateDivider = trip.rateDivider;
   frame_exchange::ResetForTests();
   NetHooks hooks;
   net::FillNetHooks(hooks);
@@ -410,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(Reception, OwnHistory,
                          ::testing::Values(RoundTrip{"Steady", 6, 0, 0},
                                            RoundTrip{"Jitter", 5, 5, 0},
                                            RoundTrip{"LostAndResent", 6, 0, 40},
-                                           RoundTrip{"LostOftenUnderJitter", 6, 4, 9}),
+                                           RoundTrip{"LostOftenUnderJitter", 6, 4, 9},
+                                           RoundTrip{"ThreeFramesAStep", 6, 4, 9, 3}),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
                            return std::string(info.param.name);
                          });
