@@ -116,6 +116,50 @@ void AddMotion(HistoryEntry& e, const ACPACKET& p) {
   e.speed = RcvWrapAdd(e.speed, SpeedChange(DecodeDeltaScaled(p.Velocity_, s)));
 }
 
+// One history step: the state before flown on and the packet's motion added.
+void TakeStep(HistoryEntry& e, const HistoryEntry& prev, const ACPACKET& packet) {
+  e.X = prev.X;
+  e.Y = prev.Y;
+  e.Z = prev.Z;
+  e.pitch = prev.pitch;
+  e.heading = prev.heading;
+  e.roll = prev.roll;
+  e.speed = prev.speed;
+  if (packet.IDCode != ID_READY_PACKET) FlyOn(e);
+  if (!IsAIPosition(packet.IDCode)) AddMotion(e, packet);
+}
+
+void SetFromEntry(AirStruc& ac, const HistoryEntry& e) {
+  ac.World.X = e.X;
+  ac.World.Y = e.Y;
+  ac.World.Z = e.Z;
+  ac.hdg = static_cast<Angles>(static_cast<UWord>(e.heading));
+  ac.pitch = static_cast<Angles>(static_cast<UWord>(e.pitch));
+  ac.fly.cpitch = ac.pitch;
+  ac.roll = static_cast<Angles>(static_cast<UWord>(e.roll));
+  ac.vel_ = e.speed;
+}
+
+// The own history front taken on through the own packets sent after it and not yet in it, in
+// order (they wait in the send buffer until they are confirmed): the state every machine will
+// rebuild for the last packet sent. Stops where the kept packets leave a gap.
+HistoryEntry PredictOwnFront(const HistoryEntry& front) {
+  HistoryEntry state = front;
+  auto& sent = Client_Rings.SendPackBuffer;
+  UByte expect = static_cast<UByte>(front.Count + 1);
+  for (SLong i = 0; i < sent.NumEntries() && i < sent.Capacity(); ++i) {
+    const ACPACKET& p = sent.At(sent.CurrIndex() + i).packet;
+    const UByte ahead = static_cast<UByte>(p.Count - front.Count);
+    if (ahead == 0 || ahead > 127) continue;
+    if (p.Count != expect) break;
+    HistoryEntry next = state;
+    TakeStep(next, state, p);
+    state = next;
+    expect = static_cast<UByte>(expect + 1);
+  }
+  return state;
+}
+
 void ConfirmOwnPacket(const ACPACKET& entry) {
   auto& ring = Client_Rings.SendPackBuffer;
   if (ring.NumEntries() <= 0) return;
@@ -227,10 +271,10 @@ void ProcessDeltaPacket(const ACPACKET& packet, SLong slot, UByte) {
   AirStruc* ac = RcvAircraftOfSlot(slot);
   if (ac == nullptr) return;
   if (packet.IDCode == ID_EMPTY_PACKET || packet.IDCode == ID_READY_PACKET) return;
-  if (ac == Persons2::PlayerSeenAC)
-    UpdatePredictedAC(packet);
-  else
-    CopyPacket(ac, packet);
+  // The ghost took the own packet's motion when it was sent (MakeAndSendPacket): its return
+  // brings nothing new to it.
+  if (ac == Persons2::PlayerSeenAC) return;
+  CopyPacket(ac, packet);
 }
 
 void AddPacketToHistBuffer(const ACPACKET& packet, SLong slot, UByte) {
@@ -255,19 +299,12 @@ void UpdateHistBuffer(const ACPACKET& packet, SLong slot, UByte frame) {
   if (slot < 0 || slot >= H2H_SLOTS) return;
   AddPacketToHistBuffer(packet, slot, frame);
   auto& ring = Client_Rings.history[static_cast<size_t>(slot)];
+  SLong taken = 0;
   for (SLong guard = 0; guard < ring.Capacity() && ring.GetNext()->filled != 0; ++guard) {
     HistoryEntry& e = *ring.GetNext();
-    const HistoryEntry& prev = ring.At(ring.NextIndex() - 1);
-    e.X = prev.X;
-    e.Y = prev.Y;
-    e.Z = prev.Z;
-    e.pitch = prev.pitch;
-    e.heading = prev.heading;
-    e.roll = prev.roll;
-    e.speed = prev.speed;
-    if (e.packet.IDCode != ID_READY_PACKET) FlyOn(e);
-    if (!IsAIPosition(e.packet.IDCode)) AddMotion(e, e.packet);
+    TakeStep(e, ring.At(ring.NextIndex() - 1), e.packet);
     e.filled = 0;
+    ++taken;
     debug_trace::Trace(kHistTraceChannel, "test66.txt", "slot %ld count %u -> %ld %ld %ld\n",
                        static_cast<long>(slot), e.Count, static_cast<long>(e.X),
                        static_cast<long>(e.Y), static_cast<long>(e.Z));
@@ -275,27 +312,23 @@ void UpdateHistBuffer(const ACPACKET& packet, SLong slot, UByte frame) {
   }
   AirStruc* ac = RcvAircraftOfSlot(slot);
   if (ac == nullptr) return;
-  const bool ghost = ac == Persons2::PlayerSeenAC;
-  if (ghost) {
-    ac = Persons2::PlayerGhostAC;
-    if (ac == nullptr) return;
-    AccumulateACState(ac, 1, 4);
-  }
-  const UWord sectorBefore = SectorOfItem(ac);
   const HistoryEntry& front = ring.At(ring.NextIndex() - 1);
-  ac->World.X = front.X;
-  ac->World.Y = front.Y;
-  ac->World.Z = front.Z;
-  ac->hdg = static_cast<Angles>(static_cast<UWord>(front.heading));
-  ac->pitch = static_cast<Angles>(static_cast<UWord>(front.pitch));
-  ac->fly.cpitch = ac->pitch;
-  ac->roll = static_cast<Angles>(static_cast<UWord>(front.roll));
-  ac->vel_ = front.speed;
-  for (SLong k = 0; k < RcvRateDivider(); ++k) ExtrapolateAC(ac);
-  if (ghost) {
-    AccumulateACState(ac, 0, 4);
+  if (ac == Persons2::PlayerSeenAC) {
+    // The ghost is the own aircraft as the history will have it once it has taken every packet
+    // sent so far. It gets there by itself (the packet step each frame, each packet's motion as
+    // it is sent); whenever the front moves it is set there again from the agreed state, inside
+    // the sums' bracket, so that nothing it missed is lost. Behind a gap the front stands still
+    // and the ghost flies on as it is.
+    AirStruc* ghost = Persons2::PlayerGhostAC;
+    if (ghost == nullptr || taken == 0) return;
+    AccumulateACState(ghost, 1, 4);
+    SetFromEntry(*ghost, PredictOwnFront(front));
+    AccumulateACState(ghost, 0, 4);
     return;
   }
+  const UWord sectorBefore = SectorOfItem(ac);
+  SetFromEntry(*ac, front);
+  for (SLong k = 0; k < RcvRateDivider(); ++k) ExtrapolateAC(ac);
   const bool inSector = ac->sectorlink != item::NeverInSector() && CurrentWorld() != nullptr;
   if (inSector && SectorOfItem(ac) != sectorBefore) {
     RemoveFromSector(ac, sectorBefore);
@@ -364,6 +397,10 @@ void ProcessCompleteFrames() {
     r.PacketBuffer.AdvanceCurr();
     r.PacketBuffer.GetCurr()->Count = next;
   }
+}
+
+void FlyGhostOn(AirStruc* ghost) {
+  for (SLong k = 0; k < RcvRateDivider(); ++k) ExtrapolateAC(ghost);
 }
 
 void ExtrapolateAC(AirStruc* ac) {

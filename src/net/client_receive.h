@@ -37,6 +37,9 @@ void UpdateHistBuffer(const ACPACKET& packet, SLong slot, UByte frame);
 void CalcVels(SLong slot, UByte frame);
 void ProcessCompleteFrames();
 void ExtrapolateAC(AirStruc* aircraft);
+// The ghost's packet step of a frame: flown on as far as the history flies a state on for each
+// packet (RateDivider frames), so that it stays the state the history will rebuild.
+void FlyGhostOn(AirStruc* ghost);
 // The position other code must use for the item in a multiplayer battle; null for none.
 const Coords3D* ShownPosition(const item* it);
 // The position shown for a player slot (the trailing element of its history); null for a bad slot.

@@ -114,6 +114,9 @@ void MakeAndSendPacket() {
     MakeDeltaPacket(packet);
     MakeExtraPacket2(packet, false);
     RemoveSentDeltas(packet);
+    // What leaves the sums goes to the ghost at once: it is the state every machine will rebuild
+    // from this packet, whenever and however often the packet comes back.
+    UpdatePredictedAC(packet);
   }
   TakeAcks(packet);
   SendACPacket(packet);

@@ -69,10 +69,10 @@ void FillNetHooks(NetHooks& hooks) {
   };
   // The player's move is bracketed: out of the delta sums before, in after, so that the sums gain
   // the frame's motion for the next packet.
-  // Between its packets' echoes the ghost flies on as every machine's history of it does, so that
-  // the delta sums hold only where the player departs from that.
+  // Each frame the ghost flies on as every machine's history of it does, so that the delta sums
+  // hold only where the player departs from that.
   hooks.ghostPacketStep = [](AirStruc* ghost) {
-    if (_DPlay.playersCreated != 0 && _DPlay.gameRunning != 0) ExtrapolateAC(ghost);
+    if (_DPlay.playersCreated != 0 && _DPlay.gameRunning != 0) FlyGhostOn(ghost);
   };
   hooks.sendStateBegin = [](AirStruc* seen) { AccumulateACState(seen, 0, 1); };
   hooks.sendStateEnd = [](AirStruc* seen) { AccumulateACState(seen, 1, 1); };

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "memory_link.h"
@@ -16,6 +17,7 @@
 #include "net/client_receive.h"
 #include "net/dplay.h"
 #include "net/event_packets.h"
+#include "net/frame_exchange.h"
 #include "net/net_hooks_install.h"
 #include "net/packet_rings.h"
 #include "net/players.h"
@@ -284,10 +286,30 @@ TEST_F(Reception, ShownPositionsFollowTheAgreedHistory) {
   EXPECT_EQ(ShownPosition(nullptr), nullptr);
 }
 
-// The own aircraft as every machine rebuilds it: the player flies on steadily, the ghost takes its
-// packet step each frame, and each packet comes back from the host some frames later. The agreed
-// history stays with the aircraft the player flies, however long the flight.
-TEST_F(Reception, TheOwnHistoryKeepsUpWithThePlayerAcrossTheRoundTrip) {
+// The own aircraft as every machine rebuilds it: the player manoeuvres, the ghost takes its packet
+// step each frame, the frame's own packet is made, sent and kept as in a battle, and the host's
+// packet brings it back some frames later, out of order under jitter, or, when the host never got
+// it, only after the resend a good many frames on. The agreed history stays with the aircraft the
+// player flies, frame by frame, however long the flight.
+struct RoundTrip {
+  const char* name;
+  int lag;                // frames from sending a packet to its return
+  int jitter;             // further frames, 0 .. jitter - 1, varying from packet to packet
+  int lostEvery;          // every this many packets one is lost on the way to the host (0: none)
+  SLong rateDivider = 1;  // frames a history step flies the state on
+};
+
+class OwnHistory : public Reception, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(OwnHistory, KeepsUpWithThePlayerAcrossTheRoundTrip) {
+  const RoundTrip& trip = GetParam();
+  nettest::MemoryLink link;
+  nettest::LinkScope scope(link);
+  constexpr DPID kHost = 100;
+  _DPlay.ownPlayer = 1;
+  _DPlay.hostAggregator = kHost;
+  _DPlay.RateDivider = trip.rateDivider;
+  frame_exchange::ResetForTests();
   NetHooks hooks;
   net::FillNetHooks(hooks);
   _DPlay.gameRunning = 1;
@@ -304,45 +326,96 @@ TEST_F(Reception, TheOwnHistoryKeepsUpWithThePlayerAcrossTheRoundTrip) {
   Persons2::PlayerGhostAC = &ghost;
   ResetPacketBuffers();
   StartFrameExchange(9);
+  Battle_State.FrameCount = 10;
   Delta_State = DeltaState();
-  constexpr int kLag = 6;
-  std::vector<ACPACKET> inFlight;
-  SLong worst = 0;
+  // The host's packets by the frame at whose start they arrive: the other player's packet of a
+  // frame always comes, the own one unless it was lost; a resent one comes on its own.
+  std::multimap<int, std::vector<UByte>> due;
   std::array<Coords3D, 256> flown{};
-  for (int f = 0; f < 600; ++f) {
-    const UByte count = static_cast<UByte>(10 + f);
-    // The player turns gently: the packets must carry more than the dead reckoning.
+  std::array<bool, 256> arrived{};
+  auto& ring = Client_Rings.history[0];
+  UByte checked = 9;
+  Coords3D last = seen.World;
+  SLong worstOff = 0;
+  SLong worstStep = 0;
+  int resent = 0;
+  int taken = 0;
+  // The frames looked at, and as many again as it takes the last lost one to come round.
+  constexpr int kFrames = 1200;
+  for (int f = 0; f < kFrames + 100; ++f) {
+    for (auto it = due.begin(); it != due.end() && it->first <= f; it = due.erase(it))
+      ASSERT_TRUE(Store(it->second));
+    // Every frame the history has taken in since: where the player was, and no jump from the
+    // frame before.
+    while (ring.At(ring.NextIndex() - 1).Count != checked) {
+      checked = static_cast<UByte>(checked + 1);
+      const UByte behind = static_cast<UByte>(ring.At(ring.NextIndex() - 1).Count - checked);
+      const HistoryEntry& e = ring.At(ring.NextIndex() - 1 - behind);
+      ASSERT_EQ(e.Count, checked);
+      const Coords3D& then = flown[checked];
+      worstOff = std::max(
+          {worstOff, std::abs(e.X - then.X), std::abs(e.Y - then.Y), std::abs(e.Z - then.Z)});
+      worstStep = std::max(
+          {worstStep, std::abs(e.X - last.X), std::abs(e.Y - last.Y), std::abs(e.Z - last.Z)});
+      last = {e.X, e.Y, e.Z};
+      ++taken;
+    }
+    // The player turns, climbs and dives, and his speed comes and goes: the packets must carry
+    // more than the dead reckoning.
     AccumulateACState(&seen, 0, 1);
-    seen.hdg = static_cast<Angles>(static_cast<UWord>(seen.hdg) + 40);
+    seen.hdg = static_cast<Angles>(static_cast<UWord>(seen.hdg) + (f % 300 < 200 ? 90 : -60));
+    seen.pitch = static_cast<Angles>(static_cast<UWord>(seen.pitch) + (f % 120 < 60 ? 25 : -25));
+    seen.vel_ += f % 160 < 80 ? 1500 : -1500;
     ExtrapolateAC(&seen);
     AccumulateACState(&seen, 1, 1);
     AccumulateACState(&ghost, 1, 4);
     hooks.ghostPacketStep(&ghost);
     AccumulateACState(&ghost, 0, 4);
-    flown[count] = seen.World;
-    ACPACKET p = Pk(count);
-    MakeDeltaPacket(p);
-    RemoveSentDeltas(p);
-    inFlight.push_back(p);
-    if (inFlight.size() > kLag) {
-      const ACPACKET back = inFlight.front();
-      inFlight.erase(inFlight.begin());
-      ASSERT_TRUE(Store(Agg(back.Count, {{0, back}, {1, Pk(back.Count)}})));
-      const HistoryEntry& front =
-          Client_Rings.history[0].At(Client_Rings.history[0].NextIndex() - 1);
-      ASSERT_EQ(front.Count, back.Count);
-      // The agreed state of a frame is where the player was when he sent it.
-      const Coords3D& then = flown[back.Count];
-      const SLong off = std::max(
-          {std::abs(front.X - then.X), std::abs(front.Y - then.Y), std::abs(front.Z - then.Z)});
-      worst = std::max(worst, off);
+    flown[Battle_State.FrameCount] = seen.World;
+    // The counts wrap: half a round back is long done with.
+    arrived[static_cast<UByte>(Battle_State.FrameCount + 128)] = false;
+    MakeAndSendPacket();
+    DPID from = 0;
+    std::vector<UByte> bytes;
+    while (link.Receive(kHost, from, bytes)) {
+      ACPACKET p;
+      ASSERT_TRUE(ReadPacket(bytes.data(), bytes.size(), p));
+      const int back = f + trip.lag + (trip.jitter > 0 ? (f * 7) % trip.jitter : 0);
+      if (arrived[p.Count]) {
+        // A resend: the host takes it as any packet.
+        ++resent;
+        due.emplace(back, Agg(p.Count, {{0, p}}));
+        continue;
+      }
+      arrived[p.Count] = true;
+      if (trip.lostEvery > 0 && f % trip.lostEvery == trip.lostEvery - 1) {
+        due.emplace(back, Agg(p.Count, {{1, Pk(p.Count)}}));
+      } else {
+        due.emplace(back, Agg(p.Count, {{0, p}, {1, Pk(p.Count)}}));
+      }
     }
   }
-  // The round trip leaves the agreed state some frames of flight (under 50 m at 120 m/s) behind
-  // the player; a history that runs away is kilometres off.
-  EXPECT_LT(worst, 5000);
+  EXPECT_GE(taken, kFrames);
+  if (trip.lostEvery > 0) {
+    EXPECT_GE(resent, kFrames / trip.lostEvery - 1);
+  }
+  // The agreed state of a frame is where the player was then, to the packets' rounding; its
+  // steps are the 5 m a frame he flies. A history that runs away is kilometres off and jumps
+  // hundreds of metres.
+  EXPECT_LT(worstOff, 300);
+  EXPECT_LT(worstStep, 700);
   Persons2::PlayerSeenAC = nullptr;
   Persons2::PlayerGhostAC = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Reception, OwnHistory,
+                         ::testing::Values(RoundTrip{"Steady", 6, 0, 0},
+                                           RoundTrip{"Jitter", 5, 5, 0},
+                                           RoundTrip{"LostAndResent", 6, 0, 40},
+                                           RoundTrip{"LostOftenUnderJitter", 6, 4, 9},
+                                           RoundTrip{"ThreeFramesAStep", 6, 4, 9, 3}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace client_receive_test
