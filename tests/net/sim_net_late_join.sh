@@ -53,12 +53,14 @@ for who in host join; do
   net_same_lines "$work/$who.seg" "$work/late.seg" "the $who printed lines beside the third" \
     "the $who and the third printed different lines"
 done
-# The first resynchronisation's world parts agree in game type 2: the transfer copied them. The
-# items part is left out here: the transfer carries the aircraft and mobiles, not the items of
-# the battlefield that the host's flight has changed (two markers it set on the ground).
+# The first resynchronisation's world parts agree in game type 2 on all three, whenever the third
+# came: the transfer copied them (the items too, those standing on the ground settled alike).
 if [ "$game_type" = 2 ]; then
-  d_host=$(grep -m1 '^resync digest after' "$work/host.txt" | sed 's/ items [0-9a-f]*//')
-  d_late=$(grep -m1 '^resync digest after' "$work/late.txt" | sed 's/ items [0-9a-f]*//')
-  check '[ -n "$d_host" ] && [ "$d_host" = "$d_late" ]' "the transfer's parts agree ($d_host / $d_late)"
+  for who in join late; do
+    d_host=$(grep -m1 '^resync digest after' "$work/host.txt")
+    d_who=$(grep -m1 '^resync digest after' "$work/$who.txt")
+    check '[ -n "$d_host" ] && [ "$d_host" = "$d_who" ]' \
+      "the transfer's parts agree on the host and the $who ($d_host / $d_who)"
+  done
 fi
 net_end
