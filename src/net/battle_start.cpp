@@ -637,12 +637,14 @@ UniqueID NextBattlefieldUID(SLong& band, UniqueID (*ordinary)(void* context), vo
   return static_cast<UniqueID>(b.id);
 }
 
+void SendToEntrant(const std::vector<UByte>& bytes, DPID to) {
+  CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, to, bytes.data(), bytes.size());
+}
+
 void SendBattlefieldBlocks(DPID to) {
   if (!Battle_Start.blocksEnabled) return;
-  for (const BattlefieldBlock& b : Battle_Start.blocks) {
-    const std::vector<UByte> bytes = battle_start::WriteBlock(b);
-    _DPlay.SendMessage(bytes.data(), static_cast<ULong>(bytes.size()), to);
-  }
+  for (const BattlefieldBlock& b : Battle_Start.blocks)
+    SendToEntrant(battle_start::WriteBlock(b), to);
 }
 
 bool WaitForPlayerUIDs() {
