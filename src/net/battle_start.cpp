@@ -884,8 +884,12 @@ void SendPlayerState() {
   }
   const bool reposition = _DPlay.sessionState[SESSION_START_PENDING] != 0;
   if (reposition) Battle_Start.repositionSlot = static_cast<UByte>(_DPlay.mySlot & 7);
-  SendToGroup(battle_start::WritePlayerState(*seen, seen->Status.deaded == 0, false, reposition,
-                                             GetBattleClock()));
+  // Every player waits for each other's state (the frame start, the resynchronisation's position
+  // wait) and nobody sends it twice: it goes guaranteed even while a resynchronisation runs.
+  const std::vector<UByte> bytes = battle_start::WritePlayerState(
+      *seen, seen->Status.deaded == 0, false, reposition, GetBattleClock());
+  CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(),
+                                     bytes.size());
 }
 
 bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {
