@@ -241,6 +241,21 @@ TEST_F(ResyncRun, ThePositionWaitTakesEveryStateAndTheHostRestartsAfterTenSecond
   EXPECT_EQ(clientAc.World.Y, 5555);
 }
 
+// Each machine sends its state once per position wait and the request that stops the others'
+// frames once: on a link that loses every unguaranteed send both still arrive.
+TEST_F(ResyncRun, TheWaitsStateAndTheStopRequestArriveOnALinkThatLosesUnguaranteedSends) {
+  link.SetImpair(0, 0, {1.0, 0, 0});
+  Be(kClient, 1, false, clientAc);
+  _DPlay.GameType = 2;
+  _DPlay.frameExchange = true;
+  Frame_Exchange.resyncByHost = true;
+  RequestResync();
+  ResetResyncFields();
+  EXPECT_FALSE(ResyncPositions());
+  EXPECT_EQ(Drain(kHost), (std::vector<SLong>{msg::RESYNC_REQUEST, msg::PLAYER_STATE}));
+  Frame_Exchange.resyncByHost = false;
+}
+
 TEST_F(ResyncRun, AStateFromSomeoneOutsideTheBattleDoesNotEndTheWait) {
   Be(kHost, 0, true, hostAc);
   _DPlay.GameType = 1;
