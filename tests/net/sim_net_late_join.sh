@@ -13,7 +13,10 @@ set -u
 sim=$1
 data=$2
 game_type=$3
-frames=900
+# The host and the joiner fly on long enough for the third to load and enter on a loaded machine
+# (its load has taken over 600 of their frames there): they leave after their last line, and the
+# host's battle ends with them when the third is not yet in.
+frames=1500
 late_frames=400
 late_at=300
 . "$(dirname "${BASH_SOURCE[0]}")/sim_net_lib.sh"
