@@ -782,12 +782,14 @@ UniqueID NextBattlefieldUID(SLong& band, UniqueID (*ordinary)(void* context), vo
   return static_cast<UniqueID>(b.id);
 }
 
+void SendToEntrant(const std::vector<UByte>& bytes, DPID to) {
+  CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, to, bytes.data(), bytes.size());
+}
+
 void SendBattlefieldBlocks(DPID to) {
   if (!Battle_Start.blocksEnabled) return;
-  for (const BattlefieldBlock& b : Battle_Start.blocks) {
-    const std::vector<UByte> bytes = battle_start::WriteBlock(b);
-    _DPlay.SendMessage(bytes.data(), static_cast<ULong>(bytes.size()), to);
-  }
+  for (const BattlefieldBlock& b : Battle_Start.blocks)
+    SendToEntrant(battle_start::WriteBlock(b), to);
 }
 
 bool WaitForPlayerUIDs() {
@@ -1037,7 +1039,11 @@ void LeaveByKey() {
 
 void SendPlayerState() {
   const std::vector<UByte> state = battle_start::OwnPlayerState();
-  if (!state.empty()) SendToGroup(state);
+  if (state.empty()) return;
+  // Every player waits for each other's state (the frame start, the resynchronisation's position
+  // wait) and nobody sends it twice: it goes guaranteed even while a resynchronisation runs.
+  CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, _DPlay.gameGroup, state.data(),
+                                     state.size());
 }
 
 bool ApplyPlayerState(const UByte* data, size_t size, SLong slot) {

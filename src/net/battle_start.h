@@ -128,6 +128,10 @@ void SendPlayerState();
 bool ApplyPlayerState(const UByte* data, size_t size, SLong slot);
 // The host's answer to message 13 while blocks are enabled: every block from sequence 0.
 void SendBattlefieldBlocks(DPID to);
+// The host's answers to a late entrant's requests (blocks, preferences, weather, random state)
+// go guaranteed even while the battle's frames run: the entrant asks once, and one answer lost
+// would leave its load waiting for a block that never comes.
+void SendToEntrant(const std::vector<UByte>& bytes, DPID to);
 const std::string& StartFailure();
 // The instance clock of the battle (centiseconds), read for message 19 and set from slot 0's.
 void InstallBattleClock(SLong (*get)(), void (*set)(SLong));

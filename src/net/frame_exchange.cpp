@@ -155,7 +155,9 @@ void RequestResync() {
   if (Frame_Exchange.resyncByHost) {
     const msg::Standard m{msg::RESYNC_REQUEST, static_cast<SLong>(_DPlay.ownPlayer), _DPlay.mySlot};
     const std::vector<UByte> bytes = msg::Write(m);
-    _DPlay.SendSystemMessage(bytes.data(), static_cast<ULong>(bytes.size()));
+    // Guaranteed: a machine that never hears it flies on while the others wait for its state.
+    CurrentPacketLink().SendGuaranteed(_DPlay.ownPlayer, _DPlay.gameGroup, bytes.data(),
+                                       bytes.size());
   }
   if (_DPlay.isHost != 0) {
     _Aggregator.active = 0;

@@ -245,21 +245,21 @@ bool SessionHandler::HandleGameMessage(const UByte* data, size_t size, DPID from
       }
       return true;
     case msg::PREFS_REQUEST:
-      if (host) Send(battle_start::WritePrefs(), from);
+      if (host) SendToEntrant(battle_start::WritePrefs(), from);
       return true;
     case msg::BATTLEFIELD_REQUEST:
       // Only the entrant that asked takes the blocks: the others have loaded.
       if (host && this == &Session_Handler) SendBattlefieldBlocks(from);
       return true;
     case msg::WEATHER_REQUEST:
-      if (host) Send(battle_start::WriteWeather(), from);
+      if (host) SendToEntrant(battle_start::WriteWeather(), from);
       return true;
     case msg::RANDOM_REQUEST:
       if (!host || this != &Session_Handler) return true;
       // The snapshot of the battle's start, to the entrant only: the players in the battle keep
       // their generators.
       if (Battle_Start.randomReady)
-        Send(battle_start::WriteRandomState(), from);
+        SendToEntrant(battle_start::WriteRandomState(), from);
       else
         Battle_Start.randomRequested = true;
       return true;

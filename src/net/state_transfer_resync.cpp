@@ -101,6 +101,18 @@ bool ApplyAnim(const UByte* data, size_t size) {
   return true;
 }
 
+// An item standing on the ground at height 0 takes the ground's height the first time something
+// tests it (a collision search, the guns' ring), so the host's flight has settled the ones it
+// came near while a late entrant's fresh load has settled none. Host and client settle them all
+// at the transfer: the worlds then agree whatever each had tested before.
+void SettleGroundItems() {
+  for (int uid = 1; uid < UID_TABLE_SIZE; ++uid) {
+    item* it = ItemFromUID(static_cast<UniqueID>(uid));
+    if (it == nullptr || it->Status.size >= MOVINGSIZE || it->World.Y != 0) continue;
+    it->World.Y = GetLandscapeHooks().groundLevelAt(it->World);
+  }
+}
+
 SLong TypeOf(const UByte* data, size_t size) {
   return size >= 4 ? msg::GetLong(data) : SLong{-1};
 }
@@ -108,6 +120,7 @@ SLong TypeOf(const UByte* data, size_t size) {
 }  // namespace
 
 std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAircraftUID) {
+  SettleGroundItems();
   std::vector<std::vector<UByte>> out;
   std::vector<std::vector<UByte>> anims;
   ForEachCoveredAircraft(joinedInProgress, ownAircraftUID, [&](AirStruc& a) {
@@ -335,6 +348,7 @@ Client::Offer Client::Take(const UByte* data, size_t size) {
       UByte state[MathLib::RND_STATE_BYTES];
       std::memcpy(state, data + 4, sizeof state);
       if (!Math_Lib.LoadRndState(state)) return Offer::Refused;
+      SettleGroundItems();
       step_ = Step::Done;
       return Offer::Taken;
     }

@@ -46,7 +46,8 @@ constexpr SLong MSG_ABORT = 37;
 
 // The host's messages in sending order (its live list is rebuilt from the array it sends, as
 // the client's is). joinedInProgress adds the player aircraft other than
-// the host's own.
+// the host's own. The items standing on the ground at height 0 are first stood at the ground's
+// height, as the client stands its own when it takes the last message.
 std::vector<std::vector<UByte>> HostMessages(bool joinedInProgress, UWord ownAircraftUID);
 
 // The client's side of steps 2 to 7.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "memory_link.h"
 #include "net_test_world.h"
 #include "campaign/game_settings.h"
 #include "core/math_lib.h"
@@ -14,6 +15,7 @@
 #include "net/event_packets.h"
 #include "net/dplay.h"
 #include "net/frame_exchange.h"
+#include "net/packet_link.h"
 #include "net/players.h"
 #include "net/session_handler.h"
 #include "net/session_messages.h"
@@ -213,6 +215,62 @@ TEST_F(LateEntry, InTheBattleMessage8MakesTheEntrantsAircraftAPlayers) {
   EXPECT_EQ(aircraft[2].uniqueID.commsplayer, 1);
   // The next transfer covers the players' aircraft.
   EXPECT_TRUE(_DPlay.resync.joinedInProgress);
+}
+
+// The host answers a late entrant's requests while the battle's frames run, when its other sends
+// go unguaranteed: on a link that loses every unguaranteed message the entrant still gets every
+// block in order, the preferences, the weather and the random state.
+TEST_F(LateEntry, TheHostsAnswersReachTheEntrantOnALinkThatLosesUnguaranteedSends) {
+  nettest::MemoryLink link;
+  link.SetImpair(0, 0, {1.0, 20, 10});
+  SetPacketLink(&link);
+  _DPlay.isHost = 1;
+  _DPlay.ownPlayer = kHost;
+  _DPlay.mySlot = 0;
+  _DPlay.gameRunning = 1;
+  _DPlay.frameExchange = true;
+  Battle_Start.blocksEnabled = true;
+  Battle_Start.randomReady = true;
+  for (UWord n = 0; n < 3; ++n) {
+    BattlefieldBlock b;
+    b.sequence = n;
+    b.band = 0x1300;
+    b.id = 0x1300 + n;
+    Battle_Start.blocks.push_back(b);
+  }
+  struct Case {
+    SLong request;
+    std::vector<SLong> answers;
+  };
+  const Case cases[] = {
+      {msg::BATTLEFIELD_REQUEST,
+       {msg::BATTLEFIELD_BLOCK, msg::BATTLEFIELD_BLOCK, msg::BATTLEFIELD_BLOCK}},
+      {msg::PREFS_REQUEST, {msg::GAME_PREFS}},
+      {msg::WEATHER_REQUEST, {msg::WEATHER}},
+      {msg::RANDOM_REQUEST, {msg::RANDOM_STATE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Session_Handler.HandleGameMessage(
+        msg::Write(msg::Standard{c.request, static_cast<SLong>(kEntrant), 2}).data(),
+        msg::STANDARD_SIZE, kEntrant);
+    link.Advance(40);
+    std::vector<SLong> got;
+    std::vector<UWord> sequences;
+    DPID from = 0;
+    std::vector<UByte> data;
+    while (link.Receive(kEntrant, from, data)) {
+      EXPECT_EQ(from, kHost);
+      got.push_back(msg::GetLong(data.data()));
+      BattlefieldBlock b;
+      if (battle_start::ReadBlock(data.data(), data.size(), b)) sequences.push_back(b.sequence);
+    }
+    EXPECT_EQ(got, c.answers);
+    if (c.request == msg::BATTLEFIELD_REQUEST) {
+      EXPECT_EQ(sequences, (std::vector<UWord>{0, 1, 2}));
+    }
+  }
+  SetPacketLink(nullptr);
 }
 
 struct ResyncRequestCase {

@@ -55,6 +55,20 @@ class MemoryLink final : public PacketLink {
     return true;
   }
 
+  // Guaranteed: never lost, and delayed without jitter so that such sends keep their order.
+  bool SendGuaranteed(DPID from, DPID to, const UByte* data, size_t size) override {
+    if (refuseSends) return false;
+    ++sent;
+    if (keepLog) log.emplace_back(data, data + size);
+    auto g = groups_.find(to);
+    if (g == groups_.end()) {
+      Deliver(from, to, data, size, true);
+    } else {
+      for (DPID member : g->second) Deliver(from, member, data, size, true);
+    }
+    return true;
+  }
+
   bool Receive(DPID to, DPID& from, std::vector<UByte>& data) override {
     auto& q = queues_[to];
     // The earliest due message that is due now; among equals the one sent first.
@@ -95,7 +109,8 @@ class MemoryLink final : public PacketLink {
     return nullptr;
   }
 
-  void Deliver(DPID from, DPID to, const UByte* data, size_t size) {
+  void Deliver(DPID from, DPID to, const UByte* data, size_t size, bool guaranteed = false) {
+    // A chosen drop is the test's own: it takes guaranteed sends too (a cut cable).
     if (dropIf && dropIf(from, to, data, size)) {
       ++dropped;
       return;
@@ -103,12 +118,12 @@ class MemoryLink final : public PacketLink {
     uint64_t due = now_;
     if (const Impair* imp = Find(from, to)) {
       std::uniform_real_distribution<double> share(0.0, 1.0);
-      if (share(rng_) < imp->loss) {
+      if (!guaranteed && share(rng_) < imp->loss) {
         ++dropped;
         return;
       }
       int delay = imp->delayMs;
-      if (imp->jitterMs > 0) {
+      if (!guaranteed && imp->jitterMs > 0) {
         std::uniform_int_distribution<int> jitter(-imp->jitterMs, imp->jitterMs);
         delay += jitter(rng_);
       }

@@ -20,6 +20,7 @@
 #include "net/session_messages.h"
 #include "net/state_transfer_resync.h"
 #include "world/item_air_struc.h"
+#include "world/landscape_hooks.h"
 #include "world/persons2.h"
 #include "world/unique_id.h"
 
@@ -47,6 +48,8 @@ class ResyncRun : public ::testing::Test {
     UWord uid = 0x300;
     for (AirStruc* a : {&hostAc, &clientAc, &ai}) Enter(*a, uid++);
     Enter(truck, 0x2A20);
+    Enter(marker, 0x131);
+    Enter(post, 0x132);
     hostAc.uniqueID.commsplayer = 1;
     clientAc.uniqueID.commsplayer = 1;
     MobileItem::ACList = &hostAc;
@@ -77,6 +80,7 @@ class ResyncRun : public ::testing::Test {
   }
   void TearDown() override {
     SetPacketLink(nullptr);
+    SetLandscapeHooks(LandscapeHooks{});
     resync::ResetForTests();
     Session_Handler.SetHostPlayerForTests(0);
     Persons2::PlayerSeenAC = nullptr;
@@ -84,7 +88,7 @@ class ResyncRun : public ::testing::Test {
     MobileItem::MobileList = nullptr;
     known_aircraft::Clear();
     for (item* it : {static_cast<item*>(&hostAc), static_cast<item*>(&clientAc),
-                     static_cast<item*>(&ai), static_cast<item*>(&truck)}) {
+                     static_cast<item*>(&ai), static_cast<item*>(&truck), &marker, &post}) {
       ClearUIDEntry(it->UID());
     }
   }
@@ -118,6 +122,8 @@ class ResyncRun : public ::testing::Test {
   nettest::MemoryLink link;
   AirStruc hostAc, clientAc, ai;
   MobileItem truck;
+  // Items standing on the ground (height 0 until something tests them).
+  item marker, post;
 };
 
 TEST_F(ResyncRun, AClientTakesTheHostsStateAndBothHashAlike) {
@@ -150,6 +156,31 @@ TEST_F(ResyncRun, AClientTakesTheHostsStateAndBothHashAlike) {
       << "items, movecodes, damage and random as the host's";
   EXPECT_EQ(ai.MoveCode(), 12);
   EXPECT_EQ(known_aircraft::At(5), &ai);
+}
+
+// The host's flight tested the marker (a collision search stood it at the ground's height); the
+// client's fresh load has tested nothing. After the transfer every item on the ground stands at
+// the ground's height on both, and an item with a height of its own keeps it.
+TEST_F(ResyncRun, ItemsOnTheGroundStandAtTheGroundsHeightOnHostAndClient) {
+  LandscapeHooks land = GetLandscapeHooks();
+  land.groundLevelAt = [](const Coords3D&) { return SLong{150}; };
+  SetLandscapeHooks(land);
+  marker.World = {1000, 150, 2000};
+  post.World = {3000, 0, 4000};
+  Be(kClient, 1, false, clientAc);
+  _DPlay.GameType = 2;
+  const auto hostMessages = resync::HostMessages(false, hostAc.UID());
+  EXPECT_EQ(post.World.Y, 150) << "the host stands its untested items on the ground too";
+
+  // The client's world as its load left it.
+  marker.World.Y = 0;
+  post.World = {3000, 70, 4000};
+  ResetResyncFields();
+  EXPECT_FALSE(ResyncTransfer());
+  for (const auto& m : hostMessages) link.Inject(kHost, kClient, m);
+  EXPECT_TRUE(ResyncTransfer());
+  EXPECT_EQ(marker.World.Y, 150);
+  EXPECT_EQ(post.World.Y, 70) << "a height of its own is kept";
 }
 
 TEST_F(ResyncRun, TheHostSendsOnceEveryoneIsReadyAndFinishesOnEveryDone) {
@@ -208,6 +239,21 @@ TEST_F(ResyncRun, ThePositionWaitTakesEveryStateAndTheHostRestartsAfterTenSecond
   EXPECT_TRUE(ResyncPositions());
   EXPECT_EQ(clientAc.World.X, 4444);
   EXPECT_EQ(clientAc.World.Y, 5555);
+}
+
+// Each machine sends its state once per position wait and the request that stops the others'
+// frames once: on a link that loses every unguaranteed send both still arrive.
+TEST_F(ResyncRun, TheWaitsStateAndTheStopRequestArriveOnALinkThatLosesUnguaranteedSends) {
+  link.SetImpair(0, 0, {1.0, 0, 0});
+  Be(kClient, 1, false, clientAc);
+  _DPlay.GameType = 2;
+  _DPlay.frameExchange = true;
+  Frame_Exchange.resyncByHost = true;
+  RequestResync();
+  ResetResyncFields();
+  EXPECT_FALSE(ResyncPositions());
+  EXPECT_EQ(Drain(kHost), (std::vector<SLong>{msg::RESYNC_REQUEST, msg::PLAYER_STATE}));
+  Frame_Exchange.resyncByHost = false;
 }
 
 TEST_F(ResyncRun, AStateFromSomeoneOutsideTheBattleDoesNotEndTheWait) {

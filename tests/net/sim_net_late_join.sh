@@ -13,7 +13,10 @@ set -u
 sim=$1
 data=$2
 game_type=$3
-frames=900
+# The host and the joiner fly on long enough for the third to load and enter on a loaded machine
+# (its load has taken over 600 of their frames there): they leave after their last line, and the
+# host's battle ends with them when the third is not yet in.
+frames=1500
 late_frames=400
 late_at=300
 . "$(dirname "${BASH_SOURCE[0]}")/sim_net_lib.sh"
@@ -53,12 +56,14 @@ for who in host join; do
   net_same_lines "$work/$who.seg" "$work/late.seg" "the $who printed lines beside the third" \
     "the $who and the third printed different lines"
 done
-# The first resynchronisation's world parts agree in game type 2: the transfer copied them. The
-# items part is left out here: the transfer carries the aircraft and mobiles, not the items of
-# the battlefield that the host's flight has changed (two markers it set on the ground).
+# The first resynchronisation's world parts agree in game type 2 on all three, whenever the third
+# came: the transfer copied them (the items too, those standing on the ground settled alike).
 if [ "$game_type" = 2 ]; then
-  d_host=$(grep -m1 '^resync digest after' "$work/host.txt" | sed 's/ items [0-9a-f]*//')
-  d_late=$(grep -m1 '^resync digest after' "$work/late.txt" | sed 's/ items [0-9a-f]*//')
-  check '[ -n "$d_host" ] && [ "$d_host" = "$d_late" ]' "the transfer's parts agree ($d_host / $d_late)"
+  for who in join late; do
+    d_host=$(grep -m1 '^resync digest after' "$work/host.txt")
+    d_who=$(grep -m1 '^resync digest after' "$work/$who.txt")
+    check '[ -n "$d_host" ] && [ "$d_host" = "$d_who" ]' \
+      "the transfer's parts agree on the host and the $who ($d_host / $d_who)"
+  done
 fi
 net_end

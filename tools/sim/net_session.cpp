@@ -521,6 +521,17 @@ int HostBattle(const SimOptions& options, FILE* out, FILE* err) {
   return FlyBattle(options, out, err, false);
 }
 
+// Every other player of the session has his record in the table: an entrant counts the players in
+// the battle from it, and the records come one by one after the host's.
+bool KnowsEveryPlayer() {
+  if (!_DPlay.play) return false;
+  for (const auto& p : _DPlay.play->Players()) {
+    if (p.group || p.local || p.id == _DPlay.hostAggregator) continue;
+    if (SlotOfDPID(static_cast<SLong>(p.id)) < 0) return false;
+  }
+  return true;
+}
+
 // A joiner's ready room: the battle starts with the host's "game starting".
 int JoinBattle(const SimOptions& options, FILE* out, FILE* err) {
   std::set<DPID> gone;
@@ -538,7 +549,7 @@ int JoinBattle(const SimOptions& options, FILE* out, FILE* err) {
     }
     if (Session_Handler.WaitForMessage(msg::GAME_STARTING, m, 20)) break;
     // The host is flying already: this player enters the battle in progress.
-    if (reported && H2H_Player[0].status == H2H_IN_BATTLE) {
+    if (reported && H2H_Player[0].status == H2H_IN_BATTLE && KnowsEveryPlayer()) {
       std::fprintf(out, "guest: the battle is in progress\n");
       std::fflush(out);
       return FlyBattle(options, out, err, true);
